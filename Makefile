@@ -1,0 +1,33 @@
+# Quorvix build wrapper: `make test`, `make run`, `make bench`.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup configure build test run bench clean
+
+all: build
+
+setup:
+	@bash scripts/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/src/quorvix ]; then $(BUILD_DIR)/src/quorvix; \
+	else echo "Built the core libraries, the thumbnailer and the benchmarks; the desktop application is not built yet."; \
+	     ls $(BUILD_DIR)/src/quorvix-thumbnailer 2>/dev/null || true; fi
+
+bench: build
+	@for b in $(BUILD_DIR)/benchmarks/bench_*; do \
+	  [ -x $$b ] || continue; echo "== $$(basename $$b)"; \
+	  QT_QPA_PLATFORM=offscreen $$b --benchmark_counters_tabular=true || exit 1; done
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,1 @@
+#include "model/mind_map_types.h"

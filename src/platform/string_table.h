@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvix {
+
+// User-visible texts by their snake_case keys. The English table is read from
+// the resources folder ("strings/en/*.strings"); a missing key answers the key.
+QString localizedString(const QString &key);
+
+// The folder of the program's resources: $QUORVIX_RESOURCES, the installed
+// share folder beside the executable, or the source tree's resources.
+QString resourceDirectory();
+
+} // namespace quorvix

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace quorvix {
+
+// The user defaults store over QSettings: registered defaults answer for keys
+// the user never set; every change is announced through changed().
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    static UserDefaults &standardUserDefaults();
+
+    // Points the store at an INI file of its own (tests, or a portable setup).
+    // An empty path goes back to the user's normal settings.
+    void setStorageFile(const QString &path);
+    QString storageFile() const;
+
+    void registerDefaults(const QVariantMap &defaults);
+    QVariantMap registeredDefaults() const { return m_registered; }
+
+    QVariant objectForKey(const QString &key) const;
+    bool hasStoredValue(const QString &key) const;
+    bool boolForKey(const QString &key) const;
+    qint64 integerForKey(const QString &key) const;
+    double doubleForKey(const QString &key) const;
+    QString stringForKey(const QString &key) const;
+    QByteArray dataForKey(const QString &key) const;
+    QStringList stringListForKey(const QString &key) const;
+
+    void setObject(const QString &key, const QVariant &value);
+    void setBool(const QString &key, bool value) { setObject(key, value); }
+    void setInteger(const QString &key, qint64 value) { setObject(key, value); }
+    void setDouble(const QString &key, double value) { setObject(key, value); }
+    void setString(const QString &key, const QString &value) { setObject(key, value); }
+    void removeObjectForKey(const QString &key);
+
+    void synchronize();
+
+signals:
+    void changed(const QString &key);
+
+private:
+    UserDefaults();
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_registered;
+};
+
+} // namespace quorvix

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "platform/notification_center.h"
+#include "platform/quorvix_error.h"
+#include "platform/random_source.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+
+using namespace quorvix;
+
+TEST(NotificationCenter, DeliversByNameAndSenderAndStopsAfterRemoval) {
+    NotificationCenter center;
+    int sender = 0, other = 0;
+    QStringList seen;
+    const auto any = center.addObserver("A", nullptr, [&](const Notification &n) {
+        seen << QStringLiteral("any:%1").arg(n.userInfo.value("k").toInt());
+    });
+    center.addObserver("A", &sender, [&](const Notification &) { seen << "filtered"; });
+    center.postNotification("A", &other, {{"k", 1}});
+    center.postNotification("A", &sender, {{"k", 2}});
+    center.postNotification("B", &sender);
+    center.removeObserver(any);
+    center.postNotification("A", &sender, {{"k", 3}});
+    EXPECT_EQ(seen, (QStringList{"any:1", "any:2", "filtered", "filtered"}));
+}
+
+TEST(NotificationCenter, ObserverRemovedDuringDeliveryIsNotCalled) {
+    NotificationCenter center;
+    int owner2 = 0;
+    int calls = 0;
+    center.addObserver("N", nullptr, [&](const Notification &) { center.removeObserversOwnedBy(&owner2); });
+    center.addObserver("N", nullptr, [&](const Notification &) { ++calls; }, &owner2);
+    center.postNotification("N");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(center.observerCount(), 1);
+}
+
+TEST(UserDefaults, RegisteredDefaultsStoredValuesAndChangeSignal) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.registerDefaults({{"test.flag", true}, {"test.size", 240}});
+    EXPECT_TRUE(defaults.boolForKey("test.flag"));
+    EXPECT_EQ(defaults.integerForKey("test.size"), 240);
+    QSignalSpy spy(&defaults, &UserDefaults::changed);
+    defaults.setBool("test.flag", false);
+    defaults.setBool("test.flag", false); // unchanged: no second signal
+    EXPECT_FALSE(defaults.boolForKey("test.flag"));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "test.flag");
+    defaults.removeObjectForKey("test.flag");
+    EXPECT_TRUE(defaults.boolForKey("test.flag"));
+}
+
+TEST(StringTable, KnownKeyAnswersTextMissingKeyAnswersKey) {
+    EXPECT_EQ(localizedString("mindmap_empty_map"), "Empty Map");
+    EXPECT_EQ(localizedString("no_such_key_anywhere"), "no_such_key_anywhere");
+}
+
+TEST(QuorvixError, DetailsFollowThePairRule) {
+    const QuorvixError full = QuorvixErrorWithDetails(1, "desc", "why");
+    EXPECT_EQ(full.domain, "QuorvixErrorDomain");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_EQ(full.description, "desc");
+    EXPECT_EQ(full.failureReason, "why");
+    const QuorvixError noDescription = QuorvixErrorWithDetails(2, QString(), "why");
+    EXPECT_TRUE(noDescription.description.isEmpty());
+    EXPECT_TRUE(noDescription.failureReason.isEmpty());
+}
+
+TEST(RandomSource, Answers31Bits) {
+    quint32 seenHigh = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const quint32 v = randomValue31();
+        EXPECT_LT(v, 0x80000000u);
+        seenHigh |= v;
+    }
+    EXPECT_EQ(seenHigh & 0x40000000u, 0x40000000u);
+}
