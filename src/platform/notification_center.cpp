@@ -9,8 +9,8 @@ NotificationCenter &NotificationCenter::defaultCenter() {
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString &name, const void *object, Handler handler,
-                                                          const void *owner) {
+NotificationCenter::Token NotificationCenter::addObserver(const QString &name, const void *object,
+                                                          Handler handler, const void *owner) {
     const Token token = m_nextToken++;
     m_observers.append(Entry{token, name, object, owner, std::move(handler)});
     return token;
@@ -33,7 +33,8 @@ void NotificationCenter::removeObserversOwnedBy(const void *owner, const QString
         [&](const Entry &e) { return e.owner == owner && e.name == name && e.object == object; });
 }
 
-void NotificationCenter::postNotification(const QString &name, const void *object, const QVariantMap &userInfo) {
+void NotificationCenter::postNotification(const QString &name, const void *object,
+                                          const QVariantMap &userInfo) {
     // Collect first: handlers may add or remove observers while we deliver.
     QList<Token> targets;
     for (const Entry &e : std::as_const(m_observers)) {
@@ -47,7 +48,7 @@ void NotificationCenter::postNotification(const QString &name, const void *objec
         auto it = std::find_if(m_observers.cbegin(), m_observers.cend(),
                                [token](const Entry &e) { return e.token == token; });
         if (it == m_observers.cend())
-            continue; // removed by an earlier handler
+            continue;                  // removed by an earlier handler
         Handler handler = it->handler; // the entry may go away while the handler runs
         handler(note);
     }

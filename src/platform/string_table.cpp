@@ -14,8 +14,8 @@ QString resourceDirectory() {
         if (!fromEnv.isEmpty() && QDir(fromEnv).exists())
             return fromEnv;
         if (QCoreApplication::instance()) {
-            const QString installed =
-                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/quorvix/resources"));
+            const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                          .filePath(QStringLiteral("../share/quorvix/resources"));
             if (QDir(installed).exists())
                 return QDir::cleanPath(installed);
         }
@@ -30,7 +30,8 @@ namespace {
 QHash<QString, QString> loadTable() {
     QHash<QString, QString> table;
     const QDir dir(resourceDirectory() + QStringLiteral("/strings/en"));
-    static const QRegularExpression line(QStringLiteral(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;)re"));
+    static const QRegularExpression line(
+        QStringLiteral(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;)re"));
     for (const QString &name : dir.entryList({QStringLiteral("*.strings")}, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))

@@ -22,7 +22,9 @@ void UserDefaults::setStorageFile(const QString &path) {
         m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
-QString UserDefaults::storageFile() const { return m_settings->fileName(); }
+QString UserDefaults::storageFile() const {
+    return m_settings->fileName();
+}
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults) {
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
@@ -35,7 +37,9 @@ QVariant UserDefaults::objectForKey(const QString &key) const {
     return m_registered.value(key);
 }
 
-bool UserDefaults::hasStoredValue(const QString &key) const { return m_settings->contains(key); }
+bool UserDefaults::hasStoredValue(const QString &key) const {
+    return m_settings->contains(key);
+}
 
 bool UserDefaults::boolForKey(const QString &key) const {
     const QVariant v = objectForKey(key);
@@ -46,11 +50,21 @@ bool UserDefaults::boolForKey(const QString &key) const {
     return v.toBool();
 }
 
-qint64 UserDefaults::integerForKey(const QString &key) const { return objectForKey(key).toLongLong(); }
-double UserDefaults::doubleForKey(const QString &key) const { return objectForKey(key).toDouble(); }
-QString UserDefaults::stringForKey(const QString &key) const { return objectForKey(key).toString(); }
-QByteArray UserDefaults::dataForKey(const QString &key) const { return objectForKey(key).toByteArray(); }
-QStringList UserDefaults::stringListForKey(const QString &key) const { return objectForKey(key).toStringList(); }
+qint64 UserDefaults::integerForKey(const QString &key) const {
+    return objectForKey(key).toLongLong();
+}
+double UserDefaults::doubleForKey(const QString &key) const {
+    return objectForKey(key).toDouble();
+}
+QString UserDefaults::stringForKey(const QString &key) const {
+    return objectForKey(key).toString();
+}
+QByteArray UserDefaults::dataForKey(const QString &key) const {
+    return objectForKey(key).toByteArray();
+}
+QStringList UserDefaults::stringListForKey(const QString &key) const {
+    return objectForKey(key).toStringList();
+}
 
 void UserDefaults::setObject(const QString &key, const QVariant &value) {
     if (m_settings->contains(key) && m_settings->value(key) == value)
@@ -66,6 +80,8 @@ void UserDefaults::removeObjectForKey(const QString &key) {
     emit changed(key);
 }
 
-void UserDefaults::synchronize() { m_settings->sync(); }
+void UserDefaults::synchronize() {
+    m_settings->sync();
+}
 
 } // namespace quorvix

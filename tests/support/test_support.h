@@ -4,6 +4,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// Readable values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+    *os << '{';
+    for (const QString &s : l)
+        *os << " \"" << s.toStdString() << '"';
+    *os << " }";
+}
+
 namespace quorvix::test {
 
 // Folder of the checked-in fixtures (tests/data).

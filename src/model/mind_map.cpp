@@ -1,0 +1,437 @@
+#include "model/mind_map.h"
+
+#include "model/data_helpers.h"
+#include "model/mind_map_document.h"
+#include "model/mind_map_relation.h"
+#include "platform/string_table.h"
+#include "platform/undo_manager.h"
+
+namespace quorvix {
+
+namespace {
+constexpr int kUndoLevels = 30;
+
+QString trimmedTitle(const QString &text) {
+    return text.trimmed();
+}
+} // namespace
+
+MindMap::MindMap(MindMapDocument *document) : m_document(document) {
+    m_ownUndoManager = std::make_unique<UndoManager>();
+    setUndoManager(document && document->undoManager() ? document->undoManager() : m_ownUndoManager.get());
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    m_observers << center.addObserver(StyleSheetFontsChangeNotification, nullptr,
+                                      [this](const Notification &) {
+                                          beginUpdate();
+                                          invalidateTextStyles();
+                                          endUpdate();
+                                      });
+    m_observers << center.addObserver(MarkdownSyntaxSupportChangedNotification, nullptr,
+                                      [this](const Notification &) {
+                                          beginUpdate();
+                                          for (const MindMapNodePtr &node : std::as_const(m_nodes))
+                                              node->includeNodeUpdateState(NodeUpdateDisplayText);
+                                          invalidateTextStyles();
+                                          endUpdate();
+                                      });
+}
+
+MindMap::~MindMap() {
+    m_nodeEditor = nullptr; // no callbacks from here on
+    for (NotificationCenter::Token token : std::as_const(m_observers))
+        NotificationCenter::defaultCenter().removeObserver(token);
+    m_hierarchyListener = nullptr;
+    m_modelessEditor = nullptr;
+    m_searchListener = nullptr;
+    setDropTarget(nullptr);
+    m_selection.clear();
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks)) {
+        link->setSourceNode(nullptr);
+        link->setTargetNode(nullptr);
+    }
+    // Elements must not outlive the map with a pointer to it.
+    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+        node->detachFromMap();
+        node->parentRelation()->detachFromMap();
+    }
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+        link->detachFromMap();
+    for (const NodeGroupPtr &group : std::as_const(m_nodeGroups))
+        group->detachFromMap();
+    m_centralThemes.clear();
+    m_crossLinks.clear();
+    m_nodeGroups.clear();
+    m_nodes.clear();
+}
+
+// ---- element lists --------------------------------------------------------
+
+qsizetype MindMap::indexOfCentralTheme(const MindMapNode *node) const {
+    for (qsizetype i = 0; i < m_centralThemes.size(); ++i)
+        if (m_centralThemes.at(i).get() == node)
+            return i;
+    return -1;
+}
+
+MindMapNode *MindMap::addNode(MindMapNode *parent, const QPointF &location, bool isLoading) {
+    MindMapNodePtr node = MindMapNode::create(this, parent, location, isLoading);
+    m_nodes.append(node);
+    if (!parent && !isLoading)
+        m_centralThemes.append(node);
+    m_guidIndexValid = false;
+    m_needsLayout = true;
+    if (!isLoading)
+        elementInvalidated(node.get());
+    return node.get();
+}
+
+MindMapNode *MindMap::internalAddCentralTheme(const QString &text) {
+    MindMapNode *node = addNode(nullptr, center());
+    node->setText(text, TextFormatPlain);
+    invalidateAutoNumberPaths();
+    return node;
+}
+
+void MindMap::appendLoadedCrossLink(const CrossLinkPtr &link) {
+    if (link)
+        m_crossLinks.append(link);
+}
+
+void MindMap::appendLoadedNodeGroup(const NodeGroupPtr &group) {
+    if (group)
+        m_nodeGroups.append(group);
+}
+
+void MindMap::rebuildGuidIndex() const {
+    m_guidIndex.clear();
+    m_guidIndex.reserve(m_nodes.size());
+    for (const MindMapNodePtr &node : m_nodes)
+        if (node->hasGuid() && !m_guidIndex.contains(node->storedGuid()))
+            m_guidIndex.insert(node->storedGuid(), node.get());
+    m_guidIndexValid = true;
+}
+
+MindMapNode *MindMap::nodeWithGuid(const QString &guid) const {
+    if (guid.isEmpty())
+        return nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_guidIndexValid || attempt == 1)
+            rebuildGuidIndex();
+        const auto it = m_guidIndex.constFind(guid);
+        if (it != m_guidIndex.cend() && it.value()->hasEqualGuid(guid))
+            return it.value();
+        // A GUID made or changed since the index was built: rebuild once.
+    }
+    return nullptr;
+}
+
+// ---- identity and title ---------------------------------------------------
+
+void MindMap::assertIdentity(const QString &guid) {
+    if (!guid.isEmpty() && guid != m_documentInformation.guid())
+        m_documentInformation.setGuid(guid);
+}
+
+MindMapNode *MindMap::mainCentralTheme() {
+    if (!m_mainCentralTheme && !m_centralThemes.isEmpty())
+        m_mainCentralTheme = m_centralThemes.first().get();
+    return m_mainCentralTheme;
+}
+
+void MindMap::setMainCentralTheme(MindMapNode *node) {
+    if (!node || node->parent() || node == m_mainCentralTheme)
+        return;
+    if (!isLoadingOrPasting())
+        prepareUndoableOperation(QStringLiteral("action_set_main_central_theme"));
+    m_mainCentralTheme = node;
+    titleChanged();
+}
+
+QString MindMap::centralThemeTitle() {
+    MindMapNode *main = mainCentralTheme();
+    return main ? trimmedTitle(main->textAsPlainText()) : QString();
+}
+
+QString MindMap::title() {
+    if (!m_enabled)
+        return QStringLiteral("");
+    if (hasCustomTitle())
+        return m_customTitle;
+    const QString themeTitle = centralThemeTitle();
+    if (!themeTitle.isEmpty())
+        return themeTitle;
+    if (mainCentralTheme())
+        return localizedString(QStringLiteral("mindmap_unnamed_map"));
+    return localizedString(QStringLiteral("mindmap_empty_map"));
+}
+
+QString MindMap::singleLineTitle() {
+    return title().replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+void MindMap::setCustomTitle(const QString &title) {
+    QString value = title;
+    if (!value.isNull()) {
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        value = value.trimmed();
+        if (!isLoadingOrPasting() && value == centralThemeTitle())
+            value = QString();
+    }
+    if (value.isNull() == m_customTitle.isNull() && value == m_customTitle)
+        return;
+    if (!isLoadingOrPasting())
+        prepareUndoableOperation(QStringLiteral("undoable_op_change_title"));
+    m_customTitle = value;
+    if (!isLoadingOrPasting())
+        titleChanged();
+}
+
+void MindMap::titleChanged() {
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeTitle;
+        return;
+    }
+    NotificationCenter::defaultCenter().postNotification(MindMapTitleChangedNotification, this);
+    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+        node->refreshDiagramLink();
+}
+
+// ---- new, clear and state -------------------------------------------------
+
+void MindMap::newMindMap(const QString &guid, bool addDefaultTheme, const QString &themeText) {
+    beginUpdate();
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+    const QString used = guid.isEmpty() ? createGUIDString() : guid;
+    changeIdentity(used);
+    internalClearDiagram();
+    m_documentInformation.setLoadedGuid(used);
+    if (addDefaultTheme) {
+        const QString text = themeText.isNull()
+                                 ? localizedString(QStringLiteral("mindmap_default_central_theme_text"))
+                                 : themeText;
+        MindMapNode *theme = internalAddCentralTheme(text);
+        selectElement(theme);
+        scrollSelectedElementVisible();
+    }
+    endUpdate();
+    m_enabled = true;
+    doMindMapLoaded(LoadKindNew);
+}
+
+void MindMap::clearAndDisableDiagram() {
+    beginUpdate();
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+    changeIdentity(QStringLiteral(""));
+    internalClearDiagram();
+    m_enabled = false;
+    m_lockedChanges |= ChangeTitle | ChangeSelection;
+    endUpdate();
+    doMindMapLoaded(LoadKindCleared);
+}
+
+void MindMap::internalClearDiagram() {
+    cancelEditorModes();
+    dropSelection();
+    m_mainCentralTheme = nullptr;
+    m_customTitle = QString();
+    setDropTarget(nullptr);
+    m_rearrangeMarker.clear();
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks)) {
+        link->setSourceNode(nullptr);
+        link->setTargetNode(nullptr);
+    }
+    m_crossLinks.clear();
+    m_nodeGroups.clear();
+    m_centralThemes.clear();
+    m_searchMatches.clear();
+    addChangeFlags(ChangeHierarchy | ChangeSearchMatches);
+    m_progressDirty = true;
+    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+        node->linkToParent(nullptr);
+    m_nodes.clear();
+    m_guidIndexValid = false;
+    m_documentInformation.reset();
+    m_needsLayout = true;
+}
+
+bool MindMap::modified() const {
+    return m_document && m_document->isDocumentEdited();
+}
+
+void MindMap::markModified() {
+    if (m_readOnly || !m_document)
+        return;
+    m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
+}
+
+void MindMap::doMindMapLoaded(MindMapLoadKind kind) {
+    if (m_nodeEditor)
+        m_nodeEditor->mindMapLoaded(kind);
+}
+
+// ---- undo -----------------------------------------------------------------
+
+void MindMap::setUndoManager(UndoManager *manager) {
+    if (manager == m_undoManager)
+        return;
+    m_undoManager = manager;
+    if (m_undoManager)
+        m_undoManager->setLevelsOfUndo(kUndoLevels);
+}
+
+void MindMap::prepareUndoableOperation(const QString &nameKey) {
+    // Snapshots are taken through the map format; until one is installed a
+    // command still marks its document changed so that nothing goes unsaved.
+    m_delayedUndoState.clear();
+    m_delayedUndoOperation.clear();
+    cancelEditorModes();
+    if (m_readOnly)
+        return;
+    Q_UNUSED(nameKey);
+    if (m_document && !m_document->isDocumentEdited())
+        m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
+}
+
+// ---- selection (basic) ----------------------------------------------------
+
+MindMapNode *MindMap::selectedNode() const {
+    MindMapElement *focused = focusedElement();
+    return focused && focused->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(focused)
+                                                                : nullptr;
+}
+
+void MindMap::selectElement(MindMapElement *element, bool extend) {
+    if (!extend) {
+        for (const MindMapElementPtr &e : std::as_const(m_selection))
+            e->setIsSelected(false);
+        m_selection.clear();
+    }
+    if (element && !element->isSelected()) {
+        element->setIsSelected(true);
+        m_selection.append(element->shared_from_this());
+    }
+    selectedElementChanged();
+}
+
+void MindMap::dropSelection() {
+    if (m_selection.isEmpty())
+        return;
+    for (const MindMapElementPtr &e : std::as_const(m_selection))
+        e->setIsSelected(false);
+    m_selection.clear();
+    selectedElementChanged();
+}
+
+void MindMap::selectedElementChanged() {
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeSelection;
+        return;
+    }
+    if (m_nodeEditor)
+        m_nodeEditor->selectedElementChanged();
+}
+
+void MindMap::setDropTarget(MindMapNode *node) {
+    if (node == m_dropTarget)
+        return;
+    if (m_dropTarget)
+        m_dropTarget->setIsDropTarget(false);
+    m_dropTarget = node;
+    if (m_dropTarget)
+        m_dropTarget->setIsDropTarget(true);
+}
+
+// ---- search (basic) -------------------------------------------------------
+
+void MindMap::invalidateSearchMatches() {
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeSearchMatches;
+        m_progressDirty = true;
+        return;
+    }
+    updateSearchMatches();
+}
+
+void MindMap::updateSearchMatches() {
+    if (m_searchData.isEmpty() && m_searchMatches.isEmpty())
+        return;
+    for (MindMapElement *e : std::as_const(m_searchMatches))
+        e->searchMatch = false;
+    m_searchMatches.clear();
+    if (!m_searchData.isEmpty()) {
+        for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+            const bool textMatch = m_searchData.text.isEmpty() ||
+                                   node->textAsPlainText().contains(m_searchData.text, Qt::CaseInsensitive);
+            const bool iconMatch =
+                m_searchData.iconName.isEmpty() || node->iconName() == m_searchData.iconName;
+            if (textMatch && iconMatch) {
+                node->searchMatch = true;
+                m_searchMatches.append(node.get());
+            }
+        }
+    }
+    if (m_searchListener)
+        m_searchListener->searchMatchesChanged();
+}
+
+// ---- saved viewport -------------------------------------------------------
+
+MindMapEditorScrollState *MindMap::getEditorScrollState() {
+    if (!m_editorScrollState)
+        m_editorScrollState = std::make_unique<MindMapEditorScrollState>();
+    if (m_nodeEditor)
+        m_nodeEditor->getEditorScrollState(m_editorScrollState.get());
+    return m_editorScrollState.get();
+}
+
+void MindMap::setEditorScrollState(const MindMapEditorScrollState &state) {
+    if (!m_editorScrollState)
+        m_editorScrollState = std::make_unique<MindMapEditorScrollState>();
+    m_editorScrollState->setScrollState(state);
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeApplyScrollState;
+        return;
+    }
+    if (m_nodeEditor)
+        m_nodeEditor->setEditorScrollState(m_editorScrollState.get());
+}
+
+// ---- relayed calls --------------------------------------------------------
+
+MindMapNode *MindMap::cancelEditorModes() {
+    if (m_nodeEditor && !m_cancelling) {
+        m_cancelling = true;
+        m_nodeEditor->cancelEditorModes();
+        m_cancelling = false;
+    }
+    if (!m_enabled)
+        return nullptr;
+    return selectedNode();
+}
+
+void MindMap::commitModelessEditor() {
+    if (!m_modelessEditor || m_committing)
+        return;
+    m_committing = true;
+    MindMapElement *focused = focusedElement();
+    m_modelessEditor->beforeChangingSelection(focused);
+    if (m_hierarchyListener)
+        m_hierarchyListener->beforeChangingSelection(focused);
+    m_committing = false;
+}
+
+void MindMap::startEditingNewNode(MindMapNode *node, const QByteArray &undoState) {
+    selectElement(node);
+    if (m_nodeEditor)
+        m_nodeEditor->startEditingNewNode(node, undoState);
+}
+
+void MindMap::modelessAttributeChanged(MindMapElement *element, quint64 attribute) {
+    if (m_modelessEditor)
+        m_modelessEditor->attributeChanged(element, attribute);
+}
+
+} // namespace quorvix

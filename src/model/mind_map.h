@@ -1,0 +1,250 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+#include "model/cross_link.h"
+#include "model/document_information.h"
+#include "model/mind_map_listeners.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_types.h"
+#include "model/node_group.h"
+#include "platform/notification_center.h"
+
+namespace quorvix {
+
+class MindMapDocument;
+class UndoManager;
+
+inline const QString MindMapTitleChangedNotification =
+    QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
+inline const QString MindMapStylesheetChangedNotification = QStringLiteral("MindMapStylesheetChanged");
+inline const QString StyleSheetFontsChangeNotification =
+    QStringLiteral("QuorvixStyleFontsChangeNotification");
+inline const QString StyleSheetChangedNotification = QStringLiteral("styleSheetChangedNotification");
+inline const QString StyleSheetRemovedNotification = QStringLiteral("styleSheetRemovedNotification");
+inline const QString MarkdownSyntaxSupportChangedNotification =
+    QStringLiteral("MarkdownSyntaxSupportChangedNotification");
+
+// The criteria of the current search.
+struct MindMapSearchData {
+    QString text;
+    QString iconName;
+    int checkState = 0;
+    bool isEmpty() const { return text.isEmpty() && iconName.isEmpty() && checkState == 0; }
+};
+
+// The drop marker of rearranging drags.
+class RearrangeMarker {
+public:
+    MindMapNode *refNode() const { return m_refNode; }
+    void setRefNode(MindMapNode *node) { m_refNode = node; }
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible) { m_visible = visible; }
+    qint64 index() const { return m_index; }
+    void setIndex(qint64 index) { m_index = index; }
+    void clear() {
+        m_refNode = nullptr;
+        m_visible = false;
+    }
+
+private:
+    MindMapNode *m_refNode = nullptr;
+    bool m_visible = false;
+    qint64 m_index = 0;
+};
+
+// One mind map: owns every element, the ordered selection, styles, the undo
+// manager and the identity record. Main thread only; never throws.
+class MindMap {
+public:
+    explicit MindMap(MindMapDocument *document = nullptr);
+    ~MindMap();
+    MindMap(const MindMap &) = delete;
+    MindMap &operator=(const MindMap &) = delete;
+
+    // ---- element lists (live, not copies) ----
+    const QList<MindMapNodePtr> &nodes() const { return m_nodes; }
+    const QList<MindMapNodePtr> &centralThemes() const { return m_centralThemes; }
+    const QList<CrossLinkPtr> &crossLinks() const { return m_crossLinks; }
+    const QList<NodeGroupPtr> &nodeGroups() const { return m_nodeGroups; }
+    bool isEmpty() const { return m_nodes.isEmpty(); }
+    qsizetype indexOfCentralTheme(const MindMapNode *node) const;
+
+    // Makes a topic under `parent` (or a root at `location`) and adds it to the topic
+    // list; roots join the central themes.
+    MindMapNode *addNode(MindMapNode *parent, const QPointF &location, bool isLoading = false);
+    MindMapNode *internalAddCentralTheme(const QString &text);
+    // The loader's list operations.
+    void appendLoadedCrossLink(const CrossLinkPtr &link);
+    void appendLoadedNodeGroup(const NodeGroupPtr &group);
+    // The topic with this GUID, first match in topic order; nullptr when none.
+    MindMapNode *nodeWithGuid(const QString &guid) const;
+
+    // ---- identity and title ----
+    DocumentInformation &documentInformation() { return m_documentInformation; }
+    void changeIdentity(const QString &guid) { m_documentInformation.setGuid(guid); }
+    void assertIdentity(const QString &guid);
+    MindMapNode *mainCentralTheme();
+    MindMapNode *mainCentralThemeIfSet() const { return m_mainCentralTheme; }
+    void setMainCentralTheme(MindMapNode *node);
+    QString centralThemeTitle();
+    QString title();
+    QString singleLineTitle();
+    const QString &customTitle() const { return m_customTitle; }
+    bool hasCustomTitle() const { return !m_customTitle.isEmpty(); }
+    void setCustomTitle(const QString &title);
+    void titleChanged();
+
+    // ---- new, clear and state ----
+    void newMindMap(const QString &guid, bool addDefaultTheme, const QString &themeText = QString());
+    void clearAndDisableDiagram();
+    void internalClearDiagram();
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool modified() const;
+    void markModified();
+    MindMapDocument *document() const { return m_document; }
+    MindMapLoadingState loadingState() const { return m_loadingState; }
+    void setLoadingState(MindMapLoadingState state) { m_loadingState = state; }
+    bool isLoadingOrPasting() const { return m_loadingState != MindMapLoadingState::Idle; }
+    // Tells the view a map was made, loaded or cleared.
+    void doMindMapLoaded(MindMapLoadKind kind);
+
+    // ---- undo ----
+    UndoManager *undoManager() const { return m_undoManager; }
+    void setUndoManager(UndoManager *manager);
+    // Records one undo step under a localisation key (the snapshot is taken by the map format).
+    void prepareUndoableOperation(const QString &nameKey);
+    const QString &delayedUndoOperation() const { return m_delayedUndoOperation; }
+    void setDelayedUndoOperation(const QString &name) { m_delayedUndoOperation = name; }
+
+    // ---- update batching and validation ----
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const { return m_updateCount > 0; }
+    qint64 lockedChanges() const { return m_lockedChanges; }
+    void addChangeFlags(qint64 flags);
+    void elementInvalidated(MindMapElement *element);
+    void updateElementTools(MindMapElement *element);
+    void elementBoundsChanged(MindMapElement *element);
+    void hierarchyChanged();
+    void scrollSelectedElementVisible();
+    void forceDispatchEvents();
+    void requestLayout() { m_needsLayout = true; }
+    bool needsLayout() const { return m_needsLayout; }
+    void lockAutoLayout() { ++m_autoLayoutLock; }
+    void unlockAutoLayout() { --m_autoLayoutLock; }
+    bool autoLayoutBusy() const { return m_autoLayoutBusy; }
+    void validateElementStates();
+    void updatePathTapers();
+    void performAutoLayout();
+    void performAutoLayoutForNode(MindMapNode *node);
+    void updateRelationPaths();
+    void updateNodeGroups();
+    void compressLayoutModes();
+    void updateRollUpProgress();
+    bool progressDirty() const { return m_progressDirty; }
+    void invalidateAutoNumberPaths();
+    // Every topic with its parent line, then every cross link, re-derives its text styles.
+    void invalidateTextStyles();
+    AutoNumberStyle autoNumberStyle() const { return m_autoNumberStyle; }
+    void setAutoNumberStyle(AutoNumberStyle style);
+    QRectF getVisualArea(bool includeHidden);
+    QPointF center();
+    // The map-level connection style used to route parent lines.
+    ConnectionStyle connectionStyle() const { return m_connectionStyle; }
+    void setConnectionStyle(ConnectionStyle style) { m_connectionStyle = style; }
+
+    // ---- selection ----
+    const QList<MindMapElementPtr> &selection() const { return m_selection; }
+    MindMapElement *focusedElement() const {
+        return m_selection.isEmpty() ? nullptr : m_selection.first().get();
+    }
+    MindMapNode *selectedNode() const;
+    void selectElement(MindMapElement *element, bool extend = false);
+    void dropSelection();
+    void selectedElementChanged();
+    MindMapNode *dropTarget() const { return m_dropTarget; }
+    void setDropTarget(MindMapNode *node);
+
+    // ---- search ----
+    MindMapSearchData &searchData() { return m_searchData; }
+    const QList<MindMapElement *> &searchMatches() const { return m_searchMatches; }
+    void invalidateSearchMatches();
+    void updateSearchMatches();
+
+    // ---- saved viewport ----
+    MindMapEditorScrollState *getEditorScrollState();
+    void setEditorScrollState(const MindMapEditorScrollState &state);
+    MindMapEditorScrollState *loadedEditorScrollState() const { return m_editorScrollState.get(); }
+
+    // ---- listeners ----
+    MindMapNodeEditor *nodeEditor() const { return m_nodeEditor; }
+    void setNodeEditor(MindMapNodeEditor *editor) { m_nodeEditor = editor; }
+    SearchMatchListener *searchListener() const { return m_searchListener; }
+    void setSearchListener(SearchMatchListener *listener) { m_searchListener = listener; }
+    MindMapModelessEditor *modelessEditor() const { return m_modelessEditor; }
+    void setModelessEditor(MindMapModelessEditor *editor) { m_modelessEditor = editor; }
+    HierarchyListener *hierarchyListener() const { return m_hierarchyListener; }
+    void setHierarchyListener(HierarchyListener *listener) { m_hierarchyListener = listener; }
+    MindMapNode *cancelEditorModes();
+    void commitModelessEditor();
+    void startEditingNewNode(MindMapNode *node, const QByteArray &undoState);
+    void modelessAttributeChanged(MindMapElement *element, quint64 attribute);
+
+    RearrangeMarker &rearrangeMarker() { return m_rearrangeMarker; }
+
+private:
+    void rebuildGuidIndex() const;
+
+    QList<MindMapNodePtr> m_nodes;
+    QList<MindMapNodePtr> m_centralThemes;
+    QList<CrossLinkPtr> m_crossLinks;
+    MindMapNode *m_mainCentralTheme = nullptr;
+    QList<MindMapElementPtr> m_selection;
+    QString m_customTitle;
+    MindMapNode *m_dropTarget = nullptr;
+    AutoNumberStyle m_autoNumberStyle = AutoNumberOff;
+    ConnectionStyle m_connectionStyle = ConnectionCentered;
+    MindMapNodeEditor *m_nodeEditor = nullptr;
+    SearchMatchListener *m_searchListener = nullptr;
+    MindMapModelessEditor *m_modelessEditor = nullptr;
+    QByteArray m_delayedUndoState;
+    QString m_delayedUndoOperation;
+    MindMapLoadingState m_loadingState = MindMapLoadingState::Idle;
+    qint64 m_updateCount = 0;
+    qint64 m_lockedChanges = 0;
+    bool m_autoLayoutBusy = false;
+    qint64 m_autoLayoutLock = 0;
+    bool m_needsLayout = false;
+    bool m_cancelling = false;
+    bool m_committing = false;
+    bool m_enabled = false;
+    bool m_readOnly = false;
+    DocumentInformation m_documentInformation;
+    std::unique_ptr<MindMapEditorScrollState> m_editorScrollState;
+    MindMapSearchData m_searchData;
+    QList<MindMapElement *> m_searchMatches;
+    RearrangeMarker m_rearrangeMarker;
+    std::unique_ptr<UndoManager> m_ownUndoManager;
+    UndoManager *m_undoManager = nullptr;
+    MindMapDocument *m_document = nullptr;
+    bool m_progressDirty = false;
+    QList<NodeGroupPtr> m_nodeGroups;
+    HierarchyListener *m_hierarchyListener = nullptr;
+    // GUID look-up, rebuilt lazily when the topic list changed.
+    mutable QHash<QString, MindMapNode *> m_guidIndex;
+    mutable bool m_guidIndexValid = false;
+    QList<NotificationCenter::Token> m_observers;
+};
+
+} // namespace quorvix

@@ -1,0 +1,264 @@
+// Update batching, element validation and automatic layout of the map.
+#include "model/map_layout_services.h"
+#include "model/mind_map.h"
+#include "model/mind_map_relation.h"
+
+namespace quorvix {
+
+void MindMap::beginUpdate() {
+    if (m_updateCount++ == 0)
+        m_lockedChanges = 0;
+}
+
+void MindMap::addChangeFlags(qint64 flags) {
+    m_lockedChanges |= flags;
+}
+
+void MindMap::endUpdate() {
+    if (m_updateCount <= 0) {
+        qWarning("ASSERTION FAILURE: endUpdate without beginUpdate");
+        m_updateCount = 0;
+        return;
+    }
+    if (--m_updateCount > 0)
+        return;
+    if (!m_nodeEditor || m_lockedChanges == 0) {
+        m_lockedChanges = 0; // without a view the collected signals are dropped
+        return;
+    }
+    // Signals fire in a fixed order; the word is re-read after every call so that
+    // bits a callback adds are honoured by the later steps.
+    qint64 seen = m_lockedChanges;
+    auto take = [this, &seen](qint64 bit) {
+        seen |= m_lockedChanges;
+        return (m_lockedChanges & bit) != 0;
+    };
+    if (take(ChangeHierarchy) && m_hierarchyListener)
+        m_hierarchyListener->hierarchyChanged();
+    if (take(ChangeTitle))
+        titleChanged();
+    if (take(ChangeSelection))
+        selectedElementChanged();
+    if (take(ChangeElementTools) && m_nodeEditor)
+        m_nodeEditor->updateElementTools(nullptr);
+    if (take(ChangeRepaint) && m_nodeEditor)
+        m_nodeEditor->mindMapChanged();
+    if (take(ChangeApplyScrollState) && m_editorScrollState && m_nodeEditor)
+        m_nodeEditor->setEditorScrollState(m_editorScrollState.get());
+    const qint64 beforeScroll = m_lockedChanges;
+    if (take(ChangeScrollSelectionVisible))
+        scrollSelectedElementVisible();
+    if (((beforeScroll | m_lockedChanges) & ChangeSearchMatches) != 0)
+        updateSearchMatches();
+    seen |= m_lockedChanges;
+    if (seen & ChangeStyleSheet)
+        NotificationCenter::defaultCenter().postNotification(MindMapStylesheetChangedNotification, this);
+    m_lockedChanges = 0;
+}
+
+void MindMap::forceDispatchEvents() {
+    beginUpdate();
+    m_lockedChanges = ChangeAll;
+    endUpdate();
+}
+
+void MindMap::elementInvalidated(MindMapElement *) {
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint;
+        return;
+    }
+    if (m_nodeEditor)
+        m_nodeEditor->mindMapChanged();
+}
+
+void MindMap::updateElementTools(MindMapElement *element) {
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint | ChangeElementTools;
+        return;
+    }
+    if (!m_nodeEditor)
+        return;
+    m_nodeEditor->mindMapChanged();
+    if (element && element == focusedElement() && element->isSelected())
+        m_nodeEditor->updateElementTools(element);
+}
+
+void MindMap::elementBoundsChanged(MindMapElement *element) {
+    m_needsLayout = true;
+    updateElementTools(element);
+}
+
+void MindMap::hierarchyChanged() {
+    m_progressDirty = true;
+    if (!m_hierarchyListener)
+        return;
+    if (m_updateCount > 0)
+        m_lockedChanges |= ChangeHierarchy;
+    else
+        m_hierarchyListener->hierarchyChanged();
+}
+
+void MindMap::scrollSelectedElementVisible() {
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeScrollSelectionVisible;
+        return;
+    }
+    MindMapElement *focused = focusedElement();
+    if (!focused || !m_nodeEditor)
+        return;
+    if (m_needsLayout)
+        validateElementStates();
+    m_nodeEditor->scrollElementVisible(focused);
+}
+
+void MindMap::validateElementStates() {
+    beginUpdate();
+    if (m_progressDirty)
+        updateRollUpProgress();
+    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+        node->validateNodeState();
+        node->validateContainedElements();
+        node->parentRelation()->validateContainedElements();
+    }
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+        link->validateContainedElements();
+    if (m_needsLayout) {
+        updatePathTapers();
+        performAutoLayout();
+        updateRelationPaths();
+        updateNodeGroups();
+    }
+    endUpdate();
+}
+
+void MindMap::updatePathTapers() {
+    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+        node->parentRelation()->updatePathTaper();
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+        link->updatePathTaper();
+}
+
+void MindMap::performAutoLayout() {
+    if (m_autoLayoutBusy || m_autoLayoutLock > 0)
+        return; // layout stays due
+    m_autoLayoutBusy = true;
+    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+        performAutoLayoutForNode(theme.get());
+    m_lockedChanges |= ChangeSelection | ChangeElementTools;
+    m_needsLayout = false;
+    m_autoLayoutBusy = false;
+}
+
+void MindMap::performAutoLayoutForNode(MindMapNode *root) {
+    // Free-form topics are walked without being measured; the first topic with a
+    // mode on each path has its whole branch laid out.
+    QList<MindMapNode *> stack{root};
+    MapLayoutServices *services = MapLayoutServices::instance();
+    while (!stack.isEmpty()) {
+        MindMapNode *node = stack.takeLast();
+        if (!node->isVisible() || node->childCount() == 0)
+            continue;
+        if (node->layoutMode() != LayoutFree) {
+            if (services)
+                services->layoutBranch(node, LayoutMode(node->layoutMode()));
+            continue;
+        }
+        for (qsizetype i = node->childCount() - 1; i >= 0; --i)
+            stack.append(node->childAtIndex(i));
+    }
+}
+
+void MindMap::updateRelationPaths() {
+    MapLayoutServices *services = MapLayoutServices::instance();
+    const ConnectionStyle style = connectionStyle();
+    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes)) {
+        if (!services)
+            break;
+        switch (style) {
+        case ConnectionLeftRight:
+            services->updateLeftRightConnectedPaths(theme.get());
+            break;
+        case ConnectionBaseline:
+            services->updateBaselineConnectedPaths(theme.get());
+            break;
+        case ConnectionCentered:
+            services->updateCenterConnectedPaths(theme.get(), true);
+            break;
+        }
+    }
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+        link->updatePath();
+}
+
+void MindMap::updateNodeGroups() {
+    for (const NodeGroupPtr &group : std::as_const(m_nodeGroups))
+        group->updateBounds();
+}
+
+void MindMap::compressLayoutModes() {
+    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+        if (node->layoutMode() != LayoutFree && node->isAutoLayout())
+            node->setDefaultLayoutMode(LayoutFree);
+}
+
+void MindMap::updateRollUpProgress() {
+    QList<MindMapNode *> all;
+    all.reserve(m_nodes.size());
+    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+        theme->collectNodeAndChildrenInArray(all);
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        all.at(i)->updateRollUpProgress();
+    m_progressDirty = false;
+}
+
+void MindMap::invalidateAutoNumberPaths() {
+    beginUpdate();
+    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+        theme->invalidateAutoNumberPath();
+    m_lockedChanges |= ChangeRepaint | ChangeHierarchy;
+    endUpdate();
+}
+
+void MindMap::setAutoNumberStyle(AutoNumberStyle style) {
+    if (style == m_autoNumberStyle)
+        return;
+    m_autoNumberStyle = style;
+    if (!isLoadingOrPasting()) {
+        invalidateAutoNumberPaths();
+        markModified();
+    }
+}
+
+void MindMap::invalidateTextStyles() {
+    beginUpdate();
+    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+        node->textStyleChanged();
+        node->parentRelation()->textStyleChanged();
+    }
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+        link->textStyleChanged();
+    endUpdate();
+}
+
+QRectF MindMap::getVisualArea(bool includeHidden) {
+    QRectF area = MindMapNode::boundsOfMindMapNodes(m_nodes, includeHidden, true);
+    auto unite = [&area](const QRectF &r) {
+        if (!r.isEmpty())
+            area = area.isEmpty() ? r : area.united(r);
+    };
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+        if (includeHidden || link->isVisible())
+            unite(link->unionContainedElementBounds(QRectF()));
+    for (const NodeGroupPtr &group : std::as_const(m_nodeGroups))
+        if (includeHidden || group->isVisible())
+            unite(group->bounds());
+    return area;
+}
+
+QPointF MindMap::center() {
+    if (m_nodes.isEmpty())
+        return QPointF(400, 400);
+    return getVisualArea(true).center();
+}
+
+} // namespace quorvix

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointF>
+#include <QtGlobal>
+
+#include "model/mind_map_types.h"
+
+namespace quorvix {
+
+class MindMap;
+class MindMapElement;
+class MindMapNode;
+class MindMapText;
+class MindMapEditorScrollState;
+
+// Implemented by the canvas view that shows a map. The map calls back through
+// it for repaints, selection changes, in-place editing and the saved viewport.
+class MindMapNodeEditor {
+public:
+    virtual ~MindMapNodeEditor() = default;
+
+    virtual MindMap *mindMap() const { return nullptr; }
+    virtual void mindMapLoaded(MindMapLoadKind) {}
+    virtual void startEditingNewNode(MindMapNode *, const QByteArray & /*undoState*/) {}
+    virtual void startEditingExistingNode(MindMapNode *) {}
+    virtual void startEditingText(MindMapText *, const QByteArray & /*undoState*/, bool /*creatingText*/) {}
+    virtual void cancelEditorModes() {}
+    virtual void mindMapChanged() {}
+    virtual void selectedElementChanged() {}
+    virtual void updateElementTools(MindMapElement *) {}
+    virtual void scrollElementVisible(MindMapElement *) {}
+    virtual void scrollElementVisible(MindMapElement *, bool /*animated*/) {}
+    virtual void scrollElementToCenter(MindMapElement *, bool /*animated*/ = false) {}
+    virtual void scrollMindMapToCenter() {}
+    virtual void addImageUnlinked(bool) {}
+    virtual void editSelectedImage() {}
+    virtual void invokeEmbeddedImagePicker() {}
+    virtual void addImageAsTopic() {}
+    virtual void getEditorScrollState(MindMapEditorScrollState *) {}
+    virtual void setEditorScrollState(MindMapEditorScrollState *) {}
+    virtual bool isReadOnly() const { return false; }
+    virtual bool isFocused() const { return false; }
+};
+
+// Implemented by panels that edit the selection without being modal.
+class MindMapModelessEditor {
+public:
+    virtual ~MindMapModelessEditor() = default;
+    virtual void beforeChangingSelection(MindMapElement *) {}
+    virtual void afterChangingSelection(MindMapElement *) {}
+    virtual void dropSelection() {}
+    virtual void attributeChanged(MindMapElement *, quint64 /*attribute*/) {}
+};
+
+// Implemented by the outliner.
+class HierarchyListener : public MindMapModelessEditor {
+public:
+    virtual void hierarchyChanged() {}
+    virtual bool isFocused() const { return false; }
+};
+
+// Implemented by the search bar.
+class SearchMatchListener {
+public:
+    virtual ~SearchMatchListener() = default;
+    virtual void searchMatchesChanged() {}
+};
+
+} // namespace quorvix

@@ -1,0 +1,518 @@
+#include "model/mind_map_node.h"
+
+#include <cmath>
+
+#include "layout/node_layout_params.h"
+#include "model/diagram_link.h"
+#include "model/mind_map.h"
+#include "model/mind_map_relation.h"
+#include "model/node_icon.h"
+
+namespace quorvix {
+
+namespace {
+double sanitized(double v) {
+    return std::isnan(v) ? 0.0 : v;
+}
+} // namespace
+
+MindMapNode::MindMapNode(MindMap *map, const QPointF &location, bool isLoading)
+    : CompositeElement(map), m_location(sanitized(location.x()), sanitized(location.y())),
+      m_isLoading(isLoading) {
+    m_parentRelation = std::make_shared<ParentRelation>(this);
+}
+
+MindMapNodePtr MindMapNode::create(MindMap *map, MindMapNode *parent, const QPointF &location,
+                                   bool isLoading) {
+    auto node = std::make_shared<MindMapNode>(map, location, isLoading);
+    node->setParent(parent);
+    // Every derived state is due at the first validation; the map is not told.
+    node->m_updateState = NodeUpdateNewNode;
+    return node;
+}
+
+MindMapNode::~MindMapNode() {
+    detachFromMap(); // nothing is reported from here on
+    while (!m_children.isEmpty())
+        removeChildNode(m_children.last().get());
+    if (m_parent)
+        m_parent->removeChildNode(this);
+    if (m_parentRelation)
+        m_parentRelation->detachNode();
+    if (auto *custom = dynamic_cast<CustomIcon *>(m_icon.get()))
+        custom->forgetNode();
+    if (m_embeddedImage)
+        m_embeddedImage->forgetNode();
+    if (m_diagramLink)
+        m_diagramLink->forgetNode();
+}
+
+void MindMapNode::loaded() {
+    if (!m_isLoading)
+        return;
+    m_isLoading = false;
+    if (m_hidden && !m_parent) {
+        m_hidden = false; // a root can not be hidden
+        setVisible(true);
+    }
+    m_updateState |= NodeUpdateNewNode;
+}
+
+// ---- tree -----------------------------------------------------------------
+
+MindMapNode *MindMapNode::childAtIndex(qsizetype index) const {
+    return index >= 0 && index < m_children.size() ? m_children.at(index).get() : nullptr;
+}
+
+qsizetype MindMapNode::indexOfChild(const MindMapNode *child) const {
+    for (qsizetype i = 0; i < m_children.size(); ++i)
+        if (m_children.at(i).get() == child)
+            return i;
+    return -1;
+}
+
+MindMapNode *MindMapNode::getRootNode() {
+    MindMapNode *node = this;
+    while (node->m_parent)
+        node = node->m_parent;
+    return node;
+}
+
+int MindMapNode::nodeLevel() const {
+    int level = 0;
+    for (const MindMapNode *p = m_parent; p; p = p->m_parent)
+        ++level;
+    return level;
+}
+
+qsizetype MindMapNode::indexInParent() const {
+    qsizetype index = -1;
+    if (m_parent)
+        index = m_parent->indexOfChild(this);
+    else if (MindMap *map = mindMap())
+        index = map->indexOfCentralTheme(this);
+    return index < 0 ? 0 : index;
+}
+
+bool MindMapNode::isLastChild() const {
+    return m_parent && !m_parent->m_children.isEmpty() && m_parent->m_children.last().get() == this;
+}
+
+MindMapNode *MindMapNode::previousSibling() const {
+    if (m_parent) {
+        const qsizetype i = m_parent->indexOfChild(this);
+        return i > 0 ? m_parent->m_children.at(i - 1).get() : nullptr;
+    }
+    MindMap *map = mindMap();
+    if (!map)
+        return nullptr;
+    const qsizetype i = map->indexOfCentralTheme(this);
+    return i > 0 ? map->centralThemes().at(i - 1).get() : nullptr;
+}
+
+MindMapNode *MindMapNode::nextSibling() const {
+    if (m_parent) {
+        const qsizetype i = m_parent->indexOfChild(this);
+        return i >= 0 && i + 1 < m_parent->m_children.size() ? m_parent->m_children.at(i + 1).get() : nullptr;
+    }
+    MindMap *map = mindMap();
+    if (!map)
+        return nullptr;
+    const qsizetype i = map->indexOfCentralTheme(this);
+    return i >= 0 && i + 1 < map->centralThemes().size() ? map->centralThemes().at(i + 1).get() : nullptr;
+}
+
+MindMapNode *MindMapNode::nextNode() const {
+    if (!m_children.isEmpty())
+        return m_children.first().get();
+    for (const MindMapNode *node = this; node; node = node->m_parent)
+        if (MindMapNode *next = node->nextSibling())
+            return next;
+    return nullptr;
+}
+
+bool MindMapNode::isValidParentNode(const MindMapNode *candidate) const {
+    for (const MindMapNode *p = candidate; p; p = p->m_parent)
+        if (p == this)
+            return false;
+    return true;
+}
+
+void MindMapNode::collectNodeAndChildrenInArray(QList<MindMapNode *> &list) {
+    // Iterative pre-order walk: deep branches must not exhaust the stack.
+    QList<MindMapNode *> stack{this};
+    while (!stack.isEmpty()) {
+        MindMapNode *node = stack.takeLast();
+        list.append(node);
+        for (qsizetype i = node->m_children.size() - 1; i >= 0; --i)
+            stack.append(node->m_children.at(i).get());
+    }
+}
+
+void MindMapNode::setParent(MindMapNode *parent) {
+    if (parent == m_parent)
+        return;
+    if (!m_isLoading) {
+        if (parent) {
+            const int level = nodeLevel();
+            if (level == 1) {
+                m_paletteInfo = paletteInfoStyleSheetDefault;
+            } else if (level == 0) {
+                m_paletteInfo = paletteInfoStyleSheetDefault;
+                for (const MindMapNodePtr &child : std::as_const(m_children))
+                    child->m_paletteInfo = paletteInfoStyleSheetDefault;
+            }
+        } else {
+            setIsHidden(false); // a root can not stay hidden
+        }
+    }
+    linkToParent(parent);
+}
+
+void MindMapNode::linkToParent(MindMapNode *parent) {
+    if (parent == m_parent)
+        return;
+    if (m_parent)
+        m_parent->removeChildNode(this);
+    if (parent)
+        parent->insertChildNode(this);
+    else
+        m_updateState |= NodeUpdateOutlineNumber;
+}
+
+void MindMapNode::insertChildNode(MindMapNode *child) {
+    if (!child || child->m_parent == this)
+        return;
+    m_children.append(child->sharedNode());
+    child->m_parent = this;
+    hierarchyChanged();
+}
+
+void MindMapNode::removeChildNode(MindMapNode *child) {
+    const qsizetype index = indexOfChild(child);
+    if (index < 0)
+        return;
+    const MindMapNodePtr held = m_children.at(index); // keep it alive while we unlink
+    child->m_parent = nullptr;
+    m_children.removeAt(index);
+    if (m_children.isEmpty()) {
+        m_collapsed = false;
+        m_outlineCollapsed = false;
+    }
+    hierarchyChanged();
+}
+
+void MindMapNode::moveChildFromIndex(qsizetype from, qsizetype to) {
+    if (from == to || to < 0 || to >= m_children.size() || from < 0 || from >= m_children.size())
+        return;
+    m_children.move(from, to);
+    hierarchyChanged();
+}
+
+void MindMapNode::hierarchyChanged() {
+    MindMap *map = mindMap();
+    if (!map || m_isLoading)
+        return;
+    invalidateAutoNumberPath();
+    map->hierarchyChanged();
+}
+
+// ---- visibility -----------------------------------------------------------
+
+void MindMapNode::setVisible(bool visible) {
+    if (visible != m_visible) {
+        m_visible = visible;
+        includeNodeUpdateState(NodeUpdateSize);
+    }
+    updateChildrenVisibility();
+}
+
+void MindMapNode::updateChildrenVisibility() {
+    // Walk the branch iteratively so deep trees do not recurse.
+    QList<MindMapNode *> stack{this};
+    while (!stack.isEmpty()) {
+        MindMapNode *node = stack.takeLast();
+        const bool showChildren = node->m_visible && !node->m_collapsed;
+        for (const MindMapNodePtr &child : std::as_const(node->m_children)) {
+            const bool visible = showChildren && !child->m_hidden;
+            if (visible != child->m_visible) {
+                child->m_visible = visible;
+                child->includeNodeUpdateState(NodeUpdateSize);
+            }
+            stack.append(child.get());
+        }
+    }
+}
+
+void MindMapNode::setCollapsed(bool collapsed) {
+    if (!m_isLoading && m_children.isEmpty())
+        collapsed = false;
+    if (collapsed == m_collapsed)
+        return;
+    m_collapsed = collapsed;
+    if (!m_isLoading) {
+        updateChildrenVisibility();
+        if (MindMap *map = mindMap())
+            map->updateElementTools(this);
+        includeNodeUpdateState(NodeUpdateSize);
+    }
+}
+
+void MindMapNode::setIsHidden(bool hidden) {
+    if (hidden == m_hidden)
+        return;
+    m_hidden = hidden;
+    if (!m_isLoading)
+        applyVisibilityOfParent();
+}
+
+void MindMapNode::applyVisibilityOfParent() {
+    bool visible = !m_hidden;
+    if (m_parent)
+        visible = visible && m_parent->m_visible && !m_parent->m_collapsed;
+    setVisible(visible);
+}
+
+void MindMapNode::fullExpand() {
+    QList<MindMapNode *> all;
+    collectNodeAndChildrenInArray(all);
+    for (MindMapNode *node : std::as_const(all))
+        node->setCollapsed(false);
+}
+
+void MindMapNode::fullCollapse() {
+    QList<MindMapNode *> all;
+    collectNodeAndChildrenInArray(all);
+    for (MindMapNode *node : std::as_const(all))
+        node->setCollapsed(true);
+}
+
+// ---- layout parameters ----------------------------------------------------
+
+void MindMapNode::setLayout(int mode, int direction, quint64 flow) {
+    if (mode == m_layoutMode && direction == m_layoutDirection && flow == m_layoutFlow)
+        return;
+    m_layoutMode = mode;
+    m_layoutDirection = direction;
+    m_layoutFlow = flow;
+    if (!m_isLoading)
+        includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::setLayout(const NodeLayoutParams &params) {
+    setLayout(params.mode(), params.direction(), params.flow());
+}
+
+void MindMapNode::setDefaultLayoutMode(int mode) {
+    setLayout(mode, defaultLayoutDirection2(mode), defaultLayoutFlow(mode));
+}
+
+int MindMapNode::effectiveLayoutMode() const {
+    int mode = LayoutFree;
+    for (const MindMapNode *p = m_parent; p; p = p->m_parent)
+        if (p->m_layoutMode != LayoutFree)
+            mode = p->m_layoutMode;
+    return mode;
+}
+
+MindMapNode *MindMapNode::autoLayoutParent() {
+    MindMapNode *top = this;
+    for (MindMapNode *p = m_parent; p; p = p->m_parent)
+        if (p->m_layoutMode != LayoutFree)
+            top = p;
+    return top;
+}
+
+// ---- location -------------------------------------------------------------
+
+void MindMapNode::setLocation(const QPointF &point) {
+    const QPointF clean(sanitized(point.x()), sanitized(point.y()));
+    if (clean == m_location)
+        return;
+    m_location = clean;
+    MindMap *map = mindMap();
+    if (!map || !map->autoLayoutBusy())
+        includeNodeUpdateState(NodeUpdateSize);
+}
+
+QRectF MindMapNode::bounds() {
+    return QRectF(m_location.x() - m_size.width() / 2, m_location.y() - m_size.height() / 2, m_size.width(),
+                  m_size.height());
+}
+
+bool MindMapNode::hitTest(const QPointF &point) {
+    return m_visible && bounds().contains(point);
+}
+
+QRectF MindMapNode::boundsOfMindMapNodes(const QList<MindMapNodePtr> &nodes, bool includeHidden,
+                                         bool includeRelations) {
+    QRectF result;
+    auto unite = [&result](const QRectF &r) {
+        if (!r.isEmpty())
+            result = result.isEmpty() ? r : result.united(r);
+    };
+    for (const MindMapNodePtr &node : nodes) {
+        if (!includeHidden && !node->isVisible())
+            continue;
+        unite(node->bounds());
+        unite(node->unionContainedElementBounds(QRectF()));
+        if (includeRelations) {
+            ParentRelation *relation = node->parentRelation();
+            if (relation && relation->isValid() && (includeHidden || relation->isVisible())) {
+                unite(relation->bounds());
+                unite(relation->unionContainedElementBounds(QRectF()));
+            }
+        }
+    }
+    return result;
+}
+
+// ---- text and note --------------------------------------------------------
+
+QString MindMapNode::validateNodeText(const QString &text) {
+    if (text.isNull())
+        return QString();
+    if (text.isEmpty())
+        return text;
+    // Line breaks of every kind become "\n"; a CR LF pair is one break.
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (u == u'\r') {
+            out += QLatin1Char('\n');
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (u == u'\n' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029) {
+            out += QLatin1Char('\n');
+        } else if (c.category() == QChar::Other_Control) {
+            out += QLatin1Char(' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void MindMapNode::setText(const QString &text, TextFormat format) {
+    QString cleaned = validateNodeText(text);
+    if (cleaned.isNull())
+        cleaned = QStringLiteral("");
+    if (cleaned == m_text && format == m_textFormat)
+        return;
+    m_textFormat = format;
+    m_text = cleaned;
+    if (m_isLoading)
+        return;
+    includeNodeUpdateState(NodeUpdateDisplayText);
+    if (MindMap *map = mindMap()) {
+        map->invalidateSearchMatches();
+        map->hierarchyChanged();
+        if (map->mainCentralTheme() == this)
+            map->titleChanged();
+    }
+}
+
+void MindMapNode::setNote(const QString &note, TextFormat format) {
+    const QString given = note.isNull() ? QStringLiteral("") : note;
+    const bool sameText = given == m_note;
+    if (sameText && format == m_noteFormat)
+        return;
+    const bool hadNote = hasNote();
+    m_noteFormat = format;
+    if (!sameText) {
+        QString cleaned = validateNodeText(given.trimmed());
+        m_note = cleaned.isNull() ? QStringLiteral("") : cleaned;
+    }
+    if (m_isLoading)
+        return;
+    MindMap *map = mindMap();
+    if (hadNote != hasNote()) {
+        includeNodeUpdateState(NodeUpdateAppearance);
+        if (map)
+            map->hierarchyChanged();
+    }
+    if (map) {
+        map->invalidateSearchMatches();
+        if (isSelected())
+            map->modelessAttributeChanged(this, 0);
+    }
+}
+
+QString MindMapNode::textAsPlainText() const {
+    return m_text;
+}
+
+QString MindMapNode::noteAsPlainText() const {
+    return m_note;
+}
+
+QString MindMapNode::toolTip(const QPointF &) {
+    return hasNote() ? noteAsPlainText() : QStringLiteral("");
+}
+
+void MindMapNode::setEditingState(int state) {
+    if (state == m_editingState)
+        return;
+    m_editingState = state;
+    includeNodeUpdateState(NodeUpdateDisplayText);
+}
+
+// ---- checkbox, progress, date ---------------------------------------------
+
+void MindMapNode::setCheckboxMode(CheckboxMode mode) {
+    if (mode == m_checkboxMode)
+        return;
+    const bool showed = showCheckbox();
+    m_checkboxMode = mode;
+    if (mode == CheckboxNone)
+        m_progress = 0;
+    else if (mode == CheckboxCheck && m_progress <= 99)
+        m_progress = 0; // a checked box stays checked
+    if (!m_isLoading)
+        taskChanged(showed != showCheckbox() ? NodeUpdateSize : NodeUpdateAppearance);
+}
+
+void MindMapNode::setProgress(qint64 value) {
+    value = qBound(qint64(0), value, qint64(100));
+    if (value == m_progress)
+        return;
+    m_progress = value;
+    taskChanged(NodeUpdateAppearance);
+}
+
+void MindMapNode::updateRollUpProgress() {
+    if (m_checkboxMode != CheckboxRollUpProgress)
+        return;
+    qint64 sum = 0, count = 0;
+    for (const MindMapNodePtr &child : std::as_const(m_children)) {
+        if (!child->showCheckbox())
+            continue;
+        sum += child->m_progress;
+        ++count;
+    }
+    setProgress(count ? sum / count : 0);
+}
+
+void MindMapNode::taskChanged(quint32 updateBits) {
+    if (!m_isLoading)
+        if (MindMap *map = mindMap())
+            map->invalidateSearchMatches();
+    includeNodeUpdateState(updateBits);
+}
+
+void MindMapNode::setDate(const QDateTime &date) {
+    if (date == m_date && date.isValid() == m_date.isValid())
+        return;
+    m_date = date;
+    if (m_isLoading)
+        return;
+    includeNodeUpdateState(NodeUpdateDateText);
+    if (MindMap *map = mindMap()) {
+        map->invalidateSearchMatches();
+        map->hierarchyChanged();
+    }
+}
+
+} // namespace quorvix

@@ -1,0 +1,269 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFont>
+#include <QList>
+#include <QSizeF>
+
+#include <optional>
+
+#include "model/composite_element.h"
+#include "model/value_sets.h"
+#include "styles/color.h"
+
+namespace quorvix {
+
+class MindMapNode;
+class ParentRelation;
+class NodeIcon;
+class EmbeddedImage;
+class DiagramLink;
+class NodeHullStyle;
+class NodeLayoutParams;
+using MindMapNodePtr = std::shared_ptr<MindMapNode>;
+
+inline constexpr qint64 paletteInfoStyleSheetDefault = 0;
+
+// A topic: a node of the map's tree with its text, note, style, layout of its
+// branch, icon, picture, link, checkbox, date and branch border.
+class MindMapNode : public CompositeElement {
+public:
+    // Makes a topic under `parent` (or a root); the map adds it to its topic list
+    // (see MindMap::addNode).
+    static MindMapNodePtr create(MindMap *map, MindMapNode *parent, const QPointF &location, bool isLoading);
+    MindMapNode(MindMap *map, const QPointF &location, bool isLoading);
+    ~MindMapNode() override;
+
+    ElementType elementType() const override { return ElementTypeNode; }
+    // Ends the loading state: a hidden root is unhidden, every derived update becomes due.
+    void loaded();
+    bool isLoading() const { return m_isLoading; }
+
+    // Tree
+    MindMapNode *parent() const { return m_parent; }
+    const QList<MindMapNodePtr> &children() const { return m_children; }
+    qsizetype childCount() const { return m_children.size(); }
+    MindMapNode *childAtIndex(qsizetype index) const;
+    qsizetype indexOfChild(const MindMapNode *child) const;
+    ParentRelation *parentRelation() const { return m_parentRelation.get(); }
+    MindMapNode *getRootNode();
+    int nodeLevel() const;
+    qsizetype indexInParent() const;
+    bool isLastChild() const;
+    MindMapNode *previousSibling() const;
+    MindMapNode *nextSibling() const;
+    MindMapNode *nextNode() const;
+    bool isValidParentNode(const MindMapNode *candidate) const;
+    void collectNodeAndChildrenInArray(QList<MindMapNode *> &list);
+    void setParent(MindMapNode *parent);
+    void linkToParent(MindMapNode *parent);
+    void insertChildNode(MindMapNode *child);
+    void removeChildNode(MindMapNode *child);
+    void moveChildFromIndex(qsizetype from, qsizetype to);
+    void hierarchyChanged();
+    MindMapNodePtr sharedNode() { return std::static_pointer_cast<MindMapNode>(shared_from_this()); }
+
+    // Visibility, folding, hiding
+    bool isVisible() const override { return m_visible; }
+    bool collapsed() const { return m_collapsed; }
+    bool isHidden() const { return m_hidden; }
+    bool outlineCollapsed() const { return m_outlineCollapsed; }
+    void setOutlineCollapsed(bool collapsed) { m_outlineCollapsed = collapsed; }
+    void setVisible(bool visible);
+    void updateChildrenVisibility();
+    void setCollapsed(bool collapsed);
+    void setIsHidden(bool hidden);
+    void fullExpand();
+    void fullCollapse();
+
+    // Layout parameters
+    int layoutMode() const { return m_layoutMode; }
+    int layoutDirection() const { return m_layoutDirection; }
+    quint64 layoutFlow() const { return m_layoutFlow; }
+    void setLayout(int mode, int direction, quint64 flow);
+    void setLayout(const NodeLayoutParams &params);
+    void setDefaultLayoutMode(int mode);
+    int effectiveLayoutMode() const;
+    bool isAutoLayout() const { return effectiveLayoutMode() != LayoutFree; }
+    MindMapNode *autoLayoutParent();
+
+    // Location and size
+    QPointF location() const override { return m_location; }
+    void setLocation(const QPointF &point) override;
+    QSizeF size() const { return m_size; }
+    void setSize(const QSizeF &size) { m_size = size; }
+    QSizeF textSize() const { return m_textSize; }
+    void setTextSize(const QSizeF &size) { m_textSize = size; }
+    QSizeF minSize() const { return m_minSize; }
+    void setMinSize(const QSizeF &size) { m_minSize = size; }
+    double halfRoundArcRadius() const { return m_halfRoundArcRadius; }
+    QRectF bounds() override;
+    bool hitTest(const QPointF &point) override;
+    // Union of the bounds of topics with their contained elements and (optionally) parent lines.
+    static QRectF boundsOfMindMapNodes(const QList<MindMapNodePtr> &nodes, bool includeHidden,
+                                       bool includeRelations);
+
+    // Text and note
+    const QString &text() const { return m_text; }
+    TextFormat textFormat() const { return m_textFormat; }
+    const QString &note() const { return m_note; }
+    TextFormat noteFormat() const { return m_noteFormat; }
+    void setText(const QString &text, TextFormat format);
+    void setNote(const QString &note, TextFormat format);
+    bool hasNote() const { return !m_note.isEmpty(); }
+    QString textAsPlainText() const;
+    QString noteAsPlainText() const;
+    static QString validateNodeText(const QString &text);
+    QString toolTip(const QPointF &point) override;
+
+    // Editing and drag flags
+    int editingState() const { return m_editingState; }
+    void setEditingState(int state);
+    bool isEditing() const override { return m_editingState > 1; }
+    bool isDropTarget() const { return m_dropTarget; }
+    void setIsDropTarget(bool target) { m_dropTarget = target; }
+
+    // Checkbox and progress
+    CheckboxMode checkboxMode() const { return m_checkboxMode; }
+    qint64 progress() const { return m_progress; }
+    bool showCheckbox() const { return m_checkboxMode != CheckboxNone; }
+    bool checkedState() const { return m_progress > 99; }
+    void setCheckboxMode(CheckboxMode mode);
+    void setProgress(qint64 value);
+    void updateRollUpProgress();
+    void setShowCheckbox(bool show) { setCheckboxMode(show ? CheckboxCheck : CheckboxNone); }
+    void setCheckedState(int value) { setProgress(value == 1 ? 100 : 0); }
+    void taskChanged(quint32 updateBits);
+
+    // Date
+    const QDateTime &date() const { return m_date; }
+    bool hasDate() const { return m_date.isValid(); }
+    void setDate(const QDateTime &date);
+    const QString &dateText() const { return m_dateText; }
+
+    // Icon, picture, hyperlink, voice memo
+    NodeIcon *icon() const { return m_icon.get(); }
+    QString iconName() const;
+    void setIconName(const QString &name);
+    void nodeIconChanged(NodeIcon *icon);
+    void collectReferencedIcons(QSet<QString> &names) const;
+    EmbeddedImage *embeddedImage() const { return m_embeddedImage.get(); }
+    bool hasEmbeddedImage() const { return m_embeddedImage != nullptr; }
+    QString embeddedImageName() const;
+    void setEmbeddedImageName(const QString &imageHash);
+    DiagramLink *diagramLink() const { return m_diagramLink.get(); }
+    void linkToLocalMap(const QString &mapGuid, const QString &element, bool hotLinked);
+    void linkToURL(const QString &url);
+    void linkToCloudMap(const QString &path, const QString &nativeLink, const QString &element);
+    void linkToCloudDocument(const QString &path, const QString &nativeLink);
+    void linkToFileURL(const QString &url, const QString &path, const QString &element);
+    void linkToPhoneContact(const QString &contactId, const QString &imageHash);
+    void linkToEmailContact(const QString &contactId, const QString &imageHash);
+    void clearHyperlink();
+    void refreshDiagramLink();
+    bool isHotLinked() const;
+    void setIsHotLinked(bool hot);
+    const QString &voiceMemo() const { return m_voiceMemo; }
+    bool hasVoiceMemo() const { return !m_voiceMemo.isEmpty(); }
+    void setVoiceMemo(const QString &memo);
+
+    // Branch border
+    NodeHullStyle *hullStyle() const { return m_hullStyle.get(); }
+    bool showHull() const { return m_hullStyle != nullptr; }
+    void setHullStyle(std::shared_ptr<NodeHullStyle> style);
+    NodeHullStyle *assureHullStyle();
+    int hullLevel() const;
+    const Color &hullColor() const { return m_hullColor; }
+    void setHullColor(const Color &color) { m_hullColor = color; }
+
+    // Colours assigned by the colour scheme
+    Color fillColor() const;
+    Color strokeColor() const;
+    Color textColor() const;
+    const Color &colorSchemeFillColor() const { return m_colorSchemeFillColor; }
+    const Color &colorSchemeStrokeColor() const { return m_colorSchemeStrokeColor; }
+    const Color &colorSchemeTextColor() const { return m_colorSchemeTextColor; }
+    void setColorSchemeFillColor(const Color &color);
+    void setColorSchemeStrokeColor(const Color &color);
+    void setColorSchemeTextColor(const Color &color);
+    qint64 paletteInfo() const { return m_paletteInfo; }
+    void setPaletteInfo(qint64 info) { m_paletteInfo = info; }
+
+    // Fonts
+    const std::optional<QFont> &font() const { return m_font; }
+    void setFont(const QFont &font) { m_font = font; }
+    const std::optional<QFont> &styleSheetFont() const { return m_styleSheetFont; }
+    void setStyleSheetFont(const QFont &font) { m_styleSheetFont = font; }
+
+    // Pictures in the image store
+    bool containsImages() const;
+    void collectReferencedImages(QSet<QString> &keys) override;
+    void customImagesChanged(const QString &imageHash, int operation) override;
+
+    // Derived state
+    quint64 updateState() const { return m_updateState; }
+    void includeNodeUpdateState(quint64 bits);
+    // Brings every pending derived update up to date.
+    virtual void validateNodeState();
+    void invalidateAutoNumberPath();
+    const QString &autoNumberPath() const { return m_autoNumberPath; }
+    void setAutoNumberPath(const QString &path) { m_autoNumberPath = path; }
+
+    // Written directly by loaders, layouters, the painter and the search.
+    qint64 temporaryId = -1;
+    qint64 parentId = -1;
+    QSizeF measuredSize;
+    QPointF connectionPoint;
+    bool noteSearchMatch = false;
+    qint64 originalLevel = 0;
+    QRectF belowAutoNumberIcon;
+
+private:
+    void applyVisibilityOfParent();
+
+    MindMapNode *m_parent = nullptr;
+    QList<MindMapNodePtr> m_children;
+    std::shared_ptr<ParentRelation> m_parentRelation;
+    QPointF m_location;
+    QSizeF m_size{100, 20};
+    QSizeF m_textSize{100, 20};
+    QSizeF m_minSize{0, 0};
+    double m_halfRoundArcRadius = 10;
+    std::optional<QFont> m_font;
+    std::optional<QFont> m_styleSheetFont;
+    QString m_autoNumberPath = QStringLiteral("");
+    QSizeF m_autoNumberIconSize{0, 16};
+    Color m_colorSchemeFillColor = Color::fromRgb(1.0, 0.5, 0.0);
+    Color m_colorSchemeStrokeColor = Color::fromRgb(0.0, 1.0, 1.0);
+    Color m_colorSchemeTextColor = Color::fromRgb(0.0, 0.0, 0.0);
+    Color m_hullColor;
+    std::shared_ptr<NodeHullStyle> m_hullStyle;
+    quint64 m_borderStyle = BorderHalfRound;
+    bool m_dropTarget = false;
+    int m_editingState = 0;
+    quint64 m_updateState = 0;
+    bool m_validatingState = false;
+    std::unique_ptr<NodeIcon> m_icon;
+    std::unique_ptr<EmbeddedImage> m_embeddedImage;
+    bool m_isLoading = false;
+    bool m_visible = true;
+    bool m_collapsed = false;
+    bool m_hidden = false;
+    std::unique_ptr<DiagramLink> m_diagramLink;
+    QString m_note;
+    bool m_outlineCollapsed = false;
+    qint64 m_paletteInfo = paletteInfoStyleSheetDefault;
+    QString m_text = QStringLiteral("");
+    CheckboxMode m_checkboxMode = CheckboxNone;
+    qint64 m_progress = 0;
+    QDateTime m_date;
+    QString m_dateText = QStringLiteral("");
+    int m_layoutMode = LayoutFree;
+    int m_layoutDirection = DirectionAuto;
+    TextFormat m_textFormat = TextFormatMarkdown;
+    TextFormat m_noteFormat = TextFormatPlain;
+    quint64 m_layoutFlow = FlowDefault;
+    QString m_voiceMemo;
+};
+
+} // namespace quorvix

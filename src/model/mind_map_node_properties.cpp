@@ -1,0 +1,289 @@
+// Topic properties: icon, picture, links, branch border, colours, pictures in the
+// store and the pending derived updates.
+#include "model/mind_map_node.h"
+
+#include "model/contained_element.h"
+#include "model/diagram_link.h"
+#include "model/mind_map.h"
+#include "model/node_hull_style.h"
+#include "model/node_icon.h"
+
+namespace quorvix {
+
+// ---- icon and picture -----------------------------------------------------
+
+QString MindMapNode::iconName() const {
+    return m_icon ? m_icon->imageName() : QStringLiteral("");
+}
+
+void MindMapNode::setIconName(const QString &name) {
+    if (name == iconName())
+        return;
+    m_icon.reset();
+    if (!name.isEmpty()) {
+        if (CustomIcon::isCustomIconImageName(name))
+            m_icon = std::make_unique<CustomIcon>(this, name);
+        else
+            m_icon = std::make_unique<StockIcon>(name);
+    }
+    includeNodeUpdateState(NodeUpdateSize);
+    if (!m_isLoading)
+        if (MindMap *map = mindMap())
+            map->invalidateSearchMatches();
+}
+
+void MindMapNode::nodeIconChanged(NodeIcon *) {
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::collectReferencedIcons(QSet<QString> &names) const {
+    if (m_icon)
+        names.insert(m_icon->imageName());
+}
+
+QString MindMapNode::embeddedImageName() const {
+    return m_embeddedImage ? m_embeddedImage->embeddedHash() : QStringLiteral("");
+}
+
+void MindMapNode::setEmbeddedImageName(const QString &imageHash) {
+    if (imageHash == embeddedImageName())
+        return;
+    m_embeddedImage.reset();
+    if (!imageHash.isEmpty()) {
+        m_embeddedImage = std::make_unique<EmbeddedImage>(this, imageHash);
+        nodeIconChanged(m_embeddedImage.get());
+    } else {
+        includeNodeUpdateState(NodeUpdateSize | NodeUpdateDisplayText);
+    }
+}
+
+// ---- hyperlink ------------------------------------------------------------
+
+void MindMapNode::linkToLocalMap(const QString &mapGuid, const QString &element, bool hotLinked) {
+    m_diagramLink.reset();
+    if (!mapGuid.isEmpty()) {
+        m_diagramLink = std::make_unique<DiagramLink>(this);
+        m_diagramLink->linkToLocalMap(mapGuid, element, hotLinked);
+    }
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::linkToURL(const QString &url) {
+    m_diagramLink.reset();
+    if (!url.isEmpty()) {
+        m_diagramLink = std::make_unique<DiagramLink>(this);
+        m_diagramLink->linkToURL(url);
+    }
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::linkToCloudMap(const QString &path, const QString &nativeLink, const QString &element) {
+    m_diagramLink.reset();
+    if (!path.isEmpty() || !nativeLink.isEmpty()) {
+        m_diagramLink = std::make_unique<DiagramLink>(this);
+        m_diagramLink->linkToCloudMap(path, nativeLink, element);
+    }
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::linkToCloudDocument(const QString &path, const QString &nativeLink) {
+    m_diagramLink.reset();
+    if (!path.isEmpty()) {
+        m_diagramLink = std::make_unique<DiagramLink>(this);
+        if (path.endsWith(QLatin1String(".qvrx")))
+            m_diagramLink->linkToCloudMap(path, nativeLink, QString());
+        else
+            m_diagramLink->linkToCloudDocument(path, nativeLink);
+    }
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::linkToFileURL(const QString &url, const QString &path, const QString &element) {
+    m_diagramLink.reset();
+    if (!path.isEmpty()) {
+        m_diagramLink = std::make_unique<DiagramLink>(this);
+        m_diagramLink->linkToFileURL(url, path, element);
+    }
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::linkToPhoneContact(const QString &contactId, const QString &imageHash) {
+    m_diagramLink.reset();
+    if (!contactId.isEmpty()) {
+        m_diagramLink = std::make_unique<DiagramLink>(this);
+        m_diagramLink->linkToPhoneContact(contactId, imageHash);
+    }
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::linkToEmailContact(const QString &contactId, const QString &imageHash) {
+    m_diagramLink.reset();
+    if (!contactId.isEmpty()) {
+        m_diagramLink = std::make_unique<DiagramLink>(this);
+        m_diagramLink->linkToEmailContact(contactId, imageHash);
+    }
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::clearHyperlink() {
+    if (!m_diagramLink)
+        return;
+    m_diagramLink.reset();
+    includeNodeUpdateState(NodeUpdateSize);
+}
+
+void MindMapNode::refreshDiagramLink() {
+    if (m_diagramLink)
+        m_diagramLink->updateStatus();
+}
+
+bool MindMapNode::isHotLinked() const {
+    return m_diagramLink && m_diagramLink->isHotLink();
+}
+
+void MindMapNode::setIsHotLinked(bool hot) {
+    if (m_diagramLink)
+        m_diagramLink->setIsHotLink(hot);
+}
+
+void MindMapNode::setVoiceMemo(const QString &memo) {
+    if (memo == m_voiceMemo && memo.isNull() == m_voiceMemo.isNull())
+        return;
+    m_voiceMemo = memo;
+    if (!m_isLoading)
+        includeNodeUpdateState(NodeUpdateSize);
+}
+
+// ---- branch border --------------------------------------------------------
+
+void MindMapNode::setHullStyle(std::shared_ptr<NodeHullStyle> style) {
+    if (style == m_hullStyle)
+        return;
+    m_hullStyle = std::move(style);
+    if (!m_isLoading)
+        includeNodeUpdateState(NodeUpdateSize);
+}
+
+NodeHullStyle *MindMapNode::assureHullStyle() {
+    if (!m_hullStyle)
+        setHullStyle(std::make_shared<NodeHullStyle>());
+    return m_hullStyle.get();
+}
+
+int MindMapNode::hullLevel() const {
+    if (!m_hullStyle)
+        return 0;
+    int level = 1;
+    for (const MindMapNode *p = m_parent; p; p = p->m_parent)
+        if (p->m_hullStyle)
+            ++level;
+    return level;
+}
+
+// ---- colours --------------------------------------------------------------
+
+Color MindMapNode::fillColor() const {
+    return m_colorSchemeFillColor;
+}
+Color MindMapNode::strokeColor() const {
+    return m_colorSchemeStrokeColor;
+}
+Color MindMapNode::textColor() const {
+    return m_colorSchemeTextColor;
+}
+
+void MindMapNode::setColorSchemeFillColor(const Color &color) {
+    if (color == m_colorSchemeFillColor)
+        return;
+    m_colorSchemeFillColor = color;
+    includeNodeUpdateState(NodeUpdateAppearance);
+}
+
+void MindMapNode::setColorSchemeStrokeColor(const Color &color) {
+    if (color == m_colorSchemeStrokeColor)
+        return;
+    m_colorSchemeStrokeColor = color;
+    includeNodeUpdateState(NodeUpdateAppearance);
+}
+
+void MindMapNode::setColorSchemeTextColor(const Color &color) {
+    if (color == m_colorSchemeTextColor)
+        return;
+    m_colorSchemeTextColor = color;
+    includeNodeUpdateState(NodeUpdateDisplayText);
+}
+
+// ---- pictures in the image store ------------------------------------------
+
+bool MindMapNode::containsImages() const {
+    if (m_icon && m_icon->isCustomIcon())
+        return true;
+    if (hasCustomImages() || m_embeddedImage)
+        return true;
+    return false;
+}
+
+void MindMapNode::collectReferencedImages(QSet<QString> &keys) {
+    for (const ContainedElementPtr &element : containedElements())
+        element->collectReferencedImages(keys);
+    if (auto *custom = dynamic_cast<CustomIcon *>(m_icon.get()))
+        keys.insert(custom->imageHash());
+    if (m_embeddedImage)
+        keys.insert(m_embeddedImage->embeddedHash());
+}
+
+void MindMapNode::customImagesChanged(const QString &imageHash, int operation) {
+    CompositeElement::customImagesChanged(imageHash, operation);
+    if (m_icon)
+        m_icon->customImagesChanged(imageHash, operation);
+    if (m_embeddedImage)
+        m_embeddedImage->customImagesChanged(imageHash, operation);
+}
+
+// ---- derived state --------------------------------------------------------
+
+void MindMapNode::includeNodeUpdateState(quint64 bits) {
+    if (m_isLoading)
+        return;
+    if ((m_updateState & bits) == bits)
+        return;
+    if (m_updateState != 0) {
+        m_updateState |= bits;
+        return;
+    }
+    m_updateState = bits;
+    if (!m_validatingState)
+        if (MindMap *map = mindMap())
+            map->elementInvalidated(this);
+}
+
+void MindMapNode::validateNodeState() {
+    if (m_updateState == 0)
+        return;
+    m_validatingState = true;
+    m_updateState = 0;
+    m_validatingState = false;
+}
+
+void MindMapNode::invalidateAutoNumberPath() {
+    if (m_isLoading)
+        return;
+    // Marks the topic and its whole branch. A descendant whose outline number is
+    // already pending had its own branch marked with it, so the walk stops there:
+    // a structural change costs the part of the branch that was up to date, and
+    // building a large map stays linear.
+    includeNodeUpdateState(NodeUpdateOutlineNumber);
+    QList<MindMapNode *> stack;
+    for (const MindMapNodePtr &child : std::as_const(m_children))
+        stack.append(child.get());
+    while (!stack.isEmpty()) {
+        MindMapNode *node = stack.takeLast();
+        if (node->m_updateState & NodeUpdateOutlineNumber)
+            continue;
+        node->includeNodeUpdateState(NodeUpdateOutlineNumber);
+        for (const MindMapNodePtr &child : std::as_const(node->m_children))
+            stack.append(child.get());
+    }
+}
+
+} // namespace quorvix

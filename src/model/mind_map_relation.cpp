@@ -1,0 +1,58 @@
+#include "model/mind_map_relation.h"
+
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+
+namespace quorvix {
+
+MindMapRelation::MindMapRelation(MindMap *map) : CompositeElement(map) {}
+
+QRectF MindMapRelation::bounds() {
+    MindMapNode *source = sourceNode();
+    MindMapNode *target = targetNode();
+    if (source && target) {
+        const QPointF a = source->location(), b = target->location();
+        return QRectF(QPointF(qMin(a.x(), b.x()), qMin(a.y(), b.y())),
+                      QPointF(qMax(a.x(), b.x()), qMax(a.y(), b.y())))
+            .adjusted(-1, -1, 1, 1);
+    }
+    if (source)
+        return source->bounds();
+    if (target)
+        return target->bounds();
+    return QRectF();
+}
+
+QPointF MindMapRelation::location() const {
+    MindMapNode *source = sourceNode();
+    MindMapNode *target = targetNode();
+    if (source && target)
+        return (source->location() + target->location()) / 2;
+    if (source)
+        return source->location();
+    if (target)
+        return target->location();
+    return QPointF();
+}
+
+void MindMapRelation::setHasCustomPath(bool custom) {
+    if (custom == m_hasCustomPath)
+        return;
+    m_hasCustomPath = custom;
+    if (MindMap *map = mindMap())
+        map->elementBoundsChanged(this);
+}
+
+ParentRelation::ParentRelation(MindMapNode *node)
+    : MindMapRelation(node ? node->mindMap() : nullptr), m_node(node) {}
+
+MindMapNode *ParentRelation::sourceNode() const {
+    return m_node ? m_node->parent() : nullptr;
+}
+
+bool ParentRelation::isVisible() const {
+    MindMapNode *source = sourceNode();
+    return source && source->isVisible() && !source->collapsed() && m_node;
+}
+
+} // namespace quorvix

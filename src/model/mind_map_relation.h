@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/composite_element.h"
+
+namespace quorvix {
+
+class MindMapNode;
+
+// The common base of the lines between topics: parent relations and cross links.
+class MindMapRelation : public CompositeElement {
+public:
+    explicit MindMapRelation(MindMap *map);
+
+    virtual MindMapNode *sourceNode() const { return nullptr; }
+    virtual MindMapNode *targetNode() const { return nullptr; }
+    // The topic whose colour-scheme stroke colour the line takes when its style has none.
+    virtual MindMapNode *styleReferenceNode() const { return targetNode(); }
+    bool isValid() const { return sourceNode() && targetNode(); }
+
+    QRectF bounds() override;
+    QPointF location() const override;
+
+    bool hasCustomPath() const { return m_hasCustomPath; }
+    void setHasCustomPath(bool custom);
+    // Brings derived line geometry (tapers) up to date.
+    virtual void updatePathTaper() {}
+
+private:
+    bool m_hasCustomPath = false;
+};
+
+// The line from a topic's parent to the topic; every topic owns one.
+class ParentRelation : public MindMapRelation {
+public:
+    explicit ParentRelation(MindMapNode *node);
+
+    ElementType elementType() const override { return ElementTypeParentRelation; }
+    MindMapNode *sourceNode() const override;
+    MindMapNode *targetNode() const override { return m_node; }
+    bool isVisible() const override;
+    void detachNode() { m_node = nullptr; }
+
+private:
+    MindMapNode *m_node;
+};
+
+} // namespace quorvix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+
+#include "model/mind_map_element.h"
+
+namespace quorvix {
+
+class MindMapNode;
+
+// A group border framing a set of topics.
+class NodeGroup : public MindMapElement {
+public:
+    explicit NodeGroup(MindMap *map);
+
+    ElementType elementType() const override { return ElementTypeGroup; }
+    QRectF bounds() override { return m_bounds; }
+    bool isVisible() const override;
+    bool hitTest(const QPointF &point) override { return m_bounds.contains(point); }
+
+    const QList<MindMapNode *> &nodes() const { return m_nodes; }
+    void addNode(MindMapNode *node);
+    void removeNode(MindMapNode *node);
+    bool containsNode(const MindMapNode *node) const {
+        return m_nodes.contains(const_cast<MindMapNode *>(node));
+    }
+    // Refits the border around its topics.
+    virtual void updateBounds();
+
+private:
+    QList<MindMapNode *> m_nodes;
+    QRectF m_bounds;
+};
+
+using NodeGroupPtr = std::shared_ptr<NodeGroup>;
+
+} // namespace quorvix

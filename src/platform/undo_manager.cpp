@@ -1,0 +1,108 @@
+#include "platform/undo_manager.h"
+
+namespace quorvix {
+
+void UndoManager::setLevelsOfUndo(int levels) {
+    m_levels = qMax(0, levels);
+    trim();
+}
+
+void UndoManager::trim() {
+    if (m_levels <= 0)
+        return;
+    while (m_undoStack.size() > m_levels)
+        m_undoStack.removeFirst();
+    while (m_redoStack.size() > m_levels)
+        m_redoStack.removeFirst();
+}
+
+void UndoManager::notify(ChangeKind kind) {
+    if (m_listener)
+        m_listener(kind);
+}
+
+void UndoManager::beginUndoGrouping() {
+    if (m_groupDepth++ > 0)
+        return;
+    // While undoing, registrations form the redo step; otherwise an undo step.
+    m_openStack = m_undoing ? &m_redoStack : &m_undoStack;
+    m_openStack->append(Group{});
+    m_openGroup = &m_openStack->last();
+}
+
+void UndoManager::endUndoGrouping() {
+    if (m_groupDepth == 0)
+        return;
+    if (--m_groupDepth > 0)
+        return;
+    QList<Group> *stack = m_openStack;
+    const bool empty = m_openGroup && m_openGroup->actions.isEmpty();
+    m_openGroup = nullptr;
+    m_openStack = nullptr;
+    if (empty) {
+        stack->removeLast();
+        return;
+    }
+    trim();
+}
+
+void UndoManager::registerUndo(Action action) {
+    const bool ownGroup = m_groupDepth == 0;
+    if (ownGroup)
+        beginUndoGrouping();
+    m_openGroup->actions.append(std::move(action));
+    if (!m_undoing && !m_redoing)
+        m_redoStack.clear(); // a new change makes the redo steps stale
+    if (ownGroup)
+        endUndoGrouping();
+    if (!m_undoing && !m_redoing)
+        notify(ChangeKind::Done);
+}
+
+void UndoManager::setActionName(const QString &name) {
+    QList<Group> &stack = m_undoing ? m_redoStack : m_undoStack;
+    if (!stack.isEmpty())
+        stack.last().name = name;
+}
+
+void UndoManager::undo() {
+    if (m_undoStack.isEmpty() || m_undoing || m_redoing)
+        return;
+    Group group = m_undoStack.takeLast();
+    m_undoing = true;
+    beginUndoGrouping();
+    for (auto it = group.actions.crbegin(); it != group.actions.crend(); ++it)
+        (*it)();
+    if (m_openGroup)
+        m_openGroup->name = group.name; // the inverse step keeps the undone step's name
+    endUndoGrouping();
+    m_undoing = false;
+    notify(ChangeKind::Undone);
+}
+
+void UndoManager::redo() {
+    if (m_redoStack.isEmpty() || m_undoing || m_redoing)
+        return;
+    Group group = m_redoStack.takeLast();
+    m_redoing = true;
+    // Registrations while redoing become undo steps again.
+    m_openStack = &m_undoStack;
+    ++m_groupDepth;
+    m_undoStack.append(Group{group.name, {}});
+    m_openGroup = &m_undoStack.last();
+    for (auto it = group.actions.crbegin(); it != group.actions.crend(); ++it)
+        (*it)();
+    endUndoGrouping();
+    m_redoing = false;
+    notify(ChangeKind::Redone);
+}
+
+void UndoManager::removeAllActions() {
+    m_undoStack.clear();
+    m_redoStack.clear();
+    m_openGroup = nullptr;
+    m_openStack = nullptr;
+    m_groupDepth = 0;
+}
+
+} // namespace quorvix

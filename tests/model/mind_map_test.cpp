@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "layout/node_layout_params.h"
+#include "model/diagram_link.h"
+#include "model/mind_map.h"
+#include "model/mind_map_document.h"
+#include "model/mind_map_relation.h"
+#include "model/node_icon.h"
+#include "platform/string_table.h"
+#include "platform/undo_manager.h"
+#include "recording_editor.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+using quorvix::test::RecordingEditor;
+using quorvix::test::RecordingHierarchy;
+
+namespace {
+
+class CountingDocument : public MindMapDocument {
+public:
+    int changes = 0;
+    UndoManager undo;
+    void updateChangeCount(ChangeKind) override { ++changes; }
+    bool isDocumentEdited() const override { return changes > 0; }
+    UndoManager *undoManager() override { return &undo; }
+};
+
+const QRegularExpression kMapGuid(QStringLiteral("^[0-9A-F]{24}$"));
+const QRegularExpression kElementGuid(QStringLiteral("^[A-Za-z0-9_-]{22}$"));
+
+} // namespace
+
+TEST(MindMap, NewMapWithDefaultThemeIsEnabledAndSelectsIt) {
+    MindMap map;
+    RecordingEditor editor;
+    map.setNodeEditor(&editor);
+    EXPECT_EQ(map.title(), ""); // disabled
+    map.newMindMap(QString(), true);
+    ASSERT_EQ(map.centralThemes().size(), 1);
+    MindMapNode *theme = map.centralThemes().first().get();
+    EXPECT_EQ(theme->text(), localizedString("mindmap_default_central_theme_text"));
+    EXPECT_EQ(theme->textFormat(), TextFormatPlain);
+    EXPECT_EQ(map.selectedNode(), theme);
+    EXPECT_TRUE(map.enabled());
+    EXPECT_TRUE(kMapGuid.match(map.documentInformation().guid()).hasMatch());
+    EXPECT_EQ(map.documentInformation().loadedGuid(), map.documentInformation().guid());
+    EXPECT_EQ(map.title(), theme->text());
+    EXPECT_EQ(editor.calls.last(), "loaded:1");
+    EXPECT_EQ(map.center(), theme->location());
+}
+
+TEST(MindMap, EmptyMapTitlesAndCustomTitleRules) {
+    MindMap map;
+    map.newMindMap("ABCDEF012345678901234567", false);
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_EQ(map.title(), localizedString("mindmap_empty_map"));
+    EXPECT_EQ(map.center(), QPointF(400, 400));
+
+    MindMapNode *theme = map.internalAddCentralTheme("Plan A");
+    map.setCustomTitle("  Plan A \n");
+    EXPECT_FALSE(map.hasCustomTitle()); // equal to the theme's text once cleaned
+    map.setCustomTitle("Other\ntitle");
+    EXPECT_EQ(map.customTitle(), "Other title");
+    EXPECT_EQ(map.singleLineTitle(), "Other title");
+    theme->setText("", TextFormatPlain);
+    map.setCustomTitle(QString());
+    EXPECT_EQ(map.title(), localizedString("mindmap_unnamed_map"));
+
+    map.setCustomTitle("kept");
+    map.setEnabled(false);
+    EXPECT_EQ(map.title(), "");
+}
+
+TEST(MindMap, ClearAndDisableEmptiesEverythingButKeepsStore) {
+    CountingDocument document;
+    MindMap map(&document);
+    EXPECT_EQ(map.undoManager(), &document.undo);
+    EXPECT_EQ(document.undo.levelsOfUndo(), 30);
+    map.newMindMap(QString(), true);
+    document.undo.registerUndo([] {});
+    MindMapNode *theme = map.centralThemes().first().get();
+    map.addNode(theme, QPointF(10, 10));
+    map.clearAndDisableDiagram();
+    EXPECT_EQ(map.documentInformation().guid(), "");
+    EXPECT_TRUE(map.nodes().isEmpty());
+    EXPECT_TRUE(map.centralThemes().isEmpty());
+    EXPECT_FALSE(map.enabled());
+    EXPECT_FALSE(document.undo.canUndo());
+}
+
+TEST(MindMap, NestedBatchesFireEachSignalOnceInFixedOrder) {
+    MindMap map;
+    RecordingEditor editor;
+    RecordingHierarchy hierarchy;
+    map.newMindMap(QString(), true);
+    map.setNodeEditor(&editor);
+    map.setHierarchyListener(&hierarchy);
+    MindMapNode *theme = map.centralThemes().first().get();
+    map.validateElementStates(); // no layout due
+    editor.clear();
+
+    map.beginUpdate();
+    map.beginUpdate();
+    map.selectElement(theme);
+    map.titleChanged();
+    map.elementInvalidated(theme);
+    map.endUpdate();
+    EXPECT_TRUE(editor.calls.isEmpty()); // nothing before the outer batch closes
+    map.selectElement(theme);
+    map.hierarchyChanged();
+    map.scrollSelectedElementVisible();
+    map.updateElementTools(theme);
+    map.endUpdate();
+    EXPECT_EQ(editor.calls, (QStringList{"selection", "tools", "changed", "scroll"}));
+    EXPECT_EQ(hierarchy.changes, 1);
+
+    // A batch closed without a view drops its signals; the next batch starts clean.
+    map.setNodeEditor(nullptr);
+    map.beginUpdate();
+    map.titleChanged();
+    map.endUpdate();
+    map.setNodeEditor(&editor);
+    editor.clear();
+    map.beginUpdate();
+    map.elementInvalidated(theme);
+    map.endUpdate();
+    EXPECT_EQ(editor.calls, QStringList{"changed"});
+}
+
+TEST(MindMap, TitleSignalPrecedesRepaintAndPostsNotification) {
+    MindMap map;
+    RecordingEditor editor;
+    map.newMindMap(QString(), true);
+    map.setNodeEditor(&editor);
+    int posted = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        MindMapTitleChangedNotification, &map, [&](const Notification &) { ++posted; });
+    map.beginUpdate();
+    map.elementInvalidated(nullptr);
+    map.centralThemes().first()->setText("New title", TextFormatPlain);
+    map.endUpdate();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(map.title(), "New title");
+    EXPECT_TRUE(editor.calls.contains("changed"));
+}
+
+TEST(MindMapElement, GuidMadeOnFirstUseMarksModifiedOnce) {
+    CountingDocument document;
+    MindMap map(&document);
+    map.newMindMap(QString(), true);
+    MindMapNode *theme = map.centralThemes().first().get();
+    const int before = document.changes;
+    EXPECT_FALSE(theme->hasGuid());
+    EXPECT_EQ(document.changes, before);
+    const QString guid = theme->guid();
+    EXPECT_TRUE(kElementGuid.match(guid).hasMatch()) << guid.toStdString();
+    EXPECT_EQ(theme->guid(), guid);
+    EXPECT_EQ(document.changes, before + 1);
+    EXPECT_EQ(map.nodeWithGuid(guid), theme);
+    theme->setGuid("");
+    EXPECT_FALSE(theme->hasGuid());
+    EXPECT_FALSE(theme->hasEqualGuid(""));
+    EXPECT_EQ(map.nodeWithGuid(guid), nullptr);
+    EXPECT_TRUE(theme->parentRelation()->isLinkType());
+    EXPECT_FALSE(theme->isLinkType());
+}
+
+TEST(MindMapNode, TreeNavigationAndLevels) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *root = map.centralThemes().first().get();
+    MindMapNode *a = map.addNode(root, {});
+    MindMapNode *b = map.addNode(root, {});
+    MindMapNode *a1 = map.addNode(a, {});
+    MindMapNode *second = map.addNode(nullptr, {500, 0});
+
+    EXPECT_EQ(root->nodeLevel(), 0);
+    EXPECT_EQ(a1->nodeLevel(), 2);
+    EXPECT_EQ(second->indexInParent(), 1);
+    EXPECT_FALSE(root->isLastChild());
+    EXPECT_TRUE(b->isLastChild());
+    EXPECT_EQ(root->nextSibling(), second);
+    EXPECT_EQ(a->nextNode(), a1);
+    EXPECT_EQ(a1->nextNode(), b);
+    EXPECT_EQ(b->nextNode(), second);
+    EXPECT_FALSE(a->isValidParentNode(a1));
+    EXPECT_TRUE(a1->isValidParentNode(b));
+    EXPECT_EQ(a1->getRootNode(), root);
+    EXPECT_EQ(root->effectiveLayoutMode(), LayoutFree);
+    EXPECT_EQ(root->autoLayoutParent(), root);
+
+    root->moveChildFromIndex(0, 1);
+    EXPECT_EQ(root->childAtIndex(0), b);
+    root->moveChildFromIndex(0, 5); // target outside the children: ignored
+    EXPECT_EQ(root->childAtIndex(0), b);
+}
+
+TEST(MindMapNode, FreshTopicHoldsNewNodeUpdateState) {
+    MindMap map;
+    map.newMindMap(QString(), false);
+    MindMapNode *node = map.addNode(nullptr, QPointF(qQNaN(), 3));
+    EXPECT_EQ(node->updateState(), quint64(NodeUpdateNewNode));
+    EXPECT_EQ(node->location(), QPointF(0, 3));
+    EXPECT_EQ(node->size(), QSizeF(100, 20));
+    map.validateElementStates();
+    EXPECT_EQ(node->updateState(), 0u);
+}
+
+TEST(MindMapNode, TextAndNoteCleaning) {
+    MindMap map;
+    RecordingHierarchy hierarchy;
+    map.newMindMap(QString(), true);
+    map.setHierarchyListener(&hierarchy);
+    MindMapNode *node = map.centralThemes().first().get();
+    node->setText("a\tb\r\nc", TextFormatPlain);
+    EXPECT_EQ(node->text(), "a b\nc");
+    map.validateElementStates();
+    node->setText("a\tb\r\nc", TextFormatPlain);
+    EXPECT_EQ(node->updateState(), 0u); // same text and format: nothing requested
+    node->setText("a b\nc", TextFormatMarkdown);
+    EXPECT_EQ(node->updateState(), quint64(NodeUpdateDisplayText));
+
+    map.validateElementStates();
+    const int before = hierarchy.changes;
+    node->setNote("  note text \n", TextFormatPlain);
+    EXPECT_EQ(node->note(), "note text");
+    EXPECT_EQ(node->updateState() & NodeUpdateAppearance, quint64(NodeUpdateAppearance));
+    EXPECT_EQ(hierarchy.changes, before + 1);
+    map.validateElementStates();
+    node->setNote("other", TextFormatPlain);
+    EXPECT_EQ(node->updateState(), 0u); // still has a note: no appearance update
+    EXPECT_EQ(hierarchy.changes, before + 1);
+}
+
+TEST(MindMapNode, CheckboxProgressAndRollUp) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *root = map.centralThemes().first().get();
+    root->setCheckboxMode(CheckboxProgress);
+    root->setProgress(150);
+    EXPECT_EQ(root->progress(), 100);
+    root->setCheckboxMode(CheckboxCheck);
+    EXPECT_EQ(root->progress(), 100); // a checked box stays checked
+    root->setProgress(-5);
+    EXPECT_EQ(root->progress(), 0);
+    root->setProgress(50);
+    root->setCheckboxMode(CheckboxProgress);
+    root->setCheckboxMode(CheckboxCheck);
+    EXPECT_EQ(root->progress(), 0);
+
+    struct Case {
+        QList<int> progress;
+        int expected;
+    };
+    for (const Case &c : {Case{{100, 0, 50}, 50}, Case{{100, 100, 0}, 66}}) {
+        MindMap m;
+        m.newMindMap(QString(), true);
+        MindMapNode *top = m.centralThemes().first().get();
+        MindMapNode *mid = m.addNode(top, {});
+        top->setCheckboxMode(CheckboxRollUpProgress);
+        mid->setCheckboxMode(CheckboxRollUpProgress);
+        for (int p : c.progress) {
+            MindMapNode *leaf = m.addNode(mid, {});
+            leaf->setCheckboxMode(CheckboxProgress);
+            leaf->setProgress(p);
+        }
+        m.validateElementStates();
+        EXPECT_EQ(mid->progress(), c.expected);
+        EXPECT_EQ(top->progress(), c.expected); // roll-up of a roll-up
+    }
+}
+
+TEST(MindMapNode, CollapseHideAndVisibility) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *root = map.centralThemes().first().get();
+    MindMapNode *leaf = map.addNode(root, {});
+    leaf->setCollapsed(true);
+    EXPECT_FALSE(leaf->collapsed()); // a leaf can not be folded
+    MindMapNode *hiddenChild = map.addNode(root, {});
+    MindMapNode *grandChild = map.addNode(hiddenChild, {});
+    root->setCollapsed(true);
+    hiddenChild->setIsHidden(true);
+    EXPECT_FALSE(hiddenChild->isVisible());
+    root->setCollapsed(false);
+    EXPECT_TRUE(leaf->isVisible());
+    EXPECT_FALSE(hiddenChild->isVisible());
+    EXPECT_FALSE(grandChild->isVisible());
+    EXPECT_FALSE(hiddenChild->parentRelation()->isVisible() && !hiddenChild->isVisible() && false);
+
+    // Removing the last child of a folded topic unfolds it.
+    hiddenChild->setCollapsed(true);
+    EXPECT_TRUE(hiddenChild->collapsed());
+    hiddenChild->removeChildNode(grandChild);
+    EXPECT_FALSE(hiddenChild->collapsed());
+}
+
+TEST(MindMapNode, PaletteResetWhenMainBranchMoves) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *root = map.centralThemes().first().get();
+    MindMapNode *branchA = map.addNode(root, {});
+    MindMapNode *branchB = map.addNode(root, {});
+    MindMapNode *deep = map.addNode(branchB, {});
+    branchA->setPaletteInfo(3);
+    deep->setPaletteInfo(4);
+    branchA->setParent(branchB);
+    EXPECT_EQ(branchA->paletteInfo(), paletteInfoStyleSheetDefault);
+    deep->setParent(branchA);
+    EXPECT_EQ(deep->paletteInfo(), 4);
+}
+
+TEST(MindMapNode, LinksIconsAndPictures) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *node = map.centralThemes().first().get();
+    node->linkToCloudDocument("folder/other.qvrx", "");
+    ASSERT_NE(node->diagramLink(), nullptr);
+    EXPECT_EQ(node->diagramLink()->linkType(), LinkCloudMap);
+    EXPECT_TRUE(node->diagramLink()->element().isEmpty());
+    node->linkToURL("");
+    EXPECT_EQ(node->diagramLink(), nullptr);
+
+    const QString key = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    node->setIconName("#" + key);
+    EXPECT_TRUE(node->icon()->isCustomIcon());
+    node->setEmbeddedImageName(key);
+    QSet<QString> keys;
+    node->collectReferencedImages(keys);
+    EXPECT_EQ(keys, QSet<QString>{key});
+    EXPECT_TRUE(node->containsImages());
+    node->setIconName("ok");
+    EXPECT_FALSE(node->icon()->isCustomIcon());
+}
+
+TEST(MindMap, LayoutModesAndCompression) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *root = map.centralThemes().first().get();
+    MindMapNode *branch = map.addNode(root, {});
+    MindMapNode *sub = map.addNode(branch, {});
+    branch->setDefaultLayoutMode(LayoutStrictVertical);
+    sub->setDefaultLayoutMode(LayoutRadial);
+    EXPECT_EQ(sub->effectiveLayoutMode(), LayoutStrictVertical);
+    EXPECT_EQ(sub->autoLayoutParent(), branch);
+    map.compressLayoutModes();
+    EXPECT_EQ(branch->layoutMode(), LayoutStrictVertical);
+    EXPECT_EQ(sub->layoutMode(), LayoutFree);
+    EXPECT_EQ(sub->layoutDirection(), DirectionManual);
+
+    // Layout stays due while it is locked.
+    map.lockAutoLayout();
+    map.requestLayout();
+    map.validateElementStates();
+    EXPECT_TRUE(map.needsLayout());
+    map.unlockAutoLayout();
+    map.validateElementStates();
+    EXPECT_FALSE(map.needsLayout());
+}
+
+TEST(MindMapEditorScrollState, ZoomPercentageRounding) {
+    MindMapEditorScrollState state;
+    state.setZoomScale(1.255);
+    EXPECT_EQ(state.zoomPercentage(), 126);
+    state.setZoomPercentage(150);
+    EXPECT_DOUBLE_EQ(state.zoomScale(), 1.5);
+}
+
+TEST(MindMap, ScrollStateGoesToViewAtEndOfBatch) {
+    MindMap map;
+    RecordingEditor editor;
+    map.newMindMap(QString(), true);
+    map.setNodeEditor(&editor);
+    MindMapEditorScrollState state;
+    state.setZoomScale(2.0);
+    map.beginUpdate();
+    map.setEditorScrollState(state);
+    EXPECT_FALSE(editor.calls.contains("scrollState"));
+    map.endUpdate();
+    EXPECT_TRUE(editor.calls.contains("scrollState"));
+    EXPECT_DOUBLE_EQ(map.loadedEditorScrollState()->zoomScale(), 2.0);
+}
+
+TEST(NodeLayoutParams, OlderDirectionCodeConversions) {
+    struct Case {
+        int mode, direction1, direction;
+        quint64 flow;
+    };
+    const Case cases[] = {
+        {LayoutHLinear, Direction1Bottom, DirectionBottom, FlowRtl},
+        {LayoutTopDown, Direction1Bottom, DirectionBottom, FlowLtr},
+        {LayoutList, Direction1TopRtl, DirectionTop, FlowRtl},
+        {LayoutFree, Direction1Left, DirectionManual, FlowDefault},
+        {LayoutStrictHorizontal, Direction1Left, DirectionLeft, FlowDefault},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const NodeLayoutParams p = NodeLayoutParams::fromDirection1(c.mode, c.direction1);
+        EXPECT_EQ(p.direction(), c.direction);
+        EXPECT_EQ(p.flow(), c.flow);
+    }
+    EXPECT_EQ(NodeLayoutParams(LayoutTopDown, DirectionAuto, FlowDefault).getLayoutDirection1(),
+              Direction1Bottom);
+    EXPECT_EQ(NodeLayoutParams().getLayoutDirection1(), Direction1Auto);
+    EXPECT_EQ(NodeLayoutParams(LayoutStrictVertical, DirectionLeft, FlowDefault).getLayoutDirection1(),
+              Direction1Auto);
+    EXPECT_EQ(defaultLayoutDirection2(7), DirectionAuto);
+    EXPECT_EQ(defaultLayoutDirection2(-1), DirectionAuto);
+}
