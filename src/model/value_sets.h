@@ -6,7 +6,12 @@
 // the file formats. Their file words and conversions live with the formats.
 namespace quorvix {
 
-enum CheckboxMode : int { CheckboxNone = 0, CheckboxCheck = 1, CheckboxProgress = 2, CheckboxRollUpProgress = 3 };
+enum CheckboxMode : int {
+    CheckboxNone = 0,
+    CheckboxCheck = 1,
+    CheckboxProgress = 2,
+    CheckboxRollUpProgress = 3
+};
 
 enum RelationLineStyle : int {
     PenCable = 0,
