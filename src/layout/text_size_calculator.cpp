@@ -3,19 +3,16 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include "model/line_breaks.h"
+
 namespace quorvix {
 
 namespace {
 
 // QTextLayout breaks lines only at U+2028; every other line break becomes one.
 QString layoutText(const QString &text) {
-    QString result(text);
-    QChar *chars = result.data();
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        const char16_t c = chars[i].unicode();
-        if (c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2029)
-            chars[i] = QChar::LineSeparator;
-    }
+    QString result = normalizeLineBreaks(text);
+    result.replace(u'\n', QChar::LineSeparator);
     return result;
 }
 
