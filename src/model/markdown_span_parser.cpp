@@ -1,0 +1,181 @@
+#include "model/markdown_span_parser.h"
+
+#include <algorithm>
+
+#include "model/markdown_settings_nexus.h"
+
+namespace quorvix {
+
+namespace {
+
+// The platform's whitespace-and-newline set: separators, tab to carriage
+// return, next line.
+bool isWhitespaceOrNewline(QChar c) {
+    return c.isSpace();
+}
+
+} // namespace
+
+void MarkdownSpanParser::initMarkdownSupport() {
+    MarkdownSettingsNexus::instance();
+}
+
+MarkdownSpanParser::MarkdownSpanParser(const QString &text, const std::optional<QFont> &baseFont,
+                                       FontStyle baseEffects, const Color &textColor)
+    : m_text(text), m_baseFont(baseFont), m_baseEffects(baseEffects), m_textColor(textColor) {}
+
+void MarkdownSpanParser::parseText() {
+    m_spanNodes.clear();
+    m_tokens.clear();
+    qint64 open[7] = {-1, -1, -1, -1, -1, -1, -1};
+    const qsizetype length = m_text.size();
+    const QChar *chars = m_text.constData();
+    QChar previous;
+    qsizetype i = 0;
+    while (i < length) {
+        const QChar c = chars[i];
+        const QChar next = i + 1 < length ? chars[i + 1] : QChar();
+        int type = 0;
+        int markerLength = 1;
+        switch (c.unicode()) {
+        case u'*':
+            type = RichTextSpanBold;
+            break;
+        case u'_':
+            type = RichTextSpanItalic;
+            break;
+        case u'~':
+            if (next == u'~') {
+                type = RichTextSpanStrikeThrough;
+                markerLength = 2;
+            } else {
+                type = RichTextSpanUnderline;
+            }
+            break;
+        case u'^':
+            if (next == u'^') {
+                type = RichTextSpanSuperscript;
+                markerLength = 2;
+            }
+            break;
+        case u',':
+            if (next == u',') {
+                type = RichTextSpanSubscript;
+                markerLength = 2;
+            }
+            break;
+        default:
+            break;
+        }
+        if (type == 0) {
+            previous = c;
+            ++i;
+            continue;
+        }
+        const bool followsWhitespace = i == 0 || isWhitespaceOrNewline(previous);
+        const bool precedesWhitespace =
+            i + markerLength >= length || isWhitespaceOrNewline(chars[i + markerLength]);
+        if (followsWhitespace && precedesWhitespace) {
+            // ordinary text
+        } else if (!followsWhitespace && open[type] != -1) {
+            MarkdownSpanNode node{RichTextSpanType(type)};
+            node.startPos = open[type];
+            node.endPos = i;
+            m_spanNodes.push_back(node);
+            open[type] = -1;
+        } else if (!precedesWhitespace) {
+            open[type] = i; // an earlier unclosed opening of this type stays in the text
+        }
+        previous = chars[i + markerLength - 1];
+        i += markerLength;
+    }
+    if (m_spanNodes.empty())
+        return;
+    m_tokens.reserve(qsizetype(m_spanNodes.size()) * 2);
+    for (MarkdownSpanNode &node : m_spanNodes) {
+        m_tokens.append(MarkdownSpanToken::markdownSpanToken(&node, true));
+        m_tokens.append(MarkdownSpanToken::markdownSpanToken(&node, false));
+    }
+    std::sort(m_tokens.begin(), m_tokens.end(), [](const MarkdownSpanToken &a, const MarkdownSpanToken &b) {
+        return a.position() < b.position();
+    });
+}
+
+void MarkdownSpanParser::buildFilteredText() {
+    m_filteredText.clear();
+    m_filteredText.reserve(m_text.size());
+    qsizetype copyStart = 0;
+    for (const MarkdownSpanToken &token : std::as_const(m_tokens)) {
+        MarkdownSpanNode *node = token.spanNode();
+        const qsizetype position = token.position();
+        m_filteredText.append(m_text.constData() + copyStart, position - copyStart);
+        if (token.isStartToken())
+            node->resultStartPos = m_filteredText.size();
+        else
+            node->resultEndPos = m_filteredText.size();
+        copyStart = position + node->markerLength();
+    }
+    m_filteredText.append(m_text.constData() + copyStart, m_text.size() - copyStart);
+}
+
+AttributedString MarkdownSpanParser::parseAndConvert() {
+    if (MarkdownSettingsNexus::isSyntaxEnabled())
+        parseText();
+    const QFont baseFont = m_baseFont.value_or(QFont());
+    if (m_spanNodes.empty())
+        return plainTextAsAttributedString(m_text, baseFont, m_baseEffects, m_textColor);
+
+    buildFilteredText();
+    TextAttributes attributes;
+    attributes.foregroundColor = m_textColor;
+    AttributedString result(m_filteredText, attributes);
+
+    QList<FormatSpan> spans;
+    spans.reserve(qsizetype(m_spanNodes.size()));
+    for (const MarkdownSpanNode &node : m_spanNodes)
+        spans.append(FormatSpan{node.spanType(), int(node.resultStartPos), int(node.resultEndPos)});
+    QList<FormatToken> tokens;
+    tokens.reserve(m_tokens.size());
+    const MarkdownSpanNode *first = m_spanNodes.data();
+    for (const MarkdownSpanToken &token : std::as_const(m_tokens))
+        tokens.append(FormatToken{int(token.spanNode() - first), token.isStartToken()});
+    SpanFormatter::applySpans(result, spans, tokens, baseFont, m_baseEffects);
+    return result;
+}
+
+QString MarkdownSpanParser::parseAndFilter() {
+    if (!MarkdownSettingsNexus::isSyntaxEnabled())
+        return m_text;
+    parseText();
+    if (m_spanNodes.empty())
+        return m_text;
+    buildFilteredText();
+    return m_filteredText;
+}
+
+AttributedString MarkdownSpanParser::markdownToAttributedString(const QString &text, const QFont &baseFont,
+                                                                FontStyle baseEffects,
+                                                                const Color &textColor) {
+    MarkdownSpanParser parser(text, baseFont, baseEffects, textColor);
+    return parser.parseAndConvert();
+}
+
+AttributedString MarkdownSpanParser::plainTextAsAttributedString(const QString &text, const QFont &font,
+                                                                 FontStyle effects, const Color &textColor) {
+    return SpanFormatter::plainAttributedString(text, font, effects, textColor);
+}
+
+QString MarkdownSpanParser::markdownFilteredString(const QString &text) {
+    MarkdownSpanParser parser(text, std::nullopt, FontStyle());
+    return parser.parseAndFilter();
+}
+
+bool MarkdownSpanParser::isPlainText(const QString &text) {
+    if (!MarkdownSettingsNexus::isSyntaxEnabled())
+        return true;
+    MarkdownSpanParser parser(text, std::nullopt, FontStyle());
+    parser.parseText();
+    return parser.m_spanNodes.empty();
+}
+
+} // namespace quorvix

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "model/attributed_string.h"
+#include "model/font_style.h"
+#include "model/span_formatter.h"
+#include "styles/color.h"
+
+namespace quorvix {
+
+// One closed markdown span: marker indexes in the source and the span's
+// place in the filtered text (end exclusive).
+class MarkdownSpanNode {
+public:
+    explicit MarkdownSpanNode(RichTextSpanType type) : m_spanType(type) {}
+    RichTextSpanType spanType() const { return m_spanType; }
+    qint64 startPos = 0;
+    qint64 endPos = 0;
+    qint64 resultStartPos = 0;
+    qint64 resultEndPos = 0;
+    bool isFontSpanType() const { return m_spanType == RichTextSpanBold || m_spanType == RichTextSpanItalic; }
+    bool isFontEffectSpanType() const {
+        return m_spanType == RichTextSpanUnderline || m_spanType == RichTextSpanStrikeThrough;
+    }
+    bool isScriptSpanType() const {
+        return m_spanType == RichTextSpanSuperscript || m_spanType == RichTextSpanSubscript;
+    }
+    bool isEmptyResultSpan() const { return resultEndPos <= resultStartPos; }
+    int markerLength() const { return m_spanType >= RichTextSpanStrikeThrough ? 2 : 1; }
+
+private:
+    RichTextSpanType m_spanType;
+};
+
+class MarkdownSpanToken {
+public:
+    static MarkdownSpanToken markdownSpanToken(MarkdownSpanNode *node, bool isStartToken) {
+        return MarkdownSpanToken(node, isStartToken);
+    }
+    MarkdownSpanToken(MarkdownSpanNode *node, bool isStartToken)
+        : m_isStartToken(isStartToken), m_spanNode(node) {}
+    bool isStartToken() const { return m_isStartToken; }
+    MarkdownSpanNode *spanNode() const { return m_spanNode; }
+    qint64 position() const { return m_isStartToken ? m_spanNode->startPos : m_spanNode->endPos; }
+    qint64 resultPosition() const {
+        return m_isStartToken ? m_spanNode->resultStartPos : m_spanNode->resultEndPos;
+    }
+
+private:
+    bool m_isStartToken;
+    MarkdownSpanNode *m_spanNode;
+};
+
+// The markdown subset typed into plain text: *bold*, _italic_, ~underline~,
+// ~~strike-through~~, ^^superscript^^, ,,subscript,,. A marker between two
+// whitespace characters, or never paired, is ordinary text; there is no
+// escape. With the user setting off every text converts as plain text.
+class MarkdownSpanParser {
+public:
+    // Makes the settings object; called once at start-up.
+    static void initMarkdownSupport();
+
+    static AttributedString markdownToAttributedString(const QString &text, const QFont &baseFont,
+                                                       FontStyle baseEffects,
+                                                       const Color &textColor = Color());
+    // The text in one font; effects 8 underline it, 4 strike it through.
+    static AttributedString plainTextAsAttributedString(const QString &text, const QFont &font,
+                                                        FontStyle effects, const Color &textColor = Color());
+    // The filtered text, or the text itself when it holds no span or the setting is off.
+    static QString markdownFilteredString(const QString &text);
+    static bool isPlainText(const QString &text);
+
+    // The base font may be absent when only the filtered text is wanted.
+    MarkdownSpanParser(const QString &text, const std::optional<QFont> &baseFont, FontStyle baseEffects,
+                       const Color &textColor = Color());
+
+    void parseText();
+    void buildFilteredText();
+    AttributedString parseAndConvert();
+    QString parseAndFilter();
+
+    const Color &textColor() const { return m_textColor; }
+    void setTextColor(const Color &color) { m_textColor = color; }
+    const std::vector<MarkdownSpanNode> &spanNodes() const { return m_spanNodes; }
+    const QString &filteredText() const { return m_filteredText; }
+
+private:
+    QString m_text;
+    std::optional<QFont> m_baseFont;
+    FontStyle m_baseEffects;
+    std::vector<MarkdownSpanNode> m_spanNodes; // in the order they close
+    QList<MarkdownSpanToken> m_tokens;         // two per span, sorted by source position
+    QString m_filteredText;
+    Color m_textColor;
+};
+
+} // namespace quorvix

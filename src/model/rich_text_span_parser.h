@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "model/attributed_string.h"
+#include "model/font_style.h"
+#include "model/span_formatter.h"
+#include "styles/color.h"
+
+namespace quorvix {
+
+// One formatted stretch of the filtered text, in UTF-16 units, end exclusive.
+class RichTextSpanNode {
+public:
+    explicit RichTextSpanNode(RichTextSpanType type) : m_spanType(type) {}
+    RichTextSpanType spanType() const { return m_spanType; }
+    qint64 startPos = 0;
+    qint64 endPos = 0;
+    bool isFontSpanType() const { return m_spanType == RichTextSpanBold || m_spanType == RichTextSpanItalic; }
+    bool isFontEffectSpanType() const {
+        return m_spanType == RichTextSpanUnderline || m_spanType == RichTextSpanStrikeThrough;
+    }
+    bool isScriptSpanType() const {
+        return m_spanType == RichTextSpanSuperscript || m_spanType == RichTextSpanSubscript;
+    }
+    bool isEmptySpan() const { return endPos <= startPos; }
+
+private:
+    RichTextSpanType m_spanType;
+};
+
+// One end of a span; the node belongs to the parser's span list.
+class RichTextSpanToken {
+public:
+    static RichTextSpanToken richTextSpanToken(const RichTextSpanNode *node, bool isStartToken) {
+        return RichTextSpanToken(node, isStartToken);
+    }
+    RichTextSpanToken(const RichTextSpanNode *node, bool isStartToken)
+        : m_isStartToken(isStartToken), m_spanNode(node) {}
+    bool isStartToken() const { return m_isStartToken; }
+    const RichTextSpanNode *spanNode() const { return m_spanNode; }
+    qint64 position() const { return m_isStartToken ? m_spanNode->startPos : m_spanNode->endPos; }
+
+private:
+    bool m_isStartToken;
+    const RichTextSpanNode *m_spanNode;
+};
+
+// The program's rich-text markup: a backslash before one of * / _ ~ ^ ` toggles
+// bold, italic, underline, strike-through, superscript or subscript; a doubled
+// backslash is one literal backslash; any other backslash is ordinary text.
+// Unclosed and empty spans vanish; there is no invalid markup.
+class RichTextSpanParser {
+public:
+    // Markup to an attributed string on the base font; only strike-through (4)
+    // and underline (8) of baseEffects are used, bold and italic come from the font.
+    static AttributedString markupToAttributedString(const QString &markup, const QFont &baseFont,
+                                                     FontStyle baseEffects, const Color &textColor = Color());
+    // The text with markers removed and escapes resolved.
+    static QString markupFilteredString(const QString &markup);
+    // An edited attributed string back to markup. *isPlainText is set when no
+    // markup is needed; the result is then the plain string unchanged.
+    static QString attributedStringToMarkup(const AttributedString &text,
+                                            const std::optional<QFont> &baseFont, FontStyle baseEffects,
+                                            bool *isPlainText);
+
+    RichTextSpanParser(const QString &text, const std::optional<QFont> &baseFont, FontStyle baseEffects,
+                       const Color &textColor);
+
+    void parseText();
+    AttributedString parseAndConvert();
+    QString parseAndFilter();
+
+    const std::vector<RichTextSpanNode> &spanNodes() const { return m_spanNodes; }
+    const QList<RichTextSpanToken> &tokens() const { return m_tokens; }
+    const QString &unescapedText() const { return m_unescapedText; }
+
+private:
+    QString m_text;
+    std::optional<QFont> m_baseFont;
+    Color m_textColor;
+    FontStyle m_baseEffects;
+    std::vector<RichTextSpanNode> m_spanNodes; // in the order their closing markers occur
+    QList<RichTextSpanToken> m_tokens;         // two per span, sorted by position
+    QString m_unescapedText;
+};
+
+} // namespace quorvix

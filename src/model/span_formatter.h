@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+
+#include "model/attributed_string.h"
+#include "model/font_style.h"
+
+namespace quorvix {
+
+// The formatting a span marker toggles; the same values serve the rich-text
+// markup and the markdown subset.
+enum RichTextSpanType : quint64 {
+    RichTextSpanBold = 1,
+    RichTextSpanItalic = 2,
+    RichTextSpanUnderline = 3,
+    RichTextSpanStrikeThrough = 4,
+    RichTextSpanSuperscript = 5,
+    RichTextSpanSubscript = 6,
+};
+
+// One closed span in the filtered text, end exclusive.
+struct FormatSpan {
+    RichTextSpanType type = RichTextSpanBold;
+    int start = 0;
+    int end = 0;
+    bool isEmpty() const { return end <= start; }
+    bool isFontSpanType() const { return type == RichTextSpanBold || type == RichTextSpanItalic; }
+    bool isFontEffectSpanType() const {
+        return type == RichTextSpanUnderline || type == RichTextSpanStrikeThrough;
+    }
+    bool isScriptSpanType() const { return type == RichTextSpanSuperscript || type == RichTextSpanSubscript; }
+};
+
+// One end of a span: an index into the span list and which end it is.
+struct FormatToken {
+    int span = 0;
+    bool isStart = true;
+};
+
+// Font traits as the markup sees them: bold is a weight of DemiBold or more,
+// italic any slanted style.
+bool fontHasBoldTrait(const QFont &font);
+bool fontHasItalicTrait(const QFont &font);
+QFont convertFontBold(const QFont &font, bool bold);
+QFont convertFontItalic(const QFont &font, bool italic);
+
+// Lays span formatting over an attributed string of the filtered text; shared
+// by the rich-text and markdown converters. tokens must be sorted by position.
+// Fonts: the base font, stripped of bold/italic when a span of that kind
+// exists, toggled at every font span token. Script levels add up. Underline
+// and strike-through of the base apply to the whole text unless a span of
+// that kind exists, in which case only the spans carry it. Empty spans are
+// ignored throughout.
+class SpanFormatter {
+public:
+    static void applySpans(AttributedString &string, const QList<FormatSpan> &spans,
+                           const QList<FormatToken> &tokens, const QFont &baseFont, FontStyle baseEffects);
+
+    // The text in the base font with the base effects and colour, no spans.
+    static AttributedString plainAttributedString(const QString &text, const QFont &font, FontStyle effects,
+                                                  const Color &textColor);
+};
+
+} // namespace quorvix

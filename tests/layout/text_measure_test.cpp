@@ -1,0 +1,206 @@
+// Text measuring and the small image helpers. Font metrics come from DejaVu
+// Sans loaded from its file, so the figures do not drift between machines.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include "layout/image_utils.h"
+#include "layout/min_text_size_calculator.h"
+#include "layout/text_size_calculator.h"
+#include "model/markdown_span_parser.h"
+#include "model/word_wrap_state.h"
+#include "platform/notification_center.h"
+
+using namespace quorvix;
+
+namespace {
+
+QFont dejaVu(qreal points, bool bold = false) {
+    static const bool loaded = [] {
+        const QString dir = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
+        return QFontDatabase::addApplicationFont(dir + QStringLiteral("DejaVuSans.ttf")) >= 0 &&
+               QFontDatabase::addApplicationFont(dir + QStringLiteral("DejaVuSans-Bold.ttf")) >= 0;
+    }();
+    EXPECT_TRUE(loaded) << "fonts-dejavu-core is needed";
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(points);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+TEST(TextSizeCalculator, MeasuresLinesInTheFont) {
+    const QFont font = dejaVu(12);
+    ASSERT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
+    const TextSizeCalculator &calc = TextSizeCalculator::instance();
+    const QSizeF one = calc.sizeForText(QStringLiteral("Hello"), font);
+    const qreal lineHeight = one.height();
+    EXPECT_NEAR(lineHeight, QFontMetricsF(font).lineSpacing(), 1.0);
+    EXPECT_NEAR(one.width(), QFontMetricsF(font).horizontalAdvance(QStringLiteral("Hello")), 0.01);
+
+    // Lines stack; the widest decides; every kind of line break starts a line.
+    const QSizeF two = calc.sizeForText(QStringLiteral("Hello\nHello, world"), font);
+    EXPECT_NEAR(two.height(), 2 * lineHeight, 0.01);
+    EXPECT_NEAR(two.width(), calc.sizeForText(QStringLiteral("Hello, world"), font).width(), 0.01);
+    EXPECT_EQ(calc.sizeForText(QStringLiteral("a\r\nb\u2029c"), font).height(),
+              calc.sizeForText(QStringLiteral("a\nb\nc"), font).height());
+
+    // Trailing spaces take room; a bigger font takes more.
+    EXPECT_GT(calc.sizeForText(QStringLiteral("a  "), font).width(),
+              calc.sizeForText(QStringLiteral("a"), font).width());
+    EXPECT_GT(calc.sizeForText(QStringLiteral("Hello"), dejaVu(24)).width(), 1.9 * one.width());
+    EXPECT_EQ(calc.sizeForText(QString(), font).width(), 0);
+}
+
+TEST(TextSizeCalculator, AttributedTextMeasuresLikePlainText) {
+    const QFont font = dejaVu(14);
+    const TextSizeCalculator &calc = TextSizeCalculator::instance();
+    const QString text = QStringLiteral("one two three");
+    const AttributedString plain = MarkdownSpanParser::plainTextAsAttributedString(text, font, {});
+    EXPECT_EQ(calc.sizeForAttributedString(plain, font), calc.sizeForText(text, font));
+
+    // Bold is wider than regular; the filtered text is measured, not the markers.
+    const AttributedString marked =
+        MarkdownSpanParser::markdownToAttributedString(QStringLiteral("one *two* three"), font, {});
+    const qreal markedWidth = calc.sizeForAttributedString(marked, font).width();
+    EXPECT_GT(markedWidth, calc.sizeForText(text, font).width());
+    EXPECT_LT(markedWidth, calc.sizeForText(text, dejaVu(14, true)).width());
+}
+
+TEST(MinTextSizeCalculator, SquareOfLineHeightCachedForStyleSheetFonts) {
+    MinTextSizeCalculator &calc = MinTextSizeCalculator::instance();
+    const QFont twelve = dejaVu(12);
+    const QSizeF box = calc.minTextSizeForFont(twelve);
+    EXPECT_EQ(box.width(), box.height());
+    EXPECT_NEAR(box.height(), QFontMetricsF(twelve).lineSpacing(), 1.0);
+    EXPECT_EQ(box.height(),
+              TextSizeCalculator::instance().sizeForText(QStringLiteral("Wyg"), twelve).height());
+    EXPECT_FALSE(calc.isCachedFont(twelve)); // not a style-sheet font: measured, never stored
+
+    QList<QFont> fonts = {dejaVu(20), dejaVu(16), dejaVu(14), dejaVu(14)};
+    calc.setStyleSheetFontsProvider([&fonts] { return fonts; });
+    EXPECT_EQ(calc.cachedFontCount(), 3); // equal fonts share one entry
+    EXPECT_TRUE(calc.isCachedFont(dejaVu(20)));
+    EXPECT_EQ(calc.minTextSizeForFont(dejaVu(20)), calc.calcTextSizeForFont(dejaVu(20)));
+
+    fonts = {dejaVu(30), dejaVu(26), dejaVu(22), dejaVu(18)};
+    NotificationCenter::defaultCenter().postNotification(QuorvixStyleFontsChangeNotification, &fonts);
+    EXPECT_EQ(calc.cachedFontCount(), 4);
+    EXPECT_FALSE(calc.isCachedFont(dejaVu(20)));
+    EXPECT_TRUE(calc.isCachedFont(dejaVu(18)));
+    calc.setStyleSheetFontsProvider({});
+    EXPECT_EQ(calc.cachedFontCount(), 0);
+}
+
+// A text element measured by the shared measurer in DejaVu Sans.
+class MeasuredElement : public WordWrappableElement {
+public:
+    explicit MeasuredElement(const QString &text) : m_text(text), m_font(dejaVu(14)) {}
+    QString text() const override { return m_text; }
+    QSizeF calcTextSize(const QString &text) override {
+        return TextSizeCalculator::instance().sizeForText(text, m_font);
+    }
+    QSizeF textSize() const override { return TextSizeCalculator::instance().sizeForText(m_text, m_font); }
+    QSizeF minTextSize() const override {
+        return MinTextSizeCalculator::instance().minTextSizeForFont(m_font);
+    }
+    void applyWrappedText(const QString &text) override { m_text = text; }
+    bool isWordWrapping() const override { return true; }
+    QFont font() const { return m_font; }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
+TEST(WordWrapMeasured, WidthsBetweenNarrowestChunkAndWholeParagraph) {
+    const QString original = QStringLiteral("The quick brown fox jumps over the lazy dog, then naps; "
+                                            "a short rest. Extraordinarily long words stay whole.");
+    MeasuredElement element(original);
+    WordWrapState state(&element);
+    const TextSizeCalculator &calc = TextSizeCalculator::instance();
+    const QStringList chunks = state.paragraphs().first().words();
+
+    qint64 narrowest = LLONG_MAX;
+    for (const QString &chunk : chunks)
+        narrowest = qMin<qint64>(narrowest, std::llround(calc.sizeForText(chunk, element.font()).width()));
+    EXPECT_EQ(state.paragraphs().first().minWrapWidth(), narrowest);
+    EXPECT_EQ(state.paragraphs().first().maxWrapWidth(),
+              std::llround(calc.sizeForText(chunks.join(u' '), element.font()).width()));
+    EXPECT_EQ(state.minWrapWith(), qMax(narrowest, state.minTextWidth()));
+    EXPECT_LT(state.minWrapWith(), state.maxWrapWith());
+
+    int previousLines = INT_MAX;
+    for (qint64 width = state.minWrapWith(); width <= state.maxWrapWith() + 10; width += 7) {
+        state.setWrapWidth(width);
+        const QStringList lines = element.text().split(u'\n');
+        SCOPED_TRACE(width);
+        for (const QString &line : lines) {
+            // A line is never wider than the width unless it is a single chunk.
+            if (calc.sizeForText(line, element.font()).width() > width) {
+                EXPECT_TRUE(chunks.contains(line) || chunks.contains(line + u' ')) << line.toStdString();
+            }
+        }
+        EXPECT_LE(lines.size(), previousLines);
+        previousLines = int(lines.size());
+        // No chunk is ever split: removing the breaks gives the original text back.
+        EXPECT_EQ(element.text().replace(u'\n', u' '), original);
+    }
+    state.setWrapWidth(state.maxWrapWith());
+    EXPECT_EQ(element.text(), original);
+}
+
+QImage filled(QSize pixels, qreal dpr, QColor color) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+TEST(ImageUtils, RepresentationSize) {
+    const struct {
+        const char *name;
+        QSizeF points;
+        QList<QSize> reps;
+        QSize expected;
+    } cases[] = {
+        {"high-resolution bitmap", {100, 80}, {{200, 160}}, {200, 160}},
+        {"one bitmap at point size", {100, 80}, {{100, 80}}, {100, 80}},
+        {"one smaller bitmap", {100, 80}, {{50, 40}}, {50, 40}},
+        {"two bitmaps no wider than the points", {100, 80}, {{100, 80}, {50, 40}}, {100, 80}},
+        {"widest of several", {100, 80}, {{50, 40}, {300, 240}, {200, 160}}, {300, 240}},
+        {"vector only", {100, 80}, {{0, 0}}, {100, 80}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImageUtils::getRepresentationSize(c.points, c.reps), c.expected);
+    }
+    EXPECT_EQ(ImageUtils::getRepresentationSize(filled({200, 160}, 2.0, Qt::red)), QSize(200, 160));
+    EXPECT_EQ(ImageUtils::getRepresentationSize(QImage()), QSize());
+}
+
+TEST(ImageUtils, TintKeepsTransparencyAndOpacity) {
+    QImage image(4, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixelColor(1, 0, QColor(0, 255, 0, 255));
+    image.setPixelColor(2, 0, QColor(0, 0, 255, 128));
+    const QImage tinted = ImageUtils::tintWithColor(image, Color::fromRgb(1, 0, 0));
+    ASSERT_EQ(tinted.size(), image.size());
+    EXPECT_EQ(tinted.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(tinted.pixelColor(1, 0), QColor(255, 0, 0, 255));
+    EXPECT_NEAR(tinted.pixelColor(2, 0).alpha(), 128, 1);
+    EXPECT_EQ(tinted.pixelColor(2, 0).red(), 255);
+    EXPECT_EQ(tinted.pixelColor(2, 0).green(), 0);
+    EXPECT_EQ(tinted.pixelColor(3, 0).alpha(), 0);
+}
+
+TEST(ImageUtils, ImageNamedFallsBackAndRefusesPaths) {
+    EXPECT_TRUE(ImageUtils::imageNamed(QString(), QString()).isNull());
+    EXPECT_TRUE(ImageUtils::imageNamed(QStringLiteral("../../etc/passwd"), QString()).isNull());
+    EXPECT_TRUE(
+        ImageUtils::imageNamed(QStringLiteral("no-such-image"), QStringLiteral("no-such-symbol")).isNull());
+}
+
+} // namespace
