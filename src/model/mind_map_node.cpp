@@ -4,9 +4,12 @@
 
 #include "layout/node_layout_params.h"
 #include "model/diagram_link.h"
+#include "model/line_breaks.h"
+#include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
 #include "model/node_icon.h"
+#include "model/rich_text_span_parser.h"
 
 namespace quorvix {
 
@@ -370,27 +373,14 @@ QRectF MindMapNode::boundsOfMindMapNodes(const QList<MindMapNodePtr> &nodes, boo
 // ---- text and note --------------------------------------------------------
 
 QString MindMapNode::validateNodeText(const QString &text) {
-    if (text.isNull())
-        return QString();
     if (text.isEmpty())
         return text;
-    // Line breaks of every kind become "\n"; a CR LF pair is one break.
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (u == u'\r') {
-            out += QLatin1Char('\n');
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else if (u == u'\n' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029) {
-            out += QLatin1Char('\n');
-        } else if (c.category() == QChar::Other_Control) {
-            out += QLatin1Char(' ');
-        } else {
-            out += c;
-        }
+    QString out = normalizeLineBreaks(text);
+    // Every control character but the line break becomes a space.
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        const QChar c = out.at(i);
+        if (c != QLatin1Char('\n') && c.category() == QChar::Other_Control)
+            out[i] = QLatin1Char(' ');
     }
     return out;
 }
@@ -441,11 +431,18 @@ void MindMapNode::setNote(const QString &note, TextFormat format) {
 }
 
 QString MindMapNode::textAsPlainText() const {
-    return m_text;
+    switch (m_textFormat) {
+    case TextFormatMarkdown:
+        return MarkdownSpanParser::markdownFilteredString(m_text);
+    case TextFormatRich:
+        return RichTextSpanParser::markupFilteredString(m_text);
+    default:
+        return m_text;
+    }
 }
 
 QString MindMapNode::noteAsPlainText() const {
-    return m_note;
+    return m_noteFormat == TextFormatRich ? RichTextSpanParser::markupFilteredString(m_note) : m_note;
 }
 
 QString MindMapNode::toolTip(const QPointF &) {

@@ -411,3 +411,13 @@ TEST(NodeLayoutParams, OlderDirectionCodeConversions) {
     EXPECT_EQ(defaultLayoutDirection2(7), DirectionAuto);
     EXPECT_EQ(defaultLayoutDirection2(-1), DirectionAuto);
 }
+
+TEST(MindMapNode, PlainTextFiltersMarkupButNotMarkdownNotes) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *node = map.centralThemes().first().get();
+    node->setText("*bold* text", TextFormatMarkdown);
+    EXPECT_EQ(node->textAsPlainText(), "bold text");
+    node->setNote("*bold* note", TextFormatMarkdown);
+    EXPECT_EQ(node->noteAsPlainText(), "*bold* note");
+}
