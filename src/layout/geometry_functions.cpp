@@ -120,12 +120,4 @@ bool pointInPolygon(QPointF p, const QList<QPointF> &points) {
     return pointInPolygon(p, points.constData(), points.size());
 }
 
-bool pointInRect(QPointF p, const QRectF &r) {
-    return p.x() >= r.x() && p.y() >= r.y() && p.x() < r.x() + r.width() && p.y() < r.y() + r.height();
-}
-
-QRectF insetRect(const QRectF &r, double dx, double dy) {
-    return QRectF(r.x() + dx, r.y() + dy, r.width() - 2.0 * dx, r.height() - 2.0 * dy);
-}
-
 } // namespace quorvix

@@ -45,8 +45,12 @@ bool pointInPolygon(QPointF p, const QList<QPointF> &points);
 
 // Rectangle helpers with the drawing model's conventions.
 // Inside test where the edges at the origin are inside and the far edges outside.
-bool pointInRect(QPointF p, const QRectF &r);
+inline bool pointInRect(QPointF p, const QRectF &r) {
+    return p.x() >= r.x() && p.y() >= r.y() && p.x() < r.x() + r.width() && p.y() < r.y() + r.height();
+}
 // r shrunk by dx on the left and right and dy at the top and bottom (negative values grow it).
-QRectF insetRect(const QRectF &r, double dx, double dy);
+inline QRectF insetRect(const QRectF &r, double dx, double dy) {
+    return QRectF(r.x() + dx, r.y() + dy, r.width() - 2.0 * dx, r.height() - 2.0 * dy);
+}
 
 } // namespace quorvix

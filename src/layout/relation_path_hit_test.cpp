@@ -118,6 +118,26 @@ bool subdividedCurveHitTest(QPointF p0, QPointF p1, QPointF p2, QPointF p3, int 
 bool RelationPath::hitTest(QPointF q) const {
     if (m_hasLeadIn && segmentHitTest(q, leadInPoint, p0))
         return true;
+    // Every test below stays within the box of the path's points grown by the
+    // tolerance (and, for rounded routes, by the corner radius): reject early.
+    double minX = std::min({p0.x(), p1.x(), p2.x(), p3.x()});
+    double maxX = std::max({p0.x(), p1.x(), p2.x(), p3.x()});
+    double minY = std::min({p0.y(), p1.y(), p2.y(), p3.y()});
+    double maxY = std::max({p0.y(), p1.y(), p2.y(), p3.y()});
+    if (m_orthoSegments == 4 && isOrthogonal()) {
+        minX = std::min(minX, m_p12.x());
+        maxX = std::max(maxX, m_p12.x());
+        minY = std::min(minY, m_p12.y());
+        maxY = std::max(maxY, m_p12.y());
+    }
+    if (q.x() < minX - kTolerance || q.x() > maxX + kTolerance || q.y() < minY - kTolerance ||
+        q.y() > maxY + kTolerance) {
+        if (m_bezierStyle != BezierOrthogonalRounded)
+            return false;
+        const double grow = kTolerance + routeRoundRadius();
+        if (q.x() < minX - grow || q.x() > maxX + grow || q.y() < minY - grow || q.y() > maxY + grow)
+            return false;
+    }
     switch (m_bezierStyle) {
     case BezierCubic:
         return cubicHitTest(q);
