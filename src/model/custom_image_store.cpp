@@ -410,7 +410,8 @@ QString CustomImageStore::writePicture(const QString &stem, const QByteArray &pn
     const QString path = filePathIn(m_imagesDirectory, stem, kPictureExtension);
     if (path.isEmpty())
         return QString();
-    QDir().mkpath(m_imagesDirectory);
+    if (!QFileInfo(m_imagesDirectory).isDir())
+        QDir().mkpath(m_imagesDirectory);
     return writeFileAtomically(path, png) ? path : QString();
 }
 

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -131,18 +132,18 @@ QImage decodeImageFile(const QString &path, const QByteArray &format) {
 }
 
 bool isAcceptablePngData(const QByteArray &data) {
+    // Signature, then the IHDR chunk first: length 13, type, width, height (big-endian).
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    if (!data.startsWith(signature))
+    if (data.size() < 33 || !data.startsWith(signature))
         return false;
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    if (qFromBigEndian<quint32>(bytes + 8) != 13 || data.mid(12, 4) != "IHDR")
         return false;
-    QImageReader reader(&buffer, "png");
-    if (!reader.canRead())
+    const quint32 width = qFromBigEndian<quint32>(bytes + 16);
+    const quint32 height = qFromBigEndian<quint32>(bytes + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
         return false;
-    const QSize size = reader.size();
-    return size.isValid() && !size.isEmpty() && withinDecodeLimits(size);
+    return withinDecodeLimits(QSize(int(width), int(height)));
 }
 
 QString sha1Hex(const QByteArray &data) {
