@@ -517,3 +517,15 @@ TEST_F(ImageStoreTest, ImageSourceValidationAndCleanUp) {
     gone.setSize(QSizeF(300, 200));
     EXPECT_FALSE(gone.validate());
 }
+
+TEST_F(ImageStoreTest, ProcessWideStoresLiveUnderTheDataRoot) {
+    CustomImageStore::initDefaultImageStores();
+    const QDir maps(root.filePath("Mind Maps"));
+    EXPECT_EQ(CustomImageStore::localImageStore()->imagesDirectory(), maps.filePath("Images"));
+    EXPECT_EQ(CustomImageStore::customIconStore()->imagesDirectory(), maps.filePath("Custom Icons"));
+    EXPECT_EQ(CustomImageStore::clipboardImageStore()->imagesDirectory(), maps.filePath("Clipboard"));
+    EXPECT_TRUE(maps.exists("Clipboard"));
+    EXPECT_EQ(CustomImageStore::customIconStore()->imageFiles().size(), 6);
+    EXPECT_TRUE(CustomImageStore::localImageStore()->isLocalStore());
+    EXPECT_FALSE(CustomImageStore::customIconStore()->isLocalStore());
+}
