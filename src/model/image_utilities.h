@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+namespace quorvix {
+
+// Size limits shared by the image and icon commands, panels and canvas (pixels
+// unless said otherwise).
+inline constexpr int MaximumEmbeddedImageSize = 640;
+inline constexpr int MaxProfileImageSize = 96;
+inline constexpr int ThumbnailImageSizeLimit = 640;
+inline constexpr int IconImageSizeLimit = 240;
+inline constexpr int UnrestrictedImageSizeLimit = 16777215;
+inline constexpr double MinimumImageSize = 24.0; // points
+
+// Decoding refuses pictures whose 4-byte-per-pixel bitmap would need more than
+// this many megabytes.
+inline constexpr int ImageDecodeAllocationLimitMB = 1024;
+
+// True when a 4-byte-per-pixel bitmap of that size stays within 4,000,000,000 bytes.
+bool isValidPngImageSize(double width, double height);
+
+using DrawingBlock = std::function<void(QPainter &painter, const QRect &bounds)>;
+
+// Draws into a transparent RGBA bitmap of exactly w x h pixels (sizes truncated),
+// then answers the picture as it reads back from its PNG form. A null block, or a
+// size that is empty or too large, gives a null image.
+QImage unscaledImageWithDrawingBlock(double width, double height, const DrawingBlock &block);
+
+// Draws the whole image into a bitmap of the given pixel size (smooth scaling).
+QImage scaledImageCopy(const QImage &image, int width, int height);
+
+// The pixel size of an image (0 x 0 for a null image).
+QSize getRepresentationSize(const QImage &image);
+
+// Encodes an image as PNG, byte for byte the same for the same pixels: no text
+// chunks, no colour profile, one fixed resolution and compression. Pictures with
+// an alpha channel are written as RGBA, others as RGB. Empty on failure.
+QByteArray encodePngDeterministic(const QImage &image);
+
+// Decodes picture bytes (any format Qt reads; "png" forces PNG) with the
+// allocation and pixel limits applied. A null image when refused or unreadable.
+QImage decodeImageData(const QByteArray &data, const QByteArray &format = QByteArray());
+QImage decodeImageFile(const QString &path, const QByteArray &format = QByteArray());
+
+// Whether the bytes start a PNG whose header size is within the limits.
+bool isAcceptablePngData(const QByteArray &data);
+
+// Lower-case hexadecimal SHA-1 of the bytes.
+QString sha1Hex(const QByteArray &data);
+
+// True for exactly 40 lower-case hexadecimal digits.
+bool isContentKey(const QString &key);
+
+// The file-name form of an image key or source id: lower-cased and decomposed,
+// then accepted only when it is a content key, or "." followed by one. Anything
+// else (separators, "..", other text) answers a null string.
+QString safeImageFileStem(const QString &key);
+
+// Writes the bytes through a QSaveFile, so a failure leaves any old file intact.
+bool writeFileAtomically(const QString &path, const QByteArray &data);
+
+} // namespace quorvix

@@ -1,0 +1,531 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include "model/custom_image_settings.h"
+#include "model/custom_image_store.h"
+#include "model/image_source.h"
+#include "model/image_source_cache.h"
+#include "model/image_utilities.h"
+#include "model/null_image_store.h"
+#include "platform/notification_center.h"
+#include "platform/user_defaults.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+using quorvix::test::runTool;
+using quorvix::test::toolAvailable;
+
+namespace {
+
+// A picture with a gradient, so that scaling and encoding have real work.
+QImage makePicture(int w, int h, bool alpha = false, int seed = 0) {
+    QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgba((x * 7 + seed) & 0xff, (y * 3 + seed * 5) & 0xff, (x + y + seed) & 0xff,
+                           alpha ? ((x + seed) & 0xff) : 0xff);
+    }
+    return image;
+}
+
+QSize identifySize(const QString &path) {
+    const auto result = runTool("identify", {"-format", "%w %h", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+    const QList<QByteArray> parts = result.out.trimmed().split(' ');
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+QString sha1sumOf(const QString &path) {
+    const auto result = runTool("sha1sum", {path});
+    EXPECT_EQ(result.exitCode, 0);
+    return QString::fromLatin1(result.out.left(40));
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Collects the store notifications of one store.
+struct NotificationLog {
+    explicit NotificationLog(const CustomImageStore *store) {
+        token = NotificationCenter::defaultCenter().addObserver(
+            customImagesChangedNotification, store, [this](const Notification &n) {
+                entries.append({n.userInfo.value(customImageNotificationHashKey).toString(),
+                                n.userInfo.value(customImageNotificationOperationKey).toInt()});
+            });
+    }
+    ~NotificationLog() { NotificationCenter::defaultCenter().removeObserver(token); }
+    QList<QPair<QString, int>> entries;
+    NotificationCenter::Token token;
+};
+
+class ImageStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        qputenv("QUORVIX_DATA_ROOT", root.path().toUtf8());
+        storeDir = root.filePath("store");
+        QDir().mkpath(storeDir);
+    }
+    QString fileIn(const QString &name) const { return QDir(storeDir).filePath(name); }
+
+    QTemporaryDir root;
+    QString storeDir;
+};
+
+} // namespace
+
+TEST_F(ImageStoreTest, StoredFilesAreNamedByTheSha1OfTheirBytes) {
+    ASSERT_TRUE(toolAvailable("sha1sum"));
+    CustomImageStore store(storeDir);
+    NotificationLog log(&store);
+    QStringList keys;
+    keys << store.storeImage(makePicture(50, 40)) << store.storeImage(makePicture(64, 64, true))
+         << store.importImage(makePicture(900, 300, false, 3), 240)
+         << store.storeImageData(encodePngDeterministic(makePicture(30, 90, true, 9)));
+    for (const QString &key : keys)
+        ASSERT_TRUE(isContentKey(key)) << key.toStdString();
+
+    const QStringList files = store.imageFiles();
+    EXPECT_EQ(files.size(), 4);
+    for (const QString &name : files)
+        EXPECT_EQ(sha1sumOf(fileIn(name)) + ".png", name);
+
+    // The same picture again: same key, no new file, no second announcement.
+    EXPECT_EQ(store.storeImage(makePicture(50, 40)), keys[0]);
+    EXPECT_EQ(store.imageFiles().size(), 4);
+    ASSERT_EQ(log.entries.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(log.entries[i], qMakePair(keys[i], 0));
+}
+
+TEST_F(ImageStoreTest, EncodingIsDeterministicAndSurvivesARoundTrip) {
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha);
+        QImage picture = makePicture(70, 33, alpha, 1);
+        picture.setText("Comment", "carried along by the source");
+        picture.setDotsPerMeterX(5000);
+        const QByteArray first = encodePngDeterministic(picture);
+        EXPECT_EQ(encodePngDeterministic(makePicture(70, 33, alpha, 1)), first);
+        EXPECT_FALSE(first.contains("tEXt") || first.contains("tIME") || first.contains("iTXt"));
+        // Reading our own PNG back and writing it again gives the same bytes,
+        // so a picture imported under its own key is accepted.
+        const QImage decoded = decodeImageData(first, "png");
+        EXPECT_EQ(encodePngDeterministic(decoded), first);
+        CustomImageStore store(storeDir);
+        EXPECT_EQ(store.importImageWithExternalHash(decoded, sha1Hex(first)), sha1Hex(first));
+    }
+}
+
+TEST_F(ImageStoreTest, CraftedKeysAndIdsNeverReachAPath) {
+    CustomImageStore store(storeDir);
+    const QString goodKey = store.storeImage(makePicture(40, 40));
+    ASSERT_FALSE(goodKey.isEmpty());
+    // A victim file next to the store folder, reachable with "..".
+    const QString victim = root.filePath("victim.png");
+    QFile::copy(fileIn(goodKey + ".png"), victim);
+    const QString other = root.filePath("other");
+    QDir().mkpath(other);
+    CustomImageStore otherStore(other);
+    NotificationLog log(&store);
+
+    const QStringList crafted = {"../victim",
+                                 "..",
+                                 "../" + goodKey.left(37),
+                                 goodKey.left(39) + "/",
+                                 "a/" + goodKey.left(38),
+                                 "/tmp/" + goodKey,
+                                 goodKey + "/../" + goodKey,
+                                 "." + goodKey.left(20) + "/..",
+                                 ".icon:../../victim",
+                                 goodKey.left(39) + "g",
+                                 goodKey + "0"};
+    for (const QString &key : crafted) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_TRUE(store.customImageFilePath(key).isNull());
+        EXPECT_TRUE(store.thumbnailFilePath(key).isNull());
+        EXPECT_TRUE(store.customImageWithHash(key).isNull());
+        store.deleteCustomImage(key);
+        EXPECT_FALSE(otherStore.copyImage(key, &store));
+        EXPECT_TRUE(store.importImageDataWithExternalHash(readAll(victim), key).isEmpty());
+        store.imageExternallyImported(key);
+        EXPECT_TRUE(ImageSourceCache(storeDir).getCacheFileName(key).isNull());
+        ImageSource source(ImageSourceType::Cache, key);
+        EXPECT_FALSE(source.validate());
+    }
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_TRUE(log.entries.isEmpty());
+    EXPECT_TRUE(QDir(other).entryList(QDir::Files).isEmpty());
+
+    // Upper-case hex names the same file; the "." reference form is checked alike.
+    EXPECT_EQ(store.customImageFilePath(goodKey.toUpper()), fileIn(goodKey + ".png"));
+    EXPECT_EQ(store.customImageFilePath("." + goodKey), fileIn("." + goodKey + ".png"));
+    EXPECT_FALSE(store.customImageWithHash(goodKey.toUpper()).isNull());
+}
+
+TEST_F(ImageStoreTest, ImportUnderAGivenKeyNeedsMatchingContent) {
+    CustomImageStore store(storeDir);
+    NotificationLog log(&store);
+    const QByteArray png = encodePngDeterministic(makePicture(32, 32, true));
+    const QString key = sha1Hex(png);
+    const QString wrongKey = sha1Hex(encodePngDeterministic(makePicture(33, 33)));
+
+    EXPECT_TRUE(store.importImageDataWithExternalHash(png, wrongKey).isEmpty());
+    EXPECT_TRUE(store.importImageDataWithExternalHash("not a picture", sha1Hex("not a picture")).isEmpty());
+    EXPECT_TRUE(store.importImageWithExternalHash(makePicture(32, 32, true), wrongKey).isEmpty());
+    EXPECT_TRUE(store.imageFiles().isEmpty());
+    EXPECT_TRUE(log.entries.isEmpty());
+
+    EXPECT_EQ(store.importImageDataWithExternalHash(png, key.toUpper()), key.toUpper());
+    EXPECT_EQ(readAll(fileIn(key + ".png")), png);
+    ASSERT_EQ(log.entries.size(), 1);
+    EXPECT_EQ(log.entries[0].second, 0);
+}
+
+TEST_F(ImageStoreTest, DecodingRefusesPicturesBeyondThePixelLimits) {
+    // A real PNG whose header claims 100000 x 100000 pixels, with a valid CRC.
+    QByteArray png = encodePngDeterministic(makePicture(8, 8));
+    const int ihdr = png.indexOf("IHDR");
+    ASSERT_GT(ihdr, 0);
+    qToBigEndian<quint32>(100000, png.data() + ihdr + 4);
+    qToBigEndian<quint32>(100000, png.data() + ihdr + 8);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + ihdr), 17);
+    qToBigEndian<quint32>(quint32(crc), png.data() + ihdr + 17);
+
+    EXPECT_TRUE(decodeImageData(png).isNull());
+    CustomImageStore store(storeDir);
+    EXPECT_TRUE(store.storeImagePngData(png).isEmpty());
+    EXPECT_TRUE(store.storeImageData(png).isEmpty());
+    EXPECT_TRUE(store.storeImagePngData("\x89PNG but nothing more").isEmpty());
+    EXPECT_TRUE(store.imageFiles().isEmpty());
+
+    EXPECT_TRUE(isValidPngImageSize(25000, 40000));
+    EXPECT_FALSE(isValidPngImageSize(25000, 40001));
+}
+
+TEST_F(ImageStoreTest, ImportScalesToTheLimitAndRefusesTinyPictures) {
+    ASSERT_TRUE(toolAvailable("identify"));
+    QStringList reported;
+    CustomImageStore::setFeedbackReporter([&](const QString &title, const QString &message, int state) {
+        reported << title << message << QString::number(state);
+    });
+    CustomImageStore store(storeDir);
+    struct Case {
+        QSize source;
+        int limit;
+        QSize stored;
+    } cases[] = {{{1000, 500}, 240, {240, 120}},
+                 {{240, 240}, 240, {240, 240}},
+                 {{333, 1001}, 100, {33, 100}},
+                 {{3000, 24}, 640, {640, 5}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source.width());
+        const QString key = store.importImage(makePicture(c.source.width(), c.source.height()), c.limit);
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_EQ(identifySize(store.customImageFilePath(key)), c.stored);
+    }
+    EXPECT_TRUE(store.importImage(makePicture(20, 300), 240).isEmpty());
+    CustomImageStore::setFeedbackReporter(nullptr);
+    ASSERT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported[0], "Picture Too Small");
+    EXPECT_TRUE(reported[1].contains("24")) << reported[1].toStdString();
+    EXPECT_EQ(reported[2], "2");
+    EXPECT_EQ(store.imageFiles().size(), 4);
+}
+
+TEST_F(ImageStoreTest, LocalStoreKeepsDisplayCopiesOtherStoresScaleInMemory) {
+    ASSERT_TRUE(toolAvailable("identify"));
+    auto local = CustomImageStore::initLocalImageStore(storeDir);
+    ASSERT_TRUE(local->isLocalStore());
+    const QString key = local->importImage(makePicture(2000, 1000), UnrestrictedImageSizeLimit);
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(identifySize(local->customImageFilePath(key)), QSize(2000, 1000));
+
+    {
+        const QImage shown = local->customImageWithHash(key);
+        EXPECT_EQ(shown.size(), QSize(640, 320));
+    }
+    const QString thumbnail = local->thumbnailFilePath(key);
+    ASSERT_TRUE(QFileInfo::exists(thumbnail));
+    EXPECT_EQ(identifySize(thumbnail), QSize(640, 320));
+    EXPECT_EQ(local->imageFiles(), QStringList{key + ".png"}); // display copies are not pictures
+
+    // After the cache lets go, the next lookup reads the display copy.
+    local->dropUnusedImages();
+    EXPECT_EQ(local->cachedImageCount(), 0);
+    ASSERT_TRUE(writeFileAtomically(thumbnail, encodePngDeterministic(makePicture(100, 50))));
+    EXPECT_EQ(local->customImageWithHash(key).size(), QSize(100, 50));
+
+    // A cached image that a caller still holds stays cached.
+    const QImage held = local->customImageWithHash(key);
+    local->dropUnusedImages();
+    EXPECT_EQ(local->cachedImageCount(), 1);
+
+    const QString clipDir = root.filePath("clip");
+    auto clipboard = CustomImageStore::initClipboardImageStore(clipDir);
+    EXPECT_FALSE(clipboard->isLocalStore());
+    ASSERT_TRUE(clipboard->copyImage(key, local.get()));
+    EXPECT_EQ(clipboard->customImageWithHash(key).size(), QSize(640, 320));
+    EXPECT_FALSE(QFileInfo::exists(clipboard->thumbnailFilePath(key)));
+
+    local->deleteCustomImage(key);
+    EXPECT_FALSE(QFileInfo::exists(thumbnail));
+    EXPECT_FALSE(QFileInfo::exists(local->customImageFilePath(key)));
+}
+
+TEST_F(ImageStoreTest, CopyAnnouncesOnlyACopyThatHappened) {
+    CustomImageStore source(storeDir);
+    const QString key = source.storeImage(makePicture(48, 48));
+    const QString tampered = source.storeImage(makePicture(49, 49));
+    ASSERT_TRUE(writeFileAtomically(source.customImageFilePath(tampered),
+                                    encodePngDeterministic(makePicture(50, 50))));
+    const QString missing = sha1Hex("missing");
+
+    const QString targetDir = root.filePath("target");
+    CustomImageStore target(targetDir);
+    NotificationLog log(&target);
+    EXPECT_FALSE(target.copyImage(missing, &source));
+    EXPECT_FALSE(target.copyImage(tampered, &source));
+    EXPECT_FALSE(target.copyImage(key, nullptr));
+    EXPECT_FALSE(target.copyImage(key, &target));
+    EXPECT_TRUE(log.entries.isEmpty());
+
+    EXPECT_EQ(target.copyImages({missing, key, key}, &source), 2); // the second finds it there
+    EXPECT_EQ(readAll(target.customImageFilePath(key)), readAll(source.customImageFilePath(key)));
+    ASSERT_EQ(log.entries.size(), 1);
+    EXPECT_EQ(log.entries[0], qMakePair(key, 0));
+
+    // A copy into a folder that cannot be written fails without an announcement.
+    QFile blocker(root.filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CustomImageStore blocked(root.filePath("blocked"));
+    NotificationLog blockedLog(&blocked);
+    EXPECT_FALSE(blocked.copyImage(key, &source));
+    EXPECT_TRUE(blockedLog.entries.isEmpty());
+
+    target.deleteCustomImage(key);
+    EXPECT_EQ(log.entries.last(), qMakePair(key, 1));
+    EXPECT_TRUE(target.imageFiles().isEmpty());
+}
+
+TEST_F(ImageStoreTest, UnusedImageCleanUpNeedsACompleteCollection) {
+    auto local = CustomImageStore::initLocalImageStore(storeDir);
+    const QString used = local->storeImage(makePicture(30, 30));
+    const QString unused = local->importImage(makePicture(1500, 700), UnrestrictedImageSizeLimit);
+    local->customImageWithHash(unused); // writes its display copy
+    ASSERT_TRUE(QFileInfo::exists(local->thumbnailFilePath(unused)));
+
+    EXPECT_EQ(local->deleteUnusedImages({{used}, false}), 0);
+    EXPECT_EQ(local->deleteUnusedImages({{}, true}), 0);
+    EXPECT_EQ(local->deleteUnusedImages({{}, false}), 0);
+    CustomImageStore plain(storeDir);
+    EXPECT_EQ(plain.deleteUnusedImages({{used}, true}), 0);
+    EXPECT_EQ(local->imageFiles().size(), 2);
+
+    EXPECT_EQ(local->deleteUnusedImages({{used.toUpper()}, true}), 1);
+    EXPECT_EQ(local->imageHashes(), QStringList{used});
+    EXPECT_FALSE(QFileInfo::exists(local->thumbnailFilePath(unused)));
+    EXPECT_EQ(local->cachedImageCount(), 0);
+}
+
+TEST_F(ImageStoreTest, BackgroundCleanUpDeletesFilesAndPrunesTheCacheOnTheMainThread) {
+    auto local = CustomImageStore::initLocalImageStore(storeDir);
+    NotificationLog log(local.get());
+    const QString used = local->storeImage(makePicture(30, 30));
+    const QString old1 = local->storeImage(makePicture(31, 31));
+    const QString fresh = local->storeImage(makePicture(32, 32));
+    local->customImageWithHash(old1);
+    // A picture written after the clean-up started (here: a later time stamp) is spared.
+    QFile freshFile(local->customImageFilePath(fresh));
+    ASSERT_TRUE(freshFile.open(QIODevice::ReadWrite));
+    freshFile.setFileTime(QDateTime::currentDateTimeUtc().addSecs(3600), QFileDevice::FileModificationTime);
+    freshFile.close();
+    log.entries.clear();
+
+    int answered = -1;
+    local->deleteUnusedImagesInBackground({{used}, true}, [&](int n) { answered = n; });
+    EXPECT_EQ(local->cachedImageCount(), 1); // never touched off the main thread
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered >= 0; }, 10000));
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(local->cachedImageCount(), 0);
+    QStringList left = local->imageHashes();
+    left.sort();
+    QStringList expected{used, fresh};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(log.entries.isEmpty());
+
+    answered = -1;
+    local->deleteUnusedImagesInBackground({{}, true}, [&](int n) { answered = n; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered >= 0; }, 10000));
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(local->imageFiles().size(), 2);
+}
+
+TEST_F(ImageStoreTest, ReferenceKeysAndDefaultIcons) {
+    CustomImageStore store(storeDir);
+    EXPECT_TRUE(CustomImageStore::isClipArtImageHash(".icon:star"));
+    EXPECT_FALSE(store.customImageWithHash(".QUORVIX-ICON").isNull());
+    EXPECT_TRUE(store.customImageWithHash(".icon:nothing").isNull());
+    EXPECT_TRUE(store.customImageWithHash(QString()).isNull());
+    CustomImageStore::setStockIconResolver(
+        [](const QString &name) { return name == "star" ? makePicture(16, 16) : QImage(); });
+    EXPECT_EQ(store.customImageWithHash(".icon:star").size(), QSize(16, 16));
+    EXPECT_TRUE(store.customImageWithHash(".icon:nothing").isNull());
+    CustomImageStore::setStockIconResolver(nullptr);
+
+    const QString iconDir = root.filePath("icons");
+    auto icons = CustomImageStore::initCustomIconStore(iconDir);
+    EXPECT_EQ(icons->imageFiles().size(), 6);
+    icons->checkDefaultCustomIcons(); // stored by content: nothing new
+    EXPECT_EQ(icons->imageFiles().size(), 6);
+
+    const QString ownDir = root.filePath("own");
+    QDir().mkpath(ownDir);
+    ASSERT_TRUE(
+        writeFileAtomically(QDir(ownDir).filePath("mine.png"), encodePngDeterministic(makePicture(30, 30))));
+    CustomImageStore::initCustomIconStore(ownDir);
+    EXPECT_EQ(icons->imageFiles(), QStringList{"mine.png"});
+    EXPECT_FALSE(icons->insertDefaultCustomIcon("../images/ic8_48_red_hat"));
+}
+
+TEST_F(ImageStoreTest, NullStoreHoldsNothing) {
+    auto null = CustomImageStore::nullImageStore();
+    CustomImageStore source(storeDir);
+    const QString key = source.storeImage(makePicture(30, 30));
+    EXPECT_TRUE(null->importImage(makePicture(30, 30), 240).isEmpty());
+    EXPECT_TRUE(null->storeImage(makePicture(30, 30)).isEmpty());
+    EXPECT_FALSE(null->copyImage(key, &source));
+    EXPECT_TRUE(null->customImageWithHash(key).isNull());
+    EXPECT_TRUE(null->imageFiles().isEmpty());
+}
+
+TEST(CustomImageSettingsTest, SizesAndDensitiesStayInTheirRanges) {
+    auto &defaults = UserDefaults::standardUserDefaults();
+    CustomImageSettings settings;
+    struct {
+        qint64 in, out;
+    } sizes[] = {{10, 24}, {1000, 640}, {300, 300}, {-5, 24}};
+    for (const auto &c : sizes) {
+        settings.setThumbnailSize(c.in);
+        EXPECT_EQ(settings.thumbnailSize(), c.out);
+        EXPECT_EQ(settings.defaultEmbeddedImageSize(), c.out);
+    }
+    settings.setDefaultDensity(50);
+    EXPECT_EQ(settings.defaultDensity(), 96);
+
+    // Stored densities are limited when read as well: no division by zero.
+    struct {
+        QVariant stored;
+        qint64 density;
+    } stored[] = {{0, 96}, {50, 96}, {QString("0"), 96}, {1000, 300}, {200, 200}, {QString("abc"), 160}};
+    for (const auto &c : stored) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        defaults.setObject("Images.2.DefaultDensity", c.stored);
+        settings.loadSettings();
+        EXPECT_EQ(settings.defaultDensity(), c.density);
+        EXPECT_TRUE(std::isfinite(settings.defaultImageScale()));
+    }
+    defaults.setObject("Images.2.ThumbnailSize", QString("1000"));
+    settings.loadSettings();
+    EXPECT_EQ(settings.thumbnailSize(), 640);
+
+    settings.setThumbnailSize(100, 120);
+    EXPECT_EQ(defaults.integerForKey("Images.2.ThumbnailSize"), 100);
+    EXPECT_EQ(defaults.integerForKey("Images.2.DefaultDensity"), 120);
+    EXPECT_DOUBLE_EQ(settings.defaultImageScale(), 2.5);
+    defaults.removeObjectForKey("Images.2.ThumbnailSize");
+    defaults.removeObjectForKey("Images.2.DefaultDensity");
+}
+
+TEST_F(ImageStoreTest, ImageSourcesCaptureBoundedCopiesByContent) {
+    ASSERT_TRUE(toolAvailable("identify"));
+    ImageSourceCache cache(root.filePath("Image Sources"));
+    struct {
+        QSize in, out;
+    } cases[] = {{{4000, 3000}, {1280, 960}},
+                 {{1000, 800}, {1000, 800}},
+                 {{1, 1}, {1, 1}},
+                 {{900, 2600}, {443, 1280}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.width());
+        const auto source = cache.doCapturePicture(makePicture(c.in.width(), c.in.height(), true));
+        ASSERT_TRUE(source.has_value());
+        EXPECT_EQ(source->size(), QSizeF(c.out));
+        const QString path = cache.getCacheFileName(source->sourceId());
+        EXPECT_EQ(identifySize(path), c.out);
+        EXPECT_EQ(sha1sumOf(path), source->sourceId());
+    }
+    const auto again = cache.doCapturePicture(makePicture(1000, 800, true));
+    EXPECT_EQ(QDir(cache.cacheDirectory()).entryList(QDir::Files).size(), 4);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->getMaxDimension(), 1000);
+}
+
+TEST_F(ImageStoreTest, ImageSourceValidationAndCleanUp) {
+    // The shared cache lives under the redirected data root.
+    ImageSourceCache &cache = ImageSourceCache::instance();
+    cache.setCacheDirectory(root.filePath("Image Sources"));
+    const auto captured = ImageSourceCache::captureImage(makePicture(300, 200));
+    ASSERT_TRUE(captured.has_value());
+
+    ImageSource loaded(ImageSourceType::Cache, captured->sourceId());
+    EXPECT_EQ(loaded.size(), QSizeF(0, 0));
+    EXPECT_TRUE(loaded.validate());
+    EXPECT_EQ(loaded.size(), QSizeF(300, 200));
+    ImageSource copy;
+    copy.assign(&loaded);
+    copy.assign(nullptr);
+    EXPECT_EQ(copy.sourceId(), loaded.sourceId());
+    EXPECT_EQ(copy.size(), loaded.size());
+
+    ImageSource drawing(ImageSourceType::Drawing, captured->sourceId());
+    EXPECT_FALSE(drawing.validate());
+
+    // Exactly 45 days old goes; a second younger stays; "PNG" is not looked at.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDir dir(cache.cacheDirectory());
+    auto plant = [&](const QString &name, qint64 ageSeconds) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        EXPECT_TRUE(f.setFileTime(now.addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    plant(sha1Hex("old") + ".png", ImageSourceMaxAgeSeconds);
+    plant(sha1Hex("young") + ".png", ImageSourceMaxAgeSeconds - 1);
+    plant(sha1Hex("caps") + ".PNG", ImageSourceMaxAgeSeconds * 2);
+    EXPECT_EQ(cache.cleanupImageSources(now), 1);
+    EXPECT_FALSE(dir.exists(sha1Hex("old") + ".png"));
+    EXPECT_TRUE(dir.exists(sha1Hex("young") + ".png"));
+    EXPECT_TRUE(dir.exists(sha1Hex("caps") + ".PNG"));
+
+    QFile::remove(cache.getCacheFileName(captured->sourceId()));
+    ImageSource gone(ImageSourceType::Cache, captured->sourceId());
+    gone.setSize(QSizeF(300, 200));
+    EXPECT_FALSE(gone.validate());
+}
+
+TEST_F(ImageStoreTest, ProcessWideStoresLiveUnderTheDataRoot) {
+    CustomImageStore::initDefaultImageStores();
+    const QDir maps(root.filePath("Mind Maps"));
+    EXPECT_EQ(CustomImageStore::localImageStore()->imagesDirectory(), maps.filePath("Images"));
+    EXPECT_EQ(CustomImageStore::customIconStore()->imagesDirectory(), maps.filePath("Custom Icons"));
+    EXPECT_EQ(CustomImageStore::clipboardImageStore()->imagesDirectory(), maps.filePath("Clipboard"));
+    EXPECT_TRUE(maps.exists("Clipboard"));
+    EXPECT_EQ(CustomImageStore::customIconStore()->imageFiles().size(), 6);
+    EXPECT_TRUE(CustomImageStore::localImageStore()->isLocalStore());
+    EXPECT_FALSE(CustomImageStore::customIconStore()->isLocalStore());
+}
