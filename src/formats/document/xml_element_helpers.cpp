@@ -1,0 +1,223 @@
+#include "formats/document/xml_element_helpers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace quorvix {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Leading white space and one leading plus sign skipped.
+QByteArrayView numberStart(QByteArrayView text, bool *negative = nullptr) {
+    qsizetype i = 0;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    text = text.sliced(i);
+    if (negative)
+        *negative = !text.isEmpty() && text[0] == '-';
+    if (!text.isEmpty() && text[0] == '+')
+        text = text.sliced(1);
+    return text;
+}
+
+QByteArrayView attributeBytes(const XmlElement &element, QByteArrayView name, bool *present) {
+    const std::optional<QUtf8StringView> value = element.attributeView(name);
+    *present = value.has_value();
+    return value ? QByteArrayView(value->data(), value->size()) : QByteArrayView();
+}
+
+template <typename T> T integerAttribute(const XmlElement &element, QByteArrayView name, T defaultValue) {
+    bool present = false;
+    const QByteArrayView bytes = attributeBytes(element, name, &present);
+    if (!present)
+        return defaultValue;
+    const std::optional<qint64> value = leadingInteger(bytes);
+    return value ? T(*value) : defaultValue;
+}
+
+} // namespace
+
+std::optional<qint64> leadingInteger(QByteArrayView text) {
+    bool negative = false;
+    text = numberStart(text, &negative);
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range) // clamp like strtol
+        return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    if (ec != std::errc() || end == text.data())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> leadingDouble(QByteArrayView text) {
+    bool negative = false;
+    text = numberStart(text, &negative);
+    // Digits or a decimal point must follow the sign ("inf", "nan" and hex forms are not numbers here).
+    const qsizetype first = negative ? 1 : 0;
+    if (text.size() <= first)
+        return std::nullopt;
+    const char c = text[first];
+    if (!((c >= '0' && c <= '9') || c == '.'))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range)
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (ec != std::errc() || end == text.data())
+        return std::nullopt;
+    return value;
+}
+
+XmlElement firstElementForName(const XmlElement &element, QByteArrayView name) {
+    return element.isNull() ? XmlElement() : element.firstChildElement(name);
+}
+
+qint64 attributeAsInteger(const XmlElement &element, QByteArrayView name, qint64 defaultValue) {
+    return integerAttribute<qint64>(element, name, defaultValue);
+}
+
+long long attributeAsLong(const XmlElement &element, QByteArrayView name, long long defaultValue) {
+    return integerAttribute<long long>(element, name, defaultValue);
+}
+
+double attributeAsDouble(const XmlElement &element, QByteArrayView name, double defaultValue) {
+    bool present = false;
+    const QByteArrayView bytes = attributeBytes(element, name, &present);
+    if (!present)
+        return defaultValue;
+    return leadingDouble(bytes).value_or(defaultValue);
+}
+
+double attributeAsFloat(const XmlElement &element, QByteArrayView name, double defaultValue) {
+    return attributeAsDouble(element, name, defaultValue);
+}
+
+bool attributeAsBool(const XmlElement &element, QByteArrayView name, bool defaultValue) {
+    const std::optional<QUtf8StringView> value = element.attributeView(name);
+    if (!value)
+        return defaultValue;
+    if (QAnyStringView::compare(*value, QLatin1StringView("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (QAnyStringView::compare(*value, QLatin1StringView("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return defaultValue;
+}
+
+Timestamp attributeAsDate(const XmlElement &element, QByteArrayView name) {
+    bool present = false;
+    const QByteArrayView bytes = attributeBytes(element, name, &present);
+    if (!present)
+        return Timestamp();
+    const std::optional<double> seconds = leadingDouble(bytes);
+    return seconds ? Timestamp::fromSecondsSinceReferenceDate(*seconds) : Timestamp();
+}
+
+QString attributeAsString(const XmlElement &element, QByteArrayView name) {
+    return element.attribute(name);
+}
+
+QString getFirstTextValue(const XmlElement &element) {
+    const std::optional<QUtf8StringView> text = element.firstTextNodeView();
+    if (!text)
+        return QString();
+    // Trim in UTF-8 (ASCII white space and line breaks), then convert only what is kept.
+    qsizetype begin = 0, end = text->size();
+    const char *data = text->data();
+    while (begin < end && isSpace(data[begin]))
+        ++begin;
+    while (end > begin && isSpace(data[end - 1]))
+        --end;
+    QString result = QString::fromUtf8(data + begin, end - begin).trimmed(); // Unicode spaces too
+    return result.isNull() ? QString(QLatin1String("")) : result;
+}
+
+std::optional<Color> getRGBColor(const XmlElement &element) {
+    if (element.isNull())
+        return std::nullopt;
+    const auto r = element.attributeView("r"), g = element.attributeView("g"), b = element.attributeView("b");
+    if (r && g && b) {
+        auto component = [](QUtf8StringView v) {
+            return double(leadingInteger(QByteArrayView(v.data(), v.size())).value_or(0)) / 255.0;
+        };
+        return Color::fromRgb(component(*r), component(*g), component(*b), 1.0);
+    }
+    if (attributeAsBool(element, "none", false))
+        return Color::clear();
+    return std::nullopt;
+}
+
+std::optional<Color> getNamedColor(const XmlElement &element, QByteArrayView name) {
+    const XmlElement child = firstElementForName(element, name);
+    return child.isNull() ? std::nullopt : getRGBColor(child);
+}
+
+void addIntAttribute(XmlElement element, QByteArrayView name, qint64 value) {
+    char buffer[24];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    Q_UNUSED(ec);
+    element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
+}
+
+void addFloatAttribute(XmlElement element, QByteArrayView name, double value) {
+    char buffer[64];
+    if (!std::isfinite(value)) {
+        element.setAttributeUtf8(name, std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
+        return;
+    }
+    // Fixed with two decimals, rounded from the exact binary value like printf("%.2f"); C locale.
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (ec != std::errc()) {
+        const QByteArray text = QByteArray::number(value, 'f', 2);
+        element.setAttributeUtf8(name, text);
+        return;
+    }
+    element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
+}
+
+void addBoolAttribute(XmlElement element, QByteArrayView name, bool value) {
+    element.setAttributeUtf8(name, value ? QByteArrayView("true") : QByteArrayView("false"));
+}
+
+void addStringAttribute(XmlElement element, QByteArrayView name, const QString &value) {
+    if (!value.isEmpty())
+        element.setAttribute(name, value);
+}
+
+void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &value) {
+    if (value.isNull())
+        return;
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value.secondsSinceReferenceDate(),
+                                         std::chars_format::fixed, 6);
+    if (ec == std::errc())
+        element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
+}
+
+void setColor(XmlElement element, const std::optional<Color> &color) {
+    if (element.isNull())
+        return;
+    if (color && !color->isClear()) {
+        auto component = [](double v) { return qint64(std::lround(float(v) * 255.0f)); };
+        addIntAttribute(element, "r", component(color->red()));
+        addIntAttribute(element, "g", component(color->green()));
+        addIntAttribute(element, "b", component(color->blue()));
+    } else {
+        element.setAttributeUtf8("none", "true");
+    }
+}
+
+XmlElement setColor(XmlElement element, const std::optional<Color> &color, QByteArrayView named) {
+    XmlElement child = element.addChild(named);
+    setColor(child, color);
+    return child;
+}
+
+} // namespace quorvix

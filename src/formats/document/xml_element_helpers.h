@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/timestamp.h"
+#include "platform/xml_element.h"
+#include "styles/color.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// Typed attributes, text and child lookups and the colour encoding shared by every XML file the
+// program writes: integers in decimal, floating point with two decimals in the C locale, Booleans as
+// "true"/"false", dates as seconds since 1 January 2001 UTC with six decimals, colours as a child
+// element with "r", "g", "b" from 0 to 255 or none="true". Numbers are read from the leading number
+// of a value (leading white space skipped, trailing text ignored); a value that does not start with
+// a number counts as absent.
+namespace quorvix {
+
+XmlElement firstElementForName(const XmlElement &element, QByteArrayView name);
+
+qint64 attributeAsInteger(const XmlElement &element, QByteArrayView name, qint64 defaultValue);
+long long attributeAsLong(const XmlElement &element, QByteArrayView name, long long defaultValue);
+double attributeAsDouble(const XmlElement &element, QByteArrayView name, double defaultValue);
+double attributeAsFloat(const XmlElement &element, QByteArrayView name, double defaultValue);
+bool attributeAsBool(const XmlElement &element, QByteArrayView name, bool defaultValue);
+Timestamp attributeAsDate(const XmlElement &element, QByteArrayView name); // null when absent
+QString attributeAsString(const XmlElement &element, QByteArrayView name); // null when absent
+
+// The first text child, trimmed of white space and line breaks; null when there is none.
+QString getFirstTextValue(const XmlElement &element);
+
+// The colour on this element: "r", "g", "b" (each /255, alpha 1); else the clear colour when
+// none="true"; else no colour.
+std::optional<Color> getRGBColor(const XmlElement &element);
+std::optional<Color> getNamedColor(const XmlElement &element, QByteArrayView name);
+
+void addIntAttribute(XmlElement element, QByteArrayView name, qint64 value);
+void addFloatAttribute(XmlElement element, QByteArrayView name, double value);
+void addBoolAttribute(XmlElement element, QByteArrayView name, bool value);
+void addStringAttribute(XmlElement element, QByteArrayView name, const QString &value); // skips empty text
+void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &value); // skips no date
+
+// Writes "r", "g", "b", or none="true" for no colour and for the clear colour.
+void setColor(XmlElement element, const std::optional<Color> &color);
+// Adds a child of that name (always) and writes the colour onto it.
+XmlElement setColor(XmlElement element, const std::optional<Color> &color, QByteArrayView named);
+
+// The leading number of a text, as read by the attribute accessors (exposed for other readers).
+std::optional<qint64> leadingInteger(QByteArrayView text);
+std::optional<double> leadingDouble(QByteArrayView text);
+
+} // namespace quorvix

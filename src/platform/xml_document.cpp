@@ -1,0 +1,268 @@
+#include "platform/xml_document.h"
+
+#include "platform/string_table.h"
+#include "platform/xml_private.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <limits>
+#include <mutex>
+
+namespace quorvix {
+
+using namespace xmlinternal;
+
+namespace xmlinternal {
+
+namespace {
+xmlParserInputPtr refuseExternalEntity(const char *, const char *, xmlParserCtxtPtr) {
+    return nullptr;
+}
+} // namespace
+
+void ensureInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalEntity);
+    });
+}
+
+} // namespace xmlinternal
+
+namespace {
+
+QuorvixError makeXmlError(XmlErrorCode code, const QString &reason) {
+    const char *key = code == XmlErrorParse   ? "xml_error_parse"
+                      : code == XmlErrorXPath ? "xml_error_xpath"
+                                              : "xml_error_write";
+    return QuorvixErrorWithDetails(code, localizedString(QString::fromLatin1(key)), reason);
+}
+
+QString describeLibxmlError(const _xmlError *e, const char *fallback) {
+    if (!e || !e->message)
+        return QString::fromUtf8(fallback);
+    QString message = QString::fromUtf8(e->message).trimmed();
+    if (e->line > 0)
+        message += QStringLiteral(" (line %1, column %2)").arg(e->line).arg(e->int2);
+    return message;
+}
+
+xmlDoc *newDocument() {
+    ensureInitialised();
+    xmlDoc *doc = xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0"));
+    doc->dict = xmlDictCreate(); // names are interned once, not copied per element
+    return doc;
+}
+
+} // namespace
+
+XmlDocument::XmlDocument(QByteArrayView rootName) : m_doc(newDocument()) {
+    setRootElement(rootName);
+}
+
+XmlDocument::~XmlDocument() {
+    if (m_doc)
+        xmlFreeDoc(m_doc);
+}
+
+XmlDocument::XmlDocument(XmlDocument &&other) noexcept : m_doc(std::exchange(other.m_doc, nullptr)) {}
+
+XmlDocument &XmlDocument::operator=(XmlDocument &&other) noexcept {
+    if (this != &other) {
+        if (m_doc)
+            xmlFreeDoc(m_doc);
+        m_doc = std::exchange(other.m_doc, nullptr);
+    }
+    return *this;
+}
+
+XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, const XmlParseOptions &options) {
+    ensureInitialised();
+    if (data.isEmpty()) {
+        setError(error, makeXmlError(XmlErrorParse, QStringLiteral("The document is empty.")));
+        return XmlDocument();
+    }
+    if (data.size() > std::numeric_limits<int>::max()) {
+        setError(error, makeXmlError(XmlErrorParse, QStringLiteral("The document is too large.")));
+        return XmlDocument();
+    }
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context) {
+        setError(error, makeXmlError(XmlErrorParse, QStringLiteral("Out of memory.")));
+        return XmlDocument();
+    }
+    // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD / DTDATTR / DTDVALID (no
+    // outside DTD), no XML_PARSE_HUGE (depth and amplification limits stay), no network.
+    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+    if (options.dropBlankText)
+        flags |= XML_PARSE_NOBLANKS;
+    xmlDoc *doc = xmlCtxtReadMemory(context, data.data(), int(data.size()), nullptr, nullptr, flags);
+    if (doc && (!context->wellFormed || !xmlDocGetRootElement(doc))) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    if (!doc)
+        setError(error, makeXmlError(XmlErrorParse, describeLibxmlError(xmlCtxtGetLastError(context),
+                                                                        "The document is not well-formed.")));
+    xmlFreeParserCtxt(context);
+    return XmlDocument(doc);
+}
+
+XmlElement XmlDocument::rootElement() const {
+    return m_doc ? XmlElement(xmlDocGetRootElement(m_doc)) : XmlElement();
+}
+
+XmlElement XmlDocument::setRootElement(QByteArrayView name) {
+    if (name.isEmpty())
+        return XmlElement();
+    if (!m_doc)
+        m_doc = newDocument();
+    xmlNode *root = xmlNewDocNodeEatName(m_doc, nullptr, ownedName(m_doc, name), nullptr);
+    if (xmlNode *old = xmlDocSetRootElement(m_doc, root))
+        xmlFreeNode(old);
+    return XmlElement(root);
+}
+
+void XmlDocument::setDocumentType(QByteArrayView name, QByteArrayView publicId, QByteArrayView systemId) {
+    if (!m_doc || name.isEmpty())
+        return;
+    removeDocumentType();
+    Utf8Buffer nameBuffer, publicBuffer, systemBuffer;
+    xmlCreateIntSubset(m_doc, terminated(name, nameBuffer),
+                       publicId.isEmpty() ? nullptr : terminated(publicId, publicBuffer),
+                       systemId.isEmpty() ? nullptr : terminated(systemId, systemBuffer));
+}
+
+void XmlDocument::removeDocumentType() {
+    if (!m_doc)
+        return;
+    if (xmlDtd *dtd = xmlGetIntSubset(m_doc)) {
+        xmlUnlinkNode(reinterpret_cast<xmlNode *>(dtd));
+        xmlFreeDtd(dtd);
+    }
+}
+
+QByteArray XmlDocument::toData(const XmlWriteOptions &options, QuorvixError *error) const {
+    if (!m_doc) {
+        setError(error, makeXmlError(XmlErrorSerialise, QStringLiteral("There is no document.")));
+        return QByteArray();
+    }
+    int flags = 0;
+    if (!options.declaration)
+        flags |= XML_SAVE_NO_DECL;
+    if (options.indent)
+        flags |= XML_SAVE_FORMAT;
+    // The save context copies the indentation string when it is made; the global is per thread.
+    const char *previousIndent = xmlTreeIndentString;
+    Utf8Buffer indentBuffer;
+    xmlTreeIndentString =
+        reinterpret_cast<const char *>(terminated(options.indentString.left(60), indentBuffer));
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save =
+        xmlSaveToBuffer(buffer, options.encoding.isEmpty() ? "UTF-8" : options.encoding.constData(), flags);
+    xmlTreeIndentString = previousIndent;
+    QByteArray result;
+    bool ok = false;
+    if (save) {
+        ok = xmlSaveDoc(save, m_doc) >= 0;
+        ok = xmlSaveClose(save) >= 0 && ok;
+    }
+    if (ok) {
+        const int length = xmlBufferLength(buffer);
+        result.reserve(length + 3);
+        if (options.byteOrderMark)
+            result.append("\xEF\xBB\xBF", 3);
+        result.append(reinterpret_cast<const char *>(xmlBufferContent(buffer)), length);
+    } else {
+        setError(error,
+                 makeXmlError(XmlErrorSerialise, QStringLiteral("The document could not be encoded as %1.")
+                                                     .arg(QString::fromLatin1(options.encoding))));
+    }
+    xmlBufferFree(buffer);
+    return result;
+}
+
+XmlXPathResult XmlDocument::evaluateXPath(QByteArrayView expression,
+                                          const QList<QPair<QByteArray, QByteArray>> &namespaces,
+                                          XmlElement context, QuorvixError *error) const {
+    XmlXPathResult result;
+    if (!m_doc) {
+        setError(error, makeXmlError(XmlErrorXPath, QStringLiteral("There is no document.")));
+        return result;
+    }
+    xmlXPathContextPtr xpath = xmlXPathNewContext(m_doc);
+    if (!xpath) {
+        setError(error, makeXmlError(XmlErrorXPath, QStringLiteral("Out of memory.")));
+        return result;
+    }
+    xmlResetLastError();
+    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {}); // keep stderr quiet
+    for (const auto &binding : namespaces)
+        xmlXPathRegisterNs(xpath, reinterpret_cast<const xmlChar *>(binding.first.constData()),
+                           reinterpret_cast<const xmlChar *>(binding.second.constData()));
+    xpath->node = context.isNull() ? xmlDocGetRootElement(m_doc) : context.node();
+    Utf8Buffer expressionBuffer;
+    xmlXPathObjectPtr object = xmlXPathEvalExpression(terminated(expression, expressionBuffer), xpath);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    if (!object) {
+        setError(error,
+                 makeXmlError(XmlErrorXPath, describeLibxmlError(xmlGetLastError(), "Invalid expression.")));
+        xmlXPathFreeContext(xpath);
+        return result;
+    }
+    switch (object->type) {
+    case XPATH_NODESET:
+        result.type = XmlXPathResult::NodeSet;
+        if (object->nodesetval)
+            for (int i = 0; i < object->nodesetval->nodeNr; ++i) {
+                xmlNode *n = object->nodesetval->nodeTab[i];
+                if (n->type == XML_NAMESPACE_DECL)
+                    continue;
+                xmlNode *element = n->type == XML_ELEMENT_NODE ? n : n->parent;
+                if (element && element->type == XML_ELEMENT_NODE)
+                    result.nodes.append(XmlElement(element));
+                xmlChar *value = xmlXPathCastNodeToString(n);
+                result.strings.append(QString::fromUtf8(reinterpret_cast<const char *>(value)));
+                xmlFree(value);
+            }
+        break;
+    case XPATH_BOOLEAN:
+        result.type = XmlXPathResult::Boolean;
+        result.boolean = object->boolval;
+        break;
+    case XPATH_NUMBER:
+        result.type = XmlXPathResult::Number;
+        result.number = object->floatval;
+        break;
+    case XPATH_STRING:
+        result.type = XmlXPathResult::String;
+        result.string = QString::fromUtf8(reinterpret_cast<const char *>(object->stringval));
+        break;
+    default:
+        setError(error, makeXmlError(XmlErrorXPath, QStringLiteral("Unsupported result type.")));
+        break;
+    }
+    xmlXPathFreeObject(object);
+    xmlXPathFreeContext(xpath);
+    return result;
+}
+
+QList<XmlElement> XmlDocument::selectElements(QByteArrayView expression,
+                                              const QList<QPair<QByteArray, QByteArray>> &namespaces,
+                                              XmlElement context, QuorvixError *error) const {
+    XmlXPathResult result = evaluateXPath(expression, namespaces, context, error);
+    QList<XmlElement> elements;
+    if (result.type != XmlXPathResult::NodeSet)
+        return elements;
+    for (const XmlElement &e : result.nodes)
+        if (elements.isEmpty() || elements.constLast() != e)
+            elements.append(e);
+    return elements;
+}
+
+} // namespace quorvix

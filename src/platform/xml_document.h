@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/quorvix_error.h"
+#include "platform/xml_element.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+struct _xmlDoc;
+
+namespace quorvix {
+
+// Error codes of XmlDocument failures (domain "QuorvixErrorDomain").
+enum XmlErrorCode : int {
+    XmlErrorParse = 3840,     // not well-formed, empty, too deep or too large
+    XmlErrorXPath = 3841,     // an XPath expression that does not compile or evaluate
+    XmlErrorSerialise = 3842, // the document could not be written
+};
+
+struct XmlParseOptions {
+    // Drops text nodes that hold only white space between elements (indentation), which saves one
+    // node per element on indented documents. Whitespace-only text of an element without child
+    // elements is kept.
+    bool dropBlankText = false;
+};
+
+struct XmlWriteOptions {
+    bool declaration = true; // <?xml version="1.0" encoding="..."?>
+    QByteArray encoding = QByteArrayLiteral("UTF-8");
+    bool indent = true; // one element per line, indented below its parent
+    QByteArray indentString = QByteArrayLiteral("  ");
+    bool byteOrderMark = false; // prefix the UTF-8 byte order mark EF BB BF
+};
+
+// The result of an XPath evaluation. Node sets fill nodes (the element handles; attribute and text
+// nodes give their parent element) and strings (each node's string value).
+struct XmlXPathResult {
+    enum Type { Invalid, NodeSet, Boolean, Number, String };
+    Type type = Invalid;
+    QList<XmlElement> nodes;
+    QStringList strings;
+    bool boolean = false;
+    double number = 0;
+    QString string;
+};
+
+// The program's one XML document class, a thin owner of a libxml2 document. Parsing never reaches
+// the network, never loads a DTD and never substitutes entities; libxml2's limits on nesting depth
+// and on entity amplification stay on. Movable, not copyable.
+class XmlDocument {
+public:
+    XmlDocument() = default;
+    // A new document whose root element has this name.
+    explicit XmlDocument(QByteArrayView rootName);
+    ~XmlDocument();
+    XmlDocument(XmlDocument &&other) noexcept;
+    XmlDocument &operator=(XmlDocument &&other) noexcept;
+    XmlDocument(const XmlDocument &) = delete;
+    XmlDocument &operator=(const XmlDocument &) = delete;
+
+    // Parses bytes (a UTF-8 or declared encoding, with or without byte order mark). On failure the
+    // result is a null document and *error tells where the text went wrong.
+    static XmlDocument fromData(QByteArrayView data, QuorvixError *error = nullptr,
+                                const XmlParseOptions &options = {});
+
+    bool isNull() const { return m_doc == nullptr; }
+    _xmlDoc *doc() const { return m_doc; }
+
+    XmlElement rootElement() const;
+    // Replaces the root element with a new empty one of this name (creating the document if null).
+    XmlElement setRootElement(QByteArrayView name);
+
+    // Adds (or replaces) the document type declaration <!DOCTYPE name PUBLIC "publicId" "systemId">;
+    // empty identifiers are left out.
+    void setDocumentType(QByteArrayView name, QByteArrayView publicId = {}, QByteArrayView systemId = {});
+    void removeDocumentType();
+
+    QByteArray toData(const XmlWriteOptions &options = {}, QuorvixError *error = nullptr) const;
+
+    // Evaluates an expression with the given prefix → namespace URI bindings, relative to the
+    // context element (the root when null).
+    XmlXPathResult evaluateXPath(QByteArrayView expression,
+                                 const QList<QPair<QByteArray, QByteArray>> &namespaces = {},
+                                 XmlElement context = {}, QuorvixError *error = nullptr) const;
+    // The elements an expression selects (empty when it selects none or fails).
+    QList<XmlElement> selectElements(QByteArrayView expression,
+                                     const QList<QPair<QByteArray, QByteArray>> &namespaces = {},
+                                     XmlElement context = {}, QuorvixError *error = nullptr) const;
+
+private:
+    explicit XmlDocument(_xmlDoc *doc) : m_doc(doc) {}
+    _xmlDoc *m_doc = nullptr;
+};
+
+} // namespace quorvix
