@@ -1,4 +1,26 @@
 #pragma once
 
+#include <QString>
+
+namespace quorvix {
+class MindMap;
+}
+
 // Deterministic generator of large maps for the benchmarks.
-namespace quorvix::bench {}
+namespace quorvix::bench {
+
+enum class MapShape {
+    Balanced, // every topic has up to 4 children, breadth first
+    Deep,     // chains of 50 topics below each main branch
+    Wide,     // main branches of 1,000 children each
+};
+
+const char *mapShapeName(MapShape shape);
+
+// Fills `map` (made new) with one central theme and `topicCount` topics in all,
+// with texts, and every tenth topic carrying a note, a checkbox and a link.
+// Topics are created the way the loader makes them when `asLoader` is set,
+// else through the editing path with its update requests.
+void generateMap(MindMap &map, MapShape shape, int topicCount, bool asLoader = false);
+
+} // namespace quorvix::bench

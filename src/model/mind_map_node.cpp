@@ -188,6 +188,7 @@ void MindMapNode::insertChildNode(MindMapNode *child) {
         return;
     m_children.append(child->sharedNode());
     child->m_parent = this;
+    child->invalidateAutoNumberPath(); // the joining branch is renumbered too
     hierarchyChanged();
 }
 

@@ -268,14 +268,14 @@ void MindMapNode::validateNodeState() {
 void MindMapNode::invalidateAutoNumberPath() {
     if (m_isLoading)
         return;
-    // Marks the topic and its whole branch. A descendant whose outline number is
-    // already pending had its own branch marked with it, so the walk stops there:
-    // a structural change costs the part of the branch that was up to date, and
-    // building a large map stays linear.
-    includeNodeUpdateState(NodeUpdateOutlineNumber);
-    QList<MindMapNode *> stack;
-    for (const MindMapNodePtr &child : std::as_const(m_children))
-        stack.append(child.get());
+    // Marks the topic and its whole branch. A topic whose outline number is
+    // already pending had its branch marked with it (a topic joining a branch is
+    // marked by insertChildNode), so the walk stops there: a structural change
+    // costs only the part of the branch that was up to date, and building a
+    // large map stays linear.
+    if (m_updateState & NodeUpdateOutlineNumber)
+        return;
+    QList<MindMapNode *> stack{this};
     while (!stack.isEmpty()) {
         MindMapNode *node = stack.takeLast();
         if (node->m_updateState & NodeUpdateOutlineNumber)

@@ -347,6 +347,13 @@ TEST_F(ImageStoreTest, BackgroundCleanUpDeletesFilesAndPrunesTheCacheOnTheMainTh
     const QString old1 = local->storeImage(makePicture(31, 31));
     const QString fresh = local->storeImage(makePicture(32, 32));
     local->customImageWithHash(old1);
+    // Pictures written before the clean-up started: an hour ago, so the same
+    // millisecond as the start can not spare them.
+    for (const QString &key : {used, old1}) {
+        QFile file(local->customImageFilePath(key));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
     // A picture written after the clean-up started (here: a later time stamp) is spared.
     QFile freshFile(local->customImageFilePath(fresh));
     ASSERT_TRUE(freshFile.open(QIODevice::ReadWrite));
