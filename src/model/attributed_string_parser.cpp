@@ -19,13 +19,13 @@ void appendMarker(QString &out, int bit) {
 AttributedStringParser::AttributedStringParser(const AttributedString &text,
                                                const std::optional<QFont> &baseFont, FontStyle baseEffects)
     : m_text(text) {
-    if (baseEffects.testFlag(FontStyleFlag::Bold))
+    if (((baseEffects & FontStyleBold) != 0))
         m_baseEffects |= RichTextStateBold;
-    if (baseEffects.testFlag(FontStyleFlag::Italic))
+    if (((baseEffects & FontStyleItalic) != 0))
         m_baseEffects |= RichTextStateItalic;
-    if (baseEffects.testFlag(FontStyleFlag::Underline))
+    if (((baseEffects & FontStyleUnderline) != 0))
         m_baseEffects |= RichTextStateUnderline;
-    if (baseEffects.testFlag(FontStyleFlag::StrikeThrough))
+    if (((baseEffects & FontStyleStrikeThrough) != 0))
         m_baseEffects |= RichTextStateStrikeThrough;
     if (baseFont) {
         if (fontHasBoldTrait(*baseFont))

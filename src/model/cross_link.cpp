@@ -4,7 +4,7 @@
 
 namespace quorvix {
 
-CrossLink::CrossLink(MindMap *map) : MindMapRelation(map) {}
+CrossLink::CrossLink(MindMap *map) : MindMapRelation(map, true) {}
 
 bool CrossLink::isVisible() const {
     return m_source && m_target && m_source->isVisible() && m_target->isVisible();

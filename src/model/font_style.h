@@ -1,19 +1,18 @@
 #pragma once
 
-#include <QFlags>
 #include <QtGlobal>
 
 namespace quorvix {
 
-// Style bits of a text element's font. Bold and italic are normally carried by
-// the font itself; strike-through and underline apply to the whole text.
-enum class FontStyleFlag : quint32 {
-    Bold = 1,
-    Italic = 2,
-    StrikeThrough = 4,
-    Underline = 8,
+// Font traits of a text element: 1 bold, 2 italic; strike-through and underline
+// apply to the whole text. Bold and italic are normally carried by the font itself.
+using FontStyle = quint64;
+enum FontStyleBit : quint64 {
+    FontStyleRegular = 0,
+    FontStyleBold = 1,
+    FontStyleItalic = 2,
+    FontStyleStrikeThrough = 4,
+    FontStyleUnderline = 8,
 };
-Q_DECLARE_FLAGS(FontStyle, FontStyleFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(FontStyle)
 
 } // namespace quorvix

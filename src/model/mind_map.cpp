@@ -5,6 +5,7 @@
 #include "model/mind_map_relation.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
+#include "styles/mind_map_style.h"
 
 namespace quorvix {
 
@@ -19,22 +20,8 @@ QString trimmedTitle(const QString &text) {
 MindMap::MindMap(MindMapDocument *document) : m_document(document) {
     m_ownUndoManager = std::make_unique<UndoManager>();
     setUndoManager(document && document->undoManager() ? document->undoManager() : m_ownUndoManager.get());
-
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    m_observers << center.addObserver(StyleSheetFontsChangeNotification, nullptr,
-                                      [this](const Notification &) {
-                                          beginUpdate();
-                                          invalidateTextStyles();
-                                          endUpdate();
-                                      });
-    m_observers << center.addObserver(MarkdownSyntaxSupportChangedNotification, nullptr,
-                                      [this](const Notification &) {
-                                          beginUpdate();
-                                          for (const MindMapNodePtr &node : std::as_const(m_nodes))
-                                              node->includeNodeUpdateState(NodeUpdateDisplayText);
-                                          invalidateTextStyles();
-                                          endUpdate();
-                                      });
+    initializeStyles();
+    observeStyleNotifications();
 }
 
 MindMap::~MindMap() {
@@ -254,6 +241,7 @@ void MindMap::internalClearDiagram() {
     m_nodes.clear();
     m_guidIndexValid = false;
     m_documentInformation.reset();
+    m_style->reset();
     m_needsLayout = true;
 }
 

@@ -16,11 +16,15 @@
 #include "model/mind_map_types.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
+#include "styles/element_style.h"
 
 namespace quorvix {
 
 class MindMapDocument;
 class UndoManager;
+class StyleSheet;
+class LeveledMindMapStyle;
+class MindMapStyle;
 
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
@@ -62,10 +66,10 @@ private:
 
 // One mind map: owns every element, the ordered selection, styles, the undo
 // manager and the identity record. Main thread only; never throws.
-class MindMap {
+class MindMap : public ElementStyleListener, public NodeStyleListener {
 public:
     explicit MindMap(MindMapDocument *document = nullptr);
-    ~MindMap();
+    ~MindMap() override;
     MindMap(const MindMap &) = delete;
     MindMap &operator=(const MindMap &) = delete;
 
@@ -161,8 +165,19 @@ public:
     QRectF getVisualArea(bool includeHidden);
     QPointF center();
     // The map-level connection style used to route parent lines.
-    ConnectionStyle connectionStyle() const { return m_connectionStyle; }
-    void setConnectionStyle(ConnectionStyle style) { m_connectionStyle = style; }
+    ConnectionStyle connectionStyle() const;
+
+    // ---- styles ----
+    const std::shared_ptr<StyleSheet> &styleSheet() const { return m_styleSheet; }
+    const std::shared_ptr<LeveledMindMapStyle> &defaultStyle() const { return m_defaultStyle; }
+    const std::shared_ptr<MindMapStyle> &style() const { return m_style; }
+    // Chooses a sheet as a user command (one undo step).
+    void setStyleSheet(const std::shared_ptr<StyleSheet> &sheet);
+    // Replaces the sheet without an undo step and applies it.
+    void assignStyleSheet(const std::shared_ptr<StyleSheet> &sheet);
+    void applyStyleSheetWithKey(const QString &key);
+    void styleChanged(ElementStyle *style) override;
+    void nodeStyleChanged(MindMapStyleBase *style) override;
 
     // ---- selection ----
     const QList<MindMapElementPtr> &selection() const { return m_selection; }
@@ -214,7 +229,6 @@ private:
     QString m_customTitle;
     MindMapNode *m_dropTarget = nullptr;
     AutoNumberStyle m_autoNumberStyle = AutoNumberOff;
-    ConnectionStyle m_connectionStyle = ConnectionCentered;
     MindMapNodeEditor *m_nodeEditor = nullptr;
     SearchMatchListener *m_searchListener = nullptr;
     MindMapModelessEditor *m_modelessEditor = nullptr;
@@ -245,6 +259,12 @@ private:
     mutable QHash<QString, MindMapNode *> m_guidIndex;
     mutable bool m_guidIndexValid = false;
     QList<NotificationCenter::Token> m_observers;
+    std::shared_ptr<StyleSheet> m_styleSheet;
+    std::shared_ptr<LeveledMindMapStyle> m_defaultStyle;
+    std::shared_ptr<MindMapStyle> m_style;
+
+    void initializeStyles();
+    void observeStyleNotifications();
 };
 
 } // namespace quorvix

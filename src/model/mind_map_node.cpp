@@ -10,6 +10,8 @@
 #include "model/mind_map_relation.h"
 #include "model/node_icon.h"
 #include "model/rich_text_span_parser.h"
+#include "styles/mind_map_style.h"
+#include "styles/node_style.h"
 
 namespace quorvix {
 
@@ -23,6 +25,9 @@ MindMapNode::MindMapNode(MindMap *map, const QPointF &location, bool isLoading)
     : CompositeElement(map), m_location(sanitized(location.x()), sanitized(location.y())),
       m_isLoading(isLoading) {
     m_parentRelation = std::make_shared<ParentRelation>(this);
+    m_style = std::make_shared<NodeStyle>(map ? std::shared_ptr<NodeStyleBase>(map->style()->nodeStyle())
+                                              : nullptr);
+    m_style->setListener(this);
 }
 
 MindMapNodePtr MindMapNode::create(MindMap *map, MindMapNode *parent, const QPointF &location,
@@ -42,6 +47,8 @@ MindMapNode::~MindMapNode() {
         m_parent->removeChildNode(this);
     if (m_parentRelation)
         m_parentRelation->detachNode();
+    if (m_style)
+        m_style->setListener(nullptr);
     if (auto *custom = dynamic_cast<CustomIcon *>(m_icon.get()))
         custom->forgetNode();
     if (m_embeddedImage)
@@ -170,6 +177,8 @@ void MindMapNode::setParent(MindMapNode *parent) {
         }
     }
     linkToParent(parent);
+    if (!m_isLoading)
+        reevaluateSubtreeStyle();
 }
 
 void MindMapNode::linkToParent(MindMapNode *parent) {

@@ -10,6 +10,7 @@
 #include "model/composite_element.h"
 #include "model/value_sets.h"
 #include "styles/color.h"
+#include "styles/element_style.h"
 
 namespace quorvix {
 
@@ -20,13 +21,14 @@ class EmbeddedImage;
 class DiagramLink;
 class NodeHullStyle;
 class NodeLayoutParams;
+class NodeStyle;
 using MindMapNodePtr = std::shared_ptr<MindMapNode>;
 
 inline constexpr qint64 paletteInfoStyleSheetDefault = 0;
 
 // A topic: a node of the map's tree with its text, note, style, layout of its
 // branch, icon, picture, link, checkbox, date and branch border.
-class MindMapNode : public CompositeElement {
+class MindMapNode : public CompositeElement, public ElementStyleListener {
 public:
     // Makes a topic under `parent` (or a root); the map adds it to its topic list
     // (see MindMap::addNode).
@@ -176,7 +178,24 @@ public:
     const Color &hullColor() const { return m_hullColor; }
     void setHullColor(const Color &color) { m_hullColor = color; }
 
-    // Colours assigned by the colour scheme
+    // Style and colours. fillColor/strokeColor/textColor answer the style's
+    // resolved colour when it has one, else the colour the colour scheme assigned.
+    NodeStyle *style() const { return m_style.get(); }
+    const std::shared_ptr<NodeStyle> &sharedStyle() const { return m_style; }
+    void styleChanged(ElementStyle *style) override;
+    void mapNodeStyleChanged();
+    void reevaluateSubtreeStyle();
+    void setCustomFillColor(const std::optional<Color> &fill, const std::optional<Color> &stroke,
+                            const std::optional<Color> &text);
+    void setColor(const Color &color) override;
+    void setColorPaletteIndex(qint64 index);
+    void resetPaletteColor();
+    void clearStyleCustomization() override;
+    void clearStyleCustomizationAspects(quint64 customizedProps) override;
+    void applyPreset(ElementStyle *preset) override;
+    void assignToStyle(NodeStyle *target) const;
+    double borderWidth() const;
+    double borderInset() const;
     Color fillColor() const;
     Color strokeColor() const;
     Color textColor() const;
@@ -222,6 +241,7 @@ private:
     void applyVisibilityOfParent();
 
     MindMapNode *m_parent = nullptr;
+    std::shared_ptr<NodeStyle> m_style;
     QList<MindMapNodePtr> m_children;
     std::shared_ptr<ParentRelation> m_parentRelation;
     QPointF m_location;

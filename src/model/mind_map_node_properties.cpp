@@ -7,6 +7,7 @@
 #include "model/mind_map.h"
 #include "model/node_hull_style.h"
 #include "model/node_icon.h"
+#include "styles/style_sheet.h"
 
 namespace quorvix {
 
@@ -182,16 +183,6 @@ int MindMapNode::hullLevel() const {
 
 // ---- colours --------------------------------------------------------------
 
-Color MindMapNode::fillColor() const {
-    return m_colorSchemeFillColor;
-}
-Color MindMapNode::strokeColor() const {
-    return m_colorSchemeStrokeColor;
-}
-Color MindMapNode::textColor() const {
-    return m_colorSchemeTextColor;
-}
-
 void MindMapNode::setColorSchemeFillColor(const Color &color) {
     if (color == m_colorSchemeFillColor)
         return;
@@ -258,9 +249,12 @@ void MindMapNode::includeNodeUpdateState(quint64 bits) {
 }
 
 void MindMapNode::validateNodeState() {
-    if (m_updateState == 0)
+    if (m_updateState == 0 || m_validatingState)
         return;
     m_validatingState = true;
+    MindMap *map = mindMap();
+    if ((m_updateState & NodeUpdateStyleSheetDefaults) && map && map->styleSheet())
+        map->styleSheet()->applyDefaultNodeStyle(this);
     m_updateState = 0;
     m_validatingState = false;
 }

@@ -2,10 +2,36 @@
 
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "styles/mind_map_style.h"
+#include "styles/relation_style.h"
 
 namespace quorvix {
 
-MindMapRelation::MindMapRelation(MindMap *map) : CompositeElement(map) {}
+MindMapRelation::MindMapRelation(MindMap *map, bool crossLink) : CompositeElement(map) {
+    std::shared_ptr<RelationStyleBase> parent;
+    if (map)
+        parent = crossLink ? std::shared_ptr<RelationStyleBase>(map->style()->crossLinkStyle())
+                           : map->style()->parentRelationStyleBase();
+    m_style = std::make_shared<RelationStyle>(parent);
+    m_style->setListener(this);
+}
+
+MindMapRelation::~MindMapRelation() {
+    m_style->setListener(nullptr);
+}
+
+void MindMapRelation::styleChanged(ElementStyle *) {
+    if (MindMap *map = mindMap())
+        map->elementBoundsChanged(this);
+}
+
+Color MindMapRelation::strokeColor() const {
+    if (const OptionalColor own = m_style->color())
+        return *own;
+    if (MindMapNode *reference = styleReferenceNode())
+        return reference->colorSchemeStrokeColor();
+    return Color::fromRgb(0.5, 0.5, 0.5);
+}
 
 QRectF MindMapRelation::bounds() {
     MindMapNode *source = sourceNode();
@@ -44,7 +70,7 @@ void MindMapRelation::setHasCustomPath(bool custom) {
 }
 
 ParentRelation::ParentRelation(MindMapNode *node)
-    : MindMapRelation(node ? node->mindMap() : nullptr), m_node(node) {}
+    : MindMapRelation(node ? node->mindMap() : nullptr, false), m_node(node) {}
 
 MindMapNode *ParentRelation::sourceNode() const {
     return m_node ? m_node->parent() : nullptr;

@@ -1,15 +1,28 @@
 #pragma once
 
+#include "layout/relation_path.h"
 #include "model/composite_element.h"
+#include "styles/element_style.h"
 
 namespace quorvix {
 
 class MindMapNode;
+class RelationStyle;
 
 // The common base of the lines between topics: parent relations and cross links.
-class MindMapRelation : public CompositeElement {
+class MindMapRelation : public CompositeElement, public ElementStyleListener {
 public:
-    explicit MindMapRelation(MindMap *map);
+    // `crossLink` chooses the map style's cross-link style as parent style,
+    // else its parent-line style.
+    MindMapRelation(MindMap *map, bool crossLink);
+    ~MindMapRelation() override;
+
+    RelationStyle *style() const { return m_style.get(); }
+    RelationPath &relationPath() { return m_relationPath; }
+    const RelationPath &relationPath() const { return m_relationPath; }
+    void styleChanged(ElementStyle *style) override;
+    // The colour the line is drawn with.
+    Color strokeColor() const;
 
     virtual MindMapNode *sourceNode() const { return nullptr; }
     virtual MindMapNode *targetNode() const { return nullptr; }
@@ -26,6 +39,8 @@ public:
     virtual void updatePathTaper() {}
 
 private:
+    RelationPath m_relationPath;
+    std::shared_ptr<RelationStyle> m_style;
     bool m_hasCustomPath = false;
 };
 

@@ -92,9 +92,9 @@ void SpanFormatter::applySpans(AttributedString &string, const QList<FormatSpan>
     insertFontAttributes(string, spans, tokens, startFont);
     insertSuperscriptAttributes(string, spans, tokens);
 
-    if (baseEffects.testFlag(FontStyleFlag::StrikeThrough) && !usesStrike)
+    if (((baseEffects & FontStyleStrikeThrough) != 0) && !usesStrike)
         string.setStrikethroughStyle(1, 0, string.length());
-    if (baseEffects.testFlag(FontStyleFlag::Underline) && !usesUnderline)
+    if (((baseEffects & FontStyleUnderline) != 0) && !usesUnderline)
         string.setUnderlineStyle(1, 0, string.length());
 
     for (const FormatSpan &span : spans) {
@@ -112,9 +112,9 @@ AttributedString SpanFormatter::plainAttributedString(const QString &text, const
     TextAttributes attributes;
     attributes.font = font;
     attributes.foregroundColor = textColor;
-    if (effects.testFlag(FontStyleFlag::Underline))
+    if (((effects & FontStyleUnderline) != 0))
         attributes.underlineStyle = 1;
-    if (effects.testFlag(FontStyleFlag::StrikeThrough))
+    if (((effects & FontStyleStrikeThrough) != 0))
         attributes.strikethroughStyle = 1;
     return AttributedString(text, attributes);
 }

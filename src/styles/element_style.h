@@ -2,20 +2,12 @@
 
 #include <QtGlobal>
 
+#include "model/font_style.h"
+
 namespace quorvix {
 
 // One bit per property; the meaning of each bit depends on the style class.
 using CustomizedProps = quint64;
-
-// Font traits: 1 bold, 2 italic; the toggle commands also pass 4 strike-through and 8 underline.
-using FontStyle = quint64;
-enum FontStyleBit : quint64 {
-    FontStyleRegular = 0,
-    FontStyleBold = 1,
-    FontStyleItalic = 2,
-    FontStyleStrikeThrough = 4,
-    FontStyleUnderline = 8,
-};
 
 // The text size that a font scale of 1.0 stands for, in points.
 inline constexpr double cTextBaseFontSize = 14.0;

@@ -12,6 +12,8 @@
 namespace quorvix {
 
 class StyleSheetOptions;
+class MindMap;
+class MindMapNode;
 
 // The complete named look of a map: a leveled map style paired with a colour
 // scheme. The base of the system sheets and of the user's custom sheets.
@@ -47,6 +49,13 @@ public:
     void setTextColor(const OptionalColor &color);
     // The colour scheme's background.
     Color backgroundColor() const override;
+
+    // Copies the sheet into the map's default style and colours every topic.
+    void applyStyleToDiagram(MindMap *map);
+    // Colours a branch, parents before children.
+    void applyStyleToSubTree(MindMapNode *node);
+    // The scheme colours, style levels and style-sheet font of one topic.
+    void applyDefaultNodeStyle(MindMapNode *node);
 
     void applyModernTaperedRelationStyle();
     void applyModernThinSolidTaperedRelationStyle();

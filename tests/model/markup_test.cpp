@@ -112,8 +112,8 @@ TEST(RichTextMarkup, FilteredText) {
 TEST(RichTextMarkup, ToAttributedString) {
     const QFont regular = testFont(false);
     const QFont bold = testFont(true);
-    const FontStyle underline = FontStyleFlag::Underline;
-    const FontStyle strike = FontStyleFlag::StrikeThrough;
+    const FontStyle underline = FontStyleUnderline;
+    const FontStyle strike = FontStyleStrikeThrough;
     const struct {
         const char *name;
         const char16_t *markup;
@@ -237,7 +237,7 @@ TEST(RichTextMarkup, RoundTripKeepsFormatting) {
         {u"a\\*b\\*c", true, {}},
         {u"\\*a\\*b", true, {}},
         {u"\\/\\*x\\*\\/ y \\_z\\_", false, {}},
-        {u"a\\_b\\_", false, FontStyleFlag::Underline},
+        {u"a\\_b\\_", false, FontStyleUnderline},
         {u"x\\^2\\^ H\\`2\\`O", false, {}},
         {u"C:\\\\\\/dir\\/", false, {}},
     };
@@ -293,10 +293,10 @@ TEST(MarkdownSubset, Conversions) {
     EXPECT_EQ(describe(MarkdownSpanParser::markdownToAttributedString(u"**x**"_qs, testFont(true), {})),
               u"[x]B"_qs);
     EXPECT_EQ(describe(MarkdownSpanParser::markdownToAttributedString(u"a ~b~"_qs, regular,
-                                                                      FontStyleFlag::Underline)),
+                                                                      FontStyleUnderline)),
               u"[a ][b]U"_qs);
     EXPECT_EQ(describe(MarkdownSpanParser::markdownToAttributedString(
-                  u"a *b*"_qs, regular, FontStyleFlag::StrikeThrough, Color::fromRgb(0, 0, 1))),
+                  u"a *b*"_qs, regular, FontStyleStrikeThrough, Color::fromRgb(0, 0, 1))),
               u"[a ]SC[b]BSC"_qs);
 }
 

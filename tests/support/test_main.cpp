@@ -10,8 +10,14 @@
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    // Private data and settings folders: nothing a test writes reaches the user's own.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
     QGuiApplication app(argc, argv);
     QTemporaryDir settingsDir;
-    quorvix::UserDefaults::standardUserDefaults().setStorageFile(settingsDir.filePath(QStringLiteral("settings.ini")));
+    quorvix::UserDefaults::standardUserDefaults().setStorageFile(
+        settingsDir.filePath(QStringLiteral("settings.ini")));
     return RUN_ALL_TESTS();
 }

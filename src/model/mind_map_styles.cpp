@@ -1,0 +1,114 @@
+// The map's styles: default and map style, the applied style sheet and the
+// notifications of the style registry.
+#include "model/mind_map.h"
+#include "styles/leveled_mind_map_style.h"
+#include "styles/mind_map_style.h"
+#include "styles/style_manager.h"
+#include "styles/style_sheet.h"
+
+namespace quorvix {
+
+void MindMap::initializeStyles() {
+    m_defaultStyle = LeveledMindMapStyle::initDefault();
+    m_style = std::make_shared<MindMapStyle>(m_defaultStyle);
+    m_styleSheet = StyleManager::styleManager()->defaultStyle();
+    m_defaultStyle->setListener(this);
+    m_defaultStyle->setNodeStyleListener(this);
+    m_style->setListener(this);
+    m_style->setNodeStyleListener(this);
+    if (m_styleSheet)
+        m_styleSheet->applyStyleToDiagram(this);
+}
+
+void MindMap::observeStyleNotifications() {
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    m_observers << center.addObserver(StyleSheetFontsChangeNotification, nullptr,
+                                      [this](const Notification &) {
+                                          beginUpdate();
+                                          if (m_styleSheet)
+                                              m_styleSheet->applyStyleToDiagram(this);
+                                          invalidateTextStyles();
+                                          endUpdate();
+                                      });
+    m_observers << center.addObserver(
+        StyleSheetChangedNotification, nullptr, [this](const Notification &note) {
+            if (!m_styleSheet || note.object != static_cast<const void *>(m_styleSheet.get()))
+                return;
+            beginUpdate();
+            m_styleSheet->applyStyleToDiagram(this);
+            m_lockedChanges |= ChangeRepaint;
+            if (!isLoadingOrPasting())
+                markModified();
+            endUpdate();
+        });
+    m_observers << center.addObserver(
+        StyleSheetRemovedNotification, nullptr, [this](const Notification &note) {
+            if (!m_styleSheet || note.object != static_cast<const void *>(m_styleSheet.get()))
+                return;
+            assignStyleSheet(StyleManager::styleManager()->defaultStyle());
+        });
+    m_observers << center.addObserver(
+        MarkdownSyntaxSupportChangedNotification, nullptr, [this](const Notification &) {
+            // Every topic re-derives its look; one pass over each branch.
+            beginUpdate();
+            for (const MindMapNodePtr &node : std::as_const(m_nodes))
+                node->includeNodeUpdateState(NodeUpdateFont | NodeUpdateDisplayText);
+            if (m_styleSheet && !isLoadingOrPasting())
+                for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+                    m_styleSheet->applyStyleToSubTree(theme.get());
+            invalidateTextStyles();
+            endUpdate();
+        });
+}
+
+ConnectionStyle MindMap::connectionStyle() const {
+    return m_style->connectionStyle();
+}
+
+void MindMap::setStyleSheet(const std::shared_ptr<StyleSheet> &sheet) {
+    if (sheet == m_styleSheet)
+        return;
+    if (!isLoadingOrPasting())
+        prepareUndoableOperation(QStringLiteral("undoable_op_change_style"));
+    assignStyleSheet(sheet);
+}
+
+void MindMap::assignStyleSheet(const std::shared_ptr<StyleSheet> &sheet) {
+    if (sheet == m_styleSheet)
+        return;
+    m_styleSheet = sheet;
+    if (!sheet)
+        return;
+    beginUpdate();
+    sheet->applyStyleToDiagram(this);
+    m_lockedChanges |= ChangeRepaint | ChangeStyleSheet;
+    if (!isLoadingOrPasting())
+        markModified();
+    endUpdate();
+}
+
+void MindMap::applyStyleSheetWithKey(const QString &key) {
+    setStyleSheet(StyleManager::styleManager()->getStyleOnKey(key, true));
+}
+
+void MindMap::styleChanged(ElementStyle *) {
+    beginUpdate();
+    invalidateTextStyles();
+    m_lockedChanges |= ChangeRepaint;
+    m_needsLayout = true;
+    endUpdate();
+}
+
+void MindMap::nodeStyleChanged(MindMapStyleBase *) {
+    if (isLoadingOrPasting())
+        return;
+    beginUpdate();
+    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+        node->mapNodeStyleChanged();
+    if (m_styleSheet)
+        for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+            m_styleSheet->applyStyleToSubTree(theme.get());
+    endUpdate();
+}
+
+} // namespace quorvix

@@ -1,0 +1,67 @@
+// Applying a style sheet to a map, a branch or one topic.
+#include "model/mind_map.h"
+#include "model/mind_map_relation.h"
+#include "styles/leveled_mind_map_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
+#include "styles/style_sheet.h"
+
+namespace quorvix {
+
+void StyleSheet::applyStyleToDiagram(MindMap *map) {
+    if (!map)
+        return;
+    map->beginUpdate();
+    map->defaultStyle()->assign(this);
+    if (m_colorScheme)
+        m_colorScheme->beforeApplyingToDiagram();
+    for (const MindMapNodePtr &theme : map->centralThemes())
+        applyStyleToSubTree(theme.get());
+    map->endUpdate();
+}
+
+void StyleSheet::applyStyleToSubTree(MindMapNode *node) {
+    if (!node)
+        return;
+    // Pre-order, parents before children: a deeper topic may take its parent's
+    // colours and a main branch looks at the palette entries its siblings hold.
+    QList<MindMapNode *> order;
+    node->collectNodeAndChildrenInArray(order);
+    for (MindMapNode *each : std::as_const(order))
+        applyDefaultNodeStyle(each);
+}
+
+void StyleSheet::applyDefaultNodeStyle(MindMapNode *node) {
+    if (!node)
+        return;
+    const qint64 level = node->nodeLevel();
+    if (m_colorScheme) {
+        QList<qint64> siblings;
+        if (MindMapNode *parent = node->parent()) {
+            siblings.reserve(parent->childCount());
+            for (const MindMapNodePtr &child : parent->children())
+                siblings.append(child->paletteInfo());
+        }
+        const NodeColoring coloring = m_colorScheme->nodeColoring(level, node->paletteInfo(), siblings);
+        if (coloring.setsText)
+            node->setColorSchemeTextColor(coloring.text);
+        if (coloring.useParentColors && node->parent()) {
+            MindMapNode *parent = node->parent();
+            node->setColorSchemeFillColor(parent->fillColor());
+            node->setColorSchemeStrokeColor(parent->strokeColor());
+            node->setColorSchemeTextColor(parent->textColor());
+        } else if (coloring.setsColors) {
+            node->setColorSchemeFillColor(coloring.fill);
+            node->setColorSchemeStrokeColor(coloring.stroke);
+        }
+        if (coloring.paletteInfo)
+            node->setPaletteInfo(*coloring.paletteInfo);
+    }
+    node->style()->setLevel(level);
+    node->parentRelation()->style()->assignNodeLevel(level);
+    node->setStyleSheetFont(level == 0   ? centralThemeFont()
+                            : level == 1 ? mainBranchFont()
+                                         : subBranchFont());
+}
+
+} // namespace quorvix
