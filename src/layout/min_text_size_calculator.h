@@ -9,10 +9,10 @@
 
 #include "platform/notification_center.h"
 
+#include "styles/style_notifications.h"
+
 namespace quorvix {
 
-inline const QString QuorvixStyleFontsChangeNotification =
-    QStringLiteral("QuorvixStyleFontsChangeNotification");
 
 // The minimum text box of a font: a square whose side is the line height of
 // the sample "Wyg", so that an empty or short text still has a line's height.

@@ -100,6 +100,19 @@ QString createGUIDString() {
     return stringByHexEncoding(randomDataWithLength(12));
 }
 
+bool isValidGuidString(const QString &guid) {
+    if (guid.isEmpty() || guid.size() > 64)
+        return false;
+    for (const QChar c : guid) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                        u == u'-' || u == u'_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 QString createBase64GUIDString() {
     return stringByBase64UrlSafeEncoding(randomDataWithLength(16));
 }

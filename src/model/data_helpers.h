@@ -35,6 +35,12 @@ QString createGUIDString();
 // A new element GUID: 16 random bytes in URL-safe base64 without padding (22 characters).
 QString createBase64GUIDString();
 
+// Whether an identifier read from a file, a parcel or a server may stand as a
+// map, folder or element GUID: 1 to 64 letters, digits, "-" or "_" (the
+// alphabets of both generated forms). Such a text can never name another
+// folder when it becomes part of a path; anything else is refused.
+bool isValidGuidString(const QString &guid);
+
 // A default file name: "yyyyMMdd_HHmmss" in local time and, when n is not 0,
 // "_" and the first n characters of a new createGUIDString().
 QString defaultFileNameGuidLength(int n);

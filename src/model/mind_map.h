@@ -16,7 +16,9 @@
 #include "model/mind_map_types.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
+#include "model/markdown_settings_nexus.h"
 #include "styles/element_style.h"
+#include "styles/style_notifications.h"
 
 namespace quorvix {
 
@@ -29,12 +31,6 @@ class MindMapStyle;
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
 inline const QString MindMapStylesheetChangedNotification = QStringLiteral("MindMapStylesheetChanged");
-inline const QString StyleSheetFontsChangeNotification =
-    QStringLiteral("QuorvixStyleFontsChangeNotification");
-inline const QString StyleSheetChangedNotification = QStringLiteral("styleSheetChangedNotification");
-inline const QString StyleSheetRemovedNotification = QStringLiteral("styleSheetRemovedNotification");
-inline const QString MarkdownSyntaxSupportChangedNotification =
-    QStringLiteral("MarkdownSyntaxSupportChangedNotification");
 
 // The criteria of the current search.
 struct MindMapSearchData {

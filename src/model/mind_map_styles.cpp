@@ -22,7 +22,7 @@ void MindMap::initializeStyles() {
 
 void MindMap::observeStyleNotifications() {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    m_observers << center.addObserver(StyleSheetFontsChangeNotification, nullptr,
+    m_observers << center.addObserver(QuorvixStyleFontsChangeNotification, nullptr,
                                       [this](const Notification &) {
                                           beginUpdate();
                                           if (m_styleSheet)
@@ -31,7 +31,7 @@ void MindMap::observeStyleNotifications() {
                                           endUpdate();
                                       });
     m_observers << center.addObserver(
-        StyleSheetChangedNotification, nullptr, [this](const Notification &note) {
+        styleSheetChangedNotification, nullptr, [this](const Notification &note) {
             if (!m_styleSheet || note.object != static_cast<const void *>(m_styleSheet.get()))
                 return;
             beginUpdate();
@@ -42,13 +42,13 @@ void MindMap::observeStyleNotifications() {
             endUpdate();
         });
     m_observers << center.addObserver(
-        StyleSheetRemovedNotification, nullptr, [this](const Notification &note) {
+        styleSheetRemovedNotification, nullptr, [this](const Notification &note) {
             if (!m_styleSheet || note.object != static_cast<const void *>(m_styleSheet.get()))
                 return;
             assignStyleSheet(StyleManager::styleManager()->defaultStyle());
         });
     m_observers << center.addObserver(
-        MarkdownSyntaxSupportChangedNotification, nullptr, [this](const Notification &) {
+        markdownSyntaxSupportChangedNotification, nullptr, [this](const Notification &) {
             // Every topic re-derives its look; one pass over each branch.
             beginUpdate();
             for (const MindMapNodePtr &node : std::as_const(m_nodes))

@@ -1,5 +1,7 @@
 #include "styles/style_manager.h"
 
+#include "layout/min_text_size_calculator.h"
+
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 
@@ -34,6 +36,11 @@ StyleManager *StyleManager::styleManager() {
         auto *manager = new StyleManager(); // makes itself the shared instance at once
         Q_UNUSED(manager);
         StyleSheet::loadStyleSheetUserDefaults();
+        // Minimum text boxes are kept ready for the fonts the sheets use.
+        MinTextSizeCalculator::instance().setStyleSheetFontsProvider([] {
+            return QList<QFont>{StyleSheet::centralThemeFont(), StyleSheet::mainBranchFont(),
+                                StyleSheet::subBranchFont(), StyleSheet::textFont()};
+        });
     }
     return g_styleManager;
 }

@@ -13,13 +13,10 @@
 
 class QXmlStreamWriter;
 
+#include "styles/style_notifications.h"
+
 namespace quorvix {
 
-inline const QString styleSheetAddedNotification = QStringLiteral("styleSheetAddedNotification");
-inline const QString styleSheetChangedNotification = QStringLiteral("styleSheetChangedNotification");
-inline const QString styleSheetRemovedNotification = QStringLiteral("styleSheetRemovedNotification");
-inline const QString StyleSheetOptionsChangedNotification =
-    QStringLiteral("StyleSheetOptionsChangedNotification");
 inline const QString QuorvixDefaultStyleName = QStringLiteral("system.bright-palette");
 inline const QString SystemStyleKeyPrefix = QStringLiteral("system.");
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "styles/style_notifications.h"
+
 namespace quorvix {
 
 class StyleSheetOptions;
@@ -99,8 +101,6 @@ private:
     std::shared_ptr<QmColorScheme> m_colorScheme;
 };
 
-inline const QString QuorvixStyleFontsChangeNotification =
-    QStringLiteral("QuorvixStyleFontsChangeNotification");
 inline const QString CentralThemeNormalizedUserFontKeyName =
     QStringLiteral("CentralThemeNormalizedUserFontKeyName");
 inline const QString MainBranchNormalizedUserFontKeyName =

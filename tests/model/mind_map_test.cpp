@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "layout/node_layout_params.h"
+#include "model/data_helpers.h"
 #include "model/diagram_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
@@ -420,4 +421,13 @@ TEST(MindMapNode, PlainTextFiltersMarkupButNotMarkdownNotes) {
     EXPECT_EQ(node->textAsPlainText(), "bold text");
     node->setNote("*bold* note", TextFormatMarkdown);
     EXPECT_EQ(node->noteAsPlainText(), "*bold* note");
+}
+
+TEST(Guids, OutsideIdentifiersAreCheckedAgainstTheirAlphabet) {
+    for (const QString &good : {createGUIDString(), createBase64GUIDString(), QStringLiteral("a-b_C9")})
+        EXPECT_TRUE(isValidGuidString(good)) << good.toStdString();
+    for (const QString &bad :
+         {QString(), QStringLiteral("../etc"), QStringLiteral("a/b"), QStringLiteral("a.b"),
+          QStringLiteral("a b"), QStringLiteral("\\x"), QString(65, QLatin1Char('A')), QStringLiteral("é")})
+        EXPECT_FALSE(isValidGuidString(bad)) << bad.toStdString();
 }
