@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quorvix {
+
+class EditorInterface;
+class MindMapProvider;
+
+// The open editors, in the order they were registered (the main editor first).
+// Editors register when they open and unregister when they close; the registry
+// does not own them. With no editor registered every operation does nothing.
+class EditorInterfaces {
+public:
+    static void registerEditor(EditorInterface *editor);
+    static void unregisterEditor(EditorInterface *editor);
+
+    // The first editor that is not an assistant, else the first editor, else null.
+    static EditorInterface *mainEditorInterface();
+    // The first editor whose id equals the text exactly; null for an empty id.
+    static EditorInterface *getEditorInterfaceOnId(const QString &editorId);
+    static QList<EditorInterface *> getEditorInterfaces();
+    static void commitAllEditors();
+    // Every editor showing that map (same provider object, exact id) shows none.
+    static void closeInAllEditors(MindMapProvider *provider, const QString &mindMapId);
+    static void mindMapDeleted(MindMapProvider *provider, const QString &mindMapId);
+    static void mindMapRenamed(MindMapProvider *provider, const QString &oldId, const QString &newId);
+    static void removeProviderEntries(MindMapProvider *provider);
+};
+
+} // namespace quorvix

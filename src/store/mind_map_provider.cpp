@@ -1,0 +1,159 @@
+#include "store/mind_map_provider.h"
+
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+QString providerIdForType(ProviderType type) {
+    switch (type) {
+    case ProviderType::Local:
+        return QStringLiteral("Local");
+    case ProviderType::Dropbox:
+        return QStringLiteral("Dropbox");
+    case ProviderType::GoogleDrive:
+        return QStringLiteral("GoogleDrive");
+    case ProviderType::Nextcloud:
+        return QStringLiteral("Nextcloud");
+    case ProviderType::Nutstore:
+        return QStringLiteral("Nutstore");
+    case ProviderType::Files:
+        return QStringLiteral("Files");
+    case ProviderType::ICloud:
+        return QStringLiteral("iCloud");
+    case ProviderType::OneDrive:
+        return QStringLiteral("OneDrive");
+    case ProviderType::Temporary:
+        return QStringLiteral("Temporary");
+    }
+    return QStringLiteral("Local");
+}
+
+MindMapProvider::MindMapProvider(ProviderType type) : m_type(type) {}
+
+MindMapProvider::~MindMapProvider() {
+    disposeAllStorages();
+}
+
+void MindMapProvider::disposeAllStorages() {
+    while (!m_storages.isEmpty()) {
+        const MindMapStoragePtr storage = m_storages.last();
+        storage->dispose();
+        // A storage that lost its provider reference some other way still leaves the list.
+        removeStorage(storage.get());
+    }
+}
+
+QString MindMapProvider::id() const {
+    return providerIdForType(m_type);
+}
+
+QImage MindMapProvider::iconImage() const {
+    static const QImage icon(resourceDirectory() + QStringLiteral("/images/icon_transparent.png"));
+    return icon;
+}
+
+void MindMapProvider::enabledChanged() {
+    NotificationCenter::defaultCenter().postNotification(ProvidersChangedNotification, this);
+}
+
+void MindMapProvider::asyncOpenStorage(const QString &storageId, const OpenInfo &info,
+                                       const QString &editorId) {
+    (void)storageId;
+    (void)info;
+    (void)editorId;
+}
+
+QString MindMapProvider::uploadMediaFromPath(const QString &localPath, const QString &targetName,
+                                             MindMapStorage *reference) {
+    (void)localPath;
+    (void)targetName;
+    (void)reference;
+    return QString();
+}
+
+void MindMapProvider::prepareCopyToCloud(int count, const CopyDecision &completion) {
+    (void)count;
+    if (completion)
+        completion(true);
+}
+
+QString MindMapProvider::performCopyToCloud(const QString &folderId, const QString &title,
+                                            const QByteArray &data) {
+    (void)folderId;
+    (void)title;
+    (void)data;
+    return QString();
+}
+
+void MindMapProvider::getImageFromLink(const QString &link, const ImageAvailable &onAvailable) {
+    (void)link;
+    if (onAvailable)
+        onAvailable(QString(), QString());
+}
+
+MindMapStoragePtr MindMapProvider::createStorage(const QString &storageId) {
+    (void)storageId;
+    return nullptr;
+}
+
+QString MindMapProvider::createNewMindMapWithReference(MindMapStorage *reference, const QString &templateFile,
+                                                       const QString &title) {
+    (void)reference;
+    (void)templateFile;
+    (void)title;
+    return QString();
+}
+
+void MindMapProvider::duplicateMindMap(MindMapStorage *storage, const QString &editorId) {
+    (void)storage;
+    (void)editorId;
+}
+
+std::shared_ptr<MindMapListInfo> MindMapProvider::getMindMapListInfo(const QString &storageId) {
+    (void)storageId;
+    return nullptr;
+}
+
+bool MindMapProvider::prefersNativeLinks(const QString &fileId) const {
+    (void)fileId;
+    return false;
+}
+
+QUrl MindMapProvider::getSourceFileURL(const QString &storageId) const {
+    (void)storageId;
+    return QUrl();
+}
+
+bool MindMapProvider::isValidMapId(const QString &storageId) const {
+    (void)storageId;
+    return false;
+}
+
+void MindMapProvider::addStorage(const MindMapStoragePtr &storage) {
+    if (storage && !m_storages.contains(storage))
+        m_storages.append(storage);
+}
+
+void MindMapProvider::removeStorage(const MindMapStorage *storage) {
+    // Taken out of the list first and released afterwards, so a storage whose
+    // last reference is the list is not destroyed while the list changes.
+    MindMapStoragePtr removed;
+    for (qsizetype i = 0; i < m_storages.size(); ++i) {
+        if (m_storages.at(i).get() == storage) {
+            removed = m_storages.takeAt(i);
+            break;
+        }
+    }
+}
+
+QByteArray MindMapProvider::getMindMapXmlScanData(const QString &storageId) {
+    (void)storageId;
+    return QByteArray();
+}
+
+std::shared_ptr<MindMapSearchCache> MindMapProvider::buildSearchCache() {
+    return nullptr;
+}
+
+} // namespace quorvix

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QStringList>
+
+#include "store/editor_interface.h"
+#include "store/mind_map_provider.h"
+#include "store/mind_map_storage.h"
+#include "store/mind_map_storage_delegate.h"
+
+namespace quorvix::test {
+
+// A storage that counts how often it was opened and closed.
+class CountingStorage : public MindMapStorage {
+public:
+    CountingStorage(MindMapProvider *provider, const QString &id) : MindMapStorage(provider, id) {}
+    void open() override {
+        ++opens;
+        MindMapStorage::open();
+    }
+    void close() override {
+        ++closes;
+        MindMapStorage::close();
+    }
+    int opens = 0;
+    int closes = 0;
+};
+
+// A provider of any type whose storages are CountingStorages.
+class FakeProvider : public MindMapProvider {
+public:
+    explicit FakeProvider(ProviderType type = ProviderType::Dropbox, QString title = QStringLiteral("Cloud"))
+        : MindMapProvider(type), m_title(std::move(title)) {}
+    QString title() const override { return m_title; }
+    bool hasCaseSensitivePathLinks() const override { return caseSensitivePathLinks; }
+    MindMapStoragePtr createStorage(const QString &storageId) override {
+        return MindMapStorage::make<CountingStorage>(this, storageId);
+    }
+    bool caseSensitivePathLinks = false;
+
+private:
+    QString m_title;
+};
+
+// Records what a storage tells its editor document.
+class RecordingDelegate : public MindMapStorageDelegate {
+public:
+    void recyclerStatusChanged(MindMapStorage *storage) override {
+        events << QStringLiteral("recycler:%1").arg(storage->inRecycler());
+    }
+    void externallyChanged(MindMapStorage *) override { events << QStringLiteral("changed"); }
+    void dropStorage(MindMapStorage *storage) override {
+        events << QStringLiteral("drop");
+        delegateWhenDropped = storage->delegate();
+        openWhenDropped = storage->isOpen();
+    }
+    QStringList events;
+    MindMapStorageDelegate *delegateWhenDropped = reinterpret_cast<MindMapStorageDelegate *>(1);
+    bool openWhenDropped = false;
+};
+
+// An open editor that records the broadcasts it hears.
+class RecordingEditor : public EditorInterface {
+public:
+    explicit RecordingEditor(QString id, bool assistant = false)
+        : m_id(std::move(id)), m_assistant(assistant) {}
+    QString editorId() const override { return m_id; }
+    bool isAssistantEditor() const override { return m_assistant; }
+    MindMapStorage *currentStorage() const override { return storage; }
+    void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &) override {
+        events << QStringLiteral("open:%1:%2")
+                      .arg(provider ? provider->id() : QStringLiteral("null"), storageId);
+        if (!provider)
+            storage = nullptr;
+    }
+    bool commitEditor() override {
+        events << QStringLiteral("commit");
+        return !failCommit;
+    }
+    void mindMapRenamed(MindMapProvider *provider, const QString &oldId, const QString &newId) override {
+        events << QStringLiteral("renamed:%1:%2:%3").arg(provider ? provider->id() : QString(), oldId, newId);
+    }
+    QStringList events;
+    MindMapStorage *storage = nullptr;
+    bool failCommit = false;
+
+private:
+    QString m_id;
+    bool m_assistant;
+};
+
+} // namespace quorvix::test
