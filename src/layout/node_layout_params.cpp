@@ -1,6 +1,8 @@
 #include "layout/node_layout_params.h"
 
+#include "formats/document/value_set_strings.h"
 #include "model/mind_map_node.h"
+#include "platform/user_defaults.h"
 
 namespace quorvix {
 
@@ -157,6 +159,41 @@ int NodeLayoutParams::getLayoutDirection1() const {
     default:
         return Direction1Auto;
     }
+}
+
+namespace {
+const QString kNewMode = QStringLiteral("NewMindMap.LayoutMode");
+const QString kNewDirection = QStringLiteral("NewMindMap.LayoutDirection");
+const QString kNewFlow = QStringLiteral("NewMindMap.LayoutFlow");
+// Older keys, still read but never written.
+const QString kOldMode = QStringLiteral("newMindMapLayoutMode2");
+const QString kOldDirection = QStringLiteral("newMindMapLayoutDirection2");
+} // namespace
+
+void NodeLayoutParams::saveNewMindMapLayoutParams(const NodeLayoutParams &params) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (params.mode() >= LayoutFree && params.mode() <= highLayoutMode)
+        defaults.setString(kNewMode, layoutModeToString(params.mode()));
+    else
+        defaults.removeObjectForKey(kNewMode);
+    defaults.setString(kNewDirection, layoutDirection2ToString(params.direction()));
+    defaults.setString(kNewFlow, layoutFlowToString(int(params.flow())));
+}
+
+NodeLayoutParams NodeLayoutParams::getNewMindMapLayoutParams() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QVariant stored = defaults.objectForKey(kNewMode);
+    if (stored.isValid() && !stored.isNull()) {
+        const int mode = stringToLayoutMode(stored.toString());
+        const LayoutDirection direction =
+            stringToLayoutDirection2(defaults.stringForKey(kNewDirection), defaultLayoutDirection2(mode));
+        const LayoutFlow flow = stringToLayoutFlow(defaults.stringForKey(kNewFlow), defaultLayoutFlow(mode));
+        return NodeLayoutParams(mode, direction, flow);
+    }
+    const int mode = stringToLayoutMode(defaults.stringForKey(kOldMode));
+    const LayoutDirection1 code = stringToLayoutDirection1(
+        defaults.stringForKey(kOldDirection), mode == LayoutTopDown ? Direction1Bottom : Direction1Auto);
+    return fromDirection1(mode, code);
 }
 
 } // namespace quorvix

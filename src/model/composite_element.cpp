@@ -129,6 +129,11 @@ void CompositeElement::customImagesChanged(const QString &imageHash, int operati
             static_cast<MindMapImage *>(element.get())->customImagesChanged(imageHash, operation);
 }
 
+void CompositeElement::collectReferencedImages(QSet<QString> &keys) {
+    for (const ContainedElementPtr &element : std::as_const(m_containedElements))
+        element->collectReferencedImages(keys);
+}
+
 MindMapImage *CompositeElement::addCustomImage(const QString &imageHash, const QString &thumbnailHash) {
     auto image = std::make_shared<MindMapImage>(this, imageHash, thumbnailHash);
     m_containedElements.append(image);

@@ -36,6 +36,7 @@ public:
     void validateContainedElements();
     virtual void textStyleChanged();
     virtual void customImagesChanged(const QString &imageHash, int operation);
+    void collectReferencedImages(QSet<QString> &keys) override;
     MindMapImage *addCustomImage(const QString &imageHash, const QString &thumbnailHash);
     MindMapText *addText();
     // Appends an element made elsewhere (the map reader, paste).

@@ -158,6 +158,10 @@ void CustomImageStore::initDefaultImageStores() {
     initClipboardImageStore(clipboard);
 }
 
+bool CustomImageStore::hasLocalImageStore() {
+    return globals().localStore != nullptr;
+}
+
 std::shared_ptr<CustomImageStore> CustomImageStore::localImageStore() {
     if (!globals().localStore)
         qWarning("Uninitialized Local Image Store");

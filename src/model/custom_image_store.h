@@ -54,6 +54,8 @@ public:
     // Creates the three folders under the data root and initialises the stores with them.
     static void initDefaultImageStores();
     static std::shared_ptr<CustomImageStore> localImageStore();
+    // Whether the process's local image store was set up (asks without a warning).
+    static bool hasLocalImageStore();
     static std::shared_ptr<CustomImageStore> customIconStore();
     static std::shared_ptr<CustomImageStore> clipboardImageStore();
     static std::shared_ptr<CustomImageStore> nullImageStore();

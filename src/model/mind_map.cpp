@@ -1,5 +1,6 @@
 #include "model/mind_map.h"
 
+#include "model/custom_image_store.h"
 #include "model/data_helpers.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_relation.h"
@@ -17,7 +18,12 @@ QString trimmedTitle(const QString &text) {
 }
 } // namespace
 
-MindMap::MindMap(MindMapDocument *document) : m_document(document) {
+MindMap::MindMap(MindMapDocument *document, std::shared_ptr<CustomImageStore> imageStore)
+    : m_document(document) {
+    if (!imageStore)
+        imageStore = CustomImageStore::hasLocalImageStore() ? CustomImageStore::localImageStore()
+                                                            : CustomImageStore::nullImageStore();
+    setImageStore(std::move(imageStore));
     m_ownUndoManager = std::make_unique<UndoManager>();
     setUndoManager(document && document->undoManager() ? document->undoManager() : m_ownUndoManager.get());
     initializeStyles();
@@ -46,10 +52,58 @@ MindMap::~MindMap() {
         link->detachFromMap();
     for (const NodeGroupPtr &group : std::as_const(m_nodeGroups))
         group->detachFromMap();
+    const QSet<QString> referenced = collectReferencedImages();
     m_centralThemes.clear();
     m_crossLinks.clear();
     m_nodeGroups.clear();
     m_nodes.clear();
+    if (m_imageStoreObserver)
+        NotificationCenter::defaultCenter().removeObserver(m_imageStoreObserver);
+    if (m_imageStore)
+        m_imageStore->dropUnusedImages(referenced);
+}
+
+// ---- pictures -------------------------------------------------------------
+
+void MindMap::setImageStore(std::shared_ptr<CustomImageStore> store) {
+    if (store == m_imageStore)
+        return;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    if (m_imageStore) {
+        center.removeObserver(m_imageStoreObserver);
+        m_imageStoreObserver = 0;
+        m_imageStore->dropUnusedImages(collectReferencedImages());
+    }
+    m_imageStore = std::move(store);
+    if (m_imageStore)
+        m_imageStoreObserver = center.addObserver(
+            customImagesChangedNotification, m_imageStore.get(), [this](const Notification &note) {
+                const QString key = note.userInfo.value("imageHash").toString();
+                if (!key.isEmpty())
+                    customImagesChanged(key, note.userInfo.value("operation").toInt());
+            });
+}
+
+QSet<QString> MindMap::collectReferencedImages() const {
+    QSet<QString> keys;
+    for (const MindMapNodePtr &node : m_nodes) {
+        node->collectReferencedImages(keys);
+        node->parentRelation()->collectReferencedImages(keys);
+    }
+    for (const CrossLinkPtr &link : m_crossLinks)
+        link->collectReferencedImages(keys);
+    return keys;
+}
+
+void MindMap::customImagesChanged(const QString &imageHash, int operation) {
+    beginUpdate();
+    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+        node->customImagesChanged(imageHash, operation);
+        node->parentRelation()->customImagesChanged(imageHash, operation);
+    }
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+        link->customImagesChanged(imageHash, operation);
+    endUpdate();
 }
 
 // ---- element lists --------------------------------------------------------

@@ -11,12 +11,12 @@
 
 #include "model/cross_link.h"
 #include "model/document_information.h"
+#include "model/markdown_settings_nexus.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_types.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
-#include "model/markdown_settings_nexus.h"
 #include "styles/element_style.h"
 #include "styles/style_notifications.h"
 
@@ -27,6 +27,7 @@ class UndoManager;
 class StyleSheet;
 class LeveledMindMapStyle;
 class MindMapStyle;
+class CustomImageStore;
 
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
@@ -64,7 +65,10 @@ private:
 // manager and the identity record. Main thread only; never throws.
 class MindMap : public ElementStyleListener, public NodeStyleListener {
 public:
-    explicit MindMap(MindMapDocument *document = nullptr);
+    // A map in a document (or none) whose pictures live in `imageStore`; without a
+    // store the process's local image store is used.
+    explicit MindMap(MindMapDocument *document = nullptr,
+                     std::shared_ptr<CustomImageStore> imageStore = nullptr);
     ~MindMap() override;
     MindMap(const MindMap &) = delete;
     MindMap &operator=(const MindMap &) = delete;
@@ -86,6 +90,14 @@ public:
     void appendLoadedNodeGroup(const NodeGroupPtr &group);
     // The topic with this GUID, first match in topic order; nullptr when none.
     MindMapNode *nodeWithGuid(const QString &guid) const;
+
+    // ---- pictures ----
+    const std::shared_ptr<CustomImageStore> &imageStore() const { return m_imageStore; }
+    void setImageStore(std::shared_ptr<CustomImageStore> store);
+    // Every image key the map's elements refer to.
+    QSet<QString> collectReferencedImages() const;
+    // The store announced a stored or deleted picture: every element showing it refreshes.
+    void customImagesChanged(const QString &imageHash, int operation);
 
     // ---- identity and title ----
     DocumentInformation &documentInformation() { return m_documentInformation; }
@@ -255,6 +267,8 @@ private:
     mutable QHash<QString, MindMapNode *> m_guidIndex;
     mutable bool m_guidIndexValid = false;
     QList<NotificationCenter::Token> m_observers;
+    std::shared_ptr<CustomImageStore> m_imageStore;
+    NotificationCenter::Token m_imageStoreObserver = 0;
     std::shared_ptr<StyleSheet> m_styleSheet;
     std::shared_ptr<LeveledMindMapStyle> m_defaultStyle;
     std::shared_ptr<MindMapStyle> m_style;

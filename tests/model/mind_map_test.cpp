@@ -3,16 +3,22 @@
 #include <QRegularExpression>
 
 #include "layout/node_layout_params.h"
+#include "model/custom_image_store.h"
 #include "model/data_helpers.h"
 #include "model/diagram_link.h"
+#include "model/mind_map_image.h"
+
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_relation.h"
 #include "model/node_icon.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
+#include "platform/user_defaults.h"
 #include "recording_editor.h"
 #include "support/test_support.h"
+#include <QImage>
+#include <QTemporaryDir>
 
 using namespace quorvix;
 using quorvix::test::RecordingEditor;
@@ -430,4 +436,50 @@ TEST(Guids, OutsideIdentifiersAreCheckedAgainstTheirAlphabet) {
          {QString(), QStringLiteral("../etc"), QStringLiteral("a/b"), QStringLiteral("a.b"),
           QStringLiteral("a b"), QStringLiteral("\\x"), QString(65, QLatin1Char('A')), QStringLiteral("é")})
         EXPECT_FALSE(isValidGuidString(bad)) << bad.toStdString();
+}
+
+TEST(NodeLayoutParams, NewMapLayoutFromUserDefaults) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    for (const char *key : {"NewMindMap.LayoutMode", "NewMindMap.LayoutDirection", "NewMindMap.LayoutFlow",
+                            "newMindMapLayoutMode2", "newMindMapLayoutDirection2"})
+        defaults.removeObjectForKey(key);
+    EXPECT_EQ(NodeLayoutParams::getNewMindMapLayoutParams(), NodeLayoutParams());
+
+    defaults.setString("NewMindMap.LayoutMode", "top-down");
+    EXPECT_EQ(NodeLayoutParams::getNewMindMapLayoutParams(),
+              NodeLayoutParams(LayoutTopDown, DirectionBottom, FlowLtr));
+    defaults.setString("NewMindMap.LayoutMode", "h-linear");
+    defaults.setString("NewMindMap.LayoutDirection", "sideways");
+    EXPECT_EQ(NodeLayoutParams::getNewMindMapLayoutParams().direction(), DirectionAlternatingCompact);
+
+    defaults.removeObjectForKey("NewMindMap.LayoutMode");
+    defaults.setString("newMindMapLayoutMode2", "list");
+    defaults.setString("newMindMapLayoutDirection2", "top-rtl");
+    EXPECT_EQ(NodeLayoutParams::getNewMindMapLayoutParams(),
+              NodeLayoutParams(LayoutList, DirectionTop, FlowRtl));
+
+    NodeLayoutParams::saveNewMindMapLayoutParams(NodeLayoutParams(LayoutRadial, DirectionAuto, FlowCompact));
+    EXPECT_EQ(defaults.stringForKey("NewMindMap.LayoutMode"), "radial");
+    EXPECT_EQ(defaults.stringForKey("NewMindMap.LayoutDirection"), "auto");
+    EXPECT_EQ(defaults.stringForKey("NewMindMap.LayoutFlow"), "compact");
+}
+
+TEST(MindMap, PicturesRefreshWhenTheirStoreAnnounces) {
+    QTemporaryDir dir;
+    auto store = std::make_shared<CustomImageStore>(dir.path());
+    MindMap map(nullptr, store);
+    EXPECT_EQ(map.imageStore(), store);
+    map.newMindMap(QString(), true);
+    MindMapNode *theme = map.centralThemes().first().get();
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString key = store->storeImage(picture);
+    ASSERT_FALSE(key.isEmpty());
+    MindMapImage *image = theme->addCustomImage(key, QString());
+    theme->parentRelation()->addCustomImage(QStringLiteral("1111111111111111111111111111111111111111"),
+                                            QString());
+    const QSet<QString> keys = map.collectReferencedImages();
+    EXPECT_TRUE(keys.contains(key));
+    EXPECT_TRUE(keys.contains(QStringLiteral("1111111111111111111111111111111111111111")));
+    EXPECT_EQ(image->imageHash(), key);
 }
