@@ -26,7 +26,7 @@ run: build
 
 bench: build
 	@for b in $(BUILD_DIR)/benchmarks/bench_*; do \
-	  [ -x $$b ] || continue; echo "== $$(basename $$b)"; \
+	  [ -f $$b ] && [ -x $$b ] || continue; echo "== $$(basename $$b)"; \
 	  QT_QPA_PLATFORM=offscreen $$b --benchmark_counters_tabular=true || exit 1; done
 
 clean:
