@@ -232,7 +232,8 @@ TEST(AddTopicsFallback, PlacesNearTheParentWithoutLayoutLibrary) {
     MindMapNode *child = m.map.nodes().last().get();
     EXPECT_GT(child->location().x(), m.theme->location().x());
     for (const MindMapNodePtr &other : m.map.nodes()) {
-        if (other.get() != child)
+        if (other.get() != child) {
             EXPECT_FALSE(other->bounds().intersects(child->bounds()));
+        }
     }
 }
