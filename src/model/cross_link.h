@@ -15,6 +15,12 @@ public:
     MindMapNode *styleReferenceNode() const override { return m_source; }
     void setSourceNode(MindMapNode *node) { m_source = node; }
     void setTargetNode(MindMapNode *node) { m_target = node; }
+    // Whether the link joins the two topics, in either direction.
+    bool connects(const MindMapNode *a, const MindMapNode *b) const {
+        return (m_source == a && m_target == b) || (m_source == b && m_target == a);
+    }
+    bool asHierarchy() const { return m_asHierarchy; }
+    void setAsHierarchy(bool asHierarchy);
     bool isVisible() const override;
     // Routes the line between its two topics.
     virtual void updatePath() {}
@@ -22,6 +28,7 @@ public:
 private:
     MindMapNode *m_source = nullptr;
     MindMapNode *m_target = nullptr;
+    bool m_asHierarchy = false;
 };
 
 using CrossLinkPtr = std::shared_ptr<CrossLink>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+
 #include "model/value_sets.h"
 
 namespace quorvix {
@@ -20,6 +22,25 @@ public:
     virtual void updateCenterConnectedPaths(MindMapNode *centralTheme, bool freeFormOnly) = 0;
     virtual void updateBaselineConnectedPaths(MindMapNode *centralTheme) = 0;
     virtual void updateLeftRightConnectedPaths(MindMapNode *centralTheme) = 0;
+
+    // Free placement of new and moved topics. The bodies here are the fallback
+    // used while no layout library is installed: simple places near the parent.
+    // Gives a new topic a free location near its parent.
+    virtual void assignDefaultNodeLocation(MindMapNode *node);
+    // Places a central theme made by the brainstorm bar beside the existing topics.
+    virtual void assignBrainstormNodeLocation(MindMapNode *node);
+    // Moves a topic placed by its own rule off the topics it overlaps.
+    virtual void avoidOverlap(MindMapNode *node);
+    // Lays out the free-form branch below a topic (the topic included when asked).
+    virtual void layoutSubTree(MindMapNode *node, bool includeNode);
+    // Places a moved branch freely next to its parent.
+    virtual void positionBranch(MindMapNode *node);
+    // A location for a new central theme: the map's centre when it is empty, else a free place.
+    virtual QPointF newCentralThemeLocation(MindMap *map);
+
+    // The installed services, or the fallback placement when none is installed
+    // (whose automatic layout and routing do nothing).
+    static MapLayoutServices &placement();
 
     static MapLayoutServices *instance();
     static void setInstance(MapLayoutServices *services);

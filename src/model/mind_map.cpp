@@ -127,13 +127,6 @@ MindMapNode *MindMap::addNode(MindMapNode *parent, const QPointF &location, bool
     return node.get();
 }
 
-MindMapNode *MindMap::internalAddCentralTheme(const QString &text) {
-    MindMapNode *node = addNode(nullptr, center());
-    node->setText(text, TextFormatPlain);
-    invalidateAutoNumberPaths();
-    return node;
-}
-
 void MindMap::appendLoadedCrossLink(const CrossLinkPtr &link) {
     if (link)
         m_crossLinks.append(link);
@@ -292,6 +285,11 @@ void MindMap::internalClearDiagram() {
     m_progressDirty = true;
     for (const MindMapNodePtr &node : std::as_const(m_nodes))
         node->linkToParent(nullptr);
+    // Topics that outlive the clear (held elsewhere) no longer belong to the map.
+    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+        node->detachFromMap();
+        node->parentRelation()->detachFromMap();
+    }
     m_nodes.clear();
     m_guidIndexValid = false;
     m_documentInformation.reset();
@@ -337,53 +335,52 @@ void MindMap::prepareUndoableOperation(const QString &nameKey) {
         m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
 }
 
-// ---- selection (basic) ----------------------------------------------------
-
-MindMapNode *MindMap::selectedNode() const {
-    MindMapElement *focused = focusedElement();
-    return focused && focused->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(focused)
-                                                                : nullptr;
-}
-
-void MindMap::selectElement(MindMapElement *element, bool extend) {
-    if (!extend) {
-        for (const MindMapElementPtr &e : std::as_const(m_selection))
-            e->setIsSelected(false);
-        m_selection.clear();
-    }
-    if (element && !element->isSelected()) {
-        element->setIsSelected(true);
-        m_selection.append(element->shared_from_this());
-    }
-    selectedElementChanged();
-}
-
-void MindMap::dropSelection() {
-    if (m_selection.isEmpty())
+void MindMap::pushStateToUndoManager(const QString &nameKey) {
+    if (m_readOnly)
         return;
-    for (const MindMapElementPtr &e : std::as_const(m_selection))
-        e->setIsSelected(false);
-    m_selection.clear();
-    selectedElementChanged();
-}
-
-void MindMap::selectedElementChanged() {
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeSelection;
-        return;
+    const bool replaying = m_undoManager && (m_undoManager->isUndoing() || m_undoManager->isRedoing());
+    if (!replaying) {
+        clearDelayedUndoState();
+        // The snapshot names the selection by GUID.
+        if (MindMapElement *focused = focusedElement())
+            focused->guid();
     }
-    if (m_nodeEditor)
-        m_nodeEditor->selectedElementChanged();
+    Q_UNUSED(nameKey);
+    if (!replaying && m_document && !m_document->isDocumentEdited())
+        m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
 }
 
-void MindMap::setDropTarget(MindMapNode *node) {
-    if (node == m_dropTarget)
-        return;
-    if (m_dropTarget)
-        m_dropTarget->setIsDropTarget(false);
-    m_dropTarget = node;
-    if (m_dropTarget)
-        m_dropTarget->setIsDropTarget(true);
+MindMapNode *MindMap::prepareUndoableNodeOperation(const QString &nameKey) {
+    clearDelayedUndoState();
+    MindMapNode *node = cancelEditorModes();
+    if (!node)
+        return nullptr;
+    pushStateToUndoManager(nameKey);
+    forceNodeVisible(node);
+    return node;
+}
+
+QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
+    clearDelayedUndoState();
+    if (MindMapElement *focused = focusedElement())
+        focused->guid();
+    // Until snapshots exist the token is a serial number: only the token of the
+    // pending gesture registers anything.
+    m_delayedUndoState = QByteArray("pending-") + QByteArray::number(++m_delayedUndoSerial);
+    m_delayedUndoOperation = nameKey;
+    return m_delayedUndoState;
+}
+
+void MindMap::pushDelayedUndoableOperation(const QByteArray &undoState) {
+    const bool pending = !undoState.isEmpty() && undoState == m_delayedUndoState;
+    if (pending && !m_readOnly && m_document && !m_document->isDocumentEdited())
+        m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
+    clearDelayedUndoState();
+}
+
+void MindMap::clearDelayedUndoState() {
+    m_delayedUndoState.clear();
+    m_delayedUndoOperation = QString();
 }
 
 // ---- search (basic) -------------------------------------------------------

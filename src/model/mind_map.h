@@ -5,8 +5,10 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "model/cross_link.h"
@@ -28,6 +30,11 @@ class StyleSheet;
 class LeveledMindMapStyle;
 class MindMapStyle;
 class CustomImageStore;
+class ContainedElement;
+class MindMapImage;
+class MindMapRelation;
+class MindMapText;
+class ParentRelation;
 
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
@@ -50,6 +57,12 @@ public:
     void setVisible(bool visible) { m_visible = visible; }
     qint64 index() const { return m_index; }
     void setIndex(qint64 index) { m_index = index; }
+    // Where the marker sits: 0 between two children, 1 and 4 before the first,
+    // 2 and 3 after the last, 5 and 6 past the end or the start of the branch.
+    int info() const { return m_info; }
+    void setInfo(int info) { m_info = info; }
+    bool isHorizontal() const { return m_horizontal; }
+    void setHorizontal(bool horizontal) { m_horizontal = horizontal; }
     void clear() {
         m_refNode = nullptr;
         m_visible = false;
@@ -59,7 +72,18 @@ private:
     MindMapNode *m_refNode = nullptr;
     bool m_visible = false;
     qint64 m_index = 0;
+    int m_info = 0;
+    bool m_horizontal = true;
 };
+
+// The canvas's hit test of the rearrange marker for one automatically laid-out
+// branch; it places the marker and answers whether the point is over one. Without
+// a canvas no marker is ever hit.
+using RearrangeMarkerHitTest =
+    std::function<bool(MindMap *map, MindMapNode *layoutRoot, MindMapNode *draggedNode,
+                       const QList<MindMapNode *> &rootNodes, const QPointF &point)>;
+// The group-border dialog in add mode; answers whether the user accepted.
+using NodeGroupStyleEditor = std::function<bool(MindMap *map)>;
 
 // One mind map: owns every element, the ordered selection, styles, the undo
 // manager and the identity record. Main thread only; never throws.
@@ -136,6 +160,15 @@ public:
     void setUndoManager(UndoManager *manager);
     // Records one undo step under a localisation key (the snapshot is taken by the map format).
     void prepareUndoableOperation(const QString &nameKey);
+    // ---- undo entry points of commands and gestures ----
+    void pushStateToUndoManager(const QString &nameKey);
+    // The focused topic of an enabled map, with the step recorded; nullptr (and no step) otherwise.
+    MindMapNode *prepareUndoableNodeOperation(const QString &nameKey);
+    // Takes the pending snapshot of a gesture and answers it as the gesture's token.
+    QByteArray prepareDelayedUndoableOperation(const QString &nameKey);
+    void pushDelayedUndoableOperation(const QByteArray &undoState);
+    void clearDelayedUndoState();
+    bool hasDelayedUndoState() const { return !m_delayedUndoState.isEmpty(); }
     const QString &delayedUndoOperation() const { return m_delayedUndoOperation; }
     void setDelayedUndoOperation(const QString &name) { m_delayedUndoOperation = name; }
 
@@ -226,7 +259,130 @@ public:
 
     RearrangeMarker &rearrangeMarker() { return m_rearrangeMarker; }
 
+    // ==== selection and hit testing (mind_map_selection.cpp) ====
+    MindMapElement *selectedElement() const { return focusedElement(); }
+    // The live selection when every selected element's type is in the mask, else an empty list.
+    const QList<MindMapElementPtr> &selection(int elementTypeMask) const;
+    bool selectionContains(int elementTypeMask) const;
+    bool hasMultipleSelection() const { return m_selection.size() > 1; }
+    int selectedElementType() const;
+    MindMapRelation *selectedRelation() const;
+    CrossLink *selectedCrossLink() const;
+    MindMapImage *selectedImage() const;
+    MindMapText *selectedTextElement() const;
+    ContainedElement *selectedContainedElement() const;
+    NodeGroup *selectedNodeGroup() const;
+    // The selected topics none of whose ancestors is selected, siblings in child order.
+    QList<MindMapNode *> getSelectedRootNodes() const;
+    QString selectedElementGuid() const;
+    void setSelectedElement(MindMapElement *element);
+    void setSelectedNode(MindMapNode *node) { setSelectedElement(node); }
+    void toggleSelection(MindMapElement *element, bool focus);
+    void focusSelectedElement(MindMapElement *element);
+    void forceSingleSelection();
+    void excludeHiddenElementsFromSelection();
+    void selectContainedElements(CompositeElement *element, int elementType);
+    void selectAll(int elementType);
+    void selectSearchMatches();
+    MindMapElement *selectElementWithGuid(const QString &guid);
+    void beforeChangingSelection(MindMapElement *element);
+    MindMapElement *elementWithGuid(const QString &guid) const;
+    MindMapElement *hitTestNodes(const QPointF &point, MindMapElement *excludedComposite,
+                                 bool includeContainedElements);
+    MindMapNode *hitTestNodes(const QPointF &point, MindMapElement *excludedComposite);
+    // A line, or a free picture or text on a line.
+    MindMapElement *hitTestRelations(const QPointF &point);
+    MindMapNode *hitTestMarkerTools(const QPointF &point);
+    NodeGroup *hitTestNodeGroups(const QPointF &point);
+
+    // ==== topic structure and drags (mind_map_structure.cpp) ====
+    MindMapNode *addMindMapNodeAsChild(MindMapNode *parent, const QPointF &location);
+    void rethinkCentralThemes();
+    void removeMindMapNode(MindMapNode *node);
+    void removeChildNodes(MindMapNode *node);
+    void nodeDeleted(MindMapNode *node);
+    void checkRemovedContainedElements(CompositeElement *element);
+    void removeParentRelation(ParentRelation *relation);
+    void removeContainedElement(ContainedElement *element);
+    void forceNodeVisible(MindMapNode *node);
+    void forceElementVisible(MindMapElement *element);
+    void collectHierarchicallyOrderedNodes(QList<MindMapNode *> &list);
+    bool containsImages() const;
+    void collectReferencedImages(QSet<QString> &keys);
+    void collectReferencedIcons(QSet<QString> &names);
+    bool reconnectNode(MindMapNode *node, MindMapNode *parent, qsizetype index);
+    MindMapNode *canDragChangeNodeParent(MindMapNode *draggedNode, const QList<MindMapNode *> &rootNodes,
+                                         const QPointF &point);
+    void nodeDragEnded(MindMapNode *target, const QList<MindMapNode *> &rootNodes, bool childMoving,
+                       const QByteArray &undoState);
+    void hitTestRearrangeMarker(MindMapNode *draggedNode, const QList<MindMapNode *> &rootNodes,
+                                const QPointF &point);
+    bool hitTestRearrangeMarkerForNode(MindMapNode *node, MindMapNode *draggedNode,
+                                       const QList<MindMapNode *> &rootNodes, const QPointF &point);
+    void rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, const QByteArray &undoState,
+                                const QPointF &dragStart);
+    MindMapNode *canDragChangeContainmentParent(ContainedElement *element, const QPointF &point);
+    void containedElementDragEnded(MindMapNode *target, const QList<ContainedElement *> &draggedElements,
+                                   const QByteArray &undoState);
+    static void setRearrangeMarkerHitTest(RearrangeMarkerHitTest hitTest);
+
+    // ==== cross links and group borders (mind_map_links.cpp) ====
+    bool containsCrossLinkBetween(const MindMapNode *a, const MindMapNode *b) const;
+    bool canCreateCrossLinkFromSource(const MindMapNode *source, const MindMapNode *target) const;
+    CrossLink *internalAddCrossLinkFromSource(MindMapNode *source, MindMapNode *target);
+    CrossLink *addCrossLinkFromSource(MindMapNode *source, MindMapNode *target);
+    void reconnectCrossLink(CrossLink *link, MindMapNode *newSource, MindMapNode *newTarget);
+    void removeCrossLink(CrossLink *link);
+    void removeCrossLinksBetween(const MindMapNode *a, const MindMapNode *b);
+    void checkCrossLinksIntegrity();
+    NodeGroup *createNodeGroupLoading(const QList<MindMapNode *> &nodes);
+    void addNodeGroup();
+    void removeNodeGroup(NodeGroup *group);
+    void orderNodeGroupForward(NodeGroup *group);
+    void orderNodeGroupBackward(NodeGroup *group);
+    void orderSelectedNodeGroupInDirection(bool forward);
+    void toggleNode(MindMapNode *node, NodeGroup *group);
+    static void setNodeGroupStyleEditor(NodeGroupStyleEditor editor);
+
+    // ==== adding topics (mind_map_add_topics.cpp) ====
+    void addChildNode();
+    void addChildNodeAtLocation(const QPointF &point);
+    MindMapNode *addChildToNode(MindMapNode *node);
+    MindMapNode *internalAddChildNode(MindMapNode *parent);
+    void addSiblingNode();
+    void addSiblingNodeAtLocation(const QPointF &point);
+    MindMapNode *addSiblingToNode(MindMapNode *node);
+    MindMapNode *internalAddSiblingNode(MindMapNode *node);
+    void insertSiblingNode();
+    MindMapNode *insertSiblingToNode(MindMapNode *node);
+    MindMapNode *internalInsertSiblingNode(MindMapNode *node);
+    void insertNode();
+    void addCentralTheme();
+    void addCentralThemeAtLocation(const QPointF &point);
+    MindMapNode *addBrainstormNodeWithText(const QString &text);
+    void textDropped(const QString &text, const QPointF &location);
+    // A dropped text already turned into topic markup: `format` is the format the
+    // converter chose (plain or rich); only the plain characters make a central theme.
+    MindMapNode *textDropped(const QString &plainText, const QString &markup, TextFormat format,
+                             const QPointF &location);
+    void addText();
+    void editText();
+
 private:
+    // Clears every list entry that refers to the given topics (post-order), the
+    // topics themselves staying in the topic list.
+    void cleanUpDeletedNodes(const QList<MindMapNode *> &nodes);
+    void takeOutOfSelection(const QSet<const MindMapElement *> &elements);
+    void removeCentralTheme(MindMapNode *node);
+    void removeBranches(const QList<MindMapNode *> &tops);
+    // Removes the links the predicate picks; a focused one hands the focus to its
+    // source unless that topic is among `leavingNodes`.
+    void removeCrossLinksIf(const std::function<bool(const CrossLink *)> &leaves,
+                            const QSet<const MindMapElement *> *leavingNodes = nullptr);
+    static void containedOf(CompositeElement *composite, QSet<const MindMapElement *> &into);
+    MindMapNode *newSiblingOf(MindMapNode *node, qsizetype index, const QPointF &location);
+    quint64 m_delayedUndoSerial = 0;
+
     void rebuildGuidIndex() const;
 
     QList<MindMapNodePtr> m_nodes;

@@ -1,5 +1,6 @@
 #include "model/mind_map_relation.h"
 
+#include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "styles/mind_map_style.h"
@@ -59,6 +60,29 @@ QPointF MindMapRelation::location() const {
     if (target)
         return target->location();
     return QPointF();
+}
+
+bool MindMapRelation::hitTest(const QPointF &point) {
+    MindMapNode *source = sourceNode();
+    MindMapNode *target = targetNode();
+    if (!source || !target)
+        return false;
+    // Distance to the straight line between the two topics, 4 points of slack.
+    const QPointF a = source->location(), b = target->location();
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    double t = length2 > 0 ? QPointF::dotProduct(point - a, ab) / length2 : 0;
+    t = qBound(0.0, t, 1.0);
+    const QPointF d = point - (a + t * ab);
+    return QPointF::dotProduct(d, d) <= 16.0;
+}
+
+MindMapElement *MindMapRelation::performHitTest(const QPointF &point) {
+    if (!isVisible())
+        return nullptr;
+    if (ContainedElement *contained = hitTestContainedElements(point))
+        return contained;
+    return hitTest(point) ? this : nullptr;
 }
 
 void MindMapRelation::setHasCustomPath(bool custom) {

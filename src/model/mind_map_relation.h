@@ -32,6 +32,10 @@ public:
 
     QRectF bounds() override;
     QPointF location() const override;
+    // Near the drawn line (the straight line between the two topics until a routed path exists).
+    bool hitTest(const QPointF &point) override;
+    // A free picture or text on the line (topmost first), else the line itself; nil when not visible.
+    MindMapElement *performHitTest(const QPointF &point);
 
     bool hasCustomPath() const { return m_hasCustomPath; }
     void setHasCustomPath(bool custom);

@@ -1,5 +1,6 @@
 #include "model/node_group.h"
 
+#include "model/mind_map.h"
 #include "model/mind_map_node.h"
 
 namespace quorvix {
@@ -20,6 +21,27 @@ void NodeGroup::addNode(MindMapNode *node) {
 
 void NodeGroup::removeNode(MindMapNode *node) {
     m_nodes.removeAll(node);
+}
+
+void NodeGroup::includeNode(MindMapNode *node) {
+    if (!node || m_nodes.contains(node))
+        return;
+    m_nodes.append(node);
+    if (MindMap *map = mindMap())
+        map->elementBoundsChanged(this);
+}
+
+void NodeGroup::excludeNode(MindMapNode *node) {
+    const qsizetype index = m_nodes.indexOf(node);
+    if (index < 0)
+        return;
+    m_nodes.removeAt(index);
+    if (MindMap *map = mindMap())
+        map->elementBoundsChanged(this);
+}
+
+void NodeGroup::nodesDeleted(const QSet<const MindMapElement *> &nodes) {
+    m_nodes.removeIf([&nodes](MindMapNode *node) { return nodes.contains(node); });
 }
 
 void NodeGroup::updateBounds() {

@@ -36,8 +36,10 @@ void StyleSheet::applyDefaultNodeStyle(MindMapNode *node) {
         return;
     const qint64 level = node->nodeLevel();
     if (m_colorScheme) {
+        // Only a main branch without a palette entry looks at its siblings' entries.
         QList<qint64> siblings;
-        if (MindMapNode *parent = node->parent()) {
+        MindMapNode *parent = node->parent();
+        if (parent && level == 1 && node->paletteInfo() <= 0) {
             siblings.reserve(parent->childCount());
             for (const MindMapNodePtr &child : parent->children())
                 siblings.append(child->paletteInfo());

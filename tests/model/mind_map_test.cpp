@@ -106,7 +106,8 @@ TEST(MindMap, NestedBatchesFireEachSignalOnceInFixedOrder) {
     map.setNodeEditor(&editor);
     map.setHierarchyListener(&hierarchy);
     MindMapNode *theme = map.centralThemes().first().get();
-    map.validateElementStates(); // no layout due
+    map.validateElementStates();     // no layout due
+    map.setSelectedElement(nullptr); // so that selecting the theme is a change
     editor.clear();
 
     map.beginUpdate();
