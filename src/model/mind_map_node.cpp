@@ -75,7 +75,8 @@ MindMapNode *MindMapNode::childAtIndex(qsizetype index) const {
 }
 
 qsizetype MindMapNode::indexOfChild(const MindMapNode *child) const {
-    for (qsizetype i = 0; i < m_children.size(); ++i)
+    // From the end: children are most often removed last first.
+    for (qsizetype i = m_children.size() - 1; i >= 0; --i)
         if (m_children.at(i).get() == child)
             return i;
     return -1;

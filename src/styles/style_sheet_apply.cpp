@@ -36,13 +36,24 @@ void StyleSheet::applyDefaultNodeStyle(MindMapNode *node) {
         return;
     const qint64 level = node->nodeLevel();
     if (m_colorScheme) {
-        // Only a main branch without a palette entry looks at its siblings' entries.
+        // Only a main branch without a palette entry looks at its siblings' entries,
+        // and only until every entry it could be handed (2 to n) was seen in use:
+        // after that the answer no longer depends on the rest.
         QList<qint64> siblings;
         MindMapNode *parent = node->parent();
         if (parent && level == 1 && node->paletteInfo() <= 0) {
-            siblings.reserve(parent->childCount());
-            for (const MindMapNodePtr &child : parent->children())
-                siblings.append(child->paletteInfo());
+            const qint64 n = m_colorScheme->paletteCount();
+            QList<bool> seen(qMax<qint64>(n + 1, 1), false);
+            qint64 missing = qMax<qint64>(n - 1, 0);
+            for (const MindMapNodePtr &child : parent->children()) {
+                const qint64 q = child->paletteInfo();
+                siblings.append(q);
+                if (q >= 2 && q <= n && !seen[q]) {
+                    seen[q] = true;
+                    if (--missing == 0)
+                        break;
+                }
+            }
         }
         const NodeColoring coloring = m_colorScheme->nodeColoring(level, node->paletteInfo(), siblings);
         if (coloring.setsText)
