@@ -1,5 +1,8 @@
 #include "model/node_text_measurer.h"
 
+#include <QList>
+#include <QPair>
+
 #include "layout/min_text_size_calculator.h"
 #include "layout/text_size_calculator.h"
 
@@ -16,8 +19,20 @@ public:
         return TextSizeCalculator::instance().sizeForAttributedString(text, defaultFont);
     }
     QSizeF minTextSizeForFont(const QFont &font) override {
-        return MinTextSizeCalculator::instance().minTextSizeForFont(font);
+        // Topics of one level share a font: keep the last few boxes rather than
+        // measuring the sample text again for every topic.
+        for (const auto &entry : std::as_const(m_recent))
+            if (entry.first == font)
+                return entry.second;
+        const QSizeF size = MinTextSizeCalculator::instance().minTextSizeForFont(font);
+        if (m_recent.size() >= 8)
+            m_recent.removeFirst();
+        m_recent.append(qMakePair(font, size));
+        return size;
     }
+
+private:
+    QList<QPair<QFont, QSizeF>> m_recent;
 };
 
 NodeTextMeasurer *installedMeasurer = nullptr;
