@@ -10,6 +10,7 @@
 #include "model/mind_map_relation.h"
 #include "model/node_icon.h"
 #include "model/rich_text_span_parser.h"
+#include "model/word_wrap_state.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 
@@ -347,38 +348,6 @@ void MindMapNode::setLocation(const QPointF &point) {
     MindMap *map = mindMap();
     if (!map || !map->autoLayoutBusy())
         includeNodeUpdateState(NodeUpdateSize);
-}
-
-QRectF MindMapNode::bounds() {
-    return QRectF(m_location.x() - m_size.width() / 2, m_location.y() - m_size.height() / 2, m_size.width(),
-                  m_size.height());
-}
-
-bool MindMapNode::hitTest(const QPointF &point) {
-    return m_visible && bounds().contains(point);
-}
-
-QRectF MindMapNode::boundsOfMindMapNodes(const QList<MindMapNodePtr> &nodes, bool includeHidden,
-                                         bool includeRelations) {
-    QRectF result;
-    auto unite = [&result](const QRectF &r) {
-        if (!r.isEmpty())
-            result = result.isEmpty() ? r : result.united(r);
-    };
-    for (const MindMapNodePtr &node : nodes) {
-        if (!includeHidden && !node->isVisible())
-            continue;
-        unite(node->bounds());
-        unite(node->unionContainedElementBounds(QRectF()));
-        if (includeRelations) {
-            ParentRelation *relation = node->parentRelation();
-            if (relation && relation->isValid() && (includeHidden || relation->isVisible())) {
-                unite(relation->bounds());
-                unite(relation->unionContainedElementBounds(QRectF()));
-            }
-        }
-    }
-    return result;
 }
 
 // ---- text and note --------------------------------------------------------

@@ -7,8 +7,11 @@
 
 #include <optional>
 
+#include "model/attributed_string.h"
 #include "model/composite_element.h"
+#include "model/font_style.h"
 #include "model/value_sets.h"
+#include "model/word_wrappable_element.h"
 #include "styles/color.h"
 #include "styles/element_style.h"
 
@@ -22,13 +25,27 @@ class DiagramLink;
 class NodeHullStyle;
 class NodeLayoutParams;
 class NodeStyle;
+class WordWrapState;
 using MindMapNodePtr = std::shared_ptr<MindMapNode>;
+
+// What lies under a point of a topic (getHitTestInfo).
+enum NodeHitTestInfo : int {
+    NodeHitNone = 0,
+    NodeHitIcon = 1,
+    NodeHitHyperlink = 2,
+    NodeHitVoiceMemo = 3,
+    NodeHitCheckbox = 4,
+    NodeHitEmbeddedImage = 5,
+    NodeHitCalendarIcon = 6,
+    NodeHitDateText = 7,
+    NodeHitOther = 8,
+};
 
 inline constexpr qint64 paletteInfoStyleSheetDefault = 0;
 
 // A topic: a node of the map's tree with its text, note, style, layout of its
 // branch, icon, picture, link, checkbox, date and branch border.
-class MindMapNode : public CompositeElement, public ElementStyleListener {
+class MindMapNode : public CompositeElement, public ElementStyleListener, public WordWrappableElement {
 public:
     // Makes a topic under `parent` (or a root); the map adds it to its topic list
     // (see MindMap::addNode).
@@ -94,10 +111,10 @@ public:
     void setLocation(const QPointF &point) override;
     QSizeF size() const { return m_size; }
     void setSize(const QSizeF &size) { m_size = size; }
-    QSizeF textSize() const { return m_textSize; }
+    QSizeF textSize() const override { return m_textSize; }
     void setTextSize(const QSizeF &size) { m_textSize = size; }
     QSizeF minSize() const { return m_minSize; }
-    void setMinSize(const QSizeF &size) { m_minSize = size; }
+    void setMinSize(const QSizeF &size);
     double halfRoundArcRadius() const { return m_halfRoundArcRadius; }
     QRectF bounds() override;
     bool hitTest(const QPointF &point) override;
@@ -117,7 +134,7 @@ public:
                                        bool includeRelations);
 
     // Text and note
-    const QString &text() const { return m_text; }
+    QString text() const override { return m_text; }
     TextFormat textFormat() const { return m_textFormat; }
     const QString &note() const { return m_note; }
     TextFormat noteFormat() const { return m_noteFormat; }
@@ -221,9 +238,9 @@ public:
 
     // Fonts
     const std::optional<QFont> &font() const { return m_font; }
-    void setFont(const QFont &font) { m_font = font; }
+    void setFont(const std::optional<QFont> &font);
     const std::optional<QFont> &styleSheetFont() const { return m_styleSheetFont; }
-    void setStyleSheetFont(const QFont &font) { m_styleSheetFont = font; }
+    void setStyleSheetFont(const std::optional<QFont> &font);
 
     // Pictures in the image store
     bool containsImages() const;
@@ -248,7 +265,80 @@ public:
     qint64 originalLevel = 0;
     QRectF belowAutoNumberIcon;
 
+    // ---- sizing: fonts, display text, outline numbers, date text, size ----
+    // The text ready to draw; one object refilled in place by every update.
+    const AttributedString &displayText() const { return m_displayText; }
+    // The paragraph alignment of the display text.
+    Qt::Alignment displayTextAlignment() const { return m_displayTextAlignment; }
+    QSizeF minTextSize() const override { return m_minSize; }
+    QSizeF requiredSize() const { return m_requiredSize; }
+    double borderShapeInset() const { return m_borderShapeInset; }
+    // The border style the last sizing used.
+    quint64 sizedBorderStyle() const { return m_borderStyle; }
+    FontStyle fontEffects() const;
+    FontStyle getFontStyle() const;
+    double getFontSize() const;
+    QSizeF calcTextSize(const QString &text) override;
+    static QSizeF calcAttributedStringSize(const AttributedString &text, const QFont &font);
+    // Width and height of the text row: the text with its adornments.
+    QSizeF calculateTextContentSize() const;
+    bool hasTextAdornments() const;
+    bool isTextCollapsed() const;
+    bool showsOnlyDate() const;
+    // Outline numbers
+    bool hasAutoNumberPath() const;
+    QString calcAutoNumberPath() const;
+    void doValidateAutoNumberPath();
+    const QString &validatedAutoNumberPath();
+    QSizeF autoNumberIconSize() const { return m_autoNumberIconSize; }
+    QSizeF autoNumberTextSize() const { return m_autoNumberTextSize; }
+    // Date text
+    void doValidateDateText();
+    const QString &validatedDateText();
+    QSizeF dateTextSize() const { return m_dateTextSize; }
+    // Word wrapping
+    void applyWrappedText(const QString &text) override;
+    bool isWordWrapping() const override { return m_wrapState != nullptr; }
+    WordWrapState *wrapState() const { return m_wrapState.get(); }
+    void wordWrappingStarted();
+    void wordWrappingEnded();
+    void setWrapWidth(qint64 width);
+    qint64 maxWrapWidth() const;
+    qint64 minWrapWidth() const;
+    void applyDefaultWrap(bool force = false);
+    // The size of the link icon drawn beside the text, and its margins.
+    QSizeF diagramLinkIconSize() const;
+    QSizeF diagramLinkIconMargins() const;
+
+    // ---- geometry and hit testing ----
+    QRectF textBounds() const;
+    QPointF textOrigin() const { return textBounds().topLeft(); }
+    QPointF autoNumberIconOrigin() const;
+    QPointF checkboxOrigin() const;
+    QPointF iconOrigin() const;
+    QPointF diagramLinkOrigin() const;
+    QPointF voiceMemoOrigin() const;
+    QPointF embeddedImageOrigin() const;
+    QRectF embeddedImageBounds() const;
+    QPointF dateTextOrigin() const;
+    QRectF dateTextBounds() const;
+    QRectF boundsIncludingContainedElements();
+    int collapseMarkerDirection() const;
+    QRectF getCollapseMarkerBounds() const;
+    QRectF getUnhideMarkerBounds() const;
+    MindMapElement *performHitTest(const QPointF &point, MindMapElement *excluded,
+                                   bool includeContainedElements);
+    NodeHitTestInfo getHitTestInfo(const QPointF &point);
+    MindMapNode *performMarkerHitTest(const QPointF &point);
+    void assignDefaultLocation(ContainedElement *element) override;
+    static void translateMindMapNodes(const QList<MindMapNode *> &nodes, double dx, double dy);
+    // Set by the canvas while topics show their collapse and hide tools; the
+    // collapse marker then moves to the other side.
+    static bool topicHasCollapseHideTools();
+    static void setTopicHasCollapseHideTools(bool shown);
+
 private:
+    QSizeF sizeForBorderStyle(double w, double h);
     void applyVisibilityOfParent();
 
     MindMapNode *m_parent = nullptr;
@@ -295,6 +385,14 @@ private:
     TextFormat m_noteFormat = TextFormatPlain;
     quint64 m_layoutFlow = FlowDefault;
     QString m_voiceMemo;
+    // Sizing state
+    AttributedString m_displayText;
+    Qt::Alignment m_displayTextAlignment = Qt::AlignHCenter;
+    QSizeF m_autoNumberTextSize{0, 0};
+    QSizeF m_dateTextSize{0, 0};
+    double m_borderShapeInset = 0;
+    QSizeF m_requiredSize{0, 0};
+    std::unique_ptr<WordWrapState> m_wrapState;
 };
 
 } // namespace quorvix

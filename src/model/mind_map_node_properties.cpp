@@ -248,17 +248,6 @@ void MindMapNode::includeNodeUpdateState(quint64 bits) {
             map->elementInvalidated(this);
 }
 
-void MindMapNode::validateNodeState() {
-    if (m_updateState == 0 || m_validatingState)
-        return;
-    m_validatingState = true;
-    MindMap *map = mindMap();
-    if ((m_updateState & NodeUpdateStyleSheetDefaults) && map && map->styleSheet())
-        map->styleSheet()->applyDefaultNodeStyle(this);
-    m_updateState = 0;
-    m_validatingState = false;
-}
-
 void MindMapNode::invalidateAutoNumberPath() {
     if (m_isLoading)
         return;
