@@ -118,17 +118,6 @@ public:
     double halfRoundArcRadius() const { return m_halfRoundArcRadius; }
     QRectF bounds() override;
     bool hitTest(const QPointF &point) override;
-    // The topmost element of this branch under the point: children (last first),
-    // then, unless this topic is `excludedComposite`, its free pictures and texts and itself.
-    MindMapElement *performHitTest(const QPointF &point, MindMapElement *excludedComposite,
-                                   bool includeContainedElements);
-    // The topic of this branch whose collapse or unhide marker lies under the point.
-    MindMapNode *performMarkerHitTest(const QPointF &point);
-    int collapseMarkerDirection() const;
-    QRectF getCollapseMarkerBounds() const;
-    QRectF getUnhideMarkerBounds() const;
-    // Set by the canvas while topics show their collapse and hide tools.
-    static bool topicHasCollapseHideTools;
     // Union of the bounds of topics with their contained elements and (optionally) parent lines.
     static QRectF boundsOfMindMapNodes(const QList<MindMapNodePtr> &nodes, bool includeHidden,
                                        bool includeRelations);
