@@ -1,0 +1,136 @@
+#include "model/map_slide.h"
+
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+
+namespace quorvix {
+
+namespace {
+
+MapSlide::AutoFocusHandler &handlerSlot() {
+    static MapSlide::AutoFocusHandler handler;
+    return handler;
+}
+
+// Removes, walking from the end, every GUID that names no topic of the map.
+void dropMissing(QStringList &list, const MindMap *map) {
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (!map || !map->nodeWithGuid(list.at(i)))
+            list.removeAt(i);
+    }
+}
+
+} // namespace
+
+void MapSlide::setAutoFocusHandler(AutoFocusHandler handler) {
+    handlerSlot() = std::move(handler);
+}
+
+const MapSlide::AutoFocusHandler &MapSlide::autoFocusHandler() {
+    return handlerSlot();
+}
+
+MapSlide::MapSlide(MindMap *map) : m_mindMap(map) {}
+
+void MapSlide::captureState(const QList<MindMapNode *> &nodes) {
+    m_guids.clear();
+    m_collapsed.clear();
+    m_hidden.clear();
+    if (!m_mindMap)
+        return;
+    // Copy: asking a topic for its GUID may make one, which must not disturb the walk.
+    const QList<MindMapNodePtr> themes = m_mindMap->centralThemes();
+    for (const MindMapNodePtr &theme : themes)
+        captureNodeState(theme.get());
+    for (MindMapNode *node : nodes) {
+        if (node)
+            m_guids.append(node->guid());
+    }
+}
+
+void MapSlide::captureNodeState(MindMapNode *node) {
+    if (!node)
+        return;
+    if (node->isHidden()) {
+        m_hidden.append(node->guid());
+        return;
+    }
+    if (node->collapsed()) {
+        m_collapsed.append(node->guid());
+        return;
+    }
+    const QList<MindMapNodePtr> children = node->children();
+    for (const MindMapNodePtr &child : children)
+        captureNodeState(child.get());
+}
+
+void MapSlide::restoreState() {
+    if (!m_mindMap)
+        return;
+    const QSet<QString> collapsed(m_collapsed.cbegin(), m_collapsed.cend());
+    const QSet<QString> hidden(m_hidden.cbegin(), m_hidden.cend());
+    m_mindMap->beginUpdate();
+    const QList<MindMapNodePtr> themes = m_mindMap->centralThemes();
+    for (const MindMapNodePtr &theme : themes)
+        restoreNodeState(theme.get(), collapsed, hidden);
+    m_mindMap->endUpdate();
+}
+
+void MapSlide::restoreNodeState(MindMapNode *node) {
+    restoreNodeState(node, QSet<QString>(m_collapsed.cbegin(), m_collapsed.cend()),
+                     QSet<QString>(m_hidden.cbegin(), m_hidden.cend()));
+}
+
+void MapSlide::restoreNodeState(MindMapNode *node, const QSet<QString> &collapsed,
+                                const QSet<QString> &hidden) {
+    if (!node)
+        return;
+    // A topic without a GUID cannot be on any list; its stored GUID is read so that no new one is
+    // made (which would mark the map modified) merely by restoring.
+    const QString &guid = node->storedGuid();
+    node->setIsHidden(!guid.isEmpty() && hidden.contains(guid));
+    if (node->isHidden())
+        return;
+    node->setCollapsed(!guid.isEmpty() && collapsed.contains(guid));
+    if (node->collapsed())
+        return;
+    const QList<MindMapNodePtr> children = node->children();
+    for (const MindMapNodePtr &child : children)
+        restoreNodeState(child.get(), collapsed, hidden);
+}
+
+QList<MindMapNode *> MapSlide::getNodes() const {
+    QList<MindMapNode *> nodes;
+    if (!m_mindMap)
+        return nodes;
+    nodes.reserve(m_guids.size());
+    for (const QString &guid : m_guids) {
+        if (MindMapNode *node = m_mindMap->nodeWithGuid(guid))
+            nodes.append(node);
+    }
+    return nodes;
+}
+
+void MapSlide::validate() {
+    dropMissing(m_guids, m_mindMap);
+    dropMissing(m_hidden, m_mindMap);
+    dropMissing(m_collapsed, m_mindMap);
+}
+
+void MapSlide::setStateGuids(const QStringList &guids, const QStringList &collapsed,
+                             const QStringList &hidden) {
+    m_guids = guids;
+    m_collapsed = collapsed;
+    m_hidden = hidden;
+}
+
+bool MapSlide::updateAutoFocus() {
+    const QList<MindMapNode *> nodes = getNodes();
+    if (nodes.isEmpty())
+        return false;
+    if (const AutoFocusHandler &handler = autoFocusHandler())
+        handler(m_mindMap, nodes);
+    return true;
+}
+
+} // namespace quorvix

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace quorvix {
+
+class MindMap;
+class MindMapNode;
+
+// One slide of a map's presentation. A slide copies nothing of the map: it remembers by GUID which
+// topics it shows and which topics were folded away (collapsed or hidden) when it was taken, and can
+// put the map back into that folding state. The search bar uses the same capture and restore to undo
+// the folding a filter does. Holds its map without owning it. Main thread only.
+class MapSlide {
+public:
+    // Marks the given topics (and the lines, groups and contained elements among them) as
+    // auto-focused before a slide is painted. The painting library installs its marker at start-up;
+    // without one nothing is marked.
+    using AutoFocusHandler = std::function<void(MindMap *map, const QList<MindMapNode *> &nodes)>;
+    static void setAutoFocusHandler(AutoFocusHandler handler);
+    static const AutoFocusHandler &autoFocusHandler();
+
+    explicit MapSlide(MindMap *map);
+
+    // Records the folding state of the whole map and, in the given order, the GUIDs of the slide's
+    // topics. Without topics only the folding state is recorded.
+    void captureState(const QList<MindMapNode *> &nodes = {});
+    // The recursive step of the capture: a hidden topic is recorded as hidden, else a collapsed one as
+    // collapsed (their branches are not entered), else each child is visited.
+    void captureNodeState(MindMapNode *node);
+    // Applies the recorded folding state to every topic the walk reaches, in one map update.
+    void restoreState();
+    void restoreNodeState(MindMapNode *node);
+
+    // The slide's topics that still exist, in recorded order.
+    QList<MindMapNode *> getNodes() const;
+    // Drops from the three lists every GUID that names no topic of the map.
+    void validate();
+    // Replaces the three lists by copies of the given ones (the slides reader uses it, then validate).
+    void setStateGuids(const QStringList &guids, const QStringList &collapsed, const QStringList &hidden);
+    // Marks the slide's topics for painting; false when the slide has no topics left.
+    bool updateAutoFocus();
+
+    MindMap *mindMap() const { return m_mindMap; }
+    const QImage &preview() const { return m_preview; }
+    void setPreview(const QImage &preview) { m_preview = preview; }
+    const QStringList &guids() const { return m_guids; }
+    const QStringList &collapsed() const { return m_collapsed; }
+    const QStringList &hidden() const { return m_hidden; }
+
+private:
+    void restoreNodeState(MindMapNode *node, const QSet<QString> &collapsed, const QSet<QString> &hidden);
+
+    QStringList m_guids;
+    QStringList m_collapsed;
+    QStringList m_hidden;
+    MindMap *m_mindMap = nullptr;
+    QImage m_preview;
+};
+
+using MapSlidePtr = std::shared_ptr<MapSlide>;
+
+} // namespace quorvix
