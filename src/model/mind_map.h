@@ -25,6 +25,7 @@ class UndoManager;
 class StyleSheet;
 class LeveledMindMapStyle;
 class MindMapStyle;
+class CustomImageStore;
 
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
@@ -218,6 +219,11 @@ public:
 
     RearrangeMarker &rearrangeMarker() { return m_rearrangeMarker; }
 
+    // ---- picture store ----
+    // The store of the map's pictures; the shared empty store until one is set.
+    CustomImageStore *imageStore() const;
+    void setImageStore(std::shared_ptr<CustomImageStore> store);
+
 private:
     void rebuildGuidIndex() const;
 
@@ -262,6 +268,7 @@ private:
     std::shared_ptr<StyleSheet> m_styleSheet;
     std::shared_ptr<LeveledMindMapStyle> m_defaultStyle;
     std::shared_ptr<MindMapStyle> m_style;
+    std::shared_ptr<CustomImageStore> m_imageStore;
 
     void initializeStyles();
     void observeStyleNotifications();
