@@ -1,5 +1,7 @@
 #include "model/mind_map_relation.h"
 
+#include <cmath>
+
 #include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -21,6 +23,8 @@ MindMapRelation::~MindMapRelation() {
     m_style->setListener(nullptr);
 }
 
+// ---- style ------------------------------------------------------------------
+
 void MindMapRelation::styleChanged(ElementStyle *) {
     if (MindMap *map = mindMap())
         map->elementBoundsChanged(this);
@@ -34,14 +38,46 @@ Color MindMapRelation::strokeColor() const {
     return Color::fromRgb(0.5, 0.5, 0.5);
 }
 
+void MindMapRelation::setColor(const Color &color) {
+    StyleUpdateBatch batch(m_style.get());
+    m_style->setPropCustomized(RelationStyle::ColorBit, true);
+    m_style->setColor(color);
+}
+
+void MindMapRelation::applyPreset(ElementStyle *preset) {
+    if (auto *relationPreset = dynamic_cast<RelationStyle *>(preset))
+        m_style->merge(relationPreset);
+}
+
+void MindMapRelation::assignToStyle(RelationStyle *target) const {
+    if (!target)
+        return;
+    target->assign(m_style.get());
+    if (!m_style->color())
+        target->setColor(strokeColor());
+}
+
+void MindMapRelation::clearStyleCustomization() {
+    m_style->setCustomizedProps(0);
+}
+
+void MindMapRelation::clearStyleCustomizationAspects(quint64 customizedProps) {
+    m_style->setCustomizedProps(m_style->customizedProps() & ~CustomizedProps(customizedProps));
+}
+
+// ---- geometry and hit testing -------------------------------------------------
+
+void MindMapRelation::ensureProvisionalPath() const {
+    if (m_relationPath.isNull())
+        m_relationPath.setStraightLine(sourceNode()->location(), targetNode()->location());
+}
+
 QRectF MindMapRelation::bounds() {
     MindMapNode *source = sourceNode();
     MindMapNode *target = targetNode();
     if (source && target) {
-        const QPointF a = source->location(), b = target->location();
-        return QRectF(QPointF(qMin(a.x(), b.x()), qMin(a.y(), b.y())),
-                      QPointF(qMax(a.x(), b.x()), qMax(a.y(), b.y())))
-            .adjusted(-1, -1, 1, 1);
+        ensureProvisionalPath();
+        return m_relationPath.bounds().adjusted(-1, -1, 1, 1);
     }
     if (source)
         return source->bounds();
@@ -53,8 +89,10 @@ QRectF MindMapRelation::bounds() {
 QPointF MindMapRelation::location() const {
     MindMapNode *source = sourceNode();
     MindMapNode *target = targetNode();
-    if (source && target)
-        return (source->location() + target->location()) / 2;
+    if (source && target) {
+        ensureProvisionalPath();
+        return m_relationPath.getLocationPoint();
+    }
     if (source)
         return source->location();
     if (target)
@@ -63,18 +101,11 @@ QPointF MindMapRelation::location() const {
 }
 
 bool MindMapRelation::hitTest(const QPointF &point) {
-    MindMapNode *source = sourceNode();
-    MindMapNode *target = targetNode();
-    if (!source || !target)
+    if (!isVisible())
         return false;
-    // Distance to the straight line between the two topics, 4 points of slack.
-    const QPointF a = source->location(), b = target->location();
-    const QPointF ab = b - a;
-    const double length2 = QPointF::dotProduct(ab, ab);
-    double t = length2 > 0 ? QPointF::dotProduct(point - a, ab) / length2 : 0;
-    t = qBound(0.0, t, 1.0);
-    const QPointF d = point - (a + t * ab);
-    return QPointF::dotProduct(d, d) <= 16.0;
+    if (isValid())
+        ensureProvisionalPath();
+    return m_relationPath.hitTest(QPointF(point.x(), point.y() - 1));
 }
 
 MindMapElement *MindMapRelation::performHitTest(const QPointF &point) {
@@ -82,7 +113,22 @@ MindMapElement *MindMapRelation::performHitTest(const QPointF &point) {
         return nullptr;
     if (ContainedElement *contained = hitTestContainedElements(point))
         return contained;
-    return hitTest(point) ? this : nullptr;
+    if (isValid())
+        ensureProvisionalPath(); // not routed yet: the straight line it is drawn as
+    return m_relationPath.hitTest(point) ? this : nullptr;
+}
+
+QRectF MindMapRelation::unionCustomRelationPath(const QRectF &rect) const {
+    return m_relationPath.unionCustomRelationPath(rect);
+}
+
+// ---- user-shaped path ---------------------------------------------------------
+
+bool MindMapRelation::allowsCustomPath() const {
+    if (elementType() == ElementTypeCrossLink)
+        return true;
+    MindMapNode *target = targetNode();
+    return target && !target->isAutoLayout();
 }
 
 void MindMapRelation::setHasCustomPath(bool custom) {
@@ -92,6 +138,71 @@ void MindMapRelation::setHasCustomPath(bool custom) {
     if (MindMap *map = mindMap())
         map->elementBoundsChanged(this);
 }
+
+void MindMapRelation::moveCustomPoint(const QPointF &point) {
+    m_hasCustomPath = true;
+    if (m_style->relationPathStyle() == PathStraight) {
+        // A straight line cannot keep a moved point.
+        StyleUpdateBatch batch(m_style.get());
+        m_style->setPropCustomized(RelationStyle::PathStyleBit, true);
+        m_style->setRelationPathStyle(PathOrtho);
+    }
+    m_relationPath.moveCustomPoint(point);
+    if (MindMap *map = mindMap())
+        map->elementBoundsChanged(this);
+}
+
+// ---- tapers -------------------------------------------------------------------
+
+bool MindMapRelation::isTapered() const {
+    const RelationLineStyle lineStyle = m_style->lineStyle();
+    if (lineStyle == PenAutoTapered)
+        return true;
+    if (lineStyle != PenTapered && lineStyle != PenReverseTapered)
+        return false;
+    if (m_style->isPropCustomized(RelationStyle::LineStyleBit))
+        return true;
+    MindMapNode *source = sourceNode();
+    if (!source || source->parent())
+        return true;
+    // A line leaving a central theme laid out as a list, top-down or linear is not tapered.
+    const int mode = source->layoutMode();
+    return mode != LayoutList && mode != LayoutTopDown && mode != LayoutHLinear;
+}
+
+void MindMapRelation::updatePathTaper() {
+    const double width = m_style->lineWidth();
+    const RelationPathStyle pathStyle = m_style->relationPathStyle();
+    qint64 taper = 0;
+    double leadOut = width;
+    if (pathStyle != PathOrtho && pathStyle != PathRounded && isTapered()) {
+        const RelationLineStyle lineStyle = m_style->lineStyle();
+        const qint64 n = qMax<qint64>(qint64(std::round(width + 2.5)), 4);
+        if (lineStyle == PenTapered) {
+            taper = n;
+        } else if (lineStyle == PenReverseTapered) {
+            taper = -n;
+            leadOut = width + 2.0 * double(n);
+        } else {
+            MindMapNode *source = sourceNode();
+            MindMapNode *target = targetNode();
+            int level = target ? target->nodeLevel() : 0;
+            if (elementType() == ElementTypeCrossLink && source) {
+                const int sourceLevel = source->nodeLevel();
+                if (level <= sourceLevel)
+                    level = sourceLevel + 1;
+            }
+            if (level < 5) {
+                leadOut = width + (8 - 2 * level);
+                taper = level == 1 ? 3 : 1;
+            }
+        }
+    }
+    m_relationPath.taperWidth = taper;
+    m_relationPath.leadOutWidth = leadOut;
+}
+
+// ---- ParentRelation -------------------------------------------------------------
 
 ParentRelation::ParentRelation(MindMapNode *node)
     : MindMapRelation(node ? node->mindMap() : nullptr, false), m_node(node) {}

@@ -412,8 +412,8 @@ MindMapNode *MindMap::hitTestMarkerTools(const QPointF &point) {
 
 NodeGroup *MindMap::hitTestNodeGroups(const QPointF &point) {
     for (qsizetype i = m_nodeGroups.size() - 1; i >= 0; --i)
-        if (NodeGroup *hit = m_nodeGroups.at(i)->performHitTest(point))
-            return hit;
+        if (m_nodeGroups.at(i)->performHitTest(point))
+            return m_nodeGroups.at(i).get();
     return nullptr;
 }
 
