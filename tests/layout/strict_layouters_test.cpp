@@ -94,8 +94,9 @@ TEST_F(StrictLayoutTest, BalancedSplitBetweenBothSides) {
         }
         // Each column is centred on the theme.
         EXPECT_DOUBLE_EQ(children.first()->location().y(), -rightH / 2 + c.slices.first() / 2);
-        if (c.rightCount < children.size())
+        if (c.rightCount < children.size()) {
             EXPECT_DOUBLE_EQ(children[c.rightCount]->location().y(), -leftH / 2 + c.slices[c.rightCount] / 2);
+        }
     }
 }
 
