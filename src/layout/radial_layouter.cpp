@@ -1,0 +1,234 @@
+#include "layout/radial_layouter.h"
+
+#include "layout/geometry_functions.h"
+#include "layout/parent_relation_paths_builder.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+
+#include <QVarLengthArray>
+
+#include <cmath>
+
+namespace quorvix {
+
+namespace {
+
+constexpr double maxSiblingMargin = 0.06981317007977318; // 4 degrees
+constexpr double hiddenSize = 24;
+
+double diameterOf(const MindMapNode *n) {
+    return n->measuredSize.height();
+}
+double weightOf(const MindMapNode *n) {
+    return n->measuredSize.width();
+}
+
+// The factor by which neighbours at these points must move apart to stand 12
+// points clear of each other; 0 when none are too close. Coincident neighbours are
+// skipped: they can not be pulled apart by widening the ring.
+double crowdingFactor(const QPointF *points, const double *diameters, qsizetype count, bool wrap) {
+    double f = 0;
+    auto test = [&](qsizetype a, qsizetype b) {
+        const double d = pointsDistance(points[a], points[b]);
+        const double need = (diameters[a] + diameters[b]) / 2 + 12;
+        if (need > d && d > 0)
+            f = qMax(f, need / d);
+    };
+    for (qsizetype j = 1; j < count; ++j)
+        test(j - 1, j);
+    if (wrap && count > 1)
+        test(count - 1, 0);
+    return f;
+}
+
+} // namespace
+
+RadialLayouter::RadialLayouter(MindMap *mindMap) : StrictNodeLayouter(mindMap) {}
+
+void RadialLayouter::measureNode(MindMapNode *t, qint64 level) {
+    if (t->isHidden()) {
+        t->measuredSize = QSizeF(hiddenSize, hiddenSize);
+        return;
+    }
+    double childWeights = 0;
+    if (!t->collapsed()) {
+        for (const MindMapNodePtr &child : t->children()) {
+            measureNode(child.get(), level + 1);
+            childWeights += weightOf(child.get());
+        }
+    }
+    const int border = borderStyleOf(t);
+    const QSizeF size = t->size();
+    const double diameter = (border == BorderEllipse || border == BorderCircle || border == BorderDiamond)
+                                ? qMax(size.width(), size.height())
+                                : sizeNorm(size);
+    t->measuredSize = QSizeF(qMax(diameter, childWeights), diameter);
+}
+
+void RadialLayouter::layoutCentralTheme(MindMapNode *node, double, double, bool) {
+    doLayoutBranch(node);
+}
+
+void RadialLayouter::doLayoutBranch(MindMapNode *root) {
+    if (!m_mindMap || !root || root->collapsed() || root->isHidden())
+        return;
+    m_mindMap->beginUpdate();
+    measureNode(root, 0);
+    if (root->layoutDirection() == DirectionEqualAngles)
+        for (const MindMapNodePtr &child : root->children())
+            child->measuredSize.setWidth(1.0);
+    m_origin = root->location();
+    m_radii = {0.0};
+    const bool compact = root->layoutFlow() == FlowCompact;
+    if (!compact) {
+        calculateRadii(root, 1);
+        for (qsizetype i = 1; i < m_radii.size(); ++i)
+            m_radii[i] += m_radii[i - 1];
+    }
+    double a0, a1;
+    if (!root->parent() && root->childCount() > 1) {
+        a0 = -M_PI / 2;
+        a1 = 3 * M_PI / 2;
+    } else {
+        const double a = root->parent() ? getPointsAngle(root->parent()->location(), root->location()) : 0.0;
+        a0 = a - M_PI / 2;
+        a1 = a + M_PI / 2;
+    }
+    if (compact) {
+        layoutNodeCompact(root, 1, a0, a1);
+    } else {
+        layoutNode(root, 0, a0, a1);
+        checkTangentialOverlap(root, a0, a1);
+    }
+    ParentRelationPathsBuilder::updateCenterConnectedPaths(root, false);
+    m_mindMap->endUpdate();
+}
+
+void RadialLayouter::setRadius(qsizetype level, double radius) {
+    while (m_radii.size() < level)
+        m_radii.append(0.0);
+    if (m_radii.size() == level)
+        m_radii.append(radius);
+    else
+        m_radii[level] = radius;
+}
+
+void RadialLayouter::calculateRadii(MindMapNode *t, qsizetype level) {
+    double gap = 12;
+    if (!t->isHidden()) {
+        double widestChild = 0;
+        if (!t->collapsed())
+            for (const MindMapNodePtr &child : t->children())
+                widestChild = qMax(widestChild, diameterOf(child.get()));
+        gap = (widestChild + diameterOf(t)) / 2 + 24;
+    }
+    setRadius(level, level < m_radii.size() ? qMax(m_radii.at(level), gap) : gap);
+    if (t->collapsed() || t->isHidden())
+        return;
+    for (const MindMapNodePtr &child : t->children())
+        calculateRadii(child.get(), level + 1);
+}
+
+QPointF RadialLayouter::ringPoint(double radius, double alpha) const {
+    return m_origin + QPointF(radius * std::cos(alpha), radius * std::sin(alpha));
+}
+
+void RadialLayouter::layoutNode(MindMapNode *t, qsizetype level, double a0, double a1) {
+    if (level > 0)
+        t->setLocation(ringPoint(level < m_radii.size() ? m_radii.at(level) : m_radii.last(), (a0 + a1) / 2));
+    if (t->childCount() == 0 || t->collapsed() || t->isHidden())
+        return;
+    double total = 0;
+    for (const MindMapNodePtr &child : t->children())
+        total += weightOf(child.get());
+    total = qMax(total, 1.0);
+    double margin = 0;
+    if (level > 0 && t->parent() && t->parent()->childCount() >= 2)
+        margin = qMin(0.05 * (a1 - a0), maxSiblingMargin);
+    const double span = (a1 - margin) - (a0 + margin);
+    double alpha = a0 + margin;
+    for (const MindMapNodePtr &child : t->children()) {
+        const double part = span * weightOf(child.get()) / total;
+        layoutNode(child.get(), level + 1, alpha, alpha + part);
+        alpha += part;
+    }
+}
+
+void RadialLayouter::collectNodesAtLevel(MindMapNode *t, qsizetype levelToCollect, qsizetype level) {
+    if (level == levelToCollect) {
+        m_nodesAtLevel.append(t);
+        return;
+    }
+    if (levelToCollect > level && !t->collapsed() && !t->isHidden())
+        for (const MindMapNodePtr &child : t->children())
+            collectNodesAtLevel(child.get(), levelToCollect, level + 1);
+}
+
+void RadialLayouter::checkTangentialOverlap(MindMapNode *root, double a0, double a1) {
+    QList<QPointF> points;
+    QList<double> diameters;
+    for (qsizetype level = 1; level < m_radii.size(); ++level) {
+        m_nodesAtLevel.clear();
+        collectNodesAtLevel(root, level, 0);
+        if (m_nodesAtLevel.size() < 2)
+            continue;
+        points.clear();
+        diameters.clear();
+        for (MindMapNode *n : std::as_const(m_nodesAtLevel)) {
+            points.append(n->location());
+            diameters.append(diameterOf(n));
+        }
+        const double f = crowdingFactor(points.constData(), diameters.constData(), points.size(), level == 1);
+        if (f > 1.05) {
+            const double grow = (f - 1) * m_radii.at(level);
+            for (qsizetype i = level; i < m_radii.size(); ++i)
+                m_radii[i] += grow;
+            layoutNode(root, 0, a0, a1);
+        }
+    }
+}
+
+void RadialLayouter::layoutNodeCompact(MindMapNode *t, qsizetype level, double a0, double a1) {
+    const qsizetype n = t->childCount();
+    if (n == 0 || t->collapsed() || t->isHidden())
+        return;
+    double spread = 0, widest = 0, total = 0;
+    for (const MindMapNodePtr &child : t->children()) {
+        spread += diameterOf(child.get()) + 12;
+        widest = qMax(widest, diameterOf(child.get()));
+        total += weightOf(child.get());
+    }
+    total = qMax(total, 1.0);
+    const double innerRing = level - 1 < m_radii.size() ? m_radii.at(level - 1) : 0.0;
+    const double smallest = innerRing + (widest + diameterOf(t)) / 2 + 24;
+    const double range = std::abs(a1 - a0);
+    const double arcRadius = range > 0 ? spread / range : 0.0;
+    double margin = 0;
+    if (level >= 2 && t->parent() && t->parent()->childCount() >= 2)
+        margin = qMin(0.05 * (a1 - a0), maxSiblingMargin);
+    double radius = qMax(arcRadius, smallest);
+
+    const double span = (a1 - margin) - (a0 + margin);
+    QVarLengthArray<double, 32> from(n), to(n), diameters(n);
+    QVarLengthArray<QPointF, 32> points(n);
+    double alpha = a0 + margin;
+    for (qsizetype i = 0; i < n; ++i) {
+        const MindMapNode *child = t->childAtIndex(i);
+        from[i] = alpha;
+        alpha += span * weightOf(child) / total;
+        to[i] = alpha;
+        diameters[i] = diameterOf(child);
+        points[i] = ringPoint(radius, (from[i] + to[i]) / 2);
+    }
+    const double f = crowdingFactor(points.constData(), diameters.constData(), n, level == 1 && n >= 3);
+    if (f > 1.05)
+        radius *= f;
+    setRadius(level, radius);
+    for (qsizetype i = 0; i < n; ++i) {
+        MindMapNode *child = t->childAtIndex(i);
+        child->setLocation(ringPoint(radius, (from[i] + to[i]) / 2));
+        layoutNodeCompact(child, level + 1, from[i], to[i]);
+    }
+}
+
+} // namespace quorvix

@@ -1,0 +1,258 @@
+#include "layout/strict_horizontal_node_layouter.h"
+
+#include "layout/relation_path.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_relation.h"
+#include "styles/relation_style.h"
+
+#include <cmath>
+
+namespace quorvix {
+
+namespace {
+
+constexpr double gapX = 50;
+constexpr double hiddenSlotWidth = 32;
+constexpr double hiddenSlotHeight = 22;
+
+} // namespace
+
+double StrictHorizontalNodeLayouter::calcBranchHeight(const MindMapNode *node, qint64 count) {
+    const quint64 n = qMin(quint64(count), quint64(node->childCount()));
+    if (n < 1)
+        return 0;
+    double sum = 0;
+    for (quint64 i = 0; i < n; ++i)
+        sum += node->children().at(qsizetype(i))->measuredSize.height();
+    return sum;
+}
+
+void StrictHorizontalNodeLayouter::measureNode(MindMapNode *t, qint64 level) {
+    if (!t->isVisible()) {
+        t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
+        return;
+    }
+    double childrenH = 0;
+    if (!t->collapsed()) {
+        for (const MindMapNodePtr &child : t->children()) {
+            measureNode(child.get(), level + 1);
+            childrenH += child->measuredSize.height();
+        }
+    }
+    const QRectF box = extendedBox(t);
+    double ownH = box.height() + 6;
+    if (isUnderlined(t))
+        ownH += pathOf(t).leadOutWidth;
+    double h = qMax(childrenH, ownH);
+    if (t->childCount() > 1)
+        h += 6;
+    if (t->showHull())
+        h += 6;
+    if (level == 2 && childrenH > 0)
+        h += 3;
+    if (level == 1)
+        h += 20;
+    t->measuredSize = QSizeF(box.width(), h);
+}
+
+void StrictHorizontalNodeLayouter::layoutCentralTheme(MindMapNode *theme, double x, double y,
+                                                      bool positionTheme) {
+    QRectF box;
+    if (positionTheme) {
+        box = extendedBox(theme);
+        placeBoxCenter(theme, box, x, y);
+        box = extendedBox(theme);
+    } else {
+        box = theme->bounds();
+    }
+    const qsizetype n = theme->childCount();
+    if (n == 0)
+        return;
+
+    const double totalH = calcBranchHeight(theme, -1);
+    qsizetype k = n;
+    double rightH = totalH;
+    switch (theme->layoutDirection()) {
+    case DirectionRight:
+        break;
+    case DirectionLeft:
+        k = 0;
+        rightH = 0;
+        break;
+    case DirectionManual:
+        for (qsizetype i = 0; i < n; ++i) {
+            if (theme->childAtIndex(i)->location().x() < theme->location().x()) {
+                k = i;
+                break;
+            }
+        }
+        rightH = calcBranchHeight(theme, k);
+        break;
+    default: {
+        double sum = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            sum += theme->childAtIndex(i)->measuredSize.height();
+            if (sum >= totalH / 2) {
+                k = i + 1;
+                break;
+            }
+        }
+        const double before = calcBranchHeight(theme, k - 1);
+        const double upTo = calcBranchHeight(theme, k);
+        if (std::abs(2 * before - totalH) < std::abs(2 * upTo - totalH))
+            --k;
+        rightH = calcBranchHeight(theme, k);
+        break;
+    }
+    }
+    const double leftH = totalH - rightH;
+
+    if (positionTheme) {
+        const double block = qMax(qMax(rightH, leftH), box.height());
+        y += block / 2;
+        placeBoxCenter(theme, extendedBox(theme), x, y);
+        theme->measuredSize.setHeight(block);
+    } else {
+        theme->measuredSize = theme->bounds().size();
+    }
+    const double halfW = theme->measuredSize.width() / 2;
+    const QRectF bounds = theme->bounds();
+    const double inset = theme->borderInset();
+    const bool fromCentre = !connectCTAtEgdes() && borderStyleOf(theme) != BorderNone && !theme->parent();
+
+    // Right side.
+    QPointF start = fromCentre ? theme->location() : QPointF(bounds.right() - inset, theme->location().y());
+    theme->connectionPoint = start;
+    pathOf(theme).leadOutPoint = start;
+    double top = y - rightH / 2;
+    for (qsizetype i = 0; i < k; ++i) {
+        MindMapNode *child = theme->childAtIndex(i);
+        const double h = child->measuredSize.height();
+        layoutNode(child, x + halfW + gapX, top + h / 2, true);
+        top += h;
+    }
+
+    // Left side.
+    start = fromCentre ? theme->location() : QPointF(bounds.left() + inset, theme->location().y());
+    theme->connectionPoint = start;
+    pathOf(theme).leadOutPoint = start;
+    top = y - leftH / 2;
+    for (qsizetype i = k; i < n; ++i) {
+        MindMapNode *child = theme->childAtIndex(i);
+        const double h = child->measuredSize.height();
+        layoutNode(child, x - (halfW + gapX), top + h / 2, false);
+        top += h;
+    }
+}
+
+void StrictHorizontalNodeLayouter::layoutNode(MindMapNode *node, double marginX, double y, bool leftToRight) {
+    const double s = leftToRight ? 1 : -1;
+    placeBoxCenter(node, extendedBox(node), marginX + s * node->measuredSize.width() / 2, y);
+
+    const QPointF p = node->parent()->connectionPoint;
+    ParentRelation *relation = node->parentRelation();
+    RelationPath &path = relation->relationPath();
+    const double inset = node->borderInset();
+    double endX = marginX + s * inset;
+    double endY = node->location().y();
+    const bool underline = isUnderlined(node);
+    if (underline) {
+        endY = node->location().y() + node->size().height() / 2 + path.leadOutWidth / 2;
+        if (!node->isVisible())
+            endY = (endY + node->location().y()) / 2;
+    }
+    relation->setHasCustomPath(false);
+
+    const bool hidden = node->isHidden();
+    const double hiddenShift = hidden ? 8 * s : 0;
+    switch (relation->style()->relationPathStyle()) {
+    case PathOrtho:
+    case PathRounded: {
+        const double bend = endX - 25 * s;
+        path.setOrthogonalPoints(p, QPointF(bend, p.y()), QPointF(bend, endY),
+                                 QPointF(endX + hiddenShift, endY),
+                                 relation->style()->relationPathStyle() == PathRounded);
+        break;
+    }
+    case PathBezier:
+        path.setBezierP0(p, QPointF(p.x() + 30 * s, p.y()), QPointF(endX - 30 * s, endY),
+                         QPointF(endX + hiddenShift, endY));
+        break;
+    case PathStraight:
+        path.setStraightLine(p, QPointF(endX + hiddenShift, endY));
+        break;
+    default:
+        break;
+    }
+    endX += hiddenShift;
+
+    QPointF leadOut;
+    if (!hidden) {
+        leadOut = QPointF(node->location().x(), endY);
+        if (underline || (node->childCount() > 0 && !node->collapsed()))
+            leadOut.rx() += s * (node->size().width() / 2 - inset);
+        path.hasLeadOut = true;
+    } else {
+        leadOut = QPointF(endX, endY);
+        path.hasLeadOut = false;
+    }
+    node->connectionPoint = leadOut;
+    path.leadOutPoint = leadOut;
+    path.setHasLeadIn(false);
+    path.layoutDirection = leftToRight ? PathDirectionLeftToRight : PathDirectionRightToLeft;
+
+    if (!underline) {
+        const RelationLineStyle lineStyle = relation->style()->lineStyle();
+        if (lineStyle == PenTapered) {
+            if (MindMapNode *parent = node->parent())
+                pathOf(parent).leadOutPoint = parent->location();
+        } else if (lineStyle == PenReverseTapered) {
+            path.leadOutPoint = node->location();
+        }
+    }
+
+    if (node->childCount() > 0)
+        layoutChildren(node, marginX + s * (node->measuredSize.width() + gapX), y, leftToRight);
+}
+
+void StrictHorizontalNodeLayouter::layoutChildren(MindMapNode *node, double marginX, double y,
+                                                  bool leftToRight) {
+    const double columnH = calcBranchHeight(node, -1);
+    double top = y - columnH / 2;
+    for (const MindMapNodePtr &child : node->children()) {
+        const double h = child->measuredSize.height();
+        layoutNode(child.get(), marginX, top + h / 2, leftToRight);
+        top += h;
+    }
+}
+
+void StrictHorizontalNodeLayouter::doLayoutBranch(MindMapNode *node) {
+    if (!m_mindMap || !node)
+        return;
+    m_mindMap->beginUpdate();
+    measureNode(node, node->nodeLevel());
+    MindMapNode *parent = node->parent();
+    if (parent && node->layoutDirection() != DirectionManual) {
+        double s;
+        if (node->layoutDirection() == DirectionRight)
+            s = 1;
+        else if (node->layoutDirection() == DirectionLeft)
+            s = -1;
+        else
+            s = node->location().x() < parent->location().x() ? -1 : 1;
+        const double marginX = node->location().x() + s * (node->size().width() / 2 + gapX);
+        const double startY = isUnderlined(node) ? node->bounds().bottom() + pathOf(node).leadOutWidth / 2
+                                                 : node->location().y();
+        const QPointF start(node->location().x() + s * (node->size().width() / 2 - node->borderInset()),
+                            startY);
+        node->connectionPoint = start;
+        pathOf(node).leadOutPoint = start;
+        layoutChildren(node, marginX, node->location().y(), s > 0);
+    } else {
+        layoutCentralTheme(node, node->location().x(), node->location().y(), false);
+    }
+    m_mindMap->endUpdate();
+}
+
+} // namespace quorvix

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "layout/strict_node_layouter.h"
+
+namespace quorvix {
+
+// LayoutMode 1: the classic tree. Children stand in a column 50 points beside their
+// parent; a central theme's children split between its right and left side.
+// measuredSize is (own box width, height of the topic's horizontal slice).
+class StrictHorizontalNodeLayouter : public StrictNodeLayouter {
+public:
+    using StrictNodeLayouter::StrictNodeLayouter;
+
+    int getLayoutMode() const override { return 1; }
+    void doLayoutBranch(MindMapNode *node) override;
+    void layoutCentralTheme(MindMapNode *node, double x, double y, bool positionTheme) override;
+    void measureNode(MindMapNode *node, qint64 layoutLevel) override;
+
+    // Summed slice height of the first `count` children (count taken as unsigned).
+    static double calcBranchHeight(const MindMapNode *node, qint64 count);
+
+private:
+    void layoutNode(MindMapNode *node, double marginX, double y, bool leftToRight);
+    void layoutChildren(MindMapNode *node, double marginX, double y, bool leftToRight);
+};
+
+} // namespace quorvix
