@@ -13,6 +13,7 @@ public:
     void updateCenterConnectedPaths(MindMapNode *centralTheme, bool freeFormOnly) override;
     void updateBaselineConnectedPaths(MindMapNode *centralTheme) override;
     void updateLeftRightConnectedPaths(MindMapNode *centralTheme) override;
+    QPointF newCentralThemeLocation(MindMap *map) override;
 
     static DefaultMapLayoutServices *sharedServices();
 };

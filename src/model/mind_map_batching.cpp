@@ -172,8 +172,10 @@ void MindMap::updateRelationPaths() {
     MapLayoutServices *services = MapLayoutServices::instance();
     const ConnectionStyle style = connectionStyle();
     for (const MindMapNodePtr &theme : std::as_const(m_centralThemes)) {
+        // A central theme's own line has no direction; routing starts afresh.
+        theme->parentRelation()->relationPath().layoutDirection = PathDirectionNone;
         if (!services)
-            break;
+            continue;
         switch (style) {
         case ConnectionLeftRight:
             services->updateLeftRightConnectedPaths(theme.get());

@@ -216,8 +216,8 @@ TEST_F(RoutingTest, MapRoutesByItsConnectionStyle) {
     setBorder(child, BorderRoundRect);
     setConnection(ConnectionLeftRight);
     map.requestLayout();
-    map.validateElementStates();
-    EXPECT_POINT(path(child).p3, 200 + child->borderInset(), 0);
+    map.validateElementStates(); // topics take their measured sizes here
+    EXPECT_POINT(path(child).p3, child->bounds().left() + child->borderInset(), 0);
 }
 
 } // namespace

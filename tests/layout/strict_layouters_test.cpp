@@ -254,8 +254,8 @@ TEST_F(StrictLayoutTest, MapLayoutPassRunsTheInstalledLayouters) {
     EXPECT_POINT(child->location(), -500, -500);
     map.unlockAutoLayout();
     map.requestLayout();
-    map.validateElementStates();
-    EXPECT_DOUBLE_EQ(child->bounds().left(), 100);
+    map.validateElementStates(); // topics take their measured sizes here
+    EXPECT_DOUBLE_EQ(child->bounds().left(), theme->bounds().right() + 50);
 }
 
 } // namespace
