@@ -19,9 +19,15 @@ public:
     // Routes the line between its two topics.
     virtual void updatePath() {}
 
+    // ---- stored with the map ----
+    // Drawn like a parent line (styled as a hierarchy relation).
+    bool asHierarchy() const { return m_asHierarchy; }
+    void setAsHierarchy(bool asHierarchy) { m_asHierarchy = asHierarchy; }
+
 private:
     MindMapNode *m_source = nullptr;
     MindMapNode *m_target = nullptr;
+    bool m_asHierarchy = false;
 };
 
 using CrossLinkPtr = std::shared_ptr<CrossLink>;

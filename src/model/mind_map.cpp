@@ -324,19 +324,6 @@ void MindMap::setUndoManager(UndoManager *manager) {
         m_undoManager->setLevelsOfUndo(kUndoLevels);
 }
 
-void MindMap::prepareUndoableOperation(const QString &nameKey) {
-    // Snapshots are taken through the map format; until one is installed a
-    // command still marks its document changed so that nothing goes unsaved.
-    m_delayedUndoState.clear();
-    m_delayedUndoOperation.clear();
-    cancelEditorModes();
-    if (m_readOnly)
-        return;
-    Q_UNUSED(nameKey);
-    if (m_document && !m_document->isDocumentEdited())
-        m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
-}
-
 // ---- selection (basic) ----------------------------------------------------
 
 MindMapNode *MindMap::selectedNode() const {

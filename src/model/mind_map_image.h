@@ -3,6 +3,9 @@
 #include <QSizeF>
 
 #include "model/contained_element.h"
+#include "model/image_source.h"
+
+#include <optional>
 
 namespace quorvix {
 
@@ -33,6 +36,10 @@ public:
 
     static bool equalStrings(const QString &a, const QString &b);
 
+    // ---- stored with the map ----
+    const std::optional<ImageSource> &imageSource() const { return m_imageSource; }
+    void setImageSource(const std::optional<ImageSource> &source) { m_imageSource = source; }
+
 private:
     double m_angle = 0;
     double m_scale = 1.0;
@@ -41,6 +48,7 @@ private:
     QString m_thumbnailHash;
     QString m_imageLink;
     bool m_positionLocked = false;
+    std::optional<ImageSource> m_imageSource;
 };
 
 } // namespace quorvix

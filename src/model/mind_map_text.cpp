@@ -2,6 +2,7 @@
 
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "styles/mind_map_style.h"
 
 namespace quorvix {
 
@@ -20,6 +21,22 @@ void MindMapText::setText(const QString &text, TextFormat format) {
     m_textFormat = format;
     if (MindMap *map = mindMap())
         map->invalidateSearchMatches();
+}
+
+} // namespace quorvix
+
+// ---- stored with the map ----
+
+namespace quorvix {
+
+TextStyle *MindMapText::style() {
+    if (!m_style) {
+        std::shared_ptr<TextStyle> parent;
+        if (MindMap *map = mindMap(); map && map->style())
+            parent = map->style()->textStyle();
+        m_style = std::make_shared<TextStyle>(parent);
+    }
+    return m_style.get();
 }
 
 } // namespace quorvix

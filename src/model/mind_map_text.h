@@ -3,6 +3,9 @@
 #include <QSizeF>
 
 #include "model/contained_element.h"
+#include "styles/text_style.h"
+
+#include <memory>
 
 namespace quorvix {
 
@@ -25,11 +28,16 @@ public:
     void setSize(const QSizeF &size) { m_size = size; }
     virtual void textStyleChanged() {}
 
+    // ---- stored with the map ----
+    // The free text's own style, inheriting from the map style's free-text style; made on first use.
+    TextStyle *style();
+
 private:
     QString m_text = QStringLiteral("");
     TextFormat m_textFormat = TextFormatMarkdown;
     int m_editingState = 0;
     QSizeF m_size{24, 24};
+    std::shared_ptr<TextStyle> m_style;
 };
 
 } // namespace quorvix

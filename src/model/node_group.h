@@ -3,6 +3,9 @@
 #include <QList>
 
 #include "model/mind_map_element.h"
+#include "styles/node_group_style.h"
+
+#include <memory>
 
 namespace quorvix {
 
@@ -27,9 +30,13 @@ public:
     // Refits the border around its topics.
     virtual void updateBounds();
 
+    // ---- stored with the map ----
+    NodeGroupStyle *style() const { return m_style.get(); }
+
 private:
     QList<MindMapNode *> m_nodes;
     QRectF m_bounds;
+    std::shared_ptr<NodeGroupStyle> m_style = std::make_shared<NodeGroupStyle>();
 };
 
 using NodeGroupPtr = std::shared_ptr<NodeGroup>;
