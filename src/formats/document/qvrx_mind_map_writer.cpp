@@ -208,8 +208,20 @@ void QvrxMindMapWriter::copySelectionToClipboard(MindMap *mindMap) {
 
 void QvrxMindMapWriter::collectHierarchicallyOrderedNodes() {
     m_nodes.clear();
-    for (const MindMapNodePtr &theme : mindMap()->centralThemes())
+    MindMap *map = mindMap();
+    for (const MindMapNodePtr &theme : map->centralThemes())
         theme->collectNodeAndChildrenInArray(m_nodes);
+    if (m_nodes.size() == map->nodes().size())
+        return;
+    // Roots the list of central themes does not hold yet (a map still being built): after them.
+    QSet<const MindMapNode *> written(m_nodes.cbegin(), m_nodes.cend());
+    for (const MindMapNodePtr &node : map->nodes())
+        if (!node->parent() && !written.contains(node.get())) {
+            const qsizetype from = m_nodes.size();
+            node->collectNodeAndChildrenInArray(m_nodes);
+            for (qsizetype i = from; i < m_nodes.size(); ++i)
+                written.insert(m_nodes.at(i));
+        }
 }
 
 void QvrxMindMapWriter::buildNodeIndexMap() {
