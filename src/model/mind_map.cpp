@@ -322,67 +322,6 @@ void MindMap::setUndoManager(UndoManager *manager) {
         m_undoManager->setLevelsOfUndo(kUndoLevels);
 }
 
-void MindMap::prepareUndoableOperation(const QString &nameKey) {
-    // Snapshots are taken through the map format; until one is installed a
-    // command still marks its document changed so that nothing goes unsaved.
-    m_delayedUndoState.clear();
-    m_delayedUndoOperation.clear();
-    cancelEditorModes();
-    if (m_readOnly)
-        return;
-    Q_UNUSED(nameKey);
-    if (m_document && !m_document->isDocumentEdited())
-        m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
-}
-
-void MindMap::pushStateToUndoManager(const QString &nameKey) {
-    if (m_readOnly)
-        return;
-    const bool replaying = m_undoManager && (m_undoManager->isUndoing() || m_undoManager->isRedoing());
-    if (!replaying) {
-        clearDelayedUndoState();
-        // The snapshot names the selection by GUID.
-        if (MindMapElement *focused = focusedElement())
-            focused->guid();
-    }
-    Q_UNUSED(nameKey);
-    if (!replaying && m_document && !m_document->isDocumentEdited())
-        m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
-}
-
-MindMapNode *MindMap::prepareUndoableNodeOperation(const QString &nameKey) {
-    clearDelayedUndoState();
-    MindMapNode *node = cancelEditorModes();
-    if (!node)
-        return nullptr;
-    pushStateToUndoManager(nameKey);
-    forceNodeVisible(node);
-    return node;
-}
-
-QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
-    clearDelayedUndoState();
-    if (MindMapElement *focused = focusedElement())
-        focused->guid();
-    // Until snapshots exist the token is a serial number: only the token of the
-    // pending gesture registers anything.
-    m_delayedUndoState = QByteArray("pending-") + QByteArray::number(++m_delayedUndoSerial);
-    m_delayedUndoOperation = nameKey;
-    return m_delayedUndoState;
-}
-
-void MindMap::pushDelayedUndoableOperation(const QByteArray &undoState) {
-    const bool pending = !undoState.isEmpty() && undoState == m_delayedUndoState;
-    if (pending && !m_readOnly && m_document && !m_document->isDocumentEdited())
-        m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
-    clearDelayedUndoState();
-}
-
-void MindMap::clearDelayedUndoState() {
-    m_delayedUndoState.clear();
-    m_delayedUndoOperation = QString();
-}
-
 // ---- search (basic) -------------------------------------------------------
 
 void MindMap::invalidateSearchMatches() {

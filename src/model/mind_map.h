@@ -19,6 +19,7 @@
 #include "model/mind_map_types.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
+#include "platform/quorvix_error.h"
 #include "styles/element_style.h"
 #include "styles/style_notifications.h"
 
@@ -39,6 +40,8 @@ class ParentRelation;
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
 inline const QString MindMapStylesheetChangedNotification = QStringLiteral("MindMapStylesheetChanged");
+// Posted when an undo or redo snapshot could not be read (user info: "code", "reason").
+inline const QString MindMapUndoStateFailedNotification = QStringLiteral("MindMapUndoStateFailed");
 
 // The criteria of the current search.
 struct MindMapSearchData {
@@ -160,17 +163,22 @@ public:
     void setUndoManager(UndoManager *manager);
     // Records one undo step under a localisation key (the snapshot is taken by the map format).
     void prepareUndoableOperation(const QString &nameKey);
-    // ---- undo entry points of commands and gestures ----
-    void pushStateToUndoManager(const QString &nameKey);
-    // The focused topic of an enabled map, with the step recorded; nullptr (and no step) otherwise.
-    MindMapNode *prepareUndoableNodeOperation(const QString &nameKey);
-    // Takes the pending snapshot of a gesture and answers it as the gesture's token.
-    QByteArray prepareDelayedUndoableOperation(const QString &nameKey);
-    void pushDelayedUndoableOperation(const QByteArray &undoState);
-    void clearDelayedUndoState();
-    bool hasDelayedUndoState() const { return !m_delayedUndoState.isEmpty(); }
     const QString &delayedUndoOperation() const { return m_delayedUndoOperation; }
     void setDelayedUndoOperation(const QString &name) { m_delayedUndoOperation = name; }
+    // Whole-map snapshots (mind_map_undo.cpp). A snapshot is the map document's bytes; a pending
+    // gesture's snapshot is its token and is compared by identity.
+    void pushStateToUndoManager(const QString &name);
+    // Reloads the map from a snapshot after registering the present state as the inverse step. A
+    // snapshot that does not read leaves the map as it was and answers false (error filled).
+    bool applyUndoState(const QByteArray &state, QuorvixError *error = nullptr);
+    MindMapNode *prepareUndoableNodeOperation(const QString &nameKey);
+    QByteArray prepareDelayedUndoableOperation(const QString &nameKey);
+    void pushDelayedUndoableOperation(const QByteArray &token);
+    bool cancelDelayedUndoableOperation(const QByteArray &token);
+    void clearDelayedUndoState();
+    bool hasDelayedUndoState() const { return !m_delayedUndoState.isNull(); }
+    QByteArray imageTransformBegan();
+    void imageTransformEnded(MindMapImage *image, const QByteArray &token);
 
     // ---- update batching and validation ----
     void beginUpdate();
@@ -243,6 +251,28 @@ public:
     void setEditorScrollState(const MindMapEditorScrollState &state);
     MindMapEditorScrollState *loadedEditorScrollState() const { return m_editorScrollState.get(); }
 
+    // ---- loading protocol and format dispatch (mind_map_loading.cpp) ----
+    // Opens the loading bracket: one update batch, the map cleared, undo registration off.
+    void beginLoading();
+    // Closes it: central themes, cross-link check, style sheet, selection, layout, signals.
+    void loadingCompleted();
+    MindMapNode *addNodeLoadingAtLocation(const QPointF &location);
+    // The first topic (in topic order) whose temporary id is `id`; ids below 0 find nothing.
+    MindMapNode *findNodeOnId(qint64 id) const;
+    void nodesLoadedFromIndex(qsizetype index);
+    void rethinkCentralThemes();
+    void resetIdsForExistingNodes();
+    // Drops cross links with a missing end, equal ends, parent and child ends, and duplicates.
+    void removeInvalidLoadedCrossLinks();
+    bool readFromData(const QByteArray &data, const QString &guid, int fileFormat,
+                      QuorvixError *error = nullptr);
+    QByteArray exportDataOfFormat(int format);
+    QByteArray dataOfType(int format, QuorvixError *error = nullptr);
+    static int detectMindMapFormat(const QByteArray &data);
+    static QString exportFileName(const QString &title);
+    QString exportFileName() { return exportFileName(title()); }
+    QSizeF imageExportSize();
+
     // ---- listeners ----
     MindMapNodeEditor *nodeEditor() const { return m_nodeEditor; }
     void setNodeEditor(MindMapNodeEditor *editor) { m_nodeEditor = editor; }
@@ -297,7 +327,6 @@ public:
 
     // ==== topic structure and drags (mind_map_structure.cpp) ====
     MindMapNode *addMindMapNodeAsChild(MindMapNode *parent, const QPointF &location);
-    void rethinkCentralThemes();
     void removeMindMapNode(MindMapNode *node);
     void removeChildNodes(MindMapNode *node);
     void nodeDeleted(MindMapNode *node);
@@ -428,6 +457,11 @@ private:
     std::shared_ptr<StyleSheet> m_styleSheet;
     std::shared_ptr<LeveledMindMapStyle> m_defaultStyle;
     std::shared_ptr<MindMapStyle> m_style;
+    // Temporary-id look-up of the loaders: id → position in m_nodes, first match wins.
+    mutable QHash<qint64, qsizetype> m_idIndex;
+    mutable bool m_idIndexValid = false;
+    // Undo steps hold this weakly: a step outliving the map does nothing.
+    std::shared_ptr<int> m_undoTarget = std::make_shared<int>(0);
 
     void initializeStyles();
     void observeStyleNotifications();

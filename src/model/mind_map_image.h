@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "model/contained_element.h"
+#include "model/image_source.h"
+
+#include <optional>
 
 namespace quorvix {
 

@@ -68,15 +68,6 @@ MindMapNode *MindMap::internalAddCentralTheme(const QString &text) {
     return node;
 }
 
-void MindMap::rethinkCentralThemes() {
-    m_centralThemes.clear();
-    for (const MindMapNodePtr &node : std::as_const(m_nodes))
-        if (!node->parent())
-            m_centralThemes.append(node);
-    if (m_mainCentralTheme && m_mainCentralTheme->parent())
-        m_mainCentralTheme = nullptr;
-}
-
 void MindMap::removeCentralTheme(MindMapNode *node) {
     const qsizetype index = indexOfCentralTheme(node);
     if (index < 0)

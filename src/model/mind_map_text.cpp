@@ -253,3 +253,19 @@ void MindMapText::applyDefaultWrap(bool force) {
 }
 
 } // namespace quorvix
+
+// ---- stored with the map ----
+
+namespace quorvix {
+
+TextStyle *MindMapText::style() {
+    if (!m_style) {
+        std::shared_ptr<TextStyle> parent;
+        if (MindMap *map = mindMap(); map && map->style())
+            parent = map->style()->textStyle();
+        m_style = std::make_shared<TextStyle>(parent);
+    }
+    return m_style.get();
+}
+
+} // namespace quorvix

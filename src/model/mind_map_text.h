@@ -97,6 +97,10 @@ public:
     // the wrap command is given.
     void applyDefaultWrap(bool force = false);
 
+    // ---- stored with the map ----
+    // The free text's own style, inheriting from the map style's free-text style; made on first use.
+    TextStyle *style();
+
 private:
     std::shared_ptr<TextStyle> m_style;
     quint64 m_updateState = 0;

@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+
+#include "model/image_source.h"
 
 namespace quorvix {
 
@@ -27,12 +30,20 @@ public:
     virtual void customImagesChanged(const QString & /*imageHash*/, int /*operation*/) {}
     virtual bool isCustomIcon() const { return false; }
 
+    // ---- stored with the map ----
+    // The user's scale of the icon; NoIconCustomScale (0) when none.
+    double customScale() const { return m_customScale; }
+    void setCustomScale(double scale) { m_customScale = scale; }
+
 protected:
     QString m_imageName;
     QSizeF m_size{20, 20};
     double m_hMargin = 0;
     double m_vMargin = 0;
+    double m_customScale = 0;
 };
+
+inline constexpr double NoIconCustomScale = 0;
 
 class StockIcon : public NodeIcon {
 public:
@@ -60,6 +71,16 @@ class EmbeddedImage : public CustomIcon {
 public:
     EmbeddedImage(MindMapNode *node, const QString &imageHash) : CustomIcon(node, imageHash) {}
     QString embeddedHash() const { return m_imageName; }
+
+    // ---- stored with the map ----
+    double scale() const { return m_scale; }
+    void setScale(double scale) { m_scale = scale; }
+    const std::optional<ImageSource> &imageSource() const { return m_imageSource; }
+    void setImageSource(const std::optional<ImageSource> &source) { m_imageSource = source; }
+
+private:
+    double m_scale = 1.0;
+    std::optional<ImageSource> m_imageSource;
 };
 
 } // namespace quorvix

@@ -143,11 +143,11 @@ TEST(ValueSets, UnknownInputFollowsEachSetsRule) {
     EXPECT_EQ(callOut, CallOutNone);
     TextAlignment alignment = AlignCenter;
     EXPECT_FALSE(stringToTextAlignment("top", &alignment));
-    ImageSourceType source = ImageSourceDrawing;
+    ImageSourceType source = ImageSourceType::Drawing;
     EXPECT_FALSE(stringToImageSourceType("Cache", &source));
-    EXPECT_EQ(source, ImageSourceDrawing);
+    EXPECT_EQ(source, ImageSourceType::Drawing);
     EXPECT_TRUE(stringToImageSourceType("cache", &source));
-    EXPECT_EQ(source, ImageSourceCache);
+    EXPECT_EQ(source, ImageSourceType::Cache);
     EXPECT_TRUE(imageSourceTypeToString(ImageSourceType(2)).isNull());
 
     // Layout sets.

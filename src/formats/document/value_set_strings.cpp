@@ -247,7 +247,7 @@ TextFormat stringToTextFormat(QAnyStringView text, TextFormat defaultFormat) {
 }
 
 QString imageSourceTypeToString(ImageSourceType type) {
-    return wordAt(imageSourceWords(), type);
+    return wordAt(imageSourceWords(), int(type));
 }
 
 bool stringToImageSourceType(QAnyStringView text, ImageSourceType *type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/image_source.h"
 #include "model/mind_map_types.h"
 #include "model/value_sets.h"
 
@@ -14,7 +15,6 @@
 // absent, empty or unknown text.
 namespace quorvix {
 
-enum ImageSourceType : int { ImageSourceCache = 0, ImageSourceDrawing = 1 };
 
 // The program that wrote a map document (the root's generator attribute).
 enum QvrxGeneratorType : int {

@@ -1,0 +1,106 @@
+// Writing and reading the map document of generated maps, each beside libxml2 doing only its own
+// part on a document of the same size: serialising the same tree, and merely parsing the same bytes.
+// The ratios map ÷ libxml2 and the growth from 10,000 to 50,000 topics are what to read.
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "map_generator.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+
+#include <benchmark/benchmark.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <QGuiApplication>
+
+#include <map>
+#include <memory>
+
+using namespace quorvix;
+
+namespace {
+
+struct Fixture {
+    std::unique_ptr<MindMap> map;
+    QByteArray document;
+};
+
+// Released before the application object goes away.
+std::map<int, Fixture> &fixtures() {
+    static std::map<int, Fixture> all;
+    return all;
+}
+
+Fixture &fixtureFor(int count) {
+    Fixture &fixture = fixtures()[count];
+    if (!fixture.map) {
+        fixture.map = std::make_unique<MindMap>();
+        bench::generateMap(*fixture.map, bench::MapShape::Balanced, count, true);
+        fixture.map->rethinkCentralThemes();
+        fixture.map->validateElementStates();
+        fixture.document = QvrxMindMapWriter::writeMindMap(fixture.map.get());
+    }
+    return fixture;
+}
+
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
+
+void BM_WriteMap(benchmark::State &state) {
+    Fixture &fixture = fixtureFor(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QvrxMindMapWriter::writeMindMap(fixture.map.get()));
+    state.counters["bytes"] = double(fixture.document.size());
+}
+
+// libxml2 serialising an already built tree of the same document.
+void BM_SerialiseRawLibxml2(benchmark::State &state) {
+    Fixture &fixture = fixtureFor(int(state.range(0)));
+    xmlDocPtr doc = xmlReadMemory(fixture.document.constData(), int(fixture.document.size()), nullptr,
+                                  nullptr, kParseOptions);
+    for (auto _ : state) {
+        xmlChar *out = nullptr;
+        int size = 0;
+        xmlDocDumpFormatMemoryEnc(doc, &out, &size, "UTF-8", 1);
+        benchmark::DoNotOptimize(size);
+        xmlFree(out);
+    }
+    xmlFreeDoc(doc);
+}
+
+void BM_ReadMap(benchmark::State &state) {
+    Fixture &fixture = fixtureFor(int(state.range(0)));
+    MindMap target;
+    for (auto _ : state) {
+        const bool ok = target.readFromData(fixture.document, QString(), MindMapFormatXml);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
+// libxml2 merely parsing the same bytes into a tree.
+void BM_ParseRawLibxml2(benchmark::State &state) {
+    Fixture &fixture = fixtureFor(int(state.range(0)));
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(fixture.document.constData(), int(fixture.document.size()), nullptr,
+                                      nullptr, kParseOptions);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_WriteMap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialiseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixtures().clear();
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "formats/document/mind_map_filer_base.h"
+
+#include "model/mind_map.h"
+
+#include <QHash>
+#include <vector>
+
+namespace quorvix {
+
+void MindMapFilerBase::resetIdsForExistingNodes() {
+    m_mindMap->resetIdsForExistingNodes();
+}
+
+MindMapNode *MindMapFilerBase::addNodeLoadingAtLocation(const QPointF &location) {
+    return m_mindMap->addNodeLoadingAtLocation(location);
+}
+
+void MindMapFilerBase::nodesLoadedFromIndex(qsizetype index) {
+    m_mindMap->nodesLoadedFromIndex(index);
+}
+
+CrossLink *MindMapFilerBase::addCrossLinkFromSource(MindMapNode *source, MindMapNode *target) {
+    return m_mindMap->internalAddCrossLinkFromSource(source, target);
+}
+
+NodeGroup *MindMapFilerBase::addNodeGroup(const QList<MindMapNode *> &nodes) {
+    return m_mindMap->createNodeGroupLoading(nodes);
+}
+
+void MindMapFilerBase::linkLoadedNodesToParents(qsizetype firstIndex) {
+    const QList<MindMapNodePtr> &nodes = m_mindMap->nodes();
+    const qsizetype count = nodes.size() - firstIndex;
+    if (count <= 0)
+        return;
+    // Union-find over the new topics' trees. A topic being linked has no parent yet, so it is the
+    // root of its tree; the link closes a cycle exactly when the parent lies in that same tree.
+    QHash<const MindMapNode *, qsizetype> position;
+    position.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        position.insert(nodes.at(firstIndex + i).get(), i);
+    std::vector<qsizetype> up(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        up[size_t(i)] = i;
+    auto find = [&up](qsizetype i) {
+        qsizetype root = i;
+        while (up[size_t(root)] != root)
+            root = up[size_t(root)];
+        while (up[size_t(i)] != root) { // path compression
+            const qsizetype next = up[size_t(i)];
+            up[size_t(i)] = root;
+            i = next;
+        }
+        return root;
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        MindMapNode *node = nodes.at(firstIndex + i).get();
+        if (node->parentId < 0)
+            continue;
+        MindMapNode *parent = m_mindMap->findNodeOnId(node->parentId);
+        if (!parent || parent == node)
+            continue;
+        const auto it = position.constFind(parent);
+        if (it != position.cend()) {
+            const qsizetype parentRoot = find(it.value());
+            if (parentRoot == i)
+                continue; // the parent is below this topic
+            up[size_t(i)] = parentRoot;
+        } else {
+            // A topic from before this read: its own tree cannot hold a new topic.
+            MindMapNode *ancestor = parent;
+            bool cycle = false;
+            while (ancestor) {
+                if (ancestor == node) {
+                    cycle = true;
+                    break;
+                }
+                ancestor = ancestor->parent();
+            }
+            if (cycle)
+                continue;
+        }
+        node->linkToParent(parent);
+    }
+}
+
+} // namespace quorvix

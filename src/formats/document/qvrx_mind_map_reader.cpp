@@ -1,0 +1,671 @@
+#include "formats/document/qvrx_mind_map_reader.h"
+
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "formats/document/value_set_strings.h"
+#include "formats/document/xml_element_helpers.h"
+#include "layout/node_layout_params.h"
+#include "layout/node_layouter.h"
+#include "model/cross_link.h"
+#include "model/custom_image_store.h"
+#include "model/data_helpers.h"
+#include "model/diagram_link.h"
+#include "model/mind_map.h"
+#include "model/mind_map_image.h"
+#include "model/mind_map_relation.h"
+#include "model/mind_map_text.h"
+#include "model/node_group.h"
+#include "model/node_hull_style.h"
+#include "model/node_icon.h"
+#include "platform/string_table.h"
+#include "styles/mind_map_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
+#include "styles/style_manager.h"
+#include "styles/style_sheet.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <cmath>
+
+namespace quorvix {
+
+namespace {
+
+double finiteOr(double value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+std::optional<ImageSource> readImageSource(const XmlElement &parent) {
+    const XmlElement element = firstElementForName(parent, "source");
+    if (element.isNull())
+        return std::nullopt;
+    ImageSourceType type = ImageSourceType::Cache;
+    if (!stringToImageSourceType(attributeAsString(element, "type"), &type))
+        return std::nullopt;
+    ImageSource source(type, attributeAsString(element, "source"));
+    source.setScribbleId(attributeAsString(element, "scribble"));
+    return source;
+}
+
+QuorvixError readerError(int code, const QString &reasonKey) {
+    return QuorvixErrorWithDetails(code, localizedString(QStringLiteral("error_caption")),
+                                   localizedString(reasonKey));
+}
+
+// A GUID that names another map (a link target) is taken only in the map GUID alphabet.
+QString checkedGuid(const QString &guid) {
+    return isValidGuidString(guid) ? guid : QString();
+}
+
+} // namespace
+
+QvrxMindMapReader::QvrxMindMapReader(MindMap *mindMap) : MindMapFilerBase(mindMap) {}
+
+// ---- class operations ---------------------------------------------------------
+
+bool QvrxMindMapReader::readMindMap(MindMap *mindMap, const QByteArray &data, QuorvixError *error) {
+    if (!mindMap)
+        return false;
+    QvrxMindMapReader reader(mindMap);
+    return reader.readMindMapFromData(data, error);
+}
+
+bool QvrxMindMapReader::loadMindMap(MindMap *mindMap, const QByteArray &undoState, QuorvixError *error) {
+    return readMindMap(mindMap, undoState, error);
+}
+
+bool QvrxMindMapReader::pasteFromClipboard(MindMap *mindMap, bool asCentralTheme, QuorvixError *error) {
+    QByteArray data;
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        if (const QMimeData *mime = app->clipboard()->mimeData();
+            mime && mime->hasFormat(MindMapPasteboardType))
+            data = mime->data(MindMapPasteboardType);
+    if (data.isEmpty()) {
+        setError(error, readerError(1, QStringLiteral("db_unspecified_error")));
+        return false;
+    }
+    return pasteFromData(mindMap, data, asCentralTheme, error);
+}
+
+bool QvrxMindMapReader::pasteFromData(MindMap *mindMap, const QByteArray &data, bool asCentralTheme,
+                                      QuorvixError *error) {
+    if (!mindMap)
+        return false;
+    if (data.isEmpty()) {
+        setError(error, readerError(1, QStringLiteral("db_unspecified_error")));
+        return false;
+    }
+    QvrxMindMapReader reader(mindMap);
+    mindMap->beginUpdate();
+    const MindMapLoadingState before = mindMap->loadingState();
+    mindMap->setLoadingState(MindMapLoadingState::Pasting);
+    const bool ok = reader.internalPasteFromData(data, asCentralTheme, error);
+    mindMap->setLoadingState(before);
+    mindMap->endUpdate();
+    return ok;
+}
+
+// ---- loading ------------------------------------------------------------------
+
+bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *error) {
+    if (data.isEmpty())
+        return false;
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    XmlDocument doc = XmlDocument::fromData(data, error, options);
+    if (doc.isNull())
+        return false;
+    const XmlElement root = doc.rootElement();
+    if (root.isNull() || !root.hasName(cQuorvixRootTagName))
+        return false;
+    readDocumentProperties(root);
+    const XmlElement mindmap = firstElementForName(root, "mindmap");
+    if (mindmap.isNull())
+        return false;
+    m_document = std::move(doc);
+    m_mindmapElement = mindmap;
+    return true;
+}
+
+void QvrxMindMapReader::readParsedDocument() {
+    if (m_mindmapElement.isNull())
+        return;
+    MindMap *map = mindMap();
+    map->documentInformation().setLoadedVersion(m_documentVersion);
+    const qsizetype first = map->nodes().size();
+    readMetaData(m_mindmapElement);
+    readNodes(m_mindmapElement);
+    nodesLoadedFromIndex(first);
+    map->rethinkCentralThemes();
+    readCrossLinks(m_mindmapElement);
+    readNodeGroups(m_mindmapElement);
+    if (m_mainCentralThemeId >= 0)
+        if (MindMapNode *main = map->findNodeOnId(m_mainCentralThemeId); main && !main->parent())
+            map->setMainCentralTheme(main);
+    restoreSelection();
+}
+
+bool QvrxMindMapReader::readMindMapFromData(const QByteArray &data, QuorvixError *error) {
+    if (!parseDocument(data, error))
+        return false;
+    readParsedDocument();
+    return true;
+}
+
+void QvrxMindMapReader::readDocumentProperties(XmlElement root) {
+    m_generator = stringToQvrxGeneratorType(attributeAsString(root, "generator"));
+    m_generatorVersion = attributeAsString(root, "gen-version");
+    m_documentVersion = attributeAsInteger(root, "doc-version", -1);
+    m_documentScaleFactor = qvrxGeneratorScaleFactor(m_generator);
+}
+
+void QvrxMindMapReader::takeGuid(MindMapElement *element, const XmlElement &source) {
+    if (m_isPasting || !element)
+        return;
+    const QString guid = attributeAsString(source, "guid");
+    if (guid.isEmpty())
+        return;
+    // Only the element GUID alphabet is taken; anything else gets a fresh GUID.
+    element->setGuid(isValidGuidString(guid) ? guid : createBase64GUIDString());
+}
+
+// ---- meta data ----------------------------------------------------------------
+
+void QvrxMindMapReader::readMetaData(XmlElement mindmapElement) {
+    const XmlElement meta = firstElementForName(mindmapElement, "meta");
+    if (meta.isNull())
+        return;
+    MindMap *map = mindMap();
+    DocumentInformation &info = map->documentInformation();
+    if (const XmlElement guid = firstElementForName(meta, "guid"); !guid.isNull()) {
+        const QString value = attributeAsString(guid, "guid");
+        info.setLoadedGuid(isValidGuidString(value) ? value : createGUIDString());
+    }
+    if (const XmlElement newMap = firstElementForName(meta, "new-map"); !newMap.isNull()) {
+        if (attributeAsBool(newMap, "add-theme", false))
+            info.setIsNewMap(true);
+        const QString theme = attributeAsString(newMap, "theme-text");
+        if (!theme.isEmpty())
+            info.setDefaultTheme(theme);
+    }
+    if (const XmlElement title = firstElementForName(meta, "title");
+        !title.isNull() && attributeAsBool(title, "customized", false))
+        map->setCustomTitle(restoreLineBreaks(attributeAsString(title, "text")));
+    readMapStyle(meta, mindmapElement);
+    const XmlElement numbering = firstElementForName(meta, "auto-numbering");
+    map->setAutoNumberStyle(numbering.isNull() ? AutoNumberOff
+                                               : strToAutoNumberStyle(attributeAsString(numbering, "style")));
+
+    MindMapEditorScrollState state;
+    state.setRestoreMode(MindMapEditorScrollState::RestoreCenterAndShowSelection);
+    const XmlElement scroll = firstElementForName(meta, "scrollstate");
+    if ((m_generator == QvrxGeneratorOSX || m_generator == QvrxGeneratorOSXN) && !scroll.isNull()) {
+        const qint64 zoom = attributeAsInteger(scroll, "zoom", state.zoomPercentage());
+        state.setZoomPercentage(int(qBound<qint64>(qint64(1), zoom, qint64(100000))));
+        const double x = attributeAsDouble(scroll, "x", std::nan(""));
+        const double y = attributeAsDouble(scroll, "y", std::nan(""));
+        const bool valid = std::isfinite(x) && std::isfinite(y);
+        state.setOffset(valid ? QPointF(x, y) : QPointF());
+        state.setOffsetValid(valid);
+    }
+    map->setEditorScrollState(state);
+
+    readSelectionState(meta);
+    if (const XmlElement main = firstElementForName(meta, "main-centraltheme"); !main.isNull())
+        m_mainCentralThemeId = attributeAsInteger(main, "id", -1);
+}
+
+void QvrxMindMapReader::readMapStyle(XmlElement meta, XmlElement) {
+    const XmlElement style = firstElementForName(meta, "style");
+    if (style.isNull())
+        return;
+    MindMap *map = mindMap();
+    // Inline custom style sheets are not supported by this build: the key decides.
+    const std::shared_ptr<StyleSheet> sheet =
+        StyleManager::styleManager()->getStyleOnKey(attributeAsString(style, "key"), true);
+    if (sheet)
+        map->assignStyleSheet(sheet);
+    MindMapStyle *own = map->style().get();
+    StyleUpdateBatch batch(own);
+    own->reset();
+    readMindMapStyle(own, style);
+}
+
+void QvrxMindMapReader::readSelectionState(XmlElement meta) {
+    const XmlElement element = firstElementForName(meta, "selection");
+    if (element.isNull())
+        return;
+    m_selectionState.setElementGuid(attributeAsString(element, "guid"));
+    m_selectionState.elementType = stringToElementType(attributeAsString(element, "type"));
+    m_selectionState.containerType = stringToElementType(attributeAsString(element, "container-type"));
+    m_selectionState.childSelection =
+        m_selectionState.elementType == ElementTypeImage || m_selectionState.elementType == ElementTypeText;
+    const qint64 childIndex = attributeAsInteger(element, "child-index", -1);
+    m_selectionState.childIndex = attributeAsInteger(element, "image", childIndex);
+    m_selectionState.sourceId = attributeAsInteger(element, "source", -1);
+    m_selectionState.nodeId = attributeAsInteger(element, "id", -1);
+}
+
+void QvrxMindMapReader::restoreSelection() {
+    QvrxSelectionParcelReader reader(&m_selectionState, mindMap());
+    if (MindMapElement *element = reader.restoreSelection())
+        mindMap()->selectElement(element);
+}
+
+// ---- topics -------------------------------------------------------------------
+
+void QvrxMindMapReader::readNodes(XmlElement element) {
+    resetIdsForExistingNodes();
+    const XmlElement topics = firstElementForName(element, "topics");
+    if (topics.isNull())
+        return;
+    const qsizetype first = mindMap()->nodes().size();
+    for (XmlElement topic : topics.children("topic"))
+        readNode(topic);
+    linkLoadedNodesToParents(first);
+    if (m_isPasting) {
+        const QList<MindMapNodePtr> &nodes = mindMap()->nodes();
+        for (qsizetype i = first; i < nodes.size(); ++i)
+            nodes.at(i)->collectReferencedImages(m_referencedImages);
+    }
+}
+
+void QvrxMindMapReader::readNode(XmlElement topic) {
+    MindMapNode *node = addNodeLoadingAtLocation(QPointF());
+    node->temporaryId = attributeAsInteger(topic, "id", -1);
+    node->parentId = attributeAsInteger(topic, "parent", -1);
+    if (m_isPasting)
+        node->originalLevel = attributeAsInteger(topic, "original-level", -1);
+    else
+        takeGuid(node, topic);
+    if (topic.hasAttribute("text"))
+        node->setText(restoreLineBreaks(attributeAsString(topic, "text")),
+                      stringToTextFormat(attributeAsString(topic, "textfmt"), TextFormatMarkdown));
+    node->setLocation(QPointF(finiteOr(attributeAsDouble(topic, "x", 0), 0) * m_documentScaleFactor,
+                              finiteOr(attributeAsDouble(topic, "y", 0), 0) * m_documentScaleFactor));
+
+    if (const XmlElement layout = firstElementForName(topic, "layout"); !layout.isNull()) {
+        const int mode = stringToLayoutMode(attributeAsString(layout, "mode"));
+        node->setLayout(
+            mode,
+            stringToLayoutDirection2(attributeAsString(layout, "direction"), defaultLayoutDirection2(mode)),
+            stringToLayoutFlow(attributeAsString(layout, "flow"), defaultLayoutFlow(mode)));
+    } else if (const QString word = attributeAsString(topic, "layout"); !word.isEmpty()) {
+        const int mode = stringToLayoutMode(word);
+        if (mode != LayoutFree)
+            node->setLayout(NodeLayoutParams::fromDirection1(
+                mode, stringToLayoutDirection1(attributeAsString(topic, "layout-direction"),
+                                               defaultLayoutDirection1(mode))));
+    }
+
+    const QString icon = attributeAsString(topic, "icon");
+    if (!icon.isEmpty()) {
+        node->setIconName(icon);
+        if (NodeIcon *nodeIcon = node->icon())
+            nodeIcon->setCustomScale(finiteOr(attributeAsDouble(topic, "icon-scale", NoIconCustomScale), 0));
+    }
+    if (const XmlElement embedded = firstElementForName(topic, "embedded-image"); !embedded.isNull()) {
+        const QString name = attributeAsString(embedded, "name");
+        if (!name.isEmpty())
+            node->setEmbeddedImageName(name);
+        if (EmbeddedImage *image = node->embeddedImage()) {
+            image->setScale(finiteOr(attributeAsDouble(embedded, "scale", image->scale()), image->scale()));
+            if (auto source = readImageSource(embedded))
+                image->setImageSource(source);
+        }
+    }
+    node->setCollapsed(attributeAsBool(topic, "collapsed", false));
+    node->setOutlineCollapsed(attributeAsBool(topic, "outline-collapsed", false));
+    node->setIsHidden(attributeAsBool(topic, "hidden", false));
+
+    const CheckboxMode checkbox = stringToCheckboxMode(attributeAsString(topic, "checkbox-mode"));
+    if (checkbox != CheckboxNone) {
+        node->setCheckboxMode(checkbox);
+        const qint64 progress = attributeAsInteger(topic, "progress", -1);
+        if (progress >= 0)
+            node->setProgress(qMin<qint64>(progress, 100));
+    } else if (attributeAsBool(topic, "checkbox", false)) {
+        node->setShowCheckbox(true);
+        if (attributeAsBool(topic, "checked", false))
+            node->setCheckedState(1);
+    }
+    if (const QDateTime date = stringToDate(attributeAsString(topic, "date")); date.isValid())
+        node->setDate(date);
+
+    if (const XmlElement link = firstElementForName(topic, "link"); !link.isNull()) {
+        if (link.hasAttribute("diagramref")) {
+            const QString ref = checkedGuid(attributeAsString(link, "diagramref"));
+            if (!ref.isEmpty())
+                node->linkToLocalMap(ref, checkedGuid(attributeAsString(link, "element")),
+                                     attributeAsBool(link, "ishotlink", false));
+        } else if (link.hasAttribute("urllink")) {
+            node->linkToURL(attributeAsString(link, "urllink"));
+        } else if (link.hasAttribute("cloudmapref")) {
+            node->linkToCloudMap(attributeAsString(link, "cloudmapref"), attributeAsString(link, "native"),
+                                 checkedGuid(attributeAsString(link, "element")));
+            if (DiagramLink *d = node->diagramLink())
+                d->setEncodedBookmark(attributeAsString(link, "bookmark"));
+        } else if (link.hasAttribute("clouddocref")) {
+            node->linkToCloudDocument(attributeAsString(link, "clouddocref"),
+                                      attributeAsString(link, "native"));
+            if (DiagramLink *d = node->diagramLink())
+                d->setEncodedBookmark(attributeAsString(link, "bookmark"));
+        } else if (link.hasAttribute("phone-contact")) {
+            node->linkToPhoneContact(attributeAsString(link, "phone-contact"),
+                                     attributeAsString(link, "thumbnail"));
+        } else if (link.hasAttribute("email-contact")) {
+            node->linkToEmailContact(attributeAsString(link, "email-contact"),
+                                     attributeAsString(link, "thumbnail"));
+        }
+    } else if (topic.hasAttribute("diagramref")) {
+        const QString ref = checkedGuid(attributeAsString(topic, "diagramref"));
+        if (!ref.isEmpty())
+            node->linkToLocalMap(ref, QString(), attributeAsBool(topic, "ishotlink", false));
+    }
+
+    if (const XmlElement hull = firstElementForName(topic, "hull");
+        !hull.isNull() && attributeAsBool(hull, "visible", false)) {
+        NodeHullStyle *style = node->assureHullStyle();
+        if (auto color = getNamedColor(hull, "fillcolor"); color && style) {
+            style->setFillColor(*color);
+            style->setCustomColor(true);
+        }
+    }
+    if (const XmlElement memo = firstElementForName(topic, "voice-memo"); !memo.isNull())
+        node->setVoiceMemo(attributeAsString(memo, "link"));
+
+    if (NodeStyle *style = node->style()) {
+        StyleUpdateBatch batch(style);
+        qint64 palette = attributeAsInteger(topic, "palette", 0);
+        if (palette == 0)
+            palette = attributeAsInteger(topic, "colorinfo", 0);
+        if (palette >= 0)
+            node->setPaletteInfo(palette);
+        if (!readNodeStyle(style, topic, "style") && palette == -1)
+            node->setCustomFillColor(getNamedColor(topic, "fillcolor"), getNamedColor(topic, "strokecolor"),
+                                     std::nullopt);
+    }
+
+    if (const XmlElement relation = firstElementForName(topic, "parent-relation"); !relation.isNull()) {
+        ParentRelation *parentRelation = node->parentRelation();
+        takeGuid(parentRelation, relation);
+        readRelationStyle(parentRelation->style(), relation, "style");
+        readCustomRelationPath(parentRelation, relation);
+        readContainedElements(relation, parentRelation);
+    }
+    if (!readContainedElements(topic, node))
+        if (const XmlElement images = firstElementForName(topic, "images"); !images.isNull())
+            for (XmlElement image : images.children("image"))
+                readCustomImage(image, node);
+    if (const XmlElement note = firstElementForName(topic, "note"); !note.isNull()) {
+        const QString text = getFirstTextValue(note);
+        if (!text.isEmpty())
+            node->setNote(text, stringToTextFormat(attributeAsString(note, "textfmt"), TextFormatPlain));
+    }
+}
+
+void QvrxMindMapReader::readCustomRelationPath(MindMapRelation *relation, XmlElement relationElement) {
+    const XmlElement path = firstElementForName(relationElement, "path");
+    const XmlElement point = path.isNull() ? XmlElement() : firstElementForName(path, "custom-point");
+    if (point.isNull())
+        return;
+    relation->setHasCustomPath(true);
+    relation->relationPath().setCustomOffset(QPointF(finiteOr(attributeAsDouble(point, "x", 0), 0),
+                                                     finiteOr(attributeAsDouble(point, "y", 0), 0)));
+}
+
+bool QvrxMindMapReader::readContainedElements(XmlElement element, CompositeElement *container) {
+    const XmlElement children = firstElementForName(element, "children");
+    if (children.isNull())
+        return false;
+    for (XmlElement child : children.children()) {
+        const QString name = child.localName();
+        if (name.compare(QLatin1String("image"), Qt::CaseInsensitive) == 0)
+            readCustomImage(child, container);
+        else if (name.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0)
+            readText(child, container);
+    }
+    return true;
+}
+
+MindMapImage *QvrxMindMapReader::readCustomImage(XmlElement element, CompositeElement *container) {
+    const QString name = attributeAsString(element, "name");
+    if (name.isEmpty() || !container)
+        return nullptr;
+    MindMapImage *image = container->addCustomImage(name, attributeAsString(element, "thumbnail"));
+    if (!image)
+        return nullptr;
+    takeGuid(image, element);
+    const double x = attributeAsDouble(element, "x", 0) * m_documentScaleFactor;
+    const double y = attributeAsDouble(element, "y", -50) * m_documentScaleFactor;
+    if (std::isfinite(x) && std::isfinite(y))
+        image->setRelLocation(QPointF(x, y));
+    if (const double scale = attributeAsDouble(element, "scale", 1.0); std::isfinite(scale))
+        image->setScale(scale);
+    if (const double angle = attributeAsDouble(element, "angle", 0); std::isfinite(angle))
+        image->setAngle(angle);
+    image->setPositionLocked(attributeAsBool(element, "position-locked", false));
+    if (const XmlElement link = firstElementForName(element, "link"); !link.isNull())
+        image->setImageLink(attributeAsString(link, "urllink"));
+    if (auto source = readImageSource(element))
+        image->setImageSource(&*source);
+    if (m_isPasting)
+        image->collectReferencedImages(m_referencedImages);
+    return image;
+}
+
+MindMapText *QvrxMindMapReader::readText(XmlElement element, CompositeElement *container) {
+    if (!container)
+        return nullptr;
+    MindMapText *text = container->addText();
+    if (!text)
+        return nullptr;
+    takeGuid(text, element);
+    const double x = attributeAsDouble(element, "x", 0) * m_documentScaleFactor;
+    const double y = attributeAsDouble(element, "y", 0) * m_documentScaleFactor;
+    if (std::isfinite(x) && std::isfinite(y))
+        text->setRelLocation(QPointF(x, y));
+    if (const XmlElement note = firstElementForName(element, "note"); !note.isNull())
+        text->setText(getFirstTextValue(note),
+                      stringToTextFormat(attributeAsString(note, "textfmt"), TextFormatMarkdown));
+    readTextStyle(text->style(), element, "style");
+    return text;
+}
+
+// ---- cross links and groups ---------------------------------------------------
+
+void QvrxMindMapReader::readCrossLinks(XmlElement element) {
+    const XmlElement relations = firstElementForName(element, "relations");
+    if (relations.isNull())
+        return;
+    MindMap *map = mindMap();
+    for (XmlElement relation : relations.children("relation")) {
+        MindMapNode *source = map->findNodeOnId(attributeAsInteger(relation, "source", -1));
+        MindMapNode *target = map->findNodeOnId(attributeAsInteger(relation, "target", -1));
+        if (!source || !target)
+            continue;
+        CrossLink *link = addCrossLinkFromSource(source, target);
+        takeGuid(link, relation);
+        link->setAsHierarchy(attributeAsBool(relation, "asHierarchy", false));
+        readRelationStyle(link->style(), relation, "style");
+        readCustomRelationPath(link, relation);
+        readContainedElements(relation, link);
+    }
+}
+
+void QvrxMindMapReader::readNodeGroups(XmlElement element) {
+    const XmlElement groups = firstElementForName(element, "node-groups");
+    if (groups.isNull())
+        return;
+    MindMap *map = mindMap();
+    for (XmlElement groupElement : groups.children("node-group")) {
+        QList<MindMapNode *> members;
+        QSet<MindMapNode *> seen;
+        if (const XmlElement topics = firstElementForName(groupElement, "topics"); !topics.isNull())
+            for (XmlElement topic : topics.children("topic"))
+                if (MindMapNode *node = map->findNodeOnId(attributeAsInteger(topic, "id", -1));
+                    node && !seen.contains(node)) {
+                    seen.insert(node);
+                    members.append(node);
+                }
+        NodeGroup *group = addNodeGroup(members);
+        if (!group)
+            continue;
+        if (m_isPasting)
+            group->guid();
+        else
+            takeGuid(group, groupElement);
+        if (const XmlElement style = firstElementForName(groupElement, "style"); !style.isNull())
+            readNodeGroupStyle(group->style(), style);
+    }
+}
+
+// ---- pasting ------------------------------------------------------------------
+
+bool QvrxMindMapReader::internalPasteFromData(const QByteArray &data, bool asCentralTheme,
+                                              QuorvixError *error) {
+    m_isPasting = true;
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    m_document = XmlDocument::fromData(data, nullptr, options);
+    const XmlElement root = m_document.rootElement();
+    if (m_document.isNull() || root.isNull() || !root.hasName(cQuorvixRootTagName)) {
+        setError(error, readerError(2, QStringLiteral("db_unspecified_error")));
+        return false;
+    }
+    readDocumentProperties(root);
+    const XmlElement selection = firstElementForName(root, "selection");
+    if (selection.isNull())
+        return false;
+    switch (stringToElementType(attributeAsString(selection, "type"))) {
+    case ElementTypeText:
+        return internalPasteTexts(selection);
+    case ElementTypeImage:
+        return internalPasteImages(selection, error);
+    case ElementTypeNode:
+        return internalPasteNodes(selection, asCentralTheme, error);
+    default:
+        return false;
+    }
+}
+
+bool QvrxMindMapReader::internalPasteNodes(XmlElement selection, bool asCentralTheme, QuorvixError *error) {
+    MindMap *map = mindMap();
+    MindMapNode *target = nullptr;
+    if (!asCentralTheme) {
+        target = map->selectedNode();
+        if (!target) {
+            MindMapElement *focused = map->focusedElement();
+            if (focused) {
+                auto *contained = dynamic_cast<ContainedElement *>(focused);
+                target = contained && contained->container() ? contained->container()->asNode() : nullptr;
+                if (!target) {
+                    setError(error, readerError(1, QStringLiteral("error_paste_no_topic_selected")));
+                    return false;
+                }
+            }
+        }
+    }
+    const QRectF visualArea = map->getVisualArea(true);
+    const qsizetype first = map->nodes().size();
+    readNodes(selection);
+    readCrossLinks(selection);
+    readNodeGroups(selection);
+    if (map->nodes().size() == first)
+        return true;
+    mergeReferencedImagesFromClipboard();
+    QList<MindMapNode *> roots;
+    for (qsizetype i = first; i < map->nodes().size(); ++i)
+        if (!map->nodes().at(i)->parent())
+            roots.append(map->nodes().at(i).get());
+    for (MindMapNode *root : std::as_const(roots))
+        root->linkToParent(target);
+    map->rethinkCentralThemes();
+    for (MindMapNode *root : std::as_const(roots)) {
+        if (root->originalLevel == 1) {
+            root->resetPaletteColor();
+        } else if (root->originalLevel == 0) {
+            root->resetPaletteColor();
+            for (const MindMapNodePtr &child : root->children())
+                child->resetPaletteColor();
+        } else if (map->styleSheet()) {
+            map->styleSheet()->applyStyleToSubTree(root);
+        }
+    }
+    nodesLoadedFromIndex(first);
+    if (target) {
+        target->setCollapsed(false);
+        if (!target->isAutoLayout() && target->layoutMode() == LayoutFree)
+            for (MindMapNode *root : std::as_const(roots))
+                NodeLayouter::positionBranch(root);
+    } else if (first > 0) {
+        QList<MindMapNodePtr> pasted;
+        for (qsizetype i = first; i < map->nodes().size(); ++i)
+            pasted.append(map->nodes().at(i));
+        map->validateElementStates();
+        const QRectF bounds = MindMapNode::boundsOfMindMapNodes(pasted, true, false);
+        const double dx = visualArea.right() - bounds.left() + 50;
+        const double dy = visualArea.center().y() - bounds.center().y();
+        for (const MindMapNodePtr &node : std::as_const(pasted))
+            node->setLocation(node->location() + QPointF(dx, dy));
+    }
+    map->selectElement(roots.first());
+    for (qsizetype i = 1; i < roots.size(); ++i)
+        map->selectElement(roots.at(i), true);
+    if (roots.contains(map->mainCentralTheme()))
+        map->titleChanged();
+    return true;
+}
+
+bool QvrxMindMapReader::internalPasteTexts(XmlElement selection) {
+    MindMap *map = mindMap();
+    MindMapElement *focused = map->focusedElement();
+    if (auto *contained = dynamic_cast<ContainedElement *>(focused))
+        focused = contained->container();
+    auto *container = dynamic_cast<CompositeElement *>(focused);
+    if (!container)
+        return false;
+    bool first = true;
+    for (XmlElement element : selection.children("text")) {
+        MindMapText *text = readText(element, container);
+        if (!text)
+            continue;
+        map->selectElement(text, !first);
+        first = false;
+    }
+    return !first;
+}
+
+bool QvrxMindMapReader::internalPasteImages(XmlElement selection, QuorvixError *error) {
+    MindMap *map = mindMap();
+    MindMapNode *node = map->selectedNode();
+    if (!node) {
+        setError(error, readerError(1, QStringLiteral("error_paste_image_only_in_topics")));
+        return false;
+    }
+    bool first = true;
+    for (XmlElement element : selection.children("image")) {
+        MindMapImage *image = readCustomImage(element, node);
+        if (!image)
+            continue;
+        map->selectElement(image, !first);
+        first = false;
+    }
+    mergeReferencedImagesFromClipboard();
+    return !first;
+}
+
+void QvrxMindMapReader::mergeReferencedImagesFromClipboard() {
+    if (m_referencedImages.isEmpty() || !CustomImageStore::hasLocalImageStore())
+        return;
+    const std::shared_ptr<CustomImageStore> clipboard = CustomImageStore::clipboardImageStore();
+    const std::shared_ptr<CustomImageStore> &store = mindMap()->imageStore();
+    if (clipboard && store && clipboard != store)
+        store->copyImages(QStringList(m_referencedImages.cbegin(), m_referencedImages.cend()),
+                          clipboard.get());
+}
+
+} // namespace quorvix

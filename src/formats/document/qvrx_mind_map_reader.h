@@ -1,0 +1,108 @@
+#pragma once
+
+#include "formats/document/mind_map_filer_base.h"
+#include "formats/document/selection_parcel.h"
+#include "platform/quorvix_error.h"
+#include "platform/xml_document.h"
+#include "platform/xml_element.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+namespace quorvix {
+
+class CompositeElement;
+class MindMapNode;
+class MindMapRelation;
+class MindMapImage;
+class MindMapText;
+class NodeStyle;
+class TextStyle;
+class ElementStyle;
+class RelationStyle;
+class NodeGroupStyle;
+class MindMapStyleBase;
+class MindMapStyle;
+class StyleSheet;
+
+// Fills a map from the map XML document: loading a file, restoring an undo snapshot (both inside
+// the map's loading bracket) and pasting the map's own clipboard data into the open map.
+class QvrxMindMapReader : public MindMapFilerBase {
+public:
+    explicit QvrxMindMapReader(MindMap *mindMap);
+
+    // ---- class operations ----
+    // Loads a document; the caller brackets it with beginLoading() and loadingCompleted().
+    static bool readMindMap(MindMap *mindMap, const QByteArray &data, QuorvixError *error = nullptr);
+    // Restores an undo snapshot (bracketed by the caller like readMindMap()).
+    static bool loadMindMap(MindMap *mindMap, const QByteArray &undoState, QuorvixError *error = nullptr);
+    // Pastes the system clipboard's map data.
+    static bool pasteFromClipboard(MindMap *mindMap, bool asCentralTheme, QuorvixError *error = nullptr);
+    // Pastes a clipboard document given as bytes (the clipboard's map data).
+    static bool pasteFromData(MindMap *mindMap, const QByteArray &data, bool asCentralTheme,
+                              QuorvixError *error = nullptr);
+
+    // ---- style elements ----
+    static bool readNodeStyle(NodeStyle *style, XmlElement root, QByteArrayView styleTagName);
+    static void readNodeStyleFromElement(NodeStyle *style, XmlElement element);
+    static bool readTextStyle(TextStyle *style, XmlElement root, QByteArrayView styleTagName);
+    static void readTextStyleAttributes(ElementStyle *style, XmlElement styleRoot);
+    static bool readRelationStyle(RelationStyle *style, XmlElement root, QByteArrayView styleTagName);
+    static void readRelationStyleFromElement(RelationStyle *style, XmlElement element);
+    static void readNodeGroupStyle(NodeGroupStyle *style, XmlElement root);
+    static void readMapStyleAttributes(XmlElement element, MindMapStyleBase *style);
+    static void readMapRelationsStyle(XmlElement element, MindMapStyleBase *style);
+    static void readMindMapStyle(MindMapStyle *style, XmlElement element);
+    // Answers whether the sheet has levels.
+    static bool readStyleSheet(StyleSheet *sheet, XmlElement element);
+
+    // ---- reading in two steps ----
+    // Parses and checks the document (root name, "mindmap") without touching the map. False for
+    // no data, a document that does not parse (error filled), a wrong root or no "mindmap".
+    bool parseDocument(const QByteArray &data, QuorvixError *error);
+    // Reads the parsed document into the map.
+    void readParsedDocument();
+    bool readMindMapFromData(const QByteArray &data, QuorvixError *error);
+
+    qint64 documentVersion() const { return m_documentVersion; }
+    int generator() const { return m_generator; }
+    const QString &generatorVersion() const { return m_generatorVersion; }
+    double documentScaleFactor() const { return m_documentScaleFactor; }
+    const SelectionParcel &selectionState() const { return m_selectionState; }
+
+    void readDocumentProperties(XmlElement root);
+    void readMetaData(XmlElement mindmapElement);
+    void readNodes(XmlElement element);
+    void readCrossLinks(XmlElement element);
+    void readNodeGroups(XmlElement element);
+    bool readContainedElements(XmlElement element, CompositeElement *container);
+    MindMapImage *readCustomImage(XmlElement element, CompositeElement *container);
+    MindMapText *readText(XmlElement element, CompositeElement *container);
+    void readSelectionState(XmlElement meta);
+    void restoreSelection();
+
+private:
+    void readNode(XmlElement topic);
+    void readCustomRelationPath(MindMapRelation *relation, XmlElement relationElement);
+    void readMapStyle(XmlElement meta, XmlElement mindmapElement);
+    void takeGuid(MindMapElement *element, const XmlElement &source);
+    bool internalPasteFromData(const QByteArray &data, bool asCentralTheme, QuorvixError *error);
+    bool internalPasteNodes(XmlElement selection, bool asCentralTheme, QuorvixError *error);
+    bool internalPasteTexts(XmlElement selection);
+    bool internalPasteImages(XmlElement selection, QuorvixError *error);
+    void mergeReferencedImagesFromClipboard();
+
+    XmlDocument m_document;
+    XmlElement m_mindmapElement;
+    QSet<QString> m_referencedImages;
+    SelectionParcel m_selectionState;
+    qint64 m_mainCentralThemeId = -1;
+    qint64 m_documentVersion = -1;
+    int m_generator = 0;
+    QString m_generatorVersion;
+    double m_documentScaleFactor = 1.0;
+    bool m_isPasting = false;
+};
+
+} // namespace quorvix

@@ -1,0 +1,507 @@
+#include "formats/document/qvrx_mind_map_writer.h"
+
+#include "formats/document/selection_parcel.h"
+#include "formats/document/value_set_strings.h"
+#include "formats/document/xml_element_helpers.h"
+#include "layout/node_layout_params.h"
+#include "model/cross_link.h"
+#include "model/custom_image_store.h"
+#include "model/diagram_link.h"
+#include "model/mind_map.h"
+#include "model/mind_map_image.h"
+#include "model/mind_map_relation.h"
+#include "model/mind_map_text.h"
+#include "model/node_group.h"
+#include "model/node_hull_style.h"
+#include "model/node_icon.h"
+#include "styles/mind_map_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
+#include "styles/style_sheet.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace quorvix {
+
+namespace {
+
+void writeImageSource(XmlElement parent, const std::optional<ImageSource> &source) {
+    if (!source)
+        return;
+    XmlElement element = parent.addChild("source");
+    addStringAttribute(element, "type", imageSourceTypeToString(source->type()));
+    addStringAttribute(element, "source", source->sourceId());
+    addStringAttribute(element, "scribble", source->scribbleId());
+}
+
+void writeLink(XmlElement topic, const DiagramLink *link) {
+    XmlElement element = topic.addChild("link");
+    switch (link->linkType()) {
+    case LinkLocalMap:
+        addStringAttribute(element, "diagramref", link->linkID());
+        addStringAttribute(element, "element", link->element());
+        addBoolAttribute(element, "ishotlink", link->isHotLink());
+        break;
+    case LinkURL:
+        addStringAttribute(element, "urllink", link->linkID());
+        break;
+    case LinkCloudMap:
+        addStringAttribute(element, "cloudmapref", link->linkID());
+        addStringAttribute(element, "native", link->nativeLink());
+        addStringAttribute(element, "element", link->element());
+        addStringAttribute(element, "bookmark", link->encodedBookmark());
+        break;
+    case LinkCloudDocument:
+        addStringAttribute(element, "clouddocref", link->linkID());
+        addStringAttribute(element, "native", link->nativeLink());
+        addStringAttribute(element, "bookmark", link->encodedBookmark());
+        break;
+    case LinkPhoneContact:
+        addStringAttribute(element, "phone-contact", link->linkID());
+        addStringAttribute(element, "thumbnail", link->imageHash());
+        break;
+    case LinkEmailContact:
+        addStringAttribute(element, "email-contact", link->linkID());
+        addStringAttribute(element, "thumbnail", link->imageHash());
+        break;
+    }
+}
+
+bool mapContainsImages(MindMap *map) {
+    for (const MindMapNodePtr &node : map->nodes())
+        if (node->containsImages() || node->parentRelation()->hasCustomImages())
+            return true;
+    for (const CrossLinkPtr &link : map->crossLinks())
+        if (link->hasCustomImages())
+            return true;
+    return false;
+}
+
+XmlWriteOptions documentWriteOptions(bool pretty) {
+    XmlWriteOptions options;
+    options.indent = pretty;
+    options.byteOrderMark = pretty;
+    return options;
+}
+
+} // namespace
+
+QvrxMindMapWriter::QvrxMindMapWriter(MindMap *mindMap) : MindMapFilerBase(mindMap) {
+    m_nodes.reserve(mindMap ? mindMap->nodes().size() : 0);
+}
+
+// ---- class operations ---------------------------------------------------------
+
+QByteArray QvrxMindMapWriter::writeMindMap(MindMap *mindMap, QuorvixError *) {
+    if (!mindMap)
+        return QByteArray();
+    QvrxMindMapWriter writer(mindMap);
+    return writer.writeMindMap();
+}
+
+QByteArray QvrxMindMapWriter::captureUndoState(MindMap *mindMap) {
+    return writeMindMap(mindMap, nullptr);
+}
+
+XmlDocument QvrxMindMapWriter::createQvrxDocument() {
+    XmlDocument doc(cQuorvixRootTagName);
+    doc.setDocumentType(cQuorvixRootTagName);
+    XmlElement root = doc.rootElement();
+    addIntAttribute(root, "doc-version", lastQvrxDocumentVersion);
+    addStringAttribute(root, "generator", qvrxGeneratorTypeString(DefaultOSXGeneratorType));
+    addStringAttribute(root, "gen-version", QCoreApplication::applicationVersion());
+    return doc;
+}
+
+QByteArray QvrxMindMapWriter::getEmptyMindMapData(const QString &guid, const QString &defaultTheme) {
+    XmlDocument doc = createQvrxDocument();
+    XmlElement meta = doc.rootElement().addChild("mindmap").addChild("meta");
+    addStringAttribute(meta.addChild("guid"), "guid", guid);
+    XmlElement newMap = meta.addChild("new-map");
+    addBoolAttribute(newMap, "add-theme", true);
+    addStringAttribute(newMap, "theme-text", defaultTheme);
+    return doc.toData(documentWriteOptions(true));
+}
+
+QvrxMindMapWriter::ClipboardContent QvrxMindMapWriter::selectionClipboardContent(MindMap *mindMap) {
+    ClipboardContent content;
+    if (!mindMap)
+        return content;
+    QvrxMindMapWriter writer(mindMap);
+    writer.m_copying = true;
+    XmlDocument doc = createQvrxDocument();
+    XmlElement selection = doc.rootElement().addChild("selection");
+    MindMapElement *focused = mindMap->focusedElement();
+    const int type = focused ? focused->elementType() : ElementTypeNone;
+    if (focused)
+        focused->collectReferencedImages(content.imageKeys);
+    addStringAttribute(selection, "type", elementTypeToString(type));
+    const QList<MindMapElementPtr> selected = mindMap->selection();
+    switch (type) {
+    case ElementTypeNode: {
+        // The selected topics none of whose ancestors is selected, each with its branch.
+        for (const MindMapElementPtr &element : selected) {
+            if (element->elementType() != ElementTypeNode)
+                continue;
+            auto *node = static_cast<MindMapNode *>(element.get());
+            bool underSelected = false;
+            for (MindMapNode *p = node->parent(); p && !underSelected; p = p->parent())
+                underSelected = p->isSelected();
+            if (!underSelected)
+                node->collectNodeAndChildrenInArray(writer.m_nodes);
+        }
+        writer.buildNodeIndexMap();
+        for (MindMapNode *node : std::as_const(writer.m_nodes))
+            node->collectReferencedImages(content.imageKeys);
+        writer.writeNodes(selection);
+        writer.writeCrossLinks(selection);
+        writer.writeNodeGroups(selection);
+        content.plainText = static_cast<MindMapNode *>(focused)->textAsPlainText();
+        break;
+    }
+    case ElementTypeText:
+        for (const MindMapElementPtr &element : selected)
+            if (element->elementType() == ElementTypeText)
+                writer.writeText(selection, static_cast<MindMapText *>(element.get()));
+        content.plainText = static_cast<MindMapText *>(focused)->text();
+        break;
+    case ElementTypeImage:
+        for (const MindMapElementPtr &element : selected)
+            if (element->elementType() == ElementTypeImage) {
+                writer.writeCustomImage(selection, static_cast<MindMapImage *>(element.get()));
+                element->collectReferencedImages(content.imageKeys);
+            }
+        content.plainText = QStringLiteral("");
+        break;
+    default:
+        content.plainText = QStringLiteral("");
+        break;
+    }
+    content.data = doc.toData(documentWriteOptions(false));
+    return content;
+}
+
+void QvrxMindMapWriter::copySelectionToClipboard(MindMap *mindMap) {
+    const ClipboardContent content = selectionClipboardContent(mindMap);
+    if (content.data.isEmpty())
+        return;
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        auto *mime = new QMimeData;
+        mime->setData(MindMapPasteboardType, content.data);
+        mime->setText(content.plainText);
+        app->clipboard()->setMimeData(mime);
+    }
+    // The clipboard store exists once the application set up its stores.
+    const std::shared_ptr<CustomImageStore> clipboard =
+        CustomImageStore::hasLocalImageStore() ? CustomImageStore::clipboardImageStore() : nullptr;
+    if (clipboard && mindMap->imageStore() && clipboard != mindMap->imageStore()) {
+        clipboard->deleteAllImages();
+        clipboard->copyImages(QStringList(content.imageKeys.cbegin(), content.imageKeys.cend()),
+                              mindMap->imageStore().get());
+    }
+}
+
+// ---- the document -------------------------------------------------------------
+
+void QvrxMindMapWriter::collectHierarchicallyOrderedNodes() {
+    m_nodes.clear();
+    MindMap *map = mindMap();
+    for (const MindMapNodePtr &theme : map->centralThemes())
+        theme->collectNodeAndChildrenInArray(m_nodes);
+    if (m_nodes.size() == map->nodes().size())
+        return;
+    // Roots the list of central themes does not hold yet (a map still being built): after them.
+    QSet<const MindMapNode *> written(m_nodes.cbegin(), m_nodes.cend());
+    for (const MindMapNodePtr &node : map->nodes())
+        if (!node->parent() && !written.contains(node.get())) {
+            const qsizetype from = m_nodes.size();
+            node->collectNodeAndChildrenInArray(m_nodes);
+            for (qsizetype i = from; i < m_nodes.size(); ++i)
+                written.insert(m_nodes.at(i));
+        }
+}
+
+void QvrxMindMapWriter::buildNodeIndexMap() {
+    m_nodeIndexMap.clear();
+    m_nodeIndexMap.reserve(m_nodes.size());
+    for (qsizetype i = 0; i < m_nodes.size(); ++i)
+        m_nodeIndexMap.insert(m_nodes.at(i), i);
+}
+
+qint64 QvrxMindMapWriter::indexOfNode(const MindMapNode *node) const {
+    return node ? m_nodeIndexMap.value(node, -1) : -1;
+}
+
+QByteArray QvrxMindMapWriter::writeMindMap() {
+    XmlDocument doc = createQvrxDocument();
+    XmlElement mindmap = doc.rootElement().addChild("mindmap");
+    collectHierarchicallyOrderedNodes();
+    buildNodeIndexMap();
+    writeMetaData(mindmap);
+    writeNodes(mindmap);
+    writeCrossLinks(mindmap);
+    writeNodeGroups(mindmap);
+    return doc.toData(documentWriteOptions(true));
+}
+
+void QvrxMindMapWriter::writeMetaData(XmlElement mindmapElement) {
+    MindMap *map = mindMap();
+    XmlElement meta = mindmapElement.addChild("meta");
+    addStringAttribute(meta.addChild("guid"), "guid", map->documentInformation().guid());
+    XmlElement title = meta.addChild("title");
+    addStringAttribute(title, "text",
+                       formatLineBreaks(map->hasCustomTitle() ? map->customTitle() : map->title()));
+    if (map->hasCustomTitle())
+        addBoolAttribute(title, "customized", true);
+    if (mapContainsImages(map))
+        addBoolAttribute(meta.addChild("images"), "containsImages", true);
+    writeMapStyle(meta);
+    addStringAttribute(meta.addChild("auto-numbering"), "style",
+                       autoNumberStyleToStr(map->autoNumberStyle()));
+    XmlElement scroll = meta.addChild("scrollstate");
+    const MindMapEditorScrollState *state = map->getEditorScrollState();
+    addIntAttribute(scroll, "zoom", state->zoomPercentage());
+    if (state->offsetValid()) {
+        addFloatAttribute(scroll, "x", state->offset().x());
+        addFloatAttribute(scroll, "y", state->offset().y());
+    }
+    writeSelectedElement(meta);
+    if (MindMapNode *main = map->mainCentralTheme())
+        addIntAttribute(meta.addChild("main-centraltheme"), "id", indexOfNode(main));
+}
+
+void QvrxMindMapWriter::writeSelectedElement(XmlElement meta) {
+    SelectionParcel parcel;
+    QvrxSelectionParcelWriter parcelWriter(&parcel, this);
+    parcelWriter.capture();
+    if (parcel.elementType == ElementTypeNone)
+        return;
+    XmlElement element = meta.addChild("selection");
+    addStringAttribute(element, "guid", parcel.elementGuid());
+    addStringAttribute(element, "type", elementTypeToString(parcel.elementType));
+    if (parcel.childIndex >= 0 && parcel.childSelection) {
+        addStringAttribute(element, "container-type", elementTypeToString(parcel.containerType));
+        addIntAttribute(element, "child-index", parcel.childIndex);
+        addIntAttribute(element, "image", parcel.childIndex);
+    }
+    if (parcel.sourceId >= 0)
+        addIntAttribute(element, "source", parcel.sourceId);
+    if (parcel.nodeId >= 0)
+        addIntAttribute(element, "id", parcel.nodeId);
+}
+
+void QvrxMindMapWriter::writeMapStyle(XmlElement meta) {
+    MindMap *map = mindMap();
+    XmlElement style = meta.addChild("style");
+    if (map->styleSheet())
+        addStringAttribute(style, "key", map->styleSheet()->styleKeyName());
+    writeMindMapStyle(map->style().get(), style);
+}
+
+void QvrxMindMapWriter::writeNodes(XmlElement parent) {
+    XmlElement topics = parent.addChild("topics");
+    for (qsizetype i = 0; i < m_nodes.size(); ++i)
+        writeNode(topics, m_nodes.at(i), i);
+}
+
+void QvrxMindMapWriter::writeNode(XmlElement topics, MindMapNode *node, qint64 id) {
+    XmlElement topic = topics.addChild("topic");
+    addIntAttribute(topic, "id", id);
+    addIntAttribute(topic, "parent", indexOfNode(node->parent()));
+    if (m_copying)
+        addIntAttribute(topic, "original-level", node->nodeLevel());
+    addStringAttribute(topic, "guid", node->storedGuid());
+    addFloatAttribute(topic, "x", node->location().x());
+    addFloatAttribute(topic, "y", node->location().y());
+    const int mode = node->layoutMode();
+    if (mode != LayoutFree) {
+        addStringAttribute(topic, "layout", layoutModeToString(mode));
+        const int direction1 = NodeLayoutParams(node).getLayoutDirection1();
+        if (direction1 != defaultLayoutDirection1(mode))
+            addStringAttribute(topic, "layout-direction", layoutDirection1ToString(direction1));
+    }
+    const NodeStyle *style = node->style();
+    const bool customColors = style && (style->isPropCustomized(NodeStyle::FillColorBit) ||
+                                        style->isPropCustomized(NodeStyle::StrokeColorBit));
+    if (node->paletteInfo() != paletteInfoStyleSheetDefault || customColors) {
+        addIntAttribute(topic, "palette", node->paletteInfo());
+        addIntAttribute(topic, "colorinfo", customColors ? -1 : node->paletteInfo());
+    }
+    if (NodeIcon *icon = node->icon()) {
+        addStringAttribute(topic, "icon", node->iconName());
+        if (icon->customScale() != NoIconCustomScale)
+            addFloatAttribute(topic, "icon-scale", icon->customScale());
+    }
+    if (node->collapsed())
+        addBoolAttribute(topic, "collapsed", true);
+    if (node->outlineCollapsed())
+        addBoolAttribute(topic, "outline-collapsed", true);
+    if (node->isHidden())
+        addBoolAttribute(topic, "hidden", true);
+    if (node->showCheckbox()) {
+        addStringAttribute(topic, "checkbox-mode", checkboxModeToString(node->checkboxMode()));
+        if (node->checkboxMode() != CheckboxRollUpProgress)
+            addIntAttribute(topic, "progress", node->progress());
+        addBoolAttribute(topic, "checkbox", true);
+        if (node->checkedState())
+            addBoolAttribute(topic, "checked", true);
+    }
+    if (node->hasDate())
+        addStringAttribute(topic, "date", dateToString(node->date()));
+    if (!node->text().isEmpty())
+        addStringAttribute(topic, "text", formatLineBreaks(node->text()));
+    if (node->textFormat() != TextFormatMarkdown)
+        addStringAttribute(topic, "textfmt", textFormatToString(node->textFormat()));
+
+    if (mode != LayoutFree) {
+        XmlElement layout = topic.addChild("layout");
+        addStringAttribute(layout, "mode", layoutModeToString(mode));
+        addStringAttribute(layout, "direction", layoutDirection2ToString(node->layoutDirection()));
+        addStringAttribute(layout, "flow", layoutFlowToString(int(node->layoutFlow())));
+    }
+    writeNodeStyle(style, topic, "style");
+    if (customColors) {
+        setColor(topic, style->fillColor(), "fillcolor");
+        setColor(topic, style->strokeColor(), "strokecolor");
+    }
+    if (NodeHullStyle *hull = node->hullStyle()) {
+        XmlElement element = topic.addChild("hull");
+        addBoolAttribute(element, "visible", true);
+        if (hull->customColor())
+            setColor(element, hull->fillColor(), "fillcolor");
+    }
+    if (EmbeddedImage *image = node->embeddedImage()) {
+        XmlElement element = topic.addChild("embedded-image");
+        addStringAttribute(element, "name", image->embeddedHash());
+        addFloatAttribute(element, "scale", image->scale());
+        writeImageSource(element, image->imageSource());
+    }
+    writeParentRelation(topic, node->parentRelation());
+    if (const DiagramLink *link = node->diagramLink())
+        writeLink(topic, link);
+    if (node->hasVoiceMemo())
+        addStringAttribute(topic.addChild("voice-memo"), "link", node->voiceMemo());
+    writeContainedElements(topic, node);
+    if (node->hasCustomImages()) {
+        XmlElement images = topic.addChild("images");
+        for (const ContainedElementPtr &element : node->containedElements())
+            if (element->elementType() == ElementTypeImage)
+                writeCustomImage(images, static_cast<MindMapImage *>(element.get()));
+    }
+    if (node->hasNote()) {
+        XmlElement note = topic.addChild("note", node->note());
+        if (node->noteFormat() != TextFormatPlain)
+            addStringAttribute(note, "textfmt", textFormatToString(node->noteFormat()));
+    }
+}
+
+void QvrxMindMapWriter::writeParentRelation(XmlElement topicElement, MindMapRelation *relation) {
+    if (!relation)
+        return;
+    const RelationStyle *style = relation->style();
+    if (!relation->hasContainedElements() && !(style && style->isStored()) && !relation->hasGuid() &&
+        !relation->hasCustomPath())
+        return;
+    XmlElement element = topicElement.addChild("parent-relation");
+    addStringAttribute(element, "guid", relation->storedGuid());
+    writeRelationStyle(style, element, "style");
+    writeRelationCustomPath(relation, element);
+    writeContainedElements(element, relation);
+}
+
+void QvrxMindMapWriter::writeCrossLinks(XmlElement parent) {
+    XmlElement relations = parent.addChild("relations");
+    for (const CrossLinkPtr &link : mindMap()->crossLinks()) {
+        const qint64 source = indexOfNode(link->sourceNode());
+        const qint64 target = indexOfNode(link->targetNode());
+        if (source < 0 || target < 0)
+            continue;
+        XmlElement element = relations.addChild("relation");
+        addStringAttribute(element, "guid", link->storedGuid());
+        addIntAttribute(element, "source", source);
+        addIntAttribute(element, "target", target);
+        if (link->asHierarchy())
+            addBoolAttribute(element, "asHierarchy", true);
+        writeRelationStyle(link->style(), element, "style");
+        writeRelationCustomPath(link.get(), element);
+        writeContainedElements(element, link.get());
+    }
+}
+
+void QvrxMindMapWriter::writeRelationCustomPath(MindMapRelation *relation, XmlElement relationElement) {
+    if (!relation->hasCustomPath())
+        return;
+    XmlElement point = relationElement.addChild("path").addChild("custom-point");
+    const QPointF offset = relation->relationPath().customOffset();
+    addFloatAttribute(point, "x", offset.x());
+    addFloatAttribute(point, "y", offset.y());
+}
+
+void QvrxMindMapWriter::writeCustomImage(XmlElement parent, MindMapImage *image) {
+    XmlElement element = parent.addChild("image");
+    addStringAttribute(element, "guid", image->storedGuid());
+    addStringAttribute(element, "name", image->imageHash());
+    addStringAttribute(element, "thumbnail", image->thumbnailHash());
+    addFloatAttribute(element, "x", image->relLocation().x());
+    addFloatAttribute(element, "y", image->relLocation().y());
+    addFloatAttribute(element, "scale", image->scale());
+    addFloatAttribute(element, "angle", image->angle());
+    if (image->positionLocked())
+        addBoolAttribute(element, "position-locked", true);
+    if (!image->imageLink().isEmpty())
+        addStringAttribute(element.addChild("link"), "urllink", image->imageLink());
+    if (const ImageSource *source = image->imageSource())
+        writeImageSource(element, *source);
+}
+
+void QvrxMindMapWriter::writeText(XmlElement parent, MindMapText *text) {
+    XmlElement element = parent.addChild("text");
+    addStringAttribute(element, "guid", text->storedGuid());
+    addFloatAttribute(element, "x", text->relLocation().x());
+    addFloatAttribute(element, "y", text->relLocation().y());
+    XmlElement note = element.addChild("note", text->text());
+    if (text->textFormat() != TextFormatMarkdown)
+        addStringAttribute(note, "textfmt", textFormatToString(text->textFormat()));
+    writeTextStyle(text->style(), element, "style");
+}
+
+void QvrxMindMapWriter::writeContainedElements(XmlElement element, CompositeElement *container) {
+    if (!container->hasContainedElements())
+        return;
+    XmlElement children = element.addChild("children");
+    for (const ContainedElementPtr &contained : container->containedElements()) {
+        if (contained->elementType() == ElementTypeText)
+            writeText(children, static_cast<MindMapText *>(contained.get()));
+        else if (contained->elementType() == ElementTypeImage)
+            writeCustomImage(children, static_cast<MindMapImage *>(contained.get()));
+    }
+}
+
+bool QvrxMindMapWriter::isGroupStored(const NodeGroup *group) const {
+    for (const MindMapNode *node : group->nodes())
+        if (indexOfNode(node) >= 0)
+            return true;
+    return false;
+}
+
+void QvrxMindMapWriter::writeNodeGroups(XmlElement parent) {
+    XmlElement groups = parent.addChild("node-groups");
+    for (const NodeGroupPtr &group : mindMap()->nodeGroups()) {
+        if (group->nodes().isEmpty() || (m_copying && !isGroupStored(group.get())))
+            continue;
+        XmlElement element = groups.addChild("node-group");
+        addStringAttribute(element, "guid", group->storedGuid());
+        writeNodeGroupStyle(group->style(), element.addChild("style"));
+        XmlElement topics = element.addChild("topics");
+        for (const MindMapNode *node : group->nodes()) {
+            const qint64 index = indexOfNode(node);
+            if (index >= 0)
+                addIntAttribute(topics.addChild("topic"), "id", index);
+        }
+    }
+}
+
+} // namespace quorvix

@@ -1,0 +1,465 @@
+// The style elements of the map XML, written and read sparsely: only the properties a style
+// customises at its own level are stored.
+#include "formats/document/qvrx_mind_map_reader.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "formats/document/value_set_strings.h"
+#include "formats/document/xml_element_helpers.h"
+#include "styles/i_text_style.h"
+#include "styles/leveled_node_style.h"
+#include "styles/leveled_relation_style.h"
+#include "styles/mind_map_style.h"
+#include "styles/node_group_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
+#include "styles/style_sheet.h"
+#include "styles/text_style.h"
+
+#include <cmath>
+
+namespace quorvix {
+
+namespace {
+
+constexpr CustomizedProps kTextColorBit = 1, kFillColorBit = 2, kAlignmentBit = 4, kFontBit = 8,
+                          kCallOutBit = 16;
+
+void addWord(XmlElement element, QByteArrayView name, const QString &word) {
+    addStringAttribute(element, name, word);
+}
+
+// Reads a word attribute through a value-set reader; answers whether it was recognised.
+template <typename T, typename F>
+bool readWord(const XmlElement &element, QByteArrayView name, F convert, T *out) {
+    const QString text = attributeAsString(element, name);
+    if (text.isEmpty())
+        return false;
+    return convert(text, out);
+}
+
+} // namespace
+
+// ---- writing ----------------------------------------------------------------
+
+void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *style, XmlElement styleRoot) {
+    const auto *text = dynamic_cast<const ITextStyle *>(style);
+    if (!style || !text || styleRoot.isNull())
+        return;
+    if (style->isPropCustomized(kFillColorBit))
+        setColor(styleRoot, text->fillColor(), "fillcolor");
+    if (style->isPropCustomized(kTextColorBit))
+        setColor(styleRoot, text->textColor(), "textcolor");
+    if (style->isPropCustomized(kAlignmentBit))
+        addWord(styleRoot, "align", textAlignmentToString(text->alignment()));
+    if (style->isPropCustomized(kCallOutBit))
+        if (const auto *textStyle = dynamic_cast<const TextStyle *>(style))
+            addWord(styleRoot, "callout", callOutStyleToString(textStyle->callOut()));
+    if (style->isPropCustomized(kFontBit)) {
+        XmlElement font = styleRoot.addChild("font");
+        const FontStyle fontStyle = text->fontStyle();
+        if (fontStyle & 1)
+            addBoolAttribute(font, "bold", true);
+        if (fontStyle & 2)
+            addBoolAttribute(font, "italic", true);
+        if (fontStyle & 4)
+            addBoolAttribute(font, "strikethrough", true);
+        if (fontStyle & 8)
+            addBoolAttribute(font, "underline", true);
+        if (text->fontScale() != 1.0)
+            addFloatAttribute(font, "scale", text->fontScale());
+    }
+}
+
+void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *style, XmlElement element) {
+    if (!style || element.isNull())
+        return;
+    writeTextStyleAttributes(style, element);
+    if (style->isPropCustomized(NodeStyle::StrokeColorBit))
+        setColor(element, style->strokeColor(), "strokecolor");
+    if (style->isPropCustomized(NodeStyle::BorderStyleBit))
+        addWord(element, "borderstyle", nodeBorderStyleToString(style->borderStyle()));
+    if (style->isPropCustomized(NodeStyle::BorderWidthBit))
+        addFloatAttribute(element, "borderwidth", style->borderWidth());
+    if (style->isPropCustomized(NodeStyle::StrokeStyleBit))
+        addWord(element, "strokestyle", borderStrokeStyleToString(style->strokeStyle()));
+    if (style->isPropCustomized(NodeStyle::MinWidthBit))
+        addFloatAttribute(element, "min-width", style->minWidth());
+    if (style->isPropCustomized(NodeStyle::MinHeightBit))
+        addFloatAttribute(element, "min-height", style->minHeight());
+}
+
+void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *style, XmlElement root, QByteArrayView styleTagName) {
+    if (style && style->isStored() && !root.isNull())
+        writeNodeStyleToElement(style, root.addChild(styleTagName));
+}
+
+void QvrxMindMapWriter::writeTextStyle(const TextStyle *style, XmlElement root, QByteArrayView styleTagName) {
+    if (style && style->isStored() && !root.isNull())
+        writeTextStyleAttributes(style, root.addChild(styleTagName));
+}
+
+void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *style, XmlElement element) {
+    if (!style || element.isNull())
+        return;
+    if (style->isPropCustomized(RelationStyle::LineStyleBit))
+        addWord(element, "line-style", relationLineStyleToString(style->lineStyle()));
+    if (style->isPropCustomized(RelationStyle::LineWidthBit))
+        addFloatAttribute(element, "line-width", style->lineWidth());
+    if (style->isPropCustomized(RelationStyle::PathStyleBit))
+        addWord(element, "path-style", relationPathStyleToString(style->relationPathStyle()));
+    if (style->isPropCustomized(RelationStyle::SourceArrowBit))
+        addWord(element, "source-arrow", relationArrowStyleToString(style->sourceArrowStyle()));
+    if (style->isPropCustomized(RelationStyle::TargetArrowBit))
+        addWord(element, "target-arrow", relationArrowStyleToString(style->targetArrowStyle()));
+    if (style->isPropCustomized(RelationStyle::ColorBit))
+        setColor(element, style->color(), "color");
+}
+
+void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *style, XmlElement root,
+                                           QByteArrayView styleTagName) {
+    if (style && style->isStored() && !root.isNull())
+        writeRelationStyleToElement(style, root.addChild(styleTagName));
+}
+
+void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *style, XmlElement root) {
+    if (!style || root.isNull())
+        return;
+    if (style->borderStyle() != GroupRoundRect)
+        addWord(root, "borderstyle", groupBorderStyleToString(style->borderStyle()));
+    if (style->borderWidth() != NodeGroupStyle::cDefaultGroupBorderWidth)
+        addFloatAttribute(root, "borderwidth", style->borderWidth());
+    if (style->strokeStyle() != StrokeSolid)
+        addWord(root, "strokestyle", borderStrokeStyleToString(style->strokeStyle()));
+    setColor(root, style->fillColor(), "fillcolor");
+    setColor(root, style->strokeColor(), "strokecolor");
+    addIntAttribute(root, "padding", style->padding());
+}
+
+void QvrxMindMapWriter::writeMapStyleAttributes(XmlElement element, const MindMapStyleBase *style) {
+    if (!style || element.isNull() || style->customizedProps() == 0)
+        return;
+    XmlElement map = element.addChild("mindmap");
+    if (style->isPropCustomized(MindMapStyleBase::ConnectionStyleBit)) {
+        addWord(map, "connection-style", connectionStyleToString(style->connectionStyle()));
+        addBoolAttribute(map, "natural-paths", style->connectionStyle() == ConnectionBaseline);
+    }
+    if (style->isPropCustomized(MindMapStyleBase::BackgroundColorBit))
+        setColor(map, style->backgroundColor(), "backgroundcolor");
+    if (style->isPropCustomized(MindMapStyleBase::CheckboxColorBit))
+        setColor(map, style->checkboxColor(), "checkbox-color");
+}
+
+void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *style, XmlElement element) {
+    if (!style || element.isNull())
+        return;
+    writeMapStyleAttributes(element, style);
+    writeNodeStyle(style->nodeStyle().get(), element, "topics");
+    const RelationStyle *crossLinks = style->crossLinkStyle().get();
+    const RelationStyle *parentLines = style->parentRelationStyle().get();
+    if ((crossLinks && crossLinks->isStored()) || (parentLines && parentLines->isStored())) {
+        XmlElement relations = element.addChild("relations");
+        writeRelationStyle(crossLinks, relations, "cross-links");
+        writeRelationStyle(parentLines, relations, "hierarchical-relations");
+    }
+    writeTextStyle(style->textStyle().get(), element, "texts");
+}
+
+void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *sheet, XmlElement element) {
+    if (!sheet || element.isNull())
+        return;
+    writeMapStyleAttributes(element, sheet);
+    addBoolAttribute(element, "has-levels", true);
+    const auto nodeLevels = sheet->leveledNodeStyle();
+    if (sheet->nodeStyle()->isStored() || nodeLevels->numberOfLevels() >= 2) {
+        XmlElement topics = element.addChild("topics");
+        writeNodeStyleToElement(sheet->nodeStyle().get(), topics);
+        if (nodeLevels->numberOfLevels() >= 2) {
+            XmlElement levels = topics.addChild("levels");
+            for (const auto &level : nodeLevels->styles()) {
+                XmlElement levelElement = levels.addChild("level");
+                if (level->isStored())
+                    writeNodeStyleToElement(level.get(), levelElement);
+            }
+        }
+    }
+    XmlElement relations = element.addChild("relations");
+    writeRelationStyle(sheet->crossLinkStyle().get(), relations, "cross-links");
+    XmlElement hierarchical = relations.addChild("hierarchical-relations");
+    writeRelationStyleToElement(sheet->parentRelationStyle().get(), hierarchical);
+    const auto relationLevels = sheet->leveledRelationStyle();
+    if (relationLevels->numberOfLevels() >= 2) {
+        XmlElement levels = hierarchical.addChild("levels");
+        for (const auto &level : relationLevels->styles()) {
+            XmlElement levelElement = levels.addChild("level");
+            if (level->isStored())
+                writeRelationStyleToElement(level.get(), levelElement);
+        }
+    }
+    writeTextStyle(sheet->textStyle().get(), element, "texts");
+}
+
+// ---- reading ----------------------------------------------------------------
+
+void QvrxMindMapReader::readTextStyleAttributes(ElementStyle *style, XmlElement styleRoot) {
+    auto *text = dynamic_cast<ITextStyle *>(style);
+    if (!style || !text || styleRoot.isNull())
+        return;
+    if (auto color = getNamedColor(styleRoot, "fillcolor")) {
+        style->setPropCustomized(kFillColorBit, true);
+        text->setFillColor(color);
+    }
+    if (auto color = getNamedColor(styleRoot, "textcolor")) {
+        style->setPropCustomized(kTextColorBit, true);
+        text->setTextColor(color);
+    }
+    TextAlignment alignment = AlignCenter;
+    if (readWord(styleRoot, "align", stringToTextAlignment, &alignment)) {
+        style->setPropCustomized(kAlignmentBit, true);
+        text->setAlignment(alignment);
+    }
+    if (auto *textStyle = dynamic_cast<TextStyle *>(style)) {
+        CallOutStyle callOut = CallOutNone;
+        if (readWord(styleRoot, "callout", stringToCallOutStyle, &callOut)) {
+            style->setPropCustomized(kCallOutBit, true);
+            textStyle->setCallOut(callOut);
+        }
+    }
+    const XmlElement font = firstElementForName(styleRoot, "font");
+    if (!font.isNull()) {
+        FontStyle fontStyle = 0;
+        if (attributeAsBool(font, "bold", false))
+            fontStyle |= 1;
+        if (attributeAsBool(font, "italic", false))
+            fontStyle |= 2;
+        if (attributeAsBool(font, "strikethrough", false))
+            fontStyle |= 4;
+        if (attributeAsBool(font, "underline", false))
+            fontStyle |= 8;
+        double scale = attributeAsDouble(font, "scale", 1.0);
+        if (!std::isfinite(scale) || scale <= 0)
+            scale = 1.0;
+        style->setPropCustomized(kFontBit, true);
+        text->setFontStyle(fontStyle);
+        text->setFontScale(scale);
+    }
+}
+
+void QvrxMindMapReader::readNodeStyleFromElement(NodeStyle *style, XmlElement element) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    style->setCustomizedProps(0);
+    if (element.isNull())
+        return;
+    readTextStyleAttributes(style, element);
+    style->setPropCustomized(kCallOutBit, false);
+    if (auto color = getNamedColor(element, "strokecolor")) {
+        style->setPropCustomized(NodeStyle::StrokeColorBit, true);
+        style->setStrokeColor(color);
+    }
+    NodeBorderStyle border = BorderRoundRect;
+    if (readWord(element, "borderstyle", stringToNodeBorderStyle, &border)) {
+        style->setPropCustomized(NodeStyle::BorderStyleBit, true);
+        style->setBorderStyle(border);
+    }
+    if (element.hasAttribute("borderwidth")) {
+        style->setPropCustomized(NodeStyle::BorderWidthBit, true);
+        style->setBorderWidth(attributeAsDouble(element, "borderwidth", 1.0));
+    }
+    BorderStrokeStyle stroke = StrokeSolid;
+    if (readWord(element, "strokestyle", stringToBorderStrokeStyle, &stroke)) {
+        style->setPropCustomized(NodeStyle::StrokeStyleBit, true);
+        style->setStrokeStyle(stroke);
+    }
+    if (element.hasAttribute("min-width")) {
+        style->setPropCustomized(NodeStyle::MinWidthBit, true);
+        style->setMinWidth(attributeAsDouble(element, "min-width", 0));
+    }
+    if (element.hasAttribute("min-height")) {
+        style->setPropCustomized(NodeStyle::MinHeightBit, true);
+        style->setMinHeight(attributeAsDouble(element, "min-height", 0));
+    }
+}
+
+bool QvrxMindMapReader::readNodeStyle(NodeStyle *style, XmlElement root, QByteArrayView styleTagName) {
+    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
+    readNodeStyleFromElement(style, element);
+    return !element.isNull();
+}
+
+bool QvrxMindMapReader::readTextStyle(TextStyle *style, XmlElement root, QByteArrayView styleTagName) {
+    if (!style)
+        return false;
+    StyleUpdateBatch batch(style);
+    style->setCustomizedProps(0);
+    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
+    if (!element.isNull())
+        readTextStyleAttributes(style, element);
+    return !element.isNull();
+}
+
+void QvrxMindMapReader::readRelationStyleFromElement(RelationStyle *style, XmlElement element) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    style->setCustomizedProps(0);
+    if (element.isNull())
+        return;
+    RelationLineStyle line = PenCable;
+    if (readWord(element, "line-style", stringToRelationLineStyle, &line)) {
+        style->setPropCustomized(RelationStyle::LineStyleBit, true);
+        style->setLineStyle(line);
+    }
+    const double width = attributeAsDouble(element, "line-width", 0);
+    if (width > 0 && std::isfinite(width)) {
+        style->setPropCustomized(RelationStyle::LineWidthBit, true);
+        style->setLineWidth(width);
+    }
+    RelationPathStyle path = PathBezier;
+    if (readWord(element, "path-style", stringToRelationPathStyle, &path)) {
+        style->setPropCustomized(RelationStyle::PathStyleBit, true);
+        style->setRelationPathStyle(path);
+    }
+    RelationArrowStyle arrow = ArrowNone;
+    if (readWord(element, "source-arrow", stringToRelationArrowStyle, &arrow)) {
+        style->setPropCustomized(RelationStyle::SourceArrowBit, true);
+        style->setSourceArrowStyle(arrow);
+    }
+    if (readWord(element, "target-arrow", stringToRelationArrowStyle, &arrow)) {
+        style->setPropCustomized(RelationStyle::TargetArrowBit, true);
+        style->setTargetArrowStyle(arrow);
+    }
+    if (auto color = getNamedColor(element, "color")) {
+        style->setPropCustomized(RelationStyle::ColorBit, true);
+        style->setColor(color);
+    }
+}
+
+bool QvrxMindMapReader::readRelationStyle(RelationStyle *style, XmlElement root,
+                                          QByteArrayView styleTagName) {
+    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
+    readRelationStyleFromElement(style, element);
+    return !element.isNull();
+}
+
+void QvrxMindMapReader::readNodeGroupStyle(NodeGroupStyle *style, XmlElement root) {
+    if (!style || root.isNull())
+        return;
+    StyleUpdateBatch batch(style);
+    GroupBorderStyle border = GroupRoundRect;
+    if (readWord(root, "borderstyle", stringToGroupBorderStyle, &border))
+        style->setBorderStyle(border);
+    const double width = attributeAsDouble(root, "borderwidth", style->borderWidth());
+    if (std::isfinite(width))
+        style->setBorderWidth(width);
+    BorderStrokeStyle stroke = StrokeSolid;
+    if (readWord(root, "strokestyle", stringToBorderStrokeStyle, &stroke))
+        style->setStrokeStyle(stroke);
+    if (auto color = getNamedColor(root, "fillcolor"))
+        style->setFillColor(*color);
+    if (auto color = getNamedColor(root, "strokecolor"))
+        style->setStrokeColor(*color);
+    style->setPadding(attributeAsInteger(root, "padding", style->padding()));
+}
+
+void QvrxMindMapReader::readMapStyleAttributes(XmlElement element, MindMapStyleBase *style) {
+    if (!style || element.isNull())
+        return;
+    const XmlElement map = firstElementForName(element, "mindmap");
+    if (map.isNull())
+        return;
+    ConnectionStyle connection = ConnectionCentered;
+    if (readWord(map, "connection-style", stringToConnectionStyle, &connection)) {
+        style->setPropCustomized(MindMapStyleBase::ConnectionStyleBit, true);
+        style->setConnectionStyle(connection);
+    } else if (map.hasAttribute("natural-paths")) {
+        style->setPropCustomized(MindMapStyleBase::ConnectionStyleBit, true);
+        style->setConnectionStyle(attributeAsBool(map, "natural-paths", false) ? ConnectionBaseline
+                                                                               : ConnectionCentered);
+    }
+    if (auto color = getNamedColor(map, "backgroundcolor")) {
+        style->setPropCustomized(MindMapStyleBase::BackgroundColorBit, true);
+        style->setBackgroundColor(color);
+    }
+    if (auto color = getNamedColor(map, "checkbox-color")) {
+        style->setPropCustomized(MindMapStyleBase::CheckboxColorBit, true);
+        style->setCheckboxColor(color);
+    }
+}
+
+void QvrxMindMapReader::readMapRelationsStyle(XmlElement element, MindMapStyleBase *style) {
+    if (!style)
+        return;
+    const XmlElement relations = element.isNull() ? XmlElement() : firstElementForName(element, "relations");
+    readRelationStyle(style->crossLinkStyle().get(), relations, "cross-links");
+    if (auto *parentLines = dynamic_cast<RelationStyle *>(style->parentRelationStyleBase().get()))
+        readRelationStyle(parentLines, relations, "hierarchical-relations");
+}
+
+void QvrxMindMapReader::readMindMapStyle(MindMapStyle *style, XmlElement element) {
+    if (!style)
+        return;
+    readMapStyleAttributes(element, style);
+    NodeStyle *topics = style->nodeStyle().get();
+    TextStyle *texts = style->textStyle().get();
+    readNodeStyle(topics, element, "topics");
+    readTextStyle(texts, element, "texts");
+    // A map's own style never customises fonts.
+    topics->setPropCustomized(kFontBit, false);
+    texts->setPropCustomized(kFontBit, false);
+    readMapRelationsStyle(element, style);
+}
+
+bool QvrxMindMapReader::readStyleSheet(StyleSheet *sheet, XmlElement element) {
+    if (!sheet || element.isNull())
+        return false;
+    readMapStyleAttributes(element, sheet);
+    bool hasLevels = attributeAsBool(element, "has-levels", false);
+    const XmlElement topics = firstElementForName(element, "topics");
+    {
+        const auto leveled = sheet->leveledNodeStyle();
+        StyleUpdateBatch batch(leveled.get());
+        leveled->reset();
+        const XmlElement levels = topics.isNull() ? XmlElement() : firstElementForName(topics, "levels");
+        if (!levels.isNull()) {
+            hasLevels = true;
+            const QList<XmlElement> items = levels.childElements("level");
+            if (!items.isEmpty()) {
+                leveled->setNumberOfLevels(int(qMin<qsizetype>(items.size(), 64)));
+                for (int i = 0; i < leveled->numberOfLevels(); ++i)
+                    readNodeStyleFromElement(leveled->styles().at(i).get(), items.at(i));
+            }
+        } else {
+            readNodeStyleFromElement(sheet->nodeStyle().get(), topics);
+        }
+    }
+    const XmlElement relations = firstElementForName(element, "relations");
+    readRelationStyle(sheet->crossLinkStyle().get(), relations, "cross-links");
+    {
+        const auto leveled = sheet->leveledRelationStyle();
+        StyleUpdateBatch batch(leveled.get());
+        leveled->reset();
+        const XmlElement hierarchical =
+            relations.isNull() ? XmlElement() : firstElementForName(relations, "hierarchical-relations");
+        const XmlElement levels =
+            hierarchical.isNull() ? XmlElement() : firstElementForName(hierarchical, "levels");
+        if (!levels.isNull()) {
+            hasLevels = true;
+            const QList<XmlElement> items = levels.childElements("level");
+            if (!items.isEmpty()) {
+                leveled->setNumberOfLevels(int(qMin<qsizetype>(items.size(), 64)));
+                for (int i = 0; i < leveled->numberOfLevels(); ++i)
+                    readRelationStyleFromElement(leveled->styles().at(i).get(), items.at(i));
+            }
+        } else {
+            readRelationStyleFromElement(sheet->parentRelationStyle().get(), hierarchical);
+        }
+    }
+    readTextStyle(sheet->textStyle().get(), element, "texts");
+    if (!hasLevels) {
+        sheet->nodeStyle()->setPropCustomized(kFontBit, false);
+        sheet->textStyle()->setPropCustomized(kFontBit, false);
+    }
+    return hasLevels;
+}
+
+} // namespace quorvix

@@ -1,0 +1,209 @@
+// The loading protocol through which readers fill a map, and reading and writing by format code.
+#include "formats/document/qvrx_mind_map_reader.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "model/data_helpers.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "model/string_helpers.h"
+#include "platform/string_table.h"
+#include "platform/undo_manager.h"
+#include "styles/mind_map_style.h"
+#include "styles/style_sheet.h"
+
+#include <QSet>
+
+namespace quorvix {
+
+void MindMap::beginLoading() {
+    beginUpdate();
+    m_editorScrollState.reset();
+    internalClearDiagram();
+    m_idIndexValid = false;
+    m_loadingState = MindMapLoadingState::Loading;
+}
+
+MindMapNode *MindMap::addNodeLoadingAtLocation(const QPointF &location) {
+    MindMapNode *node = addNode(nullptr, location, true);
+    m_idIndexValid = false;
+    return node;
+}
+
+MindMapNode *MindMap::findNodeOnId(qint64 id) const {
+    if (id < 0)
+        return nullptr;
+    // Readers set ids after adding topics and before looking any up; an index that no longer
+    // matches (an id changed since it was built) is rebuilt once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_idIndexValid || attempt == 1) {
+            m_idIndex.clear();
+            m_idIndex.reserve(m_nodes.size());
+            for (qsizetype i = 0; i < m_nodes.size(); ++i) {
+                const qint64 nodeId = m_nodes.at(i)->temporaryId;
+                if (nodeId >= 0 && !m_idIndex.contains(nodeId))
+                    m_idIndex.insert(nodeId, i);
+            }
+            m_idIndexValid = true;
+        }
+        const auto it = m_idIndex.constFind(id);
+        if (it == m_idIndex.cend()) {
+            if (attempt == 0)
+                continue;
+            return nullptr;
+        }
+        const qsizetype index = it.value();
+        if (index < m_nodes.size() && m_nodes.at(index)->temporaryId == id)
+            return m_nodes.at(index).get();
+    }
+    return nullptr;
+}
+
+void MindMap::nodesLoadedFromIndex(qsizetype index) {
+    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+        if (!node->parent())
+            node->updateChildrenVisibility();
+    for (qsizetype i = qMax<qsizetype>(index, 0); i < m_nodes.size(); ++i)
+        m_nodes.at(i)->loaded();
+}
+
+void MindMap::rethinkCentralThemes() {
+    m_centralThemes.clear();
+    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+        if (!node->parent())
+            m_centralThemes.append(node);
+    if (m_mainCentralTheme && m_mainCentralTheme->parent())
+        m_mainCentralTheme = nullptr;
+    invalidateAutoNumberPaths();
+    if (m_loadingState == MindMapLoadingState::Idle)
+        titleChanged();
+}
+
+void MindMap::resetIdsForExistingNodes() {
+    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+        node->temporaryId = -100;
+        node->parentId = -100;
+    }
+    m_idIndexValid = false;
+}
+
+void MindMap::removeInvalidLoadedCrossLinks() {
+    QSet<QPair<const MindMapNode *, const MindMapNode *>> seen;
+    QList<CrossLinkPtr> kept;
+    kept.reserve(m_crossLinks.size());
+    for (const CrossLinkPtr &link : std::as_const(m_crossLinks)) {
+        MindMapNode *source = link->sourceNode();
+        MindMapNode *target = link->targetNode();
+        bool valid =
+            source && target && source != target && source->parent() != target && target->parent() != source;
+        if (valid) {
+            using Ends = QPair<const MindMapNode *, const MindMapNode *>;
+            const Ends key = source < target ? Ends(source, target) : Ends(target, source);
+            valid = !seen.contains(key);
+            seen.insert(key);
+        }
+        if (valid) {
+            kept.append(link);
+        } else {
+            if (link->isSelected()) {
+                link->setIsSelected(false);
+                m_selection.removeAll(std::static_pointer_cast<MindMapElement>(link));
+            }
+            link->setSourceNode(nullptr);
+            link->setTargetNode(nullptr);
+            link->detachFromMap();
+        }
+    }
+    if (kept.size() != m_crossLinks.size())
+        m_crossLinks = kept;
+}
+
+void MindMap::loadingCompleted() {
+    rethinkCentralThemes();
+    removeInvalidLoadedCrossLinks();
+    if (m_styleSheet)
+        m_styleSheet->applyStyleToDiagram(this);
+    if (m_selection.isEmpty())
+        if (MindMapNode *main = mainCentralTheme())
+            selectElement(main);
+    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+        theme->updateChildrenVisibility();
+    m_needsLayout = true;
+    compressLayoutModes();
+    validateElementStates();
+    m_loadingState = MindMapLoadingState::Idle;
+    m_lockedChanges = ChangeAll;
+    endUpdate();
+    doMindMapLoaded(LoadKindLoaded);
+}
+
+bool MindMap::readFromData(const QByteArray &data, const QString &guid, int fileFormat, QuorvixError *error) {
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+    changeIdentity(guid);
+    beginLoading();
+    bool ok = false;
+    switch (fileFormat) {
+    case MindMapFormatXml:
+        ok = QvrxMindMapReader::readMindMap(this, data, error);
+        break;
+    default:
+        // The older property list, OPML, FreeMind and text readers are not part of this build.
+        ok = false;
+        break;
+    }
+    if (guid.isEmpty())
+        changeIdentity(m_documentInformation.loadedGuid());
+    loadingCompleted();
+    if (!ok) {
+        clearAndDisableDiagram();
+        return false;
+    }
+    m_enabled = true;
+    return true;
+}
+
+QByteArray MindMap::exportDataOfFormat(int format) {
+    if (format == 0)
+        return QvrxMindMapWriter::writeMindMap(this, nullptr);
+    return QByteArray(); // the picture and outline producers live with the export options
+}
+
+QByteArray MindMap::dataOfType(int format, QuorvixError *error) {
+    if (format == MindMapFormatXml)
+        return QvrxMindMapWriter::writeMindMap(this, error);
+    setError(error, QuorvixErrorWithDetails(
+                        1, localizedString(QStringLiteral("export_failed_error")),
+                        localizedString(QStringLiteral("share_handler_unsupported_format_error"))));
+    return QByteArray();
+}
+
+int MindMap::detectMindMapFormat(const QByteArray &data) {
+    if (hasPKZIPSignature(data))
+        return MindMapFormatQvrx;
+    QByteArrayView head(data.constData(), qMin<qsizetype>(data.size(), 4096));
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.sliced(3);
+    if (head.startsWith("bplist"))
+        return MindMapFormatQvr;
+    if (head.contains("<quorvix-mindmaps"))
+        return MindMapFormatXml;
+    if (head.contains("<plist"))
+        return MindMapFormatQvr;
+    if (head.contains("<opml"))
+        return MindMapFormatOpml;
+    if (head.contains("<map"))
+        return MindMapFormatFreeMind;
+    return MindMapFormatUnknown;
+}
+
+QString MindMap::exportFileName(const QString &title) {
+    const QString name =
+        stringWithSaneFileNameLength(stringByRemovingInvalidFileNameCharsAllowSpaces(title, true));
+    return name.isEmpty() ? localizedString(QStringLiteral("mindmap_mindmap")) : name;
+}
+
+QSizeF MindMap::imageExportSize() {
+    const QRectF area = getVisualArea(false);
+    return QSizeF(area.width() + 60, area.height() + 60);
+}
+
+} // namespace quorvix

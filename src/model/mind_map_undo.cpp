@@ -1,0 +1,145 @@
+// Whole-map undo: every command registers a snapshot of the entire map taken before it changes
+// anything; undo and redo reload a snapshot through the loading protocol.
+#include "formats/document/qvrx_mind_map_reader.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "model/mind_map.h"
+#include "model/mind_map_document.h"
+#include "model/mind_map_image.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "platform/undo_manager.h"
+
+namespace quorvix {
+
+namespace {
+
+bool isSameSnapshot(const QByteArray &a, const QByteArray &b) {
+    return !a.isNull() && !b.isNull() && a.constData() == b.constData();
+}
+
+} // namespace
+
+void MindMap::pushStateToUndoManager(const QString &name) {
+    if (m_readOnly)
+        return;
+    // Undo registration is off while the map is being loaded.
+    if (m_loadingState == MindMapLoadingState::Loading)
+        return;
+    const bool plainStep = !m_undoManager || (!m_undoManager->isUndoing() && !m_undoManager->isRedoing());
+    if (plainStep) {
+        clearDelayedUndoState();
+        if (MindMapElement *focused = focusedElement())
+            focused->guid(); // the snapshot names the selection by GUID
+    }
+    if (m_undoManager) {
+        const QByteArray state = QvrxMindMapWriter::captureUndoState(this);
+        std::weak_ptr<int> alive = m_undoTarget;
+        m_undoManager->registerUndo([this, alive, state] {
+            if (!alive.expired())
+                applyUndoState(state);
+        });
+        if (plainStep)
+            m_undoManager->setActionName(name);
+    }
+    if (plainStep && m_document && !m_document->isDocumentEdited())
+        m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
+}
+
+bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
+    cancelEditorModes();
+    // The snapshot is parsed and checked before anything is touched, so that a damaged one leaves
+    // the map as it is and registers no inverse step.
+    QvrxMindMapReader reader(this);
+    QuorvixError readError;
+    if (!reader.parseDocument(state, &readError)) {
+        if (readError.isNull())
+            readError =
+                QuorvixErrorWithDetails(2, localizedString(QStringLiteral("error_caption")),
+                                        localizedString(QStringLiteral("undo_state_unreadable_error")));
+        qWarning("The undo snapshot could not be read; the map is left unchanged");
+        NotificationCenter::defaultCenter().postNotification(
+            MindMapUndoStateFailedNotification, this,
+            {{QStringLiteral("code"), readError.code}, {QStringLiteral("reason"), readError.failureReason}});
+        setError(error, readError);
+        clearDelayedUndoState();
+        return false;
+    }
+    pushStateToUndoManager(QString());
+    beginLoading();
+    reader.readParsedDocument();
+    loadingCompleted();
+    clearDelayedUndoState();
+    return true;
+}
+
+void MindMap::prepareUndoableOperation(const QString &nameKey) {
+    clearDelayedUndoState();
+    cancelEditorModes();
+    pushStateToUndoManager(localizedString(nameKey));
+}
+
+MindMapNode *MindMap::prepareUndoableNodeOperation(const QString &nameKey) {
+    clearDelayedUndoState();
+    MindMapNode *node = cancelEditorModes();
+    if (!node)
+        return nullptr;
+    pushStateToUndoManager(localizedString(nameKey));
+    forceNodeVisible(node);
+    return node;
+}
+
+QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
+    clearDelayedUndoState();
+    if (MindMapElement *focused = focusedElement())
+        focused->guid();
+    m_delayedUndoState = QvrxMindMapWriter::captureUndoState(this);
+    m_delayedUndoOperation = localizedString(nameKey);
+    return m_delayedUndoState;
+}
+
+void MindMap::pushDelayedUndoableOperation(const QByteArray &token) {
+    if (isSameSnapshot(token, m_delayedUndoState) && !m_readOnly && m_undoManager) {
+        const QByteArray state = m_delayedUndoState;
+        std::weak_ptr<int> alive = m_undoTarget;
+        m_undoManager->registerUndo([this, alive, state] {
+            if (!alive.expired())
+                applyUndoState(state);
+        });
+        if (!m_undoManager->isUndoing() && !m_undoManager->isRedoing())
+            m_undoManager->setActionName(m_delayedUndoOperation);
+    }
+    clearDelayedUndoState();
+}
+
+bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
+    if (!isSameSnapshot(token, m_delayedUndoState)) {
+        clearDelayedUndoState();
+        return false;
+    }
+    const QByteArray state = m_delayedUndoState;
+    clearDelayedUndoState();
+    QvrxMindMapReader reader(this);
+    if (!reader.parseDocument(state, nullptr)) {
+        qWarning("The gesture's snapshot could not be read; the map is left as it is");
+        return false;
+    }
+    beginLoading();
+    reader.readParsedDocument();
+    loadingCompleted();
+    return true;
+}
+
+void MindMap::clearDelayedUndoState() {
+    m_delayedUndoState = QByteArray();
+    m_delayedUndoOperation = QString();
+}
+
+QByteArray MindMap::imageTransformBegan() {
+    return prepareDelayedUndoableOperation(QStringLiteral("undoable_op_transform_image"));
+}
+
+void MindMap::imageTransformEnded(MindMapImage *, const QByteArray &token) {
+    pushDelayedUndoableOperation(token);
+}
+
+} // namespace quorvix

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include "formats/document/qvrx_mind_map_reader.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "formats/document/selection_parcel.h"
+#include "model/data_helpers.h"
+#include "model/mind_map_format.h"
+#include "platform/xml_document.h"
+#include "rich_map.h"
+#include "support/test_support.h"
+
+#include <QTemporaryDir>
+
+using namespace quorvix;
+
+namespace {
+
+QByteArray write(MindMap &map) {
+    return QvrxMindMapWriter::writeMindMap(&map);
+}
+
+// Reads a document into a fresh map through the map's own loading entry point.
+bool load(MindMap &map, const QByteArray &data, QuorvixError *error = nullptr) {
+    return map.readFromData(data, QString(), MindMapFormatXml, error);
+}
+
+QByteArray doc(const QByteArray &body,
+               const QByteArray &rootAttributes = "doc-version=\"3\" generator=\"QuorvixOSXN\"") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvix-mindmaps " + rootAttributes + "><mindmap>" +
+           body + "</mindmap></quorvix-mindmaps>";
+}
+
+MindMapNode *nodeWithText(MindMap &map, const QString &text) {
+    for (const MindMapNodePtr &node : map.nodes())
+        if (node->text() == text)
+            return node.get();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MapXml, RichMapRoundTripsUnchanged) {
+    MindMap original;
+    test::buildRichMap(original);
+    const QByteArray first = write(original);
+    ASSERT_TRUE(first.startsWith("\xEF\xBB\xBF<?xml"));
+
+    MindMap loaded;
+    ASSERT_TRUE(load(loaded, first));
+    EXPECT_EQ(loaded.documentInformation().guid(), original.documentInformation().guid());
+    EXPECT_EQ(loaded.nodes().size(), original.nodes().size());
+    EXPECT_EQ(loaded.centralThemes().size(), 2);
+    EXPECT_EQ(loaded.crossLinks().size(), 1);
+    EXPECT_EQ(loaded.nodeGroups().size(), 1);
+    EXPECT_EQ(loaded.customTitle(), QStringLiteral("A custom\\title"));
+    EXPECT_EQ(loaded.autoNumberStyle(), AutoNumberInside);
+    EXPECT_EQ(loaded.style()->connectionStyle(), ConnectionBaseline);
+    EXPECT_EQ(loaded.mainCentralTheme()->text(), QStringLiteral("Central\ntheme \\ with break"));
+    MindMapNode *a = nodeWithText(loaded, QStringLiteral("First *topic*"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->note(), QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(a->progress(), 40);
+    EXPECT_EQ(a->style()->fontScale(), 1.25);
+    EXPECT_EQ(a->layoutMode(), LayoutStrictHorizontal);
+    ASSERT_EQ(a->containedElements().size(), 2); // pictures come from "children" only, never doubled
+    EXPECT_EQ(loaded.focusedElement(), a->containedElements().first().get());
+    MindMapNode *b = nodeWithText(loaded, QStringLiteral("Second <topic> & \"quotes\""));
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->parentRelation()->hasCustomPath());
+    EXPECT_EQ(b->parentRelation()->relationPath().customOffset(), QPointF(12, -7));
+    EXPECT_TRUE(loaded.crossLinks().first()->asHierarchy());
+
+    // Everything the document carries survives: a second save is byte for byte the first.
+    EXPECT_EQ(write(loaded), first);
+}
+
+TEST(MapXml, WrittenDocumentIsWellFormedWithExpectedCounts) {
+    if (!test::toolAvailable("xmllint"))
+        GTEST_SKIP() << "xmllint missing";
+    MindMap map;
+    test::buildRichMap(map);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("map.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(write(map));
+    file.close();
+    EXPECT_EQ(test::runTool("xmllint", {"--noout", path}).exitCode, 0);
+    const struct {
+        const char *xpath;
+        const char *count;
+    } cases[] = {
+        {"count(/quorvix-mindmaps[@doc-version='3'][@generator='QuorvixOSXN']/mindmap)", "1"},
+        {"count(/quorvix-mindmaps/mindmap/topics/topic)", "6"},
+        {"count(//topics/topic[@parent='-1'])", "2"},
+        {"count(//relations/relation)", "1"},
+        {"count(//node-groups/node-group/topics/topic)", "2"},
+        {"count(//topic/children/*)", "2"},
+        {"count(//topic/images/image)", "1"},
+        {"count(//parent-relation/children/text)", "1"},
+        {"count(//meta/selection[@type='text'])", "1"},
+        {"count(//meta/main-centraltheme[@id='0'])", "1"},
+        {"count(//topic/hull[@visible='true'])", "1"},
+        {"count(//topic/layout[@mode])", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xpath);
+        const test::ToolResult result = test::runTool("xmllint", {"--xpath", c.xpath, path});
+        EXPECT_EQ(result.out.trimmed(), QByteArray(c.count));
+    }
+    // The document type names the root and has no internal subset.
+    EXPECT_TRUE(write(map).contains("<!DOCTYPE quorvix-mindmaps>"));
+}
+
+TEST(MapXml, SnapshotEqualsSavedDocumentAndEmptyMapSeed) {
+    MindMap map;
+    test::buildRichMap(map);
+    EXPECT_EQ(QvrxMindMapWriter::captureUndoState(&map), write(map));
+
+    const QByteArray seed = QvrxMindMapWriter::getEmptyMindMapData("0123456789ABCDEF01234567", QString());
+    EXPECT_FALSE(seed.contains("theme-text"));
+    MindMap fresh;
+    ASSERT_TRUE(load(fresh, QvrxMindMapWriter::getEmptyMindMapData("0123456789ABCDEF01234567", "Start")));
+    EXPECT_TRUE(fresh.documentInformation().isNewMap());
+    EXPECT_EQ(fresh.documentInformation().defaultTheme(), "Start");
+    EXPECT_TRUE(fresh.nodes().isEmpty());
+    EXPECT_EQ(fresh.documentInformation().guid(), "0123456789ABCDEF01234567");
+}
+
+TEST(MapXml, ReaderRefusesWrongRootsAndBrokenDocuments) {
+    const struct {
+        const char *name;
+        QByteArray data;
+        bool parserError;
+    } cases[] = {
+        {"empty", QByteArray(), false},
+        {"root case differs", "<Quorvix-Mindmaps doc-version=\"3\"><mindmap/></Quorvix-Mindmaps>", false},
+        {"no mindmap", "<quorvix-mindmaps doc-version=\"3\"><selection/></quorvix-mindmaps>", false},
+        {"not well-formed", "<quorvix-mindmaps><mindmap></quorvix-mindmaps>", true},
+        {"truncated", doc("<topics><topic id=\"0\" parent=\"-1\" text=\"x\"/></topics>").left(60), true},
+        {"binary", QByteArray("\x00\x01\x02PK\xff", 6), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MindMap map;
+        QuorvixError error;
+        EXPECT_FALSE(load(map, c.data, &error));
+        EXPECT_FALSE(map.enabled());
+        EXPECT_TRUE(map.nodes().isEmpty());
+        EXPECT_EQ(map.documentInformation().guid(), "");
+        EXPECT_EQ(!error.isNull(), c.parserError);
+        if (c.parserError)
+            EXPECT_EQ(error.code, XmlErrorParse);
+    }
+    // A root without attributes reads as version -1, generator 0, scale 1.0.
+    MindMap map;
+    QvrxMindMapReader reader(&map);
+    ASSERT_TRUE(reader.parseDocument("<quorvix-mindmaps><mindmap/></quorvix-mindmaps>", nullptr));
+    EXPECT_EQ(reader.documentVersion(), -1);
+    EXPECT_EQ(reader.generator(), 0);
+    EXPECT_EQ(reader.documentScaleFactor(), 1.0);
+}
+
+TEST(MapXml, OlderGeneratorScalesPositionsAndVersionIsRecorded) {
+    MindMap map;
+    ASSERT_TRUE(load(map, doc("<topics><topic id=\"0\" parent=\"-1\" x=\"30\" y=\"60\" text=\"t\"/></topics>",
+                              "doc-version=\"2\" generator=\"quorvixosx\"")));
+    ASSERT_EQ(map.nodes().size(), 1);
+    EXPECT_DOUBLE_EQ(map.nodes().first()->location().x(), 40);
+    EXPECT_DOUBLE_EQ(map.nodes().first()->location().y(), 80);
+    EXPECT_EQ(map.documentInformation().loadedVersion(), 2);
+}
+
+TEST(MapXml, ParentCyclesAndDuplicateIdsAreRefusedSafely) {
+    // 0 ↔ 1 form a cycle, 2 is its own parent, 3 and 4 share id 3 (the first wins), and 5 hangs
+    // below the duplicated id; a child listed before its parent still finds it.
+    const QByteArray data =
+        doc("<topics>"
+            "<topic id=\"6\" parent=\"7\" text=\"early child\"/>"
+            "<topic id=\"0\" parent=\"1\" text=\"a\"/>"
+            "<topic id=\"1\" parent=\"0\" text=\"b\"/>"
+            "<topic id=\"2\" parent=\"2\" text=\"self\"/>"
+            "<topic id=\"3\" parent=\"-1\" text=\"first 3\"/>"
+            "<topic id=\"3\" parent=\"-1\" text=\"second 3\"/>"
+            "<topic id=\"5\" parent=\"3\" text=\"under 3\"/>"
+            "<topic id=\"7\" parent=\"-1\" text=\"late parent\"/>"
+            "<topic id=\"8\" parent=\"99\" text=\"orphan\"/>"
+            "</topics>"
+            "<relations><relation source=\"0\" target=\"1\"/><relation source=\"1\" target=\"0\"/>"
+            "<relation source=\"3\" target=\"3\"/><relation source=\"3\" target=\"8\"/>"
+            "<relation source=\"8\" target=\"3\"/></relations>");
+    MindMap map;
+    ASSERT_TRUE(load(map, data));
+    EXPECT_EQ(nodeWithText(map, "a")->parent(), nodeWithText(map, "b"));
+    EXPECT_EQ(nodeWithText(map, "b")->parent(), nullptr); // the closing link is refused
+    EXPECT_EQ(nodeWithText(map, "self")->parent(), nullptr);
+    EXPECT_EQ(nodeWithText(map, "under 3")->parent(), nodeWithText(map, "first 3"));
+    EXPECT_EQ(nodeWithText(map, "early child")->parent(), nodeWithText(map, "late parent"));
+    EXPECT_EQ(nodeWithText(map, "orphan")->parent(), nullptr);
+    for (const MindMapNodePtr &node : map.nodes())
+        EXPECT_LT(node->nodeLevel(), 3); // every chain ends
+    // a–b are parent and child; 3–3 is a loop; 3–8 twice is one link.
+    ASSERT_EQ(map.crossLinks().size(), 1);
+    EXPECT_EQ(map.crossLinks().first()->sourceNode(), nodeWithText(map, "first 3"));
+}
+
+TEST(MapXml, GuidsOutsideTheirAlphabetAreReplaced) {
+    const QByteArray data =
+        doc("<meta><guid guid=\"../../etc/passwd\"/></meta>"
+            "<topics><topic id=\"0\" parent=\"-1\" guid=\"a/b\" text=\"x\">"
+            "<link diagramref=\"../other\" ishotlink=\"true\"/></topic>"
+            "<topic id=\"1\" parent=\"0\" guid=\"goodGuid_123-abc\" text=\"y\"/></topics>");
+    MindMap map;
+    ASSERT_TRUE(load(map, data));
+    const QString mapGuid = map.documentInformation().guid();
+    EXPECT_TRUE(isValidGuidString(mapGuid));
+    EXPECT_EQ(mapGuid.size(), 24);
+    MindMapNode *x = nodeWithText(map, "x");
+    EXPECT_TRUE(x->hasGuid());
+    EXPECT_TRUE(isValidGuidString(x->storedGuid()));
+    EXPECT_NE(x->storedGuid(), "a/b");
+    EXPECT_EQ(x->diagramLink(), nullptr); // a link to a map GUID that cannot be one is dropped
+    EXPECT_EQ(nodeWithText(map, "y")->storedGuid(), "goodGuid_123-abc");
+}
+
+TEST(MapXml, EntityDeclarationsAreNeitherExpandedNorFetched) {
+    const QByteArray data =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE quorvix-mindmaps [\n"
+        "<!ENTITY lol \"lol\">\n"
+        "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
+        "<!ENTITY secret SYSTEM \"file:///etc/hostname\">\n"
+        "]>\n"
+        "<quorvix-mindmaps doc-version=\"3\"><mindmap><topics>"
+        "<topic id=\"0\" parent=\"-1\" text=\"a&lol3;b\"><note>&secret;</note></topic>"
+        "</topics></mindmap></quorvix-mindmaps>";
+    MindMap map;
+    if (load(map, data)) {
+        ASSERT_EQ(map.nodes().size(), 1);
+        EXPECT_LT(map.nodes().first()->text().size(), 10);
+        EXPECT_TRUE(map.nodes().first()->note().isEmpty());
+    } else {
+        EXPECT_FALSE(map.enabled());
+    }
+}
+
+TEST(MapXml, StyleElementsAreSparse) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *theme = map.centralThemes().first().get();
+    theme->style()->setPropCustomized(NodeStyle::FillColorBit, true);
+    theme->style()->setFillColor(Color::fromRgb255(1, 2, 3));
+    XmlDocument doc("root");
+    QvrxMindMapWriter::writeNodeStyle(theme->style(), doc.rootElement(), "style");
+    const XmlElement style = doc.rootElement().firstChildElement("style");
+    ASSERT_FALSE(style.isNull());
+    EXPECT_EQ(style.attributeCount(), 0);
+    EXPECT_EQ(style.childElementCount(), 1);
+    EXPECT_FALSE(style.firstChildElement("fillcolor").isNull());
+
+    NodeStyle copy;
+    EXPECT_TRUE(QvrxMindMapReader::readNodeStyle(&copy, doc.rootElement(), "style"));
+    EXPECT_EQ(copy.customizedProps(), CustomizedProps(NodeStyle::FillColorBit));
+
+    // Non-numbers and non-positive widths.
+    XmlDocument odd = XmlDocument::fromData(
+        "<s borderwidth=\"wide\" line-width=\"-2\"><font bold=\"true\" scale=\"1.25\"/></s>");
+    NodeStyle node;
+    QvrxMindMapReader::readNodeStyleFromElement(&node, odd.rootElement());
+    EXPECT_TRUE(node.isPropCustomized(NodeStyle::BorderWidthBit));
+    EXPECT_EQ(node.borderWidth(), 1.0);
+    EXPECT_EQ(node.fontStyle(), 1);
+    EXPECT_EQ(node.fontScale(), 1.25);
+    RelationStyle relation;
+    QvrxMindMapReader::readRelationStyleFromElement(&relation, odd.rootElement());
+    EXPECT_FALSE(relation.isPropCustomized(RelationStyle::LineWidthBit));
+
+    // natural-paths alone.
+    XmlDocument natural = XmlDocument::fromData("<s><mindmap natural-paths=\"false\"/></s>");
+    MindMapStyle mapStyle;
+    QvrxMindMapReader::readMapStyleAttributes(natural.rootElement(), &mapStyle);
+    EXPECT_TRUE(mapStyle.isPropCustomized(MindMapStyleBase::ConnectionStyleBit));
+    EXPECT_EQ(mapStyle.connectionStyle(), ConnectionCentered);
+
+    // A default group style writes only its colours and padding.
+    NodeGroupStyle groupStyle;
+    XmlDocument group("g");
+    QvrxMindMapWriter::writeNodeGroupStyle(&groupStyle, group.rootElement());
+    EXPECT_EQ(group.rootElement().attributeCount(), 1);
+    EXPECT_EQ(group.rootElement().childElementCount(), 2);
+}
+
+TEST(MapXml, SelectionParcelsFindTheElementAgain) {
+    MindMap map;
+    test::buildRichMap(map);
+    MindMapNode *b = nodeWithText(map, "Second <topic> & \"quotes\"");
+    MindMapText *onLine = static_cast<MindMapText *>(b->parentRelation()->containedElements().first().get());
+    CrossLink *link = map.crossLinks().first().get();
+    MindMapText *onLink = static_cast<MindMapText *>(link->containedElements().first().get());
+    const QByteArray saved = write(map);
+
+    MindMap other;
+    ASSERT_TRUE(load(other, saved));
+    for (MindMapElement *element : QList<MindMapElement *>{b, b->parentRelation(), onLine, link, onLink}) {
+        SCOPED_TRACE(element->elementType());
+        // Flat-list numbering, in the same map and (ids alone, no GUID) in a copy of it.
+        map.selectElement(element);
+        SelectionParcel parcel;
+        MindMapSelectionParcelWriter(&parcel, &map).capture();
+        EXPECT_EQ(MindMapSelectionParcelReader(&parcel, &map).restoreSelection(), element);
+        parcel.setElementGuid(QString());
+        MindMapElement *found = MindMapSelectionParcelReader(&parcel, &other).restoreSelection();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->elementType(), element->elementType());
+    }
+    // Through the document: the saved selection (a free text on a topic) is selected after loading.
+    EXPECT_EQ(other.focusedElement()->elementType(), ElementTypeText);
+    // A child index past the end falls back to the anchor topic.
+    SelectionParcel parcel;
+    parcel.elementType = ElementTypeText;
+    parcel.nodeId = 0;
+    parcel.childIndex = 99;
+    EXPECT_EQ(MindMapSelectionParcelReader(&parcel, &map).restoreSelection(), map.nodes().first().get());
+    parcel.nodeId = map.nodes().size();
+    EXPECT_EQ(MindMapSelectionParcelReader(&parcel, &map).restoreSelection(), nullptr);
+}
+
+TEST(MapXml, ClipboardDocumentPastesIntoAnotherMap) {
+    MindMap source;
+    test::buildRichMap(source);
+    MindMapNode *a = nodeWithText(source, "First *topic*");
+    source.selectElement(a);
+    const QvrxMindMapWriter::ClipboardContent content = QvrxMindMapWriter::selectionClipboardContent(&source);
+    EXPECT_FALSE(content.data.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(content.data.contains("original-level"));
+    EXPECT_EQ(content.plainText, a->textAsPlainText());
+
+    MindMap target;
+    target.newMindMap(QString(), true);
+    MindMapNode *theme = target.centralThemes().first().get();
+    const qsizetype before = target.nodes().size();
+    ASSERT_TRUE(QvrxMindMapReader::pasteFromData(&target, content.data, false));
+    EXPECT_EQ(target.nodes().size(), before + 2); // the topic and its child
+    MindMapNode *pasted = target.selectedNode();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->parent(), theme);
+    EXPECT_FALSE(pasted->hasGuid() && pasted->storedGuid() == a->storedGuid());
+
+    // Pasting twice gives distinct GUIDs; pasting with a cross link selected fails with code 1.
+    target.selectElement(nullptr);
+    QuorvixError error;
+    target.selectElement(theme->parentRelation());
+    EXPECT_FALSE(QvrxMindMapReader::pasteFromData(&target, content.data, false, &error));
+    EXPECT_EQ(error.code, 1);
+    EXPECT_FALSE(QvrxMindMapReader::pasteFromData(&target, "<wrong/>", false, &error));
+    EXPECT_EQ(error.code, 2);
+}
