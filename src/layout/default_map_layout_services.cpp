@@ -1,6 +1,7 @@
 #include "layout/default_map_layout_services.h"
 
 #include "layout/central_theme_location_calculator.h"
+#include "layout/node_layouter.h"
 #include "layout/parent_relation_paths_builder.h"
 #include "layout/relation_path.h"
 #include "layout/strict_node_layouter.h"
@@ -27,6 +28,26 @@ void DefaultMapLayoutServices::updateLeftRightConnectedPaths(MindMapNode *centra
 
 QPointF DefaultMapLayoutServices::newCentralThemeLocation(MindMap *map) {
     return CentralThemeLocationCalculator::newCentralThemeLocation(map);
+}
+
+void DefaultMapLayoutServices::assignDefaultNodeLocation(MindMapNode *node) {
+    NodeLayouter::assignDefaultNodeLocation(node);
+}
+
+void DefaultMapLayoutServices::assignBrainstormNodeLocation(MindMapNode *node) {
+    NodeLayouter::assignBrainstormNodeLocation(node);
+}
+
+void DefaultMapLayoutServices::avoidOverlap(MindMapNode *node) {
+    NodeLayouter::avoidOverlap(node);
+}
+
+void DefaultMapLayoutServices::layoutSubTree(MindMapNode *node, bool includeNode) {
+    NodeLayouter::layoutSubTree(node, includeNode);
+}
+
+void DefaultMapLayoutServices::positionBranch(MindMapNode *node) {
+    NodeLayouter::positionBranch(node);
 }
 
 DefaultMapLayoutServices *DefaultMapLayoutServices::sharedServices() {

@@ -14,6 +14,11 @@ public:
     void updateBaselineConnectedPaths(MindMapNode *centralTheme) override;
     void updateLeftRightConnectedPaths(MindMapNode *centralTheme) override;
     QPointF newCentralThemeLocation(MindMap *map) override;
+    void assignDefaultNodeLocation(MindMapNode *node) override;
+    void assignBrainstormNodeLocation(MindMapNode *node) override;
+    void avoidOverlap(MindMapNode *node) override;
+    void layoutSubTree(MindMapNode *node, bool includeNode) override;
+    void positionBranch(MindMapNode *node) override;
 
     static DefaultMapLayoutServices *sharedServices();
 };
