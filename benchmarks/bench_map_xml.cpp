@@ -1,6 +1,7 @@
 // Writing and reading the map document of generated maps, each beside libxml2 doing only its own
 // part on a document of the same size: serialising the same tree, and merely parsing the same bytes.
 // The ratios map ÷ libxml2 and the growth from 10,000 to 50,000 topics are what to read.
+#include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
@@ -76,6 +77,21 @@ void BM_ReadMap(benchmark::State &state) {
     }
 }
 
+// The document read into the model only, without the load completion that
+// measures every topic's text and lays the map out.
+void BM_ReadMapDocumentOnly(benchmark::State &state) {
+    Fixture &fixture = fixtureFor(int(state.range(0)));
+    MindMap target;
+    for (auto _ : state) {
+        target.beginLoading();
+        const bool ok = QvrxMindMapReader::readMindMap(&target, fixture.document);
+        benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        target.loadingCompleted();
+        state.ResumeTiming();
+    }
+}
+
 // libxml2 merely parsing the same bytes into a tree.
 void BM_ParseRawLibxml2(benchmark::State &state) {
     Fixture &fixture = fixtureFor(int(state.range(0)));
@@ -92,6 +108,7 @@ void BM_ParseRawLibxml2(benchmark::State &state) {
 BENCHMARK(BM_WriteMap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialiseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMapDocumentOnly)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
