@@ -12,7 +12,9 @@ namespace quorvix {
 
 namespace {
 
-bool hasFill(const MapHull &hull) { return !isNormalizedClearColor(hull.fillColor()); }
+bool hasFill(const MapHull &hull) {
+    return !isNormalizedClearColor(hull.fillColor());
+}
 bool hasStroke(const MapHull &hull) {
     return hull.strokeWidth() > 0 && !isNormalizedClearColor(hull.strokeColor());
 }

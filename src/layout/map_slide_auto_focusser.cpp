@@ -37,6 +37,8 @@ void MapSlideAutoFocusser::updateMindMap(MindMap *map, const QList<MindMapNode *
         group->setIsAutoFocused(group->containsAnyOfNodes(nodes));
 }
 
-void MapSlideAutoFocusser::install() { MapSlide::setAutoFocusHandler(&MapSlideAutoFocusser::updateMindMap); }
+void MapSlideAutoFocusser::install() {
+    MapSlide::setAutoFocusHandler(&MapSlideAutoFocusser::updateMindMap);
+}
 
 } // namespace quorvix

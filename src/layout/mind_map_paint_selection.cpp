@@ -60,7 +60,8 @@ void MindMapPaintSelection::setToSelection() {
     m_visualArea = MindMapNode::boundsOfMindMapNodes(shared, false, true);
     const QSet<MindMapNode *> members(collected.begin(), collected.end());
     for (const CrossLinkPtr &link : m_mindMap->crossLinks()) {
-        if (!link->isVisible() || !members.contains(link->sourceNode()) || !members.contains(link->targetNode()))
+        if (!link->isVisible() || !members.contains(link->sourceNode()) ||
+            !members.contains(link->targetNode()))
             continue;
         m_crossLinks.append(link.get());
         m_visualArea = link->unionContainedElementBounds(m_visualArea);

@@ -30,7 +30,8 @@ MindMapPainter::MindMapPainter(QPainter &painter, MindMapPaintSelection *selecti
     if (m_backgroundColor.isClear())
         m_backgroundColor = Color::fromRgb(1, 1, 1);
     m_darkBackground = HSLTransformer::colorToLuminance(m_backgroundColor) <= 0.35;
-    m_lineSelectionColor = m_darkBackground ? Color::fromRgb255(64, 80, 96) : Color::fromRgb255(200, 220, 250);
+    m_lineSelectionColor =
+        m_darkBackground ? Color::fromRgb255(64, 80, 96) : Color::fromRgb255(200, 220, 250);
 
     m_thumbnailPainting = flags & PaintThumbnail;
     m_highResThumbnail = (flags & PaintHighResThumbnail) && m_thumbnailPainting;
@@ -66,8 +67,8 @@ MindMapPainter::MindMapPainter(QPainter &painter, MindMapPaintSelection *selecti
 
 MindMapPainter::~MindMapPainter() = default;
 
-void MindMapPainter::paintMindMap(QPainter &painter, MindMapPaintSelection *selection, MindMapPaintFlags flags,
-                                  const QRectF &clipRect) {
+void MindMapPainter::paintMindMap(QPainter &painter, MindMapPaintSelection *selection,
+                                  MindMapPaintFlags flags, const QRectF &clipRect) {
     MindMapPainter pass(painter, selection, flags, clipRect);
     pass.paintStructure();
 }
@@ -97,7 +98,9 @@ void MindMapPainter::applyCurveFlatness(QPainterPath &) const {
     // QPainter flattens curves to the device resolution itself; nothing to set.
 }
 
-bool MindMapPainter::culled(const QRectF &rect) const { return m_useClipRect && outsideClip(rect, m_clipRect); }
+bool MindMapPainter::culled(const QRectF &rect) const {
+    return m_useClipRect && outsideClip(rect, m_clipRect);
+}
 
 bool MindMapPainter::isNodeDimmed(MindMapNode *node) const {
     return (m_searching && !node->searchMatch) || (m_autoFocus && !node->isAutoFocused());

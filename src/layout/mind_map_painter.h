@@ -126,7 +126,8 @@ public:
     void paintParentRelations(MindMapNode *node);
     void paintTopDownConnector(MindMapNode *node);
     void paintElementsContainedByParentRelations(MindMapNode *node);
-    void paintArrow(const ArrowPosition &position, RelationArrowStyle style, const Color &color, double lineScale);
+    void paintArrow(const ArrowPosition &position, RelationArrowStyle style, const Color &color,
+                    double lineScale);
     void paintAnchorRelations();
 
     // ---- hulls and groups ----
@@ -150,8 +151,8 @@ public:
     static QImage createThumbnailImage(MindMap *map);
     static QImage createThumbnailImage(MindMap *map, const QSize &thumbnailSize, quint32 options);
     static const QImage &emptyMindMapThumbnail();
-    static QImage createSlideThumbnail(MindMap *map, const QList<MindMapNode *> &nodes, const QSize &imageSize,
-                                       bool suppressDimmed);
+    static QImage createSlideThumbnail(MindMap *map, const QList<MindMapNode *> &nodes,
+                                       const QSize &imageSize, bool suppressDimmed);
     static QImage createSlideExport(MindMap *map, const QList<MindMapNode *> &nodes, double imageScaleFactor,
                                     bool suppressDimmed);
 

@@ -55,7 +55,9 @@ void MindMapPainter::paintText(MindMapText *text) {
         const bool selected = m_designing && text->isSelected();
         if (selected || text->isEmpty()) {
             StrokeParams params;
-            params.color = getDimmedColor(selected ? normalizedDarkGrayColor() : Color::fromRgb(2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0), dimmed)
+            params.color = getDimmedColor(selected ? normalizedDarkGrayColor()
+                                                   : Color::fromRgb(2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0),
+                                          dimmed)
                                .toQColor();
             params.width = m_mindMap->hasMultipleSelection() ? 3.0 : 1.0;
             strokePath(m_painter, box, params);

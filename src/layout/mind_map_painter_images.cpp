@@ -60,7 +60,9 @@ QRectF MindMapPainter::visualAreaToImageBounds(const QRectF &visualArea) {
     return visualArea.adjusted(-30, -30, 30, 30);
 }
 
-QImage MindMapPainter::createThumbnailImage(MindMap *map) { return createThumbnailImage(map, QSize(108, 72), 0); }
+QImage MindMapPainter::createThumbnailImage(MindMap *map) {
+    return createThumbnailImage(map, QSize(108, 72), 0);
+}
 
 QImage MindMapPainter::createThumbnailImage(MindMap *map, const QSize &thumbnailSize, quint32 options) {
     QImage image = newImage(thumbnailSize, mapBackground(map));
@@ -116,8 +118,8 @@ QImage MindMapPainter::createSlideThumbnail(MindMap *map, const QList<MindMapNod
     return image;
 }
 
-QImage MindMapPainter::createSlideExport(MindMap *map, const QList<MindMapNode *> &nodes, double imageScaleFactor,
-                                         bool suppressDimmed) {
+QImage MindMapPainter::createSlideExport(MindMap *map, const QList<MindMapNode *> &nodes,
+                                         double imageScaleFactor, bool suppressDimmed) {
     if (!map || nodes.isEmpty())
         return QImage();
     MindMapPaintSelection selection(map);

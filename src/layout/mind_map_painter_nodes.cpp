@@ -83,7 +83,8 @@ void MindMapPainter::paintMindMapNode(MindMapNode *node) {
                 const QSizeF margins = node->diagramLinkIconMargins();
                 if (size.width() > 0 && size.height() > 0) {
                     QRectF bounds(node->diagramLinkOrigin(), size);
-                    bounds = bounds.adjusted(margins.width(), margins.height(), -margins.width(), -margins.height());
+                    bounds = bounds.adjusted(margins.width(), margins.height(), -margins.width(),
+                                             -margins.height());
                     if (m_insertHyperlinkUrls && link->isValid() && link->linkType() == LinkURL) {
                         const QUrl url = QUrl::fromUserInput(link->linkID());
                         if (url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile())
@@ -100,7 +101,8 @@ void MindMapPainter::paintMindMapNode(MindMapNode *node) {
                         break;
                     default:
                         if (!link->imageHash().isEmpty() && m_mindMap->imageStore())
-                            drawImageInRect(m_painter, m_mindMap->imageStore()->customImageWithHash(link->imageHash()),
+                            drawImageInRect(m_painter,
+                                            m_mindMap->imageStore()->customImageWithHash(link->imageHash()),
                                             bounds, 1.0);
                         break;
                     }
@@ -124,8 +126,8 @@ void MindMapPainter::paintMindMapNode(MindMapNode *node) {
                                node->textSize().width(), node->displayTextAlignment(), override);
         }
         paintCollapseMarker(node, dimmed);
-        if (m_designing && !m_thumbnailPainting && !m_mindMap->readOnly() && node->layoutMode() != LayoutFree &&
-            !node->isAutoLayout())
+        if (m_designing && !m_thumbnailPainting && !m_mindMap->readOnly() &&
+            node->layoutMode() != LayoutFree && !node->isAutoLayout())
             paintLayoutMarker(node);
     }
     if (!m_highlightPainting && node->hasContainedElements())
@@ -195,7 +197,8 @@ bool MindMapPainter::paintNodeBorder(MindMapNode *node) {
         if (hasFill) {
             fill = getDimmedColor(own, dimmed);
         } else if (!node->isTextCollapsed() || node->hasDate() || node->isDropTarget()) {
-            fill = !node->hullColor().isClear() ? getDimmedColor(node->hullColor(), dimmed) : m_backgroundColor;
+            fill =
+                !node->hullColor().isClear() ? getDimmedColor(node->hullColor(), dimmed) : m_backgroundColor;
         }
         fillPath(m_painter, path, fill.toQColor());
     }
@@ -209,7 +212,8 @@ bool MindMapPainter::paintNodeBorder(MindMapNode *node) {
     if (!m_highlightPainting) {
         if (!m_thumbnailPainting && node->hasNote() && !m_slideshow)
             paintNoteMarker(node, dimmed);
-        if (!m_thumbnailPainting && m_mindMap->autoNumberStyle() == AutoNumberBelow && node->hasAutoNumberPath())
+        if (!m_thumbnailPainting && m_mindMap->autoNumberStyle() == AutoNumberBelow &&
+            node->hasAutoNumberPath())
             paintAutoNumberIcon(node, badgeOrigin, true, dimmed);
     }
     return true;
@@ -285,21 +289,24 @@ void MindMapPainter::paintAutoNumberIcon(MindMapNode *node, const QPointF &origi
     const QSizeF textSize = node->autoNumberTextSize();
     const QPointF textOrigin = origin + QPointF((w - textSize.width()) / 2.0, (h - textSize.height()) / 2.0);
     SimpleTextPainter::instance().paintText(m_painter, node->autoNumberPath(), StyleSheet::autoNumberFont(),
-                                            getDimmedColor(node->textColor(), dimmed), QRectF(textOrigin, QSizeF(w, h)));
+                                            getDimmedColor(node->textColor(), dimmed),
+                                            QRectF(textOrigin, QSizeF(w, h)));
 }
 
 void MindMapPainter::paintDateIcon(MindMapNode *node, bool dimmed) {
     const QRectF d = node->dateTextBounds();
     const double h = d.height();
-    paintNodeIcon(ImageUtils::imageNamed(QStringLiteral("ic8_48_calendar"), QString()), d.topLeft(), QSizeF(h, h),
-                  dimmed ? 0.35 : 1.0);
+    paintNodeIcon(ImageUtils::imageNamed(QStringLiteral("ic8_48_calendar"), QString()), d.topLeft(),
+                  QSizeF(h, h), dimmed ? 0.35 : 1.0);
     const double x = d.x() + h + 4;
     const double w = std::round(d.width() - (h + 4)) + 4;
     SimpleTextPainter::instance().paintText(m_painter, node->dateText(), StyleSheet::autoNumberFont(),
-                                            getDimmedColor(node->textColor(), dimmed), QRectF(x, d.y(), w, h));
+                                            getDimmedColor(node->textColor(), dimmed),
+                                            QRectF(x, d.y(), w, h));
 }
 
-void MindMapPainter::paintNodeIcon(const QImage &image, const QPointF &origin, const QSizeF &size, double alpha) {
+void MindMapPainter::paintNodeIcon(const QImage &image, const QPointF &origin, const QSizeF &size,
+                                   double alpha) {
     drawImageInRect(m_painter, image, QRectF(origin, size), alpha);
 }
 

@@ -87,7 +87,8 @@ void MindMapPainter::paintRelation(MindMapRelation *relation) {
     const bool leadOut = path.hasLeadOut && target && !target->isHidden();
     if (!tapered && leadOut)
         line.lineTo(path.leadOutPoint);
-    if (relation->elementType() == ElementTypeCrossLink && !static_cast<CrossLink *>(relation)->asHierarchy()) {
+    if (relation->elementType() == ElementTypeCrossLink &&
+        !static_cast<CrossLink *>(relation)->asHierarchy()) {
         const RelationLineStyle ls = m_linePaintParams->lineStyle();
         if (ls == PenSolidThick || ls == PenSolidThin)
             m_linePaintParams->setRoundCaps(true);
@@ -108,8 +109,8 @@ void MindMapPainter::paintRelation(MindMapRelation *relation) {
     const Color color = m_linePaintParams->strokeColor();
     if (style->sourceArrowStyle() != ArrowNone) {
         MindMapNode *source = relation->sourceNode();
-        paintArrow(path.calcSourceArrowPosition(source ? source->bounds() : QRectF()), style->sourceArrowStyle(),
-                   color, k);
+        paintArrow(path.calcSourceArrowPosition(source ? source->bounds() : QRectF()),
+                   style->sourceArrowStyle(), color, k);
     }
     if (style->targetArrowStyle() != ArrowNone) {
         QRectF targetRect;

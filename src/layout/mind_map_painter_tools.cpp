@@ -90,7 +90,8 @@ void MindMapPainter::paintNodeTools() {
         p.moveTo(x1, y1);
         p.lineTo(x2, y2);
     };
-    MindMapNode *node = selected->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(selected) : nullptr;
+    MindMapNode *node =
+        selected->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(selected) : nullptr;
 
     if (ToolState t = tools->getCreatorTool(); t.visible) {
         const QRectF b = circle(t);
@@ -165,7 +166,8 @@ void MindMapPainter::paintNodeTools() {
                 p.addRoundedRect(r.adjusted(-3, -3, 3, 3), 3.5, 3.5);
                 StrokeParams params;
                 params.width = 7.0;
-                params.color = m_darkBackground ? QColor::fromRgbF(0.8, 0.8, 1.0, 0.5) : QColor::fromRgbF(0, 0, 0.8, 0.3);
+                params.color = m_darkBackground ? QColor::fromRgbF(0.8, 0.8, 1.0, 0.5)
+                                                : QColor::fromRgbF(0, 0, 0.8, 0.3);
                 strokePath(m_painter, p, params);
             }
         }
@@ -246,7 +248,8 @@ void MindMapPainter::paintNodeToolRelations() {
         if (MindMapNode *target = static_cast<MindMapRelation *>(selected)->targetNode())
             paintToolRelation(target->location(), canvas->getElementToolLocation(t));
     }
-    if (ToolState t = tools->getRelinkRelationTargetTool(); active(t) && selected->elementType() == ElementTypeCrossLink) {
+    if (ToolState t = tools->getRelinkRelationTargetTool();
+        active(t) && selected->elementType() == ElementTypeCrossLink) {
         if (MindMapNode *source = static_cast<MindMapRelation *>(selected)->sourceNode())
             paintToolRelation(source->location(), canvas->getElementToolLocation(t));
     }
@@ -305,7 +308,8 @@ void MindMapPainter::paintRearrangeMarker() {
     const bool horizontal = marker.isHorizontal();
     if (!horizontal && r.height() < 30)
         r = QRectF(r.x(), r.center().y() - 15, r.width(), 30);
-    const double x = r.x(), y = r.y(), w = r.width(), h = r.height(), cx = r.center().x(), cy = r.center().y();
+    const double x = r.x(), y = r.y(), w = r.width(), h = r.height(), cx = r.center().x(),
+                 cy = r.center().y();
     QPainterPath p;
     auto poly = [&](std::initializer_list<QPointF> pts, bool close) {
         auto it = pts.begin();
@@ -330,20 +334,30 @@ void MindMapPainter::paintRearrangeMarker() {
     case 1:
     case 2:
         if (horizontal)
-            poly({{x + 10, y + h}, {x + 5, y + h - 8.65}, {x, y + h}, {x + w, y + h}, {x + w - 5, y + h - 8.65},
+            poly({{x + 10, y + h},
+                  {x + 5, y + h - 8.65},
+                  {x, y + h},
+                  {x + w, y + h},
+                  {x + w - 5, y + h - 8.65},
                   {x + w - 10, y + h}},
                  false);
         else
-            poly({{x + w, y + h - 10}, {x + w - 8.65, y + h - 5}, {x + w, y + h}, {x + w, y}, {x + w - 8.65, y + 5},
+            poly({{x + w, y + h - 10},
+                  {x + w - 8.65, y + h - 5},
+                  {x + w, y + h},
+                  {x + w, y},
+                  {x + w - 8.65, y + 5},
                   {x + w, y + 10}},
                  false);
         break;
     case 3:
     case 4:
         if (horizontal)
-            poly({{x + 10, y}, {x + 5, y + 8.65}, {x, y}, {x + w, y}, {x + w - 5, y + 8.65}, {x + w - 10, y}}, false);
+            poly({{x + 10, y}, {x + 5, y + 8.65}, {x, y}, {x + w, y}, {x + w - 5, y + 8.65}, {x + w - 10, y}},
+                 false);
         else
-            poly({{x, y + 10}, {x + 8.65, y + 5}, {x, y}, {x, y + h}, {x + 8.65, y + h - 5}, {x, y + h - 10}}, false);
+            poly({{x, y + 10}, {x + 8.65, y + 5}, {x, y}, {x, y + h}, {x + 8.65, y + h - 5}, {x, y + h - 10}},
+                 false);
         break;
     case 5:
         if (horizontal)

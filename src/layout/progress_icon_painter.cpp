@@ -28,7 +28,9 @@ Color dimmedColor(const Color &color, bool darkBackground) {
 namespace {
 
 // The system blue of the platform's control accents.
-Color systemBlue() { return Color::fromRgb255(0, 122, 255); }
+Color systemBlue() {
+    return Color::fromRgb255(0, 122, 255);
+}
 
 double rgbDistance(const Color &a, const Color &b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
@@ -140,7 +142,7 @@ void ProgressIconPainter::drawProgressBar(QPainter &painter) {
         light = m_backgroundColor.isClear() ? white : m_backgroundColor;
         frame = outline = pie = m_tintColor;
         tick = HSLTransformer::colorToLuminance(m_tintColor) > 0.75 ? materialColor(QStringLiteral("Grey700"))
-                                                                     : white;
+                                                                    : white;
     }
     const double w = 1.5 * s;
     if (rollUp) {

@@ -10,8 +10,8 @@ SimpleTextPainter &SimpleTextPainter::instance() {
     return *painter;
 }
 
-void SimpleTextPainter::paintText(QPainter &painter, const QString &text, const QFont &font, const Color &color,
-                                  const QRectF &rect) {
+void SimpleTextPainter::paintText(QPainter &painter, const QString &text, const QFont &font,
+                                  const Color &color, const QRectF &rect) {
     if (text.isEmpty())
         return;
     TextAttributes attributes;
