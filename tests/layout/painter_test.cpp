@@ -80,8 +80,9 @@ protected:
     // Compares with the reference image (written when QUORVIX_UPDATE_REFERENCES is set).
     static void compareWithReference(const QImage &image, const QString &name) {
         const QString path = test::dataPath(QStringLiteral("painting/%1.png").arg(name));
-        if (qEnvironmentVariableIsSet("QUORVIX_UPDATE_REFERENCES"))
+        if (qEnvironmentVariableIsSet("QUORVIX_UPDATE_REFERENCES")) {
             ASSERT_TRUE(image.save(path));
+        }
         QImage reference(path);
         ASSERT_FALSE(reference.isNull()) << path.toStdString();
         ASSERT_EQ(reference.size(), image.size());
