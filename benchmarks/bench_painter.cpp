@@ -1,0 +1,95 @@
+// Painting a laid-out 50,000-topic map: the whole map into one image beside one
+// 1920 x 1080 viewport of it (clip culling; the goal is at most 1/20 of the whole),
+// and a 10,000-topic map's 108 x 72 thumbnail.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "layout/default_map_layout_services.h"
+#include "layout/mind_map_paint_selection.h"
+#include "layout/mind_map_painter.h"
+#include "layout/node_shapes.h"
+#include "map_generator.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+
+using namespace quorvix;
+using namespace quorvix::bench;
+
+namespace {
+
+MindMap &laidOutMap(int count) {
+    static std::map<int, std::unique_ptr<MindMap>> maps;
+    auto &slot = maps[count];
+    if (!slot) {
+        installDefaultLayoutServices();
+        initCloudShapePoints();
+        slot = std::make_unique<MindMap>();
+        generateMap(*slot, MapShape::Balanced, count);
+        slot->centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+        slot->requestLayout();
+        slot->validateElementStates();
+    }
+    return *slot;
+}
+
+// Paints the area into an image of at most `maxSide` pixels on its longer side.
+void paintArea(MindMap &map, const QRectF &area, const QRectF &clip, QImage &image) {
+    QPainter painter(&image);
+    const double s = std::min(image.width() / area.width(), image.height() / area.height());
+    painter.scale(s, s);
+    painter.translate(-area.topLeft());
+    MindMapPaintSelection selection(&map);
+    selection.setToMindMap();
+    MindMapPainter::paintMindMap(painter, &selection, 0, clip);
+}
+
+} // namespace
+
+static void BM_PaintWholeMap(benchmark::State &state) {
+    MindMap &map = laidOutMap(int(state.range(0)));
+    const QRectF area = MindMapPainter::visualAreaToImageBounds(map.getVisualArea(false));
+    QImage image(4000, 4000, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        paintArea(map, area, QRectF(), image);
+    }
+    state.counters["topics"] = double(state.range(0));
+    state.SetLabel(QStringLiteral("area %1 x %2").arg(area.width()).arg(area.height()).toStdString());
+}
+
+static void BM_PaintViewport(benchmark::State &state) {
+    MindMap &map = laidOutMap(int(state.range(0)));
+    const QRectF all = map.getVisualArea(false);
+    const QRectF viewport(all.center() - QPointF(960, 540), QSizeF(1920, 1080));
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        paintArea(map, viewport, viewport, image);
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+
+static void BM_Thumbnail(benchmark::State &state) {
+    MindMap &map = laidOutMap(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MindMapPainter::createThumbnailImage(&map));
+    state.counters["topics"] = double(state.range(0));
+}
+
+BENCHMARK(BM_PaintWholeMap)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PaintViewport)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Thumbnail)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <optional>
+
+#include "model/attributed_string.h"
+#include "styles/color.h"
+
+// The few places where the painters' drawing model and QPainter differ, settled
+// once: dash lengths in map units (QPainter counts them in pen widths), strokes
+// with explicit caps and joins, the soft glow that stands in for a shadow, images
+// drawn with an opacity, and formatted text drawn into a container.
+namespace quorvix {
+
+// How one path is stroked.
+struct StrokeParams {
+    QColor color;
+    double width = 1.0;
+    QList<double> dashes; // absolute lengths, on and off alternately; empty for solid
+    double dashPhase = 0.0;
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    Qt::PenJoinStyle join = Qt::MiterJoin;
+};
+
+// A pen for the stroke; dash lengths are converted from map units to pen widths.
+// A width of 0 gives a hairline of one device pixel.
+QPen makePen(const StrokeParams &params);
+void strokePath(QPainter &painter, const QPainterPath &path, const StrokeParams &params);
+void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color);
+
+// A soft glow around the path's outline: a blurred shadow of the given radius,
+// drawn as rings of falling opacity before the path itself is painted.
+void paintGlow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius);
+
+// Draws the image stretched into the rectangle with the opacity (source-over).
+void drawImageInRect(QPainter &painter, const QImage &image, const QRectF &rect, double opacity);
+
+// Draws formatted text laid out without wrapping in a container of `containerWidth`
+// starting at `origin`; lines are aligned inside the container. Runs without a font
+// take `defaultFont`; `colorOverride` replaces every run's colour. Answers whether
+// any glyphs were drawn.
+bool drawAttributedText(QPainter &painter, const AttributedString &text, const QFont &defaultFont,
+                        const QPointF &origin, double containerWidth, Qt::Alignment alignment,
+                        const std::optional<Color> &colorOverride = std::nullopt);
+
+// True when a rectangle to be painted misses the clip rectangle (a null clip misses nothing).
+inline bool outsideClip(const QRectF &rect, const QRectF &clip) {
+    return !clip.isNull() && !rect.intersects(clip) &&
+           !(rect.width() <= 0 && rect.height() <= 0 && clip.contains(rect.topLeft()));
+}
+
+// The colour with its alpha multiplied by `alpha`.
+QColor withAlpha(const QColor &color, double alpha);
+
+} // namespace quorvix

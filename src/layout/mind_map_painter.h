@@ -1,0 +1,202 @@
+#pragma once
+
+#include <QFlags>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+#include <QTransform>
+#include <QUrl>
+
+#include <memory>
+
+#include "layout/progress_icon_painter.h"
+#include "layout/relation_path.h"
+#include "model/value_sets.h"
+#include "styles/color.h"
+
+namespace quorvix {
+
+class CompositeElement;
+class CrossLink;
+class LinePaintParams;
+class MapHull;
+class MindMap;
+class MindMapElement;
+class MindMapImage;
+class MindMapNode;
+class MindMapPaintSelection;
+class MindMapRelation;
+class MindMapText;
+class PaintingCanvasState;
+struct ToolState;
+
+// What a paint pass is for; the painter turns the word into its switches.
+enum MindMapPaintFlag : quint32 {
+    PaintDesigning = 0x1,
+    PaintSimplifyLines = 0x2,
+    PaintThumbnail = 0x4,
+    PaintHighResThumbnail = 0x8,
+    PaintInsertHyperlinkUrls = 0x10,
+    PaintShowAnchors = 0x20,
+    PaintSimplifyFineDashes = 0x40,
+    PaintAutoFocus = 0x80,
+    PaintSuppressDimmed = 0x100,
+    PaintPresentationMode = 0x200,
+    PaintSlideshow = 0x400,
+    PaintNoThumbnailFrame = 0x800,
+};
+using MindMapPaintFlags = quint32;
+
+// The option bits of a map thumbnail.
+enum ThumbnailOption : quint32 { ThumbnailHighResolution = 0x8, ThumbnailNoFrame = 0x800 };
+
+// A web link area made while painting into a PDF: the rectangle in device
+// coordinates of the page and the address.
+struct PdfLinkArea {
+    QRectF rect;
+    QUrl url;
+};
+
+// Paints one selection of a map in a single pass: branch hulls, groups, lines,
+// topics and, on the editing canvas, the editing aids. Draws with QPainter only,
+// into whatever device the painter given at construction draws on. Made for one
+// pass and dropped after it.
+class MindMapPainter {
+public:
+    // `painter` is the current graphics context; it must be active.
+    MindMapPainter(QPainter &painter, MindMapPaintSelection *selection, MindMapPaintFlags flags,
+                   const QRectF &clipRect);
+    ~MindMapPainter();
+    MindMapPainter(const MindMapPainter &) = delete;
+    MindMapPainter &operator=(const MindMapPainter &) = delete;
+
+    // One complete pass of the selection into the painter's device.
+    static void paintMindMap(QPainter &painter, MindMapPaintSelection *selection, MindMapPaintFlags flags,
+                             const QRectF &clipRect = QRectF());
+    void paintStructure();
+
+    // ---- frame ----
+    Color getDimmedColor(const Color &color, bool dimmed) const;
+    void applyCurveFlatness(QPainterPath &path) const;
+    bool designing() const { return m_designing; }
+    bool useForcedLineStyle() const { return m_useForcedLineStyle; }
+    RelationLineStyle forcedLineStyle() const { return m_forcedLineStyle; }
+    bool simplifyFineDashes() const { return m_simplifyFineDashes; }
+    bool simplifyLines() const { return m_simplifyLines; }
+    double scaleFactor() const { return m_scaleFactor; }
+    const Color &backgroundColor() const { return m_backgroundColor; }
+    bool darkBackground() const { return m_darkBackground; }
+    const QList<PdfLinkArea> &pdfLinkAreas() const { return m_pdfLinkAreas; }
+    QPainter &painter() { return m_painter; }
+
+    // ---- topics ----
+    void paintNodes();
+    void paintMindMapNode(MindMapNode *node);
+    bool paintNodeBorder(MindMapNode *node);
+    // Gives the dash pattern of the border stroke style to the stroke.
+    static void applyBorderStrokeStyle(BorderStrokeStyle style, double lineWidth, QList<double> &dashes,
+                                       Qt::PenCapStyle &cap);
+    bool isNodeDimmed(MindMapNode *node) const;
+
+    // ---- markers and icons ----
+    static QPointF noteMarkerCenter(MindMapNode *node);
+    void paintNoteMarker(MindMapNode *node, bool dimmed);
+    void paintAutoNumberIcon(MindMapNode *node, const QPointF &origin, bool boxed, bool dimmed);
+    void paintDateIcon(MindMapNode *node, bool dimmed);
+    void paintNodeIcon(const QImage &image, const QPointF &origin, const QSizeF &size, double alpha);
+    void paintCheckBox(MindMapNode *node, bool dimmed);
+    void paintMindMapLink(MindMapNode *node, const QRectF &bounds, bool dimmed);
+    void paintExternalLink(MindMapNode *node, const QRectF &bounds, bool dimmed);
+    void paintLayoutMarker(MindMapNode *node);
+    Color nodeMarkerColor(MindMapNode *node) const;
+    void paintCollapseMarker(MindMapNode *node, bool dimmed);
+    void paintUnhideMarker(MindMapNode *node, bool dimmed);
+
+    // ---- free texts and pictures ----
+    void paintContainedElements(CompositeElement *element);
+    void paintText(MindMapText *text);
+    bool paintTextCallOut(MindMapText *text, const Color &fillColor, bool dimmed);
+    void paintCustomImage(MindMapImage *image);
+
+    // ---- lines ----
+    void paintRelations();
+    void paintRelation(MindMapRelation *relation);
+    void paintParentRelations(MindMapNode *node);
+    void paintTopDownConnector(MindMapNode *node);
+    void paintElementsContainedByParentRelations(MindMapNode *node);
+    void paintArrow(const ArrowPosition &position, RelationArrowStyle style, const Color &color,
+                    double lineScale);
+    void paintAnchorRelations();
+
+    // ---- hulls and groups ----
+    void paintHulls();
+    void paintNodeGroups();
+
+    // ---- editing aids ----
+    void paintNodeTools();
+    void paintNodeToolCircleAt(const QPointF &center, QRectF *toolBounds, double radius);
+    void paintReconnectToolAt(const QPointF &point);
+    void paintResizeTool(const ToolState &tool, MindMapElement *element, bool mirrored);
+    void paintNodeToolRelations();
+    void paintToolRelation(const QPointF &from, const QPointF &to);
+    void paintGuideLines();
+    void paintDragSelector();
+    void paintRearrangeMarker();
+
+    // ---- images ----
+    // The bounds every image and print of a visual area uses: the area grown by 30.
+    static QRectF visualAreaToImageBounds(const QRectF &visualArea);
+    static QImage createThumbnailImage(MindMap *map);
+    static QImage createThumbnailImage(MindMap *map, const QSize &thumbnailSize, quint32 options);
+    static const QImage &emptyMindMapThumbnail();
+    static QImage createSlideThumbnail(MindMap *map, const QList<MindMapNode *> &nodes,
+                                       const QSize &imageSize, bool suppressDimmed);
+    static QImage createSlideExport(MindMap *map, const QList<MindMapNode *> &nodes, double imageScaleFactor,
+                                    bool suppressDimmed);
+
+private:
+    friend class LinePaintParams;
+    bool culled(const QRectF &rect) const;
+    QImage iconImage(MindMapNode *node, bool embedded) const;
+    void fillAndStroke(const QPainterPath &path, const Color *fill, const Color *stroke, double width);
+    PaintingCanvasState *canvasState() const;
+    Color accentBlue() const;
+
+    QPainter &m_painter;
+    MindMapPaintSelection *m_selection;
+    MindMap *m_mindMap;
+    double m_scaleFactor = 1.0;
+    bool m_highlightPainting = false;
+    bool m_designing = false;
+    bool m_presentationMode = false;
+    bool m_slideshow = false;
+    bool m_searching = false;
+    bool m_autoFocus = false;
+    bool m_suppressDimmed = false;
+    bool m_showAnchors = false;
+    bool m_simplifyLines = false;
+    bool m_simplifyFineDashes = false;
+    bool m_thumbnailPainting = false;
+    bool m_highResThumbnail = false;
+    bool m_insertHyperlinkUrls = false;
+    RelationLineStyle m_forcedLineStyle = PenSolidThin;
+    bool m_useForcedLineStyle = false;
+    bool m_useClipRect = false;
+    QRectF m_clipRect;
+    QTransform m_urlTransform;
+    std::unique_ptr<LinePaintParams> m_linePaintParams;
+    Color m_toolStrokeColor;
+    Color m_toolTextColor;
+    Color m_autoNumberStrokeColor;
+    Color m_noteFillColor;
+    Color m_noteStrokeColor;
+    Color m_backgroundColor;
+    Color m_lineSelectionColor;
+    bool m_darkBackground = false;
+    ProgressIconPainter m_progressIconPainter;
+    QList<PdfLinkArea> m_pdfLinkAreas;
+};
+
+} // namespace quorvix

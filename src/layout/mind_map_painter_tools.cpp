@@ -1,0 +1,383 @@
+// The editing aids of the canvas: tool handles, tool relations, guide lines, the
+// drag selector and the rearrange marker.
+#include <QLinearGradient>
+
+#include <algorithm>
+
+#include "layout/drawing_helpers.h"
+#include "layout/mind_map_painter.h"
+#include "layout/painting_canvas_state.h"
+#include "layout/path_operations.h"
+#include "model/mind_map.h"
+#include "model/mind_map_image.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_relation.h"
+#include "model/node_icon.h"
+
+namespace quorvix {
+
+namespace {
+
+constexpr double nodeToolsRadius = 7.0;
+
+QBrush toolsGradient(const QRectF &square) {
+    // From white 180/255 at the top to white 0.4 half way down (an angle of 90 degrees).
+    QLinearGradient gradient(square.topLeft(), square.bottomLeft());
+    gradient.setColorAt(0.0, QColor(180, 180, 180));
+    gradient.setColorAt(0.5, QColor::fromRgbF(0.4, 0.4, 0.4));
+    gradient.setColorAt(1.0, QColor::fromRgbF(0.4, 0.4, 0.4));
+    return QBrush(gradient);
+}
+
+} // namespace
+
+void MindMapPainter::paintNodeToolCircleAt(const QPointF &center, QRectF *toolBounds, double radius) {
+    const QRectF square(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius);
+    if (toolBounds)
+        *toolBounds = square;
+    QPainterPath path;
+    path.addEllipse(square);
+    m_painter.fillPath(path, toolsGradient(square));
+    fillAndStroke(path, nullptr, &m_toolStrokeColor, 0.75);
+}
+
+void MindMapPainter::paintReconnectToolAt(const QPointF &point) {
+    const QRectF square(point.x() - 5, point.y() - 5, 10, 10);
+    QPainterPath path;
+    path.addEllipse(square);
+    m_painter.fillPath(path, toolsGradient(square));
+    fillAndStroke(path, nullptr, &m_toolStrokeColor, 0.75);
+}
+
+void MindMapPainter::paintResizeTool(const ToolState &tool, MindMapElement *, bool mirrored) {
+    PaintingCanvasState *canvas = canvasState();
+    const QPointF l = canvas ? canvas->getElementToolLocation(tool) : tool.location;
+    QRectF b;
+    paintNodeToolCircleAt(l, &b, nodeToolsRadius);
+    const QRectF r = b.adjusted(3, 3, -3, -3);
+    const double s = mirrored ? -1 : 1;
+    const double x0 = mirrored ? r.x() + r.width() : r.x();
+    QPainterPath path;
+    path.moveTo(x0 + 1.8 * s, r.y());
+    path.lineTo(x0 + r.width() * s, r.y());
+    path.lineTo(x0 + r.width() * s, r.y() + r.height() - 1.8);
+    path.closeSubpath();
+    path.moveTo(x0, r.y() + 1.8);
+    path.lineTo(x0, r.y() + r.height());
+    path.lineTo(x0 + (r.width() - 1.8) * s, r.y() + r.height());
+    path.closeSubpath();
+    fillPath(m_painter, path, m_toolTextColor.toQColor());
+}
+
+void MindMapPainter::paintNodeTools() {
+    PaintingCanvasState *canvas = canvasState();
+    NodeCreatorTools *tools = canvas ? canvas->elementTools() : nullptr;
+    MindMapElement *selected = m_mindMap->selectedElement();
+    if (!tools || !tools->visible() || !selected || selected->isEditing())
+        return;
+    const double R = nodeToolsRadius;
+    const QColor text = m_toolTextColor.toQColor();
+    StrokeParams glyph;
+    glyph.color = text;
+    glyph.width = 1.5;
+    auto locationOf = [&](const ToolState &t) { return canvas->getElementToolLocation(t); };
+    auto circle = [&](const ToolState &t) {
+        QRectF b;
+        paintNodeToolCircleAt(locationOf(t), &b, R);
+        return b;
+    };
+    auto line = [](QPainterPath &p, double x1, double y1, double x2, double y2) {
+        p.moveTo(x1, y1);
+        p.lineTo(x2, y2);
+    };
+    MindMapNode *node =
+        selected->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(selected) : nullptr;
+
+    if (ToolState t = tools->getCreatorTool(); t.visible) {
+        const QRectF b = circle(t);
+        QPainterPath p;
+        line(p, b.x() + 0.4 * R, b.y() + R, b.right() - 0.4 * R, b.y() + R);
+        line(p, b.x() + R, b.y() + 0.4 * R, b.x() + R, b.bottom() - 0.4 * R);
+        strokePath(m_painter, p, glyph);
+    }
+    if (ToolState t = tools->getAddSiblingTool(); t.visible) {
+        const QRectF b = circle(t);
+        QPainterPath p;
+        line(p, b.x() + R, b.y() + 0.4 * R, b.x() + R, b.bottom() - 0.4 * R);
+        line(p, b.x() + 0.45 * R, b.y() + 0.67 * R, b.right() - 0.45 * R, b.bottom() - 0.67 * R);
+        line(p, b.x() + 0.45 * R, b.bottom() - 0.67 * R, b.right() - 0.45 * R, b.y() + 0.67 * R);
+        strokePath(m_painter, p, glyph);
+    }
+    if (ToolState t = tools->getCollapseTool(); t.visible && node) {
+        const QRectF b = circle(t);
+        QPainterPath p;
+        if (!node->collapsed()) {
+            p.moveTo(b.x() + 0.4 * R, b.y() + 0.6 * R);
+            p.lineTo(b.right() - 0.4 * R, b.y() + 0.6 * R);
+            p.lineTo(b.x() + R, b.bottom() - 0.4 * R);
+        } else {
+            p.moveTo(b.x() + 0.6 * R, b.y() + 0.4 * R);
+            p.lineTo(b.right() - 0.4 * R, b.y() + R);
+            p.lineTo(b.x() + 0.6 * R, b.bottom() - 0.4 * R);
+        }
+        p.closeSubpath();
+        fillPath(m_painter, p, text);
+    }
+    if (ToolState t = tools->getActionBarTool(); t.visible) {
+        circle(t);
+        const QPointF l = locationOf(t);
+        for (double dx : {-5.0, -1.0, 3.0})
+            m_painter.fillRect(QRectF(l.x() + dx, l.y() - 1, 2, 2), text);
+    }
+    if (ToolState t = tools->getNoteTool(); t.visible) {
+        const QRectF b = circle(t);
+        QPainterPath p;
+        line(p, b.x() + b.width() / 2, b.bottom() - 0.4 * R, b.x() + b.width() / 2, b.y() + 0.6 * R);
+        line(p, b.x() + 0.4 * R, b.y() + 0.6 * R, b.right() - 0.4 * R, b.y() + 0.6 * R);
+        strokePath(m_painter, p, glyph);
+    }
+    if (ToolState t = tools->getWordWrapTool(); t.visible) {
+        const QPointF l = locationOf(t);
+        const double px = l.x() - 4, qy = l.y() - 4;
+        QPainterPath p;
+        p.moveTo(px + 4, qy);
+        p.lineTo(px + 8, qy);
+        p.lineTo(px + 8, qy + 8);
+        p.lineTo(px + 4, qy + 8);
+        p.lineTo(px, qy + 4);
+        p.closeSubpath();
+        m_painter.fillPath(p, toolsGradient(p.boundingRect()));
+        fillAndStroke(p, nullptr, &m_toolStrokeColor, 0.75);
+        if (t.active) {
+            QPainterPath guide;
+            line(guide, px + 8, tools->wrapToolTop(), px + 8, qy + 8);
+            fillAndStroke(guide, nullptr, &m_toolStrokeColor, 1.5);
+        }
+    }
+    if (ToolState t = tools->getResizeTool(); t.visible) {
+        if (tools->isResizingImage()) {
+            QRectF r;
+            if (tools->attachedImage())
+                r = tools->attachedImage()->bounds();
+            else if (tools->attachedNode() && tools->attachedNode()->hasEmbeddedImage())
+                r = tools->attachedNode()->embeddedImageBounds();
+            if (!r.isNull()) {
+                QPainterPath p;
+                p.addRoundedRect(r.adjusted(-3, -3, 3, 3), 3.5, 3.5);
+                StrokeParams params;
+                params.width = 7.0;
+                params.color = m_darkBackground ? QColor::fromRgbF(0.8, 0.8, 1.0, 0.5)
+                                                : QColor::fromRgbF(0, 0, 0.8, 0.3);
+                strokePath(m_painter, p, params);
+            }
+        }
+        paintResizeTool(t, selected, false);
+    }
+    if (ToolState t = tools->getResizeTopicTool(); t.visible)
+        paintResizeTool(t, selected, t.location.x() < 0);
+    if (ToolState t = tools->getRelinkRelationSourceTool(); t.visible)
+        paintReconnectToolAt(locationOf(t));
+    if (ToolState t = tools->getRelinkRelationTargetTool(); t.visible)
+        paintReconnectToolAt(locationOf(t));
+    if (ToolState t = tools->getHideTopicTool(); t.visible) {
+        circle(t);
+        const QPointF l = locationOf(t);
+        QPainterPath p;
+        line(p, l.x() - 3.5, l.y(), l.x() + 3.5, l.y());
+        MindMapNode *subject = node;
+        if (!subject && selected->elementType() == ElementTypeParentRelation)
+            subject = static_cast<MindMapRelation *>(selected)->targetNode();
+        if (subject && subject->isHidden())
+            line(p, l.x(), l.y() - 3.5, l.x(), l.y() + 3.5);
+        strokePath(m_painter, p, glyph);
+    }
+    if (ToolState t = tools->getRotateTool(); t.visible) {
+        const QPointF l = locationOf(t);
+        if (t.active) {
+            QPainterPath p;
+            line(p, l.x(), l.y(), selected->location().x(), selected->location().y());
+            fillAndStroke(p, nullptr, &m_toolStrokeColor, 1.5);
+        }
+        const QRectF r = circle(t).adjusted(3, 3, -3, -3);
+        QPainterPath p;
+        appendArcWithCenter(p, l, R / 2, -20, 270);
+        p.moveTo(r.x(), r.y());
+        p.lineTo(l.x(), r.y());
+        p.lineTo(l.x() - 1, l.y());
+        strokePath(m_painter, p, glyph);
+    }
+    if (ToolState t = tools->getUnlockPositionTool(); t.visible) {
+        const QPointF l = locationOf(t);
+        const QRectF r = circle(t).adjusted(3, 3, -3, -3);
+        QPainterPath shackle;
+        appendArcWithCenter(shackle, QPointF(l.x(), l.y() - 1.5), R / 2.5, 170, 370);
+        strokePath(m_painter, shackle, glyph);
+        QPainterPath body;
+        body.addRect(QRectF(r.x(), l.y(), r.width(), r.height() / 2));
+        MindMapImage *image = m_mindMap->selectedImage();
+        if (image && image->positionLocked())
+            fillPath(m_painter, body, text);
+        strokePath(m_painter, body, glyph);
+    }
+}
+
+void MindMapPainter::paintToolRelation(const QPointF &from, const QPointF &to) {
+    QPainterPath p;
+    p.moveTo(from);
+    p.lineTo(to);
+    StrokeParams params;
+    params.color = QColor::fromRgbF(1.0 / 3, 1.0 / 3, 1.0 / 3);
+    params.width = 1.5;
+    strokePath(m_painter, p, params);
+}
+
+void MindMapPainter::paintNodeToolRelations() {
+    PaintingCanvasState *canvas = canvasState();
+    NodeCreatorTools *tools = canvas ? canvas->elementTools() : nullptr;
+    MindMapElement *selected = m_mindMap->selectedElement();
+    if (!tools || !tools->visible() || !selected || selected->isEditing())
+        return;
+    auto active = [](const ToolState &t) { return t.visible && t.active; };
+    if (ToolState t = tools->getCreatorTool(); active(t))
+        paintToolRelation(selected->location(), canvas->getElementToolLocation(t));
+    if (ToolState t = tools->getAddSiblingTool(); active(t) && selected->elementType() == ElementTypeNode) {
+        if (MindMapNode *parent = static_cast<MindMapNode *>(selected)->parent())
+            paintToolRelation(parent->location(), canvas->getElementToolLocation(t));
+    }
+    if (ToolState t = tools->getRelinkRelationSourceTool(); active(t) && selected->isLinkType()) {
+        if (MindMapNode *target = static_cast<MindMapRelation *>(selected)->targetNode())
+            paintToolRelation(target->location(), canvas->getElementToolLocation(t));
+    }
+    if (ToolState t = tools->getRelinkRelationTargetTool();
+        active(t) && selected->elementType() == ElementTypeCrossLink) {
+        if (MindMapNode *source = static_cast<MindMapRelation *>(selected)->sourceNode())
+            paintToolRelation(source->location(), canvas->getElementToolLocation(t));
+    }
+}
+
+void MindMapPainter::paintGuideLines() {
+    PaintingCanvasState *canvas = canvasState();
+    SnapEngine *snap = canvas ? canvas->getSnapEngine() : nullptr;
+    if (!snap)
+        return;
+    const QList<GuideLine> lines = snap->guideLines();
+    if (lines.isEmpty())
+        return;
+    QPainterPath path;
+    for (const GuideLine &g : lines) {
+        path.moveTo(g.endPoint);
+        path.lineTo(g.anchor);
+    }
+    const double u = 1.0 / std::max(std::min(m_scaleFactor, 1.0), 0.01);
+    StrokeParams under;
+    under.color = m_backgroundColor.toQColor();
+    under.width = 5 * u;
+    strokePath(m_painter, path, under);
+    StrokeParams over;
+    over.color = accentBlue().toQColor();
+    over.width = u;
+    over.dashes = {5 * u, 1.5 * u};
+    strokePath(m_painter, path, over);
+}
+
+void MindMapPainter::paintDragSelector() {
+    PaintingCanvasState *canvas = canvasState();
+    if (!canvas)
+        return;
+    const QPainterPath path = canvas->buildDragSelectorPath();
+    if (path.isEmpty())
+        return;
+    const double u = 1.0 / std::max(m_scaleFactor, 0.01);
+    StrokeParams under;
+    under.color = m_backgroundColor.toQColor();
+    under.width = 5 * u;
+    strokePath(m_painter, path, under);
+    StrokeParams over;
+    over.color = accentBlue().toQColor();
+    over.width = u;
+    over.dashes = {5 * u, 1.5 * u};
+    strokePath(m_painter, path, over);
+}
+
+void MindMapPainter::paintRearrangeMarker() {
+    RearrangeMarker &marker = m_mindMap->rearrangeMarker();
+    if (!marker.visible() || !marker.refNode())
+        return;
+    // The marker's rectangle: centred on its reference topic, thin across the drop edge.
+    QRectF r = marker.refNode()->bounds();
+    const bool horizontal = marker.isHorizontal();
+    if (!horizontal && r.height() < 30)
+        r = QRectF(r.x(), r.center().y() - 15, r.width(), 30);
+    const double x = r.x(), y = r.y(), w = r.width(), h = r.height(), cx = r.center().x(),
+                 cy = r.center().y();
+    QPainterPath p;
+    auto poly = [&](std::initializer_list<QPointF> pts, bool close) {
+        auto it = pts.begin();
+        p.moveTo(*it);
+        for (++it; it != pts.end(); ++it)
+            p.lineTo(*it);
+        if (close)
+            p.closeSubpath();
+    };
+    switch (marker.info()) {
+    case 0:
+        if (horizontal) {
+            p.addEllipse(QPointF(x + 5, cy), 5, 5);
+            p.addEllipse(QPointF(x + w - 5, cy), 5, 5);
+            poly({QPointF(x + 10, cy), QPointF(x + w - 10, cy)}, false);
+        } else {
+            p.addEllipse(QPointF(cx, y + 5), 5, 5);
+            p.addEllipse(QPointF(cx, y + h - 5), 5, 5);
+            poly({QPointF(cx, y + 10), QPointF(cx, y + h - 10)}, false);
+        }
+        break;
+    case 1:
+    case 2:
+        if (horizontal)
+            poly({{x + 10, y + h},
+                  {x + 5, y + h - 8.65},
+                  {x, y + h},
+                  {x + w, y + h},
+                  {x + w - 5, y + h - 8.65},
+                  {x + w - 10, y + h}},
+                 false);
+        else
+            poly({{x + w, y + h - 10},
+                  {x + w - 8.65, y + h - 5},
+                  {x + w, y + h},
+                  {x + w, y},
+                  {x + w - 8.65, y + 5},
+                  {x + w, y + 10}},
+                 false);
+        break;
+    case 3:
+    case 4:
+        if (horizontal)
+            poly({{x + 10, y}, {x + 5, y + 8.65}, {x, y}, {x + w, y}, {x + w - 5, y + 8.65}, {x + w - 10, y}},
+                 false);
+        else
+            poly({{x, y + 10}, {x + 8.65, y + 5}, {x, y}, {x, y + h}, {x + 8.65, y + h - 5}, {x, y + h - 10}},
+                 false);
+        break;
+    case 5:
+        if (horizontal)
+            poly({{x + w, cy - 20}, {x + w - 20, cy}, {x + w, cy + 20}}, true);
+        else
+            poly({{cx - 20, y + h}, {cx, y + h + 20}, {cx + 20, y + h}}, true);
+        break;
+    case 6:
+        if (horizontal)
+            poly({{x, cy - 20}, {x + 20, cy}, {x, cy + 20}}, true);
+        else
+            poly({{cx - 20, y}, {cx, y - 20}, {cx + 20, y}}, true);
+        break;
+    default:
+        return;
+    }
+    StrokeParams params;
+    params.color = QColor::fromRgbF(0.2, 0.2, 1.0, 0.7);
+    params.width = 3.0;
+    strokePath(m_painter, p, params);
+}
+
+} // namespace quorvix

@@ -1,0 +1,434 @@
+// Paints fixture maps into images and checks them by pixel probes, by ImageMagick's
+// identify, and against small reference renders kept in tests/data/painting.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "layout/default_map_layout_services.h"
+#include "layout/graham_point.h"
+#include "layout/hull_painter.h"
+#include "layout/map_hull.h"
+#include "layout/map_slide_auto_focusser.h"
+#include "layout/mind_map_paint_selection.h"
+#include "layout/mind_map_painter.h"
+#include "layout/node_shapes.h"
+#include "layout/progress_icon_painter.h"
+#include "model/cross_link.h"
+#include "model/map_slide.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_relation.h"
+#include "model/node_group.h"
+#include "styles/hsl_transformer.h"
+#include "styles/mind_map_style.h"
+#include "styles/node_group_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
+#include "support/test_support.h"
+
+namespace quorvix {
+namespace {
+
+const Color red = Color::fromRgb(1, 0, 0);
+const Color green = Color::fromRgb(0, 0.6, 0);
+const Color blue = Color::fromRgb(0, 0, 1);
+
+class PainterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (id >= 0)
+            QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        initCloudShapePoints();
+    }
+    void SetUp() override {
+        installDefaultLayoutServices();
+        map.newMindMap(QString(), false);
+    }
+    void TearDown() override { MapLayoutServices::setInstance(nullptr); }
+
+    MindMapNode *topic(MindMapNode *parent, const QString &text, QPointF at) {
+        MindMapNode *node = map.addNode(parent, at);
+        node->setText(text, TextFormatPlain);
+        node->setLocation(at);
+        return node;
+    }
+    // Paints the rectangle of the map 1:1 into a white image.
+    QImage render(const QRectF &area, MindMapPaintFlags flags = 0, const QRectF &clip = QRectF()) {
+        QImage image(area.size().toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(-area.topLeft());
+        MindMapPaintSelection selection(&map);
+        selection.setToMindMap();
+        MindMapPainter::paintMindMap(painter, &selection, flags, clip);
+        painter.end();
+        return image;
+    }
+    static QColor at(const QImage &image, const QRectF &area, QPointF p) {
+        return image.pixelColor((p - area.topLeft()).toPoint());
+    }
+    static bool near(const QColor &a, const QColor &b, int tolerance = 40) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <=
+               tolerance;
+    }
+    // Compares with the reference image (written when QUORVIX_UPDATE_REFERENCES is set).
+    static void compareWithReference(const QImage &image, const QString &name) {
+        const QString path = test::dataPath(QStringLiteral("painting/%1.png").arg(name));
+        if (qEnvironmentVariableIsSet("QUORVIX_UPDATE_REFERENCES")) {
+            ASSERT_TRUE(image.save(path));
+        }
+        QImage reference(path);
+        ASSERT_FALSE(reference.isNull()) << path.toStdString();
+        ASSERT_EQ(reference.size(), image.size());
+        const QImage a = image.convertToFormat(QImage::Format_RGB32);
+        const QImage b = reference.convertToFormat(QImage::Format_RGB32);
+        qint64 differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (!near(a.pixelColor(x, y), b.pixelColor(x, y), 60))
+                    ++differing;
+        EXPECT_LT(differing, a.width() * a.height() / 100) << name.toStdString();
+    }
+
+    MindMap map;
+};
+
+TEST_F(PainterTest, TopicFillAndBorderWhereTheShapeLies) {
+    MindMapNode *theme = topic(nullptr, QStringLiteral("Theme"), QPointF(100, 60));
+    theme->style()->changeBorderStyle(BorderRectangle);
+    theme->setCustomFillColor(green, blue, std::nullopt);
+    theme->style()->changeBorderWidth(3);
+    map.validateElementStates();
+    const QRectF area(0, 0, 200, 120);
+    const QImage image = render(area);
+    const QRectF b = theme->bounds();
+    // Fill just inside the left edge (away from the text), stroke on the inset outline.
+    EXPECT_TRUE(near(at(image, area, QPointF(b.left() + 8, b.center().y())), green.toQColor()));
+    const double inset = 5 - theme->borderWidth() / 2;
+    EXPECT_TRUE(near(at(image, area, QPointF(b.center().x(), b.top() + inset)), blue.toQColor(), 120))
+        << theme->borderWidth() << " " << theme->strokeColor().hexName().toStdString() << " "
+        << at(image, area, QPointF(b.center().x(), b.top() + inset)).name().toStdString();
+    // Outside the bounds nothing is drawn.
+    EXPECT_EQ(at(image, area, QPointF(b.left() - 3, b.center().y())), QColor(Qt::white));
+}
+
+TEST_F(PainterTest, ClipRectangleCullsTopicsOutsideIt) {
+    MindMapNode *a = topic(nullptr, QStringLiteral("A"), QPointF(60, 60));
+    MindMapNode *b = topic(nullptr, QStringLiteral("B"), QPointF(260, 60));
+    for (MindMapNode *n : {a, b})
+        n->setCustomFillColor(red, red, std::nullopt);
+    map.validateElementStates();
+    const QRectF area(0, 0, 320, 120);
+    const QImage clipped = render(area, 0, a->bounds());
+    EXPECT_TRUE(near(at(clipped, area, a->bounds().center() + QPointF(-a->bounds().width() / 2 + 8, 0)),
+                     red.toQColor()));
+    EXPECT_EQ(at(clipped, area, b->bounds().center()), QColor(Qt::white));
+    const QImage full = render(area);
+    EXPECT_TRUE(near(at(full, area, b->bounds().center() + QPointF(-b->bounds().width() / 2 + 8, 0)),
+                     red.toQColor()));
+}
+
+TEST_F(PainterTest, LineColourAlongItsPathAndArrowAtItsEnd) {
+    MindMapNode *a = topic(nullptr, QStringLiteral("A"), QPointF(60, 100));
+    MindMapNode *b = topic(nullptr, QStringLiteral("B"), QPointF(340, 100));
+    CrossLink *link = map.internalAddCrossLinkFromSource(a, b);
+    link->style()->changeLineStyle(PenSolidThick);
+    link->style()->changePathStyle(PathStraight);
+    link->style()->changeLineWidth(4);
+    link->style()->setColor(blue);
+    link->style()->changeTargetArrow(ArrowFilled);
+    map.validateElementStates();
+    const QRectF area(0, 0, 400, 200);
+    const QImage image = render(area);
+    const RelationPath &path = link->relationPath();
+    for (double t : {0.3, 0.5, 0.7})
+        EXPECT_TRUE(near(at(image, area, path.value(t)), blue.toQColor(), 60)) << t;
+    EXPECT_EQ(at(image, area, QPointF(200, 140)), QColor(Qt::white));
+    // A thumbnail draws the line but no arrowheads: the pixel beside the tip stays white.
+    const ArrowPosition tip = path.calcTargetArrowPosition(b->bounds());
+    auto inked = [&](const QImage &img) {
+        int count = 0;
+        for (int dx = -12; dx <= 0; ++dx)
+            for (int dy = -8; dy <= 8; ++dy)
+                count += at(img, area, tip.point + QPointF(dx, dy)) != QColor(Qt::white);
+        return count;
+    };
+    const QImage thumb = render(area, PaintThumbnail);
+    EXPECT_GT(inked(image), inked(thumb) + 30);
+}
+
+TEST_F(PainterTest, DimmingRule) {
+    MindMapPaintSelection selection(&map);
+    QImage image(4, 4, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    MindMapPainter pass(painter, &selection, 0, QRectF());
+    EXPECT_EQ(pass.getDimmedColor(red, false), red);
+    EXPECT_TRUE(pass.getDimmedColor(Color(), true).isClear());
+    const Color white = pass.getDimmedColor(Color::fromRgb(1, 1, 1), true);
+    EXPECT_NEAR(HSLTransformer::colorToLuminance(white), 1.0, 1e-6);
+    const Color black = pass.getDimmedColor(Color::fromRgb(0, 0, 0, 0.5), true);
+    EXPECT_NEAR(HSLTransformer::colorToLuminance(black), 0.8, 1e-6);
+    EXPECT_EQ(black.alpha(), 1.0);
+}
+
+TEST_F(PainterTest, BorderStrokeStyleDashes) {
+    struct Case {
+        BorderStrokeStyle style;
+        double width;
+        QList<double> dashes;
+    } cases[] = {
+        {StrokeSolid, 2, {}}, {StrokeDashS, 2, {2, 3}}, {StrokeDashM, 2, {4, 4}}, {StrokeDashL, 3, {12, 9}}};
+    for (const Case &c : cases) {
+        QList<double> dashes;
+        Qt::PenCapStyle cap = Qt::FlatCap;
+        MindMapPainter::applyBorderStrokeStyle(c.style, c.width, dashes, cap);
+        EXPECT_EQ(dashes, c.dashes) << c.style;
+        EXPECT_EQ(cap, c.dashes.isEmpty() ? Qt::FlatCap : Qt::RoundCap);
+    }
+}
+
+TEST_F(PainterTest, HullsAreLightAndSuppressedWithDimmedElements) {
+    MindMapNode *theme = topic(nullptr, QStringLiteral("Theme"), QPointF(150, 100));
+    MindMapNode *child = topic(theme, QStringLiteral("Child"), QPointF(150, 200));
+    theme->assureHullStyle();
+    map.requestLayout();
+    map.validateElementStates();
+    const QRectF area(0, 0, 300, 300);
+    const QImage image = render(area);
+    // Between the two topics, off the line, lies the hull.
+    const QPointF probe(theme->bounds().left() + 3, 150);
+    const QColor hull = at(image, area, probe);
+    EXPECT_NE(hull, QColor(Qt::white));
+    EXPECT_GT(HSLTransformer::colorToLuminance(Color::fromQColor(hull)), 0.6);
+    EXPECT_FALSE(theme->hullColor().isClear());
+    // A slide with suppressed dimming draws no hull and clears the topics' hull colours.
+    MapSlideAutoFocusser::updateMindMap(&map, {child});
+    const QImage slide = render(area, PaintAutoFocus | PaintSlideshow | PaintSuppressDimmed);
+    EXPECT_EQ(at(slide, area, probe), QColor(Qt::white));
+    EXPECT_TRUE(theme->hullColor().isClear());
+    EXPECT_EQ(at(slide, area, theme->bounds().center()), QColor(Qt::white));
+}
+
+MapHull squareHull(double side, const Color &fill, const Color &stroke, double width) {
+    MapHull hull;
+    hull.copyPoints({GrahamPoint(50, 50), GrahamPoint(50 + side, 50), GrahamPoint(50 + side, 50 + side),
+                     GrahamPoint(50, 50 + side)});
+    hull.setFillColor(fill);
+    hull.setStrokeColor(stroke);
+    hull.setStrokeWidth(width);
+    return hull;
+}
+
+TEST_F(PainterTest, HullPainterOutlines) {
+    QImage image(220, 220, QImage::Format_ARGB32);
+    auto paint = [&](const MapHull &hull, int kind) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        MindMapPaintSelection selection(&map);
+        MindMapPainter pass(painter, &selection, 0, QRectF());
+        HullPainter hullPainter(&pass, false);
+        if (kind == 0)
+            hullPainter.paintHull(hull);
+        else if (kind == 1)
+            hullPainter.paintCloudHull(hull);
+        else
+            hullPainter.paintHullSimplified(hull);
+    };
+    // Smooth: the corner is cut (rounded between 5 before and 5 after it).
+    paint(squareHull(100, red, Color(), 0), 0);
+    EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::white));
+    EXPECT_TRUE(near(image.pixelColor(100, 100), red.toQColor(), 10));
+    // Cloud: each edge bulges outward by up to 15.
+    paint(squareHull(100, red, Color(), 0), 1);
+    EXPECT_TRUE(near(image.pixelColor(100, 40), red.toQColor(), 10));
+    EXPECT_EQ(image.pixelColor(100, 30), QColor(Qt::white));
+    // Simplified with fill and stroke: the fill only, square corners.
+    paint(squareHull(100, red, blue, 6), 2);
+    EXPECT_TRUE(near(image.pixelColor(51, 51), red.toQColor(), 10));
+    EXPECT_EQ(image.pixelColor(48, 100), QColor(Qt::white));
+    // Clear fill with a stroke: outline only; two corners draw nothing.
+    paint(squareHull(100, Color(), blue, 4), 0);
+    EXPECT_TRUE(near(image.pixelColor(100, 50), blue.toQColor(), 30));
+    EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::white));
+    MapHull two;
+    two.copyPoints({GrahamPoint(0, 0), GrahamPoint(200, 200)});
+    two.setFillColor(red);
+    paint(two, 0);
+    EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::white));
+}
+
+TEST_F(PainterTest, ProgressIcons) {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    ProgressIconPainter icon;
+    auto paint = [&](CheckboxMode mode, int progress) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        icon.setCheckboxMode(mode);
+        icon.setProgress(progress);
+        icon.draw(painter, QRectF(0, 0, 40, 32));
+    };
+    paint(CheckboxProgress, 100); // tinted circle with a white tick
+    EXPECT_EQ(icon.bounds(), QRectF(0, 0, 32, 32));
+    EXPECT_DOUBLE_EQ(icon.scale(), 2.0);
+    EXPECT_TRUE(near(image.pixelColor(16, 6), QColor(0, 122, 255), 30));
+    paint(CheckboxProgress, 25); // a quarter pie, clockwise from twelve o'clock
+    EXPECT_TRUE(near(image.pixelColor(20, 12), QColor(0, 122, 255), 30));
+    EXPECT_TRUE(near(image.pixelColor(12, 20), QColor(Qt::white), 10));
+    paint(CheckboxNone, 50);
+    EXPECT_EQ(image.pixelColor(16, 16), QColor(Qt::white));
+    icon.setGrayScale(true);
+    paint(CheckboxCheck, 100); // white box, grey tick
+    EXPECT_TRUE(near(image.pixelColor(4, 27), QColor(Qt::white), 10));
+    EXPECT_TRUE(icon.getDimmedColor(Color()) == icon.backgroundColor());
+}
+
+TEST_F(PainterTest, ThumbnailsHaveTheirSizesAndFrame) {
+    MindMapNode *theme = topic(nullptr, QStringLiteral("Theme"), QPointF(0, 0));
+    topic(theme, QStringLiteral("Child"), QPointF(200, 0));
+    map.validateElementStates();
+    QTemporaryDir dir;
+    struct Case {
+        QSize size;
+        quint32 options;
+    } cases[] = {
+        {QSize(108, 72), 0}, {QSize(192, 108), ThumbnailHighResolution}, {QSize(108, 72), ThumbnailNoFrame}};
+    for (const Case &c : cases) {
+        const QImage thumb = MindMapPainter::createThumbnailImage(&map, c.size, c.options);
+        const QString path = dir.filePath(QStringLiteral("t%1.png").arg(c.options));
+        ASSERT_TRUE(thumb.save(path));
+        if (test::toolAvailable(QStringLiteral("identify"))) {
+            const test::ToolResult r = test::runTool(
+                QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), path});
+            EXPECT_EQ(QString::fromUtf8(r.out),
+                      QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height()));
+        }
+        if (c.options & ThumbnailNoFrame)
+            EXPECT_NE(thumb.pixelColor(c.size.width() / 2, 0), QColor(0, 122, 255));
+        else
+            EXPECT_TRUE(near(thumb.pixelColor(c.size.width() / 2, 0), QColor(0, 122, 255), 40))
+                << thumb.pixelColor(c.size.width() / 2, 0).name().toStdString();
+    }
+    EXPECT_EQ(MindMapPainter::createThumbnailImage(&map).size(), QSize(108, 72));
+    EXPECT_EQ(MindMapPainter::emptyMindMapThumbnail().size(), QSize(108, 72));
+    EXPECT_EQ(MindMapPainter::visualAreaToImageBounds(QRectF()), QRectF(-30, -30, 60, 60));
+}
+
+TEST_F(PainterTest, SlideImages) {
+    MindMapNode *theme = topic(nullptr, QStringLiteral("Theme"), QPointF(0, 0));
+    MindMapNode *child = topic(theme, QStringLiteral("Child"), QPointF(200, 0));
+    map.validateElementStates();
+    const QImage empty = MindMapPainter::createSlideThumbnail(&map, {}, QSize(160, 90), false);
+    EXPECT_TRUE(near(empty.pixelColor(80, 45), QColor(255, 59, 48), 60)); // red cross
+    EXPECT_TRUE(MindMapPainter::createSlideExport(&map, {}, 1.0, false).isNull());
+    const QImage slide = MindMapPainter::createSlideExport(&map, {child}, 2.0, true);
+    const QRectF b = MindMapPainter::visualAreaToImageBounds(child->bounds());
+    EXPECT_EQ(slide.width(), qRound(qRound(b.width()) * 2.0));
+    EXPECT_TRUE(child->isAutoFocused());
+    EXPECT_FALSE(theme->isAutoFocused());
+    EXPECT_FALSE(child->parentRelation()->isAutoFocused());
+    // The slide model marks through the painter's focusser once it is installed.
+    MapSlideAutoFocusser::install();
+    MapSlide mapSlide(&map);
+    mapSlide.captureState({theme});
+    EXPECT_TRUE(mapSlide.updateAutoFocus());
+    EXPECT_TRUE(theme->isAutoFocused());
+    EXPECT_FALSE(child->isAutoFocused());
+    MapSlide::setAutoFocusHandler(nullptr);
+}
+
+TEST_F(PainterTest, PaintSelectionOfSelectedBranch) {
+    MindMapNode *a = topic(nullptr, QStringLiteral("A"), QPointF(0, 0));
+    MindMapNode *a1 = topic(a, QStringLiteral("A1"), QPointF(150, 0));
+    MindMapNode *b = topic(nullptr, QStringLiteral("B"), QPointF(0, 300));
+    map.internalAddCrossLinkFromSource(a, a1);
+    map.internalAddCrossLinkFromSource(a1, b);
+    map.validateElementStates();
+    map.setSelectedElement(a);
+    map.toggleSelection(a1, false);
+    MindMapPaintSelection selection(&map);
+    selection.setToSelection();
+    EXPECT_EQ(selection.roots(), QList<MindMapNode *>{a});
+    EXPECT_EQ(selection.crossLinks().size(), 1);
+    EXPECT_FALSE(selection.visualArea().contains(b->bounds().center()));
+    MindMapPaintSelection slide(&map);
+    slide.setToNodes({});
+    EXPECT_TRUE(slide.roots().isEmpty());
+}
+
+// ---- reference renders: every border style, line style, arrow, marker, hull and group style ----
+
+TEST_F(PainterTest, ReferenceBorderStylesAndMarkers) {
+    map.setAutoNumberStyle(AutoNumberBelow);
+    const QStringList names = {"Rr", "Hr", "Dr", "El", "Ci", "Re", "Di", "Cl", "Ra", "La", "Pa", "No"};
+    QList<MindMapNode *> nodes;
+    for (int i = 0; i < 12; ++i) {
+        MindMapNode *n = topic(nullptr, names[i], QPointF(70 + (i % 4) * 130, 50 + (i / 4) * 100));
+        n->style()->changeBorderWidth(2.5);
+        n->style()->changeBorderStyle(NodeBorderStyle(i));
+        n->style()->changeStrokeStyle(BorderStrokeStyle(i % 4));
+        n->setCustomFillColor(Color::fromRgb(1, 0.9, 0.6), Color::fromRgb(0.2, 0.4, 0.8), std::nullopt);
+        nodes.append(n);
+    }
+    nodes[0]->setNote(QStringLiteral("note"), TextFormatPlain);
+    nodes[1]->setCheckboxMode(CheckboxCheck);
+    nodes[1]->setProgress(100);
+    nodes[2]->setCheckboxMode(CheckboxProgress);
+    nodes[2]->setProgress(40);
+    nodes[3]->linkToURL(QStringLiteral("https://example.org"));
+    nodes[4]->linkToLocalMap(QStringLiteral("ABC"), QString(), false);
+    nodes[5]->setDate(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    topic(nodes[6], QStringLiteral("kid"), QPointF(0, 0));
+    nodes[6]->setCollapsed(true);
+    map.validateElementStates();
+    const QRectF area(0, 0, 540, 320);
+    compareWithReference(render(area), QStringLiteral("borders"));
+}
+
+TEST_F(PainterTest, ReferenceLineStylesAndArrows) {
+    QList<MindMapNode *> sources;
+    for (int i = 0; i < 10; ++i) {
+        MindMapNode *a = topic(nullptr, QString::number(i), QPointF(40, 20 + i * 34));
+        MindMapNode *b = topic(nullptr, QString::number(i), QPointF(480, 20 + i * 34));
+        a->style()->changeBorderStyle(BorderNone);
+        b->style()->changeBorderStyle(BorderNone);
+        CrossLink *link = map.internalAddCrossLinkFromSource(a, b);
+        link->style()->changeLineStyle(RelationLineStyle(i));
+        link->style()->changePathStyle(PathStraight);
+        link->style()->changeLineWidth(RelationStyle::defaultLineWidth(i) + 1);
+        link->style()->setColor(Color::fromRgb(0.1, 0.3, 0.6));
+        link->style()->changeSourceArrow(RelationArrowStyle((i + 4) % 9));
+        link->style()->changeTargetArrow(RelationArrowStyle(i % 9 == 0 ? 8 : i % 9));
+    }
+    map.validateElementStates();
+    compareWithReference(render(QRectF(0, 0, 520, 360)), QStringLiteral("lines"));
+}
+
+TEST_F(PainterTest, ReferenceHullsAndGroups) {
+    MindMapNode *theme = topic(nullptr, QStringLiteral("Hull"), QPointF(80, 60));
+    topic(theme, QStringLiteral("a"), QPointF(80, 140));
+    theme->assureHullStyle();
+    for (int i = 0; i < 8; ++i) {
+        MindMapNode *n =
+            topic(nullptr, QStringLiteral("G%1").arg(i), QPointF(220 + (i % 4) * 110, 60 + (i / 4) * 110));
+        NodeGroup *group = map.createNodeGroupLoading({n});
+        group->style()->setBorderStyle(GroupBorderStyle(i));
+        group->style()->setFillColor(Color::fromRgb(0.85, 0.95, 0.85));
+        group->style()->setStrokeColor(Color::fromRgb(0.2, 0.6, 0.2));
+        group->style()->setBorderWidth(2);
+        group->style()->setStrokeStyle(BorderStrokeStyle(i % 4));
+    }
+    map.requestLayout();
+    map.validateElementStates();
+    compareWithReference(render(QRectF(0, 0, 660, 230)), QStringLiteral("hulls_groups"));
+}
+
+} // namespace
+} // namespace quorvix
