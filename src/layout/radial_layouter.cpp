@@ -167,9 +167,22 @@ void RadialLayouter::collectNodesAtLevel(MindMapNode *t, qsizetype levelToCollec
 void RadialLayouter::checkTangentialOverlap(MindMapNode *root, double a0, double a1) {
     QList<QPointF> points;
     QList<double> diameters;
+    // The shown topics of every ring, gathered in one walk: the structure does not
+    // change below, only the places (read afresh on every ring).
+    QList<QList<MindMapNode *>> rings(m_radii.size());
+    {
+        QList<QPair<MindMapNode *, qsizetype>> stack{{root, 0}};
+        while (!stack.isEmpty()) {
+            const auto [t, level] = stack.takeLast();
+            if (level < rings.size())
+                rings[level].append(t);
+            if (level + 1 < rings.size() && !t->collapsed() && !t->isHidden())
+                for (qsizetype i = t->childCount() - 1; i >= 0; --i)
+                    stack.append({t->childAtIndex(i), level + 1});
+        }
+    }
     for (qsizetype level = 1; level < m_radii.size(); ++level) {
-        m_nodesAtLevel.clear();
-        collectNodesAtLevel(root, level, 0);
+        m_nodesAtLevel = rings.at(level);
         if (m_nodesAtLevel.size() < 2)
             continue;
         points.clear();

@@ -1,5 +1,7 @@
 #include "model/mind_map_node.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 
 #include "layout/node_layout_params.h"
@@ -90,11 +92,45 @@ MindMapNode *MindMapNode::getRootNode() {
     return node;
 }
 
+namespace {
+quint64 g_treeGeneration = 1;
+} // namespace
+
+void MindMapNode::treeChanged() {
+    ++g_treeGeneration;
+}
+
+const MindMapNode::TreeCache &MindMapNode::treeCache() const {
+    if (m_treeCache.generation == g_treeGeneration)
+        return m_treeCache;
+    // Walk up to the first topic whose cache is current, then fill downwards.
+    QVarLengthArray<const MindMapNode *, 64> path;
+    const MindMapNode *node = this;
+    while (node && node->m_treeCache.generation != g_treeGeneration) {
+        path.append(node);
+        node = node->m_parent;
+    }
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        const MindMapNode *each = path.at(i);
+        TreeCache &cache = each->m_treeCache;
+        const MindMapNode *parent = each->m_parent;
+        if (parent) {
+            const TreeCache &above = parent->m_treeCache;
+            cache.level = above.level + 1;
+            cache.topLayoutAncestor = above.topLayoutAncestor              ? above.topLayoutAncestor
+                                      : parent->m_layoutMode != LayoutFree ? const_cast<MindMapNode *>(parent)
+                                                                           : nullptr;
+        } else {
+            cache.level = 0;
+            cache.topLayoutAncestor = nullptr;
+        }
+        cache.generation = g_treeGeneration;
+    }
+    return m_treeCache;
+}
+
 int MindMapNode::nodeLevel() const {
-    int level = 0;
-    for (const MindMapNode *p = m_parent; p; p = p->m_parent)
-        ++level;
-    return level;
+    return treeCache().level;
 }
 
 qsizetype MindMapNode::indexInParent() const {
@@ -199,6 +235,7 @@ void MindMapNode::insertChildNode(MindMapNode *child) {
         return;
     m_children.append(child->sharedNode());
     child->m_parent = this;
+    treeChanged();
     child->invalidateAutoNumberPath(); // the joining branch is renumbered too
     hierarchyChanged();
 }
@@ -210,6 +247,7 @@ void MindMapNode::removeChildNode(MindMapNode *child) {
     const MindMapNodePtr held = m_children.at(index); // keep it alive while we unlink
     child->m_parent = nullptr;
     m_children.removeAt(index);
+    treeChanged();
     if (m_children.isEmpty()) {
         m_collapsed = false;
         m_outlineCollapsed = false;
@@ -307,6 +345,8 @@ void MindMapNode::fullCollapse() {
 void MindMapNode::setLayout(int mode, int direction, quint64 flow) {
     if (mode == m_layoutMode && direction == m_layoutDirection && flow == m_layoutFlow)
         return;
+    if (mode != m_layoutMode)
+        treeChanged();
     m_layoutMode = mode;
     m_layoutDirection = direction;
     m_layoutFlow = flow;
@@ -323,19 +363,13 @@ void MindMapNode::setDefaultLayoutMode(int mode) {
 }
 
 int MindMapNode::effectiveLayoutMode() const {
-    int mode = LayoutFree;
-    for (const MindMapNode *p = m_parent; p; p = p->m_parent)
-        if (p->m_layoutMode != LayoutFree)
-            mode = p->m_layoutMode;
-    return mode;
+    const MindMapNode *top = treeCache().topLayoutAncestor;
+    return top ? top->m_layoutMode : LayoutFree;
 }
 
 MindMapNode *MindMapNode::autoLayoutParent() {
-    MindMapNode *top = this;
-    for (MindMapNode *p = m_parent; p; p = p->m_parent)
-        if (p->m_layoutMode != LayoutFree)
-            top = p;
-    return top;
+    MindMapNode *top = treeCache().topLayoutAncestor;
+    return top ? top : this;
 }
 
 // ---- location -------------------------------------------------------------

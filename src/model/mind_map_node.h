@@ -332,6 +332,19 @@ private:
 
     MindMapNode *m_parent = nullptr;
     std::shared_ptr<NodeStyle> m_style;
+    // Level and layout of the ancestors, derived from the tree and kept until the
+    // tree or a layout mode changes anywhere (a process-wide generation), so that
+    // asking every topic of a deep branch costs no walk to the root each time.
+    struct TreeCache {
+        quint64 generation = 0;
+        int level = 0;
+        MindMapNode *topLayoutAncestor = nullptr; // topmost ancestor with a layout mode
+    };
+    mutable TreeCache m_treeCache;
+    // The outline number was not made at the last validation (numbering is off).
+    bool m_autoNumberPathDeferred = false;
+    const TreeCache &treeCache() const;
+    static void treeChanged();
     QList<MindMapNodePtr> m_children;
     std::shared_ptr<ParentRelation> m_parentRelation;
     QPointF m_location;

@@ -334,25 +334,46 @@ QString MindMapNode::calcAutoNumberPath() const {
     return path;
 }
 
+namespace {
+// Outline numbers of absurdly deep topics keep their last part only: the number
+// of every topic of a chain of n topics would otherwise take n^2 characters.
+constexpr qsizetype kMaxAutoNumberPathLength = 256;
+
+QString boundedAutoNumberPath(QString path) {
+    if (path.size() <= kMaxAutoNumberPathLength)
+        return path;
+    return QChar(0x2026) + path.right(kMaxAutoNumberPathLength - 1);
+}
+} // namespace
+
 void MindMapNode::doValidateAutoNumberPath() {
     if (!(m_updateState & NodeUpdateOutlineNumber))
         return;
     MindMap *map = mindMap();
+    const bool numbering = map && map->autoNumberStyle() != AutoNumberOff;
     if (hasAutoNumberPath()) {
-        // A parent whose number is up to date lends its path: no walk to the root.
-        if (m_parent && !(m_parent->m_updateState & NodeUpdateOutlineNumber) &&
-            !m_parent->m_autoNumberPath.isEmpty())
-            m_autoNumberPath =
-                m_parent->m_autoNumberPath + QLatin1Char('.') + QString::number(indexInParent() + 1);
-        else
-            m_autoNumberPath = calcAutoNumberPath();
+        if (!numbering) {
+            // Not shown in the topic: made only when someone asks for it.
+            m_autoNumberPath = QString();
+            m_autoNumberPathDeferred = true;
+        } else if (m_parent && !(m_parent->m_updateState & NodeUpdateOutlineNumber) &&
+                   !m_parent->m_autoNumberPathDeferred && !m_parent->m_autoNumberPath.isEmpty()) {
+            // A parent whose number is up to date lends its path: no walk to the root.
+            m_autoNumberPath = boundedAutoNumberPath(m_parent->m_autoNumberPath + QLatin1Char('.') +
+                                                     QString::number(indexInParent() + 1));
+            m_autoNumberPathDeferred = false;
+        } else {
+            m_autoNumberPath = boundedAutoNumberPath(calcAutoNumberPath());
+            m_autoNumberPathDeferred = false;
+        }
         m_autoNumberTextSize =
-            map && map->autoNumberStyle() != AutoNumberOff
+            numbering
                 ? NodeTextMeasurer::instance().sizeForText(m_autoNumberPath, StyleSheet::autoNumberFont())
                 : QSizeF(0, 0);
         m_autoNumberIconSize.setWidth(m_autoNumberTextSize.width() + 2);
     } else {
         m_autoNumberPath = QStringLiteral("");
+        m_autoNumberPathDeferred = false;
         m_autoNumberTextSize = QSizeF(0, 0);
         m_autoNumberIconSize.setWidth(0);
     }
@@ -366,6 +387,10 @@ void MindMapNode::doValidateAutoNumberPath() {
 const QString &MindMapNode::validatedAutoNumberPath() {
     if ((m_updateState & NodeUpdateOutlineNumber) && !m_validatingState)
         doValidateAutoNumberPath();
+    if (m_autoNumberPathDeferred) {
+        m_autoNumberPath = boundedAutoNumberPath(calcAutoNumberPath());
+        m_autoNumberPathDeferred = false;
+    }
     return m_autoNumberPath;
 }
 

@@ -26,7 +26,11 @@ void MindMapNode::styleChanged(ElementStyle *) {
     if (m_isLoading)
         return;
     includeNodeUpdateState(NodeUpdateFont | NodeUpdateSize);
-    reevaluateSubtreeStyle();
+    // Inside a styling pass over a branch (which sets style levels) the pass itself
+    // reaches every topic below: restyling each branch again would nest once per
+    // level, overflowing the stack on deep branches and costing depth x topics.
+    if (!StyleSheet::isApplyingToSubTree())
+        reevaluateSubtreeStyle();
 }
 
 void MindMapNode::mapNodeStyleChanged() {

@@ -56,6 +56,9 @@ public:
     void applyStyleToDiagram(MindMap *map);
     // Colours a branch, parents before children.
     void applyStyleToSubTree(MindMapNode *node);
+    // Whether a branch is being styled right now: a topic whose style level changes
+    // during the pass need not restyle its own branch, the pass reaches it anyway.
+    static bool isApplyingToSubTree();
     // The scheme colours, style levels and style-sheet font of one topic.
     void applyDefaultNodeStyle(MindMapNode *node);
 

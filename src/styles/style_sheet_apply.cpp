@@ -20,15 +20,25 @@ void StyleSheet::applyStyleToDiagram(MindMap *map) {
     map->endUpdate();
 }
 
+namespace {
+int g_subTreePasses = 0;
+} // namespace
+
+bool StyleSheet::isApplyingToSubTree() {
+    return g_subTreePasses > 0;
+}
+
 void StyleSheet::applyStyleToSubTree(MindMapNode *node) {
     if (!node)
         return;
+    ++g_subTreePasses;
     // Pre-order, parents before children: a deeper topic may take its parent's
     // colours and a main branch looks at the palette entries its siblings hold.
     QList<MindMapNode *> order;
     node->collectNodeAndChildrenInArray(order);
     for (MindMapNode *each : std::as_const(order))
         applyDefaultNodeStyle(each);
+    --g_subTreePasses;
 }
 
 void StyleSheet::applyDefaultNodeStyle(MindMapNode *node) {

@@ -256,8 +256,8 @@ TEST_F(NodeSizing, OutlineNumbersWithOneCentralTheme) {
     map.validateElementStates();
     EXPECT_FALSE(root->hasAutoNumberPath());
     EXPECT_EQ(root->validatedAutoNumberPath(), "");
-    EXPECT_EQ(branches[1]->autoNumberPath(), "2");
-    EXPECT_EQ(target->autoNumberPath(), "3.2");
+    EXPECT_EQ(branches[1]->validatedAutoNumberPath(), "2");
+    EXPECT_EQ(target->validatedAutoNumberPath(), "3.2");
     EXPECT_EQ(target->calcAutoNumberPath(), "3.2");
 
     // Numbering off: the badge is 2 wide but takes no room in the text row.
@@ -275,7 +275,7 @@ TEST_F(NodeSizing, OutlineNumbersWithOneCentralTheme) {
     root->moveChildFromIndex(2, 0);
     EXPECT_EQ(target->validatedAutoNumberPath(), "1.2");
     map.validateElementStates();
-    EXPECT_EQ(branches[0]->autoNumberPath(), "2");
+    EXPECT_EQ(branches[0]->validatedAutoNumberPath(), "2");
 }
 
 TEST_F(NodeSizing, OutlineNumbersWithThreeCentralThemes) {
@@ -288,10 +288,10 @@ TEST_F(NodeSizing, OutlineNumbersWithThreeCentralThemes) {
     map.invalidateAutoNumberPaths(); // the roots numbered before the third theme existed
     map.validateElementStates();
     EXPECT_TRUE(roots[0]->hasAutoNumberPath());
-    EXPECT_EQ(roots[0]->autoNumberPath(), "1");
-    EXPECT_EQ(roots[2]->autoNumberPath(), "3");
-    EXPECT_EQ(branch->autoNumberPath(), "2.1");
-    EXPECT_EQ(target->autoNumberPath(), "2.1.2");
+    EXPECT_EQ(roots[0]->validatedAutoNumberPath(), "1");
+    EXPECT_EQ(roots[2]->validatedAutoNumberPath(), "3");
+    EXPECT_EQ(branch->validatedAutoNumberPath(), "2.1");
+    EXPECT_EQ(target->validatedAutoNumberPath(), "2.1.2");
     EXPECT_EQ(target->calcAutoNumberPath(), "2.1.2");
 }
 

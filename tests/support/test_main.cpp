@@ -5,9 +5,11 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "platform/process_limits.h"
 #include "platform/user_defaults.h"
 
 int main(int argc, char **argv) {
+    quorvix::raiseMainThreadStackLimit();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     // Private data and settings folders: nothing a test writes reaches the user's own.

@@ -1,0 +1,64 @@
+// Very deep branches (a chain of topics, as a hostile or machine-made file can
+// hold: the map format keeps topics flat, so depth is not limited by XML
+// nesting) must be laid out and painted without running out of stack.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "layout/default_map_layout_services.h"
+#include "layout/mind_map_painter.h"
+#include "layout/node_shapes.h"
+#include "model/mind_map.h"
+#include "model/node_hull_style.h"
+
+using namespace quorvix;
+
+namespace {
+
+constexpr int kDepth = 60000;
+
+MindMapNode *buildChain(MindMap &map, int mode) {
+    map.newMindMap(QString(), false);
+    map.beginUpdate();
+    MindMapNode *root = map.addNode(nullptr, QPointF(0, 0), true);
+    root->setLayout(mode, 0, 0);
+    MindMapNode *node = root;
+    for (int i = 0; i < kDepth; ++i) {
+        node = map.addNode(node, QPointF(10.0 * i, 0), true);
+        node->setText(QStringLiteral("d"), TextFormatPlain);
+    }
+    for (const MindMapNodePtr &each : map.nodes())
+        each->loaded();
+    map.rethinkCentralThemes();
+    map.endUpdate();
+    root->assureHullStyle();
+    return root;
+}
+
+} // namespace
+
+TEST(DeepMap, LayoutAndPaintingOfAVeryDeepChainDoNotOverflowTheStack) {
+    initCloudShapePoints();
+    installDefaultLayoutServices();
+    for (int mode : {int(LayoutFree), int(LayoutStrictHorizontal), int(LayoutRadial), int(LayoutTopDown)}) {
+        SCOPED_TRACE(mode);
+        MindMap map;
+        buildChain(map, mode);
+        map.requestLayout();
+        map.validateElementStates();
+        const QImage thumb = MindMapPainter::createThumbnailImage(&map, QSize(108, 72), 0);
+        EXPECT_EQ(thumb.size(), QSize(108, 72));
+    }
+    MapLayoutServices::setInstance(nullptr);
+}
+
+TEST(DeepMap, OutlineNumbersOfDeepTopicsStayBounded) {
+    MindMap map;
+    buildChain(map, LayoutFree);
+    map.setAutoNumberStyle(AutoNumberInside);
+    map.validateElementStates();
+    MindMapNode *deepest = map.nodes().last().get();
+    EXPECT_LE(deepest->autoNumberPath().size(), 256);
+    EXPECT_TRUE(deepest->autoNumberPath().endsWith(QStringLiteral(".1.1")));
+    EXPECT_EQ(map.nodes().at(3)->validatedAutoNumberPath(), QStringLiteral("1.1.1"));
+}
