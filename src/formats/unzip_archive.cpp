@@ -121,6 +121,8 @@ bool UnzipArchive::UnzipCloseFile() {
         return true;
     const bool closed = unzClose(handle(_unzFile)) == UNZ_OK;
     _unzFile = nullptr;
+    _positions.clear();
+    _indexed = false;
     _device.reset();
     return closed;
 }
@@ -190,25 +192,46 @@ QByteArray UnzipArchive::extractFileData(const QString &name, QuorvixError *erro
         fail(error, ArchiveErrorInvalidName, "zip_error_invalid_name", name);
         return {};
     }
-    // The first entry whose name matches in any letter case, in directory order.
-    int result = unzGoToFirstFile(handle(_unzFile));
-    while (result == UNZ_OK) {
-        EntryInfo info;
-        if (!currentEntryInfo(info)) {
-            fail(error, ArchiveErrorDamaged, "zip_error_damaged", name);
-            return {};
-        }
-        if (info.name.compare(name, Qt::CaseInsensitive) == 0) {
-            if (!isSafeEntryName(info.name)) {
-                fail(error, ArchiveErrorInvalidName, "zip_error_invalid_name", info.name);
-                return {};
-            }
-            return readCurrentEntry(info, error);
-        }
-        result = unzGoToNextFile(handle(_unzFile));
+    if (!goToEntry(name)) {
+        fail(error, ArchiveErrorNotFound, "zip_error_entry_not_found", name);
+        return {};
     }
-    fail(error, ArchiveErrorNotFound, "zip_error_entry_not_found", name);
-    return {};
+    EntryInfo info;
+    if (!currentEntryInfo(info)) {
+        fail(error, ArchiveErrorDamaged, "zip_error_damaged", name);
+        return {};
+    }
+    if (!isSafeEntryName(info.name)) {
+        fail(error, ArchiveErrorInvalidName, "zip_error_invalid_name", info.name);
+        return {};
+    }
+    return readCurrentEntry(info, error);
+}
+
+bool UnzipArchive::goToEntry(const QString &name) {
+    if (!_indexed) {
+        _indexed = true;
+        _positions.clear();
+        int result = unzGoToFirstFile(handle(_unzFile));
+        while (result == UNZ_OK) {
+            EntryInfo info;
+            unz64_file_pos position;
+            if (!currentEntryInfo(info) || unzGetFilePos64(handle(_unzFile), &position) != UNZ_OK)
+                break;
+            const QString key = info.name.toCaseFolded();
+            if (!_positions.contains(key))
+                _positions.insert(key,
+                                  {quint64(position.pos_in_zip_directory), quint64(position.num_of_file)});
+            result = unzGoToNextFile(handle(_unzFile));
+        }
+    }
+    const auto found = _positions.constFind(name.toCaseFolded());
+    if (found == _positions.cend())
+        return false;
+    unz64_file_pos position;
+    position.pos_in_zip_directory = ZPOS64_T(found->directoryOffset);
+    position.num_of_file = ZPOS64_T(found->entryNumber);
+    return unzGoToFilePos64(handle(_unzFile), &position) == UNZ_OK;
 }
 
 QByteArray UnzipArchive::readCurrentEntry(const EntryInfo &info, QuorvixError *error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -75,6 +76,16 @@ protected:
 
 private:
     bool openOnDevice(std::unique_ptr<QIODevice> device, QuorvixError *error);
+    // Moves to the first entry whose name matches in any letter case, through
+    // an index of the directory built on the first lookup.
+    bool goToEntry(const QString &name);
+
+    struct EntryPosition {
+        quint64 directoryOffset = 0;
+        quint64 entryNumber = 0;
+    };
+    QHash<QString, EntryPosition> _positions; // case-folded name -> first entry of that name
+    bool _indexed = false;
 
     std::unique_ptr<QIODevice> _device;
     quint64 _maximumEntrySize = kDefaultMaximumEntrySize;

@@ -162,6 +162,15 @@ bool ZipArchive::addFileToZip(const QString &filePath, const QString &newName, Q
     return addDataToZip(data, modified, newName, error);
 }
 
+void ZipArchive::AbortZipFile() {
+    if (!isOpen())
+        return;
+    zipClose(handle(_zipFile), nullptr);
+    _zipFile = nullptr;
+    _memoryData.clear();
+    discardDevice();
+}
+
 bool ZipArchive::CloseZipFile2(QuorvixError *error) {
     if (!isOpen()) {
         fail(error, ArchiveErrorNotOpen, "zip_error_not_open", QString());

@@ -41,6 +41,9 @@ public:
     // Writes the central directory and finishes the file. False when nothing
     // was open or finishing failed.
     bool CloseZipFile2(QuorvixError *error = nullptr);
+    // Drops the archive being written: a file at the path stays as it was
+    // before CreateZipFile2, and an archive in memory is discarded.
+    void AbortZipFile();
 
     // The bytes of an archive made by CreateZipInMemory, once it is closed.
     QByteArray zipData() const { return _memoryData; }

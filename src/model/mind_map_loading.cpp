@@ -1,6 +1,10 @@
 // The loading protocol through which readers fill a map, and reading and writing by format code.
+#include "formats/container/mind_map_format_detector.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/custom_image_store.h"
 #include "model/data_helpers.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
@@ -145,6 +149,18 @@ bool MindMap::readFromData(const QByteArray &data, const QString &guid, int file
     case MindMapFormatXml:
         ok = QvrxMindMapReader::readMindMap(this, data, error);
         break;
+    case MindMapFormatQvrx: {
+        // The container's map document is read as map XML, after its pictures
+        // (only those named by their contents) are in the map's picture store.
+        QvrxArchiveReader reader(data, error);
+        const QByteArray xml = reader.isValid() ? reader.extractMindMapDocument(error) : QByteArray();
+        if (!xml.isNull()) {
+            if (m_imageStore)
+                reader.importCustomImages(m_imageStore.get(), nullptr);
+            ok = QvrxMindMapReader::readMindMap(this, xml, error);
+        }
+        break;
+    }
     default:
         // The older property list, OPML, FreeMind and text readers are not part of this build.
         ok = false;
@@ -170,6 +186,17 @@ QByteArray MindMap::exportDataOfFormat(int format) {
 QByteArray MindMap::dataOfType(int format, QuorvixError *error) {
     if (format == MindMapFormatXml)
         return QvrxMindMapWriter::writeMindMap(this, error);
+    if (format == MindMapFormatQvrx) {
+        // The map document with the pictures it shows; slides belong to the
+        // document and are packed by its working copy.
+        const QByteArray xml = QvrxMindMapWriter::writeMindMap(this, error);
+        if (xml.isEmpty())
+            return QByteArray();
+        QvrxArchiveWriter writer;
+        writer.addMindMapDocumentData(xml);
+        writer.addCustomImages(collectReferencedImages(), m_imageStore.get());
+        return writer.getArchiveData(error);
+    }
     setError(error, QuorvixErrorWithDetails(
                         1, localizedString(QStringLiteral("export_failed_error")),
                         localizedString(QStringLiteral("share_handler_unsupported_format_error"))));
@@ -177,22 +204,7 @@ QByteArray MindMap::dataOfType(int format, QuorvixError *error) {
 }
 
 int MindMap::detectMindMapFormat(const QByteArray &data) {
-    if (hasPKZIPSignature(data))
-        return MindMapFormatQvrx;
-    QByteArrayView head(data.constData(), qMin<qsizetype>(data.size(), 4096));
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head = head.sliced(3);
-    if (head.startsWith("bplist"))
-        return MindMapFormatQvr;
-    if (head.contains("<quorvix-mindmaps"))
-        return MindMapFormatXml;
-    if (head.contains("<plist"))
-        return MindMapFormatQvr;
-    if (head.contains("<opml"))
-        return MindMapFormatOpml;
-    if (head.contains("<map"))
-        return MindMapFormatFreeMind;
-    return MindMapFormatUnknown;
+    return MindMapFormatDetector().detectMindMapFormat(data);
 }
 
 QString MindMap::exportFileName(const QString &title) {

@@ -1,0 +1,17 @@
+#include "formats/container/container_errors.h"
+
+#include "platform/quorvix_error.h"
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+void setContainerError(QuorvixError *error, int code, const char *key, const QString &argument) {
+    if (!error)
+        return;
+    QString text = localizedString(QString::fromLatin1(key));
+    if (!argument.isNull())
+        text = text.arg(argument);
+    setError(error, QuorvixErrorWithDetails(code, text));
+}
+
+} // namespace quorvix
