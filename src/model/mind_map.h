@@ -87,6 +87,12 @@ using RearrangeMarkerHitTest =
                        const QList<MindMapNode *> &rootNodes, const QPointF &point)>;
 // The group-border dialog in add mode; answers whether the user accepted.
 using NodeGroupStyleEditor = std::function<bool(MindMap *map)>;
+// Asks before a deletion that would empty the map: an alert with this message and informative
+// text, OK first and Cancel; answers whether the user chose OK.
+using DeleteConfirmation =
+    std::function<bool(MindMap *map, const QString &message, const QString &informativeText)>;
+// The painting library's PNG picture of the whole map or of the selection; empty when none.
+using MapBitmapRenderer = std::function<QByteArray(MindMap *map, bool selectionOnly)>;
 
 // One mind map: owns every element, the ordered selection, styles, the undo
 // manager and the identity record. Main thread only; never throws.
@@ -396,6 +402,32 @@ public:
                              const QPointF &location);
     void addText();
     void editText();
+
+    // ==== clipboard and deletion (mind_map_clipboard.cpp) ====
+    // Whether the selected root topics are exactly the central themes (deleting them empties the map).
+    bool selectionContainsAllNodes() const;
+    // Deletes the selection (the menu's Delete); asks first when it would empty the map.
+    void deleteSelection();
+    // Deletes the focused topic and moves its children up to its parent.
+    void deleteAlt();
+    void cut();
+    void copy();
+    // Answers whether something was put on the clipboard.
+    bool internalCopy();
+    void paste();
+    void pasteAsCentralTheme();
+    void internalPaste(bool asCentralTheme);
+    // The clipboard's text lines as topics below the focused topic (tabs give the depth).
+    void pasteTextAsList();
+    void presentErrorAlt(const QuorvixError &error);
+    void copyAsImage();
+    void copySelectionAsImage();
+    void copyAsImageSelectionOnly(bool selectionOnly);
+    void copyAsOutline();
+    void copySelectionAsOutline();
+    void copyAsOutlineSelectionOnly(bool selectionOnly);
+    static void setDeleteConfirmation(DeleteConfirmation confirmation);
+    static void setMapBitmapRenderer(MapBitmapRenderer renderer);
 
 private:
     // Clears every list entry that refers to the given topics (post-order), the

@@ -12,6 +12,7 @@ class MindMapElement;
 class MindMapNode;
 class MindMapText;
 class MindMapEditorScrollState;
+class Pasteboard;
 
 // Implemented by the canvas view that shows a map. The map calls back through
 // it for repaints, selection changes, in-place editing and the saved viewport.
@@ -36,6 +37,8 @@ public:
     virtual void editSelectedImage() {}
     virtual void invokeEmbeddedImagePicker() {}
     virtual void addImageAsTopic() {}
+    // Adds the pasteboard's picture to the topic, or places it freely when the topic is null.
+    virtual void addImageFromPasteboard(Pasteboard *, MindMapNode *) {}
     virtual void getEditorScrollState(MindMapEditorScrollState *) {}
     virtual void setEditorScrollState(MindMapEditorScrollState *) {}
     virtual bool isReadOnly() const { return false; }

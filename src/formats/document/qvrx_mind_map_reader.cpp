@@ -16,17 +16,13 @@
 #include "model/node_group.h"
 #include "model/node_hull_style.h"
 #include "model/node_icon.h"
+#include "platform/pasteboard.h"
 #include "platform/string_table.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
 #include "styles/style_manager.h"
 #include "styles/style_sheet.h"
-
-#include <QClipboard>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QMimeData>
 
 #include <cmath>
 
@@ -78,11 +74,9 @@ bool QvrxMindMapReader::loadMindMap(MindMap *mindMap, const QByteArray &undoStat
 }
 
 bool QvrxMindMapReader::pasteFromClipboard(MindMap *mindMap, bool asCentralTheme, QuorvixError *error) {
-    QByteArray data;
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        if (const QMimeData *mime = app->clipboard()->mimeData();
-            mime && mime->hasFormat(MindMapPasteboardType))
-            data = mime->data(MindMapPasteboardType);
+    // Data from the clipboard may come from any program: the pasteboard refuses oversized data and
+    // the paste takes fresh GUIDs, drops parent cycles and checks every name it turns into a path.
+    const QByteArray data = Pasteboard::generalPasteboard().dataForType(MindMapPasteboardType);
     if (data.isEmpty()) {
         setError(error, readerError(1, QStringLiteral("db_unspecified_error")));
         return false;

@@ -14,15 +14,13 @@
 #include "model/node_group.h"
 #include "model/node_hull_style.h"
 #include "model/node_icon.h"
+#include "platform/pasteboard.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
 #include "styles/style_sheet.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QMimeData>
 
 namespace quorvix {
 
@@ -188,12 +186,8 @@ void QvrxMindMapWriter::copySelectionToClipboard(MindMap *mindMap) {
     const ClipboardContent content = selectionClipboardContent(mindMap);
     if (content.data.isEmpty())
         return;
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        auto *mime = new QMimeData;
-        mime->setData(MindMapPasteboardType, content.data);
-        mime->setText(content.plainText);
-        app->clipboard()->setMimeData(mime);
-    }
+    Pasteboard::generalPasteboard().setContents(
+        {{MindMapPasteboardType, content.data}, {PasteboardTypeString, content.plainText.toUtf8()}});
     // The clipboard store exists once the application set up its stores.
     const std::shared_ptr<CustomImageStore> clipboard =
         CustomImageStore::hasLocalImageStore() ? CustomImageStore::clipboardImageStore() : nullptr;

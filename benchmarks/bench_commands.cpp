@@ -1,0 +1,74 @@
+// One editing command with its whole-map undo and redo, beside a plain write plus read of the same
+// map. Every command snapshots the map, and undo and redo each reload one, so the command's cost
+// reads as a ratio to write + read; the growth from 10,000 to 50,000 topics is the other figure.
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "map_generator.h"
+#include "model/mind_map.h"
+#include "model/mind_map_document.h"
+#include "model/mind_map_format.h"
+#include "platform/undo_manager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+using namespace quorvix;
+
+namespace {
+
+class BenchDocument : public MindMapDocument {
+public:
+    UndoManager undo;
+    void updateChangeCount(ChangeKind) override {}
+    bool isDocumentEdited() const override { return true; }
+    UndoManager *undoManager() override { return &undo; }
+};
+
+void buildMap(MindMap &map, int count) {
+    bench::generateMap(map, bench::MapShape::Balanced, count, true);
+    map.rethinkCentralThemes();
+    map.validateElementStates();
+    map.setEnabled(true);
+}
+
+// Delete one leaf topic, undo, redo: one snapshot for the command, then one written and one read
+// for each of undo and redo.
+void BM_CommandUndoRedo(benchmark::State &state) {
+    BenchDocument document;
+    MindMap map(&document);
+    buildMap(map, int(state.range(0)));
+    for (auto _ : state) {
+        map.setSelectedElement(map.nodes().last().get());
+        map.deleteSelection();
+        document.undo.undo();
+        document.undo.redo();
+    }
+    state.counters["topics"] = double(map.nodes().size());
+}
+
+// The reference: the same map written once and read once into a map.
+void BM_WriteAndRead(benchmark::State &state) {
+    MindMap map;
+    buildMap(map, int(state.range(0)));
+    MindMap target;
+    for (auto _ : state) {
+        const QByteArray data = QvrxMindMapWriter::writeMindMap(&map);
+        const bool ok = target.readFromData(data, QString(), MindMapFormatXml);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CommandUndoRedo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndRead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
