@@ -23,9 +23,14 @@ using namespace quorvix::bench;
 
 namespace {
 
-MindMap &laidOutMap(int count) {
+// Made once per size; released before the application object goes away.
+std::map<int, std::unique_ptr<MindMap>> &laidOutMaps() {
     static std::map<int, std::unique_ptr<MindMap>> maps;
-    auto &slot = maps[count];
+    return maps;
+}
+
+MindMap &laidOutMap(int count) {
+    auto &slot = laidOutMaps()[count];
     if (!slot) {
         installDefaultLayoutServices();
         initCloudShapePoints();
@@ -83,7 +88,7 @@ static void BM_Thumbnail(benchmark::State &state) {
 }
 
 BENCHMARK(BM_PaintWholeMap)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PaintViewport)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PaintViewport)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_Thumbnail)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
@@ -91,5 +96,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    laidOutMaps().clear();
     return 0;
 }

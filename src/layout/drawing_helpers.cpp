@@ -70,6 +70,14 @@ bool drawAttributedText(QPainter &painter, const AttributedString &text, const Q
                         const std::optional<Color> &colorOverride) {
     if (text.isEmpty())
         return false;
+    // Text less than half a device pixel high leaves no visible mark (a thumbnail
+    // of a large map): skip shaping it.
+    const double deviceScale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+    const double pixelSize = defaultFont.pixelSize() > 0
+                                 ? defaultFont.pixelSize()
+                                 : defaultFont.pointSizeF() * painter.device()->logicalDpiY() / 72.0;
+    if (pixelSize * deviceScale < 0.5)
+        return false;
     QString s = normalizeLineBreaks(text.string());
     s.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(s, defaultFont);
