@@ -1,0 +1,87 @@
+// The thumbnailer command as the file manager runs it: from the start of the
+// process to the written PNG, for zipped maps of 1,000 and 10,000 topics,
+// beside the same command on an empty map (the cost of starting the process,
+// the child and Qt, which every thumbnail pays).
+//
+// The command is looked for beside the build's benchmarks folder; set
+// QUORVIX_THUMBNAILER to use another one.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <map>
+
+#include "map_generator.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+
+using namespace quorvix;
+
+namespace {
+
+QTemporaryDir &workFolder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString commandPath() {
+    const QString fromEnv = qEnvironmentVariable("QUORVIX_THUMBNAILER");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../src/quorvix-thumbnailer"));
+}
+
+// A zipped map of `topics` topics (0: a map without any topic), written once.
+QString mapFile(int topics) {
+    static std::map<int, QString> files;
+    QString &path = files[topics];
+    if (path.isEmpty()) {
+        MindMap map;
+        if (topics == 0)
+            map.newMindMap(QString(), false);
+        else
+            bench::generateMap(map, bench::MapShape::Balanced, topics, true);
+        map.rethinkCentralThemes();
+        const QByteArray bytes = map.dataOfType(MindMapFormatQvrx);
+        path = workFolder().filePath(QStringLiteral("map-%1.qvrx").arg(topics));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            path.clear();
+    }
+    return path;
+}
+
+void BM_Thumbnailer(benchmark::State &state) {
+    const int topics = int(state.range(0));
+    const QString input = mapFile(topics);
+    const QString output = workFolder().filePath(QStringLiteral("thumb-%1.png").arg(topics));
+    for (auto _ : state) {
+        QProcess process;
+        process.start(commandPath(), {QStringLiteral("-s"), QStringLiteral("256"), input, output});
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            state.SkipWithError("the thumbnailer failed");
+            break;
+        }
+    }
+    state.counters["topics"] = double(topics);
+    state.counters["input_bytes"] = double(QFile(input).size());
+}
+
+} // namespace
+
+BENCHMARK(BM_Thumbnailer)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
