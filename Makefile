@@ -21,8 +21,8 @@ test: build
 
 run: build
 	@if [ -x $(BUILD_DIR)/src/quorvix ]; then $(BUILD_DIR)/src/quorvix; \
-	else echo "Built the core libraries, the thumbnailer and the benchmarks; the desktop application is not built yet."; \
-	     ls $(BUILD_DIR)/src/quorvix-thumbnailer 2>/dev/null || true; fi
+	else echo "The desktop application is not built yet. Built: the core libraries, the benchmarks and the thumbnailer:"; \
+	     echo "  $(BUILD_DIR)/src/quorvix-thumbnailer -s 256 MAP.qvrx OUT.png"; fi
 
 bench: build
 	@for b in $(BUILD_DIR)/benchmarks/bench_*; do \
