@@ -314,7 +314,7 @@ TEST(MapContainer, FormatSniffingThroughTheMapsDispatch) {
     };
     const QList<Case> cases = {
         {"container", container, MindMapFormatQvrx},
-        {"zip signature alone", QByteArray("PK\x03\x04 anything", 16), MindMapFormatQvrx},
+        {"zip signature alone", QByteArray("PK\x03\x04 anything"), MindMapFormatQvrx},
         {"map XML with BOM", xml, MindMapFormatXml},
         {"map XML after a comment", "<?xml version=\"1.0\"?><!-- x --><quorvix-mindmaps/>", MindMapFormatXml},
         {"map root in other case", "<Quorvix-Mindmaps/>", MindMapFormatUnknown},

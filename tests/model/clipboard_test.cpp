@@ -160,10 +160,12 @@ TEST_F(ClipboardTest, CopyAndPasteBetweenMapsKeepsStructureLinksGroupsAndPicture
     EXPECT_TRUE(b.map.nodeGroups().isEmpty());
 
     // Nothing selected, or as central theme: the parcel becomes new central themes.
+    // (Undo reloaded the map: topics are found again, old pointers are gone.)
+    MindMapNode *theme = b.map.centralThemes().first().get();
     b.map.dropSelection();
     b.map.paste();
     EXPECT_EQ(b.map.centralThemes().size(), 3);
-    b.map.setSelectedElement(b.theme);
+    b.map.setSelectedElement(theme);
     b.map.pasteAsCentralTheme();
     EXPECT_EQ(b.map.centralThemes().size(), 5);
 }
