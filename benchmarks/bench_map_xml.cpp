@@ -77,6 +77,47 @@ void BM_ReadMap(benchmark::State &state) {
     }
 }
 
+// Copies an element with its attributes and children into a new tree.
+void copyInto(xmlDocPtr doc, xmlNodePtr parent, xmlNodePtr source) {
+    for (xmlNodePtr child = source->children; child; child = child->next) {
+        if (child->type == XML_TEXT_NODE) {
+            xmlAddChild(parent, xmlNewDocText(doc, child->content));
+            continue;
+        }
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        xmlNodePtr copy = xmlNewChild(parent, nullptr, child->name, nullptr);
+        for (xmlAttrPtr attr = child->properties; attr; attr = attr->next) {
+            xmlChar *value = xmlNodeListGetString(source->doc, attr->children, 1);
+            xmlNewProp(copy, attr->name, value);
+            xmlFree(value);
+        }
+        copyInto(doc, copy, child);
+    }
+}
+
+// libxml2 building a tree of the same elements and attributes, serialising and
+// freeing it: the raw cost of making the same document with libxml2 alone.
+void BM_BuildAndSerialiseRawLibxml2(benchmark::State &state) {
+    Fixture &fixture = fixtureFor(int(state.range(0)));
+    xmlDocPtr source = xmlReadMemory(fixture.document.constData(), int(fixture.document.size()), nullptr,
+                                     nullptr, kParseOptions);
+    xmlNodePtr sourceRoot = xmlDocGetRootElement(source);
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+        xmlNodePtr root = xmlNewNode(nullptr, sourceRoot->name);
+        xmlDocSetRootElement(doc, root);
+        copyInto(doc, root, sourceRoot);
+        xmlChar *out = nullptr;
+        int size = 0;
+        xmlDocDumpFormatMemoryEnc(doc, &out, &size, "UTF-8", 1);
+        benchmark::DoNotOptimize(size);
+        xmlFree(out);
+        xmlFreeDoc(doc);
+    }
+    xmlFreeDoc(source);
+}
+
 // The document read into the model only, without the load completion that
 // measures every topic's text and lays the map out.
 void BM_ReadMapDocumentOnly(benchmark::State &state) {
@@ -107,6 +148,7 @@ void BM_ParseRawLibxml2(benchmark::State &state) {
 
 BENCHMARK(BM_WriteMap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialiseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndSerialiseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMapDocumentOnly)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
