@@ -1,6 +1,7 @@
-// Painting a laid-out 50,000-topic map: the whole map into one image beside one
-// 1920 x 1080 viewport of it (clip culling; the goal is at most 1/20 of the whole),
-// and a 10,000-topic map's 108 x 72 thumbnail.
+// Painting a laid-out 50,000-topic map: the whole map into one image, the whole
+// map at scale 1 as the 1920 x 1080 tiles that cover it, and one 1920 x 1080
+// viewport of it (clip culling; the goal is at most 1/20 of all the tiles), and a
+// 10,000-topic map's 108 x 72 thumbnail.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -80,6 +81,25 @@ static void BM_PaintViewport(benchmark::State &state) {
     state.counters["topics"] = double(state.range(0));
 }
 
+static void BM_PaintAllTiles(benchmark::State &state) {
+    MindMap &map = laidOutMap(int(state.range(0)));
+    const QRectF all = map.getVisualArea(false);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    int tiles = 0;
+    for (auto _ : state) {
+        tiles = 0;
+        for (double y = all.top(); y < all.bottom(); y += 1080)
+            for (double x = all.left(); x < all.right(); x += 1920) {
+                const QRectF tile(x, y, 1920, 1080);
+                image.fill(Qt::white);
+                paintArea(map, tile, tile, image);
+                ++tiles;
+            }
+    }
+    state.counters["topics"] = double(state.range(0));
+    state.counters["tiles"] = double(tiles);
+}
+
 static void BM_Thumbnail(benchmark::State &state) {
     MindMap &map = laidOutMap(int(state.range(0)));
     for (auto _ : state)
@@ -88,6 +108,7 @@ static void BM_Thumbnail(benchmark::State &state) {
 }
 
 BENCHMARK(BM_PaintWholeMap)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PaintAllTiles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PaintViewport)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_Thumbnail)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,7 @@
 
 #include <QPaintEngine>
 
+#include "layout/branch_paint_extents.h"
 #include "layout/drawing_helpers.h"
 #include "layout/line_paint_params.h"
 #include "layout/mind_map_paint_selection.h"
@@ -77,6 +78,9 @@ void MindMapPainter::paintStructure() {
     if (!m_mindMap)
         return;
     m_mindMap->validateElementStates();
+    BranchPaintExtents::update(m_mindMap);
+    m_extentsCurrent = m_mindMap->paintExtentsGeneration() == m_mindMap->geometryGeneration();
+    m_branchCulling = m_useClipRect && m_extentsCurrent;
     paintHulls();
     paintNodeGroups();
     paintRelations();
@@ -100,6 +104,13 @@ void MindMapPainter::applyCurveFlatness(QPainterPath &) const {
 
 bool MindMapPainter::culled(const QRectF &rect) const {
     return m_useClipRect && outsideClip(rect, m_clipRect);
+}
+
+bool MindMapPainter::branchCulled(const MindMapNode *node) const {
+    if (!m_branchCulling)
+        return false;
+    const QRectF &extent = node->branchPaintBounds();
+    return !extent.isNull() && !extent.intersects(m_clipRect);
 }
 
 bool MindMapPainter::isNodeDimmed(MindMapNode *node) const {
@@ -129,19 +140,28 @@ Color MindMapPainter::accentBlue() const {
 }
 
 void MindMapPainter::paintNodes() {
-    QList<MindMapNode *> nodes;
-    nodes.reserve(m_mindMap->nodes().size());
-    for (MindMapNode *root : m_selection->roots())
-        root->collectNodeAndChildrenInArray(nodes);
     MindMapNode *dropTarget = nullptr;
     if (m_designing) {
         dropTarget = m_mindMap->dropTarget();
         if (dropTarget && (dropTarget->isEditing() || !dropTarget->isVisible()))
             dropTarget = nullptr;
     }
-    for (MindMapNode *node : std::as_const(nodes))
+    // Pre-order, parents under their children, skipping branches outside the
+    // clip; iterative so that deep branches cannot exhaust the stack.
+    QList<MindMapNode *> stack;
+    const QList<MindMapNode *> &roots = m_selection->roots();
+    for (qsizetype r = roots.size() - 1; r >= 0; --r)
+        stack.append(roots.at(r));
+    while (!stack.isEmpty()) {
+        MindMapNode *node = stack.takeLast();
+        if (branchCulled(node))
+            continue;
         if (node != dropTarget)
             paintMindMapNode(node);
+        const QList<MindMapNodePtr> &children = node->children();
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            stack.append(children.at(i).get());
+    }
     if (dropTarget) {
         m_highlightPainting = true;
         paintMindMapNode(dropTarget);

@@ -159,6 +159,8 @@ public:
 private:
     friend class LinePaintParams;
     bool culled(const QRectF &rect) const;
+    // True when nothing of the node's branch can reach the clip.
+    bool branchCulled(const MindMapNode *node) const;
     QImage iconImage(MindMapNode *node, bool embedded) const;
     void fillAndStroke(const QPainterPath &path, const Color *fill, const Color *stroke, double width);
     PaintingCanvasState *canvasState() const;
@@ -184,6 +186,8 @@ private:
     RelationLineStyle m_forcedLineStyle = PenSolidThin;
     bool m_useForcedLineStyle = false;
     bool m_useClipRect = false;
+    bool m_extentsCurrent = false;
+    bool m_branchCulling = false;
     QRectF m_clipRect;
     QTransform m_urlTransform;
     std::unique_ptr<LinePaintParams> m_linePaintParams;

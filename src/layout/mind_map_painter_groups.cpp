@@ -19,6 +19,10 @@ void MindMapPainter::paintHulls() {
             node->setHullColor(Color());
         return;
     }
+    // With no branch border anywhere the topics' border colours are already
+    // clear (see BranchPaintExtents); the walk would find nothing to paint.
+    if (m_extentsCurrent && !m_mindMap->anyBranchBorder())
+        return;
     MapHullBuilder builder;
     builder.setBackgroundColor(m_backgroundColor);
     const QList<MapHull> &hulls = builder.buildHullsForMindMap(m_mindMap);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/branch_paint_extents.h"
 #include "layout/drawing_helpers.h"
 #include "layout/geometry_functions.h"
 #include "layout/line_paint_params.h"
@@ -34,12 +35,14 @@ void MindMapPainter::paintRelations() {
         if (link->asHierarchy())
             paintRelation(link);
     for (MindMapNode *root : m_selection->roots())
-        paintParentRelations(root);
+        if (!branchCulled(root))
+            paintParentRelations(root);
     for (CrossLink *link : m_selection->crossLinks())
         if (!link->asHierarchy())
             paintRelation(link);
     for (MindMapNode *root : m_selection->roots())
-        paintElementsContainedByParentRelations(root);
+        if (!branchCulled(root))
+            paintElementsContainedByParentRelations(root);
     for (CrossLink *link : m_selection->crossLinks())
         if (link->hasContainedElements())
             paintContainedElements(link);
@@ -58,16 +61,8 @@ void MindMapPainter::paintRelation(MindMapRelation *relation) {
     if (dimmed && m_suppressDimmed)
         return;
     RelationPath &path = relation->relationPath();
-    if (m_useClipRect) {
-        QRectF test = path.bounds().adjusted(-10, -10, 10, 10);
-        if (path.hasLeadIn())
-            test = test.united(QRectF(path.leadInPoint - QPointF(10, 10), QSizeF(20, 20)));
-        if (path.hasLeadOut)
-            test = test.united(QRectF(path.leadOutPoint - QPointF(10, 10), QSizeF(20, 20)));
-        test = relation->unionCustomRelationPath(test);
-        if (!test.intersects(m_clipRect))
-            return;
-    }
+    if (m_useClipRect && !BranchPaintExtents::relationTestRect(relation).intersects(m_clipRect))
+        return;
     RelationStyle *style = relation->style();
     m_linePaintParams->setStyle(style, relation->styleReferenceNode(), dimmed, path.leadOutWidth);
     double flatness = m_linePaintParams->useFlatten() ? 2.0 : 0.9;
@@ -197,6 +192,8 @@ void MindMapPainter::paintParentRelations(MindMapNode *node) {
         paintTopDownConnector(node);
     for (const MindMapNodePtr &childPtr : node->children()) {
         MindMapNode *child = childPtr.get();
+        if (branchCulled(child))
+            continue;
         ParentRelation *line = child->parentRelation();
         paintRelation(line);
         if (child->isHidden() && !child->isSelected() && !line->isSelected()) {
@@ -251,7 +248,7 @@ void MindMapPainter::paintElementsContainedByParentRelations(MindMapNode *node) 
     if (!node || node->collapsed())
         return;
     for (const MindMapNodePtr &child : node->children()) {
-        if (!child->isVisible())
+        if (!child->isVisible() || branchCulled(child.get()))
             continue;
         if (child->parentRelation()->hasContainedElements())
             paintContainedElements(child->parentRelation());

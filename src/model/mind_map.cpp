@@ -121,7 +121,7 @@ MindMapNode *MindMap::addNode(MindMapNode *parent, const QPointF &location, bool
     if (!parent && !isLoading)
         m_centralThemes.append(node);
     m_guidIndexValid = false;
-    m_needsLayout = true;
+    requestLayout();
     if (!isLoading)
         elementInvalidated(node.get());
     return node.get();
@@ -294,7 +294,7 @@ void MindMap::internalClearDiagram() {
     m_guidIndexValid = false;
     m_documentInformation.reset();
     m_style->reset();
-    m_needsLayout = true;
+    requestLayout();
 }
 
 bool MindMap::modified() const {

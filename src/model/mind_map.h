@@ -198,7 +198,22 @@ public:
     void hierarchyChanged();
     void scrollSelectedElementVisible();
     void forceDispatchEvents();
-    void requestLayout() { m_needsLayout = true; }
+    void requestLayout() {
+        m_needsLayout = true;
+        ++m_geometryGeneration;
+    }
+    // Grows whenever something may have moved, resized, shown, hidden or restyled
+    // an element; a cache of painted extents is valid while it stays the same.
+    quint64 geometryGeneration() const { return m_geometryGeneration; }
+    void noteGeometryChanged() { ++m_geometryGeneration; }
+    // What the painter worked out for one geometry generation: whether any topic
+    // shows a branch border (the branch extents themselves are kept on the topics).
+    quint64 paintExtentsGeneration() const { return m_paintExtentsGeneration; }
+    bool anyBranchBorder() const { return m_anyBranchBorder; }
+    void setPaintExtents(quint64 generation, bool anyBranchBorder) {
+        m_paintExtentsGeneration = generation;
+        m_anyBranchBorder = anyBranchBorder;
+    }
     bool needsLayout() const { return m_needsLayout; }
     void lockAutoLayout() { ++m_autoLayoutLock; }
     void unlockAutoLayout() { --m_autoLayoutLock; }
@@ -465,6 +480,9 @@ private:
     bool m_autoLayoutBusy = false;
     qint64 m_autoLayoutLock = 0;
     bool m_needsLayout = false;
+    quint64 m_geometryGeneration = 1;
+    quint64 m_paintExtentsGeneration = 0;
+    bool m_anyBranchBorder = true;
     bool m_cancelling = false;
     bool m_committing = false;
     bool m_enabled = false;

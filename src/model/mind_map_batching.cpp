@@ -63,6 +63,7 @@ void MindMap::forceDispatchEvents() {
 }
 
 void MindMap::elementInvalidated(MindMapElement *) {
+    noteGeometryChanged();
     if (m_updateCount > 0) {
         m_lockedChanges |= ChangeRepaint;
         return;
@@ -72,6 +73,7 @@ void MindMap::elementInvalidated(MindMapElement *) {
 }
 
 void MindMap::updateElementTools(MindMapElement *element) {
+    noteGeometryChanged();
     if (m_updateCount > 0) {
         m_lockedChanges |= ChangeRepaint | ChangeElementTools;
         return;
@@ -84,11 +86,12 @@ void MindMap::updateElementTools(MindMapElement *element) {
 }
 
 void MindMap::elementBoundsChanged(MindMapElement *element) {
-    m_needsLayout = true;
+    requestLayout();
     updateElementTools(element);
 }
 
 void MindMap::hierarchyChanged() {
+    noteGeometryChanged();
     m_progressDirty = true;
     if (!m_hierarchyListener)
         return;
@@ -127,6 +130,7 @@ void MindMap::validateElementStates() {
         performAutoLayout();
         updateRelationPaths();
         updateNodeGroups();
+        noteGeometryChanged();
     }
     endUpdate();
 }

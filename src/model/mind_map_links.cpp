@@ -36,7 +36,7 @@ CrossLink *MindMap::internalAddCrossLinkFromSource(MindMapNode *source, MindMapN
     link->setSourceNode(source);
     link->setTargetNode(target);
     m_crossLinks.append(link);
-    m_needsLayout = true;
+    requestLayout();
     return link.get();
 }
 

@@ -130,7 +130,7 @@ void MindMap::loadingCompleted() {
             selectElement(main);
     for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
         theme->updateChildrenVisibility();
-    m_needsLayout = true;
+    requestLayout();
     compressLayoutModes();
     validateElementStates();
     m_loadingState = MindMapLoadingState::Idle;

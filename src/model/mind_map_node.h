@@ -194,6 +194,10 @@ public:
     int hullLevel() const;
     const Color &hullColor() const { return m_hullColor; }
     void setHullColor(const Color &color) { m_hullColor = color; }
+    // Everything painting this branch may touch (topics, lines, free texts,
+    // markers), as the painter last measured it; used to skip whole branches.
+    const QRectF &branchPaintBounds() const { return m_branchPaintBounds; }
+    void setBranchPaintBounds(const QRectF &rect) { m_branchPaintBounds = rect; }
 
     // Style and colours. fillColor/strokeColor/textColor answer the style's
     // resolved colour when it has one, else the colour the colour scheme assigned.
@@ -360,6 +364,7 @@ private:
     Color m_colorSchemeStrokeColor = Color::fromRgb(0.0, 1.0, 1.0);
     Color m_colorSchemeTextColor = Color::fromRgb(0.0, 0.0, 0.0);
     Color m_hullColor;
+    QRectF m_branchPaintBounds;
     std::shared_ptr<NodeHullStyle> m_hullStyle;
     quint64 m_borderStyle = BorderHalfRound;
     bool m_dropTarget = false;

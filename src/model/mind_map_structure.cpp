@@ -56,7 +56,7 @@ MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &
         node->setCheckboxMode(CheckboxCheck);
     forceNodeVisible(node.get());
     elementInvalidated(node.get());
-    m_needsLayout = true;
+    requestLayout();
     return node.get();
 }
 
@@ -209,7 +209,7 @@ void MindMap::cleanUpDeletedNodes(const QList<MindMapNode *> &nodes) {
         else
             removeCentralTheme(node);
     }
-    m_needsLayout = true;
+    requestLayout();
 }
 
 void MindMap::checkRemovedContainedElements(CompositeElement *element) {

@@ -95,7 +95,7 @@ void MindMap::styleChanged(ElementStyle *) {
     beginUpdate();
     invalidateTextStyles();
     m_lockedChanges |= ChangeRepaint;
-    m_needsLayout = true;
+    requestLayout();
     endUpdate();
 }
 

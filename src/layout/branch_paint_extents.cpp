@@ -1,0 +1,95 @@
+#include "layout/branch_paint_extents.h"
+
+#include <algorithm>
+
+#include "model/contained_element.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_relation.h"
+#include "styles/mind_map_style.h"
+#include "styles/relation_style.h"
+
+namespace quorvix {
+
+namespace {
+
+// Grown by a pixel so that empty rectangles and lines still count.
+void unite(QRectF &extent, const QRectF &rect) {
+    if (rect.isNull() && rect.topLeft().isNull())
+        return;
+    extent = extent.united(rect.adjusted(-1, -1, 1, 1));
+}
+
+// The whole area the connector of a top-down topic may cover.
+QRectF topDownConnectorRect(MindMap *map, MindMapNode *node) {
+    const RelationStyle *style = nullptr;
+    if (node->parent())
+        style = node->parentRelation()->style();
+    else if (map->style())
+        style = map->style()->parentRelationStyle().get();
+    const double w = style ? style->lineWidth() : 3.0;
+    QRectF rect(node->location(), QSizeF());
+    if (node->parent()) {
+        const QPointF lead = node->parentRelation()->relationPath().leadOutPoint;
+        rect = rect.united(QRectF(lead, QSizeF(1, 1)));
+    }
+    for (const MindMapNodePtr &child : node->children()) {
+        const QPointF p0 = child->parentRelation()->relationPath().p0;
+        rect = rect.united(QRectF(QPointF(child->location().x(), p0.y()), QSizeF(1, 1)));
+        rect = rect.united(QRectF(child->location(), QSizeF(1, 1)));
+    }
+    const double grow = std::max(2 * w, 20.0) + 10;
+    return rect.adjusted(-grow, -grow, grow, grow);
+}
+
+} // namespace
+
+QRectF BranchPaintExtents::relationTestRect(MindMapRelation *relation) {
+    RelationPath &path = relation->relationPath();
+    QRectF test = path.bounds().adjusted(-10, -10, 10, 10);
+    if (path.hasLeadIn())
+        test = test.united(QRectF(path.leadInPoint - QPointF(10, 10), QSizeF(20, 20)));
+    if (path.hasLeadOut)
+        test = test.united(QRectF(path.leadOutPoint - QPointF(10, 10), QSizeF(20, 20)));
+    return relation->unionCustomRelationPath(test);
+}
+
+void BranchPaintExtents::update(MindMap *map) {
+    if (!map || map->paintExtentsGeneration() == map->geometryGeneration())
+        return;
+    // Pre-order over every tree of the map; walked backwards, children come
+    // before their parents.
+    QList<MindMapNode *> order;
+    order.reserve(map->nodes().size());
+    for (const MindMapNodePtr &node : map->nodes())
+        if (!node->parent())
+            node->collectNodeAndChildrenInArray(order);
+    bool anyBorder = false;
+    for (qsizetype i = order.size() - 1; i >= 0; --i) {
+        MindMapNode *node = order.at(i);
+        anyBorder = anyBorder || node->showHull();
+        QRectF extent;
+        unite(extent, node->bounds());
+        for (const ContainedElementPtr &element : node->containedElements())
+            unite(extent, element->bounds());
+        if (node->parent()) {
+            ParentRelation *relation = node->parentRelation();
+            unite(extent, relationTestRect(relation));
+            for (const ContainedElementPtr &element : relation->containedElements())
+                unite(extent, element->bounds());
+            if (node->isHidden())
+                unite(extent, node->getUnhideMarkerBounds());
+        }
+        if (node->layoutMode() == LayoutTopDown && node->childCount() > 0)
+            unite(extent, topDownConnectorRect(map, node));
+        for (const MindMapNodePtr &child : node->children())
+            extent = extent.united(child->branchPaintBounds());
+        node->setBranchPaintBounds(extent);
+    }
+    if (!anyBorder)
+        for (MindMapNode *node : std::as_const(order))
+            node->setHullColor(Color());
+    map->setPaintExtents(map->geometryGeneration(), anyBorder);
+}
+
+} // namespace quorvix
