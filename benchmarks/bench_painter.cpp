@@ -81,23 +81,30 @@ static void BM_PaintViewport(benchmark::State &state) {
     state.counters["topics"] = double(state.range(0));
 }
 
-static void BM_PaintAllTiles(benchmark::State &state) {
+// The whole map at scale 1, as 1920x1080 tiles: a sample of 20 tiles spread
+// over the map is painted; the cost of all tiles is the time times
+// tiles_in_map / tiles_painted.
+static void BM_PaintSampledTiles(benchmark::State &state) {
     MindMap &map = laidOutMap(int(state.range(0)));
     const QRectF all = map.getVisualArea(false);
+    QList<QRectF> tiles;
+    for (double y = all.top(); y < all.bottom(); y += 1080)
+        for (double x = all.left(); x < all.right(); x += 1920)
+            tiles.append(QRectF(x, y, 1920, 1080));
+    const qsizetype step = qMax<qsizetype>(1, tiles.size() / 20);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    int tiles = 0;
+    int painted = 0;
     for (auto _ : state) {
-        tiles = 0;
-        for (double y = all.top(); y < all.bottom(); y += 1080)
-            for (double x = all.left(); x < all.right(); x += 1920) {
-                const QRectF tile(x, y, 1920, 1080);
-                image.fill(Qt::white);
-                paintArea(map, tile, tile, image);
-                ++tiles;
-            }
+        painted = 0;
+        for (qsizetype i = 0; i < tiles.size(); i += step) {
+            image.fill(Qt::white);
+            paintArea(map, tiles.at(i), tiles.at(i), image);
+            ++painted;
+        }
     }
     state.counters["topics"] = double(state.range(0));
-    state.counters["tiles"] = double(tiles);
+    state.counters["tiles_painted"] = double(painted);
+    state.counters["tiles_in_map"] = double(tiles.size());
 }
 
 static void BM_Thumbnail(benchmark::State &state) {
@@ -108,7 +115,7 @@ static void BM_Thumbnail(benchmark::State &state) {
 }
 
 BENCHMARK(BM_PaintWholeMap)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PaintAllTiles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaintSampledTiles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PaintViewport)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_Thumbnail)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
