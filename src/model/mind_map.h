@@ -31,6 +31,7 @@ class StyleSheet;
 class LeveledMindMapStyle;
 class MindMapStyle;
 class CustomImageStore;
+class NodeLayoutParams;
 class ContainedElement;
 class MindMapImage;
 class MindMapRelation;
@@ -234,6 +235,13 @@ public:
     void setAutoNumberStyle(AutoNumberStyle style);
     QRectF getVisualArea(bool includeHidden);
     QPointF center();
+    // The layout-mode commands: the dialog (installed by the GUI) is opened for the
+    // focused topic when none of its ancestors lays it out; its answer applies the
+    // layout to the selected topics without selected ancestors, as one undo step.
+    using LayoutModeDialog = std::function<void(MindMap *, const NodeLayoutParams &)>;
+    static void setLayoutModeDialog(LayoutModeDialog dialog);
+    void changeLayoutMode();
+    void layoutModeSelected(const NodeLayoutParams &params);
     // The map-level connection style used to route parent lines.
     ConnectionStyle connectionStyle() const;
 

@@ -1,4 +1,5 @@
 // Update batching, element validation and automatic layout of the map.
+#include "layout/node_layout_params.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
@@ -253,8 +254,11 @@ QRectF MindMap::getVisualArea(bool includeHidden) {
             area = area.isEmpty() ? r : area.united(r);
     };
     for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
-        if (includeHidden || link->isVisible())
+        if (includeHidden || link->isVisible()) {
             unite(link->unionContainedElementBounds(QRectF()));
+            if (!area.isEmpty())
+                area = link->unionCustomRelationPath(area); // a user-shaped line may leave its ends' span
+        }
     for (const NodeGroupPtr &group : std::as_const(m_nodeGroups))
         if (includeHidden || group->isVisible())
             unite(group->bounds());
@@ -265,6 +269,39 @@ QPointF MindMap::center() {
     if (m_nodes.isEmpty())
         return QPointF(400, 400);
     return getVisualArea(true).center();
+}
+
+// ---- layout-mode commands ----------------------------------------------------
+
+namespace {
+MindMap::LayoutModeDialog g_layoutModeDialog;
+} // namespace
+
+void MindMap::setLayoutModeDialog(LayoutModeDialog dialog) {
+    g_layoutModeDialog = std::move(dialog);
+}
+
+void MindMap::changeLayoutMode() {
+    cancelEditorModes();
+    forceSingleSelection();
+    MindMapNode *node = selectedNode();
+    if (!node || node->isAutoLayout() || !g_layoutModeDialog)
+        return;
+    // The dialog answers through layoutModeSelected().
+    g_layoutModeDialog(this, NodeLayoutParams(node));
+}
+
+void MindMap::layoutModeSelected(const NodeLayoutParams &params) {
+    cancelEditorModes();
+    const QList<MindMapNode *> roots = getSelectedRootNodes();
+    if (roots.isEmpty())
+        return;
+    beginUpdate();
+    prepareUndoableOperation(QStringLiteral("action_layout"));
+    for (MindMapNode *node : roots)
+        node->setLayout(params);
+    compressLayoutModes();
+    endUpdate();
 }
 
 } // namespace quorvix

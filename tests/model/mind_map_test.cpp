@@ -484,3 +484,33 @@ TEST(MindMap, PicturesRefreshWhenTheirStoreAnnounces) {
     EXPECT_TRUE(keys.contains(QStringLiteral("1111111111111111111111111111111111111111")));
     EXPECT_EQ(image->imageHash(), key);
 }
+
+TEST(MindMap, LayoutModeCommandsApplyToSelectedRootsAsOneStep) {
+    CountingDocument document;
+    MindMap map(&document);
+    map.newMindMap(QString(), true);
+    MindMapNode *root = map.centralThemes().first().get();
+    MindMapNode *a = map.addNode(root, {});
+    MindMapNode *a1 = map.addNode(a, {});
+    a1->setDefaultLayoutMode(LayoutRadial);
+    int asked = 0;
+    MindMap::setLayoutModeDialog([&](MindMap *m, const NodeLayoutParams &params) {
+        ++asked;
+        EXPECT_EQ(m, &map);
+        EXPECT_EQ(params.mode(), LayoutFree);
+    });
+    map.setSelectedElement(a);
+    map.changeLayoutMode();
+    EXPECT_EQ(asked, 1);
+    const int stepsBefore = document.undo.undoCount();
+    map.setSelectedElement(a);
+    map.toggleSelection(a1, false); // a1 has a selected ancestor: not a root of the selection
+    map.layoutModeSelected(NodeLayoutParams(LayoutTopDown, DirectionBottom, FlowLtr));
+    EXPECT_EQ(document.undo.undoCount(), stepsBefore + 1);
+    EXPECT_EQ(a->layoutMode(), LayoutTopDown);
+    EXPECT_EQ(a1->layoutMode(), LayoutFree); // compressed: only the top of the branch keeps a mode
+    map.setSelectedElement(a1);
+    map.changeLayoutMode(); // laid out by an ancestor: no dialog
+    EXPECT_EQ(asked, 1);
+    MindMap::setLayoutModeDialog(nullptr);
+}
