@@ -61,6 +61,14 @@ protected:
     ElementStyleListener *m_listener = nullptr;
 };
 
+// Stores a property value; answers whether it changed (the caller then reports it).
+template <typename T> bool storeIfChanged(T &field, const T &value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 // Opens an update batch on a style for the life of the object.
 class StyleUpdateBatch {
 public:

@@ -4,13 +4,6 @@
 
 namespace quorvix {
 
-template <typename T> static bool storeIfChanged(T &field, const T &value) {
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
 NodeStyle::NodeStyle(std::shared_ptr<NodeStyleBase> parent) : m_parentStyle(std::move(parent)) {
     reset();
 }

@@ -4,13 +4,6 @@
 
 namespace quorvix {
 
-template <typename T> static bool storeIfChanged(T &field, const T &value) {
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
 RelationStyle::RelationStyle(std::shared_ptr<RelationStyleBase> parent) : m_parentStyle(std::move(parent)) {}
 
 void RelationStyle::setParentStyle(std::shared_ptr<RelationStyleBase> parent) {

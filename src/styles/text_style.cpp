@@ -4,13 +4,6 @@
 
 namespace quorvix {
 
-template <typename T> static bool storeIfChanged(T &field, const T &value) {
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
 TextStyle::TextStyle(std::shared_ptr<TextStyle> parent) : m_parentStyle(std::move(parent)) {
     reset();
 }
