@@ -1,6 +1,7 @@
 // One editing command with its whole-map undo and redo, beside a plain write plus read of the same
 // map. Every command snapshots the map, and undo and redo each reload one, so the command's cost
 // reads as a ratio to write + read; the growth from 10,000 to 50,000 topics is the other figure.
+#include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
@@ -67,6 +68,8 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 // Writing and reading a generated map as a container (map XML plus 200 pictures, deflated) beside
 // writing and reading the same map as plain XML. The ratio container ÷ XML is the zip overhead.
+#include "core/initialize_core.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
@@ -141,6 +142,8 @@ BENCHMARK(BM_UnpackContainerOnly)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include "core/initialize_core.h"
 #include "model/cross_link.h"
 #include "model/mind_map.h"
 
@@ -113,6 +114,8 @@ BENCHMARK(BM_DeleteWholeThemeSelectedButNotFocused)
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

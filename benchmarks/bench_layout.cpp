@@ -6,8 +6,8 @@
 
 #include <QGuiApplication>
 
-#include "layout/default_map_layout_services.h"
-#include "layout/node_layout_params.h"
+#include "core/initialize_core.h"
+#include "model/node_layout_params.h"
 #include "layout/parent_relation_paths_builder.h"
 #include "layout/strict_node_layouter.h"
 #include "map_generator.h"
@@ -96,7 +96,7 @@ BENCHMARK(BM_RelayoutAfterTextChange)->ArgsProduct({{0, 1}, {10000, 50000}})->Un
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    installDefaultLayoutServices();
+    initializeCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include "core/initialize_core.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 
@@ -48,6 +49,8 @@ BENCHMARK(BM_ReferenceAllocateTopics)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(b
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

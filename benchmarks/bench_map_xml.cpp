@@ -1,6 +1,7 @@
 // Writing and reading the map document of generated maps, each beside libxml2 doing only its own
 // part on a document of the same size: serialising the same tree, and merely parsing the same bytes.
 // The ratios map ÷ libxml2 and the growth from 10,000 to 50,000 topics are what to read.
+#include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
@@ -157,6 +158,8 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,7 +6,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
-#include "layout/text_size_calculator.h"
+#include "core/initialize_core.h"
+#include "base/text_size_calculator.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "styles/style_sheet.h"
@@ -83,6 +84,8 @@ BENCHMARK(BM_ReferenceMeasureTexts)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(ben
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,10 +11,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include "core/initialize_core.h"
 #include "layout/default_map_layout_services.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
-#include "layout/node_shapes.h"
+#include "base/node_shapes.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -122,6 +123,8 @@ BENCHMARK(BM_Thumbnail)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,8 +5,8 @@
 // path stroker and asks whether the stroke contains the point.
 #include <benchmark/benchmark.h>
 
-#include "layout/geometry_functions.h"
-#include "layout/relation_path.h"
+#include "base/geometry_functions.h"
+#include "base/relation_path.h"
 
 #include <vector>
 

@@ -16,6 +16,7 @@
 
 #include <map>
 
+#include "core/initialize_core.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
@@ -81,6 +82,8 @@ BENCHMARK(BM_Thumbnailer)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilli
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

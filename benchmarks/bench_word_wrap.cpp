@@ -5,7 +5,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
-#include "layout/text_size_calculator.h"
+#include "core/initialize_core.h"
+#include "base/text_size_calculator.h"
 #include "model/text_paragraph.h"
 #include "model/word_wrap_state.h"
 
@@ -115,6 +116,8 @@ BENCHMARK(BM_MeasureTenChunks)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
+    initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,7 +1,7 @@
 #include "layout/central_theme_location_calculator.h"
 
-#include "layout/geometry_functions.h"
-#include "layout/graham_scan.h"
+#include "base/geometry_functions.h"
+#include "base/graham_scan.h"
 #include "model/contained_element.h"
 #include "model/cross_link.h"
 #include "model/mind_map.h"

@@ -3,7 +3,7 @@
 #include "layout/central_theme_location_calculator.h"
 #include "layout/node_layouter.h"
 #include "layout/parent_relation_paths_builder.h"
-#include "layout/relation_path.h"
+#include "base/relation_path.h"
 #include "layout/strict_node_layouter.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_relation.h"

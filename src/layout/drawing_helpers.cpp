@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "model/line_breaks.h"
+#include "base/line_breaks.h"
 
 namespace quorvix {
 

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "model/attributed_string.h"
-#include "styles/color.h"
+#include "base/attributed_string.h"
+#include "base/color.h"
 
 // The few places where the painters' drawing model and QPainter differ, settled
 // once: dash lengths in map units (QPainter counts them in pen widths), strokes

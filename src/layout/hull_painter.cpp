@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "layout/drawing_helpers.h"
-#include "layout/map_hull.h"
+#include "base/map_hull.h"
 #include "layout/mind_map_painter.h"
-#include "layout/path_operations.h"
+#include "base/path_operations.h"
 #include "styles/rgb_normalization.h"
 
 namespace quorvix {

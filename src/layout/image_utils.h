@@ -6,7 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "styles/color.h"
+#include "base/color.h"
 
 namespace quorvix {
 

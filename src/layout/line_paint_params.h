@@ -2,8 +2,8 @@
 
 #include <QPainterPath>
 
-#include "model/value_sets.h"
-#include "styles/color.h"
+#include "base/value_sets.h"
+#include "base/color.h"
 
 namespace quorvix {
 

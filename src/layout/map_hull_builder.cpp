@@ -1,6 +1,6 @@
 #include "layout/map_hull_builder.h"
 
-#include "layout/graham_scan.h"
+#include "base/graham_scan.h"
 #include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "layout/map_hull.h"
-#include "styles/color.h"
+#include "base/map_hull.h"
+#include "base/color.h"
 
 #include <QList>
 

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "layout/progress_icon_painter.h"
-#include "layout/relation_path.h"
-#include "model/value_sets.h"
-#include "styles/color.h"
+#include "base/relation_path.h"
+#include "base/value_sets.h"
+#include "base/color.h"
 
 namespace quorvix {
 

@@ -2,10 +2,10 @@
 #include <cmath>
 
 #include "layout/drawing_helpers.h"
-#include "layout/geometry_functions.h"
+#include "base/geometry_functions.h"
 #include "layout/mind_map_painter.h"
-#include "layout/path_operations.h"
-#include "layout/relation_path.h"
+#include "base/path_operations.h"
+#include "base/relation_path.h"
 #include "model/composite_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"

@@ -1,10 +1,10 @@
 // The background passes: branch hulls and node groups.
 #include "layout/drawing_helpers.h"
 #include "layout/hull_painter.h"
-#include "layout/map_hull.h"
+#include "base/map_hull.h"
 #include "layout/map_hull_builder.h"
 #include "layout/mind_map_painter.h"
-#include "layout/node_shapes.h"
+#include "base/node_shapes.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/node_group.h"

@@ -5,7 +5,7 @@
 
 #include "layout/branch_paint_extents.h"
 #include "layout/drawing_helpers.h"
-#include "layout/geometry_functions.h"
+#include "base/geometry_functions.h"
 #include "layout/line_paint_params.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"

@@ -7,7 +7,7 @@
 #include "layout/drawing_helpers.h"
 #include "layout/mind_map_painter.h"
 #include "layout/painting_canvas_state.h"
-#include "layout/path_operations.h"
+#include "base/path_operations.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_node.h"

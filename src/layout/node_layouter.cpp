@@ -1,6 +1,6 @@
 #include "layout/node_layouter.h"
 
-#include "layout/geometry_functions.h"
+#include "base/geometry_functions.h"
 #include "model/mind_map.h"
 
 #include <QSet>

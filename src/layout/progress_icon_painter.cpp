@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "layout/drawing_helpers.h"
-#include "layout/path_operations.h"
+#include "base/path_operations.h"
 #include "styles/hsl_transformer.h"
 #include "styles/rgb_normalization.h"
 

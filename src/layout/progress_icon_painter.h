@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QRectF>
 
-#include "model/value_sets.h"
-#include "styles/color.h"
+#include "base/value_sets.h"
+#include "base/color.h"
 
 namespace quorvix {
 

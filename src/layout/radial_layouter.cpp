@@ -1,6 +1,6 @@
 #include "layout/radial_layouter.h"
 
-#include "layout/geometry_functions.h"
+#include "base/geometry_functions.h"
 #include "layout/parent_relation_paths_builder.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"

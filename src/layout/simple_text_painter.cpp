@@ -1,7 +1,7 @@
 #include "layout/simple_text_painter.h"
 
 #include "layout/drawing_helpers.h"
-#include "model/attributed_string.h"
+#include "base/attributed_string.h"
 
 namespace quorvix {
 

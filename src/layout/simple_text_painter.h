@@ -5,7 +5,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "styles/color.h"
+#include "base/color.h"
 
 namespace quorvix {
 

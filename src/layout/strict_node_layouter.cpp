@@ -2,7 +2,7 @@
 
 #include "layout/horizontal_linear_layouter.h"
 #include "layout/radial_layouter.h"
-#include "layout/relation_path.h"
+#include "base/relation_path.h"
 #include "layout/strict_horizontal_node_layouter.h"
 #include "layout/strict_vertical_node_layouter.h"
 #include "layout/top_down_layouter.h"

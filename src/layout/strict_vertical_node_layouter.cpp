@@ -1,6 +1,6 @@
 #include "layout/strict_vertical_node_layouter.h"
 
-#include "layout/relation_path.h"
+#include "base/relation_path.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_relation.h"

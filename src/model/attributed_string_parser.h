@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "model/attributed_string.h"
-#include "model/font_style.h"
+#include "base/attributed_string.h"
+#include "base/font_style.h"
 
 namespace quorvix {
 

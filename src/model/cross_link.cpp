@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "layout/geometry_functions.h"
+#include "base/geometry_functions.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "styles/mind_map_style.h"

@@ -4,12 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace quorvix {
+#include "base/value_sets.h"
 
-enum class ImageSourceType : quint64 {
-    Cache = 0,   // a captured copy in the image-source cache
-    Drawing = 1, // a drawing
-};
+namespace quorvix {
 
 // Where a placed picture came from; kept with the picture element and stored
 // in the map file. A value: copied, never shared.

@@ -2,7 +2,7 @@
 
 #include <QPointF>
 
-#include "model/value_sets.h"
+#include "base/value_sets.h"
 
 namespace quorvix {
 

@@ -1,7 +1,7 @@
 #include "model/mind_map.h"
 
 #include "model/custom_image_store.h"
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_relation.h"
 #include "platform/string_table.h"

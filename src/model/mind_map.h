@@ -16,7 +16,7 @@
 #include "model/markdown_settings_nexus.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
-#include "model/mind_map_types.h"
+#include "base/mind_map_types.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
 #include "platform/quorvix_error.h"

@@ -1,5 +1,5 @@
 // Update batching, element validation and automatic layout of the map.
-#include "layout/node_layout_params.h"
+#include "model/node_layout_params.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"

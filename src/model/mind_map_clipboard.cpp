@@ -1,12 +1,11 @@
 // Deleting elements and moving them through the clipboard: the map's own parcels, plain text,
 // text lists, pictures and text outlines.
-#include "formats/document/qvrx_mind_map_reader.h"
-#include "formats/document/qvrx_mind_map_writer.h"
+#include "model/mind_map_serializer.h"
 #include "model/contained_element.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
-#include "model/line_breaks.h"
+#include "base/line_breaks.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
@@ -148,7 +147,10 @@ bool MindMap::internalCopy() {
     const int type = focused->elementType();
     if (type != ElementTypeNode && type != ElementTypeImage && type != ElementTypeText)
         return false;
-    QvrxMindMapWriter::copySelectionToClipboard(this);
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    if (!serializer)
+        return false;
+    serializer->copySelectionToClipboard(this);
     return true;
 }
 
@@ -227,7 +229,8 @@ void MindMap::internalPaste(bool asCentralTheme) {
         m_lockedChanges |= ChangeSearchMatches | ChangeScrollSelectionVisible;
         QuorvixError error;
         // The reader holds the pasting state around the parcel and checks it as outside input.
-        if (QvrxMindMapReader::pasteFromClipboard(this, asCentralTheme, &error))
+        MindMapSerializer *serializer = MindMapSerializer::instance();
+        if (serializer && serializer->pasteFromClipboard(this, asCentralTheme, &error))
             pushDelayedUndoableOperation(token);
         else if (!error.isNull())
             presentErrorAlt(error);

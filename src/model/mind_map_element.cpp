@@ -1,6 +1,6 @@
 #include "model/mind_map_element.h"
 
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "model/mind_map.h"
 
 namespace quorvix {

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "model/mind_map_types.h"
-#include "styles/color.h"
+#include "base/mind_map_types.h"
+#include "base/color.h"
 
 namespace quorvix {
 

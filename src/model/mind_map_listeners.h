@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <QtGlobal>
 
-#include "model/mind_map_types.h"
+#include "base/mind_map_types.h"
 
 namespace quorvix {
 

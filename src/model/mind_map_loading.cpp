@@ -1,17 +1,14 @@
 // The loading protocol through which readers fill a map, and reading and writing by format code.
-#include "formats/container/mind_map_format_detector.h"
-#include "formats/container/qvrx_archive_reader.h"
-#include "formats/container/qvrx_archive_writer.h"
-#include "formats/document/qvrx_mind_map_reader.h"
-#include "formats/document/qvrx_mind_map_writer.h"
 #include "model/custom_image_store.h"
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
-#include "model/string_helpers.h"
+#include "model/mind_map_serializer.h"
+#include "base/string_helpers.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
 #include "styles/mind_map_style.h"
+#include "model/style_sheet_application.h"
 #include "styles/style_sheet.h"
 
 #include <QSet>
@@ -124,7 +121,7 @@ void MindMap::loadingCompleted() {
     rethinkCentralThemes();
     removeInvalidLoadedCrossLinks();
     if (m_styleSheet)
-        m_styleSheet->applyStyleToDiagram(this);
+        applyStyleToDiagram(m_styleSheet.get(), this);
     if (m_selection.isEmpty())
         if (MindMapNode *main = mainCentralTheme())
             selectElement(main);
@@ -144,28 +141,8 @@ bool MindMap::readFromData(const QByteArray &data, const QString &guid, int file
         m_undoManager->removeAllActions();
     changeIdentity(guid);
     beginLoading();
-    bool ok = false;
-    switch (fileFormat) {
-    case MindMapFormatXml:
-        ok = QvrxMindMapReader::readMindMap(this, data, error);
-        break;
-    case MindMapFormatQvrx: {
-        // The container's map document is read as map XML, after its pictures
-        // (only those named by their contents) are in the map's picture store.
-        QvrxArchiveReader reader(data, error);
-        const QByteArray xml = reader.isValid() ? reader.extractMindMapDocument(error) : QByteArray();
-        if (!xml.isNull()) {
-            if (m_imageStore)
-                reader.importCustomImages(m_imageStore.get(), nullptr);
-            ok = QvrxMindMapReader::readMindMap(this, xml, error);
-        }
-        break;
-    }
-    default:
-        // The older property list, OPML, FreeMind and text readers are not part of this build.
-        ok = false;
-        break;
-    }
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    const bool ok = serializer && serializer->readMindMapData(this, data, fileFormat, error);
     if (guid.isEmpty())
         changeIdentity(m_documentInformation.loadedGuid());
     loadingCompleted();
@@ -178,25 +155,15 @@ bool MindMap::readFromData(const QByteArray &data, const QString &guid, int file
 }
 
 QByteArray MindMap::exportDataOfFormat(int format) {
-    if (format == 0)
-        return QvrxMindMapWriter::writeMindMap(this, nullptr);
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    if (format == 0 && serializer)
+        return serializer->mindMapData(this, MindMapFormatXml, nullptr);
     return QByteArray(); // the picture and outline producers live with the export options
 }
 
 QByteArray MindMap::dataOfType(int format, QuorvixError *error) {
-    if (format == MindMapFormatXml)
-        return QvrxMindMapWriter::writeMindMap(this, error);
-    if (format == MindMapFormatQvrx) {
-        // The map document with the pictures it shows; slides belong to the
-        // document and are packed by its working copy.
-        const QByteArray xml = QvrxMindMapWriter::writeMindMap(this, error);
-        if (xml.isEmpty())
-            return QByteArray();
-        QvrxArchiveWriter writer;
-        writer.addMindMapDocumentData(xml);
-        writer.addCustomImages(collectReferencedImages(), m_imageStore.get());
-        return writer.getArchiveData(error);
-    }
+    if (MindMapSerializer *serializer = MindMapSerializer::instance())
+        return serializer->mindMapData(this, format, error);
     setError(error, QuorvixErrorWithDetails(
                         1, localizedString(QStringLiteral("export_failed_error")),
                         localizedString(QStringLiteral("share_handler_unsupported_format_error"))));
@@ -204,7 +171,8 @@ QByteArray MindMap::dataOfType(int format, QuorvixError *error) {
 }
 
 int MindMap::detectMindMapFormat(const QByteArray &data) {
-    return MindMapFormatDetector().detectMindMapFormat(data);
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    return serializer ? serializer->detectMindMapFormat(data) : int(MindMapFormatUnknown);
 }
 
 QString MindMap::exportFileName(const QString &title) {

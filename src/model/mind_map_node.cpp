@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "layout/node_layout_params.h"
+#include "model/node_layout_params.h"
 #include "model/diagram_link.h"
-#include "model/line_breaks.h"
+#include "base/line_breaks.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"

@@ -7,12 +7,12 @@
 
 #include <optional>
 
-#include "model/attributed_string.h"
+#include "base/attributed_string.h"
 #include "model/composite_element.h"
-#include "model/font_style.h"
-#include "model/value_sets.h"
+#include "base/font_style.h"
+#include "base/value_sets.h"
 #include "model/word_wrappable_element.h"
-#include "styles/color.h"
+#include "base/color.h"
 #include "styles/element_style.h"
 
 namespace quorvix {

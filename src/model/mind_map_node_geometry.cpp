@@ -1,6 +1,6 @@
 // Topic geometry: where the text, adornments, picture and date line sit inside
 // the topic, the collapse and unhide markers, and what lies under a point.
-#include "layout/geometry_functions.h"
+#include "base/geometry_functions.h"
 #include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"

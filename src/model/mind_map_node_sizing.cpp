@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "formats/document/value_set_strings.h"
-#include "layout/node_shapes.h"
+#include "base/value_set_strings.h"
+#include "base/node_shapes.h"
 #include "model/diagram_link.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
@@ -16,6 +16,7 @@
 #include "model/word_wrap_state.h"
 #include "styles/i_text_style.h"
 #include "styles/node_style.h"
+#include "model/style_sheet_application.h"
 #include "styles/style_sheet.h"
 
 namespace quorvix {
@@ -150,7 +151,7 @@ void MindMapNode::validateNodeState() {
 
     // 1. Style-sheet defaults: colours, level and the font of the level.
     if ((m_updateState & NodeUpdateStyleSheetDefaults) && map && map->styleSheet())
-        map->styleSheet()->applyDefaultNodeStyle(this);
+        applyDefaultNodeStyle(map->styleSheet().get(), this);
 
     // 2. Font: the style sheet's font, or the style's own font derived from it.
     if (m_updateState & NodeUpdateFont) {

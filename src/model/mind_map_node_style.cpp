@@ -3,6 +3,7 @@
 #include "model/mind_map_node.h"
 #include "styles/node_style.h"
 #include "styles/qm_color_scheme.h"
+#include "model/style_sheet_application.h"
 #include "styles/style_sheet.h"
 
 namespace quorvix {
@@ -29,7 +30,7 @@ void MindMapNode::styleChanged(ElementStyle *) {
     // Inside a styling pass over a branch (which sets style levels) the pass itself
     // reaches every topic below: restyling each branch again would nest once per
     // level, overflowing the stack on deep branches and costing depth x topics.
-    if (!StyleSheet::isApplyingToSubTree())
+    if (!isApplyingStyleSheetToSubTree())
         reevaluateSubtreeStyle();
 }
 
@@ -43,7 +44,7 @@ void MindMapNode::reevaluateSubtreeStyle() {
     MindMap *map = mindMap();
     if (!map || !map->styleSheet())
         return;
-    map->styleSheet()->applyStyleToSubTree(this);
+    applyStyleToSubTree(map->styleSheet().get(), this);
 }
 
 void MindMapNode::setCustomFillColor(const std::optional<Color> &fill, const std::optional<Color> &stroke,
@@ -89,7 +90,7 @@ void MindMapNode::clearStyleCustomization() {
         node->m_style->reset();
         node->includeNodeUpdateState(NodeUpdateFont);
         if (map && map->styleSheet())
-            map->styleSheet()->applyDefaultNodeStyle(node);
+            applyDefaultNodeStyle(map->styleSheet().get(), node);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/relation_path.h"
+#include "base/relation_path.h"
 #include "model/composite_element.h"
 #include "styles/element_style.h"
 

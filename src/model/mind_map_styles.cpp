@@ -4,6 +4,7 @@
 #include "styles/leveled_mind_map_style.h"
 #include "styles/mind_map_style.h"
 #include "styles/style_manager.h"
+#include "model/style_sheet_application.h"
 #include "styles/style_sheet.h"
 
 namespace quorvix {
@@ -17,7 +18,7 @@ void MindMap::initializeStyles() {
     m_style->setListener(this);
     m_style->setNodeStyleListener(this);
     if (m_styleSheet)
-        m_styleSheet->applyStyleToDiagram(this);
+        applyStyleToDiagram(m_styleSheet.get(), this);
 }
 
 void MindMap::observeStyleNotifications() {
@@ -26,7 +27,7 @@ void MindMap::observeStyleNotifications() {
                                       [this](const Notification &) {
                                           beginUpdate();
                                           if (m_styleSheet)
-                                              m_styleSheet->applyStyleToDiagram(this);
+                                              applyStyleToDiagram(m_styleSheet.get(), this);
                                           invalidateTextStyles();
                                           endUpdate();
                                       });
@@ -35,7 +36,7 @@ void MindMap::observeStyleNotifications() {
             if (!m_styleSheet || note.object != static_cast<const void *>(m_styleSheet.get()))
                 return;
             beginUpdate();
-            m_styleSheet->applyStyleToDiagram(this);
+            applyStyleToDiagram(m_styleSheet.get(), this);
             m_lockedChanges |= ChangeRepaint;
             if (!isLoadingOrPasting())
                 markModified();
@@ -55,7 +56,7 @@ void MindMap::observeStyleNotifications() {
                 node->includeNodeUpdateState(NodeUpdateFont | NodeUpdateDisplayText);
             if (m_styleSheet && !isLoadingOrPasting())
                 for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
-                    m_styleSheet->applyStyleToSubTree(theme.get());
+                    applyStyleToSubTree(m_styleSheet.get(), theme.get());
             invalidateTextStyles();
             endUpdate();
         });
@@ -80,7 +81,7 @@ void MindMap::assignStyleSheet(const std::shared_ptr<StyleSheet> &sheet) {
     if (!sheet)
         return;
     beginUpdate();
-    sheet->applyStyleToDiagram(this);
+    applyStyleToDiagram(sheet.get(), this);
     m_lockedChanges |= ChangeRepaint | ChangeStyleSheet;
     if (!isLoadingOrPasting())
         markModified();
@@ -107,7 +108,7 @@ void MindMap::nodeStyleChanged(MindMapStyleBase *) {
         node->mapNodeStyleChanged();
     if (m_styleSheet)
         for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
-            m_styleSheet->applyStyleToSubTree(theme.get());
+            applyStyleToSubTree(m_styleSheet.get(), theme.get());
     endUpdate();
 }
 

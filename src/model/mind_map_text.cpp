@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "layout/text_size_calculator.h"
+#include "base/text_size_calculator.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"

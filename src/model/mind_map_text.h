@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "model/attributed_string.h"
+#include "base/attributed_string.h"
 #include "model/contained_element.h"
 #include "model/word_wrappable_element.h"
 #include "styles/element_style.h"

@@ -1,4 +1,4 @@
-#include "layout/min_text_size_calculator.h"
+#include "styles/min_text_size_calculator.h"
 #include "model/mind_map_text.h"
 
 // Kept apart from the rest of the label: the minimum-size calculator and the style

@@ -1,10 +1,9 @@
 // Whole-map undo: every command registers a snapshot of the entire map taken before it changes
 // anything; undo and redo reload a snapshot through the loading protocol.
-#include "formats/document/qvrx_mind_map_reader.h"
-#include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_image.h"
+#include "model/mind_map_serializer.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
@@ -31,8 +30,9 @@ void MindMap::pushStateToUndoManager(const QString &name) {
         if (MindMapElement *focused = focusedElement())
             focused->guid(); // the snapshot names the selection by GUID
     }
-    if (m_undoManager) {
-        const QByteArray state = QvrxMindMapWriter::captureUndoState(this);
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    if (m_undoManager && serializer) {
+        const QByteArray state = serializer->captureUndoState(this);
         std::weak_ptr<int> alive = m_undoTarget;
         m_undoManager->registerUndo([this, alive, state] {
             if (!alive.expired())
@@ -49,9 +49,11 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
     cancelEditorModes();
     // The snapshot is parsed and checked before anything is touched, so that a damaged one leaves
     // the map as it is and registers no inverse step.
-    QvrxMindMapReader reader(this);
+    MindMapSerializer *serializer = MindMapSerializer::instance();
     QuorvixError readError;
-    if (!reader.parseDocument(state, &readError)) {
+    std::unique_ptr<ParsedMindMapState> parsed =
+        serializer ? serializer->parseUndoState(this, state, &readError) : nullptr;
+    if (!parsed) {
         if (readError.isNull())
             readError =
                 QuorvixErrorWithDetails(2, localizedString(QStringLiteral("error_caption")),
@@ -66,7 +68,7 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
     }
     pushStateToUndoManager(QString());
     beginLoading();
-    reader.readParsedDocument();
+    parsed->readIntoMindMap();
     loadingCompleted();
     clearDelayedUndoState();
     return true;
@@ -92,7 +94,8 @@ QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
     clearDelayedUndoState();
     if (MindMapElement *focused = focusedElement())
         focused->guid();
-    m_delayedUndoState = QvrxMindMapWriter::captureUndoState(this);
+    if (MindMapSerializer *serializer = MindMapSerializer::instance())
+        m_delayedUndoState = serializer->captureUndoState(this);
     m_delayedUndoOperation = localizedString(nameKey);
     return m_delayedUndoState;
 }
@@ -118,13 +121,15 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
     }
     const QByteArray state = m_delayedUndoState;
     clearDelayedUndoState();
-    QvrxMindMapReader reader(this);
-    if (!reader.parseDocument(state, nullptr)) {
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    std::unique_ptr<ParsedMindMapState> parsed =
+        serializer ? serializer->parseUndoState(this, state, nullptr) : nullptr;
+    if (!parsed) {
         qWarning("The gesture's snapshot could not be read; the map is left as it is");
         return false;
     }
     beginLoading();
-    reader.readParsedDocument();
+    parsed->readIntoMindMap();
     loadingCompleted();
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "layout/geometry_functions.h"
-#include "layout/graham_scan.h"
-#include "layout/map_hull.h"
+#include "base/geometry_functions.h"
+#include "base/graham_scan.h"
+#include "base/map_hull.h"
 #include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"

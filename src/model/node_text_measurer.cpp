@@ -3,8 +3,8 @@
 #include <QList>
 #include <QPair>
 
-#include "layout/min_text_size_calculator.h"
-#include "layout/text_size_calculator.h"
+#include "styles/min_text_size_calculator.h"
+#include "base/text_size_calculator.h"
 
 namespace quorvix {
 

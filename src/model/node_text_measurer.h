@@ -4,7 +4,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "model/attributed_string.h"
+#include "base/attributed_string.h"
 
 namespace quorvix {
 

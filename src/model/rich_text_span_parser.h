@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "model/attributed_string.h"
-#include "model/font_style.h"
+#include "base/attributed_string.h"
+#include "base/font_style.h"
 #include "model/span_formatter.h"
-#include "styles/color.h"
+#include "base/color.h"
 
 namespace quorvix {
 

@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QList>
 
-#include "model/attributed_string.h"
-#include "model/font_style.h"
+#include "base/attributed_string.h"
+#include "base/font_style.h"
 
 namespace quorvix {
 

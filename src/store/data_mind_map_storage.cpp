@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "store/data_mind_map_provider.h"
 
 namespace quorvix {

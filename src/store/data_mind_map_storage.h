@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "store/map_container_reader.h"
+#include "formats/container/map_container_reader.h"
 
 namespace quorvix {
 

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "model/string_helpers.h"
+#include "base/string_helpers.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage_delegate.h"

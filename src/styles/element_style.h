@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "model/font_style.h"
+#include "base/font_style.h"
 
 namespace quorvix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "styles/color.h"
+#include "base/color.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/value_sets.h"
-#include "styles/color.h"
+#include "base/value_sets.h"
+#include "base/color.h"
 #include "styles/element_style.h"
 
 namespace quorvix {

@@ -1,6 +1,6 @@
 #include "styles/style_manager.h"
 
-#include "layout/min_text_size_calculator.h"
+#include "styles/min_text_size_calculator.h"
 
 #include "platform/notification_center.h"
 #include "platform/string_table.h"

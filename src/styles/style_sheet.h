@@ -52,16 +52,6 @@ public:
     // The colour scheme's background.
     Color backgroundColor() const override;
 
-    // Copies the sheet into the map's default style and colours every topic.
-    void applyStyleToDiagram(MindMap *map);
-    // Colours a branch, parents before children.
-    void applyStyleToSubTree(MindMapNode *node);
-    // Whether a branch is being styled right now: a topic whose style level changes
-    // during the pass need not restyle its own branch, the pass reaches it anyway.
-    static bool isApplyingToSubTree();
-    // The scheme colours, style levels and style-sheet font of one topic.
-    void applyDefaultNodeStyle(MindMapNode *node);
-
     void applyModernTaperedRelationStyle();
     void applyModernThinSolidTaperedRelationStyle();
     void applyClassicThinSolidRelationStyle();

@@ -11,11 +11,10 @@
 #include <cmath>
 #include <memory>
 
-#include "formats/container/map_container_support.h"
+#include "core/initialize_core.h"
 #include "formats/container/qvrx_archive_reader.h"
-#include "layout/default_map_layout_services.h"
 #include "layout/mind_map_painter.h"
-#include "layout/node_shapes.h"
+#include "base/node_shapes.h"
 #include "model/custom_image_store.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
@@ -77,8 +76,7 @@ void ThumbnailProvider::setUpProcessOnce(const QString &cacheRootDirectory) {
     initCloudShapePoints();
     MarkdownSpanParser::initMarkdownSupport();
     StyleManager::styleManager()->options()->setColorMode(StyleColorModeLight);
-    installDefaultLayoutServices();
-    installMapContainerSupport();
+    initializeCore();
     // Zipped maps from outside are unpacked within the plug-in's own limits.
     DataMindMapStorage::setContainerReaderFactory(
         [](const QByteArray &data) -> std::unique_ptr<MapContainerReader> {

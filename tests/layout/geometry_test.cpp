@@ -1,6 +1,6 @@
-#include "layout/geometry_functions.h"
-#include "layout/graham_scan.h"
-#include "layout/map_hull.h"
+#include "base/geometry_functions.h"
+#include "base/graham_scan.h"
+#include "base/map_hull.h"
 
 #include <gtest/gtest.h>
 

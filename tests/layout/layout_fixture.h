@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/default_map_layout_services.h"
-#include "layout/relation_path.h"
+#include "base/relation_path.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_relation.h"

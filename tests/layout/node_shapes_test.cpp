@@ -1,5 +1,5 @@
-#include "layout/node_shapes.h"
-#include "layout/path_operations.h"
+#include "base/node_shapes.h"
+#include "base/path_operations.h"
 
 #include <gtest/gtest.h>
 

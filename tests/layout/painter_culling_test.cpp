@@ -10,7 +10,7 @@
 #include "layout/default_map_layout_services.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
-#include "layout/node_shapes.h"
+#include "base/node_shapes.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_text.h"

@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 
 #include "layout/default_map_layout_services.h"
-#include "layout/graham_point.h"
+#include "base/graham_point.h"
 #include "layout/hull_painter.h"
-#include "layout/map_hull.h"
+#include "base/map_hull.h"
 #include "layout/map_slide_auto_focusser.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
-#include "layout/node_shapes.h"
+#include "base/node_shapes.h"
 #include "layout/progress_icon_painter.h"
 #include "model/cross_link.h"
 #include "model/map_slide.h"

@@ -1,4 +1,4 @@
-#include "layout/relation_path.h"
+#include "base/relation_path.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <QPainter>
 
 #include "layout/image_utils.h"
-#include "layout/min_text_size_calculator.h"
-#include "layout/text_size_calculator.h"
+#include "styles/min_text_size_calculator.h"
+#include "base/text_size_calculator.h"
 #include "model/markdown_span_parser.h"
 #include "model/word_wrap_state.h"
 #include "platform/notification_center.h"

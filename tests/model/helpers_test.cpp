@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include "model/data_helpers.h"
-#include "model/date_helpers.h"
-#include "model/file_helpers.h"
-#include "model/property_list_helpers.h"
-#include "model/string_helpers.h"
+#include "base/data_helpers.h"
+#include "base/date_helpers.h"
+#include "base/file_helpers.h"
+#include "platform/property_list_helpers.h"
+#include "base/string_helpers.h"
 #include "model/user_defaults_helpers.h"
 #include "platform/user_defaults.h"
 #include "support/test_support.h"

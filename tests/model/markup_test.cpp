@@ -5,7 +5,7 @@
 #include <QFontDatabase>
 
 #include "model/attributed_string_parser.h"
-#include "model/line_breaks.h"
+#include "base/line_breaks.h"
 #include "model/markdown_settings_nexus.h"
 #include "model/markdown_span_parser.h"
 #include "model/paragraph_parser.h"

@@ -2,9 +2,9 @@
 
 #include <QRegularExpression>
 
-#include "layout/node_layout_params.h"
+#include "model/node_layout_params.h"
 #include "model/custom_image_store.h"
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "model/diagram_link.h"
 #include "model/mind_map_image.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "layout/map_hull.h"
+#include "base/map_hull.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
 #include "model/mind_map_text.h"

@@ -6,8 +6,8 @@
 #include <QFontDatabase>
 #include <QTimeZone>
 
-#include "formats/document/value_set_strings.h"
-#include "layout/text_size_calculator.h"
+#include "base/value_set_strings.h"
+#include "base/text_size_calculator.h"
 #include "model/mind_map.h"
 #include "model/node_icon.h"
 #include "model/word_wrap_state.h"

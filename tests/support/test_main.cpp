@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "core/initialize_core.h"
 #include "platform/process_limits.h"
 #include "platform/user_defaults.h"
 
@@ -21,5 +22,7 @@ int main(int argc, char **argv) {
     QTemporaryDir settingsDir;
     quorvix::UserDefaults::standardUserDefaults().setStorageFile(
         settingsDir.filePath(QStringLiteral("settings.ini")));
+    // Topics stay where a test puts them: fixtures that lay maps out install the layout themselves.
+    quorvix::initializeCore(quorvix::CoreServices(quorvix::CoreService::All) & ~quorvix::CoreServices(quorvix::CoreService::Layout));
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 
 #include <QXmlStreamReader>
 
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "model/mind_map_format.h"
 
 namespace quorvix {

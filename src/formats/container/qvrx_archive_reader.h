@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/quorvix_error.h"
-#include "store/map_container_reader.h"
+#include "formats/container/map_container_reader.h"
 
 namespace quorvix {
 

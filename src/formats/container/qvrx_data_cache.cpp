@@ -15,7 +15,7 @@
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/slides_filer.h"
 #include "model/custom_image_store.h"
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"

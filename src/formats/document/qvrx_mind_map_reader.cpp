@@ -1,13 +1,13 @@
 #include "formats/document/qvrx_mind_map_reader.h"
 
 #include "formats/document/qvrx_mind_map_writer.h"
-#include "formats/document/value_set_strings.h"
+#include "base/value_set_strings.h"
 #include "formats/document/xml_element_helpers.h"
-#include "layout/node_layout_params.h"
-#include "layout/node_layouter.h"
+#include "model/node_layout_params.h"
+#include "model/map_layout_services.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "model/diagram_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
@@ -22,6 +22,7 @@
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
 #include "styles/style_manager.h"
+#include "model/style_sheet_application.h"
 #include "styles/style_sheet.h"
 
 #include <cmath>
@@ -586,7 +587,7 @@ bool QvrxMindMapReader::internalPasteNodes(XmlElement selection, bool asCentralT
             for (const MindMapNodePtr &child : root->children())
                 child->resetPaletteColor();
         } else if (map->styleSheet()) {
-            map->styleSheet()->applyStyleToSubTree(root);
+            applyStyleToSubTree(map->styleSheet().get(), root);
         }
     }
     nodesLoadedFromIndex(first);
@@ -594,7 +595,7 @@ bool QvrxMindMapReader::internalPasteNodes(XmlElement selection, bool asCentralT
         target->setCollapsed(false);
         if (!target->isAutoLayout() && target->layoutMode() == LayoutFree)
             for (MindMapNode *root : std::as_const(roots))
-                NodeLayouter::positionBranch(root);
+                MapLayoutServices::placement().positionBranch(root);
     } else if (first > 0) {
         QList<MindMapNodePtr> pasted;
         for (qsizetype i = first; i < map->nodes().size(); ++i)

@@ -1,9 +1,9 @@
 #include "formats/document/qvrx_mind_map_writer.h"
 
 #include "formats/document/selection_parcel.h"
-#include "formats/document/value_set_strings.h"
+#include "base/value_set_strings.h"
 #include "formats/document/xml_element_helpers.h"
-#include "layout/node_layout_params.h"
+#include "model/node_layout_params.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/mind_map_serializer.h"
+
 #include "formats/document/mind_map_filer_base.h"
 #include "platform/quorvix_error.h"
 #include "platform/xml_document.h"
@@ -32,8 +34,6 @@ class StyleSheet;
 // The root element of the map XML document and the document version this program writes.
 inline const QByteArray cQuorvixRootTagName = QByteArrayLiteral("quorvix-mindmaps");
 inline constexpr int lastQvrxDocumentVersion = 3;
-// The clipboard format of a copied selection.
-inline const QString MindMapPasteboardType = QStringLiteral("Quorvix MindMap type");
 
 // Turns a map into the map XML document: for saving, for the whole-map undo snapshot, for the
 // clipboard and as the seed of a new empty map. Writing never fails.

@@ -2,7 +2,7 @@
 // customises at its own level are stored.
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
-#include "formats/document/value_set_strings.h"
+#include "base/value_set_strings.h"
 #include "formats/document/xml_element_helpers.h"
 #include "styles/i_text_style.h"
 #include "styles/leveled_node_style.h"

@@ -1,7 +1,7 @@
 #include "formats/document/slides_filer.h"
 
 #include "formats/document/xml_element_helpers.h"
-#include "model/data_helpers.h"
+#include "base/data_helpers.h"
 #include "model/image_utilities.h"
 #include "model/map_slides.h"
 #include "platform/xml_document.h"

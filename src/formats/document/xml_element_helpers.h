@@ -2,7 +2,7 @@
 
 #include "platform/timestamp.h"
 #include "platform/xml_element.h"
-#include "styles/color.h"
+#include "base/color.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,0 +1,50 @@
+#include "base/file_helpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quorvix {
+
+QString getUserDocumentsDirectory(QStandardPaths::StandardLocation location) {
+    const QString path = QStandardPaths::writableLocation(location);
+    if (path.isEmpty())
+        return QString();
+    if (!QDir().mkpath(path))
+        return QString();
+    return path;
+}
+
+QDateTime getDateOfItemAtPath(const QString &path) {
+    if (path.isEmpty())
+        return QDateTime();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QDateTime();
+    return info.lastModified();
+}
+
+QString base64EncodedBookmark(const QUrl &fileUrl) {
+    if (!fileUrl.isLocalFile())
+        return QString();
+    const QFileInfo info(fileUrl.toLocalFile());
+    if (!info.exists())
+        return QString();
+    return QString::fromLatin1(info.absoluteFilePath().toUtf8().toBase64());
+}
+
+QUrl URLFromBase64EncodedBookmark(const QString &text) {
+    if (text.isNull())
+        return QUrl();
+    // Standard base64; characters outside the alphabet are skipped.
+    const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+    if (bytes.isEmpty() || bytes.contains('\0'))
+        return QUrl();
+    const QString path = QString::fromUtf8(bytes);
+    if (path.toUtf8() != bytes || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
+        return QUrl();
+    if (!QFileInfo::exists(path))
+        return QUrl();
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace quorvix

@@ -1,0 +1,42 @@
+#include "base/graham_point.h"
+
+#include <cmath>
+
+namespace quorvix {
+
+GrahamPoint::GrahamPoint(double x, double y) : m_x(std::llround(x)), m_y(std::llround(y)) {}
+
+double GrahamPoint::pseudoAngle(const GrahamPoint &p) const {
+    const qint64 dx = p.m_x - m_x;
+    const qint64 dy = p.m_y - m_y;
+    double t = 0.0;
+    if (dx != 0 || dy != 0)
+        t = static_cast<double>(dy) / static_cast<double>(std::llabs(dx) + std::llabs(dy));
+    if (dx < 0)
+        t = 2.0 - t;
+    else if (dy < 0)
+        t = 4.0 + t;
+    return t * 90.0;
+}
+
+int GrahamPoint::thetaCompare(const GrahamPoint &p1, const GrahamPoint &p2) const {
+    if (p1.isEqualToPoint(p2))
+        return 0;
+    const double a1 = pseudoAngle(p1);
+    const double a2 = pseudoAngle(p2);
+    if (a1 < a2)
+        return -1;
+    if (a1 > a2)
+        return 1;
+    const double dx1 = static_cast<double>(p1.m_x - m_x), dy1 = static_cast<double>(p1.m_y - m_y);
+    const double dx2 = static_cast<double>(p2.m_x - m_x), dy2 = static_cast<double>(p2.m_y - m_y);
+    const double d1 = dx1 * dx1 + dy1 * dy1;
+    const double d2 = dx2 * dx2 + dy2 * dy2;
+    if (d1 < d2)
+        return -1;
+    if (d1 > d2)
+        return 1;
+    return 0;
+}
+
+} // namespace quorvix

@@ -1,0 +1,1 @@
+#include "base/mind_map_types.h"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+#include "platform/quorvix_error.h"
+
+namespace quorvix {
+
+class MindMap;
+
+// The clipboard format of a copied selection.
+inline const QString MindMapPasteboardType = QStringLiteral("Quorvix MindMap type");
+
+// A map document parsed and checked, ready to be read into its map. Reading it
+// replaces the map's content; the caller brackets it with the loading protocol.
+class ParsedMindMapState {
+public:
+    virtual ~ParsedMindMapState() = default;
+    virtual void readIntoMindMap() = 0;
+};
+
+// What the map needs of its file format: undo snapshots, clipboard parcels and
+// reading and writing by format code. The format library installs its
+// implementation at start-up (see initializeCore()); without one a map has no
+// undo snapshots, copies nothing and reads and writes nothing.
+class MindMapSerializer {
+public:
+    virtual ~MindMapSerializer() = default;
+
+    // ---- whole-map undo ----
+    // The snapshot of the whole map (the map document's bytes).
+    virtual QByteArray captureUndoState(MindMap *map) = 0;
+    // Parses and checks a snapshot without touching the map; null (error filled
+    // when the parser gave one) when it cannot be read.
+    virtual std::unique_ptr<ParsedMindMapState> parseUndoState(MindMap *map, const QByteArray &state,
+                                                               QuorvixError *error) = 0;
+
+    // ---- clipboard parcels ----
+    virtual void copySelectionToClipboard(MindMap *map) = 0;
+    // Pastes the clipboard's map parcel into the map (the reader holds the
+    // pasting state around it).
+    virtual bool pasteFromClipboard(MindMap *map, bool asCentralTheme, QuorvixError *error) = 0;
+
+    // ---- files ----
+    // Reads a map file of a format code into the map; the caller brackets it
+    // with beginLoading() and loadingCompleted().
+    virtual bool readMindMapData(MindMap *map, const QByteArray &data, int fileFormat, QuorvixError *error) = 0;
+    // The map's bytes in a format code; null when the format is not written.
+    virtual QByteArray mindMapData(MindMap *map, int fileFormat, QuorvixError *error) = 0;
+    // The format code of a file's bytes (MindMapFormatUnknown when not recognised).
+    virtual int detectMindMapFormat(const QByteArray &data) = 0;
+
+    static MindMapSerializer *instance();
+    static void setInstance(MindMapSerializer *serializer);
+};
+
+} // namespace quorvix

@@ -1,1 +1,0 @@
-#include "model/mind_map_types.h"

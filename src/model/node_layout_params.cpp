@@ -1,0 +1,199 @@
+#include "model/node_layout_params.h"
+
+#include "base/value_set_strings.h"
+#include "model/mind_map_node.h"
+#include "platform/user_defaults.h"
+
+namespace quorvix {
+
+LayoutDirection defaultLayoutDirection2(int mode) {
+    switch (mode) {
+    case LayoutFree:
+        return DirectionManual;
+    case LayoutTopDown:
+        return DirectionBottom;
+    case LayoutHLinear:
+        return DirectionAlternatingCompact;
+    default:
+        return DirectionAuto;
+    }
+}
+
+LayoutFlow defaultLayoutFlow(int mode) {
+    switch (mode) {
+    case LayoutList:
+        return FlowAuto;
+    case LayoutTopDown:
+    case LayoutHLinear:
+        return FlowLtr;
+    default:
+        return FlowDefault;
+    }
+}
+
+NodeLayoutParams::NodeLayoutParams() = default;
+
+NodeLayoutParams::NodeLayoutParams(int mode, int direction, quint64 flow)
+    : m_mode(mode), m_direction(direction), m_flow(flow) {}
+
+NodeLayoutParams NodeLayoutParams::fromDirection1(int mode, int direction1) {
+    NodeLayoutParams params;
+    params.setLayoutMode(mode, direction1);
+    return params;
+}
+
+NodeLayoutParams::NodeLayoutParams(const MindMapNode *node)
+    : m_mode(node->layoutMode()), m_direction(node->layoutDirection()), m_flow(node->layoutFlow()) {}
+
+void NodeLayoutParams::setLayoutMode(int mode, int direction1) {
+    m_mode = mode;
+    switch (mode) {
+    case LayoutFree:
+        m_direction = DirectionManual;
+        m_flow = FlowDefault;
+        break;
+    case LayoutStrictHorizontal:
+        m_direction = DirectionAuto;
+        m_flow = FlowDefault;
+        if (direction1 == Direction1Left)
+            m_direction = DirectionLeft;
+        else if (direction1 == Direction1Right)
+            m_direction = DirectionRight;
+        else if (direction1 == Direction1Manual)
+            m_direction = DirectionManual;
+        break;
+    case LayoutStrictVertical:
+        m_direction = DirectionAuto;
+        m_flow = FlowDefault;
+        if (direction1 == Direction1Top)
+            m_direction = DirectionTop;
+        else if (direction1 == Direction1Bottom)
+            m_direction = DirectionBottom;
+        else if (direction1 == Direction1Manual)
+            m_direction = DirectionManual;
+        break;
+    case LayoutList:
+        m_direction = DirectionAuto;
+        m_flow = FlowAuto;
+        if (direction1 == Direction1Left) {
+            m_flow = FlowRtl;
+        } else if (direction1 == Direction1TopLtr) {
+            m_direction = DirectionTop;
+        } else if (direction1 == Direction1TopRtl) {
+            m_direction = DirectionTop;
+            m_flow = FlowRtl;
+        }
+        break;
+    case LayoutTopDown:
+        m_direction = DirectionBottom;
+        m_flow = FlowLtr;
+        if (direction1 == Direction1Top) {
+            m_direction = DirectionTop;
+        } else if (direction1 == Direction1TopRtl) {
+            m_direction = DirectionTop;
+            m_flow = FlowRtl;
+        } else if (direction1 == Direction1BottomRtl) {
+            m_flow = FlowRtl;
+        }
+        break;
+    case LayoutHLinear:
+        m_direction = DirectionAlternatingCompact;
+        m_flow = FlowLtr;
+        if (direction1 == Direction1Right) {
+            m_direction = DirectionAlternating;
+        } else if (direction1 == Direction1Top) {
+            m_direction = DirectionTop;
+        } else if (direction1 == Direction1Bottom) {
+            m_direction = DirectionBottom;
+            m_flow = FlowRtl;
+        }
+        break;
+    default:
+        m_direction = DirectionAuto;
+        m_flow = FlowDefault;
+        break;
+    }
+}
+
+int NodeLayoutParams::getLayoutDirection1() const {
+    const int fallback = m_mode == LayoutTopDown ? Direction1Bottom : Direction1Auto;
+    switch (m_mode) {
+    case LayoutStrictHorizontal:
+        if (m_direction == DirectionRight)
+            return Direction1Right;
+        if (m_direction == DirectionLeft)
+            return Direction1Left;
+        if (m_direction == DirectionManual)
+            return Direction1Manual;
+        return fallback;
+    case LayoutStrictVertical:
+        if (m_direction == DirectionTop)
+            return Direction1Top;
+        if (m_direction == DirectionBottom)
+            return Direction1Bottom;
+        if (m_direction == DirectionManual)
+            return Direction1Manual;
+        return fallback;
+    case LayoutList:
+        if (m_flow == FlowRtl)
+            return m_direction == DirectionTop ? Direction1TopRtl : Direction1Left;
+        if (m_flow == FlowLtr)
+            return m_direction == DirectionTop ? Direction1TopLtr : Direction1Right;
+        return Direction1Auto;
+    case LayoutTopDown:
+        if (m_direction == DirectionTop)
+            return m_flow == FlowRtl ? Direction1TopRtl : Direction1Top;
+        if (m_direction == DirectionBottom)
+            return m_flow == FlowRtl ? Direction1BottomRtl : Direction1Bottom;
+        return Direction1Bottom;
+    case LayoutHLinear:
+        if (m_direction == DirectionTop)
+            return Direction1Top;
+        if (m_direction == DirectionBottom)
+            return Direction1Bottom;
+        if (m_direction == DirectionAlternating)
+            return Direction1Right;
+        if (m_direction == DirectionAlternatingCompact)
+            return Direction1Auto;
+        return fallback;
+    default:
+        return Direction1Auto;
+    }
+}
+
+namespace {
+const QString kNewMode = QStringLiteral("NewMindMap.LayoutMode");
+const QString kNewDirection = QStringLiteral("NewMindMap.LayoutDirection");
+const QString kNewFlow = QStringLiteral("NewMindMap.LayoutFlow");
+// Older keys, still read but never written.
+const QString kOldMode = QStringLiteral("newMindMapLayoutMode2");
+const QString kOldDirection = QStringLiteral("newMindMapLayoutDirection2");
+} // namespace
+
+void NodeLayoutParams::saveNewMindMapLayoutParams(const NodeLayoutParams &params) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (params.mode() >= LayoutFree && params.mode() <= highLayoutMode)
+        defaults.setString(kNewMode, layoutModeToString(params.mode()));
+    else
+        defaults.removeObjectForKey(kNewMode);
+    defaults.setString(kNewDirection, layoutDirection2ToString(params.direction()));
+    defaults.setString(kNewFlow, layoutFlowToString(int(params.flow())));
+}
+
+NodeLayoutParams NodeLayoutParams::getNewMindMapLayoutParams() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QVariant stored = defaults.objectForKey(kNewMode);
+    if (stored.isValid() && !stored.isNull()) {
+        const int mode = stringToLayoutMode(stored.toString());
+        const LayoutDirection direction =
+            stringToLayoutDirection2(defaults.stringForKey(kNewDirection), defaultLayoutDirection2(mode));
+        const LayoutFlow flow = stringToLayoutFlow(defaults.stringForKey(kNewFlow), defaultLayoutFlow(mode));
+        return NodeLayoutParams(mode, direction, flow);
+    }
+    const int mode = stringToLayoutMode(defaults.stringForKey(kOldMode));
+    const LayoutDirection1 code = stringToLayoutDirection1(
+        defaults.stringForKey(kOldDirection), mode == LayoutTopDown ? Direction1Bottom : Direction1Auto);
+    return fromDirection1(mode, code);
+}
+
+} // namespace quorvix

@@ -1,0 +1,92 @@
+#include "model/style_sheet_application.h"
+
+#include "model/mind_map.h"
+#include "model/mind_map_relation.h"
+#include "styles/leveled_mind_map_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
+#include "styles/style_sheet.h"
+
+namespace quorvix {
+
+void applyStyleToDiagram(StyleSheet *sheet, MindMap *map) {
+    if (!sheet || !map)
+        return;
+    map->beginUpdate();
+    map->defaultStyle()->assign(sheet);
+    if (sheet->colorScheme())
+        sheet->colorScheme()->beforeApplyingToDiagram();
+    for (const MindMapNodePtr &theme : map->centralThemes())
+        applyStyleToSubTree(sheet, theme.get());
+    map->endUpdate();
+}
+
+namespace {
+int g_subTreePasses = 0;
+} // namespace
+
+bool isApplyingStyleSheetToSubTree() {
+    return g_subTreePasses > 0;
+}
+
+void applyStyleToSubTree(StyleSheet *sheet, MindMapNode *node) {
+    if (!sheet || !node)
+        return;
+    ++g_subTreePasses;
+    // Pre-order, parents before children: a deeper topic may take its parent's
+    // colours and a main branch looks at the palette entries its siblings hold.
+    QList<MindMapNode *> order;
+    node->collectNodeAndChildrenInArray(order);
+    for (MindMapNode *each : std::as_const(order))
+        applyDefaultNodeStyle(sheet, each);
+    --g_subTreePasses;
+}
+
+void applyDefaultNodeStyle(StyleSheet *sheet, MindMapNode *node) {
+    if (!sheet || !node)
+        return;
+    const std::shared_ptr<QmColorScheme> &colorScheme = sheet->colorScheme();
+    const qint64 level = node->nodeLevel();
+    if (colorScheme) {
+        // Only a main branch without a palette entry looks at its siblings' entries,
+        // and only until every entry it could be handed (2 to n) was seen in use:
+        // after that the answer no longer depends on the rest.
+        QList<qint64> siblings;
+        MindMapNode *parent = node->parent();
+        if (parent && level == 1 && node->paletteInfo() <= 0) {
+            const qint64 n = colorScheme->paletteCount();
+            QList<bool> seen(qMax<qint64>(n + 1, 1), false);
+            qint64 missing = qMax<qint64>(n - 1, 0);
+            for (const MindMapNodePtr &child : parent->children()) {
+                const qint64 q = child->paletteInfo();
+                siblings.append(q);
+                if (q >= 2 && q <= n && !seen[q]) {
+                    seen[q] = true;
+                    if (--missing == 0)
+                        break;
+                }
+            }
+        }
+        const NodeColoring coloring = colorScheme->nodeColoring(level, node->paletteInfo(), siblings);
+        if (coloring.setsText)
+            node->setColorSchemeTextColor(coloring.text);
+        if (coloring.useParentColors && node->parent()) {
+            MindMapNode *parent = node->parent();
+            node->setColorSchemeFillColor(parent->fillColor());
+            node->setColorSchemeStrokeColor(parent->strokeColor());
+            node->setColorSchemeTextColor(parent->textColor());
+        } else if (coloring.setsColors) {
+            node->setColorSchemeFillColor(coloring.fill);
+            node->setColorSchemeStrokeColor(coloring.stroke);
+        }
+        if (coloring.paletteInfo)
+            node->setPaletteInfo(*coloring.paletteInfo);
+    }
+    node->style()->setLevel(level);
+    node->parentRelation()->style()->assignNodeLevel(level);
+    node->setStyleSheetFont(level == 0   ? StyleSheet::centralThemeFont()
+                            : level == 1 ? StyleSheet::mainBranchFont()
+                                         : StyleSheet::subBranchFont());
+}
+
+} // namespace quorvix
