@@ -104,12 +104,7 @@ void ArchiveBase::fillDeviceFunctions(zlib_filefunc64_def *functions) {
 }
 
 void ArchiveBase::fail(QuorvixError *error, int code, const char *key, const QString &argument) {
-    if (!error)
-        return;
-    QString text = localizedString(QString::fromLatin1(key));
-    if (!argument.isNull())
-        text = text.arg(argument);
-    setError(error, QuorvixErrorWithDetails(code, text));
+    setLocalizedError(error, code, key, argument);
 }
 
 } // namespace quorvix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/quorvix_error_codes.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,20 +12,6 @@ class QIODevice;
 namespace quorvix {
 
 struct QuorvixError;
-
-// Error codes of the zip archive classes ("QuorvixErrorDomain").
-enum ArchiveErrorCode : int {
-    ArchiveErrorCannotOpen = 4160,  // the file could not be created or opened as a zip file
-    ArchiveErrorNotOpen = 4161,     // no archive is open
-    ArchiveErrorInvalidName = 4162, // an entry name that is not a safe relative path
-    ArchiveErrorTooLarge = 4163,    // an entry or the archive is above the allowed size
-    ArchiveErrorDamaged = 4164,     // the entry's data does not match its header
-    ArchiveErrorChecksum = 4165,    // the entry's CRC does not match its data
-    ArchiveErrorUnsupported = 4166, // encrypted entry or unknown compression method
-    ArchiveErrorWriteFailed = 4167, // writing the archive or an extracted file failed
-    ArchiveErrorNotFound = 4168,    // no entry of that name
-    ArchiveErrorUnsafePath = 4169,  // extraction would leave the target folder or follow a link
-};
 
 // What writing and reading a zip file share: entry dates, entry name rules and
 // the bridge that lets the zip library read and write through a QIODevice.

@@ -1,4 +1,5 @@
 #include "model/map_slides.h"
+#include "platform/quorvix_error.h"
 
 #include "model/mind_map.h"
 
@@ -34,8 +35,7 @@ void MapSlides::beginUpdate() {
 }
 
 void MapSlides::endUpdate() {
-    if (m_updateCount <= 0) {
-        qWarning("ASSERTION FAILURE: MapSlides endUpdate without beginUpdate");
+    if (!QUORVIX_SOFT_ASSERT(m_updateCount > 0, "MapSlides endUpdate without beginUpdate")) {
         m_updateCount = 0;
         return;
     }
@@ -65,9 +65,9 @@ MapSlide *MapSlides::add() {
 }
 
 MapSlide *MapSlides::insertAtIndex(qsizetype index) {
-    if (index < 0 || index > m_slides.size()) {
-        qWarning("ASSERTION FAILURE: MapSlides insertAtIndex: index %lld outside 0 to %lld",
-                 static_cast<long long>(index), static_cast<long long>(m_slides.size()));
+    if (!QUORVIX_SOFT_ASSERT(index >= 0 && index <= m_slides.size(),
+                             "MapSlides insertAtIndex: index %lld outside 0 to %lld", static_cast<long long>(index),
+                             static_cast<long long>(m_slides.size()))) {
         return nullptr;
     }
     auto slide = std::make_shared<MapSlide>(m_mindMap);
@@ -77,11 +77,8 @@ MapSlide *MapSlides::insertAtIndex(qsizetype index) {
 }
 
 bool MapSlides::indexInRange(qsizetype index, const char *operation) const {
-    if (index >= 0 && index < m_slides.size())
-        return true;
-    qWarning("ASSERTION FAILURE: MapSlides %s: index %lld outside the list of %lld", operation,
-             static_cast<long long>(index), static_cast<long long>(m_slides.size()));
-    return false;
+    return QUORVIX_SOFT_ASSERT(index >= 0 && index < m_slides.size(), "MapSlides %s: index %lld outside the list of %lld",
+                               operation, static_cast<long long>(index), static_cast<long long>(m_slides.size()));
 }
 
 void MapSlides::removeAtIndex(qsizetype index) {

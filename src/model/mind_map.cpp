@@ -10,6 +10,12 @@
 
 namespace quorvix {
 
+MindMapDialogs *MindMap::dialogs() const {
+    if (m_dialogs)
+        return m_dialogs;
+    return m_document ? m_document->mindMapDialogs() : nullptr;
+}
+
 namespace {
 constexpr int kUndoLevels = 30;
 

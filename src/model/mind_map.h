@@ -26,6 +26,7 @@
 namespace quorvix {
 
 class MindMapDocument;
+class MindMapDialogs;
 class UndoManager;
 class StyleSheet;
 class LeveledMindMapStyle;
@@ -86,12 +87,6 @@ private:
 using RearrangeMarkerHitTest =
     std::function<bool(MindMap *map, MindMapNode *layoutRoot, MindMapNode *draggedNode,
                        const QList<MindMapNode *> &rootNodes, const QPointF &point)>;
-// The group-border dialog in add mode; answers whether the user accepted.
-using NodeGroupStyleEditor = std::function<bool(MindMap *map)>;
-// Asks before a deletion that would empty the map: an alert with this message and informative
-// text, OK first and Cancel; answers whether the user chose OK.
-using DeleteConfirmation =
-    std::function<bool(MindMap *map, const QString &message, const QString &informativeText)>;
 // The painting library's PNG picture of the whole map or of the selection; empty when none.
 using MapBitmapRenderer = std::function<QByteArray(MindMap *map, bool selectionOnly)>;
 
@@ -159,6 +154,11 @@ public:
     bool modified() const;
     void markModified();
     MindMapDocument *document() const { return m_document; }
+    // The questions the commands ask the user: the map's own dialogs when set,
+    // else its document's; null when neither has any.
+    MindMapDialogs *dialogs() const;
+    MindMapDialogs *installedDialogs() const { return m_dialogs; }
+    void setDialogs(MindMapDialogs *dialogs) { m_dialogs = dialogs; }
     MindMapLoadingState loadingState() const { return m_loadingState; }
     void setLoadingState(MindMapLoadingState state) { m_loadingState = state; }
     bool isLoadingOrPasting() const { return m_loadingState != MindMapLoadingState::Idle; }
@@ -235,11 +235,10 @@ public:
     void setAutoNumberStyle(AutoNumberStyle style);
     QRectF getVisualArea(bool includeHidden);
     QPointF center();
-    // The layout-mode commands: the dialog (installed by the GUI) is opened for the
-    // focused topic when none of its ancestors lays it out; its answer applies the
-    // layout to the selected topics without selected ancestors, as one undo step.
-    using LayoutModeDialog = std::function<void(MindMap *, const NodeLayoutParams &)>;
-    static void setLayoutModeDialog(LayoutModeDialog dialog);
+
+    // The layout-mode commands: the dialog is opened for the focused topic when
+    // none of its ancestors lays it out; its answer applies the layout to the
+    // selected topics without selected ancestors, as one undo step.
     void changeLayoutMode();
     void layoutModeSelected(const NodeLayoutParams &params);
     // The map-level connection style used to route parent lines.
@@ -303,6 +302,12 @@ public:
     QSizeF imageExportSize();
 
     // ---- listeners ----
+    // Every view of the map hears each batch's changes (see MindMapChangeListener).
+    // A listener removes itself before it goes away.
+    void addChangeListener(MindMapChangeListener *listener);
+    void removeChangeListener(MindMapChangeListener *listener);
+    const QList<MindMapChangeListener *> &changeListeners() const { return m_changeListeners; }
+
     MindMapNodeEditor *nodeEditor() const { return m_nodeEditor; }
     void setNodeEditor(MindMapNodeEditor *editor) { m_nodeEditor = editor; }
     SearchMatchListener *searchListener() const { return m_searchListener; }
@@ -400,7 +405,6 @@ public:
     void orderNodeGroupBackward(NodeGroup *group);
     void orderSelectedNodeGroupInDirection(bool forward);
     void toggleNode(MindMapNode *node, NodeGroup *group);
-    static void setNodeGroupStyleEditor(NodeGroupStyleEditor editor);
 
     // ==== adding topics (mind_map_add_topics.cpp) ====
     void addChildNode();
@@ -449,7 +453,6 @@ public:
     void copyAsOutline();
     void copySelectionAsOutline();
     void copyAsOutlineSelectionOnly(bool selectionOnly);
-    static void setDeleteConfirmation(DeleteConfirmation confirmation);
     static void setMapBitmapRenderer(MapBitmapRenderer renderer);
 
 private:
@@ -468,6 +471,7 @@ private:
     quint64 m_delayedUndoSerial = 0;
 
     void rebuildGuidIndex() const;
+    void notifyChangeListeners(qint64 changes);
 
     QList<MindMapNodePtr> m_nodes;
     QList<MindMapNodePtr> m_centralThemes;
@@ -478,6 +482,7 @@ private:
     MindMapNode *m_dropTarget = nullptr;
     AutoNumberStyle m_autoNumberStyle = AutoNumberOff;
     MindMapNodeEditor *m_nodeEditor = nullptr;
+    QList<MindMapChangeListener *> m_changeListeners;
     SearchMatchListener *m_searchListener = nullptr;
     MindMapModelessEditor *m_modelessEditor = nullptr;
     QByteArray m_delayedUndoState;
@@ -503,6 +508,7 @@ private:
     std::unique_ptr<UndoManager> m_ownUndoManager;
     UndoManager *m_undoManager = nullptr;
     MindMapDocument *m_document = nullptr;
+    MindMapDialogs *m_dialogs = nullptr;
     bool m_progressDirty = false;
     QList<NodeGroupPtr> m_nodeGroups;
     HierarchyListener *m_hierarchyListener = nullptr;

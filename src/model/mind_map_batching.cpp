@@ -1,7 +1,9 @@
 // Update batching, element validation and automatic layout of the map.
 #include "model/node_layout_params.h"
+#include "platform/quorvix_error.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
+#include "model/mind_map_dialogs.h"
 #include "model/mind_map_relation.h"
 
 namespace quorvix {
@@ -16,14 +18,13 @@ void MindMap::addChangeFlags(qint64 flags) {
 }
 
 void MindMap::endUpdate() {
-    if (m_updateCount <= 0) {
-        qWarning("ASSERTION FAILURE: endUpdate without beginUpdate");
+    if (!QUORVIX_SOFT_ASSERT(m_updateCount > 0, "endUpdate without beginUpdate")) {
         m_updateCount = 0;
         return;
     }
     if (--m_updateCount > 0)
         return;
-    if (!m_nodeEditor || m_lockedChanges == 0) {
+    if ((!m_nodeEditor && m_changeListeners.isEmpty()) || m_lockedChanges == 0) {
         m_lockedChanges = 0; // without a view the collected signals are dropped
         return;
     }
@@ -55,6 +56,27 @@ void MindMap::endUpdate() {
     if (seen & ChangeStyleSheet)
         NotificationCenter::defaultCenter().postNotification(MindMapStylesheetChangedNotification, this);
     m_lockedChanges = 0;
+    notifyChangeListeners(seen);
+}
+
+void MindMap::addChangeListener(MindMapChangeListener *listener) {
+    if (listener && !m_changeListeners.contains(listener))
+        m_changeListeners.append(listener);
+}
+
+void MindMap::removeChangeListener(MindMapChangeListener *listener) {
+    m_changeListeners.removeAll(listener);
+}
+
+void MindMap::notifyChangeListeners(qint64 changes) {
+    if (changes == 0 || m_changeListeners.isEmpty())
+        return;
+    // A listener may add or remove listeners while it hears the change: walk a
+    // copy and skip those removed meanwhile.
+    const QList<MindMapChangeListener *> listeners = m_changeListeners;
+    for (MindMapChangeListener *listener : listeners)
+        if (m_changeListeners.contains(listener))
+            listener->mindMapDidChange(this, changes);
 }
 
 void MindMap::forceDispatchEvents() {
@@ -71,6 +93,7 @@ void MindMap::elementInvalidated(MindMapElement *) {
     }
     if (m_nodeEditor)
         m_nodeEditor->mindMapChanged();
+    notifyChangeListeners(ChangeRepaint);
 }
 
 void MindMap::updateElementTools(MindMapElement *element) {
@@ -79,11 +102,12 @@ void MindMap::updateElementTools(MindMapElement *element) {
         m_lockedChanges |= ChangeRepaint | ChangeElementTools;
         return;
     }
-    if (!m_nodeEditor)
-        return;
-    m_nodeEditor->mindMapChanged();
-    if (element && element == focusedElement() && element->isSelected())
-        m_nodeEditor->updateElementTools(element);
+    if (m_nodeEditor) {
+        m_nodeEditor->mindMapChanged();
+        if (element && element == focusedElement() && element->isSelected())
+            m_nodeEditor->updateElementTools(element);
+    }
+    notifyChangeListeners(ChangeRepaint | ChangeElementTools);
 }
 
 void MindMap::elementBoundsChanged(MindMapElement *element) {
@@ -94,12 +118,15 @@ void MindMap::elementBoundsChanged(MindMapElement *element) {
 void MindMap::hierarchyChanged() {
     noteGeometryChanged();
     m_progressDirty = true;
-    if (!m_hierarchyListener)
+    if (!m_hierarchyListener && m_changeListeners.isEmpty())
         return;
-    if (m_updateCount > 0)
+    if (m_updateCount > 0) {
         m_lockedChanges |= ChangeHierarchy;
-    else
+        return;
+    }
+    if (m_hierarchyListener)
         m_hierarchyListener->hierarchyChanged();
+    notifyChangeListeners(ChangeHierarchy);
 }
 
 void MindMap::scrollSelectedElementVisible() {
@@ -273,22 +300,15 @@ QPointF MindMap::center() {
 
 // ---- layout-mode commands ----------------------------------------------------
 
-namespace {
-MindMap::LayoutModeDialog g_layoutModeDialog;
-} // namespace
-
-void MindMap::setLayoutModeDialog(LayoutModeDialog dialog) {
-    g_layoutModeDialog = std::move(dialog);
-}
-
 void MindMap::changeLayoutMode() {
     cancelEditorModes();
     forceSingleSelection();
     MindMapNode *node = selectedNode();
-    if (!node || node->isAutoLayout() || !g_layoutModeDialog)
+    MindMapDialogs *asker = dialogs();
+    if (!node || node->isAutoLayout() || !asker)
         return;
     // The dialog answers through layoutModeSelected().
-    g_layoutModeDialog(this, NodeLayoutParams(node));
+    asker->showLayoutModeDialog(this, NodeLayoutParams(node));
 }
 
 void MindMap::layoutModeSelected(const NodeLayoutParams &params) {

@@ -8,6 +8,7 @@
 #include "base/line_breaks.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
+#include "model/mind_map_dialogs.h"
 #include "model/mind_map_relation.h"
 #include "model/plain_text_outline.h"
 #include "platform/pasteboard.h"
@@ -17,10 +18,6 @@ namespace quorvix {
 
 namespace {
 
-DeleteConfirmation &deleteConfirmation() {
-    static DeleteConfirmation confirmation;
-    return confirmation;
-}
 
 MapBitmapRenderer &bitmapRenderer() {
     static MapBitmapRenderer renderer;
@@ -30,10 +27,6 @@ MapBitmapRenderer &bitmapRenderer() {
 const QByteArray kUtf8ByteOrderMark("\xEF\xBB\xBF", 3);
 
 } // namespace
-
-void MindMap::setDeleteConfirmation(DeleteConfirmation confirmation) {
-    deleteConfirmation() = std::move(confirmation);
-}
 
 void MindMap::setMapBitmapRenderer(MapBitmapRenderer renderer) {
     bitmapRenderer() = std::move(renderer);
@@ -58,9 +51,9 @@ void MindMap::deleteSelection() {
     if (m_readOnly)
         return;
     if (selectionContainsAllNodes()) {
-        const DeleteConfirmation &confirm = deleteConfirmation();
-        if (confirm && !confirm(this, localizedString(QStringLiteral("action_delete")),
-                                localizedString(QStringLiteral("editor_delete_all_topics_warning"))))
+        MindMapDialogs *asker = dialogs();
+        if (asker && !asker->confirmDeletion(this, localizedString(QStringLiteral("action_delete")),
+                                             localizedString(QStringLiteral("editor_delete_all_topics_warning"))))
             return; // cancelled: no change, no step
     }
     beginUpdate();

@@ -2,6 +2,7 @@
 
 namespace quorvix {
 
+class MindMapDialogs;
 class UndoManager;
 
 // What the map needs of the editor document that owns it.
@@ -12,6 +13,8 @@ public:
     virtual void updateChangeCount(ChangeKind kind) = 0;
     virtual bool isDocumentEdited() const = 0;
     virtual UndoManager *undoManager() = 0;
+    // The questions the map's commands ask the user; null when the document asks none.
+    virtual MindMapDialogs *mindMapDialogs() { return nullptr; }
 };
 
 } // namespace quorvix

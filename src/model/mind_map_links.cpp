@@ -2,20 +2,12 @@
 #include "model/contained_element.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
+#include "model/mind_map_dialogs.h"
+#include "model/node_group.h"
+#include "styles/node_group_style.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
-
-namespace {
-NodeGroupStyleEditor &groupStyleEditor() {
-    static NodeGroupStyleEditor editor;
-    return editor;
-}
-} // namespace
-
-void MindMap::setNodeGroupStyleEditor(NodeGroupStyleEditor editor) {
-    groupStyleEditor() = std::move(editor);
-}
 
 // ---- cross links ----------------------------------------------------------
 
@@ -168,13 +160,17 @@ void MindMap::addNodeGroup() {
     QList<MindMapNode *> nodes;
     for (const MindMapElementPtr &element : topics)
         nodes.append(static_cast<MindMapNode *>(element.get()));
-    const NodeGroupStyleEditor &editor = groupStyleEditor();
-    if (editor && !editor(this))
+    // The dialog edits a style of its own; the new border takes it over when the user accepts.
+    NodeGroupStyle style;
+    MindMapDialogs *asker = dialogs();
+    if (asker && !asker->editNodeGroupStyle(this, &style, MindMapDialogs::NodeGroupDialogAdd))
         return; // cancelled: nothing changes
     prepareUndoableOperation(QStringLiteral("action_add_group_border"));
     auto group = std::make_shared<NodeGroup>(this);
     m_nodeGroups.append(group);
     group->guid();
+    if (asker)
+        group->style()->assign(&style);
     group->addNodes(nodes);
     elementBoundsChanged(group.get());
     setSelectedElement(group.get());

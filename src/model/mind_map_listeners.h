@@ -45,6 +45,16 @@ public:
     virtual bool isFocused() const { return false; }
 };
 
+// Implemented by every view of a map (canvas, outliner, inspector, panels):
+// each one hears the changes of an update batch once, when the outermost batch
+// ends, with the change flags the batch collected (MindMapChangeFlag); a
+// change made outside any batch arrives on its own with its flags.
+class MindMapChangeListener {
+public:
+    virtual ~MindMapChangeListener() = default;
+    virtual void mindMapDidChange(MindMap *map, qint64 changes) = 0;
+};
+
 // Implemented by panels that edit the selection without being modal.
 class MindMapModelessEditor {
 public:

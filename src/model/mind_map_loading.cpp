@@ -164,9 +164,8 @@ QByteArray MindMap::exportDataOfFormat(int format) {
 QByteArray MindMap::dataOfType(int format, QuorvixError *error) {
     if (MindMapSerializer *serializer = MindMapSerializer::instance())
         return serializer->mindMapData(this, format, error);
-    setError(error, QuorvixErrorWithDetails(
-                        1, localizedString(QStringLiteral("export_failed_error")),
-                        localizedString(QStringLiteral("share_handler_unsupported_format_error"))));
+    setLocalizedError(error, ExportFailedError, "export_failed_error", QString(),
+                      localizedString(QStringLiteral("share_handler_unsupported_format_error")));
     return QByteArray();
 }
 

@@ -55,9 +55,8 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
         serializer ? serializer->parseUndoState(this, state, &readError) : nullptr;
     if (!parsed) {
         if (readError.isNull())
-            readError =
-                QuorvixErrorWithDetails(2, localizedString(QStringLiteral("error_caption")),
-                                        localizedString(QStringLiteral("undo_state_unreadable_error")));
+            readError = localizedError(UndoStateUnreadableError, "error_caption", QString(),
+                                       localizedString(QStringLiteral("undo_state_unreadable_error")));
         qWarning("The undo snapshot could not be read; the map is left unchanged");
         NotificationCenter::defaultCenter().postNotification(
             MindMapUndoStateFailedNotification, this,

@@ -1,4 +1,5 @@
 #include "model/rich_text_span_parser.h"
+#include "platform/quorvix_error.h"
 
 #include <QDebug>
 
@@ -38,8 +39,7 @@ RichTextSpanParser::RichTextSpanParser(const QString &text, const std::optional<
 }
 
 void RichTextSpanParser::parseText() {
-    if (!m_unescapedText.isEmpty()) {
-        qWarning("ASSERTION FAILURE: unescaped text should have been empty");
+    if (!QUORVIX_SOFT_ASSERT(m_unescapedText.isEmpty(), "unescaped text should have been empty")) {
         m_unescapedText.clear();
     }
     m_spanNodes.clear();

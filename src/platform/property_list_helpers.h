@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/quorvix_error_codes.h"
+
 #include <QByteArray>
 #include <QVariant>
 
@@ -15,12 +17,6 @@ namespace quorvix {
 enum PropertyListFormat : int {
     PropertyListXMLFormat = 100,
     PropertyListBinaryFormat = 200,
-};
-
-// Error codes of the property-list helpers.
-enum PropertyListErrorCode : int {
-    PropertyListReadCorruptError = 3840,
-    PropertyListWriteInvalidError = 3852,
 };
 
 // Parses XML or binary property-list data; an invalid QVariant and *error on failure.

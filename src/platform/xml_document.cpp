@@ -36,11 +36,11 @@ void ensureInitialised() {
 
 namespace {
 
-QuorvixError makeXmlError(XmlErrorCode code, const QString &reason) {
+QuorvixError makeXmlError(QuorvixErrorCode code, const QString &reason) {
     const char *key = code == XmlErrorParse   ? "xml_error_parse"
                       : code == XmlErrorXPath ? "xml_error_xpath"
                                               : "xml_error_write";
-    return QuorvixErrorWithDetails(code, localizedString(QString::fromLatin1(key)), reason);
+    return localizedError(code, key, QString(), reason);
 }
 
 QString describeLibxmlError(const _xmlError *e, const char *fallback) {

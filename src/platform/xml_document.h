@@ -10,16 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/quorvix_error_codes.h"
+
 struct _xmlDoc;
 
 namespace quorvix {
-
-// Error codes of XmlDocument failures (domain "QuorvixErrorDomain").
-enum XmlErrorCode : int {
-    XmlErrorParse = 3840,     // not well-formed, empty, too deep or too large
-    XmlErrorXPath = 3841,     // an XPath expression that does not compile or evaluate
-    XmlErrorSerialise = 3842, // the document could not be written
-};
 
 struct XmlParseOptions {
     // Drops text nodes that hold only white space between elements (indentation), which saves one

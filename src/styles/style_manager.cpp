@@ -22,13 +22,6 @@ namespace quorvix {
 namespace {
 StyleManager *g_styleManager = nullptr;
 
-enum StyleManagerErrorCode {
-    StyleKeyEmptyError = 1,
-    StyleKeyInUseError = 2,
-    StyleKeyReservedError = 3,
-    StyleOrderWriteError = 4,
-    StyleExportWriteError = 5,
-};
 } // namespace
 
 StyleManager *StyleManager::styleManager() {

@@ -148,9 +148,8 @@ TEST(MapXml, ReaderRefusesWrongRootsAndBrokenDocuments) {
         EXPECT_FALSE(map.enabled());
         EXPECT_TRUE(map.nodes().isEmpty());
         EXPECT_EQ(map.documentInformation().guid(), "");
-        EXPECT_EQ(!error.isNull(), c.parserError);
-        if (c.parserError)
-            EXPECT_EQ(error.code, XmlErrorParse);
+        // Every refusal says why: the parser's error, or that the data is no map document.
+        EXPECT_EQ(error.code, c.parserError ? int(XmlErrorParse) : int(MapDocumentUnreadableError));
     }
     // A root without attributes reads as version -1, generator 0, scale 1.0.
     MindMap map;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <QPainterPath>
 #include <QStringList>
 
@@ -17,8 +19,8 @@ QList<QPointF> elementPoints(const QPainterPath &path) {
     return points;
 }
 
-bool near(QPointF a, QPointF b, double tolerance = 1e-9) {
-    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+::testing::AssertionResult near(QPointF a, QPointF b, double tolerance = 1e-9) {
+    return test::pointsNear(a, b, tolerance);
 }
 
 QStringList g_warnings;

@@ -72,10 +72,17 @@ protected:
     static QColor at(const QImage &image, const QRectF &area, QPointF p) {
         return image.pixelColor((p - area.topLeft()).toPoint());
     }
-    static bool near(const QColor &a, const QColor &b, int tolerance = 40) {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                   std::abs(a.blue() - b.blue()) <=
-               tolerance;
+    static ::testing::AssertionResult near(const QColor &a, const QColor &b, int tolerance = 40) {
+        return test::colorsNear(a, b, tolerance);
+    }
+    // A feature a reference render exists for: at least `minimum` pixels of `box` near `color`.
+    static ::testing::AssertionResult shows(const QImage &image, const QRect &box, const QColor &color, int minimum,
+                                            const char *what) {
+        const int found = test::countPixelsNear(image, box, color, 60);
+        if (found >= minimum)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << ": " << found << " pixels near " << color.name().toStdString()
+                                             << " in the box, at least " << minimum << " expected";
     }
     // Compares with the reference image (written when QUORVIX_UPDATE_REFERENCES is set).
     static void compareWithReference(const QImage &image, const QString &name) {
@@ -389,7 +396,18 @@ TEST_F(PainterTest, ReferenceBorderStylesAndMarkers) {
     nodes[6]->setCollapsed(true);
     map.validateElementStates();
     const QRectF area(0, 0, 540, 320);
-    compareWithReference(render(area), QStringLiteral("borders"));
+    const QImage image = render(area);
+    compareWithReference(image, QStringLiteral("borders"));
+    // The markers the reference is there for, each where it belongs.
+    const QColor markerBlue(0x33, 0x66, 0xCC);
+    EXPECT_TRUE(shows(image, QRect(86, 14, 12, 12), QColor(0xFF, 0xF5, 0x9D), 20, "note marker"));
+    EXPECT_TRUE(shows(image, QRect(170, 41, 16, 16), markerBlue, 100, "checkbox"));
+    EXPECT_TRUE(shows(image, QRect(299, 41, 16, 16), markerBlue, 25, "progress pie"));
+    EXPECT_TRUE(shows(image, QRect(470, 41, 16, 16), markerBlue, 30, "web link icon"));
+    EXPECT_TRUE(shows(image, QRect(80, 142, 16, 16), markerBlue, 25, "map link icon"));
+    EXPECT_TRUE(shows(image, QRect(143, 160, 16, 16), QColor(0xE5, 0x39, 0x35), 30, "date icon"));
+    EXPECT_TRUE(shows(image, QRect(263, 143, 14, 14), QColor(0x84, 0x9D, 0xFF), 6, "collapsed-branch marker"));
+    EXPECT_TRUE(shows(image, QRect(43, 79, 14, 14), QColor(0x18, 0x18, 0x18), 8, "outline number below"));
 }
 
 TEST_F(PainterTest, ReferenceLineStylesAndArrows) {
@@ -408,7 +426,20 @@ TEST_F(PainterTest, ReferenceLineStylesAndArrows) {
         link->style()->changeTargetArrow(RelationArrowStyle(i % 9 == 0 ? 8 : i % 9));
     }
     map.validateElementStates();
-    compareWithReference(render(QRectF(0, 0, 520, 360)), QStringLiteral("lines"));
+    const QImage image = render(QRectF(0, 0, 520, 360));
+    compareWithReference(image, QStringLiteral("lines"));
+    // Arrow heads: far more line colour at the end than along the line's middle.
+    const QColor lineBlue(0x00, 0x33, 0xFF);
+    auto inRow = [&](int row, int x) { return test::countPixelsNear(image, QRect(x, 13 + row * 34, 16, 14), lineBlue, 120); };
+    const struct {
+        int row;
+        int x;
+        const char *what;
+    } heads[] = {{0, 444, "filled diamond"},     {2, 58, "filled circle at the source"},
+                 {4, 58, "filled diamond at the source"}, {6, 444, "filled circle"},
+                 {3, 444, "open triangle"}};
+    for (const auto &head : heads)
+        EXPECT_GE(inRow(head.row, head.x), inRow(head.row, 250) + 20) << head.what << " in row " << head.row;
 }
 
 TEST_F(PainterTest, ReferenceHullsAndGroups) {
@@ -427,7 +458,13 @@ TEST_F(PainterTest, ReferenceHullsAndGroups) {
     }
     map.requestLayout();
     map.validateElementStates();
-    compareWithReference(render(QRectF(0, 0, 660, 230)), QStringLiteral("hulls_groups"));
+    const QImage image = render(QRectF(0, 0, 660, 230));
+    compareWithReference(image, QStringLiteral("hulls_groups"));
+    EXPECT_TRUE(shows(image, QRect(22, 90, 12, 30), QColor(0xE6, 0xEA, 0xFF), 200, "branch hull fill"));
+    EXPECT_TRUE(shows(image, QRect(74, 90, 12, 20), QColor(0xFF, 0x00, 0x00), 40, "parent line inside the hull"));
+    const QColor groupFill(0xD9, 0xF2, 0xD9);
+    EXPECT_TRUE(shows(image, QRect(165, 25, 12, 60), groupFill, 300, "rectangle group fill"));
+    EXPECT_TRUE(shows(image, QRect(120, 160, 30, 20), groupFill, 300, "diamond group fill"));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <QPainterPath>
 
 #include <cmath>
@@ -24,8 +26,8 @@ bool onlyLines(const QPainterPath &path) {
     return true;
 }
 
-bool near(QPointF a, QPointF b, double tolerance = 1e-9) {
-    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+::testing::AssertionResult near(QPointF a, QPointF b, double tolerance = 1e-9) {
+    return test::pointsNear(a, b, tolerance);
 }
 
 RelationPath straight(QPointF a, QPointF b) {

@@ -19,6 +19,7 @@
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
 #include "recording_editor.h"
+#include "support/test_dialogs.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -76,7 +77,6 @@ protected:
     }
     void TearDown() override {
         FeedbackCenter::feedbackCenter().setDelegate(nullptr);
-        MindMap::setDeleteConfirmation(nullptr);
         MindMap::setMapBitmapRenderer(nullptr);
     }
 };
@@ -210,12 +210,14 @@ TEST_F(ClipboardTest, DeleteAsksOnlyBeforeEmptyingTheMap) {
     MindMapNode *child = m.add(m.theme, "C");
     int asked = 0;
     bool answer = false;
-    MindMap::setDeleteConfirmation([&](MindMap *, const QString &message, const QString &informative) {
+    test::ScriptedDialogs dialogs;
+    dialogs.deletion = [&](MindMap *, const QString &message, const QString &informative) {
         ++asked;
         EXPECT_EQ(message, localizedString("action_delete"));
         EXPECT_EQ(informative, localizedString("editor_delete_all_topics_warning"));
         return answer;
-    });
+    };
+    ScopedMindMapDialogs askedHere(&m.map, &dialogs);
     m.map.setSelectedElement(m.theme);
     m.map.selectElement(second, true);
     m.map.selectElement(child, true); // inside a selected branch: still "all topics"

@@ -3,6 +3,7 @@
 #include "editing_fixture.h"
 #include "model/feedback_center.h"
 #include "recording_editor.h"
+#include "support/test_dialogs.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -111,12 +112,14 @@ TEST(GroupBorders, AddRemoveOrderAndToggle) {
     // Cancelled dialog: nothing changes, no step.
     map.setSelectedElement(m.a);
     map.toggleSelection(m.b, false);
-    MindMap::setNodeGroupStyleEditor([](MindMap *) { return false; });
+    test::ScriptedDialogs dialogs;
+    ScopedMindMapDialogs askedHere(&map, &dialogs);
+    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) { return false; };
     map.addNodeGroup();
     EXPECT_TRUE(map.nodeGroups().isEmpty());
     EXPECT_EQ(m.document.changes, 0);
 
-    MindMap::setNodeGroupStyleEditor([](MindMap *) { return true; });
+    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) { return true; };
     map.addNodeGroup();
     ASSERT_EQ(map.nodeGroups().size(), 1);
     NodeGroup *first = map.nodeGroups().first().get();
@@ -124,7 +127,7 @@ TEST(GroupBorders, AddRemoveOrderAndToggle) {
     EXPECT_EQ(first->nodes(), (QList<MindMapNode *>{m.a, m.b}));
     EXPECT_EQ(map.selectedNodeGroup(), first);
     EXPECT_GT(m.document.changes, 0);
-    MindMap::setNodeGroupStyleEditor({});
+    dialogs.groupStyle = nullptr;
 
     NodeGroup *second = map.createNodeGroupLoading({m.a1});
     map.setSelectedElement(first);

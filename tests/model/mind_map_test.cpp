@@ -16,6 +16,7 @@
 #include "platform/undo_manager.h"
 #include "platform/user_defaults.h"
 #include "recording_editor.h"
+#include "support/test_dialogs.h"
 #include "support/test_support.h"
 #include <QImage>
 #include <QTemporaryDir>
@@ -494,11 +495,13 @@ TEST(MindMap, LayoutModeCommandsApplyToSelectedRootsAsOneStep) {
     MindMapNode *a1 = map.addNode(a, {});
     a1->setDefaultLayoutMode(LayoutRadial);
     int asked = 0;
-    MindMap::setLayoutModeDialog([&](MindMap *m, const NodeLayoutParams &params) {
+    test::ScriptedDialogs dialogs;
+    dialogs.layoutMode = [&](MindMap *m, const NodeLayoutParams &params) {
         ++asked;
         EXPECT_EQ(m, &map);
         EXPECT_EQ(params.mode(), LayoutFree);
-    });
+    };
+    ScopedMindMapDialogs askedHere(&map, &dialogs);
     map.setSelectedElement(a);
     map.changeLayoutMode();
     EXPECT_EQ(asked, 1);
@@ -512,5 +515,4 @@ TEST(MindMap, LayoutModeCommandsApplyToSelectedRootsAsOneStep) {
     map.setSelectedElement(a1);
     map.changeLayoutMode(); // laid out by an ancestor: no dialog
     EXPECT_EQ(asked, 1);
-    MindMap::setLayoutModeDialog(nullptr);
 }

@@ -77,3 +77,23 @@ TEST(RandomSource, Answers31Bits) {
     }
     EXPECT_EQ(seenHigh & 0x40000000u, 0x40000000u);
 }
+
+TEST(ErrorCodes, TheProgramsOwnCodesAreUniqueAndContractCodesStaySmall) {
+    QHash<int, QString> own;
+    for (const QuorvixErrorCodeInfo &info : quorvixErrorCodes) {
+        SCOPED_TRACE(info.name);
+        if (info.perOperation) {
+            EXPECT_LT(info.code, 1000);
+            continue;
+        }
+        EXPECT_GE(info.code, 1000);
+        EXPECT_FALSE(own.contains(info.code)) << "shares its number with " << own.value(info.code).toStdString();
+        own.insert(info.code, QString::fromLatin1(info.name));
+    }
+    const QuorvixError error = localizedError(ArchiveErrorNotFound, "error_caption", QStringLiteral("x"),
+                                              QStringLiteral("why"));
+    EXPECT_EQ(error.domain, QuorvixErrorDomain);
+    EXPECT_EQ(error.code, 4168);
+    EXPECT_EQ(error.failureReason, QStringLiteral("why"));
+    EXPECT_FALSE(error.description.isEmpty());
+}

@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cmath>
+#include <string>
+
 namespace quorvix::test {
 
 QString dataPath(const QString &relative) {
@@ -27,6 +30,71 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
     return result;
 }
 
-bool toolAvailable(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+bool toolAvailable(const QString &program) {
+    if (!QStandardPaths::findExecutable(program).isEmpty())
+        return true;
+    if (qEnvironmentVariableIsSet("CI"))
+        ADD_FAILURE() << program.toStdString() << " is not installed; scripts/packages must list it";
+    return false;
+}
+
+namespace {
+
+std::string text(const QPointF &p) {
+    return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'g', 12).arg(p.y(), 0, 'g', 12).toStdString();
+}
+
+std::string text(const QRectF &r) {
+    return QStringLiteral("(%1, %2 %3x%4)")
+        .arg(r.x(), 0, 'g', 12)
+        .arg(r.y(), 0, 'g', 12)
+        .arg(r.width(), 0, 'g', 12)
+        .arg(r.height(), 0, 'g', 12)
+        .toStdString();
+}
+
+std::string text(const QColor &c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()).toStdString();
+}
+
+int colorDistance(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+::testing::AssertionResult pointsNear(const QPointF &actual, const QPointF &expected, double tolerance) {
+    if (std::abs(actual.x() - expected.x()) <= tolerance && std::abs(actual.y() - expected.y()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "point " << text(actual) << " is not within " << tolerance << " of "
+                                         << text(expected);
+}
+
+::testing::AssertionResult rectsNear(const QRectF &actual, const QRectF &expected, double tolerance) {
+    if (std::abs(actual.left() - expected.left()) <= tolerance && std::abs(actual.top() - expected.top()) <= tolerance &&
+        std::abs(actual.right() - expected.right()) <= tolerance &&
+        std::abs(actual.bottom() - expected.bottom()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "rectangle " << text(actual) << " is not within " << tolerance << " of "
+                                         << text(expected);
+}
+
+::testing::AssertionResult colorsNear(const QColor &actual, const QColor &expected, int tolerance) {
+    const int distance = colorDistance(actual, expected);
+    if (distance <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour " << text(actual) << " is " << distance << " away from "
+                                         << text(expected) << " (tolerance " << tolerance << ")";
+}
+
+int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, int tolerance) {
+    const QRect area = box & image.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (colorDistance(image.pixelColor(x, y), color) <= tolerance)
+                ++count;
+    return count;
+}
 
 } // namespace quorvix::test

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +37,18 @@ struct ToolResult {
 ToolResult runTool(const QString &program, const QStringList &arguments, const QByteArray &input = QByteArray(),
                    int timeoutMs = 60000);
 
+// Whether an outside program is on the PATH. When it is missing and the
+// environment variable CI is set, the running test fails here: on CI every
+// checker the tests use must be installed, so a test never passes by skipping.
 bool toolAvailable(const QString &program);
+
+// Closeness predicates that print both values when they fail.
+::testing::AssertionResult pointsNear(const QPointF &actual, const QPointF &expected, double tolerance);
+::testing::AssertionResult rectsNear(const QRectF &actual, const QRectF &expected, double tolerance);
+// Colours whose red, green and blue differences add up to at most `tolerance` (0-255 scale).
+::testing::AssertionResult colorsNear(const QColor &actual, const QColor &expected, int tolerance);
+
+// How many pixels of `box` (clipped to the image) are within `tolerance` of `color`, as colorsNear() measures.
+int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, int tolerance);
 
 } // namespace quorvix::test

@@ -6,12 +6,7 @@
 namespace quorvix {
 
 void setContainerError(QuorvixError *error, int code, const char *key, const QString &argument) {
-    if (!error)
-        return;
-    QString text = localizedString(QString::fromLatin1(key));
-    if (!argument.isNull())
-        text = text.arg(argument);
-    setError(error, QuorvixErrorWithDetails(code, text));
+    setLocalizedError(error, code, key, argument);
 }
 
 } // namespace quorvix

@@ -48,8 +48,7 @@ std::optional<ImageSource> readImageSource(const XmlElement &parent) {
 }
 
 QuorvixError readerError(int code, const QString &reasonKey) {
-    return QuorvixErrorWithDetails(code, localizedString(QStringLiteral("error_caption")),
-                                   localizedString(reasonKey));
+    return localizedError(code, "error_caption", QString(), localizedString(reasonKey));
 }
 
 // A GUID that names another map (a link target) is taken only in the map GUID alphabet.
@@ -79,7 +78,7 @@ bool QvrxMindMapReader::pasteFromClipboard(MindMap *mindMap, bool asCentralTheme
     // the paste takes fresh GUIDs, drops parent cycles and checks every name it turns into a path.
     const QByteArray data = Pasteboard::generalPasteboard().dataForType(MindMapPasteboardType);
     if (data.isEmpty()) {
-        setError(error, readerError(1, QStringLiteral("db_unspecified_error")));
+        setError(error, readerError(PasteNoParcelError, QStringLiteral("db_unspecified_error")));
         return false;
     }
     return pasteFromData(mindMap, data, asCentralTheme, error);
@@ -90,7 +89,7 @@ bool QvrxMindMapReader::pasteFromData(MindMap *mindMap, const QByteArray &data, 
     if (!mindMap)
         return false;
     if (data.isEmpty()) {
-        setError(error, readerError(1, QStringLiteral("db_unspecified_error")));
+        setError(error, readerError(PasteNoParcelError, QStringLiteral("db_unspecified_error")));
         return false;
     }
     QvrxMindMapReader reader(mindMap);
@@ -106,20 +105,30 @@ bool QvrxMindMapReader::pasteFromData(MindMap *mindMap, const QByteArray &data, 
 // ---- loading ------------------------------------------------------------------
 
 bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *error) {
-    if (data.isEmpty())
+    const QuorvixError notAMap = readerError(MapDocumentUnreadableError, QStringLiteral("db_unspecified_error"));
+    if (data.isEmpty()) {
+        setError(error, notAMap);
         return false;
+    }
     XmlParseOptions options;
     options.dropBlankText = true;
-    XmlDocument doc = XmlDocument::fromData(data, error, options);
-    if (doc.isNull())
+    QuorvixError parseError;
+    XmlDocument doc = XmlDocument::fromData(data, &parseError, options);
+    if (doc.isNull()) {
+        setError(error, parseError.isNull() ? notAMap : parseError);
         return false;
+    }
     const XmlElement root = doc.rootElement();
-    if (root.isNull() || !root.hasName(cQuorvixRootTagName))
+    if (root.isNull() || !root.hasName(cQuorvixRootTagName)) {
+        setError(error, notAMap);
         return false;
+    }
     readDocumentProperties(root);
     const XmlElement mindmap = firstElementForName(root, "mindmap");
-    if (mindmap.isNull())
+    if (mindmap.isNull()) {
+        setError(error, notAMap);
         return false;
+    }
     m_document = std::move(doc);
     m_mindmapElement = mindmap;
     return true;
@@ -528,7 +537,7 @@ bool QvrxMindMapReader::internalPasteFromData(const QByteArray &data, bool asCen
     m_document = XmlDocument::fromData(data, nullptr, options);
     const XmlElement root = m_document.rootElement();
     if (m_document.isNull() || root.isNull() || !root.hasName(cQuorvixRootTagName)) {
-        setError(error, readerError(2, QStringLiteral("db_unspecified_error")));
+        setError(error, readerError(PasteUnreadableError, QStringLiteral("db_unspecified_error")));
         return false;
     }
     readDocumentProperties(root);
@@ -558,7 +567,7 @@ bool QvrxMindMapReader::internalPasteNodes(XmlElement selection, bool asCentralT
                 auto *contained = dynamic_cast<ContainedElement *>(focused);
                 target = contained && contained->container() ? contained->container()->asNode() : nullptr;
                 if (!target) {
-                    setError(error, readerError(1, QStringLiteral("error_paste_no_topic_selected")));
+                    setError(error, readerError(PasteNoParcelError, QStringLiteral("error_paste_no_topic_selected")));
                     return false;
                 }
             }
@@ -638,7 +647,7 @@ bool QvrxMindMapReader::internalPasteImages(XmlElement selection, QuorvixError *
     MindMap *map = mindMap();
     MindMapNode *node = map->selectedNode();
     if (!node) {
-        setError(error, readerError(1, QStringLiteral("error_paste_image_only_in_topics")));
+        setError(error, readerError(PasteNoParcelError, QStringLiteral("error_paste_image_only_in_topics")));
         return false;
     }
     bool first = true;

@@ -78,9 +78,8 @@ QByteArray QvrxMindMapSerializer::mindMapData(MindMap *map, int fileFormat, Quor
         writer.addCustomImages(map->collectReferencedImages(), map->imageStore().get());
         return writer.getArchiveData(error);
     }
-    setError(error, QuorvixErrorWithDetails(
-                        1, localizedString(QStringLiteral("export_failed_error")),
-                        localizedString(QStringLiteral("share_handler_unsupported_format_error"))));
+    setLocalizedError(error, ExportFailedError, "export_failed_error", QString(),
+                      localizedString(QStringLiteral("share_handler_unsupported_format_error")));
     return QByteArray();
 }
 
