@@ -217,8 +217,9 @@ TEST(ContactLinks, PickingANumberLinksTheTopicWithTheContactsCircularPicture) {
         EXPECT_EQ(pixel(picture, outside.x(), outside.y()).alpha(), 0);
     }
 
-    f.document.undo.undo();
-    MindMapNode *again = dynamic_cast<MindMapNode *>(f.map.elementWithGuid(f.topic->guid()));
+    const QString guid = f.topic->guid();
+    f.document.undo.undo(); // reloads the map: the old topic is gone
+    MindMapNode *again = dynamic_cast<MindMapNode *>(f.map.elementWithGuid(guid));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->diagramLink(), nullptr);
 }
