@@ -1,6 +1,7 @@
 // Contact links: finding a linked contact, picking one, and its circular picture.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include "formats/outputs/contact_picker_model.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
+#include "model/mind_map_format.h"
 #include "platform/contact_store.h"
 #include "platform/string_table.h"
 #include "support/test_support.h"
@@ -200,7 +202,13 @@ TEST(ContactLinks, PickingANumberLinksTheTopicWithTheContactsCircularPicture) {
     ASSERT_TRUE(link->imageHash().startsWith('#'));
     const QString key = link->imageHash().mid(1);
     EXPECT_EQ(key.size(), 40);
-    EXPECT_TRUE(f.map.collectReferencedImages().contains(key)); // the map keeps the picture
+    {
+        // The picture travels with the map in its container.
+        QTemporaryDir otherImages;
+        MindMap copy(nullptr, std::make_shared<CustomImageStore>(otherImages.path()));
+        ASSERT_TRUE(copy.readFromData(f.map.dataOfType(MindMapFormatQvrx), QString(), MindMapFormatQvrx));
+        EXPECT_TRUE(QFile::exists(copy.imageStore()->customImageFilePath(key)));
+    }
 
     const QImage picture(f.map.imageStore()->customImageFilePath(key));
     ASSERT_EQ(picture.size(), QSize(96, 96));
