@@ -398,6 +398,10 @@ public:
     void removeCrossLink(CrossLink *link);
     void removeCrossLinksBetween(const MindMapNode *a, const MindMapNode *b);
     void checkCrossLinksIntegrity();
+    // Gives the selected topic a link to a contact's phone number (link type 4)
+    // or e-mail address (5), with the image key of the contact's picture ("#"
+    // and its hash, or null), as one undoable step (mind_map_contact_links.cpp).
+    void addContactLink(const QString &linkText, const QString &imageKey, qint32 linkType);
     NodeGroup *createNodeGroupLoading(const QList<MindMapNode *> &nodes);
     void addNodeGroup();
     void removeNodeGroup(NodeGroup *group);

@@ -237,6 +237,8 @@ public:
 
     // Pictures in the image store
     bool containsImages() const;
+    // The image key of the hyperlink's picture (a contact's), empty when none.
+    QString linkImageKey() const;
     void collectReferencedImages(QSet<QString> &keys) override;
     void customImagesChanged(const QString &imageHash, int operation) override;
 

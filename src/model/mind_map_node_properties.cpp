@@ -211,7 +211,14 @@ bool MindMapNode::containsImages() const {
         return true;
     if (hasCustomImages() || m_embeddedImage)
         return true;
-    return false;
+    return !linkImageKey().isEmpty();
+}
+
+QString MindMapNode::linkImageKey() const {
+    // A contact link's picture is named like a custom icon: "#" and the key.
+    if (m_diagramLink && CustomIcon::isCustomIconImageName(m_diagramLink->imageHash()))
+        return m_diagramLink->imageHash().mid(1);
+    return QString();
 }
 
 void MindMapNode::collectReferencedImages(QSet<QString> &keys) {
@@ -221,6 +228,8 @@ void MindMapNode::collectReferencedImages(QSet<QString> &keys) {
         keys.insert(custom->imageHash());
     if (m_embeddedImage)
         keys.insert(m_embeddedImage->embeddedHash());
+    if (const QString linkKey = linkImageKey(); !linkKey.isEmpty())
+        keys.insert(linkKey);
 }
 
 void MindMapNode::customImagesChanged(const QString &imageHash, int operation) {

@@ -47,7 +47,21 @@ namespace quorvix {
     X(ContainerErrorBadPicture, 4182, false)    /* a picture not named by its contents, or no PNG */   \
     X(ContainerErrorWriteFailed, 4183, false)   /* a file of the working copy could not be written */  \
     X(ContainerErrorNotReadable, 4184, false)   /* neither a container nor a map document */           \
-    X(ContainerErrorUnsafeFolder, 4185, false)  /* a working folder outside the cache root */
+    X(ContainerErrorUnsafeFolder, 4185, false)  /* a working folder outside the cache root */ \
+    X(ContentLineErrorTooLarge, 4300, false)    /* a calendar or card file above the size or count limits */ \
+    X(ContentLineErrorMalformed, 4301, false)   /* unbalanced BEGIN/END, nesting too deep, no text */  \
+    X(ContentLineErrorReadFailed, 4302, false)  /* the file could not be opened or read */             \
+    X(CalendarStoreErrorNoCalendar, 4310, false)    /* the item's calendar is unknown or unsaved */    \
+    X(CalendarStoreErrorInvalidItem, 4311, false)   /* an event without start, or ending before it */  \
+    X(CalendarStoreErrorWriteFailed, 4312, false)   /* a folder or item file could not be written */   \
+    X(CalendarStoreErrorRemoveRefused, 4313, false) /* a calendar this store did not create */         \
+    X(CalendarStoreErrorRemoveFailed, 4314, false)  /* the calendar's folder could not be removed */   \
+    X(CalendarStoreErrorUnknownSource, 4315, false) /* a source that is not one of the store's */      \
+    X(CalendarStoreErrorTooManyItems, 4316, false)  /* a collection above the item count limit */      \
+    X(ContactStoreErrorNotFound, 4320, false)       /* no contact has that identifier */               \
+    X(ContactStoreErrorTooManyCards, 4321, false)   /* more card files than are read */                \
+    X(IcsExportErrorNoDates, 4330, false)           /* no topic to export has a date */                \
+    X(IcsExportErrorWriteFailed, 4331, false)       /* the iCalendar file could not be written */
 
 enum QuorvixErrorCode : int {
 #define QUORVIX_ERROR_CODE_ENUM(name, code, perOperation) name = code,

@@ -1,0 +1,259 @@
+#include "formats/outputs/calendar_exporter.h"
+
+#include "formats/outputs/calendar_export_options.h"
+#include "formats/outputs/calendar_export_prompts.h"
+#include "model/feedback_center.h"
+#include "model/mind_map.h"
+#include "platform/calendar_store.h"
+#include "platform/quorvix_error.h"
+#include "platform/string_table.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace quorvix {
+
+namespace {
+
+const QString kRemindersTitleKey = QStringLiteral("action_export_to_reminders");
+const QString kCalendarTitleKey = QStringLiteral("action_export_to_calendar");
+
+void notify(const QString &titleKey, const QString &message, quint64 state) {
+    FeedbackCenter::feedbackCenter().showEditorNotification(localizedString(titleKey), message, state);
+}
+
+QString countMessage(const char *key, int count) {
+    return localizedString(QString::fromLatin1(key)).arg(count);
+}
+
+// The store may answer on any thread; the export goes on in the main loop.
+void continueOnMainThread(std::function<void()> work) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    else
+        work();
+}
+
+CalendarSource exportSource(const CalendarStore *store, const StoreCalendar &defaultCalendar) {
+    if (!defaultCalendar.isNull() && !defaultCalendar.source.isNull())
+        return defaultCalendar.source;
+    for (const CalendarSource &source : store->sources())
+        if (source.sourceType == CalendarSourceType::Subscribed)
+            return source;
+    return CalendarSource();
+}
+
+} // namespace
+
+CalendarExporter &CalendarExporter::instance() {
+    static CalendarExporter exporter(std::make_shared<CalendarStore>());
+    return exporter;
+}
+
+CalendarExporter::CalendarExporter(std::shared_ptr<CalendarStore> eventStore)
+    : m_eventStore(std::move(eventStore)) {}
+
+CalendarExporter::~CalendarExporter() = default;
+
+void CalendarExporter::setEventStore(std::shared_ptr<CalendarStore> eventStore) {
+    m_eventStore = std::move(eventStore);
+}
+
+void CalendarExporter::exportToReminders(MindMap *mindMap, const QString &title) {
+    instance().doExportToReminders(mindMap, title);
+}
+
+void CalendarExporter::exportToCalendar(MindMap *mindMap, const QString &title) {
+    instance().doExportToCalendar(mindMap, title);
+}
+
+void CalendarExporter::doExportToReminders(MindMap *mindMap, const QString &title) {
+    if (!mindMap || !m_eventStore)
+        return;
+    if (m_eventStore->authorizationStatusForEntityType(CalendarEntityType::Reminder) ==
+        CalendarAuthorizationStatus::Authorized) {
+        addReminders(mindMap, title);
+        return;
+    }
+    m_eventStore->requestAccessToEntityType(
+        CalendarEntityType::Reminder, [this, mindMap, title](bool granted, const QuorvixError &) {
+            if (granted)
+                continueOnMainThread([this, mindMap, title] { addReminders(mindMap, title); });
+        });
+}
+
+void CalendarExporter::doExportToCalendar(MindMap *mindMap, const QString &title) {
+    if (!mindMap || !m_eventStore)
+        return;
+    if (m_eventStore->authorizationStatusForEntityType(CalendarEntityType::Event) ==
+        CalendarAuthorizationStatus::Authorized) {
+        addCalendarEvents(mindMap, title);
+        return;
+    }
+    m_eventStore->requestAccessToEntityType(
+        CalendarEntityType::Event, [this, mindMap, title](bool granted, const QuorvixError &) {
+            if (granted)
+                continueOnMainThread([this, mindMap, title] { addCalendarEvents(mindMap, title); });
+        });
+}
+
+void CalendarExporter::addReminders(MindMap *mindMap, const QString &title) {
+    CalendarExportPrompts *prompts = CalendarExportPrompts::instance();
+    if (prompts && prompts->confirmReminderExport(mindMap, title))
+        doAddReminders(mindMap, title);
+}
+
+void CalendarExporter::addCalendarEvents(MindMap *mindMap, const QString &title) {
+    CalendarExportPrompts *prompts = CalendarExportPrompts::instance();
+    if (!prompts)
+        return;
+    CalendarExportOptions options(mindMap, title);
+    if (!prompts->askCalendarExportOptions(options, mindMap->selectedNode() != nullptr))
+        return;
+    options.setMindMap(mindMap);
+    options.setTitle(title);
+    doAddCalendarEvents(options);
+}
+
+int CalendarExporter::doAddReminders(MindMap *mindMap, const QString &title) {
+    if (!mindMap || !m_eventStore)
+        return 0;
+    CalendarStore &store = *m_eventStore;
+    QList<MindMapNode *> nodes;
+    mindMap->collectHierarchicallyOrderedNodes(nodes);
+
+    const StoreCalendar calendar =
+        CalendarStore::calendarForEntityType(CalendarEntityType::Reminder, getReminderExportSource(), title);
+    QuorvixError error;
+    if (!store.saveCalendar(calendar, &error)) {
+        showReminderError(error.description);
+        return 0;
+    }
+    const auto rollBack = [&store, &calendar](const QString &message) {
+        store.reset();
+        store.removeCalendar(calendar);
+        showReminderError(message);
+    };
+
+    int count = 0;
+    for (MindMapNode *node : std::as_const(nodes)) {
+        const CheckboxMode mode = node->checkboxMode();
+        if (mode != CheckboxCheck && mode != CheckboxProgress)
+            continue;
+        CalendarReminder reminder;
+        reminder.calendarIdentifier = calendar.identifier;
+        reminder.title = node->textAsPlainText();
+        reminder.notes = getReminderNote(node);
+        reminder.completed = node->checkedState();
+        if (!store.saveReminder(reminder, false, &error)) {
+            rollBack(error.description);
+            return 0;
+        }
+        ++count;
+    }
+    if (count == 0) {
+        rollBack(localizedString(QStringLiteral("reminder_export_error_no_checkboxes_found")));
+        return 0;
+    }
+    if (!store.commit(&error)) {
+        rollBack(error.description);
+        return 0;
+    }
+    notify(kRemindersTitleKey, countMessage("export_to_reminders_number_of_reminders_added", count), 0);
+    return count;
+}
+
+int CalendarExporter::doAddCalendarEvents(const CalendarExportOptions &options) {
+    if (!options.mindMap() || !m_eventStore)
+        return 0;
+    CalendarStore &store = *m_eventStore;
+    const QList<MindMapNode *> nodes = collectCalendarNodes(options.mindMap(), options.selectionOnly());
+
+    const StoreCalendar calendar = CalendarStore::calendarForEntityType(
+        CalendarEntityType::Event, getCalendarExportSource(), options.title());
+    QuorvixError error;
+    if (!store.saveCalendar(calendar, &error)) {
+        showCalendarError(error.description);
+        return 0;
+    }
+    const auto rollBack = [&store, &calendar](const QString &message) {
+        store.reset();
+        store.removeCalendar(calendar);
+        showCalendarError(message);
+    };
+    const QString noDates = localizedString(QStringLiteral("calendar_export_error_no_dates_found"));
+
+    qint64 alarmOffset = 0;
+    if (options.reminderDays() > 0) {
+        qint64 days = 0;
+        qint64 hours = 0;
+        options.reminderOffset(&days, &hours);
+        alarmOffset = -(hours * 3600 + (days - 1) * 86400);
+    }
+    const int hour = options.clampedEventHour();
+
+    int count = 0;
+    for (MindMapNode *node : nodes) {
+        if (!node->hasDate())
+            continue;
+        const QDate day = node->date().toLocalTime().date();
+        CalendarEvent event;
+        event.calendarIdentifier = calendar.identifier;
+        event.title = node->textAsPlainText();
+        event.notes = getReminderNote(node);
+        event.allDay = options.allDayEvent();
+        if (event.allDay) {
+            event.start = day.startOfDay();
+            event.end = event.start;
+        } else {
+            event.start = QDateTime(day, QTime(hour, 0));
+            event.end = event.start.addSecs(3600);
+        }
+        if (options.reminderDays() > 0)
+            event.alarmOffsets.append(alarmOffset);
+        if (!store.saveEvent(event, false, &error)) {
+            rollBack(error.description);
+            return 0;
+        }
+        ++count;
+    }
+    if (count == 0) {
+        rollBack(noDates);
+        return 0;
+    }
+    if (!store.commit(&error)) {
+        rollBack(error.description);
+        return 0;
+    }
+    notify(kCalendarTitleKey, countMessage("export_to_calendar_number_of_events_added", count), 0);
+    return count;
+}
+
+CalendarSource CalendarExporter::getReminderExportSource() const {
+    return m_eventStore ? exportSource(m_eventStore.get(), m_eventStore->defaultCalendarForNewReminders())
+                        : CalendarSource();
+}
+
+CalendarSource CalendarExporter::getCalendarExportSource() const {
+    return m_eventStore ? exportSource(m_eventStore.get(), m_eventStore->defaultCalendarForNewEvents())
+                        : CalendarSource();
+}
+
+QString CalendarExporter::getReminderNote(MindMapNode *node) {
+    if (!node || !node->parent())
+        return QString();
+    QStringList path;
+    for (MindMapNode *ancestor = node->parent(); ancestor; ancestor = ancestor->parent())
+        path.prepend(ancestor->textAsPlainText().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return path.join(QLatin1String(" - "));
+}
+
+void CalendarExporter::showReminderError(const QString &message) {
+    notify(kRemindersTitleKey, message, 2);
+}
+
+void CalendarExporter::showCalendarError(const QString &message) {
+    notify(kCalendarTitleKey, message, 2);
+}
+
+} // namespace quorvix

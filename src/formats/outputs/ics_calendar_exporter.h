@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/quorvix_error_codes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quorvix {
+
+class CalendarExportOptions;
+class MindMap;
+struct QuorvixError;
+
+// Writes the dated topics of a map as an iCalendar file (RFC 5545): one event
+// per topic, all-day or at the chosen hour, with an optional display alarm.
+// Lines are joined by CR LF without a break after the last one, folded at
+// UTF-8 character boundaries; the text is UTF-8 without byte order mark.
+class IcsCalendarExporter {
+public:
+    static IcsCalendarExporter &instance();
+
+    // The export command: asks for the file and the options (through the
+    // installed CalendarExportPrompts) and writes the file.
+    static void exportToIcs(MindMap *mindMap, const QString &title);
+
+    // The file's bytes; null when no topic has a date, after an error
+    // notification that says so.
+    QByteArray doExportToIcs(const CalendarExportOptions &options) const;
+    // The file's bytes with that moment as time stamp (tests and the command).
+    QByteArray icsData(const CalendarExportOptions &options, const QDateTime &stamp, int *eventCount) const;
+
+    // Exports into the file, written atomically. A failure to write is shown as
+    // an error notification and answered false; so is a map without dates.
+    bool exportToIcsFile(const CalendarExportOptions &options, const QString &path,
+                         QuorvixError *error = nullptr) const;
+
+    // "yyyyMMdd" of the date in the local time zone; empty for a null date.
+    static QString dateToString(const QDateTime &date);
+    // The moment in UTC: "yyyyMMdd'T'HHmmss'Z'".
+    static QString getTimeStamp(const QDateTime &moment = QDateTime::currentDateTimeUtc());
+    // Every line break replaced by one space.
+    static QString singleLineTitle(const QString &text);
+    // Line breaks become "\n"; comma, semicolon and backslash get a backslash
+    // in front; other control characters but the tab are dropped.
+    static QString escapeParam(const QString &text);
+    // Each line as UTF-8, folded into pieces (see ContentLineWriter::appendFolded).
+    static QList<QByteArray> wrapBuffer(const QStringList &lines);
+    // The title as a file name: characters invalid in file names removed,
+    // spaces kept, cut to the sane length.
+    static QString suggestedFileName(const QString &title);
+
+    static const char *const productIdentifier;
+};
+
+} // namespace quorvix
