@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <iostream>
+
 #include "base/node_shapes.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -29,6 +31,11 @@ protected:
     void SetUp() override {
         map.newMindMap(QString(), false);
         ASSERT_TRUE(dir.isValid());
+        // To look at the files a test writes.
+        if (qEnvironmentVariableIsSet("QUORVIX_KEEP_OUTPUTS")) {
+            dir.setAutoRemove(false);
+            std::cout << "outputs in " << dir.path().toStdString() << std::endl;
+        }
     }
 
     MindMapNode *topic(MindMapNode *parent, const QString &text, QPointF at) {

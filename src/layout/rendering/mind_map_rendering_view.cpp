@@ -241,7 +241,11 @@ bool MindMapRenderingView::writeBitmap(MindMap *map, const QByteArray &fileType,
         plan, progress,
         [&](int band) {
             const int top = band * rows;
-            QImage image(plan.size.width(), std::min(rows, plan.size.height() - top), plan.format());
+            const QSize size(plan.size.width(), std::min(rows, plan.size.height() - top));
+            // Each worker keeps its band image from one band to the next.
+            thread_local QImage image;
+            if (image.size() != size || image.format() != plan.format())
+                image = QImage(size, plan.format());
             if (image.isNull())
                 return PngStreamWriter::Band();
             plan.paintBand(image, top);
