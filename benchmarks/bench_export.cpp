@@ -60,12 +60,13 @@ double residentMegabytes() {
 // The highest resident memory while it lives, sampled every 5 ms.
 class PeakMemory {
 public:
-    PeakMemory() : m_peak(residentMegabytes()), m_thread([this] {
-        while (!m_stop.load()) {
-            m_peak = std::max(m_peak.load(), residentMegabytes());
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }) {}
+    PeakMemory()
+        : m_peak(residentMegabytes()), m_thread([this] {
+              while (!m_stop.load()) {
+                  m_peak = std::max(m_peak.load(), residentMegabytes());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
     ~PeakMemory() { stop(); }
     double stop() {
         if (m_thread.joinable()) {
@@ -213,13 +214,14 @@ void BM_PngBandEncoding(benchmark::State &state) {
     for (auto _ : state) {
         raw = packed = 0;
         for (const QImage &band : bands) {
-            const PngStreamWriter::Band out = PngStreamWriter::compressBand(band, false, false, int(state.range(0)));
+            const PngStreamWriter::Band out =
+                PngStreamWriter::compressBand(band, false, false, int(state.range(0)));
             raw += out.filteredLength;
             packed += out.deflated.size();
         }
     }
-    state.counters["MB_per_s"] = benchmark::Counter(double(raw) / 1048576.0 * state.iterations(),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["MB_per_s"] =
+        benchmark::Counter(double(raw) / 1048576.0 * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["ratio"] = double(raw) / double(std::max<qint64>(1, packed));
 }
 
@@ -246,8 +248,8 @@ void BM_PngImageWriterReference(benchmark::State &state) {
         packed = data.size();
     }
     const double raw = double(block.width()) * block.height() * 3;
-    state.counters["MB_per_s"] = benchmark::Counter(raw / 1048576.0 * state.iterations(),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["MB_per_s"] =
+        benchmark::Counter(raw / 1048576.0 * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["ratio"] = raw / double(std::max<qint64>(1, packed));
 }
 

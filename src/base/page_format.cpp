@@ -12,9 +12,9 @@ struct PaperEntry {
 
 // Exact conversions (mm x 72 / 25.4, in x 72) rounded up to the next point.
 constexpr PaperEntry paperTable[] = {
-    {"A1", 1684, 2384},       {"A2", 1191, 1684},        {"A3", 842, 1191},   {"A4", 596, 842},
-    {"A5", 420, 596},         {"B4", 709, 1001},         {"B5", 499, 709},    {"US Letter", 612, 792},
-    {"US Legal", 612, 1008},  {"US Tabloid", 792, 1224}, {"JIS-B4", 729, 1032}, {"JIS-B5", 516, 729},
+    {"A1", 1684, 2384},      {"A2", 1191, 1684},        {"A3", 842, 1191},     {"A4", 596, 842},
+    {"A5", 420, 596},        {"B4", 709, 1001},         {"B5", 499, 709},      {"US Letter", 612, 792},
+    {"US Legal", 612, 1008}, {"US Tabloid", 792, 1224}, {"JIS-B4", 729, 1032}, {"JIS-B5", 516, 729},
 };
 
 const PaperEntry &entry(int format) {

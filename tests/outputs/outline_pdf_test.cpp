@@ -27,7 +27,8 @@ protected:
         a->setCheckboxMode(CheckboxCheck);
         map.validateElementStates();
     }
-    QString write(OutlineOptions options, int format = PageFormatA4, const QString &name = QStringLiteral("o.pdf")) {
+    QString write(OutlineOptions options, int format = PageFormatA4,
+                  const QString &name = QStringLiteral("o.pdf")) {
         QuorvixError error;
         EXPECT_TRUE(MindMapExporter::exportOutlineToFile(&map, false, options, format, path(name), &error))
             << error.failureReason.toStdString();
@@ -36,7 +37,8 @@ protected:
     QString text(const QString &pdf, int page = 0) {
         QStringList args{QStringLiteral("-layout")};
         if (page > 0)
-            args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+            args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                 << QString::number(page);
         return QString::fromUtf8(tool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-")).out);
     }
     static QStringList lines(const QString &text) {
@@ -82,15 +84,15 @@ TEST_F(OutlinePdfTest, FiltersLeaveTopicsOutAndNothingLeftIsOneBlankPage) {
         OutlineOptions options;
         QStringList expected;
     };
-    for (const Case &c : {Case{0, {"Plan", "Alpha", "Deep one", "Beta with a break"}},
-                          Case{OutlineHiddenTopics, {"Plan", "Alpha", "Deep one",
-                                                     localizedString(QStringLiteral("outline_cell_empty_topic")),
-                                                     "Beta with a break"}},
-                          Case{OutlineOnlyNotes, {"Beta with a break"}},
-                          Case{OutlineOnlyCheckboxes, {"Alpha", "Deep one"}},
-                          Case{OutlineOnlyCheckboxes | OutlineOnlyUnchecked, {"Alpha"}},
-                          Case{OutlineOnlyUnchecked, {"Plan", "Alpha", "Deep one", "Beta with a break"}},
-                          Case{OutlineOnlyDates, {}}}) {
+    for (const Case &c :
+         {Case{0, {"Plan", "Alpha", "Deep one", "Beta with a break"}},
+          Case{OutlineHiddenTopics,
+               {"Plan", "Alpha", "Deep one", localizedString(QStringLiteral("outline_cell_empty_topic")),
+                "Beta with a break"}},
+          Case{OutlineOnlyNotes, {"Beta with a break"}}, Case{OutlineOnlyCheckboxes, {"Alpha", "Deep one"}},
+          Case{OutlineOnlyCheckboxes | OutlineOnlyUnchecked, {"Alpha"}},
+          Case{OutlineOnlyUnchecked, {"Plan", "Alpha", "Deep one", "Beta with a break"}},
+          Case{OutlineOnlyDates, {}}}) {
         SCOPED_TRACE(c.options);
         const QString pdf = write(c.options);
         EXPECT_EQ(lines(text(pdf)), c.expected);
@@ -106,7 +108,8 @@ TEST_F(OutlinePdfTest, IndentsByLevelAndCheckboxRoom) {
     EXPECT_NEAR(wordLeft(plain).value(QStringLiteral("Plan")), x0, 1.5);
     EXPECT_NEAR(wordLeft(plain).value(QStringLiteral("Alpha")), x0 + 11.25, 1.5);
     EXPECT_NEAR(wordLeft(plain).value(QStringLiteral("Deep")), x0 + 22.5, 1.5);
-    const QString boxes = write(OutlineHierarchy | OutlineCheckboxes, PageFormatA4, QStringLiteral("boxes.pdf"));
+    const QString boxes =
+        write(OutlineHierarchy | OutlineCheckboxes, PageFormatA4, QStringLiteral("boxes.pdf"));
     PdfOutlineGenerator generator(&map, false, OutlineHierarchy | OutlineCheckboxes, PageFormatA4);
     ASSERT_FALSE(generator.generateOutline().isEmpty());
     const double room = generator.topicLineHeight() * 0.7 + 3.6;
@@ -138,10 +141,11 @@ TEST_F(OutlinePdfTest, LongNotesRunOnOverPagesAndTopicsStartWhereTheyFit) {
         EXPECT_EQ(all.value(first + i - 1), QStringLiteral("Note line %1 of a long note.").arg(i));
     EXPECT_EQ(all.last(), QStringLiteral("Gamma after the note"));
     // A page the note fills ends 20 mm above the writable bottom: no text in the last 40 mm.
-    const QString html = QString::fromUtf8(
-        tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                           QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")})
-            .out);
+    const QString html =
+        QString::fromUtf8(tool(QStringLiteral("pdftotext"),
+                               {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")})
+                              .out);
     static const QRegularExpression yMax(QStringLiteral("yMax=\"([0-9.]+)\""));
     double lowest = 0;
     for (auto it = yMax.globalMatch(html); it.hasNext();)

@@ -57,11 +57,13 @@ protected:
     static QString pdfInfo(const QString &file, const QString &field, int page = 0) {
         QStringList args;
         if (page > 0)
-            args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+            args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                 << QString::number(page);
         const ToolResult info = tool(QStringLiteral("pdfinfo"), args << file);
         for (const QByteArray &line : info.out.split('\n')) {
             const QString text = QString::fromUtf8(line);
-            const QString key = page > 0 ? QStringLiteral("Page %1 %2:").arg(page, 4).arg(field) : field + u':';
+            const QString key =
+                page > 0 ? QStringLiteral("Page %1 %2:").arg(page, 4).arg(field) : field + u':';
             if (text.startsWith(key))
                 return text.mid(key.size()).trimmed();
         }

@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "formats/document/export_formats.h"
-#include "platform/string_table.h"
 #include "formats/outputs/mind_map_exporter.h"
 #include "formats/outputs/pdf_link_annotator.h"
 #include "layout/mind_map_paint_selection.h"
@@ -20,6 +19,7 @@
 #include "model/feedback_center.h"
 #include "model/mind_map_relation.h"
 #include "model/node_group.h"
+#include "platform/string_table.h"
 #include "styles/mind_map_style.h"
 #include "styles/relation_style.h"
 
@@ -77,19 +77,21 @@ TEST_F(PictureExportTest, PdfPageAtPointsPerUnitWithLinksOverTheLinkedTopics) {
     ASSERT_FALSE(pdf.isEmpty()) << error.failureReason.toStdString();
     ASSERT_TRUE(MindMapExporter::writeDataToFile(pdf, path("map.pdf")));
     EXPECT_EQ(pdfInfo(path("map.pdf"), QStringLiteral("Pages")), QStringLiteral("1"));
-    EXPECT_EQ(pdfInfo(path("map.pdf"), QStringLiteral("Page size")),
-              QStringLiteral("%1 x %2 pts").arg(std::ceil(b.width() * 0.54)).arg(std::ceil(b.height() * 0.54)));
+    EXPECT_EQ(
+        pdfInfo(path("map.pdf"), QStringLiteral("Page size")),
+        QStringLiteral("%1 x %2 pts").arg(std::ceil(b.width() * 0.54)).arg(std::ceil(b.height() * 0.54)));
 
     // Every link annotation qpdf finds, with its address and rectangle (PDF space, y up).
     QMap<QString, QRectF> links;
-    const QJsonObject objects = qpdfJson(path("map.pdf")).object().value(QStringLiteral("qpdf")).toArray().at(1)
-                                    .toObject();
+    const QJsonObject objects =
+        qpdfJson(path("map.pdf")).object().value(QStringLiteral("qpdf")).toArray().at(1).toObject();
     for (const QJsonValue &value : objects) {
         const QJsonObject object = value.toObject().value(QStringLiteral("value")).toObject();
         if (object.value(QStringLiteral("/Subtype")).toString() != QStringLiteral("/Link"))
             continue;
         const QJsonArray r = object.value(QStringLiteral("/Rect")).toArray();
-        const QString uri = object.value(QStringLiteral("/A")).toObject().value(QStringLiteral("/URI")).toString();
+        const QString uri =
+            object.value(QStringLiteral("/A")).toObject().value(QStringLiteral("/URI")).toString();
         links.insert(uri.mid(2), QRectF(QPointF(r[0].toDouble(), r[1].toDouble()),
                                         QPointF(r[2].toDouble(), r[3].toDouble())));
     }
@@ -102,7 +104,8 @@ TEST_F(PictureExportTest, PdfPageAtPointsPerUnitWithLinksOverTheLinkedTopics) {
                                         : QStringLiteral("mailto:someone@example.org");
         const QRectF inPdf = links.value(url);
         // Back to map units: the link lies inside its topic.
-        const QPointF centre((inPdf.center().x()) / 0.54 + b.x(), (pageHeight - inPdf.center().y()) / 0.54 + b.y());
+        const QPointF centre((inPdf.center().x()) / 0.54 + b.x(),
+                             (pageHeight - inPdf.center().y()) / 0.54 + b.y());
         EXPECT_TRUE(node->bounds().contains(centre)) << url.toStdString();
         EXPECT_GT(inPdf.width(), 2);
     }
@@ -120,10 +123,10 @@ TEST_F(PictureExportTest, AnnotatorKeepsOnlyWebAndMailAddresses) {
                                       {QRectF(10, 70, 20, 20), QUrl(QStringLiteral("x-app://open"))}};
     EXPECT_EQ(PdfLinkAnnotator::addLinkAnnotations(pdf, 0, areas), pdf);
     QuorvixError error;
-    EXPECT_TRUE(PdfLinkAnnotator::addLinkAnnotations(QByteArray("not a pdf"), 0,
-                                                     {{QRectF(0, 0, 5, 5), QUrl(QStringLiteral("https://a.b"))}},
-                                                     &error)
-                    .isNull());
+    EXPECT_TRUE(
+        PdfLinkAnnotator::addLinkAnnotations(
+            QByteArray("not a pdf"), 0, {{QRectF(0, 0, 5, 5), QUrl(QStringLiteral("https://a.b"))}}, &error)
+            .isNull());
     EXPECT_FALSE(error.isNull());
 }
 
@@ -134,9 +137,9 @@ TEST_F(PictureExportTest, EpsHasABoundingBoxInsideThePage) {
     ASSERT_TRUE(eps.startsWith("%!PS-Adobe-3.0 EPSF-3.0")) << error.failureReason.toStdString();
     ASSERT_TRUE(MindMapExporter::writeDataToFile(eps, path("map.eps")));
     MindMapRenderingView view(&map, false);
-    const ToolResult bbox = runTool(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
-                                                           QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
-                                                           QStringLiteral("-sDEVICE=bbox"), path("map.eps")});
+    const ToolResult bbox = runTool(
+        QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                               QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=bbox"), path("map.eps")});
     ASSERT_TRUE(toolAvailable(QStringLiteral("gs")));
     const QList<QByteArray> fields = bbox.err.split('\n').first().split(' ');
     ASSERT_EQ(fields.size(), 5) << bbox.err.constData();
@@ -164,10 +167,11 @@ TEST_F(PictureExportTest, BitmapSizesByScaleAndFileType) {
         QuorvixError error;
         ASSERT_TRUE(MindMapExporter::exportBitmapToFile(&map, c.type, options, file, &error))
             << error.failureReason.toStdString();
-        const QString expected = QStringLiteral("%1x%2").arg(std::round(b.width() * c.scale)).arg(
-            std::round(b.height() * c.scale));
-        const ToolResult identify = tool(QStringLiteral("identify"), {QStringLiteral("-format"),
-                                                                       QStringLiteral("%wx%h"), file});
+        const QString expected = QStringLiteral("%1x%2")
+                                     .arg(std::round(b.width() * c.scale))
+                                     .arg(std::round(b.height() * c.scale));
+        const ToolResult identify =
+            tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), file});
         EXPECT_EQ(QString::fromUtf8(identify.out), expected);
         if (QByteArray(c.type) == "tiff") {
             const ToolResult info = tool(QStringLiteral("tiffinfo"), {file});
@@ -208,8 +212,8 @@ TEST_F(PictureExportTest, BandedPngEqualsTheWholePictureAndKeepsTransparency) {
         // The corner is background: clear, or the map's own colour.
         EXPECT_EQ(qAlpha(s.pixel(1, 1)), transparent ? 0 : 255);
         const QRectF b = MindMapPainter::visualAreaToImageBounds(map.getVisualArea(false));
-        const QPoint fill = (theme->bounds().center() + QPointF(-theme->bounds().width() / 2 + 6, 0) - b.topLeft())
-                                .toPoint();
+        const QPoint fill =
+            (theme->bounds().center() + QPointF(-theme->bounds().width() / 2 + 6, 0) - b.topLeft()).toPoint();
         EXPECT_EQ(qAlpha(s.pixel(fill)), 255);
         EXPECT_TRUE(nearColor(s.pixelColor(fill), QColor::fromRgbF(0.9, 0.2, 0.2)));
     }
@@ -234,8 +238,7 @@ TEST_F(PictureExportTest, PictureBeyondFourGigabytesIsRefusedAndTheFileLeftAlone
     for (int format : {ExportFormatPng, ExportFormatTiff}) {
         QuorvixError error;
         EXPECT_FALSE(MindMapExporter::exportToFile(&map, format, tooLarge, path("keep.png"), &error));
-        EXPECT_EQ(error.failureReason,
-                  localizedString(QStringLiteral("export_image_too_large_error")));
+        EXPECT_EQ(error.failureReason, localizedString(QStringLiteral("export_image_too_large_error")));
         EXPECT_TRUE(MindMapRenderingView::createImageWithMindMap(&map, tooLarge).isNull());
     }
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));

@@ -18,9 +18,10 @@ TEST(PrintTiling, PaperTableWithA1ForUnknownCodes) {
         const char *name;
         QSizeF size;
     };
-    for (const Case &c : {Case{0, "A1", {1684, 2384}}, Case{3, "A4", {596, 842}}, Case{7, "US Letter", {612, 792}},
-                          Case{9, "US Tabloid", {792, 1224}}, Case{11, "JIS-B5", {516, 729}},
-                          Case{12, "A1", {1684, 2384}}, Case{-1, "A1", {1684, 2384}}}) {
+    for (const Case &c :
+         {Case{0, "A1", {1684, 2384}}, Case{3, "A4", {596, 842}}, Case{7, "US Letter", {612, 792}},
+          Case{9, "US Tabloid", {792, 1224}}, Case{11, "JIS-B5", {516, 729}}, Case{12, "A1", {1684, 2384}},
+          Case{-1, "A1", {1684, 2384}}}) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(pageFormatSize(c.code), c.size);
         EXPECT_EQ(pageFormatName(c.code), QString::fromLatin1(c.name));
@@ -69,7 +70,11 @@ TEST(PrintTiling, OrientationWithFewerPagesAndTheAreasOwnOnATie) {
                           Case{{0, 0}, 1.0, 1, 1, true},       // empty area: one page
                           Case{{1000, 500}, 2.0, 3, 2, false}, // the tile scale grows the area first
                           Case{{600, 3000}, 1.0, 1, 6, false}}) { // 1 x 6 landscape beats 2 x 4 upright
-        SCOPED_TRACE(QStringLiteral("%1 x %2 at %3").arg(c.area.width()).arg(c.area.height()).arg(c.scale).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 x %2 at %3")
+                         .arg(c.area.width())
+                         .arg(c.area.height())
+                         .arg(c.scale)
+                         .toStdString());
         const PrintMatrix grid = PrintUtils::calcPrintMatrix(c.area, a4, c.scale);
         EXPECT_EQ(grid.columns(), c.columns);
         EXPECT_EQ(grid.rows(), c.rows);

@@ -74,8 +74,9 @@ TEST_F(TiledPrintTest, TileScaledGridOfA4PagesWithCornerMarks) {
         ASSERT_EQ(image.size(), QSize(842 * 4, 596 * 4));
         const auto at = [&](double x, double y) { return image.pixelColor(int(x * 4), int(y * 4)); };
         const double left = m - 0.5, top = m - 0.5, right = 842 - m + 0.5, bottom = 596 - m + 0.5;
-        for (QPointF mark : {QPointF(left + 9, top), QPointF(left, top + 9), QPointF(right - 9, bottom),
-                             QPointF(right, bottom - 9), QPointF(right - 9, top), QPointF(left, bottom - 9)}) {
+        for (QPointF mark :
+             {QPointF(left + 9, top), QPointF(left, top + 9), QPointF(right - 9, bottom),
+              QPointF(right, bottom - 9), QPointF(right - 9, top), QPointF(left, bottom - 9)}) {
             const QColor c = at(mark.x(), mark.y());
             EXPECT_LT(c.lightness(), 250) << mark.x() << "," << mark.y();
             EXPECT_TRUE(qAbs(c.red() - c.blue()) < 12) << "grey, not coloured";
@@ -109,8 +110,8 @@ TEST_F(TiledPrintTest, PrintJobShowsThePdfAndFailsWhenItCannotOpen) {
         return true;
     });
     map.setCustomTitle(QStringLiteral("Plan/B"));
-    ASSERT_TRUE(TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintTileFit, 1.0, PageFormatUSLetter,
-                                                             PageBorderRectangle));
+    ASSERT_TRUE(TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintTileFit, 1.0,
+                                                             PageFormatUSLetter, PageBorderRectangle));
     EXPECT_TRUE(opened.endsWith(QStringLiteral(".pdf")));
     EXPECT_FALSE(QFileInfo(opened).fileName().contains(u'/'));
     EXPECT_EQ(pdfInfo(opened, QStringLiteral("Page size")).left(13), QStringLiteral("792 x 612 pts"));

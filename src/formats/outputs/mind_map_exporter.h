@@ -32,9 +32,9 @@ public:
                              const QString &path, QuorvixError *error = nullptr,
                              RenderProgress *progress = nullptr);
     // Any bitmap type of the image writer into a file.
-    static bool exportBitmapToFile(MindMap *map, const QByteArray &fileType, const MindMapExportOptions &options,
-                                   const QString &path, QuorvixError *error = nullptr,
-                                   RenderProgress *progress = nullptr);
+    static bool exportBitmapToFile(MindMap *map, const QByteArray &fileType,
+                                   const MindMapExportOptions &options, const QString &path,
+                                   QuorvixError *error = nullptr, RenderProgress *progress = nullptr);
     // The outline PDF into a file.
     static bool exportOutlineToFile(MindMap *map, bool selectionOnly, OutlineOptions options, int pageFormat,
                                     const QString &path, QuorvixError *error = nullptr,

@@ -36,7 +36,8 @@ QByteArray PdfLinkAnnotator::addLinkAnnotations(const QByteArray &pdf, int pageI
             return QByteArray();
         }
         QPDFObjectHandle page = pages[size_t(pageIndex)].getObjectHandle();
-        const QPDFObjectHandle::Rectangle media = pages[size_t(pageIndex)].getMediaBox().getArrayAsRectangle();
+        const QPDFObjectHandle::Rectangle media =
+            pages[size_t(pageIndex)].getMediaBox().getArrayAsRectangle();
         QPDFObjectHandle annots = page.getKey("/Annots");
         if (!annots.isArray())
             annots = QPDFObjectHandle::newArray();

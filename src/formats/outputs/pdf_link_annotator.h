@@ -15,8 +15,8 @@ class PdfLinkAnnotator {
 public:
     // `areas` are in the page's points, y downwards from its top edge. Answers the
     // rewritten document, or null (error filled) when the PDF cannot be read.
-    static QByteArray addLinkAnnotations(const QByteArray &pdf, int pageIndex, const QList<PdfLinkArea> &areas,
-                                         QuorvixError *error = nullptr);
+    static QByteArray addLinkAnnotations(const QByteArray &pdf, int pageIndex,
+                                         const QList<PdfLinkArea> &areas, QuorvixError *error = nullptr);
 };
 
 } // namespace quorvix

@@ -38,7 +38,8 @@ QuorvixError outlineError(const char *reasonKey) {
 // One line of a topic: line breaks become spaces.
 QString singleLine(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (QChar c : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+    for (QChar c :
+         {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
         text.replace(c, u' ');
     return text;
 }
@@ -287,7 +288,8 @@ QRectF PdfOutlineGenerator::drawDateIcon(MindMapNode *node, double indent) {
     const QRectF d = emitLine(node->dateText(), m_noteFont, indent + LevelIndent, false);
     const double side = std::min(d.height(), LevelIndent);
     if (!m_calendarIcon.isNull() && side > 0)
-        m_painter->drawImage(QRectF(X0 + indent, d.y() + (d.height() - side) * 0.5, side, side), m_calendarIcon);
+        m_painter->drawImage(QRectF(X0 + indent, d.y() + (d.height() - side) * 0.5, side, side),
+                             m_calendarIcon);
     return d;
 }
 

@@ -42,7 +42,8 @@ public:
                 int band;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop || nextBand >= bandCount || nextBand < consumed + window; });
+                    changed.wait(
+                        lock, [&] { return stop || nextBand >= bandCount || nextBand < consumed + window; });
                     if (stop || nextBand >= bandCount)
                         return;
                     band = nextBand++;

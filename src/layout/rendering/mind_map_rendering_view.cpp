@@ -65,9 +65,9 @@ struct BitmapPlan {
         painter.translate(-bounds.x() * scale, -bounds.y() * scale - top);
         painter.scale(scale, scale);
         const QRectF clip(bounds.x(), bounds.y() + top / scale, bounds.width(), band.height() / scale);
-        MindMapPainter::paintMindMap(painter, selection.get(), PaintReadOnlyPass,
-                                     clip.adjusted(-BandCullMargin, -BandCullMargin, BandCullMargin,
-                                                   BandCullMargin));
+        MindMapPainter::paintMindMap(
+            painter, selection.get(), PaintReadOnlyPass,
+            clip.adjusted(-BandCullMargin, -BandCullMargin, BandCullMargin, BandCullMargin));
     }
 };
 
@@ -94,7 +94,8 @@ bool makePlan(MindMap *map, const MindMapExportOptions &options, BitmapPlan &pla
 // Runs the bands, reporting to the caller's progress or to one of its own when
 // the picture has more than one band.
 template <typename Result>
-bool runBands(const BitmapPlan &plan, RenderProgress *progress, const typename BandPipeline<Result>::Work &work,
+bool runBands(const BitmapPlan &plan, RenderProgress *progress,
+              const typename BandPipeline<Result>::Work &work,
               const std::function<bool(int, Result &)> &consume, QuorvixError *error) {
     std::unique_ptr<RenderProgress> own;
     const int count = plan.bandCount();
@@ -105,18 +106,19 @@ bool runBands(const BitmapPlan &plan, RenderProgress *progress, const typename B
     MindMapPainter::prepareReadOnlyPasses(plan.selection.get(), 0);
     const int threads = BandPipeline<Result>::defaultThreadCount();
     bool cancelled = false;
-    const bool complete = BandPipeline<Result>::run(count, threads, threads + 2, work, [&](int band, Result &r) {
-        if (!consume(band, r))
-            return false;
-        if (progress) {
-            progress->setFraction(double(band + 1) / count);
-            if (progress->isCancelled()) {
-                cancelled = band + 1 < count;
-                return !cancelled;
+    const bool complete =
+        BandPipeline<Result>::run(count, threads, threads + 2, work, [&](int band, Result &r) {
+            if (!consume(band, r))
+                return false;
+            if (progress) {
+                progress->setFraction(double(band + 1) / count);
+                if (progress->isCancelled()) {
+                    cancelled = band + 1 < count;
+                    return !cancelled;
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        });
     if (cancelled)
         setError(error, exportError("export_cancelled_error"));
     return complete;
@@ -276,8 +278,8 @@ bool MindMapRenderingView::writeBitmap(MindMap *map, const QByteArray &fileType,
 }
 
 QByteArray MindMapRenderingView::bitmapDataWithMindMap(MindMap *map, const QByteArray &fileType,
-                                                       const MindMapExportOptions &options, QuorvixError *error,
-                                                       RenderProgress *progress) {
+                                                       const MindMapExportOptions &options,
+                                                       QuorvixError *error, RenderProgress *progress) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);

@@ -64,12 +64,14 @@ public:
                                           QuorvixError *error = nullptr);
     // The picture in a bitmap file type of the image writer ("png", "tiff", "jpeg", "bmp" ...).
     static QByteArray bitmapDataWithMindMap(MindMap *map, const QByteArray &fileType,
-                                            const MindMapExportOptions &options, QuorvixError *error = nullptr,
+                                            const MindMapExportOptions &options,
+                                            QuorvixError *error = nullptr,
                                             RenderProgress *progress = nullptr);
     // Writes the picture to a device. PNG is streamed band by band; other types
     // are painted whole and handed to the image writer.
     static bool writeBitmap(MindMap *map, const QByteArray &fileType, const MindMapExportOptions &options,
-                            QIODevice *device, QuorvixError *error = nullptr, RenderProgress *progress = nullptr);
+                            QIODevice *device, QuorvixError *error = nullptr,
+                            RenderProgress *progress = nullptr);
     // The zlib level of streamed PNG pictures (fast; maps are mostly flat colour).
     static int pngCompressionLevel();
     static void setPngCompressionLevel(int level);

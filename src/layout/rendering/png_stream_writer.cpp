@@ -154,9 +154,9 @@ bool PngStreamWriter::writeHeader() {
     QByteArray header;
     appendBigEndian(header, quint32(m_size.width()));
     appendBigEndian(header, quint32(m_size.height()));
-    header.append(char(8));                // bit depth
+    header.append(char(8));               // bit depth
     header.append(char(m_alpha ? 6 : 2)); // RGBA or RGB
-    header.append(3, char(0));             // deflate, adaptive filters, no interlace
+    header.append(3, char(0));            // deflate, adaptive filters, no interlace
     if (!writeChunk("IHDR", header))
         return false;
     if (m_dotsPerMeter > 0) {

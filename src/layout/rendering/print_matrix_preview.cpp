@@ -31,9 +31,9 @@ void PrintMatrixPreview::paint(QPainter &painter, const QRectF &bounds) const {
         QPainterPath path;
         for (qint64 c = 0; c < m_printMatrix.columns(); ++c)
             for (qint64 r = 0; r < m_printMatrix.rows(); ++r)
-                path.addRect(QRectF(x0 + c * pageW * factor, y0 + r * pageH * factor, pageW * factor,
-                                    pageH * factor)
-                                 .adjusted(2, 2, -2, -2));
+                path.addRect(
+                    QRectF(x0 + c * pageW * factor, y0 + r * pageH * factor, pageW * factor, pageH * factor)
+                        .adjusted(2, 2, -2, -2));
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(QColor(Qt::darkGray), 1));
         painter.setBrush(Qt::white);

@@ -44,7 +44,8 @@ bool PrintPreview::showPdf(const QByteArray &pdf, const QString &jobTitle, Quorv
     QString name = stringByRemovingInvalidFileNameCharsAllowSpaces(jobTitle, true).trimmed();
     if (name.isEmpty())
         name = localizedString(QStringLiteral("mindmap_mindmap"));
-    const QString path = QDir(printFolder()).filePath(stringWithSaneFileNameLength(name) + QStringLiteral(".pdf"));
+    const QString path =
+        QDir(printFolder()).filePath(stringWithSaneFileNameLength(name) + QStringLiteral(".pdf"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
         return fail();

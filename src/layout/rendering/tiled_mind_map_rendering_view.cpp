@@ -29,7 +29,8 @@ QuorvixError printError(const char *reasonKey) {
 } // namespace
 
 TiledMindMapRenderingView::TiledMindMapRenderingView(MindMap *map, bool selectionOnly, quint64 printMode,
-                                                     double tileScale, const QSizeF &pageSize, quint64 options)
+                                                     double tileScale, const QSizeF &pageSize,
+                                                     quint64 options)
     : m_selection(MindMapPaintSelection::mindMapPaintSelection(map, selectionOnly)), m_printMode(printMode),
       m_tileScale(tileScale), m_options(options) {
     const QRectF area = m_selection->visualArea();
@@ -41,9 +42,9 @@ TiledMindMapRenderingView::TiledMindMapRenderingView(MindMap *map, bool selectio
     case PrintTileFit:
     case PrintTileScaled: {
         const QRectF p = visualAreaToPrintBounds(area);
-        m_printMatrix = PrintUtils::calcPrintMatrix(p.size() * PrintPointsPerMapUnit,
-                                                    pageSize - QSizeF(PrintPageMargins, PrintPageMargins),
-                                                    tileScale);
+        m_printMatrix =
+            PrintUtils::calcPrintMatrix(p.size() * PrintPointsPerMapUnit,
+                                        pageSize - QSizeF(PrintPageMargins, PrintPageMargins), tileScale);
         break;
     }
     default:
@@ -57,7 +58,8 @@ TiledMindMapRenderingView::TiledMindMapRenderingView(MindMap *map, bool selectio
 TiledMindMapRenderingView::~TiledMindMapRenderingView() = default;
 
 QRectF TiledMindMapRenderingView::frame() const {
-    return QRectF(0, 0, m_printMatrix.columns() * m_pageSize.width(), m_printMatrix.rows() * m_pageSize.height());
+    return QRectF(0, 0, m_printMatrix.columns() * m_pageSize.width(),
+                  m_printMatrix.rows() * m_pageSize.height());
 }
 
 QRectF TiledMindMapRenderingView::rectForPage(int page) const {
@@ -110,7 +112,8 @@ void TiledMindMapRenderingView::drawPageBounds(QPainter &painter, const QRectF &
     } else if (options & PageBorderCornerMarks) {
         const double l = 18;
         const QPointF corners[] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
-        const QPointF along[][2] = {{{l, 0}, {0, l}}, {{-l, 0}, {0, l}}, {{-l, 0}, {0, -l}}, {{l, 0}, {0, -l}}};
+        const QPointF along[][2] = {
+            {{l, 0}, {0, l}}, {{-l, 0}, {0, l}}, {{-l, 0}, {0, -l}}, {{l, 0}, {0, -l}}};
         for (int i = 0; i < 4; ++i) {
             path.moveTo(corners[i] + along[i][0]);
             path.lineTo(corners[i]);
@@ -136,7 +139,8 @@ bool TiledMindMapRenderingView::print(QPagedPaintDevice *device, QuorvixError *e
     const bool portrait = m_printMatrix.isPortrait();
     const QSizeF paper = portrait ? m_pageSize : m_pageSize.transposed();
     const QPageLayout layout(QPageSize(paper.toSize(), QString(), QPageSize::ExactMatch),
-                             portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
+                             portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
+                             QMarginsF(0, 0, 0, 0));
     if (!device->setPageLayout(layout)) {
         setError(error, printError("export_pdf_error"));
         return false;
@@ -172,7 +176,8 @@ bool TiledMindMapRenderingView::writePdf(QIODevice *device, QuorvixError *error)
 bool TiledMindMapRenderingView::printMindMapTiled(MindMap *map, bool selectionOnly, quint64 printMode,
                                                   double tileScale, int pageFormat, quint64 options,
                                                   QuorvixError *error) {
-    TiledMindMapRenderingView view(map, selectionOnly, printMode, tileScale, pageFormatSize(pageFormat), options);
+    TiledMindMapRenderingView view(map, selectionOnly, printMode, tileScale, pageFormatSize(pageFormat),
+                                   options);
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
