@@ -298,7 +298,7 @@ double RelationPath::routeRoundRadius() const {
 }
 
 void RelationPath::applyToPath(QPainterPath &path, double flatness) {
-    m_fillPath = false;
+    bool filled = false;
     if (m_hasLeadIn) {
         path.moveTo(leadInPoint);
         if (leadInRadius < 1.0)
@@ -312,15 +312,15 @@ void RelationPath::applyToPath(QPainterPath &path, double flatness) {
     switch (m_bezierStyle) {
     case BezierCubic:
         if (autoStraighten && (std::abs(p3.x() - p0.x()) <= 2.0 || std::abs(p3.y() - p0.y()) <= 2.0))
-            appendStraightStep(path);
+            filled = appendStraightStep(path);
         else
-            appendCurveStep(path, flatness);
+            filled = appendCurveStep(path, flatness);
         break;
     case BezierCustomCurve:
-        appendCurveStep(path, flatness);
+        filled = appendCurveStep(path, flatness);
         break;
     case BezierStraight:
-        appendStraightStep(path);
+        filled = appendStraightStep(path);
         break;
     case BezierOrthogonal:
         appendOrthogonalRoute(path, false);
@@ -329,20 +329,24 @@ void RelationPath::applyToPath(QPainterPath &path, double flatness) {
         appendOrthogonalRoute(path, true);
         break;
     }
+    // Stored only when it changes: export bands build the same line on several
+    // threads at once, and then every one of them finds the value already set.
+    if (m_fillPath != filled)
+        m_fillPath = filled;
 }
 
-void RelationPath::appendCurveStep(QPainterPath &path, double flatness) {
+bool RelationPath::appendCurveStep(QPainterPath &path, double flatness) {
     const QPointF chord = p3 - p0;
     if (flatness > 1.0 && dot(chord, chord) > 10000.0) {
         appendFlattenedCurve(path, p0, p1, p2, p3);
-        return;
+        return false;
     }
     const double tw = static_cast<double>(taperWidth);
     const QPointF d = taperWidth > 0 ? derivative(0.0) : derivative(1.0);
     const double length = vectorNorm(d);
     if (taperWidth == 0 || length == 0.0) {
         path.cubicTo(p1, p2, p3);
-        return;
+        return false;
     }
     const QPointF n = QPointF(-d.y(), d.x()) * (tw / length);
     if (taperWidth > 0) {
@@ -354,16 +358,16 @@ void RelationPath::appendCurveStep(QPainterPath &path, double flatness) {
         path.cubicTo(p2 + kTaperNear * n, p1 + kTaperFar * n, p0);
         path.cubicTo(p1 - kTaperFar * n, p2 - kTaperNear * n, p3 - n);
     }
-    closeTaper(path);
+    return closeTaper(path);
 }
 
-void RelationPath::appendStraightStep(QPainterPath &path) {
+bool RelationPath::appendStraightStep(QPainterPath &path) {
     const double tw = static_cast<double>(taperWidth);
     const QPointF d = taperWidth > 0 ? derivative(0.0) : derivative(1.0);
     const double length = vectorNorm(d);
     if (taperWidth == 0 || length == 0.0) {
         path.lineTo(p3);
-        return;
+        return false;
     }
     const QPointF n = QPointF(-d.y(), d.x()) * (tw / length);
     if (taperWidth > 0) {
@@ -375,13 +379,13 @@ void RelationPath::appendStraightStep(QPainterPath &path) {
         path.lineTo(p0);
         path.lineTo(p3 - n);
     }
-    closeTaper(path);
+    return closeTaper(path);
 }
 
-void RelationPath::closeTaper(QPainterPath &path) {
+bool RelationPath::closeTaper(QPainterPath &path) {
     path.closeSubpath();
     path.moveTo(p3);
-    m_fillPath = true;
+    return true;
 }
 
 void RelationPath::appendOrthogonalRoute(QPainterPath &path, bool rounded) {

@@ -109,10 +109,11 @@ public:
 private:
     // The smallest corner radius over the segments of an orthogonal route.
     double routeRoundRadius() const;
-    void appendCurveStep(QPainterPath &path, double flatness);
-    void appendStraightStep(QPainterPath &path);
+    // Each answers whether it closed a tapered outline that is to be filled.
+    bool appendCurveStep(QPainterPath &path, double flatness);
+    bool appendStraightStep(QPainterPath &path);
     void appendOrthogonalRoute(QPainterPath &path, bool rounded);
-    void closeTaper(QPainterPath &path);
+    bool closeTaper(QPainterPath &path);
 
     QPointF m_customOffset;
     QPointF m_p12;

@@ -3,6 +3,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/line_breaks.h"
@@ -131,6 +132,92 @@ QColor withAlpha(const QColor &color, double alpha) {
     QColor c = color;
     c.setAlphaF(c.alphaF() * alpha);
     return c;
+}
+
+namespace {
+
+struct StrokeClipper {
+    const QRectF &rect;
+    double pieceLimit;
+    QPainterPath out;
+    bool penAt = false; // the output's current point is the input's current point
+
+    static QRectF hull(std::initializer_list<QPointF> points) {
+        double x0 = 1.0e300, y0 = 1.0e300, x1 = -1.0e300, y1 = -1.0e300;
+        for (const QPointF &p : points) {
+            x0 = std::min(x0, p.x());
+            y0 = std::min(y0, p.y());
+            x1 = std::max(x1, p.x());
+            y1 = std::max(y1, p.y());
+        }
+        return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    }
+    // Closed intersection: a hull of zero width still counts.
+    bool reaches(const QRectF &h) const {
+        return h.left() <= rect.right() && h.right() >= rect.left() && h.top() <= rect.bottom() &&
+               h.bottom() >= rect.top();
+    }
+    void line(QPointF from, QPointF to) {
+        if (!reaches(hull({from, to}))) {
+            penAt = false;
+            return;
+        }
+        if (!penAt)
+            out.moveTo(from);
+        out.lineTo(to);
+        penAt = true;
+    }
+    void cubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, int depth) {
+        const QRectF h = hull({p0, c1, c2, p3});
+        if (!reaches(h)) {
+            penAt = false;
+            return;
+        }
+        if (depth == 0 || std::max(h.width(), h.height()) <= pieceLimit) {
+            if (!penAt)
+                out.moveTo(p0);
+            out.cubicTo(c1, c2, p3);
+            penAt = true;
+            return;
+        }
+        // de Casteljau at t = 0.5
+        const QPointF a = (p0 + c1) / 2, b = (c1 + c2) / 2, c = (c2 + p3) / 2;
+        const QPointF d = (a + b) / 2, e = (b + c) / 2, m = (d + e) / 2;
+        cubic(p0, a, d, m, depth - 1);
+        cubic(m, e, c, p3, depth - 1);
+    }
+};
+
+} // namespace
+
+QPainterPath clipPathForStroke(const QPainterPath &path, const QRectF &rect) {
+    StrokeClipper clipper{rect, std::max({rect.width(), rect.height(), 1.0}), QPainterPath(), false};
+    QPointF current;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element &e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            current = e;
+            clipper.penAt = false;
+            break;
+        case QPainterPath::LineToElement:
+            clipper.line(current, e);
+            current = e;
+            break;
+        case QPainterPath::CurveToElement: {
+            if (i + 2 >= path.elementCount())
+                return path; // malformed: leave it whole
+            const QPointF c1 = e, c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            clipper.cubic(current, c1, c2, end, 24);
+            current = end;
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    return clipper.out;
 }
 
 } // namespace quorvix

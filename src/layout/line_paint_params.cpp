@@ -79,7 +79,20 @@ void LinePaintParams::strokePath(const QPainterPath &path, bool fill) {
         params.join = Qt::RoundJoin;
         fillPath(painter, path, params.color);
     }
-    quorvix::strokePath(painter, path, params);
+    // With a clip, a solid line much larger than it is stroked only where it can
+    // show (a line from a central theme may span the whole map).
+    QPainterPath clipped;
+    const QPainterPath *stroked = &path;
+    if (m_painter->m_useClipRect && !fill && params.dashes.isEmpty() && m_lineStyle != PenDashedDouble) {
+        const double grow = m_lineWidth * 2 + 10;
+        const QRectF reach = m_painter->m_clipRect.adjusted(-grow, -grow, grow, grow);
+        const QRectF bounds = path.controlPointRect();
+        if (bounds.width() > 2 * reach.width() || bounds.height() > 2 * reach.height()) {
+            clipped = clipPathForStroke(path, reach);
+            stroked = &clipped;
+        }
+    }
+    quorvix::strokePath(painter, *stroked, params);
     m_roundCaps = false;
     if (m_lineStyle == PenDouble || m_lineStyle == PenDashedDouble) {
         StrokeParams core;
@@ -90,7 +103,7 @@ void LinePaintParams::strokePath(const QPainterPath &path, bool fill) {
             core.width = 1.5 * m_lineWidth / 4.0;
             core.dashes = {3.06, 3.06};
         }
-        quorvix::strokePath(painter, path, core);
+        quorvix::strokePath(painter, *stroked, core);
     }
 }
 

@@ -57,7 +57,8 @@ void MapHullBuilder::buildHullsForBranch(MindMapNode *t, const Color &currentCol
         m_currentGrahamScan = m_scannerStack.back().get();
         color = hullColor(t);
     }
-    t->setHullColor(color);
+    if (m_assignsHullColors)
+        t->setHullColor(color);
     if (m_currentGrahamScan) {
         m_currentGrahamScan->addInputRect(t->bounds());
         for (const ContainedElementPtr &element : t->containedElements())

@@ -33,6 +33,9 @@ public:
     Color calcHullColor(const Color &color, int level) const;
 
     void setBackgroundColor(const Color &color);
+    // Whether building gives every topic its hull colour (on by default). A
+    // read-only pass builds the hulls only; its preparation assigned the colours.
+    void setAssignsHullColors(bool assigns) { m_assignsHullColors = assigns; }
 
 private:
     QList<MapHull> m_hullStack;
@@ -40,6 +43,7 @@ private:
     GrahamScan *m_currentGrahamScan = nullptr;
     double m_backgroundLuminance = 1.0;
     Color m_backgroundColor = Color::fromRgb(1, 1, 1);
+    bool m_assignsHullColors = true;
 };
 
 } // namespace quorvix

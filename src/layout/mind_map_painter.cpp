@@ -7,8 +7,12 @@
 #include "layout/line_paint_params.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/painting_canvas_state.h"
+#include "model/cross_link.h"
+#include "model/custom_image_store.h"
+#include "model/diagram_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "model/node_icon.h"
 #include "styles/hsl_transformer.h"
 #include "styles/mind_map_style.h"
 #include "styles/rgb_normalization.h"
@@ -45,6 +49,7 @@ MindMapPainter::MindMapPainter(QPainter &painter, MindMapPaintSelection *selecti
     m_showAnchors = (flags & PaintShowAnchors) && m_designing;
     m_autoFocus = (flags & PaintAutoFocus) && !m_searching;
     m_suppressDimmed = m_autoFocus && m_slideshow && (flags & PaintSuppressDimmed);
+    m_readOnlyPass = flags & PaintReadOnlyPass;
 
     m_clipRect = clipRect;
     m_useClipRect = !clipRect.isNull();
@@ -77,8 +82,10 @@ void MindMapPainter::paintMindMap(QPainter &painter, MindMapPaintSelection *sele
 void MindMapPainter::paintStructure() {
     if (!m_mindMap)
         return;
-    m_mindMap->validateElementStates();
-    BranchPaintExtents::update(m_mindMap);
+    if (!m_readOnlyPass) {
+        m_mindMap->validateElementStates();
+        BranchPaintExtents::update(m_mindMap);
+    }
     m_extentsCurrent = m_mindMap->paintExtentsGeneration() == m_mindMap->geometryGeneration();
     m_branchCulling = m_useClipRect && m_extentsCurrent;
     paintHulls();
@@ -90,6 +97,50 @@ void MindMapPainter::paintStructure() {
         paintNodeTools();
         paintDragSelector();
     }
+}
+
+void MindMapPainter::prepareReadOnlyPasses(MindMapPaintSelection *selection, MindMapPaintFlags flags) {
+    MindMap *map = selection ? selection->mindMap() : nullptr;
+    if (!map)
+        return;
+    // An ordinary pass that culls every element but hulls and groups: it lays the
+    // map out, brings the branch extents up to date and assigns the hull colours.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&scratch);
+        const QRectF nowhere(-1.0e12, -1.0e12, 1, 1);
+        paintMindMap(painter, selection, flags & ~MindMapPaintFlags(PaintReadOnlyPass), nowhere);
+    }
+    StyleSheet::autoNumberFont();
+    StyleSheet::outlineFont();
+    const std::shared_ptr<CustomImageStore> &store = map->imageStore();
+    QPainterPath scratchPath;
+    for (const MindMapNodePtr &node : map->nodes()) {
+        node->nodeLevel();
+        scratchPath.clear();
+        node->parentRelation()->relationPath().applyToPath(scratchPath, 0.9);
+        if (!store)
+            continue;
+        for (NodeIcon *icon : {static_cast<NodeIcon *>(node->embeddedImage()), node->icon()})
+            if (icon && icon->isCustomIcon())
+                store->customImageWithHash(static_cast<CustomIcon *>(icon)->imageHash());
+        if (DiagramLink *link = node->diagramLink())
+            if (!link->imageHash().isEmpty())
+                store->customImageWithHash(link->imageHash());
+    }
+    for (const CrossLinkPtr &link : map->crossLinks()) {
+        scratchPath.clear();
+        link->relationPath().applyToPath(scratchPath, 0.9);
+    }
+}
+
+bool isActivePdfLinkUrl(const QUrl &url) {
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
 Color MindMapPainter::getDimmedColor(const Color &color, bool dimmed) const {

@@ -46,6 +46,11 @@ enum MindMapPaintFlag : quint32 {
     PaintPresentationMode = 0x200,
     PaintSlideshow = 0x400,
     PaintNoThumbnailFrame = 0x800,
+    // The pass only reads the map, so that several passes over bands of one
+    // picture can run on worker threads at once: it neither validates the map
+    // nor assigns hull colours. The caller ran prepareReadOnlyPasses() first and
+    // keeps the map unchanged until the passes end.
+    PaintReadOnlyPass = 0x10000,
 };
 using MindMapPaintFlags = quint32;
 
@@ -58,6 +63,11 @@ struct PdfLinkArea {
     QRectF rect;
     QUrl url;
 };
+
+// Whether an address may become an active link area of a PDF: web pages (http,
+// https) and mail (mailto) only. Other schemes (file, javascript, data, custom
+// application schemes) stay drawn icons without a link.
+bool isActivePdfLinkUrl(const QUrl &url);
 
 // Paints one selection of a map in a single pass: branch hulls, groups, lines,
 // topics and, on the editing canvas, the editing aids. Draws with QPainter only,
@@ -76,6 +86,10 @@ public:
     static void paintMindMap(QPainter &painter, MindMapPaintSelection *selection, MindMapPaintFlags flags,
                              const QRectF &clipRect = QRectF());
     void paintStructure();
+    // Brings the map to the state that read-only passes of the selection expect:
+    // validated, branch extents and hull colours current, and every cache that a
+    // pass would fill on first use filled. Runs on the thread that owns the map.
+    static void prepareReadOnlyPasses(MindMapPaintSelection *selection, MindMapPaintFlags flags);
 
     // ---- frame ----
     Color getDimmedColor(const Color &color, bool dimmed) const;
@@ -183,6 +197,7 @@ private:
     bool m_thumbnailPainting = false;
     bool m_highResThumbnail = false;
     bool m_insertHyperlinkUrls = false;
+    bool m_readOnlyPass = false;
     RelationLineStyle m_forcedLineStyle = PenSolidThin;
     bool m_useForcedLineStyle = false;
     bool m_useClipRect = false;

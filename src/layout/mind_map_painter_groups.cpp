@@ -15,8 +15,9 @@ namespace quorvix {
 void MindMapPainter::paintHulls() {
     const bool dimmed = m_searching || m_autoFocus;
     if (dimmed && m_suppressDimmed) {
-        for (const MindMapNodePtr &node : m_mindMap->nodes())
-            node->setHullColor(Color());
+        if (!m_readOnlyPass)
+            for (const MindMapNodePtr &node : m_mindMap->nodes())
+                node->setHullColor(Color());
         return;
     }
     // With no branch border anywhere the topics' border colours are already
@@ -25,6 +26,7 @@ void MindMapPainter::paintHulls() {
         return;
     MapHullBuilder builder;
     builder.setBackgroundColor(m_backgroundColor);
+    builder.setAssignsHullColors(!m_readOnlyPass);
     const QList<MapHull> &hulls = builder.buildHullsForMindMap(m_mindMap);
     for (qsizetype i = hulls.size() - 1; i >= 0; --i) {
         HullPainter hullPainter(this, dimmed);
@@ -95,7 +97,7 @@ void MindMapPainter::paintNodeGroups() {
                 strokePath(m_painter, path, params);
             }
         }
-        if (style->isFilled())
+        if (style->isFilled() && !m_readOnlyPass)
             for (MindMapNode *node : group->nodes())
                 node->setHullColor(style->fillColor());
         if (m_designing && !m_presentationMode && !m_slideshow && group->isSelected()) {

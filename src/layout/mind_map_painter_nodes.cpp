@@ -87,7 +87,7 @@ void MindMapPainter::paintMindMapNode(MindMapNode *node) {
                                              -margins.height());
                     if (m_insertHyperlinkUrls && link->isValid() && link->linkType() == LinkURL) {
                         const QUrl url = QUrl::fromUserInput(link->linkID());
-                        if (url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile())
+                        if (isActivePdfLinkUrl(url))
                             m_pdfLinkAreas.append({m_urlTransform.mapRect(bounds), url});
                     }
                     switch (link->linkType()) {
@@ -278,7 +278,8 @@ void MindMapPainter::paintAutoNumberIcon(MindMapNode *node, const QPointF &origi
     if (boxed) {
         w += 6;
         const QRectF box(origin, QSizeF(w, h));
-        node->belowAutoNumberIcon = box;
+        if (!m_readOnlyPass)
+            node->belowAutoNumberIcon = box; // the canvas hit-tests the badge
         QPainterPath path;
         path.addRoundedRect(box, 2, 2);
         const Color fill = getDimmedColor(m_backgroundColor, dimmed);

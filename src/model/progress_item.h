@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace quorvix {
 
 // One entry of the feedback centre's progress stack.
@@ -13,10 +15,14 @@ public:
     void setTitle(const QString &title) { m_title = title; }
     double progress() const { return m_progress; }
     void setProgress(double progress) { m_progress = progress; }
+    // The user asked to stop the work; the work polls it, from any thread.
+    void requestCancel() { m_cancelRequested.store(true, std::memory_order_relaxed); }
+    bool isCancelRequested() const { return m_cancelRequested.load(std::memory_order_relaxed); }
 
 private:
     QString m_title;
     double m_progress;
+    std::atomic<bool> m_cancelRequested{false};
 };
 
 } // namespace quorvix

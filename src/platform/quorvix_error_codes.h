@@ -14,6 +14,7 @@ namespace quorvix {
     X(ExternalDocumentNoDataError, 0, true)     /* a document asked for bytes it does not hold */      \
     X(ExportFailedError, 1, true)               /* unsupported format, or a write failed silently */   \
     X(ExportNoDataError, 2, true)               /* the map gave no data for the format */              \
+    X(PrintFailedError, 1, true)                /* a print or its preview could not be made */         \
     X(ExportUnknownExtensionError, 3, true)     /* the chosen file's extension names no format */      \
     X(PasteNoParcelError, 1, true)              /* no map parcel, or no topic to paste into */         \
     X(PasteUnreadableError, 2, true)            /* the parcel does not parse as a map document */      \

@@ -1,0 +1,175 @@
+#include "formats/outputs/mind_map_exporter.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+
+#include "formats/document/export_formats.h"
+#include "formats/outputs/eps_converter.h"
+#include "formats/outputs/pdf_link_annotator.h"
+#include "formats/outputs/pdf_outline_generator.h"
+#include "layout/rendering/mind_map_rendering_view.h"
+#include "layout/rendering/print_preview.h"
+#include "layout/rendering/render_progress.h"
+#include "model/mind_map.h"
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+namespace {
+
+QuorvixError exportError(const char *reasonKey) {
+    return QuorvixErrorWithDetails(ExportFailedError, localizedString(QStringLiteral("export_failed_error")),
+                                   localizedString(QString::fromLatin1(reasonKey)));
+}
+
+// Runs `write` into a save file at `path`; the file is replaced only when it succeeds.
+template <typename Write> bool writeAtomically(const QString &path, QuorvixError *error, Write write) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, exportError("export_file_write_error"));
+        return false;
+    }
+    if (!write(&file)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.size() == 0) {
+        file.cancelWriting();
+        setError(error, exportError("export_pdf_error"));
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, exportError("export_file_write_error"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray MindMapExporter::pdfDataWithMindMap(MindMap *map, bool selectionOnly, QuorvixError *error) {
+    if (!map) {
+        setError(error, exportError("export_pdf_error"));
+        return QByteArray();
+    }
+    MindMapRenderingView view(map, selectionOnly);
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QList<PdfLinkArea> links;
+    if (!view.writePdf(&buffer, &links, error))
+        return QByteArray();
+    buffer.close();
+    if (pdf.isEmpty()) {
+        setError(error, exportError("export_pdf_error"));
+        return QByteArray();
+    }
+    if (links.isEmpty())
+        return pdf;
+    return PdfLinkAnnotator::addLinkAnnotations(pdf, 0, links, error);
+}
+
+QByteArray MindMapExporter::epsDataWithMindMap(MindMap *map, bool selectionOnly, QuorvixError *error) {
+    if (!map) {
+        setError(error, exportError("export_eps_error"));
+        return QByteArray();
+    }
+    MindMapRenderingView view(map, selectionOnly);
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    if (!view.writePdf(&buffer, nullptr, error))
+        return QByteArray();
+    buffer.close();
+    return EpsConverter::epsFromPdf(pdf, view.jobTitle(), error);
+}
+
+QByteArray MindMapExporter::exportData(MindMap *map, int exportFormat, const MindMapExportOptions &options,
+                                       QuorvixError *error) {
+    switch (exportFormat) {
+    case ExportFormatPdf:
+        return pdfDataWithMindMap(map, options.selectionOnly(), error);
+    case ExportFormatEps:
+        return epsDataWithMindMap(map, options.selectionOnly(), error);
+    case ExportFormatPng:
+        return MindMapRenderingView::bitmapDataWithMindMap(map, "png", options, error);
+    case ExportFormatTiff:
+        return MindMapRenderingView::tiffDataWithMindMap(map, options, error);
+    default:
+        setError(error, QuorvixErrorWithDetails(
+                            ExportFailedError, localizedString(QStringLiteral("export_failed_error")),
+                            localizedString(QStringLiteral("share_handler_unsupported_format_error"))));
+        return QByteArray();
+    }
+}
+
+bool MindMapExporter::exportToFile(MindMap *map, int exportFormat, const MindMapExportOptions &options,
+                                   const QString &path, QuorvixError *error, RenderProgress *progress) {
+    if (exportFormat == ExportFormatPng || exportFormat == ExportFormatTiff)
+        return exportBitmapToFile(map, exportFormat == ExportFormatPng ? "png" : "tiff", options, path, error,
+                                  progress);
+    QuorvixError own;
+    const QByteArray data = exportData(map, exportFormat, options, &own);
+    if (data.isEmpty()) {
+        setError(error, own.isNull() ? exportError("export_pdf_error") : own);
+        return false;
+    }
+    return writeDataToFile(data, path, error);
+}
+
+bool MindMapExporter::exportBitmapToFile(MindMap *map, const QByteArray &fileType,
+                                         const MindMapExportOptions &options, const QString &path,
+                                         QuorvixError *error, RenderProgress *progress) {
+    if (!map) {
+        setError(error, exportError("export_image_empty_error"));
+        return false;
+    }
+    return writeAtomically(path, error, [&](QIODevice *file) {
+        return MindMapRenderingView::writeBitmap(map, fileType, options, file, error, progress);
+    });
+}
+
+bool MindMapExporter::exportOutlineToFile(MindMap *map, bool selectionOnly, OutlineOptions options,
+                                          int pageFormat, const QString &path, QuorvixError *error,
+                                          RenderProgress *progress) {
+    if (!map) {
+        setError(error, exportError("export_pdf_error"));
+        return false;
+    }
+    std::unique_ptr<RenderProgress> own;
+    if (!progress) {
+        own = std::make_unique<RenderProgress>(localizedString(QStringLiteral("outline_rendering_progress")));
+        progress = own.get();
+    }
+    PdfOutlineGenerator generator(map, selectionOnly, options, pageFormat);
+    return writeAtomically(path, error,
+                           [&](QIODevice *file) { return generator.writeOutline(file, error, progress); });
+}
+
+bool MindMapExporter::printMindMapOutline(MindMap *map, bool selectionOnly, OutlineOptions options,
+                                          int pageFormat, QuorvixError *error) {
+    if (!map) {
+        setError(error, exportError("export_pdf_error"));
+        return false;
+    }
+    const QByteArray pdf =
+        PdfOutlineGenerator::pdfOutlineDataWithMindMap(map, selectionOnly, options, pageFormat, error);
+    if (pdf.isEmpty())
+        return false;
+    return PrintPreview::showPdf(pdf, map->singleLineTitle(), error);
+}
+
+bool MindMapExporter::writeDataToFile(const QByteArray &data, const QString &path, QuorvixError *error) {
+    if (data.isEmpty()) {
+        setError(error, exportError("export_pdf_error"));
+        return false;
+    }
+    return writeAtomically(path, error, [&](QIODevice *file) {
+        if (file->write(data) == data.size())
+            return true;
+        setError(error, exportError("export_file_write_error"));
+        return false;
+    });
+}
+
+} // namespace quorvix

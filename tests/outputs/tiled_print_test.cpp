@@ -1,0 +1,128 @@
+// Tiled printing: grids, scales, page sizes and the corner-mark decoration, judged
+// on the printed PDF by pdfinfo and by pixel probes of pdftoppm pages.
+#include "output_fixture.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include "base/page_format.h"
+#include "layout/rendering/print_preview.h"
+#include "layout/rendering/tiled_mind_map_rendering_view.h"
+
+namespace quorvix::test {
+namespace {
+
+class TiledPrintTest : public OutputTest {
+protected:
+    // A map of width `w` and height `h` (visual area), its corners marked by red topics.
+    void buildMap(double w, double h) {
+        for (QPointF at : {QPointF(0, 0), QPointF(w, 0), QPointF(0, h), QPointF(w, h)}) {
+            MindMapNode *node = topic(nullptr, QStringLiteral("Corner"), at);
+            node->setCustomFillColor(Color::fromRgb(1, 0, 0), Color::fromRgb(1, 0, 0), std::nullopt);
+        }
+        map.validateElementStates();
+    }
+    QString printPdf(TiledMindMapRenderingView &view, const QString &name) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        QuorvixError error;
+        EXPECT_TRUE(view.writePdf(&file, &error)) << error.failureReason.toStdString();
+        file.close();
+        return path(name);
+    }
+};
+
+TEST_F(TiledPrintTest, ShrinkKeepsTheMapSizeAndFitEnlargesIt) {
+    buildMap(200, 100);
+    const QSizeF a4 = pageFormatSize(PageFormatA4);
+    TiledMindMapRenderingView shrink(&map, false, PrintShrinkToPage, 1.0, a4, 0);
+    TiledMindMapRenderingView fit(&map, false, PrintFitToPage, 1.0, a4, 0);
+    EXPECT_EQ(shrink.pageCount(), 1);
+    EXPECT_DOUBLE_EQ(shrink.printScale(), 0.54);
+    EXPECT_GT(fit.printScale(), 1.0);
+    // A wider area turns the one page to landscape.
+    EXPECT_EQ(shrink.pageSize(), QSizeF(842, 596));
+    TiledMindMapRenderingView unknown(&map, false, 7, 1.0, a4, 0);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QuorvixError error;
+    EXPECT_FALSE(unknown.writePdf(&sink, &error));
+    EXPECT_FALSE(error.isNull());
+}
+
+TEST_F(TiledPrintTest, TileScaledGridOfA4PagesWithCornerMarks) {
+    // 2800 x 300 units at 0.54 points a unit and tile scale 1: wider than two
+    // landscape printable areas (728.6 points), and 4 upright ones: 3 x 1 landscape.
+    buildMap(2800, 300);
+    TiledMindMapRenderingView view(&map, false, PrintTileScaled, 1.0, pageFormatSize(PageFormatA4),
+                                   PageBorderCornerMarks);
+    ASSERT_EQ(view.printMatrix().columns(), 3);
+    ASSERT_EQ(view.printMatrix().rows(), 1);
+    EXPECT_FALSE(view.printMatrix().isPortrait());
+    EXPECT_DOUBLE_EQ(view.printScale(), 0.54);
+    EXPECT_EQ(view.rectForPage(2), QRectF(842, 0, 842, 596));
+    const QString pdf = printPdf(view, QStringLiteral("tiles.pdf"));
+    EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("3"));
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(pdfInfo(pdf, QStringLiteral("size"), page).left(13), QStringLiteral("842 x 596 pts"));
+
+    const double m = PrintPageMargin;
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        // 4 pixels a point: the half-point grey mark lies on the grown rectangle.
+        const QImage image = pdfPage(pdf, page, 288);
+        ASSERT_EQ(image.size(), QSize(842 * 4, 596 * 4));
+        const auto at = [&](double x, double y) { return image.pixelColor(int(x * 4), int(y * 4)); };
+        const double left = m - 0.5, top = m - 0.5, right = 842 - m + 0.5, bottom = 596 - m + 0.5;
+        for (QPointF mark :
+             {QPointF(left + 9, top), QPointF(left, top + 9), QPointF(right - 9, bottom),
+              QPointF(right, bottom - 9), QPointF(right - 9, top), QPointF(left, bottom - 9)}) {
+            const QColor c = at(mark.x(), mark.y());
+            EXPECT_LT(c.lightness(), 250) << mark.x() << "," << mark.y();
+            EXPECT_TRUE(qAbs(c.red() - c.blue()) < 12) << "grey, not coloured";
+        }
+        // Between the marks along the edge, and in the margin, the paper stays white.
+        EXPECT_EQ(at(421, top), QColor(Qt::white));
+        EXPECT_EQ(at(m / 2, 298), QColor(Qt::white));
+    }
+    // The corners of the map: red on the first and the last page, inside the printable area.
+    const QImage first = pdfPage(pdf, 1);
+    const QImage last = pdfPage(pdf, 3);
+    const auto redPixels = [](const QImage &image, const QRect &area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (nearColor(image.pixelColor(x, y), Qt::red, 60))
+                    ++count;
+        return count;
+    };
+    const QRect printable(int(m) + 1, int(m) + 1, int(842 - 2 * m) - 2, int(596 - 2 * m) - 2);
+    EXPECT_GT(redPixels(first, printable), 50);
+    EXPECT_GT(redPixels(last, printable), 50);
+    EXPECT_EQ(redPixels(first, QRect(0, 0, 842, int(m) - 1)), 0);
+}
+
+TEST_F(TiledPrintTest, PrintJobShowsThePdfAndFailsWhenItCannotOpen) {
+    buildMap(300, 200);
+    QString opened;
+    PrintPreview::setOpener([&](const QString &file) {
+        opened = file;
+        return true;
+    });
+    map.setCustomTitle(QStringLiteral("Plan/B"));
+    ASSERT_TRUE(TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintTileFit, 1.0,
+                                                             PageFormatUSLetter, PageBorderRectangle));
+    EXPECT_TRUE(opened.endsWith(QStringLiteral(".pdf")));
+    EXPECT_FALSE(QFileInfo(opened).fileName().contains(u'/'));
+    EXPECT_EQ(pdfInfo(opened, QStringLiteral("Page size")).left(13), QStringLiteral("792 x 612 pts"));
+    PrintPreview::setOpener([](const QString &) { return false; });
+    QuorvixError error;
+    EXPECT_FALSE(TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintTileFit, 1.0, PageFormatA4, 0,
+                                                              &error));
+    EXPECT_FALSE(error.isNull());
+    PrintPreview::setOpener(nullptr);
+    QFile::remove(opened);
+}
+
+} // namespace
+} // namespace quorvix::test
