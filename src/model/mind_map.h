@@ -37,6 +37,7 @@ class MindMapImage;
 class MindMapRelation;
 class MindMapText;
 class ParentRelation;
+class MindMapImporterInterface;
 
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
@@ -295,7 +296,9 @@ public:
     void removeInvalidLoadedCrossLinks();
     bool readFromData(const QByteArray &data, const QString &guid, int fileFormat,
                       QuorvixError *error = nullptr);
-    QByteArray exportDataOfFormat(int format);
+    // Fills the map from an importer with the loading protocol of readFromData().
+    bool importWithImporter(MindMapImporterInterface *importer, const QString &guid);
+    QByteArray exportDataOfFormat(int format, bool selectionOnly = false);
     QByteArray dataOfType(int format, QuorvixError *error = nullptr);
     static int detectMindMapFormat(const QByteArray &data);
     static QString exportFileName(const QString &title);

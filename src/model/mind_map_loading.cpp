@@ -154,11 +154,31 @@ bool MindMap::readFromData(const QByteArray &data, const QString &guid, int file
     return true;
 }
 
-QByteArray MindMap::exportDataOfFormat(int format) {
+bool MindMap::importWithImporter(MindMapImporterInterface *importer, const QString &guid) {
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+    changeIdentity(guid);
+    beginLoading();
+    const bool ok = importer && importer->importMindMap();
+    if (guid.isEmpty())
+        changeIdentity(m_documentInformation.loadedGuid());
+    loadingCompleted();
+    if (!ok) {
+        clearAndDisableDiagram();
+        return false;
+    }
+    m_enabled = true;
+    return true;
+}
+
+QByteArray MindMap::exportDataOfFormat(int format, bool selectionOnly) {
     MindMapSerializer *serializer = MindMapSerializer::instance();
-    if (format == 0 && serializer)
+    if (!serializer)
+        return QByteArray();
+    if (format == 0)
         return serializer->mindMapData(this, MindMapFormatXml, nullptr);
-    return QByteArray(); // the picture and outline producers live with the export options
+    // HTML, text, OPML and FreeMind outlines; the picture producers live with the export options.
+    return serializer->exportOutlineData(this, format, selectionOnly);
 }
 
 QByteArray MindMap::dataOfType(int format, QuorvixError *error) {

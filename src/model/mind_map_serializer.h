@@ -22,6 +22,14 @@ public:
     virtual void readIntoMindMap() = 0;
 };
 
+// An importer that fills a map from an outside source while the map is loading (see
+// MindMap::importWithImporter); it answers whether the import succeeded.
+class MindMapImporterInterface {
+public:
+    virtual ~MindMapImporterInterface() = default;
+    virtual bool importMindMap() = 0;
+};
+
 // What the map needs of its file format: undo snapshots, clipboard parcels and
 // reading and writing by format code. The format library installs its
 // implementation at start-up (see initializeCore()); without one a map has no
@@ -47,11 +55,17 @@ public:
     // ---- files ----
     // Reads a map file of a format code into the map; the caller brackets it
     // with beginLoading() and loadingCompleted().
-    virtual bool readMindMapData(MindMap *map, const QByteArray &data, int fileFormat, QuorvixError *error) = 0;
+    virtual bool readMindMapData(MindMap *map, const QByteArray &data, int fileFormat,
+                                 QuorvixError *error) = 0;
     // The map's bytes in a format code; null when the format is not written.
     virtual QByteArray mindMapData(MindMap *map, int fileFormat, QuorvixError *error) = 0;
     // The format code of a file's bytes (MindMapFormatUnknown when not recognised).
     virtual int detectMindMapFormat(const QByteArray &data) = 0;
+    // The map as an outline export (ExportFormat 5 HTML, 6 text, 7 OPML, 8 FreeMind), of the selected
+    // branches only when asked and the format offers it; null for other codes.
+    virtual QByteArray exportOutlineData(MindMap *, int /*exportFormat*/, bool /*selectionOnly*/) {
+        return QByteArray();
+    }
 
     static MindMapSerializer *instance();
     static void setInstance(MindMapSerializer *serializer);
