@@ -3,6 +3,7 @@
 #include "platform/string_table.h"
 #include "platform/xml_private.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
 #include <libxml/entities.h>
 #include <libxml/hash.h>
@@ -126,6 +127,19 @@ XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, cons
         setError(error, makeXmlError(XmlErrorParse, describeLibxmlError(xmlCtxtGetLastError(context),
                                                                         "The document is not well-formed.")));
     xmlFreeParserCtxt(context);
+    return XmlDocument(doc);
+}
+
+XmlDocument XmlDocument::fromHtmlData(QByteArrayView utf8Html) {
+    ensureInitialised();
+    if (utf8Html.isEmpty() || utf8Html.size() > std::numeric_limits<int>::max())
+        return XmlDocument();
+    const int flags = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+    htmlDocPtr doc = htmlReadMemory(utf8Html.data(), int(utf8Html.size()), nullptr, "UTF-8", flags);
+    if (doc && !xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
     return XmlDocument(doc);
 }
 

@@ -76,6 +76,9 @@ public:
     // result is a null document and *error tells where the text went wrong.
     static XmlDocument fromData(QByteArrayView data, QuorvixError *error = nullptr,
                                 const XmlParseOptions &options = {});
+    // Parses UTF-8 HTML (a page or a fragment) with libxml2's forgiving HTML parser: nothing outside
+    // the data is loaded, HTML's named entities are decoded. Null only when nothing could be made.
+    static XmlDocument fromHtmlData(QByteArrayView utf8Html);
 
     bool isNull() const { return m_doc == nullptr; }
     _xmlDoc *doc() const { return m_doc; }

@@ -2,6 +2,8 @@
 
 #include "model/mind_map.h"
 
+#include <QRegularExpression>
+
 namespace quorvix {
 
 XmlElement FreemindMindMapExporter::initializeRootElement(XmlElement root) {
@@ -17,7 +19,11 @@ XmlElement FreemindMindMapExporter::createNodeElement(MindMapNode *node, XmlElem
         rich.setAttribute("TYPE", u"NOTE");
         XmlElement html = rich.addChild("html");
         html.addChild("head");
-        html.addChild("body").addChild("p", node->noteAsPlainText());
+        // One paragraph per line, as the format's own writers do, so that the lines come back.
+        XmlElement body = html.addChild("body");
+        static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
+        for (const QString &line : node->noteAsPlainText().split(lineBreaks))
+            body.addChild("p", line);
     }
     return element;
 }

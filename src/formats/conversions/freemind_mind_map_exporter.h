@@ -5,7 +5,8 @@
 namespace quorvix {
 
 // Writes a map as a FreeMind 0.9.0 document: one "node" per topic with its plain text in "TEXT" and
-// its note as a "richcontent" of type "NOTE". The root element alone, without XML declaration.
+// its note as a "richcontent" of type "NOTE" with one paragraph per line. The root element alone,
+// without XML declaration.
 class FreemindMindMapExporter : public CustomMindMapExporter {
 public:
     using CustomMindMapExporter::CustomMindMapExporter;

@@ -2,9 +2,29 @@
 
 #include "model/mind_map.h"
 
-#include <QRegularExpression>
-
 namespace quorvix {
+
+namespace {
+
+bool isInlineElement(const XmlElement &element) {
+    static const char *const inlineNames[] = {
+        "a", "abbr", "b",     "big",  "cite",   "code",   "em",  "font", "i",  "kbd", "mark", "q",
+        "s", "samp", "small", "span", "strike", "strong", "sub", "sup",  "tt", "u",   "var"};
+    const QString name = element.localName().toLower();
+    for (const char *inlineName : inlineNames)
+        if (name == QLatin1String(inlineName))
+            return true;
+    return false;
+}
+
+void endLine(QStringList &lines, QString &line) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.isEmpty())
+        lines.append(trimmed);
+    line.clear();
+}
+
+} // namespace
 
 bool FreemindMindMapImporter::handleRootElement(const XmlElement &root) {
     if (root.isNull() || !root.hasName("map"))
@@ -51,27 +71,42 @@ QString FreemindMindMapImporter::extractRichContent(const XmlElement &element) {
             source = body;
     }
     QStringList lines;
-    collectStrings(source, lines);
+    QString line;
+    collectStrings(source, lines, line);
+    endLine(lines, line);
     return lines.join(u'\n');
 }
 
-void FreemindMindMapImporter::collectStrings(const XmlElement &element, QStringList &lines) {
-    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
+void FreemindMindMapImporter::collectStrings(const XmlElement &element, QStringList &lines, QString &line) {
     for (const XmlChildNode &child : element.childNodes()) {
-        if (!child.element.isNull()) {
-            if (!child.element.hasName("head") && !child.element.hasName("style") &&
-                !child.element.hasName("script"))
-                collectStrings(child.element, lines);
+        if (child.element.isNull()) {
+            // White space (line breaks included) collapses to single spaces.
+            bool space = !line.isEmpty() && line.back().isSpace();
+            for (const QChar c : child.text) {
+                if (c.isSpace()) {
+                    if (!space)
+                        line += u' ';
+                    space = true;
+                } else {
+                    line += c;
+                    space = false;
+                }
+            }
             continue;
         }
-        QStringList pieces;
-        for (const QString &piece : child.text.split(lineBreaks)) {
-            const QString trimmed = piece.trimmed();
-            if (!trimmed.isEmpty())
-                pieces.append(trimmed);
+        const XmlElement &sub = child.element;
+        const QString name = sub.localName().toLower();
+        if (name == u"head" || name == u"style" || name == u"script")
+            continue;
+        if (name == u"br") {
+            endLine(lines, line);
+        } else if (isInlineElement(sub)) {
+            collectStrings(sub, lines, line);
+        } else {
+            endLine(lines, line);
+            collectStrings(sub, lines, line);
+            endLine(lines, line);
         }
-        if (!pieces.isEmpty())
-            lines.append(pieces.join(u' '));
     }
 }
 

@@ -16,9 +16,11 @@ public:
 
     void handleNodeElement(const XmlElement &element, MindMapNode *parent);
     void handleRichContent(const XmlElement &element, MindMapNode *node, bool hasText);
-    // The plain text of rich content: each run of text between elements is one line.
+    // The plain text of rich content: each paragraph (or other block, or text after a line break) is
+    // one line; inline markup (bold, fonts, links ...) stays within its line, white space is
+    // collapsed as a browser does.
     static QString extractRichContent(const XmlElement &element);
-    static void collectStrings(const XmlElement &element, QStringList &lines);
+    static void collectStrings(const XmlElement &element, QStringList &lines, QString &line);
 
 protected:
     bool handleRootElement(const XmlElement &root) override;

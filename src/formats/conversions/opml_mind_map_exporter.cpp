@@ -1,5 +1,6 @@
 #include "formats/conversions/opml_mind_map_exporter.h"
 
+#include "formats/conversions/html_plain_text.h"
 #include "model/mind_map.h"
 
 namespace quorvix {
@@ -13,7 +14,8 @@ XmlElement OpmlMindMapExporter::initializeRootElement(XmlElement root) {
 
 XmlElement OpmlMindMapExporter::createNodeElement(MindMapNode *node, XmlElement &parent) {
     XmlElement outline = parent.addChild("outline");
-    outline.setAttribute("text", node->textAsPlainText());
+    // Readers take "text" as HTML: the plain text is escaped so that it stays text there.
+    outline.setAttribute("text", HtmlPlainText::escape(node->textAsPlainText()));
     if (node->hasNote())
         outline.setAttribute("_note", node->noteAsPlainText());
     return outline;

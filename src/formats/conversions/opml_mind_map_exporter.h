@@ -5,7 +5,8 @@
 namespace quorvix {
 
 // Writes a map as OPML 1.0: the map's title in the head, one "outline" per topic with its plain text
-// in "text" and its note in "_note". No addresses are written, so the outline links nowhere.
+// in "text" (escaped as HTML, which readers take it for) and its note in "_note". No addresses are
+// written, so the outline links nowhere.
 class OpmlMindMapExporter : public CustomMindMapExporter {
 public:
     using CustomMindMapExporter::CustomMindMapExporter;

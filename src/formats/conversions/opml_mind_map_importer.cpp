@@ -1,5 +1,6 @@
 #include "formats/conversions/opml_mind_map_importer.h"
 
+#include "formats/conversions/html_plain_text.h"
 #include "model/mind_map.h"
 
 namespace quorvix {
@@ -15,8 +16,10 @@ bool OpmlMindMapImporter::handleRootElement(const XmlElement &root) {
 
 void OpmlMindMapImporter::handleNodeElement(const XmlElement &element, MindMapNode *parent) {
     MindMapNode *node = addImportedNode(parent);
+    // "text" may hold HTML markup and character references: its characters make the topic's text.
     const QString text = element.attribute("text");
-    node->setText(text.isNull() ? QStringLiteral("unnamed") : text, TextFormatPlain);
+    node->setText(text.isNull() ? QStringLiteral("unnamed") : HtmlPlainText::toPlainText(text),
+                  TextFormatPlain);
     const QString note = element.attribute("_note");
     if (!note.isEmpty())
         node->setNote(note, TextFormatPlain);

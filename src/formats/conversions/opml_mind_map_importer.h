@@ -6,7 +6,7 @@ namespace quorvix {
 
 // Reads OPML: every "outline" of the document's "body" (whatever the root is called) becomes a
 // central theme, nested outlines its branch; "text" gives a topic's text ("unnamed" without one),
-// "_note" its note, both plain text.
+// reduced to plain characters when it holds HTML, "_note" its note as plain text.
 class OpmlMindMapImporter : public CustomMindMapImporter {
 public:
     using CustomMindMapImporter::CustomMindMapImporter;

@@ -65,7 +65,7 @@ bool PlainTextImporter::convertTextLines(QuorvixError *error) {
     const ConversionLimits &limits = ConversionLimits::current();
     // First every line is checked, so that a file beyond the limits makes no topic at all.
     for (const QString &line : std::as_const(m_buffer)) {
-        if (!limits.checkValueLength(line.size(), error) || !limits.checkDepth(leadTabCount(line), error))
+        if (!limits.checkDepth(leadTabCount(line), error) || !limits.checkValueLength(line.size(), error))
             return false;
     }
     // The topics that may still take children, each with its level below the outline's top: the

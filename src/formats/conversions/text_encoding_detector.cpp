@@ -6,12 +6,24 @@ namespace quorvix {
 
 namespace {
 
+// Whether every surrogate is one half of a pair.
+bool surrogatesPaired(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 // Decodes without the byte order mark; false on any invalid sequence.
 bool decodeStrictly(QStringDecoder decoder, QByteArrayView bytes, QString *out) {
     if (!decoder.isValid())
         return false;
     QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (decoder.hasError() || !surrogatesPaired(decoded))
         return false;
     *out = std::move(decoded);
     return true;
