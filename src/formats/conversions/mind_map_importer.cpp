@@ -7,6 +7,7 @@
 #include "formats/conversions/pdf_converter.h"
 #include "formats/conversions/text_encoding_detector.h"
 #include "model/mind_map_format.h"
+#include "platform/property_list_helpers.h"
 
 #include <QFileInfo>
 
@@ -42,6 +43,13 @@ QString MindMapImporter::importMindMapFromData(const QByteArray &data, const QSt
             return QString();
         }
         mapData = MindMapConverter::qvrxDataFromUTF8Data(text.toUtf8(), error);
+    } else if (data.startsWith("bplist00")) {
+        // An older map stored as a binary property list, which the map scan does not read.
+        if (!propertyListWithData(data).isValid()) {
+            setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_a_map");
+            return QString();
+        }
+        mapData = data;
     } else {
         QvrxDataExtractor extractor;
         if (!extractor.readFromData(data, QvrxDataExtractorOption::AcceptOtherFormats)) {

@@ -14,6 +14,19 @@
 
 namespace quorvix {
 
+namespace {
+
+// Poppler reports every oddity of a damaged document on its own; the import answers for it.
+void quietPoppler() {
+    static const bool once = [] {
+        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+} // namespace
+
 PdfConverter::PdfConverter(MindMap *mindMap, const QByteArray &pdfData, const QString &path, bool isCloud)
     : MindMapImporterBase(mindMap), m_path(path), m_isCloud(isCloud), m_pdfData(pdfData) {}
 
@@ -44,6 +57,7 @@ bool PdfConverter::importMindMap() {
     const ConversionLimits &limits = ConversionLimits::current();
     if (!limits.checkPdfSize(m_pdfData.size(), &m_error))
         return false;
+    quietPoppler();
     std::unique_ptr<Poppler::Document> document =
         m_pdfData.isEmpty() ? nullptr : Poppler::Document::loadFromData(m_pdfData);
     if (!document || document->isLocked()) {
