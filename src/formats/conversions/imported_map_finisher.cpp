@@ -15,13 +15,20 @@ void ImportedMapFinisher::finishImportedMap(MindMap *map, bool applyStyleSheet) 
     map->nodesLoadedFromIndex(0);
     if (applyStyleSheet && map->styleSheet())
         applyStyleToDiagram(map->styleSheet().get(), map);
-    map->validateElementStates();
+    // Each topic is measured once and wraps a long single-line text.
     for (const MindMapNodePtr &node : map->nodes())
         node->applyDefaultWrap();
-    map->validateElementStates();
-    StrictNodeLayouter::layoutMindMapStrictHorizontal(map);
     for (const MindMapNodePtr &theme : map->centralThemes())
         theme->setDefaultLayoutMode(LayoutStrictHorizontal);
+    // Several central themes are first stacked apart by the horizontal layout of the whole map;
+    // a single one stays at the origin, where that layout would put it. Every branch is then laid
+    // out from its central theme by the validation (the map's loading completion validates once
+    // more, which finds nothing left to do).
+    if (map->centralThemes().size() > 1) {
+        for (const MindMapNodePtr &node : map->nodes())
+            node->validateNodeState();
+        StrictNodeLayouter::layoutMindMapStrictHorizontal(map);
+    }
     map->validateElementStates();
 }
 
