@@ -55,8 +55,7 @@ public:
     // ---- files ----
     // Reads a map file of a format code into the map; the caller brackets it
     // with beginLoading() and loadingCompleted().
-    virtual bool readMindMapData(MindMap *map, const QByteArray &data, int fileFormat,
-                                 QuorvixError *error) = 0;
+    virtual bool readMindMapData(MindMap *map, const QByteArray &data, int fileFormat, QuorvixError *error) = 0;
     // The map's bytes in a format code; null when the format is not written.
     virtual QByteArray mindMapData(MindMap *map, int fileFormat, QuorvixError *error) = 0;
     // The format code of a file's bytes (MindMapFormatUnknown when not recognised).

@@ -5,19 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "base/data_helpers.h"
 #include "container_fixtures.h"
 #include "formats/archive_base.h"
 #include "formats/container/container_errors.h"
+#include "store/map_container_support.h"
 #include "formats/container/mind_map_format_detector.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "base/data_helpers.h"
 #include "model/mind_map_format.h"
 #include "platform/notification_center.h"
 #include "store/data_mind_map_provider.h"
 #include "store/data_mind_map_storage.h"
-#include "store/map_container_support.h"
 
 using namespace quorvix;
 using namespace quorvix::test;

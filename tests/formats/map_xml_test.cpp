@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "base/data_helpers.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/selection_parcel.h"
+#include "base/data_helpers.h"
 #include "model/mind_map_format.h"
 #include "platform/xml_document.h"
 #include "rich_map.h"

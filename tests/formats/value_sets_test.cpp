@@ -1,5 +1,5 @@
-#include "base/value_set_strings.h"
 #include "formats/document/export_formats.h"
+#include "base/value_set_strings.h"
 #include "formats/document/xml_element_helpers.h"
 #include "platform/xml_document.h"
 

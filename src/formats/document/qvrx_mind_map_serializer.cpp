@@ -28,8 +28,8 @@ QByteArray QvrxMindMapSerializer::captureUndoState(MindMap *map) {
     return QvrxMindMapWriter::captureUndoState(map);
 }
 
-std::unique_ptr<ParsedMindMapState>
-QvrxMindMapSerializer::parseUndoState(MindMap *map, const QByteArray &state, QuorvixError *error) {
+std::unique_ptr<ParsedMindMapState> QvrxMindMapSerializer::parseUndoState(MindMap *map, const QByteArray &state,
+                                                                          QuorvixError *error) {
     auto parsed = std::make_unique<ParsedQvrxState>(map);
     if (!parsed->m_reader.parseDocument(state, error))
         return nullptr;
