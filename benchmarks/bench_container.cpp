@@ -108,8 +108,11 @@ void BM_ReadContainer(benchmark::State &state) {
         auto store = std::make_shared<CustomImageStore>(dir->path());
         state.ResumeTiming();
         {
+            // As a storage opens it: pictures into the store, then the map document.
             MindMap map(nullptr, store);
-            benchmark::DoNotOptimize(map.readFromData(f.container, QString(), MindMapFormatQvrx));
+            QvrxArchiveReader reader(f.container);
+            reader.importCustomImages(store.get());
+            benchmark::DoNotOptimize(map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
         }
         state.PauseTiming();
         store.reset();

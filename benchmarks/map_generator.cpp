@@ -2,6 +2,9 @@
 
 #include <QList>
 
+#include "base/value_sets.h"
+#include "formats/conversions/mind_map_converter.h"
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map.h"
 
 namespace quorvix::bench {
@@ -74,6 +77,16 @@ void generateMap(MindMap &map, MapShape shape, int topicCount, bool asLoader) {
             node->loaded();
     }
     map.endUpdate();
+}
+
+GeneratedDocuments generateDocuments(MapShape shape, int topicCount) {
+    MindMap map;
+    generateMap(map, shape, topicCount, true);
+    map.rethinkCentralThemes();
+    for (const MindMapNodePtr &theme : map.centralThemes())
+        theme->setDefaultLayoutMode(LayoutStrictHorizontal);
+    map.validateElementStates();
+    return {QvrxMindMapWriter::writeMindMap(&map), MindMapConverter::exportToFreemind(&map)};
 }
 
 } // namespace quorvix::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace quorvix {
@@ -22,5 +23,14 @@ const char *mapShapeName(MapShape shape);
 // Topics are created the way the loader makes them when `asLoader` is set,
 // else through the editing path with its update requests.
 void generateMap(MindMap &map, MapShape shape, int topicCount, bool asLoader = false);
+
+// One generated map written twice: as the program's own map document and as a FreeMind file. Its
+// central theme lays its branch out horizontally, as an imported map does, so that reading either
+// file ends with the same map laid out and ready to draw.
+struct GeneratedDocuments {
+    QByteArray mapDocument;
+    QByteArray freemind;
+};
+GeneratedDocuments generateDocuments(MapShape shape, int topicCount);
 
 } // namespace quorvix::bench

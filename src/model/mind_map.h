@@ -16,6 +16,7 @@
 #include "model/markdown_settings_nexus.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
+#include "base/mind_map_export_options.h"
 #include "base/mind_map_types.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
@@ -38,6 +39,7 @@ class MindMapImage;
 class MindMapRelation;
 class MindMapText;
 class ParentRelation;
+class MindMapImporterInterface;
 
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
@@ -294,7 +296,12 @@ public:
     void removeInvalidLoadedCrossLinks();
     bool readFromData(const QByteArray &data, const QString &guid, int fileFormat,
                       QuorvixError *error = nullptr);
-    QByteArray exportDataOfFormat(int format);
+    // Fills the map from an importer with the loading protocol of readFromData().
+    bool importWithImporter(MindMapImporterInterface *importer, const QString &guid);
+    // The map exported by ExportFormat code (see MindMapSerializer::exportData); without options the
+    // whole map at scale 1.0, opaque.
+    QByteArray exportDataOfFormat(int format,
+                                  const MindMapExportOptions &options = MindMapExportOptions::exportOptionsSelectionOnly(false));
     QByteArray dataOfType(int format, QuorvixError *error = nullptr);
     static int detectMindMapFormat(const QByteArray &data);
     static QString exportFileName(const QString &title);

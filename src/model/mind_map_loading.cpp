@@ -154,11 +154,26 @@ bool MindMap::readFromData(const QByteArray &data, const QString &guid, int file
     return true;
 }
 
-QByteArray MindMap::exportDataOfFormat(int format) {
+bool MindMap::importWithImporter(MindMapImporterInterface *importer, const QString &guid) {
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+    changeIdentity(guid);
+    beginLoading();
+    const bool ok = importer && importer->importMindMap();
+    if (guid.isEmpty())
+        changeIdentity(m_documentInformation.loadedGuid());
+    loadingCompleted();
+    if (!ok) {
+        clearAndDisableDiagram();
+        return false;
+    }
+    m_enabled = true;
+    return true;
+}
+
+QByteArray MindMap::exportDataOfFormat(int format, const MindMapExportOptions &options) {
     MindMapSerializer *serializer = MindMapSerializer::instance();
-    if (format == 0 && serializer)
-        return serializer->mindMapData(this, MindMapFormatXml, nullptr);
-    return QByteArray(); // the picture and outline producers live with the export options
+    return serializer ? serializer->exportData(this, format, options) : QByteArray();
 }
 
 QByteArray MindMap::dataOfType(int format, QuorvixError *error) {

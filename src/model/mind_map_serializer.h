@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/mind_map_export_options.h"
 #include "platform/quorvix_error.h"
 
 namespace quorvix {
@@ -20,6 +21,14 @@ class ParsedMindMapState {
 public:
     virtual ~ParsedMindMapState() = default;
     virtual void readIntoMindMap() = 0;
+};
+
+// An importer that fills a map from an outside source while the map is loading (see
+// MindMap::importWithImporter); it answers whether the import succeeded.
+class MindMapImporterInterface {
+public:
+    virtual ~MindMapImporterInterface() = default;
+    virtual bool importMindMap() = 0;
 };
 
 // What the map needs of its file format: undo snapshots, clipboard parcels and
@@ -52,6 +61,10 @@ public:
     virtual QByteArray mindMapData(MindMap *map, int fileFormat, QuorvixError *error) = 0;
     // The format code of a file's bytes (MindMapFormatUnknown when not recognised).
     virtual int detectMindMapFormat(const QByteArray &data) = 0;
+    // The map exported by ExportFormat code: 0 the zipped map, 1 PDF and 4 EPS of the map or the
+    // selection, 2 PNG and 3 TIFF rendered by the options, 5 HTML and 6 text outlines of the map or
+    // the selection, 7 OPML and 8 FreeMind of the whole map; null for other codes or a failed render.
+    virtual QByteArray exportData(MindMap *map, int exportFormat, const MindMapExportOptions &options) = 0;
 
     static MindMapSerializer *instance();
     static void setInstance(MindMapSerializer *serializer);

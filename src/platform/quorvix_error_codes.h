@@ -19,7 +19,7 @@ namespace quorvix {
     X(PasteNoParcelError, 1, true)              /* no map parcel, or no topic to paste into */         \
     X(PasteUnreadableError, 2, true)            /* the parcel does not parse as a map document */      \
     X(OpenFromDesktopError, 1, true)            /* a file handed over could not be opened */           \
-    X(PropertyListMapUnreadableError, 10, true) /* the older map format: no property list */           \
+    X(QvrReaderErrorNotPropertyList, 10, true)  /* the older map format: no property list */           \
     /* the program's own, unique */                                                                    \
     X(UndoStateUnreadableError, 1001, false)    /* an undo snapshot that no longer reads */            \
     X(MapDocumentUnreadableError, 1201, false)  /* no data, or not a map document (root, "mindmap") */ \
@@ -49,6 +49,14 @@ namespace quorvix {
     X(ContainerErrorWriteFailed, 4183, false)   /* a file of the working copy could not be written */  \
     X(ContainerErrorNotReadable, 4184, false)   /* neither a container nor a map document */           \
     X(ContainerErrorUnsafeFolder, 4185, false)  /* a working folder outside the cache root */ \
+    X(ConversionErrorTooLarge, 4200, false)      /* a file larger than the importers accept */         \
+    X(ConversionErrorTooDeep, 4201, false)       /* elements or outline levels nested too deep */      \
+    X(ConversionErrorValueTooLong, 4202, false)  /* one text, attribute or string too long */          \
+    X(ConversionErrorNotRecognised, 4203, false) /* not a document of the expected kind */             \
+    X(ConversionErrorEntities, 4204, false)      /* the document declares or uses entities */          \
+    X(ConversionErrorNotDecodable, 4205, false)  /* text whose encoding cannot be recognised */        \
+    X(ConversionErrorPdfUnreadable, 4206, false) /* the data cannot be opened as a PDF document */     \
+    X(ConversionErrorMapNotEmpty, 4207, false)   /* an import into a map that already has topics */    \
     X(ContentLineErrorTooLarge, 4300, false)    /* a calendar or card file above the size or count limits */ \
     X(ContentLineErrorMalformed, 4301, false)   /* unbalanced BEGIN/END, nesting too deep, no text */  \
     X(ContentLineErrorReadFailed, 4302, false)  /* the file could not be opened or read */             \

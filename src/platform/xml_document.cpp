@@ -3,6 +3,10 @@
 #include "platform/string_table.h"
 #include "platform/xml_private.h"
 
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/entities.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
@@ -65,6 +69,19 @@ XmlDocument::XmlDocument(QByteArrayView rootName) : m_doc(newDocument()) {
     setRootElement(rootName);
 }
 
+XmlDocument XmlDocument::newHtmlDocument() {
+    ensureInitialised();
+    xmlDoc *doc = htmlNewDocNoDtD(nullptr, nullptr);
+    if (!doc)
+        return XmlDocument();
+    doc->dict = xmlDictCreate();
+    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
+    xmlCreateIntSubset(doc, reinterpret_cast<const xmlChar *>("html"), nullptr, nullptr);
+    XmlDocument result(doc);
+    result.setRootElement("html");
+    return result;
+}
+
 XmlDocument::~XmlDocument() {
     if (m_doc)
         xmlFreeDoc(m_doc);
@@ -113,8 +130,71 @@ XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, cons
     return XmlDocument(doc);
 }
 
+XmlDocument XmlDocument::fromHtmlData(QByteArrayView utf8Html) {
+    ensureInitialised();
+    if (utf8Html.isEmpty() || utf8Html.size() > std::numeric_limits<int>::max())
+        return XmlDocument();
+    const int flags = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+    htmlDocPtr doc = htmlReadMemory(utf8Html.data(), int(utf8Html.size()), nullptr, "UTF-8", flags);
+    if (doc && !xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    return XmlDocument(doc);
+}
+
 XmlElement XmlDocument::rootElement() const {
     return m_doc ? XmlElement(xmlDocGetRootElement(m_doc)) : XmlElement();
+}
+
+XmlDocumentShape XmlDocument::shape() const {
+    XmlDocumentShape shape;
+    if (!m_doc)
+        return shape;
+    if (const xmlDtd *dtd = m_doc->intSubset) {
+        shape.declaresEntities =
+            (dtd->entities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0) ||
+            (dtd->pentities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->pentities)) > 0);
+        shape.hasExternalSubset = dtd->SystemID || dtd->ExternalID;
+    }
+    if (m_doc->extSubset)
+        shape.hasExternalSubset = true;
+    auto measure = [&shape](const xmlChar *text) {
+        if (text)
+            shape.longestValue = qMax<qsizetype>(shape.longestValue, qsizetype(xmlStrlen(text)));
+    };
+    xmlNode *node = xmlDocGetRootElement(m_doc);
+    int depth = node ? 1 : 0;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            shape.depth = qMax(shape.depth, depth);
+            for (xmlAttr *attribute = node->properties; attribute; attribute = attribute->next)
+                for (xmlNode *value = attribute->children; value; value = value->next) {
+                    measure(value->content);
+                    if (value->type == XML_ENTITY_REF_NODE)
+                        shape.declaresEntities = true;
+                }
+        } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            measure(node->content);
+        } else if (node->type == XML_ENTITY_REF_NODE) {
+            shape.declaresEntities = true;
+        }
+        // Depth first: down into elements, else along, else up and along.
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            ++depth;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            --depth;
+            if (!node || node->type != XML_ELEMENT_NODE || depth <= 0)
+                return shape;
+        }
+        if (node)
+            node = node->next;
+    }
+    return shape;
 }
 
 XmlElement XmlDocument::setRootElement(QByteArrayView name) {
@@ -184,6 +264,35 @@ QByteArray XmlDocument::toData(const XmlWriteOptions &options, QuorvixError *err
                                                      .arg(QString::fromLatin1(options.encoding))));
     }
     xmlBufferFree(buffer);
+    return result;
+}
+
+QByteArray XmlDocument::toHtmlData(bool indent, bool byteOrderMark, QuorvixError *error) const {
+    if (!m_doc) {
+        setError(error, makeXmlError(XmlErrorSerialise, QStringLiteral("There is no document.")));
+        return QByteArray();
+    }
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlOutputBufferPtr output = buffer ? xmlOutputBufferCreateBuffer(buffer, nullptr) : nullptr;
+    QByteArray result;
+    if (output) {
+        // Declares the encoding in the head's charset meta element, when there is a head.
+        htmlSetMetaEncoding(m_doc, reinterpret_cast<const xmlChar *>("UTF-8"));
+        htmlDocContentDumpFormatOutput(output, m_doc, "UTF-8", indent ? 1 : 0);
+        const bool ok = xmlOutputBufferClose(output) >= 0;
+        if (ok) {
+            const int length = xmlBufferLength(buffer);
+            result.reserve(length + 3);
+            if (byteOrderMark)
+                result.append("\xEF\xBB\xBF", 3);
+            result.append(reinterpret_cast<const char *>(xmlBufferContent(buffer)), length);
+        }
+    }
+    if (result.isEmpty())
+        setError(error,
+                 makeXmlError(XmlErrorSerialise, QStringLiteral("The document could not be written.")));
+    if (buffer)
+        xmlBufferFree(buffer);
     return result;
 }
 

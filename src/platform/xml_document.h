@@ -31,6 +31,14 @@ struct XmlWriteOptions {
     bool byteOrderMark = false; // prefix the UTF-8 byte order mark EF BB BF
 };
 
+// What a parsed document holds, for readers of outside files that cap what they accept.
+struct XmlDocumentShape {
+    int depth = 0;                  // nesting of elements; the root alone is 1
+    qsizetype longestValue = 0;     // the longest attribute value or text node, in UTF-8 bytes
+    bool declaresEntities = false;  // the document type declares general or parameter entities
+    bool hasExternalSubset = false; // the document type names an outside DTD (never loaded)
+};
+
 // The result of an XPath evaluation. Node sets fill nodes (the element handles; attribute and text
 // nodes give their parent element) and strings (each node's string value).
 struct XmlXPathResult {
@@ -51,6 +59,8 @@ public:
     XmlDocument() = default;
     // A new document whose root element has this name.
     explicit XmlDocument(QByteArrayView rootName);
+    // A new HTML document ("<!DOCTYPE html>") whose root element is "html", for toHtmlData().
+    static XmlDocument newHtmlDocument();
     ~XmlDocument();
     XmlDocument(XmlDocument &&other) noexcept;
     XmlDocument &operator=(XmlDocument &&other) noexcept;
@@ -61,11 +71,16 @@ public:
     // result is a null document and *error tells where the text went wrong.
     static XmlDocument fromData(QByteArrayView data, QuorvixError *error = nullptr,
                                 const XmlParseOptions &options = {});
+    // Parses UTF-8 HTML (a page or a fragment) with libxml2's forgiving HTML parser: nothing outside
+    // the data is loaded, HTML's named entities are decoded. Null only when nothing could be made.
+    static XmlDocument fromHtmlData(QByteArrayView utf8Html);
 
     bool isNull() const { return m_doc == nullptr; }
     _xmlDoc *doc() const { return m_doc; }
 
     XmlElement rootElement() const;
+    // Walks the whole document once (without recursion).
+    XmlDocumentShape shape() const;
     // Replaces the root element with a new empty one of this name (creating the document if null).
     XmlElement setRootElement(QByteArrayView name);
 
@@ -75,6 +90,11 @@ public:
     void removeDocumentType();
 
     QByteArray toData(const XmlWriteOptions &options = {}, QuorvixError *error = nullptr) const;
+    // The document written by libxml2's HTML serialiser in UTF-8 (a charset meta element is added to
+    // the head): texts and attributes escaped as HTML, empty elements as HTML has them. Without
+    // `indent` no white space of its own is added.
+    QByteArray toHtmlData(bool indent = false, bool byteOrderMark = false,
+                          QuorvixError *error = nullptr) const;
 
     // Evaluates an expression with the given prefix → namespace URI bindings, relative to the
     // context element (the root when null).

@@ -275,6 +275,33 @@ XmlElement::ChildRange XmlElement::children(QByteArrayView name) const {
     return ChildRange(m_node ? nextElement(m_node->children, name) : nullptr, name);
 }
 
+QList<XmlChildNode> XmlElement::childNodes() const {
+    QList<XmlChildNode> nodes;
+    if (!m_node)
+        return nodes;
+    QByteArray run;
+    bool inRun = false;
+    for (xmlNode *n = m_node->children; n; n = n->next) {
+        if (isTextLike(n)) {
+            if (n->content)
+                run.append(reinterpret_cast<const char *>(n->content));
+            inRun = true;
+            continue;
+        }
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (inRun) {
+            nodes.append({XmlElement(), QString::fromUtf8(run)});
+            run.clear();
+            inRun = false;
+        }
+        nodes.append({XmlElement(n), QString()});
+    }
+    if (inRun)
+        nodes.append({XmlElement(), QString::fromUtf8(run)});
+    return nodes;
+}
+
 QString XmlElement::text() const {
     if (!m_node)
         return QString();

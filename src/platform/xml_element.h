@@ -21,6 +21,8 @@ struct XmlAttribute {
     QString value;
 };
 
+struct XmlChildNode;
+
 // A non-owning handle on one element of an XmlDocument: the size of a pointer, cheap to copy. It stays
 // valid while its document lives and the element is not removed. A default handle is null; every
 // reading operation on a null handle answers "nothing" (null string, null element, default value).
@@ -94,6 +96,10 @@ public:
     // The name's bytes must outlive the loop (a literal or a local QByteArray).
     ChildRange children(QByteArrayView name = {}) const;
 
+    // The child elements and runs of text in document order: a run joins adjacent text and CDATA
+    // children; comments and processing instructions are left out.
+    QList<XmlChildNode> childNodes() const;
+
     // Text
     QString text() const;                                     // every text below this element, in order
     std::optional<QUtf8StringView> firstTextNodeView() const; // first text or CDATA child, as it is stored
@@ -120,6 +126,12 @@ public:
 
 private:
     _xmlNode *m_node = nullptr;
+};
+
+// One entry of XmlElement::childNodes(): an element (text empty) or a run of text (element null).
+struct XmlChildNode {
+    XmlElement element;
+    QString text;
 };
 
 } // namespace quorvix

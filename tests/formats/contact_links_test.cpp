@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "calendar_fixture.h"
+#include "formats/container/qvrx_archive_reader.h"
 #include "formats/outputs/base_contact_handler.h"
 #include "formats/outputs/contact_card_model.h"
 #include "formats/outputs/contact_handler.h"
@@ -206,7 +207,10 @@ TEST(ContactLinks, PickingANumberLinksTheTopicWithTheContactsCircularPicture) {
         // The picture travels with the map in its container.
         QTemporaryDir otherImages;
         MindMap copy(nullptr, std::make_shared<CustomImageStore>(otherImages.path()));
-        ASSERT_TRUE(copy.readFromData(f.map.dataOfType(MindMapFormatQvrx), QString(), MindMapFormatQvrx));
+        QvrxArchiveReader container(f.map.dataOfType(MindMapFormatQvrx));
+        ASSERT_TRUE(container.isValid());
+        container.importCustomImages(copy.imageStore().get());
+        ASSERT_TRUE(copy.readFromData(container.extractMindMapDocument(), QString(), MindMapFormatXml));
         EXPECT_TRUE(QFile::exists(copy.imageStore()->customImageFilePath(key)));
     }
 

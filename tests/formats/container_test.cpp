@@ -285,9 +285,7 @@ TEST(MapContainer, HostileArchivesAreRefused) {
             EXPECT_EQ(error.code, c.extractError);
         }
         MindMap map;
-        QuorvixError readError;
-        EXPECT_FALSE(map.readFromData(readFile(path), QString(), MindMapFormatQvrx, &readError));
-        EXPECT_FALSE(readError.isNull());
+        EXPECT_FALSE(map.readFromData(readFile(path), QString(), MindMapFormatQvrx));
     }
     EXPECT_EQ(treeOf(dir.path()), QStringList{"hostile.qvrx"});
 
@@ -336,16 +334,27 @@ TEST(MapContainer, FormatSniffingThroughTheMapsDispatch) {
     }
 }
 
-TEST(MapContainer, MapReadsAndWritesContainersThroughItsFormatCodes) {
+TEST(MapContainer, MapWritesContainersAndReadsTheirMapDocument) {
     QTemporaryDir dir;
     PictureMap fixture(dir.filePath("images"));
     const QByteArray container = fixture.map->dataOfType(MindMapFormatQvrx);
     ASSERT_EQ(MindMap::detectMindMapFormat(container), MindMapFormatQvrx);
 
+    // The map itself does not read a container: it is opened through its storage and its map
+    // document read as map XML.
     QTemporaryDir otherImages;
     auto store = std::make_shared<CustomImageStore>(otherImages.path());
     MindMap loaded(nullptr, store);
-    ASSERT_TRUE(loaded.readFromData(container, QString(), MindMapFormatQvrx));
+    EXPECT_FALSE(
+        loaded.readFromData(container, fixture.map->documentInformation().guid(), MindMapFormatQvrx));
+    EXPECT_FALSE(loaded.enabled());
+    EXPECT_TRUE(loaded.documentInformation().guid().isEmpty());
+    EXPECT_TRUE(loaded.nodes().isEmpty());
+
+    QvrxArchiveReader reader(container);
+    ASSERT_TRUE(reader.isValid());
+    reader.importCustomImages(store.get());
+    ASSERT_TRUE(loaded.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
     EXPECT_EQ(QvrxMindMapWriter::writeMindMap(&loaded), QvrxMindMapWriter::writeMindMap(fixture.map.get()));
     QStringList keys = fixture.pictureKeys;
     keys.sort();

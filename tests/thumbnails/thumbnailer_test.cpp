@@ -104,9 +104,18 @@ protected:
         ASSERT_TRUE(writeFile(fixture("damaged.qvrx"), damaged));
         ASSERT_TRUE(writeFile(fixture("truncated.qvrx"), plainBytes.left(plainBytes.size() / 2)));
         ASSERT_TRUE(writeFile(fixture("notes.txt"), plainBytes));
-        ASSERT_TRUE(writeFile(
-            fixture("outline.opml"),
-            "<?xml version=\"1.0\"?><opml version=\"2.0\"><body><outline text=\"a\"/></body></opml>"));
+        ASSERT_TRUE(writeFile(fixture("outline.opml"),
+                              "<?xml version=\"1.0\"?><opml version=\"2.0\"><head/><body>"
+                              "<outline text=\"Plans\"><outline text=\"Spring\"/><outline text=\"Summer\">"
+                              "<outline text=\"Beach\"/></outline><outline text=\"Autumn\"/></outline>"
+                              "</body></opml>"));
+        ASSERT_TRUE(writeFile(fixture("ideas.mm"),
+                              "<map version=\"1.0.1\"><node TEXT=\"Ideas\"><node TEXT=\"One\" POSITION=\"right\">"
+                              "<icon BUILTIN=\"idea\"/><node TEXT=\"Deeper\"/></node><node TEXT=\"Two\" "
+                              "POSITION=\"left\"/><node TEXT=\"Three\"/></node></map>"));
+        ASSERT_TRUE(writeFile(fixture("nobody.opml"),
+                              "<?xml version=\"1.0\"?><opml version=\"2.0\"><head/></opml>"));
+        ASSERT_TRUE(writeFile(fixture("wrong-root.mm"), "<MAP><node TEXT=\"a\"/></MAP>"));
         ASSERT_TRUE(writeFile(fixture("empty.qvrx"), QByteArray()));
         // Larger than the plug-in reads (sparse: no disk space used).
         QFile big(fixture("huge.qvrx"));
@@ -137,7 +146,8 @@ TEST_F(Thumbnailer, MapsGiveDrawnPngsWithinTheRequestedSize) {
         const char *file;
         int size;
     };
-    for (const Case &c : {Case{"pictures.qvrx", 128}, Case{"pictures.qvrx", 256}, Case{"plain.QVRX", 64}}) {
+    for (const Case &c : {Case{"pictures.qvrx", 128}, Case{"pictures.qvrx", 256}, Case{"plain.QVRX", 64},
+                          Case{"outline.opml", 128}, Case{"ideas.mm", 128}}) {
         SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.size));
         const QString output = out.filePath(QStringLiteral("thumb.png"));
         QFile::remove(output);
@@ -158,8 +168,8 @@ TEST_F(Thumbnailer, MapsGiveDrawnPngsWithinTheRequestedSize) {
 }
 
 TEST_F(Thumbnailer, FilesThatAreNoReadableMapGetNoThumbnailAndLeaveTheOutputAlone) {
-    for (const char *file : {"damaged.qvrx", "truncated.qvrx", "notes.txt", "outline.opml", "empty.qvrx",
-                             "huge.qvrx", "missing.qvrx"}) {
+    for (const char *file : {"damaged.qvrx", "truncated.qvrx", "notes.txt", "nobody.opml", "wrong-root.mm",
+                             "empty.qvrx", "huge.qvrx", "missing.qvrx"}) {
         SCOPED_TRACE(file);
         const QString output = out.filePath(QStringLiteral("thumb.png"));
         ASSERT_TRUE(writeFile(output, "previous"));
@@ -252,7 +262,8 @@ TEST_F(Thumbnailer, InstallPutsEveryPieceWhereTheFreedesktopSpecificationsLookAn
     EXPECT_EQ(lines, (QStringList{QStringLiteral("[Thumbnailer Entry]"),
                                   QStringLiteral("TryExec=quorvix-thumbnailer"),
                                   QStringLiteral("Exec=quorvix-thumbnailer -s %s %i %o"),
-                                  QStringLiteral("MimeType=application/x-quorvix-mindmap;")}));
+                                  QStringLiteral("MimeType=application/x-quorvix-mindmap;application/x-freemind;"
+                                                 "text/x-opml+xml;")}));
 
     const QString mimeXml = root.filePath(QStringLiteral("share/mime/packages/quorvix-mindmap.xml"));
     const ToolResult lint = runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), mimeXml});
@@ -264,6 +275,7 @@ TEST_F(Thumbnailer, InstallPutsEveryPieceWhereTheFreedesktopSpecificationsLookAn
         EXPECT_EQ(update.exitCode, 0) << update.err.constData();
         EXPECT_TRUE(
             QFileInfo::exists(root.filePath(QStringLiteral("share/mime/application/x-quorvix-mindmap.xml"))));
+        EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("share/mime/application/x-freemind.xml"))));
         EXPECT_FALSE(update.err.contains("quorvix")) << update.err.constData();
     }
 

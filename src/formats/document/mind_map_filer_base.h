@@ -4,6 +4,8 @@
 #include <QPointF>
 #include <QtGlobal>
 
+#include "model/mind_map_serializer.h"
+
 namespace quorvix {
 
 class MindMap;
@@ -38,11 +40,12 @@ private:
     MindMap *m_mindMap;
 };
 
-// The base of importers of outside formats: the map's import operation calls importMindMap().
-class MindMapImporterBase : public MindMapFilerBase {
+// The base of importers of outside formats: the map's import operation (MindMap::importWithImporter)
+// calls importMindMap() while the map is loading.
+class MindMapImporterBase : public MindMapFilerBase, public MindMapImporterInterface {
 public:
     using MindMapFilerBase::MindMapFilerBase;
-    virtual bool importMindMap() { return false; }
+    bool importMindMap() override { return false; }
 };
 
 } // namespace quorvix

@@ -1,10 +1,13 @@
 #include "formats/document/qvrx_mind_map_serializer.h"
 
 #include "formats/container/mind_map_format_detector.h"
-#include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
+#include "formats/conversions/mind_map_converter.h"
+#include "formats/document/export_formats.h"
+#include "formats/document/qvr_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "formats/outputs/mind_map_exporter.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "platform/string_table.h"
@@ -47,19 +50,17 @@ bool QvrxMindMapSerializer::readMindMapData(MindMap *map, const QByteArray &data
     switch (fileFormat) {
     case MindMapFormatXml:
         return QvrxMindMapReader::readMindMap(map, data, error);
-    case MindMapFormatQvrx: {
-        // The container's map document is read as map XML, after its pictures
-        // (only those named by their contents) are in the map's picture store.
-        QvrxArchiveReader reader(data, error);
-        const QByteArray xml = reader.isValid() ? reader.extractMindMapDocument(error) : QByteArray();
-        if (xml.isNull())
-            return false;
-        if (map->imageStore())
-            reader.importCustomImages(map->imageStore().get(), nullptr);
-        return QvrxMindMapReader::readMindMap(map, xml, error);
-    }
+    case MindMapFormatQvr:
+        return QvrMindMapReader::readMindMap(map, data, error);
+    case MindMapFormatOpml:
+        return MindMapConverter::importFromOpml(map, data, error);
+    case MindMapFormatFreeMind:
+        return MindMapConverter::importFromFreemind(map, data, error);
+    case MindMapFormatText:
+        return MindMapConverter::importFromText(map, data, error);
     default:
-        // The older property list, OPML, FreeMind and text readers are not part of this build.
+        // A container (3) is opened through its storage, whose map document is then read as map
+        // XML; unknown codes are not read.
         return false;
     }
 }
@@ -78,9 +79,36 @@ QByteArray QvrxMindMapSerializer::mindMapData(MindMap *map, int fileFormat, Quor
         writer.addCustomImages(map->collectReferencedImages(), map->imageStore().get());
         return writer.getArchiveData(error);
     }
+    if (fileFormat == MindMapFormatOpml)
+        return MindMapConverter::exportToOpml(map);
+    if (fileFormat == MindMapFormatFreeMind)
+        return MindMapConverter::exportToFreemind(map);
     setLocalizedError(error, ExportFailedError, "export_failed_error", QString(),
                       localizedString(QStringLiteral("share_handler_unsupported_format_error")));
     return QByteArray();
+}
+
+QByteArray QvrxMindMapSerializer::exportData(MindMap *map, int exportFormat, const MindMapExportOptions &options) {
+    const bool selectionOnly = options.selectionOnly();
+    switch (exportFormat) {
+    case ExportFormatQvrx:
+        return mindMapData(map, MindMapFormatQvrx, nullptr);
+    case ExportFormatPdf:
+    case ExportFormatPng:
+    case ExportFormatTiff:
+    case ExportFormatEps:
+        return MindMapExporter::exportData(map, exportFormat, options, nullptr);
+    case ExportFormatHtml:
+        return MindMapConverter::exportToHtmlOutline(map, selectionOnly);
+    case ExportFormatTxt:
+        return MindMapConverter::exportToText(map, selectionOnly);
+    case ExportFormatOpml:
+        return MindMapConverter::exportToOpml(map);
+    case ExportFormatMm:
+        return MindMapConverter::exportToFreemind(map);
+    default:
+        return QByteArray();
+    }
 }
 
 int QvrxMindMapSerializer::detectMindMapFormat(const QByteArray &data) {

@@ -16,6 +16,7 @@ public:
     bool readMindMapData(MindMap *map, const QByteArray &data, int fileFormat, QuorvixError *error) override;
     QByteArray mindMapData(MindMap *map, int fileFormat, QuorvixError *error) override;
     int detectMindMapFormat(const QByteArray &data) override;
+    QByteArray exportData(MindMap *map, int exportFormat, const MindMapExportOptions &options) override;
 };
 
 // Installs the shared serializer into the map model.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace quorvix {
+
+class XmlDocument;
+struct QuorvixError;
+
+// Caps on the outside files the importers read (OPML, FreeMind, text outlines, older property-list
+// maps, PDF outlines), so that a damaged or hostile file is refused with a clear error instead of
+// exhausting the machine or loading part of a map. The process keeps one set; a host with tighter
+// needs (the thumbnail plug-in) may install its own.
+class ConversionLimits {
+public:
+    qint64 maximumDocumentSize = 128ll * 1024 * 1024; // an XML, text or property-list file, in bytes
+    qint64 maximumPdfSize = 512ll * 1024 * 1024;      // a PDF whose outline is imported, in bytes
+    int maximumDepth = 256;                           // element nesting and outline levels
+    qint64 maximumValueLength = 4ll * 1024 * 1024;    // one attribute, text or string, in UTF-8 bytes
+
+    static const ConversionLimits &current();
+    static void setCurrent(const ConversionLimits &limits);
+
+    // Each answers false and fills *error (a ConversionErrorCode) when the value is beyond its cap.
+    bool checkDocumentSize(qint64 size, QuorvixError *error) const;
+    bool checkPdfSize(qint64 size, QuorvixError *error) const;
+    bool checkDepth(qint64 depth, QuorvixError *error) const;
+    bool checkValueLength(qint64 length, QuorvixError *error) const;
+    // Depth and value lengths of a parsed document; a document that declares or uses entities is
+    // refused as well (none of the formats read here has any).
+    bool checkXmlDocument(const XmlDocument &document, QuorvixError *error) const;
+};
+
+} // namespace quorvix

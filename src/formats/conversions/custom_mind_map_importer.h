@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointF>
+#include <QString>
+
+#include "formats/document/mind_map_filer_base.h"
+#include "platform/quorvix_error.h"
+#include "platform/xml_document.h"
+
+namespace quorvix {
+
+// The parsing and finishing shared by the XML outline imports (OPML, FreeMind): the data is parsed
+// within the import limits, the subclass makes the topics from the document, and the map is
+// finished and laid out horizontally. Only the topic tree with texts and notes is read.
+class CustomMindMapImporter : public MindMapFilerBase {
+public:
+    using MindMapFilerBase::MindMapFilerBase;
+
+    // Builds the whole map from the data; the map must be empty. Fails for missing data, data that
+    // is no XML (the parser's error), a document beyond the import limits or without the expected
+    // root (error filled).
+    bool importMindMapFromData(const QByteArray &data, QuorvixError *error = nullptr);
+
+protected:
+    // Makes the topics from the document; false when the root is not the expected one.
+    virtual bool handleRootElement(const XmlElement &root) = 0;
+    // The name of the format in messages.
+    virtual QString formatName() const = 0;
+    // A topic made while loading at the import's point, under `parent` (none for a central theme).
+    MindMapNode *addImportedNode(MindMapNode *parent);
+
+    QPointF m_center;
+};
+
+} // namespace quorvix

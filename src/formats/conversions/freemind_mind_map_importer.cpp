@@ -1,0 +1,113 @@
+#include "formats/conversions/freemind_mind_map_importer.h"
+
+#include "model/mind_map.h"
+
+namespace quorvix {
+
+namespace {
+
+bool isInlineElement(const XmlElement &element) {
+    static const char *const inlineNames[] = {
+        "a", "abbr", "b",     "big",  "cite",   "code",   "em",  "font", "i",  "kbd", "mark", "q",
+        "s", "samp", "small", "span", "strike", "strong", "sub", "sup",  "tt", "u",   "var"};
+    const QString name = element.localName().toLower();
+    for (const char *inlineName : inlineNames)
+        if (name == QLatin1String(inlineName))
+            return true;
+    return false;
+}
+
+void endLine(QStringList &lines, QString &line) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.isEmpty())
+        lines.append(trimmed);
+    line.clear();
+}
+
+} // namespace
+
+bool FreemindMindMapImporter::handleRootElement(const XmlElement &root) {
+    if (root.isNull() || !root.hasName("map"))
+        return false;
+    for (const XmlElement node : root.children("node"))
+        handleNodeElement(node, nullptr);
+    return true;
+}
+
+void FreemindMindMapImporter::handleNodeElement(const XmlElement &element, MindMapNode *parent) {
+    MindMapNode *node = addImportedNode(parent);
+    const QString text = element.attribute("TEXT");
+    node->setText(text.isNull() ? QStringLiteral("unnamed") : text, TextFormatPlain);
+    for (const XmlElement child : element.children()) {
+        if (child.hasName("node"))
+            handleNodeElement(child, node);
+        else if (child.hasName("richcontent"))
+            handleRichContent(child, node, !text.isEmpty());
+    }
+}
+
+void FreemindMindMapImporter::handleRichContent(const XmlElement &element, MindMapNode *node, bool hasText) {
+    const std::optional<QUtf8StringView> type = element.attributeView("TYPE");
+    if (!type)
+        return;
+    const QString content = extractRichContent(element);
+    if (*type == QUtf8StringView("NODE")) {
+        // Rich text replaces the topic's text; rich content without any text leaves a text the
+        // topic has.
+        if (!content.isEmpty() || !hasText)
+            node->setText(content, TextFormatPlain);
+    } else if (*type == QUtf8StringView("NOTE")) {
+        node->setNote(content, TextFormatPlain);
+    }
+}
+
+QString FreemindMindMapImporter::extractRichContent(const XmlElement &element) {
+    // The body of the embedded page; writers that leave out "body" or "html" still have their text
+    // read from the nearest enclosing element.
+    XmlElement source = element;
+    if (const XmlElement html = element.firstChildElement("html"); !html.isNull()) {
+        source = html;
+        if (const XmlElement body = html.firstChildElement("body"); !body.isNull())
+            source = body;
+    }
+    QStringList lines;
+    QString line;
+    collectStrings(source, lines, line);
+    endLine(lines, line);
+    return lines.join(u'\n');
+}
+
+void FreemindMindMapImporter::collectStrings(const XmlElement &element, QStringList &lines, QString &line) {
+    for (const XmlChildNode &child : element.childNodes()) {
+        if (child.element.isNull()) {
+            // White space (line breaks included) collapses to single spaces.
+            bool space = !line.isEmpty() && line.back().isSpace();
+            for (const QChar c : child.text) {
+                if (c.isSpace()) {
+                    if (!space)
+                        line += u' ';
+                    space = true;
+                } else {
+                    line += c;
+                    space = false;
+                }
+            }
+            continue;
+        }
+        const XmlElement &sub = child.element;
+        const QString name = sub.localName().toLower();
+        if (name == u"head" || name == u"style" || name == u"script")
+            continue;
+        if (name == u"br") {
+            endLine(lines, line);
+        } else if (isInlineElement(sub)) {
+            collectStrings(sub, lines, line);
+        } else {
+            endLine(lines, line);
+            collectStrings(sub, lines, line);
+            endLine(lines, line);
+        }
+    }
+}
+
+} // namespace quorvix

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "formats/document/mind_map_filer_base.h"
+
+namespace quorvix {
+
+class MindMapNode;
+class XmlElement;
+
+// Writes a map as an HTML page of nested ordered lists: the map's title as the page title, one list
+// item per topic with its plain text, its web address and its note, children in a nested list.
+// Only http, https and mailto addresses become links; any other address is written as text.
+class HtmlOutlineExporter : public MindMapFilerBase {
+public:
+    explicit HtmlOutlineExporter(MindMap *mindMap);
+
+    // The page of the whole map or of the selected branches, UTF-8 without byte order mark.
+    QByteArray getMindMapAsData(bool selectionOnly);
+
+    // Whether an address may be made an active link in an exported page.
+    static bool isActiveLinkAddress(const QString &address);
+
+private:
+    void insertNode(MindMapNode *node, XmlElement &list);
+
+    QString m_linkText;
+};
+
+} // namespace quorvix

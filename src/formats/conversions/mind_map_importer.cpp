@@ -1,0 +1,86 @@
+#include "formats/conversions/mind_map_importer.h"
+
+#include "base/data_helpers.h"
+#include "formats/container/qvrx_data_extractor.h"
+#include "formats/conversions/conversion_errors.h"
+#include "formats/conversions/mind_map_converter.h"
+#include "formats/conversions/pdf_converter.h"
+#include "formats/conversions/text_encoding_detector.h"
+#include "model/mind_map_format.h"
+#include "platform/property_list_helpers.h"
+
+#include <QFileInfo>
+
+namespace quorvix {
+
+namespace {
+
+MindMapImporter::ConflictResolver &conflictResolver() {
+    static MindMapImporter::ConflictResolver resolver;
+    return resolver;
+}
+
+} // namespace
+
+void MindMapImporter::setConflictResolver(ConflictResolver resolver) {
+    conflictResolver() = std::move(resolver);
+}
+
+QString MindMapImporter::importMindMapFromData(const QByteArray &data, const QString &fileName,
+                                               const QString &folderId, MindMapImportStore *store,
+                                               QuorvixError *error) {
+    if (data.isEmpty() || !store)
+        return QString();
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    QByteArray mapData;
+    QString guid;
+    if (extension == u"pdf") {
+        mapData = PdfConverter::qvrxDataFromPdf(data, fileName, false, error);
+    } else if (extension == u"txt" || extension == u"text") {
+        QString text;
+        if (!TextEncodingDetector::decode(data, &text)) {
+            setConversionError(error, ConversionErrorNotDecodable, "conversion_error_not_decodable");
+            return QString();
+        }
+        mapData = MindMapConverter::qvrxDataFromUTF8Data(text.toUtf8(), error);
+    } else if (data.startsWith("bplist00")) {
+        // An older map stored as a binary property list, which the map scan does not read.
+        if (!propertyListWithData(data).isValid()) {
+            setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_a_map");
+            return QString();
+        }
+        mapData = data;
+    } else {
+        QvrxDataExtractor extractor;
+        if (!extractor.readFromData(data, QvrxDataExtractorOption::AcceptOtherFormats)) {
+            setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_a_map");
+            return QString();
+        }
+        mapData = data;
+        if (extractor.format() == MindMapFormatXml) {
+            // A GUID outside the program's alphabet (it names files) is never taken over.
+            const QString loaded = extractor.loadedGuid();
+            if (isValidGuidString(loaded))
+                guid = loaded;
+        }
+        if (!guid.isEmpty() && store->containsMindMapWithGuid(guid)) {
+            const ConflictResolver &resolver = conflictResolver();
+            const ImportConflictChoice choice = resolver ? resolver(guid) : ImportConflictChoice::ImportNew;
+            if (choice == ImportConflictChoice::Cancel)
+                return QString();
+            if (choice == ImportConflictChoice::Overwrite)
+                return store->commitExternalData(guid, mapData);
+            guid.clear();
+        }
+    }
+    if (mapData.isEmpty())
+        return QString();
+    store->beginUpdate();
+    const QString item = store->importMindMap(mapData, guid);
+    if (!item.isEmpty() && !folderId.isEmpty())
+        store->moveItemToFolder(item, folderId);
+    store->endUpdate();
+    return item;
+}
+
+} // namespace quorvix

@@ -1,0 +1,102 @@
+#include "formats/conversions/pdf_converter.h"
+
+#include "base/data_helpers.h"
+#include "base/value_sets.h"
+#include "formats/conversions/conversion_errors.h"
+#include "formats/conversions/conversion_limits.h"
+#include "model/custom_image_store.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+
+#include <QFileInfo>
+
+#include <poppler-qt6.h>
+
+namespace quorvix {
+
+namespace {
+
+// Poppler reports every oddity of a damaged document on its own; the import answers for it.
+void quietPoppler() {
+    static const bool once = [] {
+        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+} // namespace
+
+PdfConverter::PdfConverter(MindMap *mindMap, const QByteArray &pdfData, const QString &path, bool isCloud)
+    : MindMapImporterBase(mindMap), m_path(path), m_isCloud(isCloud), m_pdfData(pdfData) {}
+
+QString PdfConverter::pageLink(const QString &path, int pageNumber) {
+    return QStringLiteral("%1#page=%2").arg(path).arg(pageNumber);
+}
+
+QByteArray PdfConverter::qvrxDataFromPdf(const QByteArray &pdfData, const QString &path, bool isCloud,
+                                         QuorvixError *error) {
+    MindMap map(nullptr, CustomImageStore::nullImageStore());
+    PdfConverter converter(&map, pdfData, path, isCloud);
+    if (!map.importWithImporter(&converter, createGUIDString())) {
+        setError(error, converter.error());
+        return QByteArray();
+    }
+    return map.dataOfType(MindMapFormatXml, error);
+}
+
+void PdfConverter::linkNode(MindMapNode *node, const QString &link) const {
+    if (m_isCloud)
+        node->linkToCloudDocument(link, QString());
+    else
+        node->linkToURL(link);
+}
+
+bool PdfConverter::importMindMap() {
+    m_error = QuorvixError();
+    const ConversionLimits &limits = ConversionLimits::current();
+    if (!limits.checkPdfSize(m_pdfData.size(), &m_error))
+        return false;
+    quietPoppler();
+    std::unique_ptr<Poppler::Document> document =
+        m_pdfData.isEmpty() ? nullptr : Poppler::Document::loadFromData(m_pdfData);
+    if (!document || document->isLocked()) {
+        setConversionError(&m_error, ConversionErrorPdfUnreadable, "conversion_error_pdf_unreadable");
+        return false;
+    }
+    MindMapNode *theme = addNodeLoadingAtLocation(QPointF());
+    theme->setText(QFileInfo(m_path).completeBaseName(), TextFormatPlain);
+    if (!m_path.isEmpty())
+        linkNode(theme, m_path);
+    theme->setDefaultLayoutMode(LayoutStrictHorizontal);
+    const QList<Poppler::OutlineItem> outline = document->outline();
+    return outline.isEmpty() || emitOutline(outline, theme, 1);
+}
+
+bool PdfConverter::emitOutline(const QList<Poppler::OutlineItem> &items, MindMapNode *parent, int depth) {
+    const ConversionLimits &limits = ConversionLimits::current();
+    if (!limits.checkDepth(depth, &m_error))
+        return false;
+    for (const Poppler::OutlineItem &item : items) {
+        if (item.isNull())
+            continue;
+        const QString label = item.name();
+        if (!limits.checkValueLength(label.size(), &m_error))
+            return false;
+        MindMapNode *node = addNodeLoadingAtLocation(QPointF());
+        node->linkToParent(parent);
+        node->setText(label, TextFormatPlain);
+        node->applyDefaultWrap(false);
+        // Only destinations in this document have a page here; links to other files get none.
+        if (item.externalFileName().isEmpty()) {
+            if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
+                destination && destination->pageNumber() > 0)
+                linkNode(node, pageLink(m_path, destination->pageNumber()));
+        }
+        if (item.hasChildren() && !emitOutline(item.children(), node, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace quorvix

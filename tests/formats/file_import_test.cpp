@@ -1,0 +1,310 @@
+// Files the user imports into the store (maps, outlines, PDFs) and pictures moved out of a map.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "conversion_fixtures.h"
+#include "formats/container/qvrx_data_extractor.h"
+#include "formats/conversions/full_size_image_unembedder.h"
+#include "formats/conversions/mind_map_importer.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "model/mind_map.h"
+#include "model/mind_map_document.h"
+#include "model/mind_map_format.h"
+#include "model/mind_map_image.h"
+#include "platform/undo_manager.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+
+namespace {
+
+// The store as the importer sees it: maps by GUID, and a record of what was done.
+class FakeStore : public MindMapImportStore {
+public:
+    QHash<QString, QByteArray> maps; // GUID → data
+    QStringList log;
+    int batches = 0;
+
+    bool containsMindMapWithGuid(const QString &guid) override { return maps.contains(guid); }
+    void beginUpdate() override { ++batches; }
+    QString importMindMap(const QByteArray &data, const QString &guid) override {
+        const QString id = guid.isEmpty() ? QStringLiteral("new-%1").arg(maps.size()) : guid;
+        maps.insert(id, data);
+        log << QStringLiteral("import ") + id;
+        return id;
+    }
+    void moveItemToFolder(const QString &itemId, const QString &folderId) override {
+        log << QStringLiteral("move ") + itemId + QStringLiteral(" to ") + folderId;
+    }
+    QString commitExternalData(const QString &guid, const QByteArray &data) override {
+        maps.insert(guid, data);
+        log << QStringLiteral("replace ") + guid;
+        return guid;
+    }
+};
+
+QByteArray mapWithGuid(const QString &guid) {
+    MindMap map;
+    map.newMindMap(guid, true, QStringLiteral("Stored"));
+    return QvrxMindMapWriter::writeMindMap(&map);
+}
+
+// The map document the store received, read back.
+QStringList outlineOfStored(const QByteArray &data) {
+    MindMap map;
+    EXPECT_TRUE(map.readFromData(data, QString(), MindMapFormatXml));
+    return test::outlineOf(map);
+}
+
+class ImportConflicts : public ::testing::Test {
+protected:
+    void TearDown() override { MindMapImporter::setConflictResolver(nullptr); }
+};
+
+} // namespace
+
+TEST_F(ImportConflicts, AStoredGuidAsksAndEachAnswerDoesWhatItSays) {
+    const QString guid = QStringLiteral("Known-GUID_1");
+    struct Case {
+        ImportConflictChoice choice;
+        QString answer;
+        QStringList log;
+    };
+    const QList<Case> cases = {
+        {ImportConflictChoice::Overwrite, guid, {"replace Known-GUID_1"}},
+        {ImportConflictChoice::ImportNew, QStringLiteral("new-1"), {"import new-1", "move new-1 to folder"}},
+        {ImportConflictChoice::Cancel, QString(), {}},
+    };
+    for (const Case &c : cases) {
+        FakeStore store;
+        store.maps.insert(guid, "old");
+        QStringList asked;
+        MindMapImporter::setConflictResolver([&](const QString &g) {
+            asked << g;
+            return c.choice;
+        });
+        EXPECT_EQ(MindMapImporter::importMindMapFromData(mapWithGuid(guid), QStringLiteral("/in/map.qvrx"),
+                                                         QStringLiteral("folder"), &store),
+                  c.answer);
+        EXPECT_EQ(asked, QStringList{guid});
+        EXPECT_EQ(store.log, c.log);
+    }
+}
+
+TEST_F(ImportConflicts, GuidsAreKeptOnlyWhenNewAndInTheGuidAlphabet) {
+    MindMapImporter::setConflictResolver([](const QString &) {
+        ADD_FAILURE() << "nothing to ask";
+        return ImportConflictChoice::Cancel;
+    });
+    FakeStore store;
+    EXPECT_EQ(MindMapImporter::importMindMapFromData(mapWithGuid(QStringLiteral("Fresh-1")),
+                                                     QStringLiteral("a.qvrx"), QString(), &store),
+              QStringLiteral("Fresh-1"));
+    // A GUID that could name a path elsewhere, or is too long, is never taken over.
+    for (const QString &hostile : {QStringLiteral("../../etc/passwd"), QStringLiteral(".."),
+                                   QString(65, u'a'), QStringLiteral("a/b"), QStringLiteral("caf\u00e9")}) {
+        SCOPED_TRACE(hostile.toStdString());
+        QByteArray data = mapWithGuid(QStringLiteral("PLACEHOLDER"));
+        data.replace("PLACEHOLDER", hostile.toUtf8());
+        QvrxDataExtractor scan;
+        ASSERT_TRUE(scan.readFromData(data));
+        ASSERT_EQ(scan.loadedGuid(), hostile);
+        const QString item =
+            MindMapImporter::importMindMapFromData(data, QStringLiteral("b.qvrx"), QString(), &store);
+        EXPECT_TRUE(item.startsWith(QStringLiteral("new-"))) << item.toStdString();
+    }
+    EXPECT_EQ(store.batches, 6);
+}
+
+TEST(FileImport, OutlinesAndOtherFormatsAreConvertedOrTakenAsTheyAre) {
+    FakeStore store;
+    struct Case {
+        const char *what;
+        QString fileName;
+        QByteArray data;
+        QStringList storedOutline; // empty: stored as it is
+    };
+    const QList<Case> cases = {
+        {"a text file by its extension in capitals", "/in/List.TXT", "a\n\tb\n", {"a", "  b"}},
+        {"legacy text",
+         "/in/old.text",
+         "caf\xe9\n\tcr\xe8me",
+         {QStringLiteral("caf\u00e9"), QStringLiteral("  cr\u00e8me")}},
+        {"OPML as it is", "/in/x.opml", "<opml><body><outline text=\"o\"/></body></opml>", {}},
+        {"FreeMind as it is", "/in/x.mm", "<map><node TEXT=\"f\"/></map>", {}},
+        {"an older map as it is", "/in/x.qvr", "<plist version=\"1.0\"><dict/></plist>", {}},
+        {"a binary older map as it is",
+         "/in/y.qvr",
+         QByteArray("bplist00\xd0\x08\x00\x00\x00\x00\x00\x00\x01\x01"
+                    "\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00"
+                    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x09",
+                    42),
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString item = MindMapImporter::importMindMapFromData(c.data, c.fileName, QString(), &store);
+        ASSERT_FALSE(item.isEmpty());
+        if (c.storedOutline.isEmpty())
+            EXPECT_EQ(store.maps.value(item), c.data);
+        else
+            EXPECT_EQ(outlineOfStored(store.maps.value(item)), c.storedOutline);
+    }
+    const qsizetype before = store.maps.size();
+    QuorvixError error;
+    EXPECT_TRUE(MindMapImporter::importMindMapFromData("<html/>", QStringLiteral("/in/page.html"), QString(),
+                                                       &store, &error)
+                    .isEmpty());
+    EXPECT_FALSE(error.isNull());
+    EXPECT_TRUE(MindMapImporter::importMindMapFromData("%PDF-1.4 broken", QStringLiteral("/in/x.pdf"),
+                                                       QString(), &store)
+                    .isEmpty());
+    EXPECT_TRUE(
+        MindMapImporter::importMindMapFromData(QByteArray(), QStringLiteral("/in/x.txt"), QString(), &store)
+            .isEmpty());
+    EXPECT_EQ(store.maps.size(), before);
+}
+
+// ---- pictures moved beside the map file -----------------------------------------------------
+
+namespace {
+
+class EditedDocument : public MindMapDocument {
+public:
+    int changes = 0;
+    UndoManager undo;
+    void updateChangeCount(ChangeKind) override { ++changes; }
+    bool isDocumentEdited() const override { return changes > 0; }
+    UndoManager *undoManager() override { return &undo; }
+};
+
+// Keeps the editor notifications the feedback centre shows.
+class NotificationLog : public FeedbackProgressDelegate {
+public:
+    QStringList shown;
+    NotificationLog() { FeedbackCenter::feedbackCenter().setDelegate(this); }
+    ~NotificationLog() override { FeedbackCenter::feedbackCenter().setDelegate(nullptr); }
+    void startProgress(double, const QString &) override {}
+    void progress(double, const QString &) override {}
+    void endProgress() override {}
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override {
+        shown << item->title() + QStringLiteral(": ") + item->message();
+    }
+};
+
+struct MapWithPictures {
+    QTemporaryDir images;
+    QTemporaryDir folder; // where the map file lies
+    std::shared_ptr<CustomImageStore> store = std::make_shared<CustomImageStore>(images.path());
+    EditedDocument document;
+    MindMap map{&document, store};
+    QString mapFile = folder.filePath(QStringLiteral("trip.qvrx"));
+
+    MindMapImage *addPicture(const QString &topicText, int seed, MindMapNode *parent = nullptr) {
+        MindMapNode *topic = map.addNode(parent ? parent : map.centralThemes().first().get(), QPointF());
+        topic->setText(topicText, TextFormatPlain);
+        return addPictureTo(topic, seed);
+    }
+    MindMapImage *addPictureTo(MindMapNode *topic, int seed) {
+        QImage full(64 + seed, 64, QImage::Format_RGB32);
+        full.fill(QColor::fromHsv(seed * 40 % 360, 200, 200));
+        const QString key = store->storeImage(full);
+        const QString thumb = store->storeImage(full.scaled(16, 16));
+        return topic->addCustomImage(key, thumb);
+    }
+    QStringList folderFiles() const {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    }
+};
+
+} // namespace
+
+TEST(ImageUnembedding, PicturesAreCopiedBesideTheMapUnderCleanUniqueNames) {
+    MapWithPictures m;
+    m.map.newMindMap(QString(), true, QStringLiteral("Trip"));
+    MindMapImage *colon = m.addPicture(QStringLiteral("Day 1: Paris/Lyon."), 1);
+    MindMapImage *empty = m.addPicture(QString(), 2);
+    MindMapImage *emptyToo = m.addPicture(QStringLiteral(" . "), 3);
+    MindMapImage *escape = m.addPicture(QStringLiteral("../../outside"), 4);
+    MindMapImage *longText = m.addPicture(QString(90, u'x'), 5);
+    MindMapImage *control = m.addPicture(QStringLiteral("tab\there\x01"), 6);
+    // The same full-size picture twice: one file, both converted.
+    MindMapImage *shared = m.addPicture(QStringLiteral("Shared"), 7);
+    MindMapNode *other = m.map.addNode(m.map.centralThemes().first().get(), QPointF());
+    other->setText(QStringLiteral("Other"), TextFormatPlain);
+    MindMapImage *sharedToo = other->addCustomImage(shared->imageHash(), shared->thumbnailHash());
+    // Not embedded: already linked, or without a thumbnail.
+    MindMapImage *linked = m.addPicture(QStringLiteral("Linked"), 8);
+    linked->setImageLink(QStringLiteral("cloud://./elsewhere.png"));
+    // A file that is already there, and a link placed where a name would go.
+    ASSERT_TRUE(test::writeBytes(QDir(m.folder.path()).filePath(QStringLiteral("image.png")), "taken"));
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("target.png")),
+                            QDir(m.folder.path()).filePath(QStringLiteral("Shared.png"))));
+
+    FullSizeImageUnembedder unembedder(&m.map, m.mapFile);
+    EXPECT_EQ(unembedder.collectEmbeddedFullSizeImages().size(), 8);
+    const QString fullKey = colon->imageHash();
+    const QString thumbKey = colon->thumbnailHash();
+    EXPECT_EQ(unembedder.runConversion(), 8);
+    EXPECT_TRUE(m.map.modified());
+
+    const QString tooLong = QString(70, u'x') + QStringLiteral(".png");
+    EXPECT_EQ(m.folderFiles(),
+              (QStringList{"Day 1 ParisLyon.png", "Shared(1).png", "Shared.png", "image(1).png",
+                           "image(2).png", "image.png", "outside.png", "tab here.png", tooLong}));
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("target.png"))))
+        << "the link is not written through";
+    EXPECT_EQ(test::readBytes(QDir(m.folder.path()).filePath(QStringLiteral("image.png"))),
+              QByteArray("taken"));
+    EXPECT_EQ(test::readBytes(QDir(m.folder.path()).filePath(QStringLiteral("Day 1 ParisLyon.png"))),
+              test::readBytes(m.store->customImageFilePath(fullKey)));
+
+    EXPECT_EQ(colon->imageHash(), thumbKey);
+    EXPECT_TRUE(colon->thumbnailHash().isEmpty());
+    EXPECT_EQ(colon->imageLink(), QStringLiteral("cloud://./Day 1 ParisLyon.png"));
+    EXPECT_EQ(empty->imageLink(), QStringLiteral("cloud://./image(1).png"));
+    EXPECT_EQ(emptyToo->imageLink(), QStringLiteral("cloud://./image(2).png"));
+    EXPECT_EQ(escape->imageLink(), QStringLiteral("cloud://./outside.png"));
+    EXPECT_EQ(longText->imageLink(), QStringLiteral("cloud://./") + tooLong);
+    EXPECT_EQ(control->imageLink(), QStringLiteral("cloud://./tab here.png"));
+    EXPECT_EQ(shared->imageLink(), QStringLiteral("cloud://./Shared(1).png"));
+    EXPECT_EQ(sharedToo->imageLink(), shared->imageLink());
+    EXPECT_EQ(linked->imageLink(), QStringLiteral("cloud://./elsewhere.png"));
+    EXPECT_TRUE(QFileInfo::exists(m.store->customImageFilePath(fullKey))) << "copied, not moved";
+}
+
+TEST(ImageUnembedding, TheCommandWorksOnlyOnFilesOnDiskAndAsksFirst) {
+    NotificationLog log;
+    MapWithPictures m;
+    m.map.newMindMap(QString(), true, QStringLiteral("Trip"));
+    int asked = 0;
+    bool answer = false;
+    FullSizeImageUnembedder::setConfirmation([&](const QString &, const QString &, const QString &) {
+        ++asked;
+        return answer;
+    });
+    // No pictures: told so, not asked.
+    FullSizeImageUnembedder::unembedFullSizeImages(&m.map, m.mapFile, true);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(log.shown, QStringList{"Extract Pictures: The map holds no full-size pictures to extract."});
+
+    MindMapImage *picture = m.addPicture(QStringLiteral("Photo"), 1);
+    FullSizeImageUnembedder::unembedFullSizeImages(&m.map, m.mapFile, false);
+    EXPECT_EQ(asked, 0) << "a map from the store or a cloud gets no reaction";
+    FullSizeImageUnembedder::unembedFullSizeImages(&m.map, m.mapFile, true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(picture->imageLink().isEmpty()) << "declined";
+    answer = true;
+    FullSizeImageUnembedder::unembedFullSizeImages(&m.map, m.mapFile, true);
+    EXPECT_EQ(picture->imageLink(), QStringLiteral("cloud://./Photo.png"));
+    EXPECT_EQ(m.folderFiles(), QStringList{"Photo.png"});
+    EXPECT_EQ(log.shown.last(), QStringLiteral("Extract Pictures: Pictures extracted: 1."));
+    FullSizeImageUnembedder::setConfirmation(nullptr);
+}

@@ -1,0 +1,538 @@
+// Text, HTML, OPML and FreeMind outlines: what the exports write, what the imports read, outside
+// programs (pandoc, xmllint) judging our files, and hostile files refused whole.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "base/value_sets.h"
+#include "conversion_fixtures.h"
+#include "formats/conversions/conversion_errors.h"
+#include "formats/conversions/mind_map_converter.h"
+#include "formats/document/export_formats.h"
+#include "model/diagram_link.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "platform/xml_document.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+using quorvix::test::outlineOf;
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// Two central themes; texts with markup, characters that XML and HTML escape, notes, a web link.
+void buildOutlineMap(MindMap &map) {
+    map.newMindMap(QString(), true, QStringLiteral("Plans & <ideas>"));
+    MindMapNode *theme = map.centralThemes().first().get();
+    MindMapNode *a = map.addNode(theme, QPointF());
+    a->setText(QStringLiteral("First *topic*"), TextFormatMarkdown);
+    a->setNote(QStringLiteral("Note one\nNote two"), TextFormatPlain);
+    a->linkToURL(QStringLiteral("https://example.org/a?b=c&d=e"));
+    MindMapNode *b = map.addNode(a, QPointF());
+    b->setText(QStringLiteral("Child \"quoted\" 'single'"), TextFormatPlain);
+    MindMapNode *c = map.addNode(theme, QPointF());
+    c->setText(QStringLiteral("Caf\u00e9 \u2014 \u65e5\u672c"), TextFormatPlain);
+    MindMapNode *second = map.addNode(nullptr, QPointF(0, 300));
+    second->setText(QStringLiteral("Second theme"), TextFormatPlain);
+    map.addNode(second, QPointF())->setText(QStringLiteral("Leaf"), TextFormatPlain);
+}
+
+// What the outline of buildOutlineMap reads back as plain text.
+const QStringList kPlainOutline = {
+    QStringLiteral("Plans & <ideas>"),
+    QStringLiteral("  First topic [Note one/Note two]"),
+    QStringLiteral("    Child \"quoted\" 'single'"),
+    QStringLiteral("  Caf\u00e9 \u2014 \u65e5\u672c"),
+    QStringLiteral("Second theme"),
+    QStringLiteral("  Leaf"),
+};
+
+bool readInto(MindMap &map, const QByteArray &data, int format, QuorvixError *error = nullptr) {
+    return map.readFromData(data, QString(), format, error);
+}
+
+// Pandoc's document model as (kind, text) pairs: headers as "h<level>", paragraphs as "p"; soft
+// breaks become line breaks, quoted text gets its quotes back.
+QString inlineText(const QJsonValue &value) {
+    if (value.isArray()) {
+        QString text;
+        for (const QJsonValue &item : value.toArray())
+            text += inlineText(item);
+        return text;
+    }
+    const QJsonObject item = value.toObject();
+    const QString kind = item.value(QStringLiteral("t")).toString();
+    const QJsonValue content = item.value(QStringLiteral("c"));
+    if (kind == u"Str")
+        return content.toString();
+    if (kind == u"Space")
+        return QStringLiteral(" ");
+    if (kind == u"SoftBreak" || kind == u"LineBreak")
+        return QStringLiteral("\n");
+    if (kind == u"Quoted") {
+        const QString quote =
+            content.toArray().at(0).toObject().value(QStringLiteral("t")).toString() == u"DoubleQuote"
+                ? QStringLiteral("\"")
+                : QStringLiteral("'");
+        return quote + inlineText(content.toArray().at(1)) + quote;
+    }
+    return content.isArray() ? inlineText(content) : QString();
+}
+
+QStringList pandocBlocks(const QByteArray &json) {
+    QStringList blocks;
+    const QJsonArray all = QJsonDocument::fromJson(json).object().value(QStringLiteral("blocks")).toArray();
+    for (const QJsonValue &value : all) {
+        const QJsonObject block = value.toObject();
+        const QString kind = block.value(QStringLiteral("t")).toString();
+        const QJsonArray content = block.value(QStringLiteral("c")).toArray();
+        if (kind == u"Header")
+            blocks << QStringLiteral("h%1 %2").arg(content.at(0).toInt()).arg(inlineText(content.at(2)));
+        else if (kind == u"Para" || kind == u"Plain")
+            blocks << QStringLiteral("p ") + inlineText(content);
+    }
+    return blocks;
+}
+
+} // namespace
+
+// ---- text outlines ---------------------------------------------------------------------------
+
+TEST(TextOutline, ExportWritesOneLinePerTopicWithNotesAndSelectionLevels) {
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Root"));
+    MindMapNode *root = map.centralThemes().first().get();
+    MindMapNode *a = map.addNode(root, QPointF());
+    a->setText(QStringLiteral("  Two\nlines  "), TextFormatPlain);
+    a->setNote(QStringLiteral("top\n\nbottom"), TextFormatPlain);
+    MindMapNode *b = map.addNode(a, QPointF());
+    b->setText(QStringLiteral("Deep"), TextFormatPlain);
+    map.addNode(b, QPointF())->setText(QStringLiteral("Deeper"), TextFormatPlain);
+
+    EXPECT_EQ(MindMapConverter::exportToText(&map, false),
+              kBom + "Root\n\tTwo lines\n\t[\n\ttop\n\t\n\tbottom\n\t]\n\t\tDeep\n\t\t\tDeeper\n");
+    // A selection whose top topic lies at level 2 starts without indentation.
+    map.selectElement(b);
+    EXPECT_EQ(map.exportDataOfFormat(ExportFormatTxt, MindMapExportOptions::exportOptionsSelectionOnly(true)), kBom + "Deep\n\tDeeper\n");
+}
+
+TEST(TextOutline, ExportedOutlinesReadBackWithTheSameTreeAndNotes) {
+    MindMap original;
+    buildOutlineMap(original);
+    const QByteArray text = original.exportDataOfFormat(ExportFormatTxt);
+    ASSERT_TRUE(text.startsWith(kBom));
+    MindMap imported;
+    ASSERT_TRUE(readInto(imported, text, MindMapFormatText));
+    EXPECT_TRUE(imported.enabled());
+    EXPECT_EQ(outlineOf(imported), kPlainOutline);
+    // Imported topics are plain text, laid out horizontally from their central themes.
+    for (const MindMapNodePtr &theme : imported.centralThemes()) {
+        EXPECT_EQ(theme->layoutMode(), LayoutStrictHorizontal);
+        EXPECT_EQ(theme->textFormat(), TextFormatPlain);
+    }
+    EXPECT_NE(imported.centralThemes().at(0)->location().y(), imported.centralThemes().at(1)->location().y());
+    const MindMapNode *first = test::topicWithText(imported, QStringLiteral("First topic"));
+    ASSERT_TRUE(first);
+    EXPECT_GT(first->location().x(), first->parent()->location().x());
+}
+
+TEST(TextOutline, ImportCases) {
+    struct Case {
+        const char *what;
+        QByteArray text;
+        QStringList outline;
+    };
+    const QString theme = QStringLiteral("Imported Text");
+    const QList<Case> cases = {
+        {"a flat list gets a central theme", "a\nb\nc", {theme, "  a", "  b", "  c"}},
+        {"one line is one central theme", "only", {"only"}},
+        {"an unclosed bracket is a topic", "a\n[\nb", {theme, "  a", "  [", "  b"}},
+        {"a bracket one tab deeper is a topic", "a\n\t[\n\tx\n\t]", {"a", "  [", "  x", "  ]"}},
+        {"a note block with an empty line", "a\n[\n  one \n\n two\n]\n\tb", {"a [one//two]", "  b"}},
+        {"empty lines are skipped, blank lines are topics", "a\n\n   \nb", {theme, "  a", "  ", "  b"}},
+        {"CR LF and CR line breaks", "a\r\n\tb\r\tc", {"a", "  b", "  c"}},
+        {"skipped levels attach to the nearest shallower topic",
+         "a\n\t\t\tb\n\tc\nd",
+         {"a", "  b", "  c", "d"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MindMap map;
+        ASSERT_TRUE(readInto(map, c.text, MindMapFormatText));
+        EXPECT_EQ(outlineOf(map), c.outline);
+    }
+}
+
+TEST(TextOutline, EncodingsAreFoundAndBinaryDataIsNoText) {
+    struct Case {
+        const char *what;
+        QByteArray data;
+        QString firstTopic;
+    };
+    const QString text = QStringLiteral("\u20ac caf\u00e9");
+    QByteArray utf16le("\xFF\xFE", 2);
+    QByteArray utf16be("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        utf16le.append(char(u & 0xFF)).append(char(u >> 8));
+        utf16be.append(char(u >> 8)).append(char(u & 0xFF));
+    }
+    const QList<Case> cases = {
+        {"UTF-8", text.toUtf8(), text},
+        {"UTF-8 with byte order mark", kBom + text.toUtf8(), text},
+        {"UTF-16 little endian with mark", utf16le, text},
+        {"UTF-16 big endian with mark", utf16be, text},
+        {"legacy windows-1252", QByteArray("\x80 caf\xe9"), text},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MindMap map;
+        ASSERT_TRUE(readInto(map, c.data, MindMapFormatText));
+        ASSERT_EQ(map.nodes().size(), 1);
+        EXPECT_EQ(map.nodes().first()->text(), c.firstTopic);
+    }
+    MindMap map;
+    QuorvixError error;
+    EXPECT_FALSE(readInto(map, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), MindMapFormatText, &error));
+    EXPECT_EQ(error.code, ConversionErrorNotDecodable);
+    EXPECT_FALSE(readInto(map, QByteArray("\xFF\xFE\x00\xD8", 4), MindMapFormatText)) << "a lone surrogate";
+    EXPECT_TRUE(map.nodes().isEmpty());
+}
+
+// ---- HTML outlines ---------------------------------------------------------------------------
+
+TEST(HtmlOutline, PageIsWellFormedHtmlWithNestedListsAndOnlyWebLinksActive) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("xmllint")));
+    MindMap map;
+    buildOutlineMap(map);
+    MindMapNode *leaf = test::topicWithText(map, QStringLiteral("Leaf"));
+    MindMapNode *child = test::topicWithText(map, QStringLiteral("Child \"quoted\" 'single'"));
+    leaf->linkToURL(QStringLiteral("javascript:alert(1)"));
+    child->linkToURL(QStringLiteral("mailto:ann@example.org"));
+    map.addNode(leaf, QPointF())->setText(QStringLiteral("<script>alert(2)</script>"), TextFormatPlain);
+
+    const QByteArray page = map.exportDataOfFormat(ExportFormatHtml);
+    ASSERT_TRUE(page.startsWith(kBom));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("outline.html"));
+    ASSERT_TRUE(test::writeBytes(path, page));
+    const test::ToolResult lint =
+        test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), path});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+    EXPECT_TRUE(lint.err.isEmpty()) << lint.err.constData();
+    EXPECT_TRUE(page.contains("charset=UTF-8"));
+
+    const XmlDocument html = XmlDocument::fromHtmlData(page.mid(3));
+    ASSERT_FALSE(html.isNull());
+    EXPECT_EQ(html.selectElements("/html/head/title").value(0).text(), QStringLiteral("Plans & <ideas>"));
+    EXPECT_EQ(html.selectElements("/html/body/ol/li").size(), 2);
+    QStringList anchors;
+    for (const XmlElement &a : html.selectElements("//a"))
+        anchors << a.attribute("href") + QStringLiteral(" = ") + a.text();
+    EXPECT_EQ(anchors, (QStringList{"https://example.org/a?b=c&d=e = https://example.org/a?b=c&d=e",
+                                    "mailto:ann@example.org = mailto:ann@example.org"}));
+    EXPECT_TRUE(html.selectElements("//script").isEmpty());
+    const XmlElement leafItem = html.selectElements("//li[contains(text(), 'Leaf')]").value(0);
+    EXPECT_TRUE(leafItem.text().contains(QStringLiteral("Link: javascript:alert(1)")))
+        << "an address of another scheme stays text";
+    EXPECT_TRUE(leafItem.text().contains(QStringLiteral("<script>alert(2)</script>")));
+    const XmlElement first = html.selectElements("//li[contains(text(), 'First topic')]").value(0);
+    EXPECT_EQ(first.firstChildElement("p").text(), QStringLiteral("Note one\nNote two"));
+    EXPECT_EQ(first.firstChildElement("ol").childElementCount("li"), 1);
+}
+
+// ---- OPML ------------------------------------------------------------------------------------
+
+TEST(Opml, ExportHasOneOutlinePerTopicAndNotesOnlyWhereThereAreNotes) {
+    MindMap map;
+    buildOutlineMap(map);
+    const QByteArray opml = map.dataOfType(MindMapFormatOpml);
+    ASSERT_TRUE(opml.startsWith(kBom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_EQ(opml, map.exportDataOfFormat(ExportFormatOpml));
+    const XmlDocument doc = XmlDocument::fromData(opml);
+    ASSERT_FALSE(doc.isNull());
+    EXPECT_EQ(doc.rootElement().attribute("version"), QStringLiteral("1.0"));
+    EXPECT_EQ(doc.selectElements("/opml/head/title").value(0).text(), QStringLiteral("Plans & <ideas>"));
+    EXPECT_EQ(doc.selectElements("/opml/body/outline").size(), 2);
+    EXPECT_EQ(doc.selectElements("//outline").size(), 6);
+    EXPECT_EQ(doc.selectElements("//outline[@_note]").size(), 1);
+    // Readers take "text" as HTML: markup characters are written escaped for that reading.
+    EXPECT_EQ(doc.selectElements("/opml/body/outline").value(0).attribute("text"),
+              QStringLiteral("Plans &amp; &lt;ideas&gt;"));
+
+    MindMap back;
+    ASSERT_TRUE(readInto(back, opml, MindMapFormatOpml));
+    EXPECT_EQ(outlineOf(back), kPlainOutline);
+}
+
+TEST(Opml, PandocReadsOurOutlineWithTheSameTopicsAndNotes) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("pandoc")));
+    MindMap map;
+    buildOutlineMap(map);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.opml"));
+    ASSERT_TRUE(test::writeBytes(path, map.dataOfType(MindMapFormatOpml)));
+    const test::ToolResult run =
+        test::runTool(QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("opml"),
+                                                 QStringLiteral("-t"), QStringLiteral("json"), path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(pandocBlocks(run.out), (QStringList{
+                                         "h1 Plans & <ideas>",
+                                         "h2 First topic",
+                                         "p Note one\nNote two",
+                                         "h3 Child \"quoted\" 'single'",
+                                         QStringLiteral("h2 Caf\u00e9 \u2014 \u65e5\u672c"),
+                                         "h1 Second theme",
+                                         "h2 Leaf",
+                                     }));
+}
+
+TEST(Opml, OutlinesWrittenByPandocImportWithEveryItem) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("pandoc")));
+    const QByteArray markdown =
+        "# Alpha & Omega\n\nIntro paragraph.\n\n## Beta *stressed*\n\n- item one\n- item two\n\n"
+        "### Gamma `code`\n\n## Delta\n\n# Epsilon <x>\n\nLast words.\n";
+    const test::ToolResult run =
+        test::runTool(QStringLiteral("pandoc"),
+                      {QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("-t"),
+                       QStringLiteral("opml"), QStringLiteral("-s")},
+                      markdown);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    MindMap map;
+    QuorvixError error;
+    ASSERT_TRUE(readInto(map, run.out, MindMapFormatOpml, &error)) << error.failureReason.toStdString();
+    EXPECT_EQ(outlineOf(map), (QStringList{
+                                  "Alpha & Omega [Intro paragraph.]",
+                                  "  Beta stressed [-   item one/-   item two]",
+                                  "    Gamma code",
+                                  "  Delta",
+                                  "Epsilon  [Last words.]",
+                              }));
+}
+
+TEST(Opml, ImportCases) {
+    struct Case {
+        const char *what;
+        QByteArray data;
+        QStringList outline; // empty: the import fails
+    };
+    const QList<Case> cases = {
+        {"an outline without text is unnamed, an empty text stays empty",
+         "<opml version=\"1.0\"><body><outline><outline text=\"\"/></outline></body></opml>",
+         {"unnamed", "  "}},
+        {"any root with a body",
+         "<outlines><head/><body><outline text=\"a\" _note=\"n\"/></body></outlines>",
+         {"a [n]"}},
+        {"a body without outlines is an empty map", "<opml><body/></opml>", {}},
+        {"HTML in text gives its characters",
+         "<opml><body><outline text=\"&lt;b&gt;Bold&lt;/b&gt; &amp;amp; more\"/></body></opml>",
+         {"Bold & more"}},
+        {"a declared legacy encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><opml><body><outline "
+         "text=\"caf\xe9\"/></body></opml>",
+         {QStringLiteral("caf\u00e9")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MindMap map;
+        EXPECT_TRUE(readInto(map, c.data, MindMapFormatOpml));
+        EXPECT_EQ(outlineOf(map), c.outline);
+    }
+    MindMap map;
+    QuorvixError error;
+    EXPECT_FALSE(readInto(map, "<opml><head/></opml>", MindMapFormatOpml, &error));
+    EXPECT_EQ(error.code, ConversionErrorNotRecognised);
+    EXPECT_FALSE(readInto(map, "<opml><body>", MindMapFormatOpml, &error));
+    EXPECT_EQ(error.code, XmlErrorParse);
+    EXPECT_FALSE(map.enabled());
+}
+
+// ---- FreeMind --------------------------------------------------------------------------------
+
+TEST(FreeMind, MapsFromOtherProgramsImportWithEveryTopicText) {
+    struct Case {
+        const char *file;
+        QStringList outline;
+    };
+    const QList<Case> cases = {
+        {"project.mm",
+         {"Project", "  Plans & goals", "    Spring", "      March", "        Week 1/second line",
+          "    First paragraph/Second bold paragraph", QStringLiteral("  Rich only \u2014 caf\u00e9"),
+          "    With note [Note line one/Note line two]", "    Unknown stuff", "      Leaf"}},
+        {"freeplane-style.mm", {"Root", "  Alpha [A note with a link]", "    Alpha child", "  Beta"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray data = test::readBytes(test::dataPath(QStringLiteral("conversions/") + c.file));
+        ASSERT_FALSE(data.isEmpty());
+        EXPECT_EQ(MindMap::detectMindMapFormat(data), MindMapFormatFreeMind);
+        MindMap map;
+        QuorvixError error;
+        ASSERT_TRUE(readInto(map, data, MindMapFormatFreeMind, &error)) << error.failureReason.toStdString();
+        EXPECT_EQ(outlineOf(map), c.outline);
+        // Only texts and notes travel: links, icons, folds and arrows are left behind.
+        for (const MindMapNodePtr &node : map.nodes()) {
+            EXPECT_FALSE(node->diagramLink());
+            EXPECT_TRUE(node->iconName().isEmpty());
+            EXPECT_FALSE(node->collapsed());
+        }
+        EXPECT_TRUE(map.crossLinks().isEmpty());
+        EXPECT_EQ(map.centralThemes().first()->layoutMode(), LayoutStrictHorizontal);
+    }
+}
+
+TEST(FreeMind, RichContentKinds) {
+    struct Case {
+        const char *what;
+        QByteArray node;
+        QString text;
+        QString note;
+    };
+    const QList<Case> cases = {
+        {"two paragraphs give two lines",
+         "<node TEXT=\"x\"><richcontent "
+         "TYPE=\"NODE\"><html><body><p>one</p><p>two</p></body></html></richcontent></node>",
+         "one\ntwo", ""},
+        {"a line break inside a paragraph",
+         "<node><richcontent TYPE=\"NODE\"><html><body><p>a<br/>b "
+         "<i>c</i>d</p></body></html></richcontent></node>",
+         "a\nb cd", ""},
+        {"rich content without any text keeps the attribute text",
+         "<node TEXT=\"kept\"><richcontent TYPE=\"NODE\"><html><body/></html></richcontent></node>", "kept",
+         ""},
+        {"content outside a body is still read",
+         "<node TEXT=\"t\"><richcontent TYPE=\"NOTE\"><html><p>loose</p></html></richcontent></node>", "t",
+         "loose"},
+        {"other and missing types are ignored",
+         "<node TEXT=\"t\"><richcontent TYPE=\"DETAILS\"><html><body>d</body></html></richcontent>"
+         "<richcontent><html><body>e</body></html></richcontent></node>",
+         "t", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MindMap map;
+        ASSERT_TRUE(readInto(map, "<map version=\"0.9.0\">" + c.node + "</map>", MindMapFormatFreeMind));
+        ASSERT_EQ(map.nodes().size(), 1);
+        EXPECT_EQ(map.nodes().first()->text(), c.text);
+        EXPECT_EQ(map.nodes().first()->note(), c.note);
+    }
+    MindMap map;
+    QuorvixError error;
+    EXPECT_FALSE(readInto(map, "<MAP><node TEXT=\"a\"/></MAP>", MindMapFormatFreeMind, &error));
+    EXPECT_EQ(error.code, ConversionErrorNotRecognised);
+}
+
+TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("xmllint")));
+    MindMap map;
+    buildOutlineMap(map);
+    test::topicWithText(map, QStringLiteral("Leaf"))->setText(QStringLiteral("Two\nlines"), TextFormatPlain);
+    const QByteArray mm = map.exportDataOfFormat(ExportFormatMm);
+    EXPECT_EQ(mm, map.dataOfType(MindMapFormatFreeMind));
+    ASSERT_TRUE(mm.startsWith(kBom + "<map version=\"0.9.0\">")) << "no XML declaration";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.mm"));
+    ASSERT_TRUE(test::writeBytes(path, mm));
+    const test::ToolResult lint = test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+
+    MindMap back;
+    ASSERT_TRUE(readInto(back, mm, MindMapFormatFreeMind));
+    QStringList expected = kPlainOutline;
+    expected.last() = QStringLiteral("  Two/lines");
+    EXPECT_EQ(outlineOf(back), expected);
+}
+
+// ---- the map's dispatch and hostile files ---------------------------------------------------
+
+TEST(OutlineFormats, MapReadsOnlyTheFormatsItHasReadersFor) {
+    const QByteArray opml = "<opml><body><outline text=\"a\"/></body></opml>";
+    for (int format : {int(MindMapFormatUnknown), int(MindMapFormatQvrx), 99}) {
+        SCOPED_TRACE(format);
+        MindMap map;
+        QuorvixError error;
+        EXPECT_FALSE(map.readFromData(opml, QStringLiteral("GUID-1"), format, &error));
+        EXPECT_TRUE(error.isNull()) << "no reader, no error";
+        EXPECT_FALSE(map.enabled());
+        EXPECT_TRUE(map.documentInformation().guid().isEmpty());
+    }
+    MindMap map;
+    EXPECT_TRUE(map.readFromData(opml, QStringLiteral("GUID-1"), MindMapFormatOpml));
+    EXPECT_EQ(map.documentInformation().guid(), QStringLiteral("GUID-1"));
+    EXPECT_TRUE(map.exportDataOfFormat(ExportFormatPng).startsWith("\x89PNG")) << "pictures through the rendering views";
+    EXPECT_TRUE(map.exportDataOfFormat(9).isNull());
+    QuorvixError error;
+    EXPECT_TRUE(map.dataOfType(MindMapFormatText, &error).isNull());
+    EXPECT_EQ(error.code, 1);
+}
+
+TEST(OutlineFormats, HostileFilesAreRefusedWithoutAPartialMap) {
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+    ASSERT_TRUE(test::writeBytes(secret, "TOP SECRET"));
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE opml [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'j'; ++c)
+        laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&") + char(c - 1) + ";" +
+                  QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1) + ";" +
+                  QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1) + ";\">";
+    const QByteArray laughsInText =
+        QByteArray(laughs).replace("opml", "map") +
+        "]><map><node TEXT=\"a\"><richcontent TYPE=\"NOTE\"><html><body><p>&j;</p>"
+        "</body></html></richcontent></node></map>";
+    laughs += "]><opml><body><outline text=\"&j;\"/><outline text=\"x\"/></body></opml>";
+    const QByteArray externalDoctype =
+        "<?xml version=\"1.0\"?><!DOCTYPE map [<!ENTITY x SYSTEM \"file://" + secret.toUtf8() + "\">]>";
+    const QByteArray external = externalDoctype + "<map><node TEXT=\"a\"><node TEXT=\"&x;\"/></node></map>";
+    const QByteArray externalInText = externalDoctype +
+                                      "<map><node TEXT=\"a\"><richcontent TYPE=\"NODE\"><html>"
+                                      "<body><p>&x;</p></body></html></richcontent></node></map>";
+    QByteArray deepXml = "<map>";
+    for (int i = 0; i < 10000; ++i)
+        deepXml += "<node TEXT=\"n\">";
+    const QByteArray deepText = "top\n" + QByteArray(10000, '\t') + "deep\n";
+    const QByteArray longValue =
+        "<opml><body><outline text=\"" + QByteArray(5000, 'x') + "\"/></body></opml>";
+
+    struct Case {
+        const char *what;
+        QByteArray data;
+        int format;
+        int code;
+    };
+    const QList<Case> cases = {
+        {"entity expansion in an attribute", laughs, MindMapFormatOpml, XmlErrorParse},
+        {"entity expansion in text", laughsInText, MindMapFormatFreeMind, XmlErrorParse},
+        {"external entity in an attribute", external, MindMapFormatFreeMind, XmlErrorParse},
+        {"external entity in text", externalInText, MindMapFormatFreeMind, ConversionErrorEntities},
+        {"10,000 nested elements", deepXml, MindMapFormatFreeMind, XmlErrorParse},
+        {"10,000 outline levels", deepText, MindMapFormatText, ConversionErrorTooDeep},
+        {"invalid UTF-8", "<map><node TEXT=\"caf\xc3\x28\"/></map>", MindMapFormatFreeMind, XmlErrorParse},
+        {"an attribute beyond the limit", longValue, MindMapFormatOpml, ConversionErrorValueTooLong},
+        {"a file beyond the limit", "<opml><body>" + QByteArray(3000, ' ') + "</body></opml>",
+         MindMapFormatOpml, ConversionErrorTooLarge},
+        {"a line beyond the limit", "a\n\t" + QByteArray(5000, 'x'), MindMapFormatText,
+         ConversionErrorValueTooLong},
+    };
+    ConversionLimits limits;
+    limits.maximumDocumentSize = 2048 * 1024;
+    limits.maximumValueLength = 4096;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ConversionLimits these = limits;
+        if (c.code == ConversionErrorTooLarge)
+            these.maximumDocumentSize = 2048;
+        test::ScopedConversionLimits scoped(these);
+        MindMap map;
+        QuorvixError error;
+        EXPECT_FALSE(readInto(map, c.data, c.format, &error));
+        EXPECT_EQ(error.code, c.code) << error.failureReason.toStdString();
+        EXPECT_FALSE(error.description.isEmpty());
+        EXPECT_TRUE(map.nodes().isEmpty());
+        EXPECT_FALSE(map.enabled());
+    }
+}
