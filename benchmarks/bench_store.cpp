@@ -99,6 +99,7 @@ Pool &pool() {
                    QFile::encodeName(QDir(slot->storeFolder(n)).filePath(name)).constData());
         }
         MindMapStore store(slot->storeFolder(n), slot->cachesFolder(n));
+        store.beginUpdate();
         QList<MindMapStoreFolderPtr> folders;
         for (int f = 0; f < kFolders; ++f)
             folders << store.addNewFolder(f % 10 == 0 ? nullptr : folders.at(f - f % 10).get(),
@@ -106,6 +107,7 @@ Pool &pool() {
         int i = 0;
         for (const MindMapInfoItemPtr &map : store.mindMaps())
             map->setParent(folders.at(i++ % kFolders).get());
+        store.endUpdate();
         store.saveIndexToFile();
     }
     return *slot;

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "base/data_helpers.h"
 #include "base/file_helpers.h"
@@ -212,20 +211,19 @@ bool MindMapInfoItem::commitMindMap(MindMap *mindMap, QuorvixError *error) {
 }
 
 void MindMapInfoItem::noteFileStamp() {
-    const QFileInfo info(mindMapFilePath());
-    m_stampSize = info.exists() ? info.size() : -1;
-    m_stampTime = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+    m_fileStamp = storeFileStamp(mindMapFilePath());
 }
 
 bool MindMapInfoItem::checkForOutsideChange() {
-    const QFileInfo info(mindMapFilePath());
-    if (!info.exists() ||
-        (info.size() == m_stampSize && info.lastModified().toMSecsSinceEpoch() == m_stampTime))
+    const QString path = mindMapFilePath();
+    const StoreFileStamp now = storeFileStamp(path);
+    if (now.size < 0 || now == m_fileStamp)
         return false;
-    const QByteArray data = getMindMapData();
+    StoreFileStamp read;
+    const QByteArray data = readStoreFile(path, &read);
     if (data.isNull())
         return false;
-    noteFileStamp();
+    m_fileStamp = read;
     dropCachedDate();
     if (stringByHexEncoding(SHA1(data)) == m_sha1)
         return false;

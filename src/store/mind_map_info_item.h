@@ -10,6 +10,7 @@
 
 #include "platform/quorvix_error.h"
 #include "store/mind_map_store_item.h"
+#include "store/store_files.h"
 
 namespace quorvix {
 
@@ -89,6 +90,7 @@ public:
     // Remembers the map file's size and modification time as the store last
     // read or wrote it.
     void noteFileStamp();
+    void setFileStamp(const StoreFileStamp &stamp) { m_fileStamp = stamp; }
     // When the file's size or time moved since then and its bytes are no
     // longer those the store knows (another SHA-1), the item takes the file in
     // as it is (title, SHA-1; synchronizeWithFileData) and answers true.
@@ -106,8 +108,7 @@ private:
     mutable QDateTime m_lastModified;
     mutable bool m_lastModifiedKnown = false;
     bool m_containsImages = false;
-    qint64 m_stampSize = -1;
-    qint64 m_stampTime = 0;
+    StoreFileStamp m_fileStamp;
 };
 
 using MindMapInfoItemPtr = std::shared_ptr<MindMapInfoItem>;

@@ -588,12 +588,9 @@ void MindMapStore::detectOutsideChanges() {
     if (m_storeFolder.isEmpty() || !store.exists())
         return;
     UpdateBatch batch;
-    const QStringList names = store.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = storeFileNamesWithExtension(m_storeFolder, QStringLiteral("qvrx"));
     for (const QString &name : names) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot <= 0 || QStringView(name).mid(dot + 1) != QLatin1String("qvrx"))
-            continue;
-        if (const MindMapInfoItemPtr item = mindMapByGuid(name.left(dot))) {
+        if (const MindMapInfoItemPtr item = mindMapByGuid(name.left(name.size() - 5))) {
             if (item->mindMapFile() == name)
                 item->checkForOutsideChange();
             continue;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QVariantMap>
 
 #include <optional>
@@ -28,8 +29,7 @@ struct CacheEntry {
     bool hasImages = false;
 };
 
-std::optional<CacheEntry> cacheEntry(const QVariantMap &cache, const QString &fileName) {
-    const QVariant value = cache.value(fileName);
+std::optional<CacheEntry> cacheEntry(const QVariant &value) {
     if (value.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap entry = value.toMap();
@@ -61,29 +61,33 @@ QString MindMapStore::indexCacheFilePath() const {
 void MindMapStore::validateIndex() {
     if (m_storeFolder.isEmpty())
         return;
-    QVariantMap cache;
+    QHash<QString, CacheEntry> cache;
     const QByteArray cacheData = readStoreFile(indexCacheFilePath());
     if (!cacheData.isEmpty()) {
         const QVariant plist = propertyListWithData(cacheData);
-        if (plist.typeId() == QMetaType::QVariantMap)
-            cache = plist.toMap();
+        if (plist.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap entries = plist.toMap();
+            cache.reserve(entries.size());
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                if (const std::optional<CacheEntry> entry = cacheEntry(it.value()))
+                    cache.insert(it.key(), *entry);
+            }
+        }
     }
     const QDir store(m_storeFolder);
     if (!store.exists())
         return;
-    const QStringList names = store.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = storeFileNamesWithExtension(m_storeFolder, QStringLiteral("qvrx"));
     for (const QString &name : names) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot <= 0 || QStringView(name).mid(dot + 1) != QLatin1String("qvrx"))
-            continue;
-        const QByteArray data = readStoreFile(store.filePath(name));
+        StoreFileStamp stamp;
+        const QByteArray data = readStoreFile(store.filePath(name), &stamp);
         if (data.isNull())
             continue;
-        const std::optional<CacheEntry> entry = cacheEntry(cache, name);
-        if (entry && entry->sha1 == stringByHexEncoding(SHA1(data))) {
+        const auto entry = cache.constFind(name);
+        if (entry != cache.cend() && entry->sha1 == stringByHexEncoding(SHA1(data))) {
             const MindMapInfoItemPtr item = MindMapInfoItem::create(m_rootFolder.get(), name);
             addToMapIndex(item, false);
-            item->noteFileStamp();
+            item->setFileStamp(stamp);
             item->setSha1(entry->sha1);
             item->setTitle(entry->title);
             item->setContainsImages(entry->hasImages);
@@ -96,8 +100,8 @@ void MindMapStore::validateIndex() {
 MindMapInfoItemPtr MindMapStore::takeInMapFile(const QString &fileName, const QByteArray &data, bool first) {
     const MindMapInfoItemPtr item = MindMapInfoItem::create(m_rootFolder.get(), fileName);
     addToMapIndex(item, first);
-    item->noteFileStamp();
     item->synchronizeWithFileData(data);
+    item->noteFileStamp();
     return item;
 }
 

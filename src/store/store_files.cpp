@@ -4,6 +4,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/quorvix_error.h"
 #include "platform/string_table.h"
 
@@ -30,15 +36,72 @@ bool writeStoreFileAtomically(const QString &path, const QByteArray &data, Quorv
     return ok;
 }
 
-QByteArray readStoreFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+namespace {
+
+StoreFileStamp stampOf(const struct stat &info) {
+    return StoreFileStamp{qint64(info.st_size),
+                          qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+StoreFileStamp storeFileStamp(const QString &path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return StoreFileStamp();
+    return stampOf(info);
+}
+
+QStringList storeFileNamesWithExtension(const QString &folder, const QString &extension) {
+    QStringList names;
+    DIR *dir = folder.isEmpty() ? nullptr : ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const QString suffix = QLatin1Char('.') + extension;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseSensitive))
+            names.append(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+// Plain system calls: start-up reads every map file of the store, and the
+// size known from the open file saves growing the buffer.
+QByteArray readStoreFile(const QString &path, StoreFileStamp *stamp) {
+    if (path.isEmpty())
         return QByteArray();
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return QByteArray();
-    // An empty file is still a file that was read.
-    return data.isNull() ? QByteArray("") : data;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return QByteArray();
+    }
+    QByteArray data("");
+    data.reserve(qsizetype(info.st_size));
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, qsizetype(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        return QByteArray();
+    if (stamp)
+        *stamp = stampOf(info);
+    return data;
 }
 
 } // namespace quorvix

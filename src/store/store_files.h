@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace quorvix {
 
@@ -18,7 +19,23 @@ enum StoreErrorCode : int {
 // stays as it was and *error (when asked for) says why.
 bool writeStoreFileAtomically(const QString &path, const QByteArray &data, QuorvixError *error = nullptr);
 
-// The whole file, or a null QByteArray when it cannot be read.
-QByteArray readStoreFile(const QString &path);
+// What tells a file's versions apart without reading it: its size and its
+// modification time in nanoseconds. A missing file has size -1.
+struct StoreFileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+    bool operator==(const StoreFileStamp &other) const = default;
+};
+
+StoreFileStamp storeFileStamp(const QString &path);
+
+// The names in a folder (not below it) that end in "." and the extension,
+// exactly, after at least one other character; sorted. Nothing is checked
+// beyond the name: a reader of the files finds out what they are.
+QStringList storeFileNamesWithExtension(const QString &folder, const QString &extension);
+
+// The whole file, or a null QByteArray when it cannot be read (an empty file
+// gives empty, not null, data). The stamp of what was read, when asked for.
+QByteArray readStoreFile(const QString &path, StoreFileStamp *stamp = nullptr);
 
 } // namespace quorvix
