@@ -145,6 +145,15 @@ void BM_ReadAndHashFiles(benchmark::State &state) {
         double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The write a second after each change: both index files, atomically.
+void BM_WriteIndexFiles(benchmark::State &state) {
+    const int n = int(state.range(0));
+    MindMapStore store(pool().storeFolder(n), pool().cachesFolder(n));
+    for (auto _ : state)
+        store.saveIndexToFile();
+    state.counters["maps"] = n;
+}
+
 struct OpenStore {
     explicit OpenStore(int n) : store(pool().storeFolder(n), pool().cachesFolder(n)) {
         for (const MindMapInfoItemPtr &map : store.mindMaps())
@@ -241,6 +250,7 @@ void BM_FirstSearchScansTexts(benchmark::State &state) {
 
 BENCHMARK(BM_StoreStartUp)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndHashFiles)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteIndexFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapById)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FolderById)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_MapByScan)->Arg(1000)->Arg(10000);

@@ -88,6 +88,8 @@ MindMapStore::~MindMapStore() {
     m_outsideChangeCheck.stop();
     m_watcher.disconnect();
     if (m_localProvider) {
+        // A provider kept alive elsewhere no longer hears of this store.
+        NotificationCenter::defaultCenter().removeObserversOwnedBy(m_localProvider.get());
         MindMapProviders::instance().unregisterProvider(m_localProvider.get());
         m_localProvider->disposeAllStorages();
         m_localProvider.reset();

@@ -293,6 +293,27 @@ TEST_F(StoreTest, FilesInOlderFormsAreBroughtIntoTheCurrentOne) {
     }
 }
 
+TEST_F(StoreTest, ThumbnailsAreDrawnOnceAndDroppedWhenTheMapChanges) {
+    const auto item = addMap(QStringLiteral("Pictured"));
+    const QString thumbnailFile = item->thumbnailFilePath();
+    EXPECT_TRUE(thumbnailFile.startsWith(paths->cachesDirectory()));
+    EXPECT_FALSE(QFile::exists(thumbnailFile));
+    const QImage drawn = item->thumbnail();
+    EXPECT_EQ(drawn.size(), QSize(108, 72));
+    ASSERT_TRUE(QFile::exists(thumbnailFile));
+    EXPECT_EQ(QImage(thumbnailFile).size(), drawn.size());
+
+    MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    ASSERT_TRUE(item->commitMindMap(&map));
+    EXPECT_FALSE(QFile::exists(thumbnailFile));
+
+    // A map that cannot be read shows the empty-map picture, and nothing is stored.
+    ASSERT_TRUE(writeAll(item->mindMapFilePath(), QByteArray("<broken")));
+    EXPECT_FALSE(item->thumbnail().isNull());
+    EXPECT_FALSE(QFile::exists(thumbnailFile));
+}
+
 // Nothing the index files say becomes a path: bad ids are refused or
 // repaired and every map is still found from the map files themselves.
 TEST_F(StoreTest, HostileIndexFilesAreRepairedWithoutWritingOutsideTheDataRoot) {
