@@ -5,7 +5,9 @@
 //   time per map must stay flat as the store grows;
 // - look-up of a map and of a folder by id beside a scan of the map list;
 // - a full-text search over 10,000 maps through the provider's search cache
-//   (refreshed first, as the explorer does) beside reading those maps.
+//   (refreshed first, as the explorer does) beside reading those maps;
+// - the index files' write (a second after a change) and the check of the
+//   folder for outside changes, beside the start-up of the same store.
 #include "base/data_helpers.h"
 #include "core/initialize_core.h"
 #include "model/custom_image_store.h"
@@ -154,6 +156,16 @@ void BM_WriteIndexFiles(benchmark::State &state) {
     state.counters["maps"] = n;
 }
 
+// What follows any change in the store folder (also the store's own writes):
+// every map file's size and time compared, nothing read when none changed.
+void BM_OutsideChangeCheck(benchmark::State &state) {
+    const int n = int(state.range(0));
+    MindMapStore store(pool().storeFolder(n), pool().cachesFolder(n));
+    for (auto _ : state)
+        store.detectOutsideChanges();
+    state.counters["maps"] = n;
+}
+
 struct OpenStore {
     explicit OpenStore(int n) : store(pool().storeFolder(n), pool().cachesFolder(n)) {
         for (const MindMapInfoItemPtr &map : store.mindMaps())
@@ -251,6 +263,7 @@ void BM_FirstSearchScansTexts(benchmark::State &state) {
 BENCHMARK(BM_StoreStartUp)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndHashFiles)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteIndexFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutsideChangeCheck)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapById)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FolderById)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_MapByScan)->Arg(1000)->Arg(10000);

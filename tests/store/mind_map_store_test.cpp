@@ -565,3 +565,27 @@ TEST_F(StoreTest, MapIdsAreCaseSensitive) {
     EXPECT_TRUE(QFile::exists(storeFile(QStringLiteral("abcdef.qvrx"))));
     lowerStorage->dispose();
 }
+
+TEST(SharedMindMapStore, LivesInTheUserDataRootAndWritesItsIndexWhenReleased) {
+    qunsetenv("QUORVIX_DATA_ROOT");
+    CustomImageStore::initLocalImageStore(AppPaths::instance().localImagesDirectory());
+    EXPECT_EQ(MindMapStore::safeGetMindMapByGuid(QStringLiteral("ANY")), nullptr);
+    EXPECT_EQ(MindMapStore::sharedStore(), nullptr) << "looking a map up makes no store";
+
+    MindMapStore *store = MindMapStore::mindMapStoreInstance();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(MindMapStore::mindMapStoreInstance(), store);
+    EXPECT_EQ(store->storeFolder(), AppPaths::userDataRootPath() + QStringLiteral("/Mind Maps"));
+    const auto item = store->createMindMapInfoItemAndAssignGuid(nullptr);
+    ASSERT_TRUE(item->saveDefaultData());
+    store->addNewFolder(nullptr, QStringLiteral("Kept"));
+    const QString id = item->guid();
+    MindMapStore::releaseMindMapStoreInstance();
+    EXPECT_EQ(MindMapStore::sharedStore(), nullptr);
+    EXPECT_EQ(MindMapProviders::localProvider(), nullptr);
+
+    store = MindMapStore::mindMapStoreInstance();
+    EXPECT_NE(store->mindMapByGuid(id), nullptr);
+    EXPECT_NE(store->rootFolder()->subFolderNamed(QStringLiteral("Kept")), nullptr);
+    MindMapStore::releaseMindMapStoreInstance();
+}
