@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -166,6 +167,55 @@ void BM_OutsideChangeCheck(benchmark::State &state) {
     state.counters["maps"] = n;
 }
 
+double startUpSeconds(int n) {
+    QElapsedTimer timer;
+    timer.start();
+    auto store = std::make_unique<MindMapStore>(pool().storeFolder(n), pool().cachesFolder(n));
+    const double seconds = double(timer.nsecsElapsed()) * 1e-9;
+    benchmark::DoNotOptimize(store->count());
+    return seconds;
+}
+
+double readAndHashSeconds(int n) {
+    QElapsedTimer timer;
+    timer.start();
+    const QDir store(pool().storeFolder(n));
+    for (int i = 0; i < n; ++i) {
+        QFile file(store.filePath(pool().fileNames.at(i)));
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(stringByHexEncoding(SHA1(file.readAll())));
+    }
+    return double(timer.nsecsElapsed()) * 1e-9;
+}
+
+// The growth from 1,000 to 10,000 maps, with the two sizes measured in turns
+// so that the load of the machine weighs on both alike: ten start-ups of the
+// small store, one of the large one, and the same for reading and hashing.
+void BM_StartUpGrowth(benchmark::State &state) {
+    pool();
+    double small = 0, large = 0, smallReference = 0, largeReference = 0;
+    for (auto _ : state) {
+        double iteration = 0;
+        for (int i = 0; i < 10; ++i) {
+            const double s1 = startUpSeconds(1000);
+            const double r1 = readAndHashSeconds(1000);
+            small += s1;
+            smallReference += r1;
+            iteration += s1 + r1;
+        }
+        const double s10 = startUpSeconds(10000);
+        const double r10 = readAndHashSeconds(10000);
+        large += s10;
+        largeReference += r10;
+        iteration += s10 + r10;
+        state.SetIterationTime(iteration);
+    }
+    state.counters["growth"] = large / (small / 10);
+    state.counters["reference_growth"] = largeReference / (smallReference / 10);
+    state.counters["ms_1k"] = 1000 * small / 10 / double(state.iterations());
+    state.counters["ms_10k"] = 1000 * large / double(state.iterations());
+}
+
 struct OpenStore {
     explicit OpenStore(int n) : store(pool().storeFolder(n), pool().cachesFolder(n)) {
         for (const MindMapInfoItemPtr &map : store.mindMaps())
@@ -262,6 +312,7 @@ void BM_FirstSearchScansTexts(benchmark::State &state) {
 
 BENCHMARK(BM_StoreStartUp)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndHashFiles)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpGrowth)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteIndexFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutsideChangeCheck)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapById)->Arg(1000)->Arg(10000);
