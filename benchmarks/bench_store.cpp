@@ -6,8 +6,9 @@
 // - look-up of a map and of a folder by id beside a scan of the map list;
 // - a full-text search over 10,000 maps through the provider's search cache
 //   (refreshed first, as the explorer does) beside reading those maps;
-// - the index files' write (a second after a change) and the check of the
-//   folder for outside changes, beside the start-up of the same store.
+// - the folder index write (a second after a change of the tree), both index
+//   files' write (at quit) and the check of the folder for outside changes,
+//   beside the start-up of the same store.
 #include "base/data_helpers.h"
 #include "core/initialize_core.h"
 #include "model/custom_image_store.h"
@@ -148,8 +149,17 @@ void BM_ReadAndHashFiles(benchmark::State &state) {
         double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The write a second after each change: both index files, atomically.
-void BM_WriteIndexFiles(benchmark::State &state) {
+// The write a second after a change of the tree: the folder index.
+void BM_WriteFolderIndex(benchmark::State &state) {
+    const int n = int(state.range(0));
+    MindMapStore store(pool().storeFolder(n), pool().cachesFolder(n));
+    for (auto _ : state)
+        store.saveFolderIndexFile();
+    state.counters["maps"] = n;
+}
+
+// The write at quit: the folder index and the index cache.
+void BM_WriteIndexFilesAtQuit(benchmark::State &state) {
     const int n = int(state.range(0));
     MindMapStore store(pool().storeFolder(n), pool().cachesFolder(n));
     for (auto _ : state)
@@ -313,7 +323,8 @@ void BM_FirstSearchScansTexts(benchmark::State &state) {
 BENCHMARK(BM_StoreStartUp)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndHashFiles)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpGrowth)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteIndexFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFolderIndex)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteIndexFilesAtQuit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutsideChangeCheck)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapById)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FolderById)->Arg(1000)->Arg(10000);

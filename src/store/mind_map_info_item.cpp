@@ -166,7 +166,7 @@ void MindMapInfoItem::setSha1(const QString &sha1) {
     if (sha1 == m_sha1)
         return;
     m_sha1 = sha1;
-    tellStoreChanged();
+    tellStoreChanged(false);
 }
 
 void MindMapInfoItem::updateSha1(const QByteArray &data) {
@@ -206,7 +206,7 @@ bool MindMapInfoItem::commitMindMap(MindMap *mindMap, QuorvixError *error) {
     setContainsImages(!mindMap->collectReferencedImages().isEmpty());
     deleteThumbnail();
     dropCachedDate();
-    tellStoreChanged();
+    tellStoreChanged(false);
     return true;
 }
 
@@ -285,7 +285,7 @@ bool MindMapInfoItem::commitQvrxXmlData(const QByteArray &xml) {
         return false;
     if (MindMapStore *store = MindMapStore::sharedStore())
         store->mindMapExternalCommitted(this);
-    tellStoreChanged();
+    tellStoreChanged(false);
     return true;
 }
 

@@ -54,7 +54,7 @@ MindMapStore::MindMapStore(const QString &storeFolder, const QString &cachesFold
 
     m_indexWriteTimer.setSingleShot(true);
     m_indexWriteTimer.setInterval(IndexWriteDelayMs);
-    m_indexWriteTimer.callOnTimeout([this] { saveIndexToFile(); });
+    m_indexWriteTimer.callOnTimeout([this] { saveFolderIndexFile(); });
 
     beginUpdate();
     m_rootFolder =
@@ -156,17 +156,20 @@ void MindMapStore::endUpdate() {
     }
     if (--m_lockCount == 0 && m_lockedChanges) {
         m_lockedChanges = false;
-        mindMapStoreChanged();
+        mindMapStoreChanged(Change::MapContent);
     }
 }
 
-void MindMapStore::mindMapStoreChanged() {
+void MindMapStore::mindMapStoreChanged(Change change) {
+    if (change == Change::Tree)
+        m_treeChanged = true;
     if (m_lockCount > 0 || !m_rootFolder) {
         m_lockedChanges = true;
         return;
     }
     m_rootFolder->updateOrderedChildren(m_sortingMode);
-    scheduleIndexWrite();
+    if (m_treeChanged)
+        scheduleIndexWrite();
     NotificationCenter::defaultCenter().postNotification(MindMapStoreChangedNotification, this);
 }
 
@@ -188,7 +191,7 @@ void MindMapStore::setSortingMode(StoreSortingMode mode) {
         return;
     m_sortingMode = mode;
     UserDefaults::standardUserDefaults().setInteger(sortingModeKey, qint64(mode));
-    mindMapStoreChanged();
+    mindMapStoreChanged(Change::MapContent);
 }
 
 // ---- maps ----

@@ -36,9 +36,11 @@ inline const QString MindMapExternalCommittedNotification =
 // every map, the folder tree with its root and optional recycle bin, and
 // look-up tables of maps and folders by id.
 //
-// Map files are written as changes are committed. Both index files are
-// written about a second after a change (and at release), so a crash loses at
-// most that last second of filing, binning and folder names.
+// Map files are written as changes are committed. The folder index is written
+// about a second after a change of the tree (and at release), so a crash
+// loses at most that last second of filing, binning and folder names; the
+// index cache is written at release, and after a crash the SHA-1 test finds
+// the maps it no longer describes.
 //
 // Every id or name that comes from outside (imports, archives, the index
 // files) becomes part of a path only when it has the GUID alphabet; the index
@@ -75,9 +77,12 @@ public:
     // ---- update batches ----
     void beginUpdate();
     void endUpdate();
-    // Outside a batch: re-sorts, notifies and schedules the index write;
-    // inside one it only notes the change.
-    void mindMapStoreChanged();
+    // What changed: the tree (folders, positions, folder titles), which the
+    // folder index records, or only what the index cache records of a map.
+    enum class Change { Tree, MapContent };
+    // Outside a batch: re-sorts, notifies and, after a change of the tree,
+    // schedules the folder index write; inside one it only notes the change.
+    void mindMapStoreChanged(Change change = Change::Tree);
     void mindMapExternalCommitted(MindMapInfoItem *item);
 
     // A batch of the shared store for the scope (nothing without a store).
@@ -150,6 +155,7 @@ public:
     bool saveIndexCache();
     // Both index files, now; cancels a scheduled write.
     void saveIndexToFile();
+    // The folder index write scheduled after a change of the tree.
     bool hasPendingIndexWrite() const { return m_indexWriteTimer.isActive(); }
 
     // ---- outside changes ----
@@ -189,6 +195,7 @@ private:
     QSet<QString> m_loadedFolderIds; // ids taken while the folder index is read
     int m_lockCount = 0;
     bool m_lockedChanges = false;
+    bool m_treeChanged = false; // since the folder index was last written
     MindMapStoreFolderPtr m_rootFolder;
     StoreSortingMode m_sortingMode = StoreSortingMode::ByName;
     std::shared_ptr<LocalProvider> m_localProvider;

@@ -194,10 +194,14 @@ QByteArray MindMapStore::getFolderIndexData() const {
 }
 
 bool MindMapStore::saveFolderIndexFile() {
+    m_indexWriteTimer.stop();
     const QString path = folderIndexFileName();
     if (path.isEmpty())
         return false;
-    return writeStoreFileAtomically(path, getFolderIndexData());
+    if (!writeStoreFileAtomically(path, getFolderIndexData()))
+        return false; // tried again after the next change, and at release
+    m_treeChanged = false;
+    return true;
 }
 
 bool MindMapStore::saveIndexCache() {

@@ -28,9 +28,10 @@ MindMapStoreItem::MindMapStoreItem(const QString &guid) : m_guid(guid), m_title(
 
 MindMapStoreItem::~MindMapStoreItem() = default;
 
-void MindMapStoreItem::tellStoreChanged() {
+void MindMapStoreItem::tellStoreChanged(bool treeChanged) {
     if (MindMapStore *store = MindMapStore::sharedStore())
-        store->mindMapStoreChanged();
+        store->mindMapStoreChanged(treeChanged ? MindMapStore::Change::Tree
+                                               : MindMapStore::Change::MapContent);
 }
 
 std::shared_ptr<MindMapStoreItem> MindMapStoreItem::childAtIndex(int index) const {
@@ -43,7 +44,9 @@ void MindMapStoreItem::setTitle(const QString &title) {
         return;
     m_title = title;
     m_sortKey.reset();
-    tellStoreChanged();
+    // The folder index names folders by their titles; the names of maps it
+    // carries are for reference only.
+    tellStoreChanged(isFolder());
 }
 
 QString MindMapStoreItem::singleLineTitle() const {

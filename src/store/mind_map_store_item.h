@@ -67,8 +67,9 @@ public:
 
 protected:
     explicit MindMapStoreItem(const QString &guid);
-    // The store's tree changed (the shared store re-sorts and notifies).
-    static void tellStoreChanged();
+    // The store's tree changed (the shared store re-sorts, notifies and writes
+    // its folder index), or only what the index cache keeps of a map.
+    static void tellStoreChanged(bool treeChanged = true);
     void setGuidValue(const QString &guid) { m_guid = guid; }
 
 private:
