@@ -91,6 +91,7 @@ public:
     // read or wrote it.
     void noteFileStamp();
     void setFileStamp(const StoreFileStamp &stamp) { m_fileStamp = stamp; }
+    StoreFileStamp fileStamp() const { return m_fileStamp; }
     // When the file's size or time moved since then and its bytes are no
     // longer those the store knows (another SHA-1), the item takes the file in
     // as it is (title, SHA-1; synchronizeWithFileData) and answers true.

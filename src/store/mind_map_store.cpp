@@ -593,10 +593,13 @@ void MindMapStore::detectOutsideChanges() {
     if (m_storeFolder.isEmpty() || !store.exists())
         return;
     UpdateBatch batch;
-    const QStringList names = storeFileNamesWithExtension(m_storeFolder, QStringLiteral("qvrx"));
-    for (const QString &name : names) {
+    const QList<StoreFolderEntry> entries =
+        storeFolderEntriesWithExtension(m_storeFolder, QStringLiteral("qvrx"));
+    for (const StoreFolderEntry &entry : entries) {
+        const QString &name = entry.name;
         if (const MindMapInfoItemPtr item = mindMapByGuid(name.left(name.size() - 5))) {
-            if (item->mindMapFile() == name)
+            // Only a file whose size or time moved is read again.
+            if (item->mindMapFile() == name && item->fileStamp() != entry.stamp)
                 item->checkForOutsideChange();
             continue;
         }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -66,6 +67,27 @@ QStringList storeFileNamesWithExtension(const QString &folder, const QString &ex
     ::closedir(dir);
     names.sort();
     return names;
+}
+
+QList<StoreFolderEntry> storeFolderEntriesWithExtension(const QString &folder, const QString &extension) {
+    QList<StoreFolderEntry> entries;
+    DIR *dir = folder.isEmpty() ? nullptr : ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    const QString suffix = QLatin1Char('.') + extension;
+    const int fd = ::dirfd(dir);
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() <= suffix.size() || !name.endsWith(suffix, Qt::CaseSensitive))
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            entries.append({name, stampOf(info)});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const StoreFolderEntry &a, const StoreFolderEntry &b) { return a.name < b.name; });
+    return entries;
 }
 
 // Plain system calls: start-up reads every map file of the store, and the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,13 @@ StoreFileStamp storeFileStamp(const QString &path);
 // exactly, after at least one other character; sorted. Nothing is checked
 // beyond the name: a reader of the files finds out what they are.
 QStringList storeFileNamesWithExtension(const QString &folder, const QString &extension);
+
+struct StoreFolderEntry {
+    QString name;
+    StoreFileStamp stamp;
+};
+// The same names with the stamps of the files, in one pass over the folder.
+QList<StoreFolderEntry> storeFolderEntriesWithExtension(const QString &folder, const QString &extension);
 
 // The whole file, or a null QByteArray when it cannot be read (an empty file
 // gives empty, not null, data). The stamp of what was read, when asked for.
