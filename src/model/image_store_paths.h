@@ -6,7 +6,8 @@ namespace quorvix {
 
 // Folders of the process-wide picture stores. The data root is
 // $QUORVIX_DATA_ROOT when set (tests point it at a scratch folder), else the
-// application's data location. Nothing is created here.
+// folder "Quorvix" in the user's data folder; null when there is none. Nothing
+// is created here.
 class ImageStorePaths {
 public:
     static QString dataRoot();

@@ -72,16 +72,28 @@ public:
         if (!provider)
             storage = nullptr;
     }
+    void asyncOpenMindMap(const QString &providerId, const QString &mindMapId, const QVariant &) override {
+        events << QStringLiteral("asyncOpen:%1:%2").arg(providerId, mindMapId);
+    }
+    bool isEditorModified() const override { return modified; }
+    void commitModelessEditors() override { events << QStringLiteral("commitModeless"); }
     bool commitEditor() override {
         events << QStringLiteral("commit");
         return !failCommit;
     }
+    void mindMapDeleted(MindMapProvider *provider, const QString &mindMapId) override {
+        events << QStringLiteral("deleted:%1:%2").arg(provider ? provider->id() : QString(), mindMapId);
+    }
     void mindMapRenamed(MindMapProvider *provider, const QString &oldId, const QString &newId) override {
         events << QStringLiteral("renamed:%1:%2:%3").arg(provider ? provider->id() : QString(), oldId, newId);
+    }
+    void removeProviderEntries(MindMapProvider *provider) override {
+        events << QStringLiteral("forget:%1").arg(provider ? provider->id() : QString());
     }
     QStringList events;
     MindMapStorage *storage = nullptr;
     bool failCommit = false;
+    bool modified = false;
 
 private:
     QString m_id;

@@ -1,0 +1,124 @@
+#include "store/app_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/string_helpers.h"
+#include "model/image_store_paths.h"
+
+namespace quorvix {
+
+namespace {
+
+// Whether anything (file, folder, link, even a dangling one) exists at the path.
+bool somethingExistsAt(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Makes the folder when nothing exists there; the parent must exist.
+void makeFolderIfMissing(const QString &path) {
+    if (!path.isEmpty() && !somethingExistsAt(path))
+        QDir().mkdir(path);
+}
+
+} // namespace
+
+AppPaths &AppPaths::instance() {
+    // Never released: background work may read the paths while the process ends.
+    static AppPaths *paths = new AppPaths(userDataRootPath());
+    return *paths;
+}
+
+AppPaths::AppPaths(const QString &dataRoot) {
+    if (!dataRoot.isEmpty() && QDir::isAbsolutePath(dataRoot))
+        m_root = QDir::cleanPath(dataRoot);
+    initDocumentsDirectory();
+    emptyScratchDirectory();
+}
+
+QString AppPaths::userDataRootPath() {
+    const QString root = ImageStorePaths::dataRoot();
+    if (root.isEmpty() || !QDir::isAbsolutePath(root))
+        return QString();
+    return QDir::cleanPath(root);
+}
+
+void AppPaths::initDocumentsDirectory() {
+    const QString &root = m_root;
+    if (!root.isEmpty()) {
+        if (!somethingExistsAt(root)) {
+            // The user data folder is the platform's: it is made when missing,
+            // the data root below it as one folder.
+            QDir().mkpath(QFileInfo(root).absolutePath());
+            QDir().mkdir(root);
+        }
+        m_documentsDirectoryCreated = !somethingExistsAt(QDir(root).filePath(QStringLiteral("Mind Maps")));
+    }
+    m_documentsDirectory = quorvixStoreSubDirPath(QStringLiteral("Mind Maps"));
+    if (!m_documentsDirectory.isEmpty()) {
+        const QDir store(m_documentsDirectory);
+        m_localImagesDirectory = store.filePath(QStringLiteral("Images"));
+        m_customIconsDirectory = store.filePath(QStringLiteral("Custom Icons"));
+        m_clipboardImagesDirectory = store.filePath(QStringLiteral("Clipboard"));
+        makeFolderIfMissing(m_localImagesDirectory);
+        makeFolderIfMissing(m_customIconsDirectory);
+        makeFolderIfMissing(m_clipboardImagesDirectory);
+    }
+    m_imageSourcesDirectory = quorvixStoreSubDirPath(QStringLiteral("Image Sources"));
+    if (!root.isEmpty()) {
+        m_scratchDirectory = QDir(root).filePath(QStringLiteral("Scratch"));
+        makeFolderIfMissing(m_scratchDirectory);
+    }
+    m_cachesDirectory = quorvixStoreSubDirPath(QStringLiteral("Caches"));
+}
+
+QString AppPaths::quorvixStoreSubDirPath(const QString &name) const {
+    const QString &root = m_root;
+    if (root.isEmpty() || name.isEmpty())
+        return QString();
+    const QString path = QDir(root).filePath(canonicalForFileSystem(name));
+    if (somethingExistsAt(path))
+        return path;
+    return QDir().mkdir(path) ? path : QString();
+}
+
+QString AppPaths::appSupportDirectory() const {
+    return quorvixStoreSubDirPath(QStringLiteral("AppSupport"));
+}
+
+QString AppPaths::uniqueFileInScratchDirectory(const QString &fileName) const {
+    if (m_scratchDirectory.isEmpty())
+        return QString();
+    const QDir scratch(m_scratchDirectory);
+    const QString first = scratch.filePath(canonicalForFileSystem(fileName));
+    if (!somethingExistsAt(first))
+        return first;
+    // The extension is what follows the last dot, unless that dot starts the name.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    for (qint64 n = 1;; ++n) {
+        const QString candidate =
+            scratch.filePath(canonicalForFileSystem(base + QStringLiteral("(%1)").arg(n) + extension));
+        if (!somethingExistsAt(candidate))
+            return candidate;
+    }
+}
+
+void AppPaths::emptyScratchDirectory() const {
+    if (m_scratchDirectory.isEmpty())
+        return;
+    QDirIterator entries(m_scratchDirectory,
+                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QFileInfo info(entries.next());
+        // Only regular files go; a link stays even when it points at a file.
+        if (info.isFile() && !info.isSymLink())
+            QFile::remove(info.filePath());
+    }
+}
+
+} // namespace quorvix

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "store/mind_map_search_info.h"
+
+namespace quorvix {
+
+class MindMapProvider;
+
+// One search record per map of a provider, keyed by the map id: as it stands
+// when the provider's ids are case-sensitive, else lower-cased and decomposed.
+// The provider refreshes the records; the cache answers title and full-text
+// searches and reads full texts through the provider only when needed.
+class MindMapSearchCache {
+public:
+    explicit MindMapSearchCache(MindMapProvider *provider); // initWithProvider:
+    MindMapSearchCache(const MindMapSearchCache &) = delete;
+    MindMapSearchCache &operator=(const MindMapSearchCache &) = delete;
+
+    // Takes over the records of another cache of the same provider (its own
+    // are released); nothing for itself or another provider's cache.
+    void replaceItems(MindMapSearchCache *other);
+    void mergeSearchInfo(const MindMapSearchInfoPtr &info);
+    QString normalizeKey(const QString &mapId) const;
+    MindMapSearchInfoPtr get(const QString &mapId) const;
+    // A new empty record for the id, in place of any earlier one.
+    MindMapSearchInfoPtr addSearchInfo(const QString &mapId);
+    // The matching records in no particular order; none for an empty text.
+    QList<MindMapSearchInfoPtr> getSearchMatches(const QString &text, bool fullTextSearch);
+    void resetNativeMatches();
+
+    int count() const { return int(m_items.size()); }
+    MindMapProvider *provider() const { return m_provider; }
+    bool caseSensitiveIds() const { return m_caseSensitiveIds; }
+
+private:
+    QHash<QString, MindMapSearchInfoPtr> m_items;
+    MindMapProvider *m_provider = nullptr; // the provider owns its cache
+    bool m_caseSensitiveIds = false;
+};
+
+} // namespace quorvix

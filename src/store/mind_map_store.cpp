@@ -1,0 +1,636 @@
+#include "store/mind_map_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/data_helpers.h"
+#include "base/string_helpers.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "model/feedback_center.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/app_paths.h"
+#include "store/local_provider.h"
+#include "store/mind_map_providers.h"
+#include "store/object_format.h"
+#include "store/store_files.h"
+
+namespace quorvix {
+
+namespace {
+
+const QString sortingModeKey = QStringLiteral("LocalExplorer.SortingMode");
+const QString rootFolderId = QStringLiteral("/.root");
+const QString recyclerFolderId = QStringLiteral("/.recycler");
+
+MindMapStore *s_sharedStore = nullptr;
+std::unique_ptr<MindMapStore> &ownedStore() {
+    static std::unique_ptr<MindMapStore> store;
+    return store;
+}
+
+// The program's placeholder form of a localized format.
+QString localizedFormat(const char *key, const QString &argument) {
+    QString format = localizedString(QString::fromLatin1(key));
+    format.replace(QLatin1String("%s"), QLatin1String("%@"));
+    return stringWithObjectFormat(format, {argument});
+}
+
+} // namespace
+
+// ---- shared instance and life cycle ----
+
+MindMapStore::MindMapStore(const QString &storeFolder, const QString &cachesFolder)
+    : m_storeFolder(storeFolder), m_cachesFolder(cachesFolder) {
+    // Shared at once, so that the items made while loading reach this store.
+    s_sharedStore = this;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.hasStoredValue(sortingModeKey))
+        m_sortingMode = StoreSortingMode(defaults.integerForKey(sortingModeKey));
+
+    m_indexWriteTimer.setSingleShot(true);
+    m_indexWriteTimer.setInterval(IndexWriteDelayMs);
+    m_indexWriteTimer.callOnTimeout([this] { saveFolderIndexFile(); });
+
+    beginUpdate();
+    m_rootFolder =
+        MindMapStoreFolder::create(nullptr, localizedString(QStringLiteral("mindmaps_title")), rootFolderId);
+    m_rootFolder->setFolderKind(StoreFolderKind::Root);
+    registerFolder(m_rootFolder);
+    validateIndex();
+    loadFolderIndexFile();
+    m_lockedChanges = true;
+    endUpdate();
+
+    m_outsideChangeCheck.setSingleShot(true);
+    m_outsideChangeCheck.setInterval(OutsideChangeCheckDelayMs);
+    m_outsideChangeCheck.callOnTimeout([this] { detectOutsideChanges(); });
+    if (!m_storeFolder.isEmpty() && QFileInfo(m_storeFolder).isDir()) {
+        m_watcher.addPath(m_storeFolder);
+        QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged,
+                         [this](const QString &) { scheduleOutsideChangeCheck(); });
+        QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged,
+                         [this](const QString &) { scheduleOutsideChangeCheck(); });
+    }
+
+    m_localProvider = std::make_shared<LocalProvider>(this);
+    MindMapProviders::instance().registerProvider(m_localProvider);
+}
+
+MindMapStore::~MindMapStore() {
+    // Tearing the tree down announces nothing.
+    ++m_lockCount;
+    m_indexWriteTimer.stop();
+    m_outsideChangeCheck.stop();
+    m_watcher.disconnect();
+    if (m_localProvider) {
+        // A provider kept alive elsewhere no longer hears of this store.
+        NotificationCenter::defaultCenter().removeObserversOwnedBy(m_localProvider.get());
+        MindMapProviders::instance().unregisterProvider(m_localProvider.get());
+        m_localProvider->disposeAllStorages();
+        m_localProvider.reset();
+    }
+    m_mapsByGuid.clear();
+    m_foldersByGuid.clear();
+    m_rootFolder.reset();
+    m_mindMaps.clear();
+    if (s_sharedStore == this)
+        s_sharedStore = nullptr;
+}
+
+MindMapStore *MindMapStore::mindMapStoreInstance() {
+    if (!s_sharedStore) {
+        const AppPaths &paths = AppPaths::instance();
+        ownedStore() = std::make_unique<MindMapStore>(paths.documentsDirectory(), paths.cachesDirectory());
+    }
+    return s_sharedStore;
+}
+
+void MindMapStore::releaseMindMapStoreInstance() {
+    if (!ownedStore())
+        return;
+    ownedStore()->saveIndexToFile();
+    ownedStore().reset();
+}
+
+MindMapStore *MindMapStore::sharedStore() {
+    return s_sharedStore;
+}
+
+MindMapInfoItemPtr MindMapStore::safeGetMindMapByGuid(const QString &guid) {
+    return s_sharedStore ? s_sharedStore->mindMapByGuid(guid) : nullptr;
+}
+
+bool MindMapStore::isValidMindMapGuid(const QString &guid) {
+    if (guid.isEmpty())
+        return false;
+    return !stringWithSaneFileNameLength(stringByRemovingInvalidFileNameCharsAllowSpaces(guid, false))
+                .isEmpty();
+}
+
+// ---- batches and notifications ----
+
+MindMapStore::UpdateBatch::UpdateBatch() : m_store(MindMapStore::sharedStore()) {
+    if (m_store)
+        m_store->beginUpdate();
+}
+
+MindMapStore::UpdateBatch::~UpdateBatch() {
+    if (m_store && m_store == MindMapStore::sharedStore())
+        m_store->endUpdate();
+}
+
+void MindMapStore::beginUpdate() {
+    if (m_lockCount++ == 0)
+        m_lockedChanges = false;
+}
+
+void MindMapStore::endUpdate() {
+    if (m_lockCount <= 0) {
+        qWarning("MindMapStore::endUpdate without beginUpdate");
+        return;
+    }
+    if (--m_lockCount == 0 && m_lockedChanges) {
+        m_lockedChanges = false;
+        mindMapStoreChanged(Change::MapContent);
+    }
+}
+
+void MindMapStore::mindMapStoreChanged(Change change) {
+    if (change == Change::Tree)
+        m_treeChanged = true;
+    if (m_lockCount > 0 || !m_rootFolder) {
+        m_lockedChanges = true;
+        return;
+    }
+    m_rootFolder->updateOrderedChildren(m_sortingMode);
+    if (m_treeChanged)
+        scheduleIndexWrite();
+    NotificationCenter::defaultCenter().postNotification(MindMapStoreChangedNotification, this);
+}
+
+void MindMapStore::mindMapExternalCommitted(MindMapInfoItem *item) {
+    if (!item)
+        return;
+    NotificationCenter::defaultCenter().postNotification(MindMapExternalCommittedNotification, this,
+                                                         {{QStringLiteral("guid"), item->guid()}});
+}
+
+void MindMapStore::scheduleIndexWrite() {
+    // Written at most a second after the first unsaved change, however many follow.
+    if (!m_storeFolder.isEmpty() && !m_indexWriteTimer.isActive())
+        m_indexWriteTimer.start();
+}
+
+void MindMapStore::setSortingMode(StoreSortingMode mode) {
+    if (mode == m_sortingMode)
+        return;
+    m_sortingMode = mode;
+    UserDefaults::standardUserDefaults().setInteger(sortingModeKey, qint64(mode));
+    mindMapStoreChanged(Change::MapContent);
+}
+
+// ---- maps ----
+
+QString MindMapStore::guidKey(const QString &guid) const {
+    return hasCaseSensitiveIds() ? guid : guid.toLower();
+}
+
+void MindMapStore::addToMapIndex(const MindMapInfoItemPtr &item, bool first) {
+    // The table answers the first map in list order, as a scan would.
+    const QString key = guidKey(item->guid());
+    if (first)
+        m_mindMaps.prepend(item);
+    else
+        m_mindMaps.append(item);
+    if (first || !m_mapsByGuid.contains(key))
+        m_mapsByGuid.insert(key, item.get());
+}
+
+void MindMapStore::removeFromMapIndex(const MindMapInfoItem *item) {
+    const QString key = guidKey(item->guid());
+    m_mindMaps.removeIf([item](const MindMapInfoItemPtr &map) { return map.get() == item; });
+    if (m_mapsByGuid.value(key) != item)
+        return;
+    m_mapsByGuid.remove(key);
+    for (const MindMapInfoItemPtr &map : std::as_const(m_mindMaps)) {
+        if (guidKey(map->guid()) == key) {
+            m_mapsByGuid.insert(key, map.get());
+            break;
+        }
+    }
+}
+
+MindMapInfoItemPtr MindMapStore::getFirstMindMap() const {
+    return m_mindMaps.isEmpty() ? nullptr : m_mindMaps.first();
+}
+
+MindMapInfoItemPtr MindMapStore::mindMapByGuid(const QString &guid) const {
+    if (guid.isEmpty())
+        return nullptr;
+    MindMapInfoItem *item = m_mapsByGuid.value(guidKey(guid));
+    return item ? std::static_pointer_cast<MindMapInfoItem>(item->shared_from_this()) : nullptr;
+}
+
+MindMapInfoItemPtr MindMapStore::createMindMapInfoItemAndAssignGuid(MindMapStoreFolder *folder) {
+    if (m_storeFolder.isEmpty())
+        return nullptr;
+    const QDir store(m_storeFolder);
+    QString guid;
+    do {
+        guid = createGUIDString();
+    } while (m_mapsByGuid.contains(guidKey(guid)) ||
+             QFile::exists(store.filePath(guid + QStringLiteral(".qvrx"))));
+    const MindMapInfoItemPtr item =
+        MindMapInfoItem::create(assureValidParentFolder(folder), guid + QStringLiteral(".qvrx"));
+    addToMapIndex(item, true);
+    return item;
+}
+
+MindMapInfoItemPtr MindMapStore::addMindMapInFolder(MindMapStoreFolder *folder, const QString &templateFile,
+                                                    const QString &title) {
+    UpdateBatch batch;
+    const MindMapInfoItemPtr item = createMindMapInfoItemAndAssignGuid(folder);
+    if (!item)
+        return nullptr;
+    item->moveToParent(item->parent(), 0);
+    if (!templateFile.isEmpty()) {
+        const QByteArray data = readStoreFile(templateFile);
+        if (data.isNull() || !item->commitExternalData(data)) {
+            deleteMindMap(item.get());
+            return nullptr;
+        }
+        if (!title.isEmpty()) {
+            MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+            if (map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml)) {
+                map.setCustomTitle(title);
+                map.setSelectedElement(map.mainCentralTheme());
+                item->commitMindMap(&map);
+            }
+        }
+        return item;
+    }
+    if (!item->saveDefaultData()) {
+        deleteMindMap(item.get());
+        return nullptr;
+    }
+    item->setTitle(QStringLiteral("New Mind Map"));
+    return item;
+}
+
+MindMapInfoItemPtr MindMapStore::addMindMapWithExternalQvrxData(const QByteArray &data, const QString &guid,
+                                                                MindMapStoreFolder *folder) {
+    // The id becomes a file name: only the GUID alphabet is taken.
+    if (m_storeFolder.isEmpty() || guid.isEmpty() || !isValidGuidString(guid) || mindMapByGuid(guid))
+        return nullptr;
+    UpdateBatch batch;
+    const MindMapInfoItemPtr item =
+        MindMapInfoItem::create(assureValidParentFolder(folder), guid + QStringLiteral(".qvrx"));
+    addToMapIndex(item, false);
+    if (!item->commitExternalData(data)) {
+        deleteMindMap(item.get());
+        return nullptr;
+    }
+    return item;
+}
+
+MindMapInfoItemPtr MindMapStore::duplicateMindMap(MindMapInfoItem *source) {
+    if (!source)
+        return nullptr;
+    const QByteArray data = source->getMindMapData();
+    if (data.isNull())
+        return nullptr;
+    UpdateBatch batch;
+    MindMapStoreFolder *folder = source->parent();
+    const MindMapInfoItemPtr item = createMindMapInfoItemAndAssignGuid(folder);
+    if (!item)
+        return nullptr;
+    if (folder && item->parent() == folder)
+        item->moveToParent(folder, source->indexInParent() + 1);
+    QuorvixError error;
+    MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+    bool ok = map.readFromData(data, item->guid(), MindMapFormatXml, &error);
+    if (ok) {
+        map.setCustomTitle(localizedFormat("document_name_copy_fmt", source->title()));
+        ok = item->commitMindMap(&map, &error);
+    }
+    if (!ok) {
+        if (!error.isNull())
+            FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason,
+                                                                    2);
+        deleteMindMap(item.get());
+        return nullptr;
+    }
+    const QString slides = source->slidesFilePath();
+    if (!slides.isEmpty() && QFile::exists(slides))
+        QFile::copy(slides, item->slidesFilePath());
+    return item;
+}
+
+QByteArray MindMapStore::assureQuorvixXDataFormat(const QByteArray &data, const QString &guid) {
+    if (data.isNull())
+        return QByteArray();
+    const int format = MindMap::detectMindMapFormat(data);
+    switch (format) {
+    case MindMapFormatXml:
+        return data;
+    case MindMapFormatQvr:
+    case MindMapFormatOpml:
+    case MindMapFormatFreeMind:
+    case MindMapFormatText: {
+        MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+        if (!map.readFromData(data, guid, format))
+            return QByteArray();
+        return map.dataOfType(MindMapFormatXml);
+    }
+    default:
+        return QByteArray();
+    }
+}
+
+namespace {
+
+// The map document of zipped data (null when it has none), or the data itself.
+QByteArray mapDocumentOf(const QByteArray &data, std::unique_ptr<QvrxArchiveReader> &reader) {
+    if (!hasPKZIPSignature(data))
+        return data;
+    reader = std::make_unique<QvrxArchiveReader>(data);
+    return reader->isValid() ? reader->extractMindMapDocument() : QByteArray();
+}
+
+// A container's slides and pictures follow its map into the store.
+void takeContainerExtras(QvrxArchiveReader *reader, MindMapInfoItem *item) {
+    if (!reader)
+        return;
+    const QByteArray slides = reader->extractSlidesDocument();
+    if (!slides.isNull())
+        writeStoreFileAtomically(item->slidesFilePath(), slides);
+    reader->importCustomImages(MindMapInfoItem::storeImageStore().get(), nullptr);
+}
+
+} // namespace
+
+MindMapInfoItemPtr MindMapStore::importMindMap(const QByteArray &data) {
+    if (data.isNull())
+        return nullptr;
+    UpdateBatch batch;
+    const MindMapInfoItemPtr item = createMindMapInfoItemAndAssignGuid(nullptr);
+    if (!item)
+        return nullptr;
+    std::unique_ptr<QvrxArchiveReader> reader;
+    const QByteArray xml = assureQuorvixXDataFormat(mapDocumentOf(data, reader), item->guid());
+    if (xml.isNull() || !item->commitQvrxXmlData(xml)) {
+        deleteMindMap(item.get());
+        return nullptr;
+    }
+    takeContainerExtras(reader.get(), item.get());
+    return item;
+}
+
+MindMapInfoItemPtr MindMapStore::importMindMap(const QByteArray &data, const QString &guid) {
+    if (guid.isEmpty())
+        return importMindMap(data);
+    // The id becomes a file name: only the GUID alphabet is taken.
+    if (m_storeFolder.isEmpty() || !isValidGuidString(guid))
+        return nullptr;
+    std::unique_ptr<QvrxArchiveReader> reader;
+    const QByteArray xml = assureQuorvixXDataFormat(mapDocumentOf(data, reader), guid);
+    if (xml.isNull())
+        return nullptr;
+    UpdateBatch batch;
+    MindMapInfoItemPtr item = mindMapByGuid(guid);
+    const bool made = !item;
+    if (made) {
+        item = MindMapInfoItem::create(m_rootFolder.get(), guid + QStringLiteral(".qvrx"));
+        addToMapIndex(item, true);
+    }
+    if (!item->commitQvrxXmlData(xml)) {
+        if (made)
+            deleteMindMap(item.get());
+        return nullptr;
+    }
+    takeContainerExtras(reader.get(), item.get());
+    return item;
+}
+
+void MindMapStore::deleteMindMap(MindMapInfoItem *item) {
+    if (!item)
+        return;
+    const MindMapInfoItemPtr keepAlive = std::static_pointer_cast<MindMapInfoItem>(item->shared_from_this());
+    beginUpdate();
+    // Open editors let go of the map while its files still exist.
+    NotificationCenter::defaultCenter().postNotification(MindMapDeletedNotification, this,
+                                                         {{QStringLiteral("guid"), item->guid()}});
+    item->deleteAssociatedFiles();
+    item->setParent(nullptr);
+    removeFromMapIndex(item);
+    m_lockedChanges = true;
+    endUpdate();
+}
+
+// ---- folders ----
+
+QString MindMapStore::createFolderGuid() {
+    return QLatin1Char('/') + createGUIDString();
+}
+
+MindMapStoreFolder *MindMapStore::assureValidParentFolder(MindMapStoreFolder *folder) const {
+    return folder ? folder : m_rootFolder.get();
+}
+
+void MindMapStore::registerFolder(const MindMapStoreFolderPtr &folder) const {
+    if (folder && !folder->guid().isEmpty())
+        m_foldersByGuid.insert(folder->guid().toLower(), folder);
+}
+
+bool MindMapStore::isInTree(const MindMapStoreFolder *folder) const {
+    return folder && m_rootFolder && folder->isInside(m_rootFolder.get());
+}
+
+MindMapStoreFolderPtr MindMapStore::addFolder(MindMapStoreFolder *parent, const QString &title,
+                                              const QString &guid, bool insertAfterLastFolder) {
+    const QString id = guid.isEmpty() ? createFolderGuid() : guid;
+    beginUpdate();
+    MindMapStoreFolder *target = assureValidParentFolder(parent);
+    const int lastFolder = target->indexOfLastFolder();
+    const MindMapStoreFolderPtr folder = MindMapStoreFolder::create(target, title, id);
+    if (insertAfterLastFolder)
+        target->moveChild(folder.get(), lastFolder + 1);
+    const MindMapStoreFolderPtr listed = m_foldersByGuid.value(id.toLower()).lock();
+    if (!listed || !isInTree(listed.get()))
+        registerFolder(folder);
+    m_lockedChanges = true;
+    endUpdate();
+    return folder;
+}
+
+MindMapStoreFolderPtr MindMapStore::addNewFolder(MindMapStoreFolder *parent, const QString &title) {
+    return addFolder(parent, title, createFolderGuid(), true);
+}
+
+MindMapStoreFolderPtr MindMapStore::folderByGuid(const QString &guid) const {
+    if (guid.isEmpty() || !m_rootFolder)
+        return nullptr;
+    const QString key = guid.toLower();
+    if (const MindMapStoreFolderPtr folder = m_foldersByGuid.value(key).lock()) {
+        if (folder->guid().compare(guid, Qt::CaseInsensitive) == 0 && isInTree(folder.get()))
+            return folder;
+    }
+    // The table missed (a folder left the tree, or was made elsewhere): the
+    // tree decides, and the table learns the answer.
+    MindMapStoreFolder *found = m_rootFolder->folderByGuid(guid);
+    if (!found) {
+        m_foldersByGuid.remove(key);
+        return nullptr;
+    }
+    const auto folder = std::static_pointer_cast<MindMapStoreFolder>(found->shared_from_this());
+    registerFolder(folder);
+    return folder;
+}
+
+MindMapStoreFolderPtr MindMapStore::recycleBin() const {
+    return folderByGuid(recyclerFolderId);
+}
+
+MindMapStoreFolderPtr MindMapStore::assureRecycleBin() {
+    if (MindMapStoreFolderPtr bin = recycleBin())
+        return bin;
+    beginUpdate();
+    const MindMapStoreFolderPtr bin = addFolder(
+        m_rootFolder.get(), localizedString(QStringLiteral("trash_folder_name")), recyclerFolderId, true);
+    bin->setFolderKind(StoreFolderKind::RecycleBin);
+    m_lockedChanges = true;
+    endUpdate();
+    return bin;
+}
+
+bool MindMapStore::isRecyclerFolder(const MindMapStoreFolder *folder) const {
+    if (!folder)
+        return false;
+    if (folder->folderKind() == StoreFolderKind::RecycleBin)
+        return true;
+    const MindMapStoreFolderPtr bin = recycleBin();
+    return bin && folder->isInside(bin.get());
+}
+
+void MindMapStore::fixupSystemFolders() {
+    if (const MindMapStoreFolderPtr bin = recycleBin())
+        bin->setFolderKind(StoreFolderKind::RecycleBin);
+}
+
+void MindMapStore::moveSystemFolderToRoot(MindMapStoreFolder *folder) {
+    if (!folder || folder == m_rootFolder.get() || folder->parent() == m_rootFolder.get())
+        return;
+    folder->moveToParent(m_rootFolder.get(), 0);
+}
+
+void MindMapStore::moveFolderToRecycleBin(MindMapStoreFolder *folder) {
+    if (!folder || folder == m_rootFolder.get() || folder->folderKind() == StoreFolderKind::RecycleBin)
+        return;
+    beginUpdate();
+    QList<MindMapStoreFolderPtr> below;
+    folder->getContainedFolders(below);
+    for (const MindMapStoreFolderPtr &sub : std::as_const(below)) {
+        if (sub->folderKind() != StoreFolderKind::Ordinary)
+            moveSystemFolderToRoot(sub.get());
+    }
+    folder->setParent(assureRecycleBin().get());
+    m_lockedChanges = true;
+    endUpdate();
+}
+
+void MindMapStore::deleteFolder(MindMapStoreFolder *folder) {
+    if (!folder || folder == m_rootFolder.get())
+        return;
+    const MindMapStoreItemPtr keepAlive = folder->shared_from_this();
+    beginUpdate();
+    QList<MindMapInfoItemPtr> maps;
+    folder->getContainedMaps(maps);
+    for (const MindMapInfoItemPtr &map : std::as_const(maps))
+        deleteMindMap(map.get());
+    QList<MindMapStoreFolderPtr> below;
+    folder->getContainedFolders(below);
+    for (const MindMapStoreFolderPtr &sub : std::as_const(below)) {
+        if (sub->folderKind() != StoreFolderKind::Ordinary)
+            moveSystemFolderToRoot(sub.get());
+        else
+            sub->setParent(nullptr);
+    }
+    if (folder->folderKind() == StoreFolderKind::Ordinary)
+        folder->setParent(nullptr);
+    m_lockedChanges = true;
+    endUpdate();
+}
+
+// ---- outside changes ----
+
+void MindMapStore::scheduleOutsideChangeCheck() {
+    if (!m_outsideChangeCheck.isActive())
+        m_outsideChangeCheck.start();
+}
+
+void MindMapStore::watchMapFile(const QString &path, bool watch) {
+    if (path.isEmpty())
+        return;
+    int &count = m_watchedFiles[path];
+    count += watch ? 1 : -1;
+    if (count > 0) {
+        if (!m_watcher.files().contains(path))
+            m_watcher.addPath(path);
+        return;
+    }
+    m_watchedFiles.remove(path);
+    m_watcher.removePath(path);
+}
+
+void MindMapStore::detectOutsideChanges() {
+    m_outsideChangeCheck.stop();
+    const QDir store(m_storeFolder);
+    if (m_storeFolder.isEmpty() || !store.exists())
+        return;
+    UpdateBatch batch;
+    const QList<StoreFolderEntry> entries =
+        storeFolderEntriesWithExtension(m_storeFolder, QStringLiteral("qvrx"));
+    for (const StoreFolderEntry &entry : entries) {
+        const QString &name = entry.name;
+        if (const MindMapInfoItemPtr item = mindMapByGuid(name.left(name.size() - 5))) {
+            // Only a file whose size or time moved is read again.
+            if (item->mindMapFile() == name && item->fileStamp() != entry.stamp)
+                item->checkForOutsideChange();
+            continue;
+        }
+        // A map file put into the folder by another program joins the root.
+        const QByteArray data = readStoreFile(store.filePath(name));
+        if (!data.isNull())
+            takeInMapFile(name, data, true);
+    }
+    // A file replaced by renaming is no longer the one being watched.
+    const QStringList watched = m_watcher.files();
+    for (auto it = m_watchedFiles.cbegin(); it != m_watchedFiles.cend(); ++it) {
+        if (!watched.contains(it.key()) && QFileInfo::exists(it.key()))
+            m_watcher.addPath(it.key());
+    }
+}
+
+// ---- pictures ----
+
+ReferencedImageKeys MindMapStore::collectReferencedImages() const {
+    ReferencedImageKeys collected;
+    collected.complete = true;
+    for (const MindMapInfoItemPtr &map : m_mindMaps) {
+        if (!map->collectReferencedImages(collected.keys))
+            collected.complete = false;
+    }
+    return collected;
+}
+
+void MindMapStore::cleanupUnusedLocalImages() {
+    if (CustomImageStore::hasLocalImageStore())
+        CustomImageStore::localImageStore()->deleteUnusedImages(collectReferencedImages());
+}
+
+} // namespace quorvix

@@ -1,0 +1,115 @@
+#include "store/mind_map_store_item.h"
+
+#include <QCollator>
+#include <QStringList>
+
+#include "store/mind_map_store.h"
+#include "store/mind_map_store_folder.h"
+
+namespace quorvix {
+
+namespace {
+
+// The order of a file browser: letter case ignored, digit runs by value, in the
+// user's locale. Made once; main thread only.
+const QCollator &titleCollator() {
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true);
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+MindMapStoreItem::MindMapStoreItem(const QString &guid) : m_guid(guid), m_title(QStringLiteral("")) {}
+
+MindMapStoreItem::~MindMapStoreItem() = default;
+
+void MindMapStoreItem::tellStoreChanged(bool treeChanged) {
+    if (MindMapStore *store = MindMapStore::sharedStore())
+        store->mindMapStoreChanged(treeChanged ? MindMapStore::Change::Tree
+                                               : MindMapStore::Change::MapContent);
+}
+
+std::shared_ptr<MindMapStoreItem> MindMapStoreItem::childAtIndex(int index) const {
+    (void)index;
+    return nullptr;
+}
+
+void MindMapStoreItem::setTitle(const QString &title) {
+    if (title.isNull() || title == m_title)
+        return;
+    m_title = title;
+    m_sortKey.reset();
+    // The folder index names folders by their titles; the names of maps it
+    // carries are for reference only.
+    tellStoreChanged(isFolder());
+}
+
+QString MindMapStoreItem::singleLineTitle() const {
+    QString line = title();
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+const QCollatorSortKey &MindMapStoreItem::sortKey() const {
+    if (!m_sortKey)
+        m_sortKey.emplace(titleCollator().sortKey(singleLineTitle()));
+    return *m_sortKey;
+}
+
+QString MindMapStoreItem::folderPath() const {
+    QStringList titles;
+    for (const MindMapStoreFolder *folder = m_parent; folder && folder->parent(); folder = folder->parent())
+        titles.prepend(folder->title());
+    return QLatin1Char('/') + titles.join(QLatin1Char('/'));
+}
+
+int MindMapStoreItem::folderLevel() const {
+    int level = 0;
+    for (const MindMapStoreFolder *folder = m_parent; folder; folder = folder->parent())
+        ++level;
+    return level;
+}
+
+void MindMapStoreItem::setParent(MindMapStoreFolder *parent) {
+    if (parent == m_parent)
+        return;
+    if (parent && isFolder() && parent->isInside(static_cast<const MindMapStoreFolder *>(this)))
+        return; // the item itself or one of its own subfolders
+    const MindMapStoreItemPtr keepAlive = shared_from_this();
+    if (m_parent)
+        m_parent->removeChild(this);
+    if (parent)
+        parent->insertChild(keepAlive);
+}
+
+int MindMapStoreItem::indexInParent() const {
+    return m_parent ? m_parent->indexOfChild(this) : -1;
+}
+
+void MindMapStoreItem::moveToParent(MindMapStoreFolder *parent, int index) {
+    MindMapStore *store = MindMapStore::sharedStore();
+    if (store)
+        store->beginUpdate();
+    setParent(parent);
+    if (parent)
+        parent->moveChild(this, index);
+    if (store)
+        store->endUpdate();
+}
+
+int MindMapStoreItem::compare(const MindMapStoreItem &other) const {
+    if (isFolder() != other.isFolder())
+        return isFolder() ? -1 : 1;
+    return sortKey().compare(other.sortKey());
+}
+
+int MindMapStoreItem::compareDate(const MindMapStoreItem &other) const {
+    return compare(other);
+}
+
+} // namespace quorvix

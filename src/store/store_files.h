@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "platform/quorvix_error_codes.h"
+
+namespace quorvix {
+
+struct QuorvixError;
+
+// Replaces the file at the path with the data in one step (write to a
+// temporary file beside it, then rename): on any failure the previous file
+// stays as it was and *error (when asked for) says why.
+bool writeStoreFileAtomically(const QString &path, const QByteArray &data, QuorvixError *error = nullptr);
+
+// What tells a file's versions apart without reading it: its size and its
+// modification time in nanoseconds. A missing file has size -1.
+struct StoreFileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+    bool operator==(const StoreFileStamp &other) const = default;
+};
+
+StoreFileStamp storeFileStamp(const QString &path);
+
+// The names in a folder (not below it) that end in "." and the extension,
+// exactly, after at least one other character; sorted. Nothing is checked
+// beyond the name: a reader of the files finds out what they are.
+QStringList storeFileNamesWithExtension(const QString &folder, const QString &extension);
+
+struct StoreFolderEntry {
+    QString name;
+    StoreFileStamp stamp;
+};
+// The same names with the stamps of the files, in one pass over the folder.
+QList<StoreFolderEntry> storeFolderEntriesWithExtension(const QString &folder, const QString &extension);
+
+// The whole file, or a null QByteArray when it cannot be read (an empty file
+// gives empty, not null, data). The stamp of what was read, when asked for.
+QByteArray readStoreFile(const QString &path, StoreFileStamp *stamp = nullptr);
+
+} // namespace quorvix

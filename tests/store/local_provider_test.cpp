@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "model/feedback_center.h"
+#include "store/editor_interfaces.h"
+#include "store/local_mind_map_storage.h"
+#include "store/local_provider.h"
+#include "store/mind_map_search_cache.h"
+#include "store_fixture.h"
+#include "store_test_doubles.h"
+
+using namespace quorvix;
+using quorvix::test::mapXml;
+using quorvix::test::RecordingDelegate;
+using quorvix::test::RecordingEditor;
+using quorvix::test::StoreTest;
+using quorvix::test::waitFor;
+
+namespace {
+
+struct ScopedEditor {
+    explicit ScopedEditor(EditorInterface *e) : editor(e) { EditorInterfaces::registerEditor(editor); }
+    ~ScopedEditor() { EditorInterfaces::unregisterEditor(editor); }
+    EditorInterface *editor;
+};
+
+} // namespace
+
+TEST_F(StoreTest, LocalStoragesSaveThroughTheStoreAndHearWhatHappensToTheirMap) {
+    LocalProvider *provider = store->localProvider().get();
+    EXPECT_EQ(provider->capabilities(), ProviderCapabilities(6));
+    EXPECT_FALSE(provider->isAsynchrone());
+    const auto item = addMap(QStringLiteral("Open map"));
+    auto storage = std::dynamic_pointer_cast<LocalMindMapStorage>(provider->createStorage(item->guid()));
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(provider->createStorage(QStringLiteral("NOSUCHMAP")), nullptr);
+    RecordingDelegate delegate;
+    storage->setDelegate(&delegate);
+    storage->open();
+
+    // Its own saves are no outside change.
+    MindMap map(nullptr, storage->imageStore());
+    ASSERT_TRUE(map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    map.centralThemes().first()->setText(QStringLiteral("Saved title"), TextFormatPlain);
+    ASSERT_TRUE(storage->commitMindMap(&map, nullptr));
+    EXPECT_EQ(storage->sha1(), item->sha1());
+    EXPECT_EQ(storage->title(), QStringLiteral("Saved title"));
+    // The editor's typing renames the map in lists before it is saved.
+    storage->centralThemeChanged(QStringLiteral("Typing"));
+    EXPECT_EQ(provider->getMindMapListInfo(item->guid())->title(), QStringLiteral("Typing"));
+    EXPECT_TRUE(waitFor([&] { return !provider->hasPendingChangeCheck(); }));
+    EXPECT_TRUE(delegate.events.isEmpty()) << delegate.events.join(QLatin1Char(' ')).toStdString();
+
+    // Into the recycle bin and out: one report each way.
+    const auto bin = store->assureRecycleBin();
+    item->setParent(bin.get());
+    item->setParent(store->rootFolder().get());
+    EXPECT_EQ(delegate.events, QStringList({QStringLiteral("recycler:1"), QStringLiteral("recycler:0")}));
+
+    // An import under its id is reported at once, and again by the SHA-1 check.
+    delegate.events.clear();
+    store->importMindMap(mapXml(item->guid(), QStringLiteral("From outside")), item->guid());
+    EXPECT_EQ(delegate.events, QStringList({QStringLiteral("changed")}));
+    ASSERT_TRUE(waitFor([&] { return delegate.events.size() == 2; }));
+
+    // Deleting the map drops the storage while the file still exists.
+    bool fileExistedWhenDropped = false;
+    struct DropWatcher : RecordingDelegate {
+        QString path;
+        bool *existed = nullptr;
+        void dropStorage(MindMapStorage *s) override {
+            *existed = QFile::exists(path);
+            RecordingDelegate::dropStorage(s);
+        }
+    } watcher;
+    watcher.path = item->mindMapFilePath();
+    watcher.existed = &fileExistedWhenDropped;
+    storage->setDelegate(&watcher);
+    store->deleteMindMap(item.get());
+    EXPECT_EQ(watcher.events, QStringList({QStringLiteral("drop")}));
+    EXPECT_TRUE(fileExistedWhenDropped);
+    EXPECT_EQ(storage->provider(), nullptr);
+    EXPECT_TRUE(provider->storages().isEmpty());
+
+    // The map is gone: the storage answers nothing and saves nothing.
+    QuorvixError untouched;
+    EXPECT_FALSE(storage->commitMindMap(&map, nullptr, &untouched));
+    EXPECT_TRUE(untouched.isNull());
+    EXPECT_EQ(storage->title(), QStringLiteral(""));
+    EXPECT_TRUE(storage->mindMapFileUrl().isEmpty());
+}
+
+TEST_F(StoreTest, NewMapsDuplicatesAndCopiesLandInTheRightFolder) {
+    LocalProvider *provider = store->localProvider().get();
+    const auto a = store->addNewFolder(nullptr, QStringLiteral("A"));
+    const auto b = store->addNewFolder(a.get(), QStringLiteral("B"));
+    const auto reference = addMap(QStringLiteral("Reference"), b.get());
+    auto storage = provider->createStorage(reference->guid());
+
+    const QString beside = provider->createNewMindMapWithReference(storage.get(), QString(), QString());
+    EXPECT_EQ(store->mindMapByGuid(beside)->parent(), b.get());
+    EXPECT_EQ(b->indexOfChild(store->mindMapByGuid(beside).get()), 0)
+        << "a new map comes first in its folder";
+
+    reference->setParent(store->assureRecycleBin().get());
+    const QString fromBin = provider->createNewMindMapWithReference(storage.get(), QString(), QString());
+    EXPECT_EQ(store->mindMapByGuid(fromBin)->parent(), store->rootFolder().get());
+
+    // A template with a title given by the user.
+    const QString templatePath = sandbox.filePath(QStringLiteral("template.qvrx"));
+    ASSERT_TRUE(test::writeAll(templatePath, mapXml(QStringLiteral("TEMPLATE"), QStringLiteral("Template"))));
+    const QString fromTemplate =
+        provider->createNewMindMapWithReference(nullptr, templatePath, QStringLiteral("My project"));
+    ASSERT_FALSE(fromTemplate.isEmpty());
+    EXPECT_EQ(store->mindMapByGuid(fromTemplate)->title(), QStringLiteral("My project"));
+    EXPECT_TRUE(
+        provider->createNewMindMapWithReference(nullptr, sandbox.filePath(QStringLiteral("none")), QString())
+            .isEmpty());
+
+    // A duplicate opens in the editor that asked for it.
+    RecordingEditor editor(QStringLiteral("EditorDocument_7"));
+    ScopedEditor registered(&editor);
+    provider->duplicateMindMap(storage.get(), QStringLiteral("EditorDocument_7"));
+    ASSERT_EQ(editor.events.size(), 1);
+    const QString copyId = editor.events.first().section(QLatin1Char(':'), 2);
+    EXPECT_EQ(editor.events.first(), QStringLiteral("open:Local:") + copyId);
+    EXPECT_NE(store->mindMapByGuid(copyId), nullptr);
+
+    // Copies from other providers: the feedback names where the map went.
+    FeedbackCenter::feedbackCenter().clearFeedbackItems();
+    const QByteArray data = mapXml(QStringLiteral("FOREIGN"), QStringLiteral("Foreign"));
+    const QString intoB = provider->performCopyToCloud(b->guid(), QStringLiteral("ignored"), data);
+    EXPECT_EQ(store->mindMapByGuid(intoB)->parent(), b.get());
+    const QString intoRoot = provider->performCopyToCloud(QStringLiteral("/.root"), QString(), data);
+    const auto items = FeedbackCenter::feedbackCenter().items();
+    ASSERT_EQ(items.size(), 2);
+    const QString title = provider->title();
+    EXPECT_TRUE(items[1]->title().endsWith(title + QStringLiteral("/A/B")))
+        << items[1]->title().toStdString();
+    EXPECT_TRUE(items[0]->title().endsWith(title + QStringLiteral("/"))) << items[0]->title().toStdString();
+    EXPECT_EQ(items[0]->message(), QStringLiteral("Foreign"));
+    EXPECT_TRUE(provider->performCopyToCloud(b->guid(), QString(), QByteArray("junk")).isEmpty());
+    EXPECT_EQ(FeedbackCenter::feedbackCenter().items().size(), 2) << "a failure is shown, not logged";
+    storage->dispose();
+}
+
+TEST_F(StoreTest, TheSearchCacheFollowsTheStore) {
+    LocalProvider *provider = store->localProvider().get();
+    const auto kept = addMap(QStringLiteral("Garden"));
+    const auto edited = addMap(QStringLiteral("Kitchen"));
+    ASSERT_TRUE(edited->commitQvrxXmlData(
+        mapXml(edited->guid(), QStringLiteral("Kitchen"), {QStringLiteral("tomato")})));
+    const auto dropped = addMap(QStringLiteral("Garage"));
+
+    const auto cache = provider->buildSearchCache();
+    EXPECT_EQ(cache->count(), 3);
+    EXPECT_EQ(cache->getSearchMatches(QStringLiteral("ga"), false).size(), 2);
+    EXPECT_EQ(cache->getSearchMatches(QStringLiteral("TOMATO"), true).size(), 1);
+    EXPECT_EQ(cache->get(kept->guid())->infoAs<MindMapStoreItem>(), kept);
+
+    store->deleteMindMap(dropped.get());
+    // A new file (and so a new date) makes the text be read again.
+    QFile::remove(edited->mindMapFilePath());
+    ASSERT_TRUE(edited->commitQvrxXmlData(
+        mapXml(edited->guid(), QStringLiteral("Kitchen"), {QStringLiteral("potato")})));
+    QFile file(edited->mindMapFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addDays(1), QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_EQ(provider->buildSearchCache(), cache) << "holders keep one cache object";
+    EXPECT_EQ(cache->count(), 2);
+    EXPECT_EQ(cache->get(dropped->guid()), nullptr);
+    EXPECT_EQ(cache->getSearchMatches(QStringLiteral("tomato"), true).size(), 0);
+    EXPECT_EQ(cache->getSearchMatches(QStringLiteral("potato"), true).size(), 1);
+}
