@@ -28,8 +28,9 @@ QString EmojiIconStore::emojiFilePath() {
 }
 
 QStringList EmojiIconStore::defaultEmojis() {
-    return {QString::fromUtf8("\U0001F600"), QString::fromUtf8("\U0001F44D"), QString::fromUtf8("\u2600\uFE0F"),
-            QString::fromUtf8("\U0001F352"), QString::fromUtf8("\U0001F3C0"), QString::fromUtf8("\u221E")};
+    return {QString::fromUtf8("\U0001F600"),   QString::fromUtf8("\U0001F44D"),
+            QString::fromUtf8("\u2600\uFE0F"), QString::fromUtf8("\U0001F352"),
+            QString::fromUtf8("\U0001F3C0"),   QString::fromUtf8("\u221E")};
 }
 
 void EmojiIconStore::loadEmojiIcons() {

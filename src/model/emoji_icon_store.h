@@ -35,7 +35,8 @@ public:
     QImage unscaledEmojiImage(const QString &emoji, int size) const;
     // Draws the emoji centred into (0, 0, width, height), 1/32 of the height
     // below the centre when `originTopLeft`, above it otherwise.
-    static void drawEmoji(QPainter &painter, const QString &emoji, double width, double height, bool originTopLeft);
+    static void drawEmoji(QPainter &painter, const QString &emoji, double width, double height,
+                          bool originTopLeft);
     // The font the emoji are drawn in, at this pixel size.
     static QFont emojiFont(int pixelSize);
 

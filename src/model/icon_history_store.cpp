@@ -96,7 +96,8 @@ bool IconHistoryStore::saveHistory() {
         icon.setAttribute("provider", entry.provider()->identifier());
         icon.setAttribute("name", entry.name());
     }
-    return writeUserFile(historyFilePath(), document.toData(), IconHistoryWriteError, "icon_history_not_saved");
+    return writeUserFile(historyFilePath(), document.toData(), IconHistoryWriteError,
+                         "icon_history_not_saved");
 }
 
 } // namespace quorvix

@@ -8,7 +8,8 @@ namespace quorvix {
 class IconProvider;
 
 // Posted (object: the store) after the history changed, before it is saved.
-inline const QString IconHistoryStoreChangedNotification = QStringLiteral("IconHistoryStoreChangedNotification");
+inline const QString IconHistoryStoreChangedNotification =
+    QStringLiteral("IconHistoryStoreChangedNotification");
 
 // One recently picked icon: the provider that supplies it and its name.
 class IconHistoryEntry {

@@ -28,8 +28,7 @@ bool canToggleCollapsed(const MindMap &map) {
 
 bool canCollapse(const MindMap &map) {
     MindMapNode *node = topic(map);
-    return foldable(node) &&
-           (map.hasMultipleSelection() || (!node->collapsed() && node->childCount() > 0));
+    return foldable(node) && (map.hasMultipleSelection() || (!node->collapsed() && node->childCount() > 0));
 }
 
 bool canExpand(const MindMap &map) {

@@ -223,7 +223,8 @@ MindMapImage *MindMap::addCustomImageWithHash(const QString &imageHash, const QS
     beginUpdate();
     MindMapImage *image = node->addCustomImage(imageHash, thumbnailHash);
     if (image) {
-        image->setScale(scale > 0.01 ? scale : CustomImageSettings::customImageSettings().defaultImageScale());
+        image->setScale(scale > 0.01 ? scale
+                                     : CustomImageSettings::customImageSettings().defaultImageScale());
         image->setImageLink(imageLink);
         image->setImageSource(imageSource);
         image->assignDefaultLocation();
@@ -281,7 +282,8 @@ void MindMap::toggleImagePositionLocked() {
     if (images.isEmpty())
         return;
     const bool lock = !static_cast<MindMapImage *>(images.first().get())->positionLocked();
-    prepareUndoableOperation(lock ? QStringLiteral("action_lock_position") : QStringLiteral("action_unlock_position"));
+    prepareUndoableOperation(lock ? QStringLiteral("action_lock_position")
+                                  : QStringLiteral("action_unlock_position"));
     beginUpdate();
     for (const MindMapElementPtr &element : images)
         static_cast<MindMapImage *>(element.get())->setPositionLocked(lock);
@@ -320,7 +322,8 @@ void MindMap::clearEmbeddedImage() {
     selectEmbeddedImage(QString(), std::nullopt);
 }
 
-MindMapNode *MindMap::addImageAsTopicWithHash(const QString &imageHash, const std::optional<ImageSource> &imageSource) {
+MindMapNode *MindMap::addImageAsTopicWithHash(const QString &imageHash,
+                                              const std::optional<ImageSource> &imageSource) {
     cancelEditorModes();
     forceSingleSelection();
     MindMapNode *parent = selectedNode();

@@ -134,7 +134,8 @@ void MindMap::hideSelected() {
     // The last element decides what stays selected: a topic hands the selection
     // to its parent (none for a central theme), a line keeps it.
     MindMapElement *last = selected.last().get();
-    MindMapElement *next = last->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(last)->parent() : last;
+    MindMapElement *next =
+        last->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(last)->parent() : last;
     setSelectedElement(next);
     endUpdate();
 }
@@ -252,7 +253,8 @@ void MindMap::flipBranch(bool horizontally) {
         branch.removeFirst();
         for (MindMapNode *node : std::as_const(branch)) {
             const QPointF p = node->location();
-            node->setLocation(horizontally ? QPointF(2 * c.x() - p.x(), p.y()) : QPointF(p.x(), 2 * c.y() - p.y()));
+            node->setLocation(horizontally ? QPointF(2 * c.x() - p.x(), p.y())
+                                           : QPointF(p.x(), 2 * c.y() - p.y()));
         }
     }
     endUpdate();

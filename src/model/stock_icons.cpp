@@ -33,7 +33,8 @@ StockIcons &StockIcons::instance() {
 
 StockIcons::StockIcons() {
     // Pictures of the stores that stand for a stock icon ("." references) come from here.
-    CustomImageStore::setStockIconResolver([](const QString &name) { return StockIcons::instance().iconNamed(name); });
+    CustomImageStore::setStockIconResolver(
+        [](const QString &name) { return StockIcons::instance().iconNamed(name); });
 }
 
 void StockIcons::ensureIconSets() {

@@ -48,9 +48,9 @@ bool writeUserFile(const QString &path, const QByteArray &data, int code, const 
         return true;
     const QuorvixError failure = localizedError(code, messageKey, QDir::toNativeSeparators(path), reason);
     qWarning("Could not write %s: %s", qPrintable(path), qPrintable(reason));
-    FeedbackCenter::feedbackCenter().addItemWithTitle(localizedString(QStringLiteral("user_file_not_saved_title")),
-                                                      failure.description + QLatin1Char('\n') + reason,
-                                                      FeedbackStateError);
+    FeedbackCenter::feedbackCenter().addItemWithTitle(
+        localizedString(QStringLiteral("user_file_not_saved_title")),
+        failure.description + QLatin1Char('\n') + reason, FeedbackStateError);
     setError(error, failure);
     return false;
 }

@@ -43,15 +43,17 @@ const QStringList &runnableMimeTypes() {
 // type the MIME database makes of them.
 const QSet<QString> &runnableSuffixes() {
     static const QSet<QString> suffixes = {
-        QStringLiteral("exe"),     QStringLiteral("com"),  QStringLiteral("bat"),  QStringLiteral("cmd"),
-        QStringLiteral("msi"),     QStringLiteral("scr"),  QStringLiteral("pif"),  QStringLiteral("ps1"),
-        QStringLiteral("vbs"),     QStringLiteral("js"),   QStringLiteral("jse"),  QStringLiteral("wsf"),
-        QStringLiteral("lnk"),     QStringLiteral("jar"),  QStringLiteral("jnlp"), QStringLiteral("desktop"),
-        QStringLiteral("sh"),      QStringLiteral("bash"), QStringLiteral("zsh"),  QStringLiteral("csh"),
-        QStringLiteral("run"),     QStringLiteral("bin"),  QStringLiteral("appimage"), QStringLiteral("py"),
-        QStringLiteral("pyw"),     QStringLiteral("pl"),   QStringLiteral("rb"),   QStringLiteral("command"),
-        QStringLiteral("app"),     QStringLiteral("deb"),  QStringLiteral("rpm"),  QStringLiteral("flatpakref"),
-        QStringLiteral("snap"),
+        QStringLiteral("exe"),     QStringLiteral("com"),        QStringLiteral("bat"),
+        QStringLiteral("cmd"),     QStringLiteral("msi"),        QStringLiteral("scr"),
+        QStringLiteral("pif"),     QStringLiteral("ps1"),        QStringLiteral("vbs"),
+        QStringLiteral("js"),      QStringLiteral("jse"),        QStringLiteral("wsf"),
+        QStringLiteral("lnk"),     QStringLiteral("jar"),        QStringLiteral("jnlp"),
+        QStringLiteral("desktop"), QStringLiteral("sh"),         QStringLiteral("bash"),
+        QStringLiteral("zsh"),     QStringLiteral("csh"),        QStringLiteral("run"),
+        QStringLiteral("bin"),     QStringLiteral("appimage"),   QStringLiteral("py"),
+        QStringLiteral("pyw"),     QStringLiteral("pl"),         QStringLiteral("rb"),
+        QStringLiteral("command"), QStringLiteral("app"),        QStringLiteral("deb"),
+        QStringLiteral("rpm"),     QStringLiteral("flatpakref"), QStringLiteral("snap"),
     };
     return suffixes;
 }

@@ -63,10 +63,12 @@ TEST_F(IconPaintingTest, StockIconFillsItsPlaceAtBothScales) {
         // The disc covers about 2/3 of the box; its white tick a little of it.
         const int green = test::countPixelsNear(image, where, flatGreen, 40);
         EXPECT_GT(green, where.width() * where.height() / 3);
-        EXPECT_GT(test::countPixelsNear(image, where, Qt::white, 30), where.width() * where.height() / 40) << "the tick";
+        EXPECT_GT(test::countPixelsNear(image, where, Qt::white, 30), where.width() * where.height() / 40)
+            << "the tick";
         // The centre of the disc and, beside the icon, no green.
-        EXPECT_TRUE(test::colorsNear(image.pixelColor(where.center() + QPoint(-where.width() / 4, where.height() / 4)),
-                                     flatGreen, 40));
+        EXPECT_TRUE(test::colorsNear(
+            image.pixelColor(where.center() + QPoint(-where.width() / 4, where.height() / 4)), flatGreen,
+            40));
         const QRect left = where.translated(-where.width() - 6 * int(scale), 0);
         EXPECT_EQ(test::countPixelsNear(image, left, flatGreen, 40), 0);
     }
@@ -85,7 +87,8 @@ TEST_F(IconPaintingTest, NumberIconAndMissingIcon) {
     map.validateElementStates();
     where = box(QRectF(node->iconOrigin(), node->icon()->size()), 1.0);
     image = render(1.0);
-    EXPECT_GT(test::countPixelsNear(image, where, QColor(0x9e, 0x9e, 0x9e), 40), 20) << "the missing-icon frame";
+    EXPECT_GT(test::countPixelsNear(image, where, QColor(0x9e, 0x9e, 0x9e), 40), 20)
+        << "the missing-icon frame";
 }
 
 TEST_F(IconPaintingTest, ContactWithoutPictureShowsTheCard) {

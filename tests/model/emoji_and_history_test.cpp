@@ -68,7 +68,8 @@ TEST_F(UserListsTest, EmojiTextSplitsIntoCharactersAndSavesOnce) {
     EmojiIconStore &store = EmojiIconStore::instance();
     const int changes = count(EmojiIconsChangedNotification);
     // Two flags (regional-indicator pairs) and a family joined by zero-width joiners.
-    const QString text = u("\U0001F1E8\U0001F1ED\U0001F1EF\U0001F1F5\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString text =
+        u("\U0001F1E8\U0001F1ED\U0001F1EF\U0001F1F5\U0001F468\u200D\U0001F469\u200D\U0001F467");
     store.addEmojis(text, 1);
     EXPECT_EQ(heard(changes), 1);
     ASSERT_EQ(store.emojis().size(), 9);
@@ -79,8 +80,9 @@ TEST_F(UserListsTest, EmojiTextSplitsIntoCharactersAndSavesOnce) {
     if (!toolAvailable("python3"))
         return;
     const ToolResult read =
-        runTool("python3", {"-c", "import plistlib,sys; a=plistlib.load(open(sys.argv[1],'rb')); "
-                                  "sys.stdout.buffer.write('\\n'.join(a).encode('utf-8'))",
+        runTool("python3", {"-c",
+                            "import plistlib,sys; a=plistlib.load(open(sys.argv[1],'rb')); "
+                            "sys.stdout.buffer.write('\\n'.join(a).encode('utf-8'))",
                             EmojiIconStore::emojiFilePath()});
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(read.out).split('\n'), store.emojis());
@@ -94,7 +96,8 @@ TEST_F(UserListsTest, MovingEmoji) {
         bool answer;
     };
     const Case cases[] = {
-        {0, 3, "bcad", true}, {3, 0, "dabc", true}, {1, 2, "abcd", true}, // forward by one: same order, still saved
+        {0, 3, "bcad", true}, {3, 0, "dabc", true},
+        {1, 2, "abcd", true}, // forward by one: same order, still saved
         {0, 9, "bcda", true}, {2, 2, "abcd", false},
     };
     for (const Case &c : cases) {
@@ -156,7 +159,8 @@ TEST_F(UserListsTest, HistoryKeepsTheNewestThirtySix) {
         return;
     const ToolResult lint = runTool("xmllint", {"--noout", path});
     EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
-    const ToolResult names = runTool("xmllint", {"--xpath", "count(/icon-history/icon[@provider and @name])", path});
+    const ToolResult names =
+        runTool("xmllint", {"--xpath", "count(/icon-history/icon[@provider and @name])", path});
     EXPECT_EQ(names.out.trimmed(), "36");
     const ToolResult first = runTool("xmllint", {"--xpath", "string(/icon-history/icon[1]/@name)", path});
     EXPECT_EQ(first.out.trimmed(), "ic8_48_ok");

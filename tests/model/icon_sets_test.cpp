@@ -128,7 +128,8 @@ TEST_F(IconSetsTest, IconNamesAndTwins) {
         const char *name;
         bool custom;
     };
-    for (const Case &c : {Case{"#", false}, Case{"a#b", false}, Case{"#a", true}, Case{"", false}, Case{"ok", false}}) {
+    for (const Case &c :
+         {Case{"#", false}, Case{"a#b", false}, Case{"#a", true}, Case{"", false}, Case{"ok", false}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CustomIcon::isCustomIconImageName(QString::fromLatin1(c.name)), c.custom);
     }
@@ -233,9 +234,11 @@ TEST_F(IconSetsTest, MovingIconsSavesAPropertyListOthersRead) {
 
     if (!toolAvailable("python3"))
         return;
-    const ToolResult read = runTool("python3", {"-c", "import plistlib,sys; a=plistlib.load(open(sys.argv[1],'rb')); "
-                                                      "print(len(a)); print(a[0]); print(a[-1])",
-                                                path});
+    const ToolResult read =
+        runTool("python3", {"-c",
+                            "import plistlib,sys; a=plistlib.load(open(sys.argv[1],'rb')); "
+                            "print(len(a)); print(a[0]); print(a[-1])",
+                            path});
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(read.out).split('\n').mid(0, 3),
               QStringList({"183", icons.orderedIconNames().first(), start[0]}));

@@ -61,8 +61,13 @@ TEST(FoldingCommands, StepsStatesAndSelection) {
          [](MindMap &map) { map.collapse(); }, "undoable_op_collapse",
          [](SmallMap &m) { return m.a->collapsed() && !m.a1->isVisible(); }},
         {"collapse a leaf records but changes nothing", [](SmallMap &m) { m.map.setSelectedElement(m.b); },
-         [](MindMap &map) { map.collapse(); }, "undoable_op_collapse", [](SmallMap &m) { return !m.b->collapsed(); }},
-        {"expand", [](SmallMap &m) { m.a->setCollapsed(true); m.map.setSelectedElement(m.a); },
+         [](MindMap &map) { map.collapse(); }, "undoable_op_collapse",
+         [](SmallMap &m) { return !m.b->collapsed(); }},
+        {"expand",
+         [](SmallMap &m) {
+             m.a->setCollapsed(true);
+             m.map.setSelectedElement(m.a);
+         },
          [](MindMap &map) { map.expand(); }, "undoable_op_expand",
          [](SmallMap &m) { return !m.a->collapsed() && m.a1->isVisible(); }},
         {"expand children of a collapsed topic",
@@ -86,8 +91,13 @@ TEST(FoldingCommands, StepsStatesAndSelection) {
          },
          [](MindMap &map) { map.fullExpand(); }, "expand_full",
          [](SmallMap &m) { return !m.theme->collapsed() && !m.a->collapsed() && m.a2->isVisible(); }},
-        {"toggle a collapsed topic", [](SmallMap &m) { m.a->setCollapsed(true); m.map.setSelectedElement(m.a); },
-         [](MindMap &map) { map.toggleCollapsed(); }, "undoable_op_expand", [](SmallMap &m) { return !m.a->collapsed(); }},
+        {"toggle a collapsed topic",
+         [](SmallMap &m) {
+             m.a->setCollapsed(true);
+             m.map.setSelectedElement(m.a);
+         },
+         [](MindMap &map) { map.toggleCollapsed(); }, "undoable_op_expand",
+         [](SmallMap &m) { return !m.a->collapsed(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +193,8 @@ TEST(BranchTransforms, RotateAndFlipAroundTheRoot) {
     m.map.toggleSelection(m.a1, false); // a selected descendant is no separate root
     m.map.rotateBranchBy(M_PI / 2);
     EXPECT_EQ(lastStep(m), text("undoable_op_rotate"));
-    EXPECT_TRUE(pointsNear(m.a1->location(), QPointF(230, 200), 1e-3)) << "a quarter turn clockwise on screen";
+    EXPECT_TRUE(pointsNear(m.a1->location(), QPointF(230, 200), 1e-3))
+        << "a quarter turn clockwise on screen";
     EXPECT_TRUE(pointsNear(m.a2->location(), QPointF(170, 200), 1e-3));
     EXPECT_EQ(onCentre->location(), QPointF(200, 0));
     EXPECT_EQ(m.a->location(), QPointF(200, 0));
@@ -219,7 +230,8 @@ TEST(OrderingCommands, SiblingsLevelsAndCentralThemes) {
         SmallMap m;
         m.map.setSelectedElement(m.a1);
         m.map.orderDownSelectedNode();
-        EXPECT_EQ(lastStep(m), text("undoable_op_reorder_element")) << "recorded, though a first child cannot move";
+        EXPECT_EQ(lastStep(m), text("undoable_op_reorder_element"))
+            << "recorded, though a first child cannot move";
         EXPECT_EQ(m.a1->parent(), m.a);
         m.map.setSelectedElement(m.a2);
         m.map.addCrossLinkFromSource(m.a2, m.a1);

@@ -86,7 +86,10 @@ TEST_F(LinkOpenerTest, ProgramsScriptsAndLaunchersAreNeverOpened) {
     QFile::link(script, link);
     const QStringList runnable = {
         script,
-        file("tool", "\x7f" "ELF\x02\x01\x01", true),
+        file("tool",
+             "\x7f"
+             "ELF\x02\x01\x01",
+             true),
         file("notes-without-x.sh", "#!/bin/sh\necho\n"),
         file("launcher.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'touch pwned'\n"),
         file("setup.exe", "MZ\x90\x00"),
