@@ -26,6 +26,7 @@ class MindMap;
 class MindMapElement;
 class MindMapImage;
 class MindMapNode;
+class NodeIcon;
 class MindMapPaintSelection;
 class MindMapRelation;
 class MindMapText;
@@ -176,6 +177,12 @@ private:
     // True when nothing of the node's branch can reach the clip.
     bool branchCulled(const MindMapNode *node) const;
     QImage iconImage(MindMapNode *node, bool embedded) const;
+    // Pixels per point where the painter draws now (screen scale and zoom).
+    double deviceScale() const;
+    // The pixel size at which a picture shown at `points` is drawn sharply.
+    QSize devicePixelSize(const QSizeF &points) const;
+    // The image a link icon shows (contact pictures, the card, the link pictures).
+    QImage linkIconImage(NodeIcon *icon, const QSizeF &points) const;
     void fillAndStroke(const QPainterPath &path, const Color *fill, const Color *stroke, double width);
     PaintingCanvasState *canvasState() const;
     Color accentBlue() const;

@@ -15,12 +15,26 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/node_icon.h"
+#include "model/stock_icons.h"
+#include "platform/resource_images.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/rgb_normalization.h"
 #include "styles/style_sheet.h"
 
 namespace quorvix {
+
+double MindMapPainter::deviceScale() const {
+    const QTransform t = m_painter.deviceTransform();
+    const double zoom = std::sqrt(std::abs(t.determinant()));
+    return zoom > 0 ? zoom : 1.0;
+}
+
+QSize MindMapPainter::devicePixelSize(const QSizeF &points) const {
+    const double s = deviceScale();
+    return QSize(std::max(1, int(std::ceil(points.width() * s - 0.01))),
+                 std::max(1, int(std::ceil(points.height() * s - 0.01))));
+}
 
 QImage MindMapPainter::iconImage(MindMapNode *node, bool embedded) const {
     NodeIcon *icon = embedded ? node->embeddedImage() : node->icon();
@@ -29,9 +43,26 @@ QImage MindMapPainter::iconImage(MindMapNode *node, bool embedded) const {
     if (icon->isCustomIcon()) {
         auto *custom = static_cast<CustomIcon *>(icon);
         const std::shared_ptr<CustomImageStore> &store = m_mindMap->imageStore();
-        return store ? store->customImageWithHash(custom->imageHash()) : QImage();
+        const QImage stored = store ? store->customImageWithHash(custom->imageHash()) : QImage();
+        return stored.isNull() ? icon->image() : stored;
     }
-    return ImageUtils::imageNamed(icon->imageName(), QString());
+    // Stock icons are drawn from their vector pictures at the resolution they appear at.
+    const QSize pixels = devicePixelSize(icon->size());
+    QImage image = StockIcons::instance().iconNamed(icon->imageName(), pixels);
+    if (image.isNull())
+        image = ResourceImages::imageNamed(QStringLiteral("missing_32"), pixels);
+    return image;
+}
+
+QImage MindMapPainter::linkIconImage(NodeIcon *icon, const QSizeF &points) const {
+    if (!icon)
+        return QImage();
+    if (auto *custom = dynamic_cast<CustomIcon *>(icon)) {
+        const std::shared_ptr<CustomImageStore> &store = m_mindMap->imageStore();
+        const QImage stored = store ? store->customImageWithHash(custom->imageHash()) : QImage();
+        return stored.isNull() ? icon->image() : stored;
+    }
+    return ResourceImages::imageNamed(icon->imageName(), devicePixelSize(points));
 }
 
 void MindMapPainter::applyBorderStrokeStyle(BorderStrokeStyle style, double lineWidth, QList<double> &dashes,
@@ -100,10 +131,8 @@ void MindMapPainter::paintMindMapNode(MindMapNode *node) {
                         paintExternalLink(node, bounds, dimmed);
                         break;
                     default:
-                        if (!link->imageHash().isEmpty() && m_mindMap->imageStore())
-                            drawImageInRect(m_painter,
-                                            m_mindMap->imageStore()->customImageWithHash(link->imageHash()),
-                                            bounds, 1.0);
+                        // Contacts: the contact's picture, the card, or the invalid-link picture.
+                        drawImageInRect(m_painter, linkIconImage(link->icon(), bounds.size()), bounds, opacity);
                         break;
                     }
                 }
@@ -297,8 +326,8 @@ void MindMapPainter::paintAutoNumberIcon(MindMapNode *node, const QPointF &origi
 void MindMapPainter::paintDateIcon(MindMapNode *node, bool dimmed) {
     const QRectF d = node->dateTextBounds();
     const double h = d.height();
-    paintNodeIcon(ImageUtils::imageNamed(QStringLiteral("ic8_48_calendar"), QString()), d.topLeft(),
-                  QSizeF(h, h), dimmed ? 0.35 : 1.0);
+    paintNodeIcon(StockIcons::instance().iconNamed(QStringLiteral("ic8_48_calendar"), devicePixelSize(QSizeF(h, h))),
+                  d.topLeft(), QSizeF(h, h), dimmed ? 0.35 : 1.0);
     const double x = d.x() + h + 4;
     const double w = std::round(d.width() - (h + 4)) + 4;
     SimpleTextPainter::instance().paintText(m_painter, node->dateText(), StyleSheet::autoNumberFont(),

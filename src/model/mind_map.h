@@ -8,10 +8,16 @@
 #include <QSet>
 #include <QString>
 
+#include <QDateTime>
+#include <QUrl>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "model/cross_link.h"
+#include "model/diagram_link.h"
+#include "model/image_source.h"
 #include "model/document_information.h"
 #include "model/markdown_settings_nexus.h"
 #include "model/mind_map_listeners.h"
@@ -44,6 +50,10 @@ class MindMapImporterInterface;
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
 inline const QString MindMapStylesheetChangedNotification = QStringLiteral("MindMapStylesheetChanged");
+// Posted (object: the map) for the editor window to open the icon picker, and
+// for the canvas to open the date picker.
+inline const QString MindMapInvokeIconPickerNotification = QStringLiteral("MindMap.InvokeIconPicker");
+inline const QString MindMapInvokeDatePickerNotification = QStringLiteral("MindMap.InvokeDatePicker");
 // Posted when an undo or redo snapshot could not be read (user info: "code", "reason").
 inline const QString MindMapUndoStateFailedNotification = QStringLiteral("MindMapUndoStateFailed");
 
@@ -465,6 +475,75 @@ public:
     void copySelectionAsOutline();
     void copyAsOutlineSelectionOnly(bool selectionOnly);
     static void setMapBitmapRenderer(MapBitmapRenderer renderer);
+
+    // ==== visibility, expansion, branch transforms and ordering (mind_map_visibility.cpp) ====
+    void expand();
+    void collapse();
+    void expandChildren();
+    void collapseChildren();
+    void toggleCollapsed();
+    void fullExpand();
+    void fullCollapse();
+    void hideTopic(MindMapNode *node);
+    void showTopic(MindMapNode *node);
+    void hideSelected();
+    void hideChildren();
+    void fullHide();
+    void showSelected();
+    void showChildren();
+    void fullShow();
+    // Turns the branches of the selected roots around their roots; a positive
+    // angle (radians) turns clockwise on screen.
+    void rotateBranchBy(double angle);
+    // Mirrors them: left to right when `horizontally`, else top to bottom.
+    void flipBranch(bool horizontally);
+    void makeMainCentralTheme();
+    void orderElementForward();
+    void orderElementBackward();
+    void orderContainedElementForward();
+    void orderContainedElementBackward();
+    void orderUpSelectedNode();
+    void orderDownSelectedNode();
+    void orderSelectedElementInDirection(bool forward);
+    void orderSelectedNodeInDirection(bool forward);
+    void orderSelectedContainedElementInDirection(bool forward);
+
+    // ==== links, icons, checkboxes, dates and pictures (mind_map_attachments.cpp) ====
+    // Runs `operation` on every selected topic in selection order, as one undo
+    // step named by `opName` in one batch; nothing unless only topics are selected.
+    void performMultipleSelectionNodeOperation(const std::function<void(MindMapNode *)> &operation,
+                                               const QString &opName);
+    // A file link on the focused topic: the path's extension decides the kind
+    // (a "qvrx" map or any other document); the address itself is not stored.
+    void linkToFileURL(const QUrl &url, const QString &pathBasedLink, const QString &element);
+    void addDiagramLink(const QString &link, const QString &nativeLink, DiagramLinkType linkType);
+    void addContactLink(const QString &contact, const QString &imageHash, DiagramLinkType linkType);
+    void linkNodeToURL(MindMapNode *node, const QString &url);
+    void clearHyperlink();
+    void showIconPickerPanel();
+    void selectIcon(const QString &iconName, double customScale);
+    void applyCheckedState(CheckboxMode mode, qint64 progress);
+    void toggleCheckedState();
+    void resetCheckedState();
+    void showDatePickerPanel();
+    void applyDate(const QDateTime &date);
+    void toggleShowHull();
+    void addCustomImage();
+    void addUnlinkedImage();
+    void editImage();
+    void addImageAsTopic();
+    void invokeEmbeddedImagePicker();
+    MindMapImage *addCustomImageWithHash(const QString &imageHash, const QString &thumbnailHash,
+                                         const QString &imageLink, const ImageSource *imageSource);
+    MindMapImage *addCustomImageWithHash(const QString &imageHash, const QString &thumbnailHash,
+                                         const QString &imageLink, double scale, const ImageSource *imageSource);
+    void changeImage(MindMapImage *image, const QString &imageHash, const QString &thumbnailHash,
+                     const QString &imageLink, const ImageSource *imageSource);
+    void editImageLink();
+    void toggleImagePositionLocked();
+    MindMapNode *addImageAsTopicWithHash(const QString &imageHash, const std::optional<ImageSource> &imageSource);
+    void selectEmbeddedImage(const QString &imageHash, const std::optional<ImageSource> &imageSource);
+    void clearEmbeddedImage();
 
 private:
     // Clears every list entry that refers to the given topics (post-order), the

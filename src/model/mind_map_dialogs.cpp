@@ -14,6 +14,10 @@ bool MindMapDialogs::editNodeGroupStyle(MindMap *, NodeGroupStyle *, NodeGroupDi
 
 void MindMapDialogs::showLayoutModeDialog(MindMap *, const NodeLayoutParams &) {}
 
+bool MindMapDialogs::editImageLink(MindMap *, const QString &, QString *) {
+    return false;
+}
+
 ScopedMindMapDialogs::ScopedMindMapDialogs(MindMap *map, MindMapDialogs *dialogs)
     : m_map(map), m_previous(map ? map->dialogs() : nullptr) {
     if (m_map)

@@ -12,7 +12,7 @@ class NodeLayoutParams;
 // map (later: its window) provides them, so two windows never answer each
 // other's questions. A map without dialogs takes each command's default:
 // deletions proceed (they can be undone), a new group border gets the default
-// style, and the layout-mode command does nothing.
+// style, and the layout-mode and picture-link commands do nothing.
 class MindMapDialogs {
 public:
     enum NodeGroupDialogMode { NodeGroupDialogAdd = 0, NodeGroupDialogEdit = 1 };
@@ -28,6 +28,10 @@ public:
     // Opens the layout-mode dialog with the focused topic's layout; the dialog
     // answers through MindMap::layoutModeSelected().
     virtual void showLayoutModeDialog(MindMap *map, const NodeLayoutParams &params);
+    // Asks for a free picture's link: an alert with the message "image_edit_link",
+    // the information "image_hyperlink" and a field holding `link`; true for OK
+    // with the field's text in *edited. Without dialogs nothing is changed.
+    virtual bool editImageLink(MindMap *map, const QString &link, QString *edited);
 };
 
 // Gives a map its dialogs for as long as the guard lives; the map's earlier

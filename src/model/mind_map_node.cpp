@@ -327,17 +327,40 @@ void MindMapNode::applyVisibilityOfParent() {
 }
 
 void MindMapNode::fullExpand() {
-    QList<MindMapNode *> all;
-    collectNodeAndChildrenInArray(all);
-    for (MindMapNode *node : std::as_const(all))
-        node->setCollapsed(false);
+    setCollapsedInBranch(false);
 }
 
 void MindMapNode::fullCollapse() {
+    setCollapsedInBranch(true);
+}
+
+void MindMapNode::setCollapsedInBranch(bool collapsed) {
     QList<MindMapNode *> all;
     collectNodeAndChildrenInArray(all);
-    for (MindMapNode *node : std::as_const(all))
-        node->setCollapsed(true);
+    if (m_isLoading) {
+        for (MindMapNode *node : std::as_const(all))
+            node->setCollapsed(collapsed);
+        return;
+    }
+    // The same result as setCollapsed() on every topic of the branch, with one
+    // visibility walk for the whole branch instead of one per topic.
+    QList<MindMapNode *> changed;
+    for (MindMapNode *node : std::as_const(all)) {
+        const bool value = collapsed && !node->m_children.isEmpty();
+        if (value != node->m_collapsed) {
+            node->m_collapsed = value;
+            changed.append(node);
+        }
+    }
+    if (changed.isEmpty())
+        return;
+    updateChildrenVisibility();
+    MindMap *map = mindMap();
+    for (MindMapNode *node : std::as_const(changed)) {
+        if (map)
+            map->updateElementTools(node);
+        node->includeNodeUpdateState(NodeUpdateSize);
+    }
 }
 
 // ---- layout parameters ----------------------------------------------------

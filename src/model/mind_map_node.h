@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QList>
 #include <QSizeF>
+#include <QUrl>
 
 #include <optional>
 
@@ -94,6 +95,8 @@ public:
     void setIsHidden(bool hidden);
     void fullExpand();
     void fullCollapse();
+    // setCollapsed() on the topic and every descendant.
+    void setCollapsedInBranch(bool collapsed);
 
     // Layout parameters
     int layoutMode() const { return m_layoutMode; }
@@ -175,7 +178,7 @@ public:
     void linkToURL(const QString &url);
     void linkToCloudMap(const QString &path, const QString &nativeLink, const QString &element);
     void linkToCloudDocument(const QString &path, const QString &nativeLink);
-    void linkToFileURL(const QString &url, const QString &path, const QString &element);
+    void linkToFileURL(const QUrl &url, const QString &path, const QString &element);
     void linkToPhoneContact(const QString &contactId, const QString &imageHash);
     void linkToEmailContact(const QString &contactId, const QString &imageHash);
     void clearHyperlink();

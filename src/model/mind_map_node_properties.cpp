@@ -2,6 +2,8 @@
 // store and the pending derived updates.
 #include "model/mind_map_node.h"
 
+#include <QFileInfo>
+
 #include "model/contained_element.h"
 #include "model/diagram_link.h"
 #include "model/mind_map.h"
@@ -91,7 +93,7 @@ void MindMapNode::linkToCloudDocument(const QString &path, const QString &native
     m_diagramLink.reset();
     if (!path.isEmpty()) {
         m_diagramLink = std::make_unique<DiagramLink>(this);
-        if (path.endsWith(QLatin1String(".qvrx")))
+        if (QFileInfo(path).suffix() == QLatin1String("qvrx"))
             m_diagramLink->linkToCloudMap(path, nativeLink, QString());
         else
             m_diagramLink->linkToCloudDocument(path, nativeLink);
@@ -99,7 +101,7 @@ void MindMapNode::linkToCloudDocument(const QString &path, const QString &native
     includeNodeUpdateState(NodeUpdateSize);
 }
 
-void MindMapNode::linkToFileURL(const QString &url, const QString &path, const QString &element) {
+void MindMapNode::linkToFileURL(const QUrl &url, const QString &path, const QString &element) {
     m_diagramLink.reset();
     if (!path.isEmpty()) {
         m_diagramLink = std::make_unique<DiagramLink>(this);
@@ -209,6 +211,8 @@ void MindMapNode::setColorSchemeTextColor(const Color &color) {
 bool MindMapNode::containsImages() const {
     if (m_icon && m_icon->isCustomIcon())
         return true;
+    if (m_diagramLink && m_diagramLink->icon()->isCustomIcon())
+        return true;
     if (hasCustomImages() || m_embeddedImage)
         return true;
     return !linkImageKey().isEmpty();
@@ -230,12 +234,17 @@ void MindMapNode::collectReferencedImages(QSet<QString> &keys) {
         keys.insert(m_embeddedImage->embeddedHash());
     if (const QString linkKey = linkImageKey(); !linkKey.isEmpty())
         keys.insert(linkKey);
+    if (m_diagramLink)
+        if (auto *custom = dynamic_cast<CustomIcon *>(m_diagramLink->icon()))
+            keys.insert(custom->imageHash());
 }
 
 void MindMapNode::customImagesChanged(const QString &imageHash, int operation) {
     CompositeElement::customImagesChanged(imageHash, operation);
     if (m_icon)
         m_icon->customImagesChanged(imageHash, operation);
+    if (m_diagramLink)
+        m_diagramLink->icon()->customImagesChanged(imageHash, operation);
     if (m_embeddedImage)
         m_embeddedImage->customImagesChanged(imageHash, operation);
 }

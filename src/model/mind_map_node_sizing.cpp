@@ -90,12 +90,14 @@ QSizeF MindMapNode::calcAttributedStringSize(const AttributedString &text, const
 }
 
 QSizeF MindMapNode::diagramLinkIconSize() const {
-    // The link icon is drawn from a 32-pixel image at half its pixel width.
-    return m_diagramLink ? QSizeF(16, 16) : QSizeF(0, 0);
+    return m_diagramLink ? m_diagramLink->icon()->size() : QSizeF(0, 0);
 }
 
 QSizeF MindMapNode::diagramLinkIconMargins() const {
-    return QSizeF(0, 0);
+    if (!m_diagramLink)
+        return QSizeF(0, 0);
+    const NodeIcon *icon = m_diagramLink->icon();
+    return QSizeF(icon->hMargin(), icon->vMargin());
 }
 
 QSizeF MindMapNode::calculateTextContentSize() const {

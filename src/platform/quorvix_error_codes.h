@@ -28,6 +28,16 @@ namespace quorvix {
     X(StyleKeyReservedError, 1103, false)       /* a key in the system sheets' namespace */            \
     X(StyleOrderWriteError, 1104, false)        /* the style-sheet order file was not written */       \
     X(StyleExportWriteError, 1105, false)       /* exporting the system sheets failed */               \
+    X(LinkInvalidError, 1601, false)           /* a link that is no usable address */                 \
+    X(LinkSchemeRefusedError, 1602, false)     /* a link scheme the program does not follow */        \
+    X(LinkExecutableRefusedError, 1603, false) /* a link to a program, script or installer */         \
+    X(LinkFileMissingError, 1604, false)       /* a link to a local file that does not exist */       \
+    X(LinkNotConfirmedError, 1605, false)      /* a local file the user did not (or could not) confirm */ \
+    X(LinkOpenFailedError, 1606, false)        /* the desktop or the map handler did not open it */   \
+    X(LinkNoMapHandlerError, 1607, false)      /* a map link with no editor to open it */             \
+    X(StockIconOrderWriteError, 1611, false)   /* "stock-icons.plist" was not written */              \
+    X(EmojiListWriteError, 1612, false)        /* "emoji-icons.plist" was not written */              \
+    X(IconHistoryWriteError, 1613, false)      /* "icon-history.xml" was not written */               \
     X(XmlErrorParse, 3840, false)               /* not well-formed, empty, too deep or too large */    \
     X(XmlErrorXPath, 3841, false)               /* an XPath expression that does not evaluate */       \
     X(XmlErrorSerialise, 3842, false)           /* the document could not be written */                \

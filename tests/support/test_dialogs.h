@@ -13,6 +13,7 @@ public:
     std::function<bool(MindMap *, const QString &, const QString &)> deletion;
     std::function<bool(MindMap *, NodeGroupStyle *, NodeGroupDialogMode)> groupStyle;
     std::function<void(MindMap *, const NodeLayoutParams &)> layoutMode;
+    std::function<bool(MindMap *, const QString &, QString *)> imageLink;
 
     bool confirmDeletion(MindMap *map, const QString &message, const QString &informativeText) override {
         return deletion ? deletion(map, message, informativeText)
@@ -24,6 +25,9 @@ public:
     void showLayoutModeDialog(MindMap *map, const NodeLayoutParams &params) override {
         if (layoutMode)
             layoutMode(map, params);
+    }
+    bool editImageLink(MindMap *map, const QString &link, QString *edited) override {
+        return imageLink ? imageLink(map, link, edited) : MindMapDialogs::editImageLink(map, link, edited);
     }
 };
 

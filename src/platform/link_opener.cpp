@@ -1,0 +1,170 @@
+#include "platform/link_opener.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSet>
+
+namespace quorvix {
+
+namespace {
+
+// Types that start something when the desktop opens them.
+const QStringList &runnableMimeTypes() {
+    static const QStringList types = {
+        QStringLiteral("application/x-executable"),
+        QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/x-ms-dos-executable"),
+        QStringLiteral("application/x-msdownload"),
+        QStringLiteral("application/x-msi"),
+        QStringLiteral("application/x-ms-shortcut"),
+        QStringLiteral("application/x-java-archive"),
+        QStringLiteral("application/java-archive"),
+        QStringLiteral("application/x-java-jnlp-file"),
+        QStringLiteral("application/vnd.appimage"),
+        QStringLiteral("application/x-iso9660-appimage"),
+        QStringLiteral("application/vnd.debian.binary-package"),
+        QStringLiteral("application/x-rpm"),
+        QStringLiteral("application/x-perl"),
+        QStringLiteral("application/x-ruby"),
+        QStringLiteral("text/x-python"),
+        QStringLiteral("text/x-python3"),
+        QStringLiteral("application/x-csh"),
+        QStringLiteral("application/x-bat"),
+        QStringLiteral("application/x-powershell"),
+    };
+    return types;
+}
+
+// File name endings that run something on one desktop or another, whatever
+// type the MIME database makes of them.
+const QSet<QString> &runnableSuffixes() {
+    static const QSet<QString> suffixes = {
+        QStringLiteral("exe"),     QStringLiteral("com"),        QStringLiteral("bat"),
+        QStringLiteral("cmd"),     QStringLiteral("msi"),        QStringLiteral("scr"),
+        QStringLiteral("pif"),     QStringLiteral("ps1"),        QStringLiteral("vbs"),
+        QStringLiteral("js"),      QStringLiteral("jse"),        QStringLiteral("wsf"),
+        QStringLiteral("lnk"),     QStringLiteral("jar"),        QStringLiteral("jnlp"),
+        QStringLiteral("desktop"), QStringLiteral("sh"),         QStringLiteral("bash"),
+        QStringLiteral("zsh"),     QStringLiteral("csh"),        QStringLiteral("run"),
+        QStringLiteral("bin"),     QStringLiteral("appimage"),   QStringLiteral("py"),
+        QStringLiteral("pyw"),     QStringLiteral("pl"),         QStringLiteral("rb"),
+        QStringLiteral("command"), QStringLiteral("app"),        QStringLiteral("deb"),
+        QStringLiteral("rpm"),     QStringLiteral("flatpakref"), QStringLiteral("snap"),
+    };
+    return suffixes;
+}
+
+bool defaultBackend(const QUrl &url) {
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+LinkOpener &LinkOpener::instance() {
+    static LinkOpener opener;
+    return opener;
+}
+
+LinkOpener::Result LinkOpener::refuse(int code, const char *key, const QString &argument) {
+    Result result;
+    result.outcome = Outcome::Refused;
+    result.error = localizedError(code, key, argument);
+    qWarning("Link not opened: %s", qPrintable(result.error.description));
+    return result;
+}
+
+LinkOpener::Result LinkOpener::hand(const QUrl &url) {
+    const bool opened = m_backend ? m_backend(url) : defaultBackend(url);
+    Result result;
+    if (opened) {
+        result.outcome = Outcome::Opened;
+        return result;
+    }
+    result.outcome = Outcome::Failed;
+    result.error = localizedError(LinkOpenFailedError, "link_open_failed", url.toDisplayString());
+    return result;
+}
+
+LinkOpener::Result LinkOpener::openUrl(const QUrl &url) {
+    if (!url.isValid() || url.isEmpty())
+        return refuse(LinkInvalidError, "link_invalid", url.toDisplayString());
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty())
+            return refuse(LinkInvalidError, "link_invalid", url.toDisplayString());
+        return hand(url);
+    }
+    if (scheme == QLatin1String("mailto"))
+        return hand(url);
+    if (scheme == QLatin1String("file")) {
+        // A file on another machine would be fetched and run by the desktop's own rules.
+        if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
+            return refuse(LinkSchemeRefusedError, "link_scheme_refused", url.toDisplayString());
+        return openLocalFile(url.toLocalFile());
+    }
+    return refuse(LinkSchemeRefusedError, "link_scheme_refused",
+                  scheme.isEmpty() ? url.toDisplayString() : scheme + QLatin1Char(':'));
+}
+
+LinkOpener::Result LinkOpener::openLocalFile(const QString &path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute() || !info.exists())
+        return refuse(LinkFileMissingError, "link_file_missing", path);
+    // Decide on what the link finally points at, not on the name of a link to it.
+    const QString target = info.canonicalFilePath();
+    if (target.isEmpty())
+        return refuse(LinkFileMissingError, "link_file_missing", path);
+    if (isExecutableFile(target))
+        return refuse(LinkExecutableRefusedError, "link_executable_refused", path);
+    if (!m_confirmation)
+        return refuse(LinkNotConfirmedError, "link_file_needs_confirmation", path);
+    if (!m_confirmation(target)) {
+        Result result;
+        result.outcome = Outcome::Declined;
+        result.error = localizedError(LinkNotConfirmedError, "link_file_declined", path);
+        return result;
+    }
+    // The file may have been swapped while the user was asked.
+    if (isExecutableFile(target))
+        return refuse(LinkExecutableRefusedError, "link_executable_refused", path);
+    return hand(QUrl::fromLocalFile(target));
+}
+
+LinkOpener::Result LinkOpener::openMapLink(const QString &mapId, const QString &element) {
+    if (mapId.isEmpty())
+        return refuse(LinkInvalidError, "link_invalid", mapId);
+    if (!m_mapHandler)
+        return refuse(LinkNoMapHandlerError, "link_no_map_handler", mapId);
+    Result result;
+    if (m_mapHandler(mapId, element)) {
+        result.outcome = Outcome::Opened;
+        return result;
+    }
+    result.outcome = Outcome::Failed;
+    result.error = localizedError(LinkOpenFailedError, "link_open_failed", mapId);
+    return result;
+}
+
+bool LinkOpener::isExecutableFile(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    if (info.isExecutable())
+        return true;
+    if (runnableSuffixes().contains(info.suffix().toLower()))
+        return true;
+    static const QMimeDatabase database;
+    const QList<QMimeType> candidates = {database.mimeTypeForFile(info, QMimeDatabase::MatchDefault),
+                                         database.mimeTypeForFile(info, QMimeDatabase::MatchContent)};
+    for (const QMimeType &type : candidates)
+        for (const QString &runnable : runnableMimeTypes())
+            if (type.inherits(runnable))
+                return true;
+    return false;
+}
+
+} // namespace quorvix

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+#include "platform/quorvix_error.h"
+
+namespace quorvix {
+
+// The one way the program opens what a map links to. Links come from map
+// files, so none of them may start a local program:
+// - web addresses (http, https with a host) and mail addresses (mailto) go to
+//   the desktop;
+// - links to maps and topics go to the handler the editor installs;
+// - a local file is opened only after the user confirmed it through the hook
+//   the user interface installs (without one, it is refused), and never when
+//   it is a program, a script, a launcher or an installer;
+// - every other scheme is refused with a message.
+// Whatever is refused or fails comes back as an error the caller shows.
+class LinkOpener {
+public:
+    enum class Outcome {
+        Opened,   // handed to the desktop or the map handler
+        Refused,  // not allowed; nothing was started
+        Declined, // the user did not confirm
+        Failed,   // allowed, but the desktop or the handler could not open it
+    };
+    struct Result {
+        Outcome outcome = Outcome::Refused;
+        QuorvixError error; // null when opened
+        bool opened() const { return outcome == Outcome::Opened; }
+    };
+
+    // Hands an address that passed the checks to the desktop; answers whether it was opened.
+    using Backend = std::function<bool(const QUrl &url)>;
+    // Asks the user whether to open this local file (an absolute, resolved path).
+    using FileConfirmation = std::function<bool(const QString &path)>;
+    // Opens a map (by its id) at an element (a GUID, or empty for the whole map).
+    using MapLinkHandler = std::function<bool(const QString &mapId, const QString &element)>;
+
+    static LinkOpener &instance();
+
+    Result openUrl(const QUrl &url);
+    Result openLocalFile(const QString &path);
+    Result openMapLink(const QString &mapId, const QString &element = QString());
+
+    // Null restores the desktop's own opener.
+    void setBackend(Backend backend) { m_backend = std::move(backend); }
+    void setFileConfirmation(FileConfirmation confirmation) { m_confirmation = std::move(confirmation); }
+    void setMapLinkHandler(MapLinkHandler handler) { m_mapHandler = std::move(handler); }
+    bool hasFileConfirmation() const { return bool(m_confirmation); }
+
+    // Whether a file would run something when opened: the executable bit, or a
+    // type that is a program, script, launcher, shortcut or installer.
+    static bool isExecutableFile(const QString &path);
+
+private:
+    Result refuse(int code, const char *key, const QString &argument = QString());
+    Result hand(const QUrl &url);
+
+    Backend m_backend;
+    FileConfirmation m_confirmation;
+    MapLinkHandler m_mapHandler;
+};
+
+} // namespace quorvix

@@ -1,0 +1,165 @@
+#include "platform/resource_images.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <memory>
+
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+namespace {
+
+// At most this many drawings stay cached; past it the drawings (not the
+// pictures at their own size) are dropped and made again on demand.
+constexpr int kMaxCachedRenders = 4096;
+// A drawing larger than this on either side is refused (a runaway zoom).
+constexpr int kMaxRenderSide = 4096;
+
+struct Entry {
+    QString path; // empty: no such picture
+    bool vector = false;
+    QSize nominal;
+    QImage base; // at the nominal size
+    std::unique_ptr<QSvgRenderer> renderer;
+    QHash<quint64, QImage> renders;
+};
+
+struct Cache {
+    QHash<QString, std::shared_ptr<Entry>> entries;
+    int renderCount = 0;
+};
+
+Cache &cache() {
+    static Cache instance;
+    return instance;
+}
+
+bool isSafeName(const QString &name) {
+    if (name.isEmpty() || name.size() > 128 || name.startsWith(u'.'))
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                        u == '_' || u == '-' || u == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString locate(const QString &name) {
+    if (!isSafeName(name))
+        return QString();
+    const QDir root(resourceDirectory());
+    for (const QString &candidate : {QStringLiteral("icons/") + name + QStringLiteral(".svg"),
+                                     QStringLiteral("icons/") + name + QStringLiteral(".png"),
+                                     QStringLiteral("images/") + name + QStringLiteral(".png")}) {
+        const QString path = root.filePath(candidate);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+QImage draw(Entry &entry, const QSize &size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (entry.vector)
+        entry.renderer->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    else
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), entry.base);
+    painter.end();
+    return image;
+}
+
+Entry &entryFor(const QString &name) {
+    Cache &c = cache();
+    auto found = c.entries.constFind(name);
+    if (found != c.entries.cend())
+        return *found.value();
+    auto entry = std::make_shared<Entry>();
+    entry->path = locate(name);
+    if (!entry->path.isEmpty()) {
+        if (entry->path.endsWith(QLatin1String(".svg"))) {
+            auto renderer = std::make_unique<QSvgRenderer>(entry->path);
+            if (renderer->isValid() && !renderer->defaultSize().isEmpty()) {
+                entry->vector = true;
+                entry->nominal = renderer->defaultSize();
+                entry->renderer = std::move(renderer);
+                entry->base = draw(*entry, entry->nominal);
+            }
+        } else {
+            QImage image(entry->path);
+            if (!image.isNull()) {
+                entry->base = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                entry->base.setDevicePixelRatio(1.0);
+                entry->nominal = entry->base.size();
+            }
+        }
+        if (entry->base.isNull())
+            entry->path.clear();
+    }
+    c.entries.insert(name, entry);
+    return *entry;
+}
+
+} // namespace
+
+QImage ResourceImages::imageNamed(const QString &name) {
+    return entryFor(name).base;
+}
+
+QImage ResourceImages::imageNamed(const QString &name, const QSize &pixelSize) {
+    if (pixelSize.isEmpty() || pixelSize.width() > kMaxRenderSide || pixelSize.height() > kMaxRenderSide)
+        return QImage();
+    Entry &entry = entryFor(name);
+    if (entry.base.isNull())
+        return QImage();
+    if (pixelSize == entry.nominal)
+        return entry.base;
+    const quint64 key = (quint64(quint32(pixelSize.width())) << 32) | quint32(pixelSize.height());
+    const auto found = entry.renders.constFind(key);
+    if (found != entry.renders.cend())
+        return found.value();
+    Cache &c = cache();
+    if (c.renderCount >= kMaxCachedRenders) {
+        for (auto &other : c.entries)
+            other->renders.clear();
+        c.renderCount = 0;
+    }
+    const QImage image = draw(entry, pixelSize);
+    entry.renders.insert(key, image);
+    ++c.renderCount;
+    return image;
+}
+
+QSize ResourceImages::nominalSize(const QString &name) {
+    return entryFor(name).nominal;
+}
+
+bool ResourceImages::hasImage(const QString &name) {
+    return !entryFor(name).base.isNull();
+}
+
+QString ResourceImages::filePath(const QString &name) {
+    return entryFor(name).path;
+}
+
+int ResourceImages::cachedRenderCount() {
+    return cache().renderCount;
+}
+
+void ResourceImages::clearCache() {
+    cache().entries.clear();
+    cache().renderCount = 0;
+}
+
+} // namespace quorvix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace quorvix {
+
+// The program's named pictures (our stand-in for a platform's named-image
+// lookup): "icons/<name>.svg", "icons/<name>.png" or "images/<name>.png" in the
+// resources folder. A vector picture's own size is the width and height its
+// file declares; it is drawn at any pixel size on request, so icons stay sharp
+// at every zoom and screen scale. Every answer is cached per name and pixel
+// size. Names holding a path separator, starting with a dot or using other
+// characters than letters, digits, "_", "-" and "." are refused.
+class ResourceImages {
+public:
+    // The picture at its own pixel size; a null image when there is none.
+    static QImage imageNamed(const QString &name);
+    // The picture drawn into exactly `pixelSize` pixels; null when there is no
+    // such picture or the size is empty.
+    static QImage imageNamed(const QString &name, const QSize &pixelSize);
+    // The picture's own pixel size; an empty size when there is none.
+    static QSize nominalSize(const QString &name);
+    static bool hasImage(const QString &name);
+    // The file the name resolves to; empty when none (or the name is refused).
+    static QString filePath(const QString &name);
+    // How many drawings the cache holds (for tests and benchmarks).
+    static int cachedRenderCount();
+    static void clearCache();
+};
+
+} // namespace quorvix

@@ -1,0 +1,154 @@
+// The checked link opener: what it hands to the desktop, what it refuses, and
+// that a link to a program or an unknown scheme never starts anything.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/link_opener.h"
+
+using namespace quorvix;
+
+namespace {
+
+// Records every address handed to the desktop instead of opening it.
+class LinkOpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        opener.setBackend([this](const QUrl &url) {
+            handed.append(url);
+            return true;
+        });
+    }
+    void TearDown() override {
+        opener.setBackend(nullptr);
+        opener.setFileConfirmation(nullptr);
+        opener.setMapLinkHandler(nullptr);
+    }
+    QString file(const QString &name, const QByteArray &content, bool executable = false) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        if (executable)
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+        return path;
+    }
+
+    LinkOpener &opener = LinkOpener::instance();
+    QList<QUrl> handed;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(LinkOpenerTest, WebAndMailAddressesGoToTheDesktopOtherSchemesNever) {
+    struct Case {
+        const char *url;
+        LinkOpener::Outcome outcome;
+        int code;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=1", LinkOpener::Outcome::Opened, 0},
+        {"http://example.org", LinkOpener::Outcome::Opened, 0},
+        {"mailto:ann@example.org", LinkOpener::Outcome::Opened, 0},
+        {"HTTPS://EXAMPLE.ORG", LinkOpener::Outcome::Opened, 0},
+        {"https:no-host", LinkOpener::Outcome::Refused, LinkInvalidError},
+        {"javascript:alert(1)", LinkOpener::Outcome::Refused, LinkSchemeRefusedError},
+        {"ftp://example.org/x", LinkOpener::Outcome::Refused, LinkSchemeRefusedError},
+        {"smb://server/share/run.exe", LinkOpener::Outcome::Refused, LinkSchemeRefusedError},
+        {"vscode://file/etc/passwd", LinkOpener::Outcome::Refused, LinkSchemeRefusedError},
+        {"file://otherhost/share/doc.pdf", LinkOpener::Outcome::Refused, LinkSchemeRefusedError},
+        {"", LinkOpener::Outcome::Refused, LinkInvalidError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        handed.clear();
+        const LinkOpener::Result result = opener.openUrl(QUrl(QString::fromLatin1(c.url)));
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.error.code, c.code);
+        EXPECT_EQ(handed.size(), c.outcome == LinkOpener::Outcome::Opened ? 1 : 0);
+        if (c.outcome != LinkOpener::Outcome::Opened) {
+            EXPECT_FALSE(result.error.description.isEmpty()) << "a refusal carries a message";
+        }
+    }
+}
+
+TEST_F(LinkOpenerTest, ProgramsScriptsAndLaunchersAreNeverOpened) {
+    int asked = 0;
+    opener.setFileConfirmation([&](const QString &) {
+        ++asked;
+        return true;
+    });
+    const QString link = dir.filePath("innocent.txt");
+    const QString script = file("run.sh", "#!/bin/sh\ntouch pwned\n", true);
+    QFile::link(script, link);
+    const QStringList runnable = {
+        script,
+        file("tool",
+             "\x7f"
+             "ELF\x02\x01\x01",
+             true),
+        file("notes-without-x.sh", "#!/bin/sh\necho\n"),
+        file("launcher.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'touch pwned'\n"),
+        file("setup.exe", "MZ\x90\x00"),
+        file("app.jar", "PK\x03\x04"),
+        file("tool.py", "import os\n"),
+        link, // a harmless name pointing at a script
+    };
+    for (const QString &path : runnable) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(LinkOpener::isExecutableFile(QFileInfo(path).canonicalFilePath()));
+        const LinkOpener::Result byPath = opener.openLocalFile(path);
+        const LinkOpener::Result byUrl = opener.openUrl(QUrl::fromLocalFile(path));
+        EXPECT_EQ(byPath.outcome, LinkOpener::Outcome::Refused);
+        EXPECT_EQ(byUrl.error.code, LinkExecutableRefusedError);
+    }
+    EXPECT_TRUE(handed.isEmpty());
+    EXPECT_EQ(asked, 0) << "refused before the user is asked";
+    EXPECT_FALSE(QFile::exists(dir.filePath("pwned")));
+}
+
+TEST_F(LinkOpenerTest, DocumentsOpenOnlyAfterConfirmation) {
+    const QString doc = file("report.pdf", "%PDF-1.4\n");
+    EXPECT_FALSE(LinkOpener::isExecutableFile(doc));
+    // Without a confirmation hook: refused.
+    LinkOpener::Result result = opener.openLocalFile(doc);
+    EXPECT_EQ(result.error.code, LinkNotConfirmedError);
+    EXPECT_TRUE(handed.isEmpty());
+
+    QString askedFor;
+    bool answer = false;
+    opener.setFileConfirmation([&](const QString &path) {
+        askedFor = path;
+        return answer;
+    });
+    result = opener.openUrl(QUrl::fromLocalFile(doc));
+    EXPECT_EQ(result.outcome, LinkOpener::Outcome::Declined);
+    EXPECT_EQ(askedFor, QFileInfo(doc).canonicalFilePath());
+    EXPECT_TRUE(handed.isEmpty());
+
+    answer = true;
+    result = opener.openUrl(QUrl::fromLocalFile(doc));
+    EXPECT_TRUE(result.opened());
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed.first(), QUrl::fromLocalFile(QFileInfo(doc).canonicalFilePath()));
+
+    EXPECT_EQ(opener.openLocalFile(dir.filePath("missing.pdf")).error.code, LinkFileMissingError);
+    EXPECT_EQ(opener.openLocalFile("relative/report.pdf").error.code, LinkFileMissingError);
+}
+
+TEST_F(LinkOpenerTest, MapLinksGoToTheEditor) {
+    EXPECT_EQ(opener.openMapLink("MAP1").error.code, LinkNoMapHandlerError);
+    QStringList opened;
+    opener.setMapLinkHandler([&](const QString &map, const QString &element) {
+        opened << map + "/" + element;
+        return map != "broken";
+    });
+    EXPECT_TRUE(opener.openMapLink("MAP1", "EL").opened());
+    EXPECT_EQ(opener.openMapLink("broken").outcome, LinkOpener::Outcome::Failed);
+    EXPECT_EQ(opener.openMapLink("").error.code, LinkInvalidError);
+    EXPECT_EQ(opened, QStringList({"MAP1/EL", "broken/"}));
+    EXPECT_TRUE(handed.isEmpty());
+}
