@@ -73,6 +73,13 @@ QString QV1EditorDocument::title() const {
     return m_currentStorage ? m_currentStorage->title() : QStringLiteral("");
 }
 
+void QV1EditorDocument::reportWarning(const QString &message) {
+    // Kept in the message log as well: it names a file the user may need later.
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    center.showEditorNotification(
+        center.addItemWithTitle(localizedString(QStringLiteral("recovery_file_written_title")), message, 1));
+}
+
 // ---- opening ---------------------------------------------------------------
 
 void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) {
@@ -248,9 +255,7 @@ void QV1EditorDocument::detachFromStorage() {
         QuorvixError error;
         const QString path = writeRecoveryFile(&error);
         if (!path.isEmpty())
-            FeedbackCenter::feedbackCenter().addItemWithTitle(
-                localizedString(QStringLiteral("recovery_file_written_title")),
-                localizedString(QStringLiteral("recovery_file_written_message")).arg(path), 1);
+            reportWarning(localizedString(QStringLiteral("recovery_file_written_message")).arg(path));
     }
     slides()->beginLoading();
     mindMap()->clearAndDisableDiagram();
@@ -515,8 +520,7 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
         QuorvixError error;
         recoveryPath = writeRecoveryFile(&error);
         if (recoveryPath.isEmpty()) {
-            FeedbackCenter::feedbackCenter().showEditorMessage(
-                localizedString(QStringLiteral("navigator_external_changes_kept_edits")), 1);
+            reportWarning(localizedString(QStringLiteral("navigator_external_changes_kept_edits")));
             return;
         }
     }
@@ -525,8 +529,7 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
     loadDocumentFromStorage(nullptr);
     m_reloadPreservesState = false;
     if (wasEdited)
-        FeedbackCenter::feedbackCenter().showEditorMessage(
-            localizedString(QStringLiteral("navigator_external_changes_reopened")).arg(recoveryPath), 1);
+        reportWarning(localizedString(QStringLiteral("navigator_external_changes_reopened")).arg(recoveryPath));
 }
 
 void QV1EditorDocument::dropStorage(MindMapStorage *storage) {
@@ -637,9 +640,7 @@ void QV1EditorDocument::close() {
     if (isAssistantEditor() && isDocumentEdited() && m_currentStorage) {
         const QString path = writeRecoveryFile(nullptr);
         if (!path.isEmpty())
-            FeedbackCenter::feedbackCenter().addItemWithTitle(
-                localizedString(QStringLiteral("recovery_file_written_title")),
-                localizedString(QStringLiteral("recovery_file_written_message")).arg(path), 1);
+            reportWarning(localizedString(QStringLiteral("recovery_file_written_message")).arg(path));
     }
     detachFromStorage();
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);

@@ -133,6 +133,8 @@ private:
     // error filled).
     QString writeRecoveryFile(QuorvixError *error);
     void providerInitializedNotification(const Notification &note);
+    // A warning about the map's changes, logged and shown over the editor.
+    void reportWarning(const QString &message);
     void stopObservingProviderInitialization();
 
     bool m_trackingTitle = false;

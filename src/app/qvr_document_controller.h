@@ -128,6 +128,8 @@ signals:
 
 private:
     void currentMindMapChanged(QV1EditorDocument *document);
+    // applicationWillTerminate(), then the process ends (once).
+    void terminate();
     void reportRecoveredMaps();
     void applyAppearancePalette();
     EditorWindowHost *activeWindowHost() const;
@@ -142,6 +144,7 @@ private:
     bool m_terminated = false;
     bool m_willTerminateDone = false;
     bool m_quitting = false;
+    bool m_terminateCalled = false;
     qint64 m_appAppearance = 0;
     WindowHostFactory m_windowHostFactory;
     TerminateHandler m_terminateHandler;

@@ -27,10 +27,15 @@ void QvrDocumentController::requestQuit() {
     m_quitting = true;
     const TerminateReply reply = applicationShouldTerminate();
     m_quitting = false;
-    if (reply == TerminateReply::TerminateNow) {
-        applicationWillTerminate();
-        if (m_terminateHandler)
-            m_terminateHandler();
+    if (reply == TerminateReply::TerminateNow)
+        terminate();
+}
+
+void QvrDocumentController::terminate() {
+    applicationWillTerminate();
+    if (m_terminateHandler && !m_terminateCalled) {
+        m_terminateCalled = true;
+        m_terminateHandler();
     }
 }
 
@@ -148,9 +153,7 @@ void QvrDocumentController::quitAnyway() {
         for (const auto &process : std::as_const(*m_terminationProcesses))
             process->setDelegate(nullptr);
     }
-    applicationWillTerminate();
-    if (m_terminateHandler)
-        m_terminateHandler();
+    terminate();
 }
 
 void QvrDocumentController::mainWindowWillClose() {

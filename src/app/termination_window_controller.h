@@ -32,6 +32,7 @@ public:
     int numberOfRows() const;
     QString textOfRow(int row) const;
     bool isQuitAnywayOffered() const;
+    const QTimer &quitAnywayTimer() const { return m_quitAnywayTimer; }
     // Shows the button (the 30-second timer calls it).
     void offerQuitAnyway();
 
