@@ -30,6 +30,7 @@ EditorDocument::EditorDocument(QvrDocumentController *controller)
             updateChangeCount(ChangeKind::Undone);
         else if (kind == UndoManager::ChangeKind::Redone)
             updateChangeCount(ChangeKind::Redone);
+        emit undoStateChanged();
     });
     EditorInterfaces::registerEditor(this);
 }

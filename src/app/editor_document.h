@@ -63,6 +63,10 @@ public:
     // The canvas of the document's window has the keyboard focus.
     bool isEditorFocused() const;
 
+signals:
+    // A step was registered, undone or redone.
+    void undoStateChanged();
+
 protected:
     std::shared_ptr<MindMapStorage> m_currentStorage;
 

@@ -62,6 +62,9 @@ HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
     if (m_document) {
         connect(m_document, &QuorvixDocument::editedChanged, this, &HostEditorWindow::updateActions);
         connect(m_document, &QV1EditorDocument::mindMapSwitched, this, &HostEditorWindow::updateActions);
+        // Queued: the step's name is set right after it is registered.
+        connect(m_document, &EditorDocument::undoStateChanged, this, &HostEditorWindow::updateActions,
+                Qt::QueuedConnection);
     }
     updateActions();
 }
@@ -73,28 +76,28 @@ HostEditorWindow::~HostEditorWindow() {
 void HostEditorWindow::buildMenus() {
     QMenu *file = menuBar()->addMenu(text("menu_file"));
     m_newAction = file->addAction(text("action_new_mindmap"), this, &HostEditorWindow::newDocument);
-    m_newAction->setShortcut(QKeySequence::New);
+    m_newAction->setShortcuts(QKeySequence::New);
     m_openAction = file->addAction(dialogTitle("action_open_mindmap"), this, &HostEditorWindow::openDocument);
-    m_openAction->setShortcut(QKeySequence::Open);
+    m_openAction->setShortcuts(QKeySequence::Open);
     m_saveAction = file->addAction(text("action_save"), this, [this] {
         if (m_document)
             m_document->saveDocument();
     });
-    m_saveAction->setShortcut(QKeySequence::Save);
+    m_saveAction->setShortcuts(QKeySequence::Save);
     file->addSeparator();
     m_backAction = file->addAction(text("action_navigate_back"), this, [this] {
         if (m_document)
             m_document->navigateBackward();
     });
-    m_backAction->setShortcut(QKeySequence::Back);
+    m_backAction->setShortcuts(QKeySequence::Back);
     file->addSeparator();
     m_closeAction = file->addAction(text("action_close_window"), this, &QWidget::close);
-    m_closeAction->setShortcut(QKeySequence::Close);
+    m_closeAction->setShortcuts(QKeySequence::Close);
     m_quitAction = file->addAction(text("action_quit"), this, [] {
         if (QvrDocumentController *controller = QvrDocumentController::sharedDocumentController())
             controller->requestQuit();
     });
-    m_quitAction->setShortcut(QKeySequence::Quit);
+    m_quitAction->setShortcuts(QKeySequence::Quit);
     m_quitAction->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = menuBar()->addMenu(text("menu_edit"));
@@ -103,13 +106,13 @@ void HostEditorWindow::buildMenus() {
             m_document->qmUndoManager().undo();
         updateActions();
     });
-    m_undoAction->setShortcut(QKeySequence::Undo);
+    m_undoAction->setShortcuts(QKeySequence::Undo);
     m_redoAction = edit->addAction(text("action_redo"), this, [this] {
         if (m_document)
             m_document->qmUndoManager().redo();
         updateActions();
     });
-    m_redoAction->setShortcut(QKeySequence::Redo);
+    m_redoAction->setShortcuts(QKeySequence::Redo);
     connect(edit, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
     connect(file, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
 

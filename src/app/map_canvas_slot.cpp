@@ -49,6 +49,16 @@ void MapCanvasSlot::setReadOnly(bool readOnly) {
     viewport()->update();
 }
 
+void MapCanvasSlot::startEditingNewNode(MindMapNode *, const QByteArray &undoState) {
+    if (m_map && !undoState.isNull())
+        m_map->pushDelayedUndoableOperation(undoState);
+}
+
+void MapCanvasSlot::startEditingText(MindMapText *, const QByteArray &undoState, bool) {
+    if (m_map && !undoState.isNull())
+        m_map->pushDelayedUndoableOperation(undoState);
+}
+
 void MapCanvasSlot::setPlaceholder(const QString &title, const QString &hint) {
     if (title == m_placeholderTitle && hint == m_placeholderHint)
         return;

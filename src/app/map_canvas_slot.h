@@ -28,6 +28,9 @@ public:
     // ---- MindMapNodeEditor ----
     MindMap *mindMap() const override { return m_map; }
     void mindMapLoaded(MindMapLoadKind kind) override;
+    // No in-place editing here: a new element's pending undo step is pushed at once.
+    void startEditingNewNode(MindMapNode *node, const QByteArray &undoState) override;
+    void startEditingText(MindMapText *text, const QByteArray &undoState, bool creatingText) override;
     void mindMapChanged() override { viewport()->update(); }
     void selectedElementChanged() override { viewport()->update(); }
     void scrollElementVisible(MindMapElement *element) override;
