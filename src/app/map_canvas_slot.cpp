@@ -148,6 +148,9 @@ void MapCanvasSlot::paintEvent(QPaintEvent *event) {
         const int middle = box.center().y();
         painter.drawText(QRect(box.left(), middle - 60, box.width(), 50), Qt::AlignHCenter | Qt::AlignBottom,
                          m_placeholderTitle);
+        QColor hint = palette().color(QPalette::WindowText);
+        hint.setAlpha(170);
+        painter.setPen(hint);
         painter.setFont(font());
         painter.drawText(QRect(box.left(), middle, box.width(), 80), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                          m_placeholderHint);
