@@ -3,6 +3,8 @@
 #include <QFileInfo>
 
 #include "app/app_notifications.h"
+#include "app/history_menu.h"
+#include <QAction>
 #include "formats/container/qvrx_archive_reader.h"
 #include "model/feedback_center.h"
 #include "model/mind_map_format.h"
@@ -302,4 +304,56 @@ TEST_F(EditorDocumentTest, UnreadableMapFilesLeaveTheEditorEmpty) {
     editor->openStorage(local(), "missing", QVariant());
     EXPECT_EQ(editor->currentStorage(), nullptr);
     EXPECT_EQ(hostOf(editor)->errors.size(), 1);
+}
+
+TEST_F(EditorDocumentTest, ANewMapGetsItsFirstThemeAndIsSavedLikeAnyChange) {
+    QV1EditorDocument *editor = newEditor();
+    const QString id = local()->createNewMindMapWithReference(nullptr, QString(), QString());
+    editor->openStorage(local(), id, QVariant());
+    ASSERT_EQ(editor->mindMap()->nodes().size(), 1);
+    EXPECT_EQ(theme(editor)->editingState(), 1); // waiting for its first text
+    EXPECT_TRUE(editor->isDocumentEdited());
+    EXPECT_EQ(editor->nextAutoSaveTime(), now.addSecs(300));
+    EXPECT_TRUE(editor->commitEditor());
+    MindMap stored;
+    QFile file(local()->filePath(id));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(stored.readFromData(file.readAll(), QString(), MindMapFormatXml));
+    EXPECT_EQ(stored.nodes().size(), 1);
+}
+
+TEST_F(EditorDocumentTest, AStorageThatGoesAwayUnderEditsLeavesThemInARecoveryFile) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    edit(editor, "Alpha edited");
+    int switches = 0;
+    NotificationCenter::defaultCenter().addObserver(AfterChangingMindMapNotification, editor,
+                                                    [&](const Notification &) { ++switches; });
+    editor->currentStorage()->dispose(); // the provider drops it (an account removed, say)
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    EXPECT_EQ(switches, 1);
+    const QStringList copies = QDir(controller->recoveryDirectory()).entryList({"*.qvrx"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    ASSERT_EQ(hostOf(editor)->notifications.size(), 1);
+    EXPECT_TRUE(hostOf(editor)->notifications.first().contains(copies.first()));
+}
+
+TEST_F(EditorDocumentTest, TheBackMenuListsTheRecentMapsThatStillExist) {
+    local()->addMap("A", "Alpha");
+    local()->addMap("B", "Beta");
+    local()->addMap("C", "Gamma");
+    QV1EditorDocument *editor = newEditor();
+    for (const char *id : {"A", "B", "C"})
+        editor->openStorage(local(), id, QVariant());
+    QFile::remove(local()->filePath("A")); // gone meanwhile
+    HistoryMenu menu(editor);
+    menu.menuNeedsUpdate();
+    QStringList titles;
+    for (QAction *action : menu.actions())
+        titles << action->text();
+    EXPECT_EQ(titles, QStringList({"Beta"}));
+    EXPECT_EQ(idsOf(RecentHistoryList::instance()), QStringList({"B"}));
+    menu.menuItemClicked(menu.actions().first());
+    EXPECT_EQ(editor->title(), "Beta");
 }

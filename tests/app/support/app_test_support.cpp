@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "formats/container/qvrx_archive_reader.h"
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/slides_filer.h"
 #include "model/feedback_item.h"
 #include "model/mind_map.h"
@@ -124,11 +125,14 @@ std::shared_ptr<MindMapListInfo> FileTestProvider::getMindMapListInfo(const QStr
     return MindMapListInfo::infoWithTitle(themeTextOf(file.readAll()), folder);
 }
 
-QString FileTestProvider::createNewMindMapWithReference(MindMapStorage *, const QString &, const QString &title) {
+QString FileTestProvider::createNewMindMapWithReference(MindMapStorage *, const QString &, const QString &) {
+    // As the stores make them: an empty document that asks for a first theme.
     for (int n = 1;; ++n) {
         const QString id = QStringLiteral("new-%1").arg(n);
-        if (!QFileInfo::exists(filePath(id)))
-            return addMap(id, title);
+        if (!QFileInfo::exists(filePath(id))) {
+            writeFile(filePath(id), QvrxMindMapWriter::getEmptyMindMapData(QString(), QString()));
+            return id;
+        }
     }
 }
 
