@@ -44,7 +44,9 @@ public:
     QUrl getSourceFileURL(const QString &id) const override {
         return QUrl::fromLocalFile(QDir(m_folder).filePath(id + QStringLiteral(".xml")));
     }
-    bool isValidMapId(const QString &id) const override { return QFile::exists(getSourceFileURL(id).toLocalFile()); }
+    bool isValidMapId(const QString &id) const override {
+        return QFile::exists(getSourceFileURL(id).toLocalFile());
+    }
     // Writes the map's document under the id.
     bool addMap(const QString &id, MindMap *map) {
         const QByteArray xml = QvrxMindMapWriter::writeMindMap(map);

@@ -29,8 +29,9 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (!m_done && event->type() == QEvent::Paint) {
             auto *widget = qobject_cast<QWidget *>(watched);
-            const bool named = widget && (widget->objectName() == m_name ||
-                                          (widget->parentWidget() && widget->parentWidget()->objectName() == m_name));
+            const bool named =
+                widget && (widget->objectName() == m_name ||
+                           (widget->parentWidget() && widget->parentWidget()->objectName() == m_name));
             if (named && ready()) {
                 m_done = true;
                 QTimer::singleShot(0, [] {
@@ -62,7 +63,9 @@ public:
         qApp->installEventFilter(probe);
     }
     int localStoreMapCount() const override { return 0; }
-    bool localStoreKnowsGuid(const QString &guid) const override { return store && store->isValidMapId(guid); }
+    bool localStoreKnowsGuid(const QString &guid) const override {
+        return store && store->isValidMapId(guid);
+    }
     QString importGettingStartedMindMap() override {
         MindMap map;
         bench::generateMap(map, bench::MapShape::Balanced, 60, true);

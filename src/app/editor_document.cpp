@@ -1,6 +1,5 @@
 #include "app/editor_document.h"
 
-
 #include "model/custom_image_store.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"

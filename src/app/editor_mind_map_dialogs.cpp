@@ -4,7 +4,8 @@
 
 namespace quorvix {
 
-bool EditorMindMapDialogs::confirmDeletion(MindMap *, const QString &message, const QString &informativeText) {
+bool EditorMindMapDialogs::confirmDeletion(MindMap *, const QString &message,
+                                           const QString &informativeText) {
     QMessageBox box(QMessageBox::Warning, m_window ? m_window->windowTitle() : QString(), message,
                     QMessageBox::Ok | QMessageBox::Cancel, m_window);
     box.setInformativeText(informativeText);

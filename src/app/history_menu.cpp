@@ -9,7 +9,6 @@
 
 namespace quorvix {
 
-
 HistoryMenu::HistoryMenu(EditorInterface *editor, QWidget *parent) : QMenu(parent), m_editor(editor) {
     connect(this, &QMenu::aboutToShow, this, &HistoryMenu::menuNeedsUpdate);
     connect(this, &QMenu::triggered, this, &HistoryMenu::menuItemClicked);

@@ -15,7 +15,8 @@ namespace quorvix {
 class HistoryPoint {
 public:
     HistoryPoint() = default;
-    HistoryPoint(const QString &provider, const QString &mindMap) : m_provider(provider), m_mindMap(mindMap) {}
+    HistoryPoint(const QString &provider, const QString &mindMap)
+        : m_provider(provider), m_mindMap(mindMap) {}
 
     // A new point with the two ids and no selection.
     static std::shared_ptr<HistoryPoint> historyPoint(const QString &provider, const QString &mindMap) {
@@ -26,14 +27,18 @@ public:
     // the registered provider of that id says (hasCaseSensitiveIds), ignoring
     // case when no such provider is registered. The selection never counts.
     bool isEqualTo(const QString &provider, const QString &mindMap) const;
-    bool isEqualToPoint(const HistoryPoint &other) const { return isEqualTo(other.m_provider, other.m_mindMap); }
+    bool isEqualToPoint(const HistoryPoint &other) const {
+        return isEqualTo(other.m_provider, other.m_mindMap);
+    }
 
     QString provider() const { return m_provider; }
     void setProvider(const QString &provider) { m_provider = provider; }
     QString mindMap() const { return m_mindMap; }
     void setMindMap(const QString &mindMap) { m_mindMap = mindMap; }
     const std::shared_ptr<SelectionParcel> &selectionParcel() const { return m_selectionParcel; }
-    void setSelectionParcel(std::shared_ptr<SelectionParcel> parcel) { m_selectionParcel = std::move(parcel); }
+    void setSelectionParcel(std::shared_ptr<SelectionParcel> parcel) {
+        m_selectionParcel = std::move(parcel);
+    }
 
     // Whether two map ids of the provider with that id name the same map.
     static bool mapIdsEqual(const QString &providerId, const QString &a, const QString &b);

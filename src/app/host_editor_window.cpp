@@ -233,8 +233,8 @@ void HostEditorWindow::newDocument() {
     MindMapProvider *provider = newMapProvider();
     if (!m_document || !provider)
         return;
-    const QString id =
-        provider->createNewMindMapWithReference(m_document->currentStorage(), QString(), text("action_new_mindmap"));
+    const QString id = provider->createNewMindMapWithReference(m_document->currentStorage(), QString(),
+                                                               text("action_new_mindmap"));
     if (id.isEmpty()) {
         presentError(localizedError(NewMindMapFailedError, "new_mindmap_failed_error"));
         return;
@@ -251,8 +251,9 @@ void HostEditorWindow::openDocument() {
     QString directory = defaults.stringForKey(QStringLiteral("import.default-directory"));
     if (directory.isEmpty() || !QFileInfo(directory).isDir())
         directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getOpenFileName(this, text("action_open_mindmap"), directory,
-                                                      text("open_panel_map_filter") + QStringLiteral(" (*.qvrx)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, text("action_open_mindmap"), directory,
+                                     text("open_panel_map_filter") + QStringLiteral(" (*.qvrx)"));
     if (path.isEmpty())
         return;
     defaults.setString(QStringLiteral("import.default-directory"), QFileInfo(path).absolutePath());
@@ -267,7 +268,8 @@ void HostEditorWindow::openDocument() {
 
 void HostEditorWindow::updateActions() {
     if (!m_document) {
-        for (QAction *action : {m_newAction, m_openAction, m_saveAction, m_backAction, m_undoAction, m_redoAction})
+        for (QAction *action :
+             {m_newAction, m_openAction, m_saveAction, m_backAction, m_undoAction, m_redoAction})
             action->setEnabled(false);
         return;
     }

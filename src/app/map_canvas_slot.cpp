@@ -152,8 +152,8 @@ void MapCanvasSlot::paintEvent(QPaintEvent *event) {
         hint.setAlpha(170);
         painter.setPen(hint);
         painter.setFont(font());
-        painter.drawText(QRect(box.left(), middle, box.width(), 80), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                         m_placeholderHint);
+        painter.drawText(QRect(box.left(), middle, box.width(), 80),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_placeholderHint);
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing, true);

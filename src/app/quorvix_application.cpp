@@ -65,7 +65,8 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
         std::fprintf(stderr, "quorvix: another Quorvix is running but did not answer.\n");
         return 1;
     case SingleInstance::Role::Unavailable:
-        std::fprintf(stderr, "quorvix: no private runtime folder; other Quorvix processes are not detected.\n");
+        std::fprintf(stderr,
+                     "quorvix: no private runtime folder; other Quorvix processes are not detected.\n");
         break;
     case SingleInstance::Role::Primary:
         break;
@@ -86,7 +87,8 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
                          if (controller->isTerminated())
                              return;
                          // Paths arrive absolute; the hand-over's own folder is not ours.
-                         const LaunchRequest later = LaunchRequest::fromArguments(arguments, QDir::rootPath());
+                         const LaunchRequest later =
+                             LaunchRequest::fromArguments(arguments, QDir::rootPath());
                          for (const QString &file : later.files)
                              controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));
                          for (const QUrl &url : later.urls)

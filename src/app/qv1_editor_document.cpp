@@ -82,7 +82,8 @@ void QV1EditorDocument::reportWarning(const QString &message) {
 
 // ---- opening ---------------------------------------------------------------
 
-void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) {
+void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId,
+                                    const QVariant &info) {
     if (!m_currentStorage && (!provider || storageId.isEmpty()))
         return;
     QVariant request = info;
@@ -99,7 +100,8 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
         // Already shown: only a request for another element counts as a move.
         if (request.userType() == QMetaType::QString) {
             const QString guid = request.toString();
-            if (!guid.isEmpty() && QString::compare(guid, mindMap()->selectedElementGuid(), Qt::CaseInsensitive))
+            if (!guid.isEmpty() &&
+                QString::compare(guid, mindMap()->selectedElementGuid(), Qt::CaseInsensitive))
                 m_backwardStack.push(captureCurrentState());
         }
     } else {
@@ -148,7 +150,8 @@ void QV1EditorDocument::asyncOpenMindMap(const QString &providerId, const QStrin
                                          const QVariant &info) {
     if (providerId.isEmpty() || mindMapId.isEmpty())
         return;
-    const std::shared_ptr<MindMapProvider> provider = MindMapProviders::instance().getProviderById(providerId);
+    const std::shared_ptr<MindMapProvider> provider =
+        MindMapProviders::instance().getProviderById(providerId);
     if (!provider)
         return;
     if (!provider->isInitialized()) {
@@ -169,8 +172,8 @@ void QV1EditorDocument::asyncOpenMindMap(const QString &providerId, const QStrin
             return;
         }
     } else if (!provider->isValidMapId(mindMapId)) {
-        FeedbackCenter::feedbackCenter().showEditorMessage(localizedString(QStringLiteral("map_list_map_not_found")),
-                                                           1);
+        FeedbackCenter::feedbackCenter().showEditorMessage(
+            localizedString(QStringLiteral("map_list_map_not_found")), 1);
         return;
     }
     openStorage(provider.get(), mindMapId, info);
@@ -445,6 +448,9 @@ void QV1EditorDocument::updateChangeCount(ChangeKind kind) {
 }
 
 void QV1EditorDocument::autoSaveTimerTick() {
+    // A wound-down editor writes nothing any more, not even on a late tick.
+    if (m_terminated || m_assistantTerminated)
+        return;
     if (!m_autoSaveMindMaps || !m_currentStorage || m_nextAutoSaveTime.isNull() || !isDocumentEdited())
         return;
     if (!(m_nextAutoSaveTime < m_clock()))
@@ -469,7 +475,8 @@ bool QV1EditorDocument::acquireWriteLock() {
                 return false;
         }
     }
-    m_writeLock = StorageWriteLock::writeLockWithProviderId(m_currentStorage->providerId(), m_currentStorage->id());
+    m_writeLock =
+        StorageWriteLock::writeLockWithProviderId(m_currentStorage->providerId(), m_currentStorage->id());
     return true;
 }
 
@@ -529,7 +536,8 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
     loadDocumentFromStorage(nullptr);
     m_reloadPreservesState = false;
     if (wasEdited)
-        reportWarning(localizedString(QStringLiteral("navigator_external_changes_reopened")).arg(recoveryPath));
+        reportWarning(
+            localizedString(QStringLiteral("navigator_external_changes_reopened")).arg(recoveryPath));
 }
 
 void QV1EditorDocument::dropStorage(MindMapStorage *storage) {
@@ -556,7 +564,8 @@ void QV1EditorDocument::setWindowTitleFromStorage() {
 
 // ---- editor registry -------------------------------------------------------------
 
-void QV1EditorDocument::mindMapRenamed(MindMapProvider *provider, const QString &oldId, const QString &newId) {
+void QV1EditorDocument::mindMapRenamed(MindMapProvider *provider, const QString &oldId,
+                                       const QString &newId) {
     if (!provider)
         return;
     RecentHistoryList::instance().mindMapIdChanged(provider->id(), oldId, newId);
@@ -585,7 +594,8 @@ void QV1EditorDocument::removeProviderEntries(MindMapProvider *provider) {
 HistoryPointPtr QV1EditorDocument::captureCurrentState() {
     if (!m_currentStorage)
         return nullptr;
-    HistoryPointPtr point = HistoryPoint::historyPoint(m_currentStorage->providerId(), m_currentStorage->id());
+    HistoryPointPtr point =
+        HistoryPoint::historyPoint(m_currentStorage->providerId(), m_currentStorage->id());
     auto parcel = std::make_shared<SelectionParcel>();
     MindMapSelectionParcelWriter(parcel.get(), mindMap()).capture();
     point->setSelectionParcel(parcel);
@@ -654,6 +664,7 @@ void QV1EditorDocument::close() {
 
 void QV1EditorDocument::setTerminated() {
     m_terminated = true;
+    m_autoSaveTimer.stop();
     slides()->setDelegate(nullptr);
 }
 
@@ -663,8 +674,9 @@ void QV1EditorDocument::makeWindowControllers() {
     if (!windowHost() && controller())
         setWindowHost(controller()->makeWindowHost(this));
     if (windowHost()) {
-        windowHost()->setDocumentTitle(m_currentStorage ? m_currentStorage->title()
-                                                        : localizedString(QStringLiteral("editor_no_mindmap_selected")));
+        windowHost()->setDocumentTitle(m_currentStorage
+                                           ? m_currentStorage->title()
+                                           : localizedString(QStringLiteral("editor_no_mindmap_selected")));
         windowHost()->setForcedReadOnly(m_currentStorage && forcedReadOnly());
         windowHost()->setDocumentEdited(isDocumentEdited());
     }

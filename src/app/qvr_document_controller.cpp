@@ -229,12 +229,11 @@ void QvrDocumentController::reportRecoveredMaps() {
     const QStringList paths = MapRecoveryFiles::takePendingRecoveryFiles();
     if (paths.isEmpty() || !m_singletonDocument)
         return;
-    FeedbackCenter::feedbackCenter().addItemWithTitle(localizedString(QStringLiteral("recovery_report_title")),
-                                                      paths.join(QLatin1Char('\n')), 1);
-    m_singletonDocument->presentError(
-        QuorvixErrorWithDetails(RecoveryFileWriteError, localizedString(QStringLiteral("recovery_report_title")),
-                                localizedString(QStringLiteral("recovery_report_message"))
-                                    .arg(paths.join(QLatin1Char('\n')))));
+    FeedbackCenter::feedbackCenter().addItemWithTitle(
+        localizedString(QStringLiteral("recovery_report_title")), paths.join(QLatin1Char('\n')), 1);
+    m_singletonDocument->presentError(QuorvixErrorWithDetails(
+        RecoveryFileWriteError, localizedString(QStringLiteral("recovery_report_title")),
+        localizedString(QStringLiteral("recovery_report_message")).arg(paths.join(QLatin1Char('\n')))));
 }
 
 QString QvrDocumentController::historyFileName() const {
@@ -381,7 +380,8 @@ EditorWindowHost *QvrDocumentController::activeWindowHost() const {
     return m_singletonDocument ? m_singletonDocument->windowHost() : nullptr;
 }
 
-void QvrDocumentController::showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double duration) {
+void QvrDocumentController::showEditorNotification(const std::shared_ptr<FeedbackItem> &item,
+                                                   double duration) {
     if (EditorWindowHost *host = activeWindowHost())
         host->showEditorNotification(item, duration);
 }

@@ -28,7 +28,9 @@ class TerminationWindowController;
 // feedback centre's notifications and progress in the editor windows, and
 // owns the quit sequence. One instance per process, made by the application
 // entry; everything runs on the main thread.
-class QvrDocumentController : public QObject, public FeedbackProgressDelegate, public TerminationProcessDelegate {
+class QvrDocumentController : public QObject,
+                              public FeedbackProgressDelegate,
+                              public TerminationProcessDelegate {
     Q_OBJECT
 public:
     enum class TerminateReply { Cancel = 0, TerminateNow = 1 };

@@ -61,15 +61,16 @@ void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
 }
 
 QV1EditorDocument *QvrDocumentController::handleOpenDocumentWithContentsOfURL(const QUrl &url,
-                                                                            QuorvixError *error) {
+                                                                              QuorvixError *error) {
     if (!m_singletonDocument)
         return nullptr;
     const QString path = url.toLocalFile();
     if (!url.isLocalFile() || !QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
-        setError(error, QuorvixErrorWithDetails(OpenFromDesktopError,
-                                                localizedString(QStringLiteral("open_from_finder_error_title")),
-                                                localizedString(QStringLiteral("open_file_missing_message"))
-                                                    .arg(url.toDisplayString(QUrl::PreferLocalFile))));
+        setError(error,
+                 QuorvixErrorWithDetails(OpenFromDesktopError,
+                                         localizedString(QStringLiteral("open_from_finder_error_title")),
+                                         localizedString(QStringLiteral("open_file_missing_message"))
+                                             .arg(url.toDisplayString(QUrl::PreferLocalFile))));
         return nullptr;
     }
     if (isMapFileType(path) && isLocalMindMapFile(path)) {

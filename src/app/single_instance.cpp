@@ -155,7 +155,8 @@ bool SingleInstance::sendToPrimary(const QStringList &arguments, int timeoutMs) 
         if (socket.waitForConnected(500)) {
             socket.write(message);
             if (socket.waitForBytesWritten(2000) &&
-                (socket.bytesAvailable() > 0 || socket.waitForReadyRead(std::max<int>(500, timeoutMs - clock.elapsed()))))
+                (socket.bytesAvailable() > 0 ||
+                 socket.waitForReadyRead(std::max<int>(500, timeoutMs - clock.elapsed()))))
                 return socket.read(1) == QByteArray(1, Acknowledgement);
             return false;
         }

@@ -31,7 +31,8 @@ TerminationWindowController::TerminationWindowController(
     m_tableView->setFocusPolicy(Qt::NoFocus);
     m_quitAnywayButton = new QPushButton(localizedString(QStringLiteral("termination_window_quit_anyway")));
     m_quitAnywayButton->setVisible(false);
-    connect(m_quitAnywayButton, &QPushButton::clicked, this, &TerminationWindowController::quitAnywayRequested);
+    connect(m_quitAnywayButton, &QPushButton::clicked, this,
+            &TerminationWindowController::quitAnywayRequested);
     layout->addWidget(m_messageLabel);
     layout->addWidget(m_indicator);
     layout->addWidget(m_tableView);

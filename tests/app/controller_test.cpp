@@ -248,7 +248,8 @@ TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
     controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(storeFile));
     EXPECT_EQ(main->title(), "Stored map");
     QuorvixError error;
-    EXPECT_EQ(controller->handleOpenDocumentWithContentsOfURL(QUrl::fromLocalFile(strangerFile), &error), nullptr);
+    EXPECT_EQ(controller->handleOpenDocumentWithContentsOfURL(QUrl::fromLocalFile(strangerFile), &error),
+              nullptr);
     EXPECT_EQ(error.code, OpenFromDesktopError);
 
     // A file that is not there.
@@ -279,9 +280,7 @@ TEST_F(ControllerTest, OnlyTheRegisteredRedirectReachesTheSignIn) {
 
 TEST_F(ControllerTest, AppearanceValuesAreClampedAndSetThePalette) {
     const QColor platformWindow = QApplication::palette().color(QPalette::Window);
-    const struct {
-        qint64 stored, applied;
-    } cases[] = {{5, 2}, {1, 1}, {-1, 0}, {2, 2}, {0, 0}};
+    const struct { qint64 stored, applied; } cases[] = {{5, 2}, {1, 1}, {-1, 0}, {2, 2}, {0, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         defaults().setInteger("appAppearance", c.stored);

@@ -4,13 +4,13 @@
 
 #include "app/app_notifications.h"
 #include "app/history_menu.h"
-#include <QAction>
 #include "formats/container/qvrx_archive_reader.h"
 #include "model/feedback_center.h"
 #include "model/mind_map_format.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "support/test_support.h"
+#include <QAction>
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -21,8 +21,8 @@ using EditorDocumentTest = AppFixture;
 
 int countNotifications(const QString &name, std::function<void()> action) {
     int count = 0;
-    const auto token =
-        NotificationCenter::defaultCenter().addObserver(name, nullptr, [&](const Notification &) { ++count; });
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        name, nullptr, [&](const Notification &) { ++count; });
     action();
     NotificationCenter::defaultCenter().removeObserver(token);
     return count;
@@ -78,9 +78,8 @@ TEST_F(EditorDocumentTest, OpeningTheShownMapOnlyMovesTheSelection) {
         QString guid;
         int pushed;
     } cases[] = {
-        {"the element already selected, other case", themeGuid.toLower() == themeGuid ? themeGuid.toUpper()
-                                                                                    : themeGuid.toLower(),
-         0},
+        {"the element already selected, other case",
+         themeGuid.toLower() == themeGuid ? themeGuid.toUpper() : themeGuid.toLower(), 0},
         {"another element", childGuid, 1},
     };
     for (const Case &c : cases) {

@@ -81,7 +81,9 @@ TEST_F(HistoryFixture, BackStackKeeps32AndRecentList20) {
     recent.addPoint(HistoryPoint::historyPoint("Local", "M5"));
     EXPECT_EQ(recent.count(), 20);
     EXPECT_EQ(recent.items().first()->mindMap(), "M5");
-    EXPECT_EQ(ids(recent).filter(QRegularExpression("^Local:m5$", QRegularExpression::CaseInsensitiveOption)).size(),
+    EXPECT_EQ(ids(recent)
+                  .filter(QRegularExpression("^Local:m5$", QRegularExpression::CaseInsensitiveOption))
+                  .size(),
               1);
     // For a provider with case-sensitive ids both stay.
     recent.addPoint(HistoryPoint::historyPoint("Files", "/a/Plan"));
@@ -156,10 +158,8 @@ TEST_F(HistoryFixture, ADamagedHistoryFileReadsAsNothing) {
         const char *name;
         QByteArray data;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"truncated", bytes.left(bytes.size() - 3)},
-        {"garbage", QByteArray(200, 'x')},
-        {"length past the end", hugeLength},
+        {"empty", QByteArray()},           {"truncated", bytes.left(bytes.size() - 3)},
+        {"garbage", QByteArray(200, 'x')}, {"length past the end", hugeLength},
         {"unknown version", otherVersion},
     };
     for (const Case &c : cases) {

@@ -2,12 +2,15 @@
 // status line shows notifications for their time, the read-only lock shows.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -132,4 +135,27 @@ TEST_F(HostWindowTest, AnEditedMapIsMarkedInTheTitleAndSavedWithTheKeyboard) {
     QTest::keyClick(window->canvas(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_EQ(local()->commitLog, QStringList({"A"}));
+}
+
+TEST_F(HostWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
+    MindMap *map = editor->mindMap();
+    map->selectAll(1); // every topic
+    QString question;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            QTest::mouseClick(static_cast<QWidget *>(box->button(button)), Qt::LeftButton);
+        });
+    };
+    answer(QMessageBox::Cancel);
+    map->deleteSelection();
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_EQ(map->nodes().size(), 3);
+
+    answer(QMessageBox::Ok);
+    map->deleteSelection();
+    EXPECT_EQ(map->nodes().size(), 0);
+    EXPECT_TRUE(editor->isDocumentEdited());
 }

@@ -26,7 +26,7 @@ struct ScopedRuntimeDir {
     QTemporaryDir dir;
     QByteArray old = qgetenv("XDG_RUNTIME_DIR");
     explicit ScopedRuntimeDir(QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner |
-                                                              QFile::ExeOwner) {
+                                                               QFile::ExeOwner) {
         QFile::setPermissions(dir.path(), permissions);
         qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
     }
@@ -85,11 +85,11 @@ TEST(SingleInstance, AFirstProcessThatDiedLeavesNoClaimBehind) {
 
 TEST(LaunchRequest, ArgumentsBecomeAbsoluteFilesAndUrls) {
     const LaunchRequest request = LaunchRequest::fromArguments(
-        {"plan.qvrx", "../other/map.qvrx", "/abs/x.qvrx", "file:///abs/y%20z.qvrx", "quorvix-signin://cb?code=1",
-         "--some-option", ""},
+        {"plan.qvrx", "../other/map.qvrx", "/abs/x.qvrx", "file:///abs/y%20z.qvrx",
+         "quorvix-signin://cb?code=1", "--some-option", ""},
         "/home/u/maps");
-    EXPECT_EQ(request.files,
-              QStringList({"/home/u/maps/plan.qvrx", "/home/u/other/map.qvrx", "/abs/x.qvrx", "/abs/y z.qvrx"}));
+    EXPECT_EQ(request.files, QStringList({"/home/u/maps/plan.qvrx", "/home/u/other/map.qvrx", "/abs/x.qvrx",
+                                          "/abs/y z.qvrx"}));
     ASSERT_EQ(request.urls.size(), 1);
     EXPECT_EQ(request.urls.first().scheme(), "quorvix-signin");
     // Handed over and read back on the other side: the same request.

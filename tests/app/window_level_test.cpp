@@ -8,8 +8,8 @@
 #include <QMap>
 #include <QTemporaryDir>
 
-#include "formats/container/qvrx_archive_writer.h"
 #include "app_test_support.h"
+#include "formats/container/qvrx_archive_writer.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -23,10 +23,11 @@ QMap<QString, QString> runWindowCase(const QString &caseName, const QString &pro
     QMap<QString, QString> values;
     if (!toolAvailable("xvfb-run") || !toolAvailable("xdotool") || !toolAvailable("import"))
         return values;
-    const ToolResult result = runTool(
-        "xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", "bash",
-                     QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"), caseName, program, work, file},
-        QByteArray(), 120000);
+    const ToolResult result = runTool("xvfb-run",
+                                      {"-a", "-s", "-screen 0 1280x800x24", "bash",
+                                       QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"),
+                                       caseName, program, work, file},
+                                      QByteArray(), 120000);
     for (const QByteArray &line : result.out.split('\n')) {
         const qsizetype equals = line.indexOf('=');
         if (equals > 0)
@@ -113,9 +114,9 @@ TEST(DesktopEntry, InstallsAValidEntryForTheMapTypeWithItsIcon) {
     EXPECT_TRUE(text.contains("MimeType=application/x-quorvix-mindmap;"));
     EXPECT_TRUE(text.contains("Icon=quorvix\n"));
     EXPECT_TRUE(text.contains("Exec=quorvix %F\n"));
-    for (const char *icon : {"icons/hicolor/scalable/apps/quorvix.svg", "icons/hicolor/48x48/apps/quorvix.png",
-                             "icons/hicolor/256x256/apps/quorvix.png", "mime/packages/quorvix-mindmap.xml",
-                             "../bin/quorvix"}) {
+    for (const char *icon :
+         {"icons/hicolor/scalable/apps/quorvix.svg", "icons/hicolor/48x48/apps/quorvix.png",
+          "icons/hicolor/256x256/apps/quorvix.png", "mime/packages/quorvix-mindmap.xml", "../bin/quorvix"}) {
         SCOPED_TRACE(icon);
         EXPECT_TRUE(QFile::exists(share.filePath(QString::fromLatin1(icon))));
     }

@@ -36,6 +36,7 @@ int main(int argc, char **argv) {
     quorvix::UserDefaults::standardUserDefaults().setStorageFile(
         settingsDir.filePath(QStringLiteral("settings.ini")));
     // Topics stay where a test puts them: fixtures that lay maps out install the layout themselves.
-    quorvix::initializeCore(quorvix::CoreServices(quorvix::CoreService::All) & ~quorvix::CoreServices(quorvix::CoreService::Layout));
+    quorvix::initializeCore(quorvix::CoreServices(quorvix::CoreService::All) &
+                            ~quorvix::CoreServices(quorvix::CoreService::Layout));
     return RUN_ALL_TESTS();
 }

@@ -11,10 +11,10 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
+#include "platform/notification_center.h"
 #include "store/mind_map_list_info.h"
 #include "store/mind_map_providers.h"
 #include "store/termination_process.h"
-#include "platform/notification_center.h"
 
 namespace quorvix::test {
 
@@ -46,7 +46,8 @@ QString themeTextOf(const QByteArray &xml) {
 
 // ---- storage ---------------------------------------------------------------
 
-FileTestStorage::FileTestStorage(FileTestProvider *provider, const QString &id) : MindMapStorage(provider, id) {}
+FileTestStorage::FileTestStorage(FileTestProvider *provider, const QString &id)
+    : MindMapStorage(provider, id) {}
 
 FileTestProvider *FileTestStorage::fileProvider() const {
     return static_cast<FileTestProvider *>(provider());
@@ -101,7 +102,8 @@ void FileTestStorage::centralThemeChanged(const QString &title) {
 
 // ---- provider -------------------------------------------------------------
 
-FileTestProvider::FileTestProvider(ProviderType type, const QString &folder) : MindMapProvider(type), folder(folder) {
+FileTestProvider::FileTestProvider(ProviderType type, const QString &folder)
+    : MindMapProvider(type), folder(folder) {
     QDir().mkpath(folder);
 }
 

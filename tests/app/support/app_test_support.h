@@ -126,8 +126,8 @@ public:
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() override;
     QList<std::shared_ptr<TerminationProcess>> startCloudTerminationProcesses() override;
 
-    std::shared_ptr<FileTestProvider> local;     // "Local": the store
-    std::shared_ptr<FileTestProvider> files;     // "Files": map files on disk, registered on demand
+    std::shared_ptr<FileTestProvider> local; // "Local": the store
+    std::shared_ptr<FileTestProvider> files; // "Files": map files on disk, registered on demand
     QString gettingStartedTitle = QStringLiteral("Getting Started");
     bool provideGettingStarted = true;
     QList<QUrl> redirects;
