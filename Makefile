@@ -20,9 +20,7 @@ test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD_DIR)/src/quorvix ]; then $(BUILD_DIR)/src/quorvix; \
-	else echo "The desktop application is not built yet. Built: the core libraries, the benchmarks and the thumbnailer:"; \
-	     echo "  $(BUILD_DIR)/src/quorvix-thumbnailer -s 256 MAP.qvrx OUT.png"; fi
+	@$(BUILD_DIR)/src/quorvix $(ARGS)
 
 bench: build
 	@for b in $(BUILD_DIR)/benchmarks/bench_*; do \

@@ -28,6 +28,10 @@ namespace quorvix {
     X(StyleKeyReservedError, 1103, false)       /* a key in the system sheets' namespace */            \
     X(StyleOrderWriteError, 1104, false)        /* the style-sheet order file was not written */       \
     X(StyleExportWriteError, 1105, false)       /* exporting the system sheets failed */               \
+    X(RecoveryFileWriteError, 1501, false)     /* a recovery copy of a map could not be written */   \
+    X(MapFileUnreadableError, 1502, false)     /* an editor could not read its storage's map file */ \
+    X(FileOpeningUnavailableError, 1503, false) /* no provider opens map files from disk yet */      \
+    X(NewMindMapFailedError, 1504, false)      /* the provider made no new map */                    \
     X(LinkInvalidError, 1601, false)           /* a link that is no usable address */                 \
     X(LinkSchemeRefusedError, 1602, false)     /* a link scheme the program does not follow */        \
     X(LinkExecutableRefusedError, 1603, false) /* a link to a program, script or installer */         \

@@ -37,4 +37,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(ProviderCapabilities)
 inline const QString ProvidersChangedNotification =
     QStringLiteral("com.fenwrightlabs.quorvix.ProvidersChangedNotification");
 
+// Posted by a provider, with itself as sender, once it has finished its
+// initialisation (a cloud after its first listing); editors that wait to open
+// one of its maps go on then.
+inline const QString MindMapProviderInitializedNotification =
+    QStringLiteral("MindMapProviderInitializedNotification");
+
 } // namespace quorvix

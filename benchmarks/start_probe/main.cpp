@@ -1,0 +1,99 @@
+// The start-up probe of bench_app: "quorvix_start_probe shell" starts the
+// application as on a first run, with a getting-started map of 60 topics in a
+// local store of map documents; "quorvix_start_probe bare" starts a bare Qt
+// window. Each prints "frame" as soon as its first frame (the map on the
+// canvas, or the bare window) has been painted, then quits.
+#include <QApplication>
+#include <QMainWindow>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/quorvix_application.h"
+#include "app/shell_services.h"
+#include "app_bench_support.h"
+#include "map_generator.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "store/mind_map_providers.h"
+
+using namespace quorvix;
+
+namespace {
+
+// Prints "frame" after the first paint of a widget with that name (or of a child of one).
+class FirstFrameProbe : public QObject {
+public:
+    explicit FirstFrameProbe(QString name) : m_name(std::move(name)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!m_done && event->type() == QEvent::Paint) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            const bool named =
+                widget && (widget->objectName() == m_name ||
+                           (widget->parentWidget() && widget->parentWidget()->objectName() == m_name));
+            if (named && ready()) {
+                m_done = true;
+                QTimer::singleShot(0, [] {
+                    std::printf("frame\n");
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
+            }
+        }
+        return false;
+    }
+    std::function<bool()> ready = [] { return true; };
+
+private:
+    QString m_name;
+    bool m_done = false;
+};
+
+class ProbeServices : public ShellServices {
+public:
+    void openLocalStore() override {
+        store = std::make_shared<bench::FolderProvider>(dataRootDirectory() + QStringLiteral("/Mind Maps"));
+        MindMapProviders::instance().registerProvider(store);
+        // The probe watches the canvas from here on: the application object exists.
+        probe = new FirstFrameProbe(QStringLiteral("mapCanvas"));
+        // A later run reopens the map it showed when it quit.
+        shown = store->isValidMapId(QStringLiteral("getting-started"));
+        probe->ready = [this] { return shown; };
+        qApp->installEventFilter(probe);
+    }
+    int localStoreMapCount() const override { return 0; }
+    bool localStoreKnowsGuid(const QString &guid) const override {
+        return store && store->isValidMapId(guid);
+    }
+    QString importGettingStartedMindMap() override {
+        MindMap map;
+        bench::generateMap(map, bench::MapShape::Balanced, 60, true);
+        map.rethinkCentralThemes();
+        map.centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+        store->addMap(QStringLiteral("getting-started"), &map);
+        shown = true;
+        return QStringLiteral("getting-started");
+    }
+    std::shared_ptr<bench::FolderProvider> store;
+    FirstFrameProbe *probe = nullptr;
+    bool shown = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const bool bare = argc > 1 && QByteArray(argv[1]) == "bare";
+    if (!bare)
+        return runQuorvixApplication(argc, argv, std::make_shared<ProbeServices>());
+    QApplication app(argc, argv);
+    FirstFrameProbe probe(QStringLiteral("frameProbe"));
+    app.installEventFilter(&probe);
+    QMainWindow window;
+    auto *central = new QWidget;
+    central->setObjectName(QStringLiteral("frameProbe"));
+    window.setCentralWidget(central);
+    window.resize(1100, 720);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include "model/feedback_progress_delegate.h"
+#include "platform/quorvix_error.h"
+
+class QWidget;
+
+namespace quorvix {
+
+class MindMapDialogs;
+
+// What an editor document needs of the window that shows it: the title, the
+// read-only lock, notifications and progress, presenting errors, the one
+// question the life cycle asks, and whether the canvas may be saved from now.
+// The editor windows implement it; tests give documents a recording one.
+class EditorWindowHost : public FeedbackProgressDelegate {
+public:
+    ~EditorWindowHost() override = default;
+
+    // The top-level widget, or null for a window without widgets (tests).
+    virtual QWidget *window() { return nullptr; }
+    virtual bool isWindowLoaded() const { return true; }
+    virtual void showWindow() {}
+    // Closes the window without asking anything (the document has saved).
+    virtual void closeWindow() {}
+    // Called once by the document that goes away: the host releases itself
+    // (a widget window deletes itself later, outside any of its own events).
+    virtual void dispose() = 0;
+
+    virtual void setDocumentTitle(const QString &title) = 0;
+    virtual void setDocumentEdited(bool edited) { (void)edited; }
+    // The canvas is locked exactly while this is true (another editor writes the map).
+    virtual void setForcedReadOnly(bool readOnly) = 0;
+    virtual void setIsRecyclerMap(bool inRecycler) { (void)inRecycler; }
+    // The editor shows another map (or none): actions and menus refresh.
+    virtual void mindMapSwitched() {}
+
+    // False while the user is in the middle of an edit on the canvas.
+    virtual bool canAutoSave() const { return true; }
+    virtual void presentError(const QuorvixError &error) = 0;
+    // The revert question; true for OK.
+    virtual bool confirmRevertToSaved() = 0;
+    // The window's own New command (the active explorer makes a new map).
+    virtual void newDocument() {}
+    // The map's questions (delete confirmation), owned by the window.
+    virtual MindMapDialogs *mindMapDialogs() { return nullptr; }
+};
+
+} // namespace quorvix

@@ -1,0 +1,115 @@
+#include "app/quorvix_application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QSessionManager>
+
+#include <cstdio>
+
+#include "app/qvr_document_controller.h"
+#include "app/shell_services.h"
+#include "app/single_instance.h"
+#include "app/unix_signal_watcher.h"
+#include "core/initialize_core.h"
+#include "platform/process_limits.h"
+#include "platform/string_table.h"
+#include "styles/style_manager.h"
+
+namespace quorvix {
+
+LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments, const QString &workingDirectory) {
+    LaunchRequest request;
+    const QDir base(workingDirectory);
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        const QUrl url(argument, QUrl::StrictMode);
+        if (url.isValid() && url.scheme().size() > 1 && argument.contains(QStringLiteral(":"))) {
+            if (url.isLocalFile())
+                request.files << QDir::cleanPath(url.toLocalFile());
+            else
+                request.urls << url;
+            continue;
+        }
+        request.files << QDir::cleanPath(base.absoluteFilePath(argument));
+    }
+    return request;
+}
+
+QStringList LaunchRequest::toArguments() const {
+    QStringList arguments = files;
+    for (const QUrl &url : urls)
+        arguments << url.toString(QUrl::FullyEncoded);
+    return arguments;
+}
+
+int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> services) {
+    raiseMainThreadStackLimit();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quorvix"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvix"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvix"));
+    QApplication::setWindowIcon(QIcon(resourceDirectory() + QStringLiteral("/icons/quorvix.svg")));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const LaunchRequest request = LaunchRequest::fromArguments(app.arguments().mid(1), QDir::currentPath());
+
+    // A second application would empty the working folders of the first: a
+    // later start hands its request over and ends.
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Role::Secondary:
+        if (instance.sendToPrimary(request.toArguments()))
+            return 0;
+        std::fprintf(stderr, "quorvix: another Quorvix is running but did not answer.\n");
+        return 1;
+    case SingleInstance::Role::Unavailable:
+        std::fprintf(stderr,
+                     "quorvix: no private runtime folder; other Quorvix processes are not detected.\n");
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
+    initializeCore();
+    auto *controller = new QvrDocumentController(std::move(services));
+    controller->init();
+    controller->applicationWillFinishLaunching();
+    for (const QString &file : request.files)
+        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));
+    for (const QUrl &url : request.urls)
+        controller->handleUrlEvent(url);
+    controller->applicationDidFinishLaunching();
+
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, controller,
+                     [controller](const QStringList &arguments) {
+                         if (controller->isTerminated())
+                             return;
+                         // Paths arrive absolute; the hand-over's own folder is not ours.
+                         const LaunchRequest later =
+                             LaunchRequest::fromArguments(arguments, QDir::rootPath());
+                         for (const QString &file : later.files)
+                             controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));
+                         for (const QUrl &url : later.urls)
+                             controller->handleUrlEvent(url);
+                         if (later.files.isEmpty() && later.urls.isEmpty())
+                             controller->applicationShouldHandleReopen();
+                     });
+    UnixSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, controller,
+                     [controller] { controller->requestQuit(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, controller,
+                     [controller](QSessionManager &) { controller->requestQuit(); });
+
+    const int result = app.exec();
+    controller->applicationWillTerminate();
+    // Documents and windows let go of their maps before the styles go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete controller;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    StyleManager::releaseStyleManagerInstance();
+    return result;
+}
+
+} // namespace quorvix

@@ -1,0 +1,690 @@
+#include "app/qv1_editor_document.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/app_notifications.h"
+#include "app/map_recovery_files.h"
+#include "app/qvr_document_controller.h"
+#include "base/data_helpers.h"
+#include "formats/document/slides_filer.h"
+#include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "model/map_slides.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "model/mind_map_listeners.h"
+#include "model/mind_map_node.h"
+#include "model/node_layout_params.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/mind_map_provider.h"
+#include "store/mind_map_providers.h"
+#include "store/mind_map_storage.h"
+#include "store/storage_write_lock.h"
+
+namespace quorvix {
+
+namespace {
+
+const QString AutoSaveMindMapsKey = QStringLiteral("autoSaveMindMaps");
+
+// The modification date of a local file, or null.
+QDateTime urlFileTime(const QUrl &url) {
+    if (!url.isLocalFile())
+        return QDateTime();
+    const QFileInfo info(url.toLocalFile());
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+} // namespace
+
+QV1EditorDocument::Clock QV1EditorDocument::systemClock() {
+    return [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+QV1EditorDocument::QV1EditorDocument(QvrDocumentController *controller) : EditorDocument(controller) {
+    setFileType(MindMapTypeName);
+    m_autoSaveTimer.setInterval(AutoSaveTickSeconds * 1000);
+    connect(&m_autoSaveTimer, &QTimer::timeout, this, &QV1EditorDocument::autoSaveTimerTick);
+    m_newMapEditingTimer.setSingleShot(true);
+    m_newMapEditingTimer.setInterval(NewMapEditingDelayMs);
+    connect(&m_newMapEditingTimer, &QTimer::timeout, this, &QV1EditorDocument::delayedStartEditingNewMap);
+    m_titleObserver = NotificationCenter::defaultCenter().addObserver(
+        MindMapTitleChangedNotification, mindMap(), [this](const Notification &) { centralThemeChanged(); },
+        this);
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    m_autoSaveMindMaps = defaults.boolForKey(AutoSaveMindMapsKey);
+    m_defaultsConnection = connect(&defaults, &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == AutoSaveMindMapsKey)
+            setAutoSaveMindMaps(UserDefaults::standardUserDefaults().boolForKey(AutoSaveMindMapsKey));
+    });
+}
+
+QV1EditorDocument::~QV1EditorDocument() {
+    disconnect(m_defaultsConnection);
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    detachFromStorage();
+    m_nextAutoSaveTime = QDateTime();
+    m_restorePoint.reset();
+}
+
+QString QV1EditorDocument::title() const {
+    return m_currentStorage ? m_currentStorage->title() : QStringLiteral("");
+}
+
+void QV1EditorDocument::reportWarning(const QString &message) {
+    // Kept in the message log as well: it names a file the user may need later.
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    center.showEditorNotification(
+        center.addItemWithTitle(localizedString(QStringLiteral("recovery_file_written_title")), message, 1));
+}
+
+// ---- opening ---------------------------------------------------------------
+
+void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId,
+                                    const QVariant &info) {
+    if (!m_currentStorage && (!provider || storageId.isEmpty()))
+        return;
+    QVariant request = info;
+    bool fromBackNavigation = false;
+    if (info.userType() == qMetaTypeId<HistoryStackParcel>()) {
+        const auto parcel = info.value<HistoryStackParcel>().parcel();
+        request = parcel ? QVariant::fromValue(parcel) : QVariant();
+        fromBackNavigation = true;
+    }
+
+    QuorvixError openError;
+    bool openFailed = false;
+    if (m_currentStorage && provider && m_currentStorage->isEqual(provider, storageId)) {
+        // Already shown: only a request for another element counts as a move.
+        if (request.userType() == QMetaType::QString) {
+            const QString guid = request.toString();
+            if (!guid.isEmpty() &&
+                QString::compare(guid, mindMap()->selectedElementGuid(), Qt::CaseInsensitive))
+                m_backwardStack.push(captureCurrentState());
+        }
+    } else {
+        commitModelessEditors();
+        if (m_currentStorage) {
+            // A map that cannot be saved is not left: it stays shown and Edited.
+            if (!commitEditor())
+                return;
+            const HistoryPointPtr state = captureCurrentState();
+            detachFromStorage();
+            if (state) {
+                if (!fromBackNavigation)
+                    m_backwardStack.push(state);
+                RecentHistoryList::instance().addPoint(state);
+            }
+        }
+        const std::shared_ptr<MindMapStorage> storage =
+            controller() ? controller()->produceStorage(provider, storageId) : nullptr;
+        if (storage) {
+            m_restorePoint.reset();
+            const HistoryPoint shown(storage->providerId(), storage->id());
+            RecentHistoryList::instance().removeFromHistory(&shown);
+            openFailed = !attachToStorage(storage, &openError);
+        }
+        NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification, this);
+        emit mindMapSwitched();
+        if (windowHost())
+            windowHost()->mindMapSwitched();
+    }
+
+    // The element to show.
+    if (request.userType() == QMetaType::QString) {
+        if (MindMapElement *element = mindMap()->selectElementWithGuid(request.toString())) {
+            if (MindMapNodeEditor *editor = mindMap()->nodeEditor())
+                editor->scrollElementToCenter(element);
+        }
+    } else if (request.userType() == qMetaTypeId<std::shared_ptr<SelectionParcel>>()) {
+        if (const auto parcel = request.value<std::shared_ptr<SelectionParcel>>())
+            restoreSelectionState(*parcel);
+    }
+    if (openFailed)
+        presentError(openError);
+}
+
+void QV1EditorDocument::asyncOpenMindMap(const QString &providerId, const QString &mindMapId,
+                                         const QVariant &info) {
+    if (providerId.isEmpty() || mindMapId.isEmpty())
+        return;
+    const std::shared_ptr<MindMapProvider> provider =
+        MindMapProviders::instance().getProviderById(providerId);
+    if (!provider)
+        return;
+    if (!provider->isInitialized()) {
+        // Only the latest waiting request is remembered; its info is dropped.
+        m_restorePoint = HistoryPoint::historyPoint(providerId, mindMapId);
+        stopObservingProviderInitialization();
+        m_providerObserver = NotificationCenter::defaultCenter().addObserver(
+            MindMapProviderInitializedNotification, provider.get(),
+            [this](const Notification &note) { providerInitializedNotification(note); }, this);
+        return;
+    }
+    const bool shown = m_currentStorage && m_currentStorage->isEqual(provider.get(), mindMapId);
+    if (provider->isAsynchrone()) {
+        if (shown && !info.isValid())
+            return;
+        if (!shown) {
+            provider->asyncOpenStorage(mindMapId, info, editorId());
+            return;
+        }
+    } else if (!provider->isValidMapId(mindMapId)) {
+        FeedbackCenter::feedbackCenter().showEditorMessage(
+            localizedString(QStringLiteral("map_list_map_not_found")), 1);
+        return;
+    }
+    openStorage(provider.get(), mindMapId, info);
+}
+
+void QV1EditorDocument::stopObservingProviderInitialization() {
+    if (m_providerObserver) {
+        NotificationCenter::defaultCenter().removeObserver(m_providerObserver);
+        m_providerObserver = 0;
+    }
+}
+
+void QV1EditorDocument::providerInitializedNotification(const Notification &note) {
+    if (!m_restorePoint) {
+        stopObservingProviderInitialization();
+        return;
+    }
+    const auto provider = MindMapProviders::instance().getProviderById(m_restorePoint->provider());
+    if (!provider || note.object != provider.get())
+        return;
+    stopObservingProviderInitialization();
+    const HistoryPointPtr point = m_restorePoint;
+    asyncOpenMindMap(point->provider(), point->mindMap(), QVariant());
+    m_restorePoint.reset();
+}
+
+bool QV1EditorDocument::attachToStorage(const std::shared_ptr<MindMapStorage> &storage, QuorvixError *error) {
+    if (m_currentStorage)
+        detachFromStorage();
+    m_currentStorage = storage;
+    if (!storage)
+        return true;
+    storage->setDelegate(this);
+    storage->open();
+    acquireWriteLock();
+    // An editor without the lock shows the map read-only: the map takes no
+    // steps and is never marked edited, so this editor never writes it.
+    mindMap()->setReadOnly(forcedReadOnly());
+    if (windowHost())
+        windowHost()->setForcedReadOnly(forcedReadOnly());
+    emit readOnlyChanged(forcedReadOnly());
+    if (!loadDocumentFromStorage(error)) {
+        detachFromStorage();
+        return false;
+    }
+    MindMap *map = mindMap();
+    DocumentInformation &info = map->documentInformation();
+    if (info.isNewMap() && map->isEmpty() && !forcedReadOnly()) {
+        const bool hasThemeText = info.hasDefaultThemeText();
+        map->newMindMap(info.loadedGuid(), true, info.defaultTheme());
+        updateChangeCount(ChangeKind::Done);
+        if (MindMapNode *theme = map->mainCentralTheme()) {
+            theme->setLayout(NodeLayoutParams::getNewMindMapLayoutParams());
+            if (!hasThemeText)
+                theme->setEditingState(1);
+            m_newMapEditingTimer.start();
+        }
+    } else if (m_writeLock) {
+        makeLinksRelative();
+    }
+    if (!m_autoSaveTimer.isActive())
+        m_autoSaveTimer.start();
+    return true;
+}
+
+void QV1EditorDocument::delayedStartEditingNewMap() {
+    if (mindMap()->nodes().size() == 1)
+        mindMap()->editText();
+}
+
+void QV1EditorDocument::makeLinksRelative() {
+    // Links to maps of the same cloud are made relative by the provider links
+    // once they exist; local maps and files keep their links as they are.
+}
+
+void QV1EditorDocument::detachFromStorage() {
+    m_trackingTitle = false;
+    m_newMapEditingTimer.stop();
+    const bool windDown = m_terminated || m_assistantTerminated;
+    if (m_currentStorage && isDocumentEdited() && !windDown && mindMap()->enabled()) {
+        // Changes that no save took: kept aside instead of being cleared away.
+        QuorvixError error;
+        const QString path = writeRecoveryFile(&error);
+        if (!path.isEmpty())
+            reportWarning(localizedString(QStringLiteral("recovery_file_written_message")).arg(path));
+    }
+    slides()->beginLoading();
+    mindMap()->clearAndDisableDiagram();
+    slides()->endLoading();
+    m_autoSaveTimer.stop();
+    releaseWriteLock();
+    mindMap()->setReadOnly(false);
+    mindMap()->setImageStore(CustomImageStore::localImageStore());
+    if (m_currentStorage) {
+        const std::shared_ptr<MindMapStorage> storage = std::move(m_currentStorage);
+        m_currentStorage.reset();
+        storage->setDelegate(nullptr);
+        storage->close();
+        storage->dispose();
+    }
+    if (!windDown) {
+        setFileUrl(QUrl());
+        setFileType(QStringLiteral(""));
+        setFileModificationDate(QDateTime::currentDateTime());
+        updateChangeCount(ChangeKind::Cleared);
+        if (windowHost() && windowHost()->isWindowLoaded()) {
+            windowHost()->setDocumentTitle(localizedString(QStringLiteral("editor_no_mindmap_selected")));
+            windowHost()->setForcedReadOnly(false);
+        }
+    }
+}
+
+bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
+    updateChangeCount(ChangeKind::Cleared);
+    undoManager()->removeAllActions();
+    m_trackingTitle = false;
+    if (!m_currentStorage) {
+        detachFromStorage();
+        updateRecyclerMap();
+        return true;
+    }
+    const QUrl url = m_currentStorage->mindMapFileUrl();
+    const QDateTime modified = urlFileTime(url);
+    MindMapEditorScrollState scrollState;
+    MindMapNodeEditor *editor = mindMap()->nodeEditor();
+    if (editor) {
+        editor->getEditorScrollState(&scrollState);
+        scrollState.setRestoreMode(MindMapEditorScrollState::RestoreZoomAndPosition);
+    }
+
+    bool ok = false;
+    slides()->beginLoading();
+    mindMap()->setEnabled(true);
+    mindMap()->setImageStore(m_currentStorage->imageStore());
+    QFile file(url.toLocalFile());
+    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+        setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
+                          url.isLocalFile() ? file.errorString() : QString());
+        mindMap()->clearAndDisableDiagram();
+    } else {
+        ok = readFromData(file.readAll(), MindMapTypeName, error);
+    }
+    SlidesFiler::loadSlides(slides(), m_currentStorage->getSlidesFileUrl());
+    slides()->endLoading();
+
+    if (m_reloadPreservesState && editor)
+        editor->setEditorScrollState(&scrollState);
+    m_trackingTitle = ok;
+    setFileUrl(url);
+    setFileType(MindMapTypeName);
+    setFileModificationDate(modified);
+    setWindowTitleFromStorage();
+    updateRecyclerMap();
+    return ok;
+}
+
+bool QV1EditorDocument::readFromData(const QByteArray &data, const QString &typeName, QuorvixError *error) {
+    if (!m_currentStorage)
+        return false;
+    const int format = getMindMapFileFormatForTypeName(typeName);
+    if (format == MindMapFormatXml && hasPKZIPSignature(data))
+        return false;
+    return mindMap()->readFromData(data, m_currentStorage->guid(), format, error);
+}
+
+QByteArray QV1EditorDocument::dataOfType(const QString &typeName, QuorvixError *error) {
+    if (!m_currentStorage)
+        return QByteArray();
+    mindMap()->assertIdentity(m_currentStorage->guid());
+    const int format = getMindMapFileFormatForTypeName(typeName);
+    if (format == MindMapFormatXml)
+        return m_currentStorage->getMindMapExportData();
+    if (format == MindMapFormatUnknown)
+        return QByteArray();
+    return mindMap()->dataOfType(format, error);
+}
+
+// ---- saving ----------------------------------------------------------------
+
+bool QV1EditorDocument::commitEditor(QuorvixError *error) {
+    if (!m_currentStorage)
+        return true;
+    commitModelessEditors();
+    if (!isDocumentEdited())
+        return true;
+    if (!m_currentStorage->commitMindMap(mindMap(), slides(), error))
+        return false;
+    setFileUrl(m_currentStorage->mindMapFileUrl());
+    setFileModificationDate(urlFileTime(fileUrl()));
+    updateChangeCount(ChangeKind::Cleared);
+    setWindowTitleFromStorage();
+    m_autoSaveErrorShown = false;
+    return true;
+}
+
+bool QV1EditorDocument::commitEditor() {
+    if (m_terminated || m_assistantTerminated)
+        return true;
+    return EditorDocument::commitEditor();
+}
+
+void QV1EditorDocument::saveDocument() {
+    saveDocumentReporting(false);
+}
+
+bool QV1EditorDocument::saveDocumentReporting(bool fromAutoSave) {
+    QuorvixError error;
+    if (commitEditor(&error))
+        return true;
+    // The autosave retries every tick; its failure is shown once until a save succeeds.
+    if (!error.isNull() && !(fromAutoSave && m_autoSaveErrorShown))
+        presentError(error);
+    if (fromAutoSave)
+        m_autoSaveErrorShown = true;
+    return false;
+}
+
+bool QV1EditorDocument::commitForQuit() {
+    if (m_terminated || m_assistantTerminated || !m_currentStorage)
+        return true;
+    QuorvixError error;
+    if (commitEditor(&error))
+        return true;
+    const QString path = writeRecoveryFile(nullptr);
+    if (path.isEmpty())
+        return false;
+    MapRecoveryFiles::addPendingRecoveryFile(path);
+    return true;
+}
+
+QString QV1EditorDocument::writeRecoveryFile(QuorvixError *error) {
+    const QString directory = controller() ? controller()->recoveryDirectory() : QString();
+    return MapRecoveryFiles::writeRecoveryFile(mindMap(), slides(), directory, error);
+}
+
+void QV1EditorDocument::revertDocumentToSaved() {
+    if (!isDocumentEdited() || !m_currentStorage)
+        return;
+    if (!windowHost() || !windowHost()->confirmRevertToSaved())
+        return;
+    m_currentStorage->reopen();
+    QuorvixError error;
+    if (!loadDocumentFromStorage(&error) && !error.isNull())
+        presentError(error);
+}
+
+// ---- autosave ----------------------------------------------------------------
+
+void QV1EditorDocument::setAutoSaveMindMaps(bool on) {
+    if (on == m_autoSaveMindMaps)
+        return;
+    m_autoSaveMindMaps = on;
+    captureAutoSaveDueTime();
+}
+
+void QV1EditorDocument::captureAutoSaveDueTime() {
+    m_nextAutoSaveTime = QDateTime();
+    if (m_autoSaveMindMaps)
+        m_nextAutoSaveTime = m_clock().addSecs(AutoSaveDelaySeconds);
+}
+
+void QV1EditorDocument::updateChangeCount(ChangeKind kind) {
+    const bool wasEdited = isDocumentEdited();
+    EditorDocument::updateChangeCount(kind);
+    if (m_autoSaveMindMaps && isDocumentEdited()) {
+        // Only the first change sets the time; later ones do not postpone it.
+        if (!wasEdited)
+            captureAutoSaveDueTime();
+    } else {
+        m_nextAutoSaveTime = QDateTime();
+    }
+}
+
+void QV1EditorDocument::autoSaveTimerTick() {
+    // A wound-down editor writes nothing any more, not even on a late tick.
+    if (m_terminated || m_assistantTerminated)
+        return;
+    if (!m_autoSaveMindMaps || !m_currentStorage || m_nextAutoSaveTime.isNull() || !isDocumentEdited())
+        return;
+    if (!(m_nextAutoSaveTime < m_clock()))
+        return;
+    if (windowHost() && !windowHost()->canAutoSave())
+        return;
+    saveDocumentReporting(true);
+    if (windowHost())
+        windowHost()->mindMapSwitched();
+}
+
+// ---- write lock ----------------------------------------------------------------
+
+bool QV1EditorDocument::acquireWriteLock() {
+    if (!m_currentStorage)
+        return false;
+    if (controller()) {
+        for (QV1EditorDocument *other : controller()->editorDocuments()) {
+            if (other == this || !other->m_currentStorage || !other->m_writeLock)
+                continue;
+            if (m_currentStorage->isEqual(other->currentProvider(), other->m_currentStorage->id()))
+                return false;
+        }
+    }
+    m_writeLock =
+        StorageWriteLock::writeLockWithProviderId(m_currentStorage->providerId(), m_currentStorage->id());
+    return true;
+}
+
+void QV1EditorDocument::releaseWriteLock() {
+    if (!m_writeLock)
+        return;
+    const std::shared_ptr<StorageWriteLock> lock = std::move(m_writeLock);
+    m_writeLock.reset();
+    if (m_terminated || !controller())
+        return;
+    const std::shared_ptr<MindMapProvider> provider = lock->provider();
+    for (QV1EditorDocument *other : controller()->editorDocuments()) {
+        if (other == this || !other->m_currentStorage)
+            continue;
+        if (!other->m_currentStorage->isEqual(provider.get(), lock->mindMapId()))
+            continue;
+        if (other->acquireWriteLock()) {
+            // The new writer leaves read-only; its map takes steps from now on.
+            other->mindMap()->setReadOnly(false);
+            if (other->windowHost())
+                other->windowHost()->setForcedReadOnly(false);
+            emit other->readOnlyChanged(false);
+            other->makeLinksRelative();
+            break;
+        }
+    }
+}
+
+// ---- storage delegate ----------------------------------------------------------
+
+void QV1EditorDocument::recyclerStatusChanged(MindMapStorage *) {
+    updateRecyclerMap();
+}
+
+void QV1EditorDocument::updateRecyclerMap() {
+    if (windowHost() && windowHost()->isWindowLoaded())
+        windowHost()->setIsRecyclerMap(m_currentStorage && m_currentStorage->inRecycler());
+}
+
+void QV1EditorDocument::externallyChanged(MindMapStorage *) {
+    if (!m_currentStorage)
+        return;
+    const bool wasEdited = isDocumentEdited();
+    QString recoveryPath;
+    if (wasEdited) {
+        // The reload replaces the edits: they are copied aside first. When no
+        // copy can be written the edits stay and the map is not reloaded.
+        QuorvixError error;
+        recoveryPath = writeRecoveryFile(&error);
+        if (recoveryPath.isEmpty()) {
+            reportWarning(localizedString(QStringLiteral("navigator_external_changes_kept_edits")));
+            return;
+        }
+    }
+    m_currentStorage->reopen();
+    m_reloadPreservesState = true;
+    loadDocumentFromStorage(nullptr);
+    m_reloadPreservesState = false;
+    if (wasEdited)
+        reportWarning(
+            localizedString(QStringLiteral("navigator_external_changes_reopened")).arg(recoveryPath));
+}
+
+void QV1EditorDocument::dropStorage(MindMapStorage *storage) {
+    if (!storage || storage != m_currentStorage.get())
+        return;
+    detachFromStorage();
+    NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification, this);
+    emit mindMapSwitched();
+    if (windowHost())
+        windowHost()->mindMapSwitched();
+}
+
+void QV1EditorDocument::centralThemeChanged() {
+    if (!m_trackingTitle || !m_currentStorage)
+        return;
+    m_currentStorage->centralThemeChanged(mindMap()->title());
+    setWindowTitleFromStorage();
+}
+
+void QV1EditorDocument::setWindowTitleFromStorage() {
+    if (m_currentStorage && windowHost() && windowHost()->isWindowLoaded())
+        windowHost()->setDocumentTitle(m_currentStorage->title());
+}
+
+// ---- editor registry -------------------------------------------------------------
+
+void QV1EditorDocument::mindMapRenamed(MindMapProvider *provider, const QString &oldId,
+                                       const QString &newId) {
+    if (!provider)
+        return;
+    RecentHistoryList::instance().mindMapIdChanged(provider->id(), oldId, newId);
+    m_backwardStack.mindMapIdChanged(provider->id(), oldId, newId);
+    if (currentProvider() == provider)
+        setWindowTitleFromStorage();
+}
+
+void QV1EditorDocument::mindMapDeleted(MindMapProvider *provider, const QString &mindMapId) {
+    if (!provider)
+        return;
+    const HistoryPoint point(provider->id(), mindMapId);
+    RecentHistoryList::instance().removeFromHistory(&point);
+    m_backwardStack.removeFromHistory(&point);
+}
+
+void QV1EditorDocument::removeProviderEntries(MindMapProvider *provider) {
+    if (!provider)
+        return;
+    RecentHistoryList::instance().removeProvider(provider->id());
+    m_backwardStack.removeProvider(provider->id());
+}
+
+// ---- history -------------------------------------------------------------------
+
+HistoryPointPtr QV1EditorDocument::captureCurrentState() {
+    if (!m_currentStorage)
+        return nullptr;
+    HistoryPointPtr point =
+        HistoryPoint::historyPoint(m_currentStorage->providerId(), m_currentStorage->id());
+    auto parcel = std::make_shared<SelectionParcel>();
+    MindMapSelectionParcelWriter(parcel.get(), mindMap()).capture();
+    point->setSelectionParcel(parcel);
+    return point;
+}
+
+void QV1EditorDocument::restoreSelectionState(const SelectionParcel &parcel) {
+    SelectionParcel copy = parcel;
+    MindMapSelectionParcelReader reader(&copy, mindMap());
+    MindMapElement *element = reader.restoreSelection();
+    if (!element)
+        return;
+    mindMap()->setSelectedElement(element);
+    if (MindMapNodeEditor *editor = mindMap()->nodeEditor())
+        editor->scrollElementVisible(element);
+}
+
+void QV1EditorDocument::navigateBackward() {
+    m_backwardStack.validate(false);
+    if (const HistoryPointPtr point = m_backwardStack.pop()) {
+        asyncOpenMindMap(point->provider(), point->mindMap(),
+                         QVariant::fromValue(HistoryStackParcel(point->selectionParcel())));
+        return;
+    }
+    RecentHistoryList &recent = RecentHistoryList::instance();
+    recent.validate(false);
+    if (recent.count() == 0)
+        return;
+    const HistoryPointPtr point = recent.items().first();
+    const QVariant info =
+        point->selectionParcel() ? QVariant::fromValue(point->selectionParcel()) : QVariant();
+    asyncOpenMindMap(point->provider(), point->mindMap(), info);
+}
+
+bool QV1EditorDocument::canNavigateBackward() const {
+    return m_backwardStack.count() > 0 || RecentHistoryList::instance().count() > 0;
+}
+
+// ---- closing -------------------------------------------------------------------
+
+void QV1EditorDocument::canCloseDocument() {
+    if (!isAssistantEditor())
+        postWillTerminateNotification();
+    if (isDocumentEdited())
+        saveDocument();
+}
+
+void QV1EditorDocument::close() {
+    if (isAssistantEditor())
+        m_assistantTerminated = true;
+    // An assistant that could not save keeps its changes in a recovery copy.
+    if (isAssistantEditor() && isDocumentEdited() && m_currentStorage) {
+        const QString path = writeRecoveryFile(nullptr);
+        if (!path.isEmpty())
+            reportWarning(localizedString(QStringLiteral("recovery_file_written_message")).arg(path));
+    }
+    detachFromStorage();
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    m_titleObserver = m_providerObserver = 0;
+    m_newMapEditingTimer.stop();
+    if (windowHost())
+        windowHost()->closeWindow();
+    if (controller())
+        controller()->removeDocument(this);
+}
+
+void QV1EditorDocument::setTerminated() {
+    m_terminated = true;
+    m_autoSaveTimer.stop();
+    slides()->setDelegate(nullptr);
+}
+
+// ---- window --------------------------------------------------------------------
+
+void QV1EditorDocument::makeWindowControllers() {
+    if (!windowHost() && controller())
+        setWindowHost(controller()->makeWindowHost(this));
+    if (windowHost()) {
+        windowHost()->setDocumentTitle(m_currentStorage
+                                           ? m_currentStorage->title()
+                                           : localizedString(QStringLiteral("editor_no_mindmap_selected")));
+        windowHost()->setForcedReadOnly(m_currentStorage && forcedReadOnly());
+        windowHost()->setDocumentEdited(isDocumentEdited());
+    }
+}
+
+void QV1EditorDocument::showWindows() {
+    if (windowHost())
+        windowHost()->showWindow();
+}
+
+} // namespace quorvix

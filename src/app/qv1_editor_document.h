@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "app/editor_document.h"
+#include "app/history_list.h"
+#include "platform/notification_center.h"
+
+namespace quorvix {
+
+class StorageWriteLock;
+
+// The editor document's life cycle: opening a map (saving and leaving the one
+// shown), attaching to a storage and loading from it, saving, the autosave,
+// the write lock shared with the other editors, reloading after outside
+// changes, the back stack, and closing. Every editor document of the
+// application is of this class.
+//
+// Maps are saved without asking: on Save, on a switch, on close, at quit and
+// by the autosave 300 s after the first unsaved change. A save that fails
+// never drops the changes: a switch stops and the map stays Edited, and where
+// the map has to go (quit, an outside change, a storage that goes away) a
+// recovery copy is written first.
+class QV1EditorDocument : public EditorDocument {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+    static constexpr int AutoSaveTickSeconds = 10;
+    static constexpr int AutoSaveDelaySeconds = 300;
+    static constexpr int NewMapEditingDelayMs = 700;
+
+    // initDefault: the autosave preference from "autoSaveMindMaps" and
+    // following its changes.
+    explicit QV1EditorDocument(QvrDocumentController *controller);
+    ~QV1EditorDocument() override;
+
+    // The storage's title, or "" without one.
+    QString title() const;
+
+    // ---- opening ----
+    void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) override;
+    void asyncOpenMindMap(const QString &providerId, const QString &mindMapId, const QVariant &info) override;
+    bool attachToStorage(const std::shared_ptr<MindMapStorage> &storage, QuorvixError *error);
+    void detachFromStorage();
+    bool loadDocumentFromStorage(QuorvixError *error);
+    // The map file's bytes as the map of the storage; the zip container where
+    // the plain map document is expected fails without an error.
+    bool readFromData(const QByteArray &data, const QString &typeName, QuorvixError *error);
+    // The document's bytes in the format of a type name (the storage's export
+    // data for the map type); null without a storage or for other formats.
+    QByteArray dataOfType(const QString &typeName, QuorvixError *error);
+
+    // ---- saving ----
+    using EditorDocument::commitEditor;
+    bool commitEditor() override;
+    bool commitEditor(QuorvixError *error) override;
+    // The save command; a failure is presented.
+    void saveDocument();
+    // Asks, then reloads the map from its storage without saving.
+    void revertDocumentToSaved();
+    // The quit's save: when it fails, the map goes to a recovery file noted
+    // for the next start. Answers whether the map is safe (saved or copied).
+    bool commitForQuit();
+
+    // ---- autosave ----
+    bool autoSaveMindMaps() const { return m_autoSaveMindMaps; }
+    void setAutoSaveMindMaps(bool on);
+    QDateTime nextAutoSaveTime() const { return m_nextAutoSaveTime; }
+    void captureAutoSaveDueTime();
+    void autoSaveTimerTick();
+    void updateChangeCount(ChangeKind kind) override;
+    bool isAutoSaveTimerActive() const { return m_autoSaveTimer.isActive(); }
+    // The clock the autosave reads (the system clock unless given).
+    void setClock(Clock clock) { m_clock = clock ? std::move(clock) : systemClock(); }
+    static Clock systemClock();
+
+    // ---- write lock ----
+    bool acquireWriteLock();
+    void releaseWriteLock();
+    bool forcedReadOnly() const override { return !m_writeLock; }
+    const std::shared_ptr<StorageWriteLock> &writeLock() const { return m_writeLock; }
+
+    // ---- storage delegate ----
+    void recyclerStatusChanged(MindMapStorage *storage) override;
+    void externallyChanged(MindMapStorage *storage) override;
+    void dropStorage(MindMapStorage *storage) override;
+    void updateRecyclerMap() override;
+
+    // ---- editor registry ----
+    void mindMapRenamed(MindMapProvider *provider, const QString &oldId, const QString &newId) override;
+    void mindMapDeleted(MindMapProvider *provider, const QString &mindMapId) override;
+    void removeProviderEntries(MindMapProvider *provider) override;
+
+    // ---- history ----
+    HistoryPointPtr captureCurrentState();
+    void restoreSelectionState(const SelectionParcel &parcel);
+    void navigateBackward();
+    // Whether the back command has somewhere to go.
+    bool canNavigateBackward() const;
+    HistoryStack &backwardStack() { return m_backwardStack; }
+    const HistoryPointPtr &restorePoint() const { return m_restorePoint; }
+
+    // ---- closing ----
+    // Before the window closes: the main editor starts the application's
+    // shutdown; an edited map is saved.
+    void canCloseDocument();
+    // Leaves the storage without writing and goes away (assistants).
+    void close();
+    // The quit wound this editor down: it writes nothing from now on.
+    void setTerminated();
+    bool isTerminated() const { return m_terminated; }
+
+    // ---- window ----
+    void makeWindowControllers();
+    void showWindows();
+
+signals:
+    // The map shown changed (or none is shown now).
+    void mindMapSwitched();
+    void readOnlyChanged(bool readOnly);
+
+private:
+    void centralThemeChanged();
+    void delayedStartEditingNewMap();
+    void makeLinksRelative();
+    void setWindowTitleFromStorage();
+    bool saveDocumentReporting(bool fromAutoSave);
+    // Writes the edited map to a recovery file; answers its path or null (the
+    // error filled).
+    QString writeRecoveryFile(QuorvixError *error);
+    void providerInitializedNotification(const Notification &note);
+    // A warning about the map's changes, logged and shown over the editor.
+    void reportWarning(const QString &message);
+    void stopObservingProviderInitialization();
+
+    bool m_trackingTitle = false;
+    bool m_reloadPreservesState = false;
+    QTimer m_autoSaveTimer;
+    QTimer m_newMapEditingTimer;
+    HistoryStack m_backwardStack;
+    bool m_terminated = false;
+    bool m_assistantTerminated = false;
+    bool m_autoSaveMindMaps = true;
+    std::shared_ptr<StorageWriteLock> m_writeLock;
+    QDateTime m_nextAutoSaveTime;
+    HistoryPointPtr m_restorePoint;
+    Clock m_clock = systemClock();
+    bool m_autoSaveErrorShown = false;
+    NotificationCenter::Token m_titleObserver = 0;
+    NotificationCenter::Token m_providerObserver = 0;
+    QMetaObject::Connection m_defaultsConnection;
+};
+
+} // namespace quorvix

@@ -1,0 +1,389 @@
+#include "app/qvr_document_controller.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPalette>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+
+#include "app/app_notifications.h"
+#include "app/history_list.h"
+#include "app/host_editor_window.h"
+#include "app/map_recovery_files.h"
+#include "app/qv1_editor_document.h"
+#include "app/shell_services.h"
+#include "app/termination_window_controller.h"
+#include "base/node_shapes.h"
+#include "model/feedback_center.h"
+#include "model/markdown_span_parser.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/mind_map_provider.h"
+#include "store/mind_map_providers.h"
+#include "store/mind_map_storage.h"
+#include "styles/style_manager.h"
+#include "styles/style_sheet_options.h"
+
+namespace quorvix {
+
+const QString QvrDocumentController::ReopenProviderIdKey = QStringLiteral("docctrl.reopen.provider.id");
+const QString QvrDocumentController::ReopenMindMapIdKey = QStringLiteral("docctrl.reopen.mindmap.id");
+const QString QvrDocumentController::CleanupCounterKey = QStringLiteral("nextLocalImagesCleanup");
+
+namespace {
+
+QvrDocumentController *g_controller = nullptr;
+const QString AppAppearanceKey = QStringLiteral("appAppearance");
+
+// The palettes of the two fixed appearances, and the platform's own as it
+// was before the first change.
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x21), text(0xe8, 0xe8, 0xea);
+    const QColor disabledText(0x7a, 0x7a, 0x80), highlight(0x3d, 0x7a, 0xd6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabledText);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, window.lighter(140));
+    p.setColor(QPalette::Midlight, window.lighter(120));
+    p.setColor(QPalette::Mid, window.darker(120));
+    p.setColor(QPalette::Dark, window.darker(160));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, highlight.lighter(130));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    return p;
+}
+
+QPalette lightPalette() {
+    QPalette p;
+    const QColor window(0xef, 0xef, 0xf1), base(Qt::white), text(0x1d, 0x1d, 0x1f);
+    const QColor disabledText(0x9a, 0x9a, 0x9e), highlight(0x2f, 0x6f, 0xd0);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabledText);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, window.lighter(105));
+    p.setColor(QPalette::Mid, window.darker(130));
+    p.setColor(QPalette::Dark, window.darker(160));
+    p.setColor(QPalette::Shadow, QColor(0x60, 0x60, 0x60));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, highlight);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    return p;
+}
+
+QPalette &platformPalette() {
+    static QPalette palette = QGuiApplication::palette();
+    return palette;
+}
+
+} // namespace
+
+QvrDocumentController::QvrDocumentController(std::shared_ptr<ShellServices> services, QObject *parent)
+    : QObject(parent), m_services(services ? std::move(services) : std::make_shared<ShellServices>()) {
+    if (!g_controller)
+        g_controller = this;
+    m_terminateHandler = [] { QCoreApplication::exit(0); };
+}
+
+QvrDocumentController::~QvrDocumentController() {
+    if (FeedbackCenter::feedbackCenter().delegate() == this)
+        FeedbackCenter::feedbackCenter().setDelegate(nullptr);
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    if (m_terminationProcesses) {
+        for (const auto &process : std::as_const(*m_terminationProcesses))
+            process->setDelegate(nullptr);
+    }
+    delete m_terminationWindow.data();
+    // Documents go in reverse order, the main editor last.
+    const QList<QV1EditorDocument *> documents = m_documents;
+    m_documents.clear();
+    m_singletonDocument = nullptr;
+    for (qsizetype i = documents.size() - 1; i >= 0; --i)
+        delete documents[i];
+    if (g_controller == this)
+        g_controller = nullptr;
+}
+
+QvrDocumentController *QvrDocumentController::sharedDocumentController() {
+    return g_controller;
+}
+
+// ---- start-up ------------------------------------------------------------------
+
+void QvrDocumentController::registerDefaults() {
+    UserDefaults::standardUserDefaults().registerDefaults({
+        {QStringLiteral("topicHasHideTool"), false},
+        {QStringLiteral("topicHasResizeTool"), false},
+        {QStringLiteral("centerConnectedCentralThemes"), true},
+        {QStringLiteral("suppressDimmedElements"), true},
+        {QStringLiteral("editorChildMoveDelay"), 0.8},
+        {QStringLiteral("editorGlobalScaleFactor"), 1.0},
+        {QStringLiteral("import.default-directory"),
+         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)},
+        {QStringLiteral("cleanupLocalImages"), true},
+        {QStringLiteral("autoSaveMindMaps"), true},
+        {AppAppearanceKey, 0},
+    });
+}
+
+void QvrDocumentController::init() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    // 1. Appearance, and following its default from now on.
+    if (!defaults.hasStoredValue(AppAppearanceKey))
+        defaults.setInteger(AppAppearanceKey, 0);
+    setAppAppearance(defaults.integerForKey(AppAppearanceKey));
+    connect(&defaults, &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == AppAppearanceKey)
+            setAppAppearance(UserDefaults::standardUserDefaults().integerForKey(AppAppearanceKey));
+    });
+    // 2. The cloud shape and the observers.
+    initCloudShapePoints();
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        MainWindowWillCloseNotification, nullptr, [this](const Notification &) { mainWindowWillClose(); },
+        this);
+    center.addObserver(
+        AfterChangingMindMapNotification, nullptr,
+        [this](const Notification &note) {
+            for (QV1EditorDocument *document : std::as_const(m_documents)) {
+                if (document == note.object)
+                    currentMindMapChanged(document);
+            }
+        },
+        this);
+    // 3. Markdown, the navigation history, the shared stores, the local store.
+    MarkdownSpanParser::initMarkdownSupport();
+    RecentHistoryList::instance().loadNavigationHistory(historyFileName());
+    m_services->prepareSharedStores();
+    StyleManager::styleManager()->loadStyleSheetOrder();
+    m_services->openLocalStore();
+    // 4. The defaults, the feedback centre, the providers and the templates.
+    registerDefaults();
+    FeedbackCenter::feedbackCenter().setDelegate(this);
+    m_services->initializeClouds();
+    m_services->initializeTemplates();
+}
+
+void QvrDocumentController::applicationWillFinishLaunching() {
+    // Window restoration is not offered; the menus belong to the editor windows.
+}
+
+void QvrDocumentController::applicationDidFinishLaunching() {
+    verifySingletonDocumentVisible();
+    if (!m_cloudSessionsInitiated) {
+        m_cloudSessionsInitiated = true;
+        m_services->initiateCloudSessions();
+    }
+    checkInitialState();
+    reportRecoveredMaps();
+    for (const QuorvixError &error : std::exchange(m_launchOpenErrors, {}))
+        m_singletonDocument->presentError(error);
+}
+
+void QvrDocumentController::checkInitialState() {
+    QV1EditorDocument *editor = m_singletonDocument;
+    if (!editor)
+        return;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString providerId = defaults.stringForKey(ReopenProviderIdKey);
+    const QString mindMapId = defaults.stringForKey(ReopenMindMapIdKey);
+    if (!providerId.isEmpty() && !mindMapId.isEmpty()) {
+        editor->asyncOpenMindMap(providerId, mindMapId, QVariant());
+        return;
+    }
+    if (m_services->localStoreMapCount() > 0)
+        return;
+    const QString guid = m_services->importGettingStartedMindMap();
+    if (!guid.isEmpty() && openLocalMindMapOnGuid(guid))
+        return;
+    if (editor->windowHost())
+        editor->windowHost()->newDocument();
+}
+
+void QvrDocumentController::reportRecoveredMaps() {
+    const QStringList paths = MapRecoveryFiles::takePendingRecoveryFiles();
+    if (paths.isEmpty() || !m_singletonDocument)
+        return;
+    FeedbackCenter::feedbackCenter().addItemWithTitle(
+        localizedString(QStringLiteral("recovery_report_title")), paths.join(QLatin1Char('\n')), 1);
+    m_singletonDocument->presentError(QuorvixErrorWithDetails(
+        RecoveryFileWriteError, localizedString(QStringLiteral("recovery_report_title")),
+        localizedString(QStringLiteral("recovery_report_message")).arg(paths.join(QLatin1Char('\n')))));
+}
+
+QString QvrDocumentController::historyFileName() const {
+    const QString folder = m_services->appSupportDirectory();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("navigation-history.bin"));
+}
+
+QString QvrDocumentController::recoveryDirectory() const {
+    return m_services->recoveryDirectory();
+}
+
+void QvrDocumentController::currentMindMapChanged(QV1EditorDocument *document) {
+    if (document != m_singletonDocument)
+        return;
+    emit mainEditorMapChanged();
+}
+
+// ---- appearance --------------------------------------------------------------------
+
+void QvrDocumentController::setAppAppearance(qint64 appearance) {
+    appearance = std::clamp<qint64>(appearance, 0, 2);
+    if (appearance == m_appAppearance)
+        return;
+    m_appAppearance = appearance;
+    applyAppearancePalette();
+}
+
+void QvrDocumentController::applyAppearancePalette() {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    platformPalette(); // remembers the platform's palette before the first change
+    if (m_appAppearance == 2)
+        QApplication::setPalette(darkPalette());
+    else if (m_appAppearance == 1)
+        QApplication::setPalette(lightPalette());
+    else
+        QApplication::setPalette(platformPalette());
+    if (StyleManager *manager = StyleManager::styleManager())
+        manager->options()->updateUsingDarkMode();
+}
+
+// ---- documents ---------------------------------------------------------------------
+
+void QvrDocumentController::addDocument(QV1EditorDocument *document) {
+    if (!document || m_documents.contains(document))
+        return;
+    document->setParent(this);
+    m_documents.append(document);
+}
+
+void QvrDocumentController::removeDocument(QV1EditorDocument *document) {
+    if (!m_documents.removeOne(document))
+        return;
+    if (document == m_singletonDocument)
+        m_singletonDocument = nullptr;
+    document->deleteLater();
+}
+
+QV1EditorDocument *QvrDocumentController::verifySingletonDocumentVisible() {
+    if (m_singletonDocument)
+        return m_singletonDocument;
+    auto *document = new QV1EditorDocument(this);
+    m_singletonDocument = document;
+    addDocument(document);
+    // The main editor comes first in the application's order of documents.
+    m_documents.move(m_documents.indexOf(document), 0);
+    connect(document, &QV1EditorDocument::mindMapSwitched, this, [this, document] {
+        if (document == m_singletonDocument)
+            emit mainEditorMapChanged();
+    });
+    document->makeWindowControllers();
+    document->showWindows();
+    return document;
+}
+
+bool QvrDocumentController::openLocalMindMapOnGuid(const QString &guid) {
+    const auto local = MindMapProviders::localProvider();
+    if (!local || !m_services->localStoreKnowsGuid(guid))
+        return false;
+    QV1EditorDocument *editor = verifySingletonDocumentVisible();
+    editor->openStorage(local.get(), guid, QVariant());
+    return true;
+}
+
+QV1EditorDocument *QvrDocumentController::openInAssistantEditor(MindMapProvider *provider,
+                                                                const QString &storageId) {
+    auto *document = new QV1EditorDocument(this);
+    document->setIsAssistantEditor(true);
+    addDocument(document);
+    document->makeWindowControllers();
+    document->showWindows();
+    document->openStorage(provider, storageId, QVariant());
+    return document;
+}
+
+std::shared_ptr<MindMapStorage> QvrDocumentController::produceStorage(MindMapProvider *provider,
+                                                                      const QString &storageId) {
+    if (!provider || storageId.isNull())
+        return nullptr;
+    const QUrl source = provider->getSourceFileURL(storageId);
+    if (source.isEmpty() || (source.isLocalFile() && !QFileInfo::exists(source.toLocalFile())))
+        return nullptr;
+    return provider->createStorage(storageId);
+}
+
+bool QvrDocumentController::isLocalMindMapFile(const QString &path) const {
+    const QString store = m_services->localStoreDirectory();
+    if (store.isEmpty() || path.isEmpty())
+        return false;
+    return QFileInfo(path).absolutePath() == QDir::cleanPath(store);
+}
+
+EditorWindowHost *QvrDocumentController::makeWindowHost(QV1EditorDocument *document) {
+    if (m_windowHostFactory)
+        return m_windowHostFactory(document);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    return new HostEditorWindow(document);
+}
+
+// ---- feedback ------------------------------------------------------------------------
+
+void QvrDocumentController::startProgress(double progress, const QString &title) {
+    if (m_singletonDocument && m_singletonDocument->windowHost())
+        m_singletonDocument->windowHost()->startProgress(progress, title);
+}
+
+void QvrDocumentController::progress(double progress, const QString &title) {
+    if (m_singletonDocument && m_singletonDocument->windowHost())
+        m_singletonDocument->windowHost()->progress(progress, title);
+}
+
+void QvrDocumentController::endProgress() {
+    if (m_singletonDocument && m_singletonDocument->windowHost())
+        m_singletonDocument->windowHost()->endProgress();
+}
+
+EditorWindowHost *QvrDocumentController::activeWindowHost() const {
+    QWidget *active = QApplication::activeWindow();
+    for (QV1EditorDocument *document : m_documents) {
+        if (active && document->windowHost() && document->editorWindow() == active)
+            return document->windowHost();
+    }
+    return m_singletonDocument ? m_singletonDocument->windowHost() : nullptr;
+}
+
+void QvrDocumentController::showEditorNotification(const std::shared_ptr<FeedbackItem> &item,
+                                                   double duration) {
+    if (EditorWindowHost *host = activeWindowHost())
+        host->showEditorNotification(item, duration);
+}
+
+} // namespace quorvix

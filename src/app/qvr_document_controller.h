@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include "model/feedback_progress_delegate.h"
+#include "platform/quorvix_error.h"
+#include "store/termination_process.h"
+
+namespace quorvix {
+
+class EditorWindowHost;
+class MindMapProvider;
+class MindMapStorage;
+class QV1EditorDocument;
+class ShellServices;
+class TerminationWindowController;
+
+// The application's document controller: it prepares the process, owns the
+// editor documents (the one main editor and any assistant editors), reopens
+// the map of the last run, routes files handed to the application, shows the
+// feedback centre's notifications and progress in the editor windows, and
+// owns the quit sequence. One instance per process, made by the application
+// entry; everything runs on the main thread.
+class QvrDocumentController : public QObject,
+                              public FeedbackProgressDelegate,
+                              public TerminationProcessDelegate {
+    Q_OBJECT
+public:
+    enum class TerminateReply { Cancel = 0, TerminateNow = 1 };
+    using WindowHostFactory = std::function<EditorWindowHost *(QV1EditorDocument *document)>;
+    using TerminateHandler = std::function<void()>;
+
+    static const QString ReopenProviderIdKey; // "docctrl.reopen.provider.id"
+    static const QString ReopenMindMapIdKey;  // "docctrl.reopen.mindmap.id"
+    static const QString CleanupCounterKey;   // "nextLocalImagesCleanup"
+    static constexpr int CleanupEveryQuits = 10;
+
+    explicit QvrDocumentController(std::shared_ptr<ShellServices> services, QObject *parent = nullptr);
+    ~QvrDocumentController() override;
+
+    // The controller of the process, or null before one exists.
+    static QvrDocumentController *sharedDocumentController();
+
+    // ---- start-up ----
+    // Initialisation: appearance, history, shared stores, the local store,
+    // defaults, the feedback delegate, clouds and templates.
+    void init();
+    void applicationWillFinishLaunching();
+    // The main editor and its window exist from here; the last map reopens.
+    void applicationDidFinishLaunching();
+    static void registerDefaults();
+    void checkInitialState();
+    QString historyFileName() const;
+    QString recoveryDirectory() const;
+    ShellServices &services() const { return *m_services; }
+
+    // ---- appearance: 0 the platform's, 1 light, 2 dark ----
+    void setAppAppearance(qint64 appearance);
+    qint64 appAppearance() const { return m_appAppearance; }
+
+    // ---- documents ----
+    QList<QV1EditorDocument *> editorDocuments() const { return m_documents; }
+    QV1EditorDocument *singletonDocument() const { return m_singletonDocument; }
+    void addDocument(QV1EditorDocument *document);
+    // Forgets the document and deletes it once control is back in the event loop.
+    void removeDocument(QV1EditorDocument *document);
+    // The main editor, made with its window when there is none.
+    QV1EditorDocument *verifySingletonDocumentVisible();
+    bool openLocalMindMapOnGuid(const QString &guid);
+    QV1EditorDocument *openInAssistantEditor(MindMapProvider *provider, const QString &storageId);
+    // The one place where editors obtain storages: null for a missing
+    // provider, id or source file.
+    std::shared_ptr<MindMapStorage> produceStorage(MindMapProvider *provider, const QString &storageId);
+    bool isLocalMindMapFile(const QString &path) const;
+    // Editor windows: widgets by default; tests give recording ones.
+    void setWindowHostFactory(WindowHostFactory factory) { m_windowHostFactory = std::move(factory); }
+    EditorWindowHost *makeWindowHost(QV1EditorDocument *document);
+
+    // ---- files and URLs handed to the application ----
+    // A file from the command line or from a later process. Failures are presented.
+    void openDocumentWithContentsOfURL(const QUrl &url);
+    QV1EditorDocument *handleOpenDocumentWithContentsOfURL(const QUrl &url, QuorvixError *error);
+    bool importDocumentWithContentsOfURL(const QUrl &url, QuorvixError *error);
+    // A URL event: only a registered sign-in redirect is accepted.
+    void handleUrlEvent(const QUrl &url);
+    // A later start without files: the windows come to the front.
+    void applicationShouldHandleReopen();
+    void receiveWakeNote();
+
+    // ---- feedback centre delegate ----
+    void startProgress(double progress, const QString &title) override;
+    void progress(double progress, const QString &title) override;
+    void endProgress() override;
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double duration) override;
+
+    // ---- quitting ----
+    // The one way the application quits: Quit, closing the main window, the
+    // session's commit request and SIGTERM all come here.
+    void requestQuit();
+    TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    // Ends the process now, leaving the processes that still run ("Quit anyway").
+    void quitAnyway();
+    void mainWindowWillClose();
+    void terminateSingletonDocument();
+    std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess();
+    // Saves every open editor for the quit; a map that cannot be saved goes to a recovery file.
+    void commitAllEditorsForQuit();
+    void terminationProcessActionChanged(TerminationProcess *process) override;
+    void terminationProcessCompleted(TerminationProcess *process) override;
+    bool isTerminated() const { return m_terminated; }
+    bool isShuttingDown() const { return m_terminationProcesses != nullptr; }
+    const QList<std::shared_ptr<TerminationProcess>> *terminationProcesses() const {
+        return m_terminationProcesses.get();
+    }
+    TerminationWindowController *terminationWindow() const;
+    // What ends the process once the quit sequence allows it (QCoreApplication::exit by default).
+    void setTerminateHandler(TerminateHandler handler) { m_terminateHandler = std::move(handler); }
+
+signals:
+    // The main editor now shows another map (or none).
+    void mainEditorMapChanged();
+
+private:
+    void currentMindMapChanged(QV1EditorDocument *document);
+    // applicationWillTerminate(), then the process ends (once).
+    void terminate();
+    void reportRecoveredMaps();
+    void applyAppearancePalette();
+    EditorWindowHost *activeWindowHost() const;
+
+    std::shared_ptr<ShellServices> m_services;
+    QV1EditorDocument *m_singletonDocument = nullptr;
+    QList<QV1EditorDocument *> m_documents; // owned, main editor first
+    bool m_cloudSessionsInitiated = false;
+    QList<QuorvixError> m_launchOpenErrors; // files of the command line that did not open
+    std::unique_ptr<QList<std::shared_ptr<TerminationProcess>>> m_terminationProcesses;
+    QPointer<TerminationWindowController> m_terminationWindow;
+    bool m_terminated = false;
+    bool m_willTerminateDone = false;
+    bool m_quitting = false;
+    bool m_terminateCalled = false;
+    qint64 m_appAppearance = 0;
+    WindowHostFactory m_windowHostFactory;
+    TerminateHandler m_terminateHandler;
+};
+
+} // namespace quorvix

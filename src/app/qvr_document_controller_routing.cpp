@@ -1,0 +1,131 @@
+// Files and URLs handed to the application: from the command line while it
+// starts, and from later processes while it runs.
+#include "app/qvr_document_controller.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include "app/qv1_editor_document.h"
+#include "app/shell_services.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/mind_map_provider.h"
+#include "store/mind_map_providers.h"
+
+namespace quorvix {
+
+namespace {
+
+const QString MapMimeType = QStringLiteral("application/x-quorvix-mindmap");
+
+// Only the exact lower-case extension names a map file for the routing;
+// "MAP.QVRX" goes to the importer.
+bool hasMapExtension(const QUrl &url) {
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).suffix() == QLatin1String("qvrx");
+}
+
+bool isMapFileType(const QString &path) {
+    if (QFileInfo(path).suffix() == QLatin1String("qvrx"))
+        return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    return type.isValid() && type.inherits(MapMimeType);
+}
+
+QString filesProviderId() {
+    return providerIdForType(ProviderType::Files);
+}
+
+} // namespace
+
+void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
+    if (!m_singletonDocument && hasMapExtension(url) && !isLocalMindMapFile(url.toLocalFile())) {
+        // Still starting: the file becomes the map the main editor reopens. A
+        // file that cannot be opened leaves the keys as they were and is
+        // reported once the window is there.
+        QuorvixError error;
+        const QString id = m_services->openFileWithFilesProvider(url.toLocalFile(), &error);
+        if (id.isEmpty()) {
+            m_launchOpenErrors.append(error);
+            return;
+        }
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        defaults.setString(ReopenProviderIdKey, filesProviderId());
+        defaults.setString(ReopenMindMapIdKey, id);
+        return;
+    }
+    QuorvixError error;
+    if (!handleOpenDocumentWithContentsOfURL(url, &error) && !error.isNull()) {
+        if (QV1EditorDocument *editor = verifySingletonDocumentVisible())
+            editor->presentError(error);
+    }
+}
+
+QV1EditorDocument *QvrDocumentController::handleOpenDocumentWithContentsOfURL(const QUrl &url,
+                                                                              QuorvixError *error) {
+    if (!m_singletonDocument)
+        return nullptr;
+    const QString path = url.toLocalFile();
+    if (!url.isLocalFile() || !QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
+        setError(error,
+                 QuorvixErrorWithDetails(OpenFromDesktopError,
+                                         localizedString(QStringLiteral("open_from_finder_error_title")),
+                                         localizedString(QStringLiteral("open_file_missing_message"))
+                                             .arg(url.toDisplayString(QUrl::PreferLocalFile))));
+        return nullptr;
+    }
+    if (isMapFileType(path) && isLocalMindMapFile(path)) {
+        const QString guid = QFileInfo(path).completeBaseName();
+        if (m_services->localStoreKnowsGuid(guid) && openLocalMindMapOnGuid(guid))
+            return verifySingletonDocumentVisible();
+        setError(error,
+                 QuorvixErrorWithDetails(OpenFromDesktopError,
+                                         localizedString(QStringLiteral("open_from_finder_error_title")),
+                                         localizedString(QStringLiteral("open_from_finder_error_message"))));
+        return nullptr;
+    }
+    if (hasMapExtension(url)) {
+        const QString id = m_services->openFileWithFilesProvider(path, error);
+        if (id.isNull())
+            return nullptr;
+        const auto provider = MindMapProviders::instance().getProviderByType(ProviderType::Files);
+        if (!provider)
+            return nullptr;
+        return openInAssistantEditor(provider.get(), id);
+    }
+    if (!importDocumentWithContentsOfURL(url, error))
+        return nullptr;
+    return verifySingletonDocumentVisible();
+}
+
+bool QvrDocumentController::importDocumentWithContentsOfURL(const QUrl &url, QuorvixError *error) {
+    const QString guid = m_services->importDocument(url.toLocalFile(), error);
+    if (guid.isEmpty())
+        return false;
+    openLocalMindMapOnGuid(guid);
+    return true;
+}
+
+void QvrDocumentController::handleUrlEvent(const QUrl &url) {
+    // Only the sign-in's own redirect is taken; any other address is dropped
+    // without a trace (it may carry an authorisation code).
+    if (!url.isValid())
+        return;
+    for (const QUrl &redirect : m_services->registeredRedirectUrls()) {
+        if (redirect.isValid() && url.scheme() == redirect.scheme() && url.host() == redirect.host() &&
+            url.port() == redirect.port() && url.path() == redirect.path() && url.userInfo().isEmpty()) {
+            m_services->handleAuthorizationUrl(url);
+            return;
+        }
+    }
+}
+
+void QvrDocumentController::applicationShouldHandleReopen() {
+    if (m_singletonDocument)
+        m_singletonDocument->showWindows();
+}
+
+void QvrDocumentController::receiveWakeNote() {
+    m_services->systemDidWake();
+}
+
+} // namespace quorvix

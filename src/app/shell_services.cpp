@@ -1,0 +1,65 @@
+#include "app/shell_services.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include "model/custom_image_store.h"
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+QString ShellServices::dataRootDirectory() const {
+    // The same root the local store uses: $QUORVIX_DATA_ROOT when it is an
+    // absolute path, else "Quorvix" in the user's data folder.
+    const QString overridden = qEnvironmentVariable("QUORVIX_DATA_ROOT");
+    if (!overridden.isEmpty())
+        return QDir::isAbsolutePath(overridden) ? QDir::cleanPath(overridden) : QString();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        return QString();
+    return QDir(data).filePath(QStringLiteral("Quorvix"));
+}
+
+namespace {
+
+QString subFolder(const QString &root, const QString &name) {
+    if (root.isEmpty())
+        return QString();
+    const QString path = QDir(root).filePath(name);
+    return QDir().mkpath(path) ? path : QString();
+}
+
+} // namespace
+
+QString ShellServices::appSupportDirectory() const {
+    return subFolder(dataRootDirectory(), QStringLiteral("AppSupport"));
+}
+
+QString ShellServices::recoveryDirectory() const {
+    return subFolder(dataRootDirectory(), QStringLiteral("Recovered Maps"));
+}
+
+void ShellServices::prepareSharedStores() {
+    // The picture stores in the map library's folder, where the local store keeps them.
+    const QString root = dataRootDirectory();
+    if (root.isEmpty())
+        return;
+    const QString library = QDir(root).filePath(QStringLiteral("Mind Maps"));
+    CustomImageStore::initLocalImageStore(subFolder(library, QStringLiteral("Images")));
+    CustomImageStore::initCustomIconStore(subFolder(library, QStringLiteral("Custom Icons")));
+    CustomImageStore::initClipboardImageStore(subFolder(library, QStringLiteral("Clipboard")));
+}
+
+QString ShellServices::openFileWithFilesProvider(const QString &path, QuorvixError *error) {
+    setLocalizedError(error, FileOpeningUnavailableError, "open_file_unavailable_error", path,
+                      localizedString(QStringLiteral("open_file_unavailable_reason")));
+    return QString();
+}
+
+QString ShellServices::importDocument(const QString &path, QuorvixError *error) {
+    setLocalizedError(error, FileOpeningUnavailableError, "open_file_unavailable_error", path,
+                      localizedString(QStringLiteral("import_file_unavailable_reason")));
+    return QString();
+}
+
+} // namespace quorvix

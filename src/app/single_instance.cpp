@@ -1,0 +1,168 @@
+#include "app/single_instance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvix {
+
+namespace {
+
+constexpr quint32 MessageMagic = 0x5156494e; // "QVIN"
+constexpr quint32 MessageVersion = 1;
+constexpr char Acknowledgement = 'A';
+
+// Whether the folder is a real directory (not a link) of this user with no
+// access for anybody else.
+bool isPrivateDirectory(const QString &path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
+}
+
+// Whether the process at the other end of the socket runs as this user.
+bool peerIsSameUser(QLocalSocket *socket) {
+    struct ucred credentials {};
+    socklen_t size = sizeof(credentials);
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
+
+SingleInstance::~SingleInstance() {
+    if (m_server)
+        m_server->close();
+    if (m_lock)
+        m_lock->unlock();
+}
+
+QString SingleInstance::privateDirectory() const {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty() || !isPrivateDirectory(runtime))
+        return QString();
+    const QString path = QDir(runtime).filePath(m_name);
+    if (!QFileInfo::exists(path))
+        ::mkdir(QFile::encodeName(path).constData(), 0700);
+    return isPrivateDirectory(path) ? path : QString();
+}
+
+SingleInstance::Role SingleInstance::claim() {
+    const QString folder = privateDirectory();
+    if (folder.isEmpty())
+        return Role::Unavailable;
+    m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(m_name + QStringLiteral(".lock")));
+    // Held for the whole run: only a dead holder makes it stale, never its age.
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        return Role::Secondary;
+    }
+    const QString socketPath = QDir(folder).filePath(m_name + QStringLiteral(".socket"));
+    QLocalServer::removeServer(socketPath); // left by a process that died
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(socketPath))
+        return Role::Primary; // runs on its own; later starts find the lock and fail to hand over
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            if (!peerIsSameUser(socket)) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readClient(socket); });
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            readClient(socket);
+        }
+    });
+    return Role::Primary;
+}
+
+void SingleInstance::readClient(QLocalSocket *socket) {
+    // One message: magic, version, byte count, then the arguments.
+    if (socket->bytesAvailable() < qint64(3 * sizeof(quint32)))
+        return;
+    QByteArray header = socket->peek(3 * sizeof(quint32));
+    QDataStream headerStream(header);
+    quint32 magic = 0, version = 0, size = 0;
+    headerStream >> magic >> version >> size;
+    if (magic != MessageMagic || version != MessageVersion || size > MaxMessageBytes) {
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < qint64(3 * sizeof(quint32) + size))
+        return;
+    socket->read(3 * sizeof(quint32));
+    const QByteArray body = socket->read(size);
+    QDataStream in(body);
+    quint32 count = 0;
+    in >> count;
+    QStringList arguments;
+    for (quint32 i = 0; i < count && i < quint32(MaxArguments); ++i) {
+        QByteArray utf8;
+        in >> utf8;
+        if (in.status() != QDataStream::Ok)
+            break;
+        arguments << QString::fromUtf8(utf8);
+    }
+    socket->write(&Acknowledgement, 1);
+    socket->flush();
+    if (in.status() == QDataStream::Ok)
+        emit argumentsReceived(arguments);
+}
+
+bool SingleInstance::sendToPrimary(const QStringList &arguments, int timeoutMs) {
+    const QString folder = privateDirectory();
+    if (folder.isEmpty())
+        return false;
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out << quint32(std::min<qsizetype>(arguments.size(), MaxArguments));
+        for (qsizetype i = 0; i < arguments.size() && i < MaxArguments; ++i)
+            out << arguments[i].toUtf8();
+    }
+    if (body.size() > MaxMessageBytes)
+        return false;
+    QByteArray message;
+    {
+        QDataStream out(&message, QIODevice::WriteOnly);
+        out << MessageMagic << MessageVersion << quint32(body.size());
+    }
+    message += body;
+
+    const QString socketPath = QDir(folder).filePath(m_name + QStringLiteral(".socket"));
+    QElapsedTimer clock;
+    clock.start();
+    // The primary may still be starting: try again until the time is up.
+    while (clock.elapsed() < timeoutMs) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(500)) {
+            socket.write(message);
+            if (socket.waitForBytesWritten(2000) &&
+                (socket.bytesAvailable() > 0 ||
+                 socket.waitForReadyRead(std::max<int>(500, timeoutMs - clock.elapsed()))))
+                return socket.read(1) == QByteArray(1, Acknowledgement);
+            return false;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+} // namespace quorvix

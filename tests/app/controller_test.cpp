@@ -1,0 +1,296 @@
+#include "app_fixture.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "app/app_notifications.h"
+#include "app/map_recovery_files.h"
+#include "app/termination_window_controller.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "model/mind_map_format.h"
+#include "platform/notification_center.h"
+#include "store/termination_process.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+using ControllerTest = AppFixture;
+using Reply = QvrDocumentController::TerminateReply;
+
+UserDefaults &defaults() {
+    return UserDefaults::standardUserDefaults();
+}
+
+} // namespace
+
+TEST_F(ControllerTest, QuittingSavesTheMapsAndWritesTheReopenKeys) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *main = newEditor();
+    main->openStorage(local(), "A", QVariant());
+    edit(main, "Alpha at quit");
+    QV1EditorDocument *assistant = newEditor(true);
+    local()->addMap("B", "Beta");
+    assistant->openStorage(local(), "B", QVariant());
+    edit(assistant, "Beta at quit");
+
+    controller->requestQuit();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(local()->storedThemeText("A"), "Alpha at quit");
+    EXPECT_EQ(local()->storedThemeText("B"), "Beta at quit");
+    EXPECT_EQ(defaults().stringForKey(QvrDocumentController::ReopenProviderIdKey), "Local");
+    EXPECT_EQ(defaults().stringForKey(QvrDocumentController::ReopenMindMapIdKey), "A");
+    EXPECT_EQ(controller->singletonDocument(), nullptr);
+    // Wound down: nothing is written any more.
+    edit(assistant, "after the quit");
+    EXPECT_TRUE(assistant->commitEditor());
+    EXPECT_EQ(local()->storedThemeText("B"), "Beta at quit");
+}
+
+TEST_F(ControllerTest, QuittingWithNoMapShownRemovesTheReopenKeys) {
+    defaults().setString(QvrDocumentController::ReopenProviderIdKey, "Local");
+    defaults().setString(QvrDocumentController::ReopenMindMapIdKey, "old");
+    newEditor();
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::TerminateNow);
+    EXPECT_FALSE(defaults().hasStoredValue(QvrDocumentController::ReopenProviderIdKey));
+    EXPECT_FALSE(defaults().hasStoredValue(QvrDocumentController::ReopenMindMapIdKey));
+}
+
+TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtTheNextStart) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *main = newEditor();
+    main->openStorage(local(), "A", QVariant());
+    edit(main, "Alpha unsaved");
+    local()->failCommits = true;
+    controller->requestQuit();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(local()->storedThemeText("A"), "Alpha");
+
+    const QStringList pending = defaults().stringListForKey(MapRecoveryFiles::PendingFilesKey);
+    ASSERT_EQ(pending.size(), 1);
+    QvrxArchiveReader reader(pending.first());
+    MindMap map;
+    ASSERT_TRUE(map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
+    EXPECT_EQ(map.mainCentralTheme()->text(), "Alpha unsaved");
+    if (toolAvailable("xmllint")) {
+        EXPECT_EQ(runTool("xmllint", {"--noout", "-"}, reader.extractMindMapDocument()).exitCode, 0);
+    }
+
+    // The next run reports the copy in its main window, once.
+    controller.reset();
+    hosts.clear();
+    controller = std::make_unique<QvrDocumentController>(services);
+    controller->setWindowHostFactory([this](QV1EditorDocument *) {
+        auto *host = new RecordingWindowHost;
+        hosts << host;
+        return host;
+    });
+    controller->init();
+    controller->applicationDidFinishLaunching();
+    ASSERT_EQ(hosts.size(), 1);
+    ASSERT_EQ(hosts.first()->errors.size(), 1);
+    EXPECT_TRUE(hosts.first()->errors.first().failureReason.contains(pending.first()));
+    EXPECT_FALSE(defaults().hasStoredValue(MapRecoveryFiles::PendingFilesKey));
+}
+
+TEST_F(ControllerTest, EveryTenthQuitCleansUpLocalPictures) {
+    QList<int> stored;
+    int runs = 0;
+    for (int quit = 1; quit <= 11; ++quit) {
+        runs += services->cleanupProcessRequests;
+        services->cleanupProcessRequests = 0;
+        controller->createCleanupLocalImagesProcess();
+        stored << int(defaults().integerForKey(QvrDocumentController::CleanupCounterKey));
+    }
+    runs += services->cleanupProcessRequests;
+    EXPECT_EQ(stored, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+    EXPECT_EQ(runs, 1);
+
+    defaults().setInteger(QvrDocumentController::CleanupCounterKey, 15); // any value past 9 cleans up
+    services->cleanupProcessRequests = 0;
+    controller->createCleanupLocalImagesProcess();
+    EXPECT_EQ(services->cleanupProcessRequests, 1);
+    EXPECT_EQ(defaults().integerForKey(QvrDocumentController::CleanupCounterKey), 0);
+
+    defaults().setBool("cleanupLocalImages", false);
+    defaults().setInteger(QvrDocumentController::CleanupCounterKey, 9);
+    controller->createCleanupLocalImagesProcess();
+    EXPECT_EQ(defaults().integerForKey(QvrDocumentController::CleanupCounterKey), 9);
+    EXPECT_EQ(services->cleanupProcessRequests, 1);
+}
+
+TEST_F(ControllerTest, TheWillTerminateNotificationIsPostedOnce) {
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(WillTerminateNotification, nullptr,
+                                                    [&](const Notification &) { ++posted; });
+    QV1EditorDocument *main = newEditor();
+    main->canCloseDocument(); // closing the main editor's window starts the shutdown
+    controller->mainWindowWillClose();
+    QCoreApplication::processEvents(); // the quit that follows the last window
+    controller->requestQuit();
+    controller->applicationWillTerminate();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(ControllerTest, RunningProcessesHoldTheQuitInTheTerminationWindow) {
+    auto upload = std::make_shared<TerminationProcess>("Uploading to Cloud", QImage());
+    services->cloudProcesses = {upload, std::make_shared<TerminationProcess>("Done already", QImage())};
+    services->cloudProcesses.last()->setCompleted();
+    newEditor();
+
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::Cancel);
+    TerminationWindowController *window = controller->terminationWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(controller->isShuttingDown());
+    ASSERT_EQ(window->numberOfRows(), 1);
+    EXPECT_EQ(window->textOfRow(0), "Uploading to Cloud");
+    upload->setAction("plan.qvrx");
+    EXPECT_EQ(window->textOfRow(0), "plan.qvrx");
+
+    // A second quit does not start the processes again.
+    controller->requestQuit();
+    EXPECT_EQ(controller->terminationProcesses()->size(), 1);
+    EXPECT_EQ(terminations, 0);
+
+    upload->setCompleted();
+    EXPECT_EQ(window->numberOfRows(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(ControllerTest, AProcessThatNeverEndsOffersQuitAnywayAfter30Seconds) {
+    services->cloudProcesses = {std::make_shared<TerminationProcess>("Stuck upload", QImage())};
+    newEditor();
+    controller->requestQuit();
+    TerminationWindowController *window = controller->terminationWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isQuitAnywayOffered());
+    EXPECT_EQ(window->quitAnywayTimer().interval(), 30000);
+    EXPECT_TRUE(window->quitAnywayTimer().isActive());
+    window->offerQuitAnyway(); // what the timer calls
+    EXPECT_TRUE(window->isQuitAnywayOffered());
+    emit window->quitAnywayRequested();
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(ControllerTest, StartUpReopensTheLastMapOrImportsTheGettingStartedMap) {
+    struct Case {
+        const char *name;
+        QString reopenProvider, reopenMap;
+        bool storeHasMaps, gettingStarted;
+        QString shownTitle; // empty: nothing shown
+        int newDocumentCalls;
+    } cases[] = {
+        {"reopen keys", "Local", "kept", true, true, "Kept map", 0},
+        {"first run", QString(), QString(), false, true, "Getting Started", 0},
+        {"first run without the getting-started map", QString(), QString(), false, false, QString(), 1},
+        {"maps but no keys", QString(), QString(), true, true, QString(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        hosts.clear();
+        QDir(services->localStoreDirectory()).removeRecursively();
+        QDir().mkpath(services->localStoreDirectory());
+        if (c.storeHasMaps)
+            services->local->addMap("kept", "Kept map");
+        services->provideGettingStarted = c.gettingStarted;
+        defaults().setString(QvrDocumentController::ReopenProviderIdKey, c.reopenProvider);
+        defaults().setString(QvrDocumentController::ReopenMindMapIdKey, c.reopenMap);
+        SetUp();
+        controller->applicationDidFinishLaunching();
+        QV1EditorDocument *main = controller->singletonDocument();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->currentStorage() ? main->title() : QString(), c.shownTitle);
+        EXPECT_EQ(hosts.first()->newDocumentCalls, c.newDocumentCalls);
+    }
+}
+
+TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
+    const QString mapFile = dir.filePath("Trip.qvrx");
+    QFile file(mapFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mapDocumentWithTexts("Trip"));
+    file.close();
+
+    // While starting: the file becomes the map the main editor reopens.
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(mapFile));
+    EXPECT_EQ(defaults().stringForKey(QvrDocumentController::ReopenProviderIdKey), "Files");
+    EXPECT_EQ(defaults().stringForKey(QvrDocumentController::ReopenMindMapIdKey), "Trip");
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *main = controller->singletonDocument();
+    EXPECT_EQ(main->title(), "Trip");
+
+    // While running: a map file opens in a new assistant editor.
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(mapFile));
+    ASSERT_EQ(controller->editorDocuments().size(), 2);
+    QV1EditorDocument *assistant = controller->editorDocuments().last();
+    EXPECT_TRUE(assistant->isAssistantEditor());
+    EXPECT_EQ(assistant->title(), "Trip");
+    EXPECT_TRUE(assistant->forcedReadOnly()); // the main editor writes that map
+
+    // Upper-case extension: not taken for a map file, it goes to the importer.
+    const QString upper = dir.filePath("OUTLINE.QVRX");
+    QFile::copy(mapFile, upper);
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(upper));
+    EXPECT_EQ(services->imported, QStringList({upper}));
+    EXPECT_EQ(main->title(), "OUTLINE.QVRX");
+
+    // A map file of the store's own folder selects that map; an unknown one is an error.
+    local()->addMap("stored", "Stored map");
+    const QString storeFile = QDir(services->localStoreDirectory()).filePath("stored.qvrx");
+    const QString strangerFile = QDir(services->localStoreDirectory()).filePath("stranger.qvrx");
+    QFile::copy(mapFile, storeFile);
+    QFile::copy(mapFile, strangerFile);
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(storeFile));
+    EXPECT_EQ(main->title(), "Stored map");
+    QuorvixError error;
+    EXPECT_EQ(controller->handleOpenDocumentWithContentsOfURL(QUrl::fromLocalFile(strangerFile), &error),
+              nullptr);
+    EXPECT_EQ(error.code, OpenFromDesktopError);
+
+    // A file that is not there.
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.filePath("missing.qvrx")));
+    EXPECT_EQ(hosts.first()->errors.size(), 1);
+}
+
+TEST_F(ControllerTest, OnlyTheRegisteredRedirectReachesTheSignIn) {
+    services->redirects = {QUrl("quorvix-signin://oauth/callback")};
+    const struct {
+        const char *url;
+        bool accepted;
+    } cases[] = {
+        {"quorvix-signin://oauth/callback?code=secret", true},
+        {"quorvix-signin://oauth/callback/../evil?code=x", false},
+        {"quorvix-signin://evil/callback?code=x", false},
+        {"quorvix-signin://user@oauth/callback?code=x", false},
+        {"https://oauth/callback?code=x", false},
+        {"file:///etc/passwd", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        services->authorizations.clear();
+        controller->handleUrlEvent(QUrl(QString::fromLatin1(c.url)));
+        EXPECT_EQ(services->authorizations.size(), c.accepted ? 1 : 0);
+    }
+}
+
+TEST_F(ControllerTest, AppearanceValuesAreClampedAndSetThePalette) {
+    const QColor platformWindow = QApplication::palette().color(QPalette::Window);
+    const struct { qint64 stored, applied; } cases[] = {{5, 2}, {1, 1}, {-1, 0}, {2, 2}, {0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        defaults().setInteger("appAppearance", c.stored);
+        EXPECT_EQ(controller->appAppearance(), c.applied);
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        if (c.applied == 2)
+            EXPECT_LT(window.lightness(), 100);
+        else if (c.applied == 1)
+            EXPECT_GT(window.lightness(), 200);
+        else
+            EXPECT_EQ(window, platformWindow);
+    }
+}

@@ -1,0 +1,358 @@
+#include "app_fixture.h"
+
+#include <QFileInfo>
+
+#include "app/app_notifications.h"
+#include "app/history_menu.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "model/feedback_center.h"
+#include "model/mind_map_format.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "support/test_support.h"
+#include <QAction>
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+using EditorDocumentTest = AppFixture;
+
+int countNotifications(const QString &name, std::function<void()> action) {
+    int count = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        name, nullptr, [&](const Notification &) { ++count; });
+    action();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    return count;
+}
+
+} // namespace
+
+TEST_F(EditorDocumentTest, SwitchingSavesTheEditedMapFirstAndKeepsItsHistory) {
+    local()->addMap("A", "Alpha", {"a1", "a2"});
+    local()->addMap("B", "Beta");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    ASSERT_EQ(editor->title(), "Alpha");
+    EXPECT_FALSE(editor->forcedReadOnly());
+    edit(editor, "Alpha edited");
+    ASSERT_TRUE(editor->isDocumentEdited());
+    MindMapNode *child = theme(editor)->children().last().get();
+    editor->mindMap()->setSelectedElement(child);
+    const QString childGuid = child->guid();
+
+    const int switches = countNotifications(AfterChangingMindMapNotification,
+                                            [&] { editor->openStorage(local(), "B", QVariant()); });
+    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(local()->commitLog, QStringList({"A"})); // A saved before B was shown
+    EXPECT_EQ(local()->storedThemeText("A"), "Alpha edited");
+    EXPECT_EQ(editor->title(), "Beta");
+    EXPECT_FALSE(editor->isDocumentEdited());
+    EXPECT_EQ(idsOf(RecentHistoryList::instance()), QStringList({"A"})); // B is not listed while shown
+    EXPECT_EQ(idsOf(editor->backwardStack()), QStringList({"A"}));
+
+    // Back: A again with its selection; B is not pushed, but it heads the recent list.
+    editor->navigateBackward();
+    EXPECT_EQ(editor->title(), "Alpha edited");
+    EXPECT_EQ(editor->mindMap()->selectedElementGuid(), childGuid);
+    EXPECT_EQ(editor->backwardStack().count(), 0);
+    EXPECT_EQ(idsOf(RecentHistoryList::instance()), QStringList({"B"}));
+    EXPECT_TRUE(editor->canNavigateBackward()); // the recent list still leads to B
+    editor->navigateBackward();
+    EXPECT_EQ(editor->title(), "Beta");
+}
+
+TEST_F(EditorDocumentTest, OpeningTheShownMapOnlyMovesTheSelection) {
+    local()->addMap("A", "Alpha", {"a1"});
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    MindMapStorage *storage = editor->currentStorage();
+    const QString themeGuid = theme(editor)->guid();
+    const QString childGuid = theme(editor)->children().first()->guid();
+    editor->mindMap()->setSelectedElement(theme(editor));
+
+    struct Case {
+        const char *name;
+        QString guid;
+        int pushed;
+    } cases[] = {
+        {"the element already selected, other case",
+         themeGuid.toLower() == themeGuid ? themeGuid.toUpper() : themeGuid.toLower(), 0},
+        {"another element", childGuid, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = editor->backwardStack().count();
+        const int switches = countNotifications(AfterChangingMindMapNotification,
+                                                [&] { editor->openStorage(local(), "A", c.guid); });
+        EXPECT_EQ(switches, 0);
+        EXPECT_EQ(editor->currentStorage(), storage); // not reloaded
+        EXPECT_EQ(editor->backwardStack().count() - before, c.pushed);
+    }
+    EXPECT_EQ(editor->mindMap()->selectedElementGuid(), childGuid);
+}
+
+TEST_F(EditorDocumentTest, AFailedSaveStopsTheSwitchAndKeepsTheMapEdited) {
+    local()->addMap("A", "Alpha");
+    local()->addMap("B", "Beta");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    edit(editor, "Alpha unsaved");
+    local()->failCommits = true;
+
+    editor->openStorage(local(), "B", QVariant());
+    EXPECT_EQ(editor->currentStorage()->id(), "A");
+    EXPECT_TRUE(editor->isDocumentEdited());
+    EXPECT_EQ(theme(editor)->text(), "Alpha unsaved");
+    ASSERT_EQ(hostOf(editor)->errors.size(), 1);
+    EXPECT_EQ(hostOf(editor)->errors.first().description, "The test disk is full");
+    EXPECT_EQ(RecentHistoryList::instance().count(), 0);
+
+    // Closing the map (a null provider) stops the same way.
+    editor->openStorage(nullptr, QString(), QVariant());
+    EXPECT_EQ(editor->currentStorage()->id(), "A");
+
+    local()->failCommits = false;
+    editor->openStorage(local(), "B", QVariant());
+    EXPECT_EQ(editor->title(), "Beta");
+    EXPECT_EQ(local()->storedThemeText("A"), "Alpha unsaved");
+    editor->openStorage(nullptr, QString(), QVariant());
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    EXPECT_EQ(hostOf(editor)->titles.last(), localizedString("editor_no_mindmap_selected"));
+    editor->openStorage(nullptr, QString(), QVariant()); // nothing shown: nothing happens
+}
+
+TEST_F(EditorDocumentTest, AutosaveComesOnTheFirstTickAfter300SecondsFromTheFirstChange) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    EXPECT_TRUE(editor->isAutoSaveTimerActive());
+    const QDateTime start = now;
+    edit(editor, "first");
+    EXPECT_EQ(editor->nextAutoSaveTime(), start.addSecs(300));
+
+    struct Step {
+        const char *name;
+        int secondsAfterStart;
+        bool canvasAllows;
+        const char *edit;
+        int saves;
+    } steps[] = {
+        {"later changes do not postpone it", 200, true, "second", 0},
+        {"exactly at the due time: not yet", 300, true, nullptr, 0},
+        {"due, but the canvas is in an edit", 305, false, nullptr, 0},
+        {"the next tick after the edit", 315, true, nullptr, 1},
+        {"nothing changed since", 900, true, nullptr, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        now = start.addSecs(step.secondsAfterStart);
+        if (step.edit)
+            edit(editor, step.edit);
+        hostOf(editor)->autoSaveAllowed = step.canvasAllows;
+        editor->autoSaveTimerTick();
+        EXPECT_EQ(local()->commitLog.size(), step.saves);
+    }
+    EXPECT_EQ(local()->storedThemeText("A"), "second");
+    EXPECT_TRUE(editor->nextAutoSaveTime().isNull());
+
+    // The preference: off clears the due time, on while edited schedules 300 s from now.
+    edit(editor, "third");
+    UserDefaults::standardUserDefaults().setBool("autoSaveMindMaps", false);
+    EXPECT_TRUE(editor->nextAutoSaveTime().isNull());
+    now = now.addSecs(1000);
+    editor->autoSaveTimerTick();
+    EXPECT_EQ(local()->commitLog.size(), 1);
+    UserDefaults::standardUserDefaults().setBool("autoSaveMindMaps", true);
+    EXPECT_EQ(editor->nextAutoSaveTime(), now.addSecs(300));
+}
+
+TEST_F(EditorDocumentTest, AFailingAutosaveIsShownOnceAndTriedAgainEveryTick) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    edit(editor, "edited");
+    local()->failCommits = true;
+    for (int tick = 1; tick <= 3; ++tick) {
+        now = now.addSecs(310);
+        editor->autoSaveTimerTick();
+    }
+    EXPECT_EQ(hostOf(editor)->errors.size(), 1);
+    EXPECT_TRUE(editor->isDocumentEdited());
+    local()->failCommits = false;
+    editor->autoSaveTimerTick();
+    EXPECT_EQ(local()->commitLog, QStringList({"A"}));
+    EXPECT_FALSE(editor->isDocumentEdited());
+}
+
+TEST_F(EditorDocumentTest, TheWriteLockPassesToTheNextEditorOfTheSameMap) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *first = newEditor();
+    QV1EditorDocument *second = newEditor(true);
+    first->openStorage(local(), "A", QVariant());
+    second->openStorage(local(), "A", QVariant());
+    EXPECT_FALSE(first->forcedReadOnly());
+    EXPECT_TRUE(second->forcedReadOnly());
+    EXPECT_TRUE(hostOf(second)->readOnly);
+    // The read-only editor takes no steps and never becomes edited.
+    edit(second, "ignored");
+    EXPECT_FALSE(second->isDocumentEdited());
+
+    first->openStorage(nullptr, QString(), QVariant());
+    EXPECT_FALSE(second->forcedReadOnly());
+    EXPECT_FALSE(hostOf(second)->readOnly);
+    edit(second, "now writable");
+    EXPECT_TRUE(second->isDocumentEdited());
+
+    // A wound-down editor drops its lock without handing it on.
+    first->openStorage(local(), "A", QVariant());
+    EXPECT_TRUE(first->forcedReadOnly());
+    second->commitEditor();
+    second->setTerminated();
+    second->openStorage(nullptr, QString(), QVariant());
+    EXPECT_TRUE(first->forcedReadOnly());
+}
+
+TEST_F(EditorDocumentTest, AnOutsideChangeKeepsTheEditsInARecoveryFileBeforeReloading) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+
+    // Unedited: reloaded without a word.
+    local()->addMap("A", "Alpha from outside");
+    editor->externallyChanged(editor->currentStorage());
+    EXPECT_EQ(theme(editor)->text(), "Alpha from outside");
+    EXPECT_TRUE(hostOf(editor)->notifications.isEmpty());
+
+    edit(editor, "My edit");
+    local()->addMap("A", "Alpha again from outside");
+    editor->externallyChanged(editor->currentStorage());
+    EXPECT_EQ(theme(editor)->text(), "Alpha again from outside");
+    EXPECT_FALSE(editor->isDocumentEdited());
+    ASSERT_EQ(hostOf(editor)->notifications.size(), 1);
+    const QString message = hostOf(editor)->notifications.first();
+    const QDir recovered(controller->recoveryDirectory());
+    const QStringList copies = recovered.entryList({"*.qvrx"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = recovered.filePath(copies.first());
+    EXPECT_TRUE(message.contains(copy)) << message.toStdString();
+
+    // The copy is a whole map container holding the edit.
+    if (toolAvailable("unzip")) {
+        EXPECT_EQ(runTool("unzip", {"-tq", copy}).exitCode, 0);
+    }
+    QvrxArchiveReader reader(copy);
+    MindMap map;
+    ASSERT_TRUE(map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
+    EXPECT_EQ(map.mainCentralTheme()->text(), "My edit");
+}
+
+TEST_F(EditorDocumentTest, AMapOfAProviderNotReadyOpensWhenItIsUnlessTheUserMovedOn) {
+    auto cloud = std::make_shared<FileTestProvider>(ProviderType::Dropbox, dir.filePath("cloud"));
+    ScopedProvider scope(cloud);
+    cloud->addMap("C", "Cloud map");
+    local()->addMap("A", "Alpha");
+    cloud->initialized = false;
+
+    QV1EditorDocument *editor = newEditor();
+    editor->asyncOpenMindMap("Dropbox", "C", QVariant());
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    ASSERT_TRUE(editor->restorePoint());
+    local()->finishInitialization(); // another provider: ignored
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    cloud->finishInitialization();
+    EXPECT_EQ(editor->title(), "Cloud map");
+    EXPECT_FALSE(editor->restorePoint());
+
+    QV1EditorDocument *other = newEditor();
+    cloud->initialized = false;
+    other->asyncOpenMindMap("Dropbox", "C", QVariant());
+    other->openStorage(local(), "A", QVariant()); // the user opened another map meanwhile
+    cloud->finishInitialization();
+    EXPECT_EQ(other->title(), "Alpha");
+
+    // A map that no longer exists at a synchronous provider: a warning, nothing else.
+    other->asyncOpenMindMap("Local", "gone", QVariant());
+    EXPECT_EQ(other->title(), "Alpha");
+    EXPECT_EQ(hostOf(editor)->notifications.last(), "|" + localizedString("map_list_map_not_found"));
+}
+
+TEST_F(EditorDocumentTest, UnreadableMapFilesLeaveTheEditorEmpty) {
+    QV1EditorDocument *editor = newEditor();
+    // The zip container where the plain map document is expected: no map, no error.
+    QFile zipped(local()->filePath("Z"));
+    ASSERT_TRUE(zipped.open(QIODevice::WriteOnly));
+    zipped.write(QByteArray("PK\x03\x04", 4) + QByteArray(100, '\0'));
+    zipped.close();
+    editor->openStorage(local(), "Z", QVariant());
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    EXPECT_TRUE(hostOf(editor)->errors.isEmpty());
+
+    // A damaged document: no map, the reader's error shown once.
+    QFile damaged(local()->filePath("D"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<quorvix-mindmaps><mindmap");
+    damaged.close();
+    editor->openStorage(local(), "D", QVariant());
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    EXPECT_EQ(hostOf(editor)->errors.size(), 1);
+
+    // A map that does not exist: no storage, nothing shown, nothing said.
+    editor->openStorage(local(), "missing", QVariant());
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    EXPECT_EQ(hostOf(editor)->errors.size(), 1);
+}
+
+TEST_F(EditorDocumentTest, ANewMapGetsItsFirstThemeAndIsSavedLikeAnyChange) {
+    QV1EditorDocument *editor = newEditor();
+    const QString id = local()->createNewMindMapWithReference(nullptr, QString(), QString());
+    editor->openStorage(local(), id, QVariant());
+    ASSERT_EQ(editor->mindMap()->nodes().size(), 1);
+    EXPECT_EQ(theme(editor)->editingState(), 1); // waiting for its first text
+    EXPECT_TRUE(editor->isDocumentEdited());
+    EXPECT_EQ(editor->nextAutoSaveTime(), now.addSecs(300));
+    EXPECT_TRUE(editor->commitEditor());
+    MindMap stored;
+    QFile file(local()->filePath(id));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(stored.readFromData(file.readAll(), QString(), MindMapFormatXml));
+    EXPECT_EQ(stored.nodes().size(), 1);
+}
+
+TEST_F(EditorDocumentTest, AStorageThatGoesAwayUnderEditsLeavesThemInARecoveryFile) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    edit(editor, "Alpha edited");
+    int switches = 0;
+    NotificationCenter::defaultCenter().addObserver(AfterChangingMindMapNotification, editor,
+                                                    [&](const Notification &) { ++switches; });
+    editor->currentStorage()->dispose(); // the provider drops it (an account removed, say)
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    EXPECT_EQ(switches, 1);
+    const QStringList copies = QDir(controller->recoveryDirectory()).entryList({"*.qvrx"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    ASSERT_EQ(hostOf(editor)->notifications.size(), 1);
+    EXPECT_TRUE(hostOf(editor)->notifications.first().contains(copies.first()));
+}
+
+TEST_F(EditorDocumentTest, TheBackMenuListsTheRecentMapsThatStillExist) {
+    local()->addMap("A", "Alpha");
+    local()->addMap("B", "Beta");
+    local()->addMap("C", "Gamma");
+    QV1EditorDocument *editor = newEditor();
+    for (const char *id : {"A", "B", "C"})
+        editor->openStorage(local(), id, QVariant());
+    QFile::remove(local()->filePath("A")); // gone meanwhile
+    HistoryMenu menu(editor);
+    menu.menuNeedsUpdate();
+    QStringList titles;
+    for (QAction *action : menu.actions())
+        titles << action->text();
+    EXPECT_EQ(titles, QStringList({"Beta"}));
+    EXPECT_EQ(idsOf(RecentHistoryList::instance()), QStringList({"B"}));
+    menu.menuItemClicked(menu.actions().first());
+    EXPECT_EQ(editor->title(), "Beta");
+}

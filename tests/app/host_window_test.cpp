@@ -1,0 +1,161 @@
+// The editor window with real widgets: undo follows the keyboard focus, the
+// status line shows notifications for their time, the read-only lock shows.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/host_editor_window.h"
+#include "app/map_canvas_slot.h"
+#include "app_fixture.h"
+#include "model/feedback_center.h"
+#include "model/mind_map_listeners.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+// An outliner stand-in: a tree view that is the map's hierarchy listener.
+class OutlinerStandIn : public QTreeWidget, public HierarchyListener {
+public:
+    bool isFocused() const override { return hasFocus(); }
+};
+
+struct HostWindowTest : AppFixture {
+    HostEditorWindow *window = nullptr;
+    QV1EditorDocument *editor = nullptr;
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        controller->setWindowHostFactory(nullptr); // real windows
+        local()->addMap("A", "Alpha", {"one", "two"});
+        editor = controller->verifySingletonDocumentVisible();
+        window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
+        ASSERT_NE(window, nullptr);
+        editor->openStorage(local(), "A", QVariant());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QApplication::setActiveWindow(window);
+    }
+    void focus(QWidget *widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5));
+        QApplication::processEvents();
+        ASSERT_TRUE(widget->hasFocus());
+    }
+};
+
+} // namespace
+
+TEST_F(HostWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) {
+    auto *search = new QLineEdit;
+    auto *outliner = new OutlinerStandIn;
+    auto *dock = new QDockWidget;
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(search);
+    layout->addWidget(outliner);
+    dock->setWidget(panel);
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    editor->mindMap()->setHierarchyListener(outliner);
+    QApplication::processEvents();
+
+    // Canvas focused, no step yet: disabled.
+    focus(window->canvas());
+    window->updateActions();
+    EXPECT_FALSE(window->undoAction()->isEnabled());
+
+    editor->mindMap()->setSelectedElement(editor->mindMap()->mainCentralTheme());
+    editor->mindMap()->addChildNode();
+    QApplication::processEvents();
+    ASSERT_EQ(editor->mindMap()->nodes().size(), 4);
+    EXPECT_TRUE(window->undoAction()->isEnabled());
+
+    // The search field has the focus: the map's step is not offered, and its Ctrl+Z is the field's own.
+    focus(search);
+    EXPECT_FALSE(window->undoAction()->isEnabled());
+    QTest::keyClicks(search, "plan");
+    QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
+
+    // The outliner: offered, and the focus stays there after the undo.
+    focus(outliner);
+    EXPECT_TRUE(window->undoAction()->isEnabled());
+    QTest::keyClick(outliner, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->mindMap()->nodes().size(), 3);
+    EXPECT_TRUE(outliner->hasFocus());
+    EXPECT_TRUE(window->redoAction()->isEnabled());
+
+    // The canvas: redo from the keyboard.
+    focus(window->canvas());
+    ASSERT_TRUE(window->redoAction()->isEnabled());
+    QTest::keyClick(window->canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
+    EXPECT_TRUE(window->canvas()->hasFocus());
+    editor->mindMap()->setHierarchyListener(nullptr);
+}
+
+TEST_F(HostWindowTest, TheStatusLineShowsNotificationsForTheirTimeAndTheLock) {
+    FeedbackCenter::feedbackCenter().showEditorNotification("Saved", "All maps are safe", 0, 0.6);
+    EXPECT_TRUE(window->notificationLabel()->text().contains("All maps are safe"));
+    QTest::qWait(900);
+    EXPECT_TRUE(window->notificationLabel()->text().isEmpty());
+
+    // A second editor of the same map is read-only and says so.
+    QV1EditorDocument *second = controller->openInAssistantEditor(local(), "A");
+    auto *secondWindow = dynamic_cast<HostEditorWindow *>(second->windowHost());
+    ASSERT_NE(secondWindow, nullptr);
+    EXPECT_TRUE(secondWindow->readOnlyLabel()->isVisibleTo(secondWindow));
+    EXPECT_FALSE(window->readOnlyLabel()->isVisibleTo(window));
+    EXPECT_TRUE(secondWindow->windowTitle().startsWith("Alpha"));
+
+    // Closing the first editor's map hands the lock over.
+    editor->openStorage(nullptr, QString(), QVariant());
+    EXPECT_FALSE(secondWindow->readOnlyLabel()->isVisibleTo(secondWindow));
+    secondWindow->close();
+    QApplication::processEvents();
+    EXPECT_EQ(controller->editorDocuments().size(), 1);
+}
+
+TEST_F(HostWindowTest, AnEditedMapIsMarkedInTheTitleAndSavedWithTheKeyboard) {
+    focus(window->canvas());
+    editor->mindMap()->setSelectedElement(editor->mindMap()->mainCentralTheme());
+    editor->mindMap()->addChildNode();
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(window->saveAction()->isEnabled());
+    QTest::keyClick(window->canvas(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(local()->commitLog, QStringList({"A"}));
+}
+
+TEST_F(HostWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
+    MindMap *map = editor->mindMap();
+    map->selectAll(1); // every topic
+    QString question;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            QTest::mouseClick(static_cast<QWidget *>(box->button(button)), Qt::LeftButton);
+        });
+    };
+    answer(QMessageBox::Cancel);
+    map->deleteSelection();
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_EQ(map->nodes().size(), 3);
+
+    answer(QMessageBox::Ok);
+    map->deleteSelection();
+    EXPECT_EQ(map->nodes().size(), 0);
+    EXPECT_TRUE(editor->isDocumentEdited());
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/quorvix_application.h"
+#include "app/single_instance.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+
+namespace {
+
+// Points the runtime folder at a folder of the test's own for the life of the object.
+struct ScopedRuntimeDir {
+    QTemporaryDir dir;
+    QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+    explicit ScopedRuntimeDir(QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ExeOwner) {
+        QFile::setPermissions(dir.path(), permissions);
+        qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    }
+    ~ScopedRuntimeDir() { qputenv("XDG_RUNTIME_DIR", old); }
+};
+
+} // namespace
+
+TEST(SingleInstance, ALaterStartHandsItsArgumentsToTheFirst) {
+    ScopedRuntimeDir runtime;
+    SingleInstance first(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    EXPECT_EQ(QFileInfo(first.privateDirectory()).permissions() & 0x0077, 0);
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    SingleInstance second(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
+    const QStringList arguments = {"/maps/Plan ünï.qvrx", "quorvix-signin://oauth/callback?code=1"};
+    bool delivered = false;
+    // The first process answers from its event loop, the second waits on its own thread.
+    std::thread sender([&] { delivered = second.sendToPrimary(arguments, 5000); });
+    EXPECT_TRUE(received.wait(5000));
+    sender.join();
+    EXPECT_TRUE(delivered);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().first().toStringList(), arguments);
+}
+
+TEST(SingleInstance, NoClaimWhenTheFolderIsALinkElsewhere) {
+    ScopedRuntimeDir runtime;
+    QTemporaryDir elsewhere;
+    QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QFile::link(elsewhere.path(), QDir(runtime.dir.path()).filePath("quorvix-test")));
+    SingleInstance instance(QStringLiteral("quorvix-test"));
+    EXPECT_EQ(instance.claim(), SingleInstance::Role::Unavailable);
+}
+
+TEST(SingleInstance, AFirstProcessThatDiedLeavesNoClaimBehind) {
+    ScopedRuntimeDir runtime;
+    const QString folder = SingleInstance(QStringLiteral("quorvix-test")).privateDirectory();
+    ASSERT_FALSE(folder.isEmpty());
+    // A process takes the lock and ends without letting it go.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile lock(QDir(folder).filePath("quorvix-test.lock"));
+        lock.setStaleLockTime(0);
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(QFile::exists(QDir(folder).filePath("quorvix-test.lock")));
+    SingleInstance next(QStringLiteral("quorvix-test"));
+    EXPECT_EQ(next.claim(), SingleInstance::Role::Primary);
+}
+
+TEST(LaunchRequest, ArgumentsBecomeAbsoluteFilesAndUrls) {
+    const LaunchRequest request = LaunchRequest::fromArguments(
+        {"plan.qvrx", "../other/map.qvrx", "/abs/x.qvrx", "file:///abs/y%20z.qvrx",
+         "quorvix-signin://cb?code=1", "--some-option", ""},
+        "/home/u/maps");
+    EXPECT_EQ(request.files, QStringList({"/home/u/maps/plan.qvrx", "/home/u/other/map.qvrx", "/abs/x.qvrx",
+                                          "/abs/y z.qvrx"}));
+    ASSERT_EQ(request.urls.size(), 1);
+    EXPECT_EQ(request.urls.first().scheme(), "quorvix-signin");
+    // Handed over and read back on the other side: the same request.
+    const LaunchRequest again = LaunchRequest::fromArguments(request.toArguments(), "/");
+    EXPECT_EQ(again.files, request.files);
+    EXPECT_EQ(again.urls, request.urls);
+}

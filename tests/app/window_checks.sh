@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Window-level checks of the application, run inside xvfb-run by
+# window_level_test.cpp: window-check.sh CASE PROGRAM WORKDIR [FILE]
+# Prints "key=value" lines that the test reads; exits non-zero on a timeout.
+set -u
+case_name=$1 program=$2 work=$3 file=${4:-}
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
+unset QUORVIX_DATA_ROOT QUORVIX_SETTINGS_FILE
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+settings=$XDG_CONFIG_HOME/Quorvix/Quorvix.ini
+
+# Waits for a visible window whose title matches, prints its id (the
+# application's name, which the title shows after a dash, is not searched).
+wait_window() {
+  timeout 15 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1
+}
+# Types a shortcut into a window.
+keys() {
+  xdotool windowfocus --sync "$1" && xdotool key --clearmodifiers "$2"
+}
+# Waits for the process to end; prints "<prefix>exit=<code>".
+wait_exit() {
+  local pid=$1 prefix=${2:-} i
+  for i in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; echo "${prefix}exit=timeout"; return; fi
+  wait "$pid"; echo "${prefix}exit=$?"
+}
+reopen_key() {
+  sed -n 's/^docctrl\.reopen\.mindmap\.id=//p' "$settings" 2>/dev/null
+}
+
+# Every quit sequence counts itself towards the picture clean-up.
+quit_count() {
+  sed -n 's/^nextLocalImagesCleanup=//p' "$settings" 2>/dev/null
+}
+
+case $case_name in
+first-run-and-reopen)
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "Getting Started")
+  echo "first_title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "reopen_key=$(reopen_key)"
+  "$program" >"$work/run2.log" 2>&1 & pid=$!
+  w=$(wait_window "Getting Started")
+  echo "second_title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  kill -TERM "$pid"; wait_exit "$pid"
+  ;;
+assistant-window)
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  main=$(wait_window "Getting Started")
+  "$program" "$file" >"$work/run2.log" 2>&1; echo "second_exit=$?"
+  w=$(wait_window "^Trip")
+  echo "assistant_title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  echo "windows=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)"
+  keys "$w" ctrl+w
+  sleep 0.5
+  echo "windows_after_close=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)"
+  echo "running_after_close=$(kill -0 "$pid" 2>/dev/null && echo yes || echo no)"
+  keys "$main" ctrl+q
+  wait_exit "$pid"
+  ;;
+close-and-terminate)
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "Getting Started")
+  keys "$w" ctrl+w
+  wait_exit "$pid" close_
+  echo "close_reopen_key=$(reopen_key)"
+  echo "close_quits=$(quit_count)"
+  "$program" >"$work/run2.log" 2>&1 & pid=$!
+  w=$(wait_window "Getting Started")
+  echo "term_title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  kill -TERM "$pid"
+  wait_exit "$pid" term_
+  echo "term_reopen_key=$(reopen_key)"
+  echo "term_quits=$(quit_count)"
+  ;;
+application-starts)
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "No Map Selected")
+  echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  import -window root "$work/window.png" 2>/dev/null
+  kill -TERM "$pid"; wait_exit "$pid"
+  ;;
+esac

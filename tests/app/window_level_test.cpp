@@ -1,0 +1,123 @@
+// The application as a user meets it, in a virtual X display with a home
+// folder of its own: first run, reopening, a second start, closing and
+// SIGTERM, read back through the window titles and the settings file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include "app_test_support.h"
+#include "formats/container/qvrx_archive_writer.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+// Runs one case of window_checks.sh in its own display; answers its key=value lines.
+QMap<QString, QString> runWindowCase(const QString &caseName, const QString &program, const QString &work,
+                                     const QString &file = QString()) {
+    QMap<QString, QString> values;
+    if (!toolAvailable("xvfb-run") || !toolAvailable("xdotool") || !toolAvailable("import"))
+        return values;
+    const ToolResult result = runTool("xvfb-run",
+                                      {"-a", "-s", "-screen 0 1280x800x24", "bash",
+                                       QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"),
+                                       caseName, program, work, file},
+                                      QByteArray(), 120000);
+    for (const QByteArray &line : result.out.split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    if (values.isEmpty())
+        ADD_FAILURE() << result.err.toStdString();
+    return values;
+}
+
+struct WindowLevelTest : ::testing::Test {
+    QTemporaryDir work;
+};
+
+} // namespace
+
+TEST_F(WindowLevelTest, TheFirstRunShowsTheGettingStartedMapAndTheNextRunReopensIt) {
+    const auto values = runWindowCase("first-run-and-reopen", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("first_title"), "Getting Started — Quorvix");
+    EXPECT_EQ(values.value("reopen_key"), "getting-started");
+    EXPECT_EQ(values.value("second_title"), "Getting Started — Quorvix");
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(WindowLevelTest, ASecondStartWithAMapFileOpensItInAnAssistantWindow) {
+    const QString file = QDir(work.path()).filePath("Trip.qvrx");
+    QvrxArchiveWriter writer(file);
+    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
+    ASSERT_FALSE(writer.getArchiveData().isNull());
+
+    const auto values = runWindowCase("assistant-window", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("second_exit"), "0"); // handed over, not a second application
+    EXPECT_EQ(values.value("assistant_title"), "Trip — Quorvix");
+    EXPECT_EQ(values.value("windows"), "2");
+    // Closing the assistant closes only its window.
+    EXPECT_EQ(values.value("windows_after_close"), "1");
+    EXPECT_EQ(values.value("running_after_close"), "yes");
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(WindowLevelTest, ClosingTheMainWindowAndSigtermBothRunTheQuitSequence) {
+    const auto values = runWindowCase("close-and-terminate", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("close_exit"), "0");
+    EXPECT_EQ(values.value("close_reopen_key"), "getting-started");
+    EXPECT_EQ(values.value("close_quits"), "1");
+    EXPECT_EQ(values.value("term_title"), "Getting Started — Quorvix");
+    EXPECT_EQ(values.value("term_exit"), "0");
+    EXPECT_EQ(values.value("term_reopen_key"), "getting-started");
+    EXPECT_EQ(values.value("term_quits"), "2");
+}
+
+TEST_F(WindowLevelTest, TheApplicationStartsWithItsWindow) {
+    const auto values = runWindowCase("application-starts", QUORVIX_APP_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("title"), "No Map Selected — Quorvix");
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST(DesktopEntry, InstallsAValidEntryForTheMapTypeWithItsIcon) {
+    if (!toolAvailable("desktop-file-validate"))
+        GTEST_SKIP() << "desktop-file-validate is missing";
+    const QString source = QStringLiteral(QUORVIX_SOURCE_DIR "/packaging/quorvix.desktop");
+    const ToolResult check = runTool("desktop-file-validate", {source});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+
+    QTemporaryDir prefix;
+    const ToolResult install =
+        runTool("cmake", {"--install", QStringLiteral(QUORVIX_BUILD_DIR), "--prefix", prefix.path()});
+    ASSERT_EQ(install.exitCode, 0) << install.err.toStdString();
+    const QDir share(prefix.filePath("share"));
+    const QString entry = share.filePath("applications/quorvix.desktop");
+    ASSERT_TRUE(QFile::exists(entry));
+    EXPECT_EQ(runTool("desktop-file-validate", {entry}).exitCode, 0);
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("MimeType=application/x-quorvix-mindmap;"));
+    EXPECT_TRUE(text.contains("Icon=quorvix\n"));
+    EXPECT_TRUE(text.contains("Exec=quorvix %F\n"));
+    for (const char *icon :
+         {"icons/hicolor/scalable/apps/quorvix.svg", "icons/hicolor/48x48/apps/quorvix.png",
+          "icons/hicolor/256x256/apps/quorvix.png", "mime/packages/quorvix-mindmap.xml", "../bin/quorvix"}) {
+        SCOPED_TRACE(icon);
+        EXPECT_TRUE(QFile::exists(share.filePath(QString::fromLatin1(icon))));
+    }
+}
