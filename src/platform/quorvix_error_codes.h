@@ -27,6 +27,8 @@ namespace quorvix {
     X(StyleKeyReservedError, 1103, false)       /* a key in the system sheets' namespace */            \
     X(StyleOrderWriteError, 1104, false)        /* the style-sheet order file was not written */       \
     X(StyleExportWriteError, 1105, false)       /* exporting the system sheets failed */               \
+    X(StyleSheetFileWriteError, 1170, false)    /* a custom style-sheet file was not written */        \
+    X(StylePresetsWriteError, 1171, false)      /* a style preset list file was not written */         \
     X(XmlErrorParse, 3840, false)               /* not well-formed, empty, too deep or too large */    \
     X(XmlErrorXPath, 3841, false)               /* an XPath expression that does not evaluate */       \
     X(XmlErrorSerialise, 3842, false)           /* the document could not be written */                \
