@@ -48,8 +48,8 @@ StylePreviewCache::StylePreviewCache(const QByteArray &sampleMapData) {
     NotificationCenter &center = NotificationCenter::defaultCenter();
     for (const QString &name :
          {styleSheetChangedNotification, styleSheetRemovedNotification, styleSheetAddedNotification})
-        m_observers << center.addObserver(name, nullptr,
-                                          [this](const Notification &note) { styleManagerChangedNotify(note); });
+        m_observers << center.addObserver(
+            name, nullptr, [this](const Notification &note) { styleManagerChangedNotify(note); });
 }
 
 StylePreviewCache::~StylePreviewCache() {
@@ -73,7 +73,8 @@ QImage StylePreviewCache::stylePreviewImage(const std::shared_ptr<StyleSheet> &s
     MindMap *sample = path == PathOrtho || path == PathRounded ? m_angledMindMap.get() : m_mindMap.get();
     sample->assignStyleSheet(sheet);
     sample->validateElementStates();
-    QImage image = MindMapPainter::createThumbnailImage(sample, cPreviewSize * kPixelRatio, ThumbnailHighResolution);
+    QImage image =
+        MindMapPainter::createThumbnailImage(sample, cPreviewSize * kPixelRatio, ThumbnailHighResolution);
     image.setDevicePixelRatio(kPixelRatio);
     sample->assignStyleSheet(StyleManager::styleManager()->defaultStyle());
     ++m_renderCount;

@@ -24,7 +24,7 @@ enum SearchIconMode : quint64 {
 };
 
 enum SearchDateMode : quint64 {
-    SearchDateAny = 0,      // any topic with a date
+    SearchDateAny = 0, // any topic with a date
     SearchDateOnOrBefore = 1,
     SearchDateOnOrAfter = 2,
 };

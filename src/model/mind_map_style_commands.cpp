@@ -133,12 +133,13 @@ void MindMap::changeFontSize(double size) {
 }
 
 void MindMap::changeFontStyle(FontStyle fontStyle) {
-    forEachSelected(this, kTopicsAndTexts, kChangeStyle, [fontStyle](MindMapElement *element, const StylesOf &s) {
-        FontStyle style = 0;
-        double defaultSize = cTextBaseFontSize;
-        getElementTextStyleDefaults(element, &style, &defaultSize);
-        s.textual->changeFontStyle(fontStyle, style, defaultSize);
-    });
+    forEachSelected(this, kTopicsAndTexts, kChangeStyle,
+                    [fontStyle](MindMapElement *element, const StylesOf &s) {
+                        FontStyle style = 0;
+                        double defaultSize = cTextBaseFontSize;
+                        getElementTextStyleDefaults(element, &style, &defaultSize);
+                        s.textual->changeFontStyle(fontStyle, style, defaultSize);
+                    });
 }
 
 void MindMap::toggleFontStyleAspect(FontStyle aspect) {
@@ -153,8 +154,9 @@ void MindMap::toggleFontStyleAspect(FontStyle aspect) {
     const StylesOf focusedStyles = stylesOf(focused);
     const ElementStyle *focusedStyle =
         focusedStyles.node ? static_cast<ElementStyle *>(focusedStyles.node) : focusedStyles.text;
-    const FontStyle current = focusedStyle->isPropDefined(ITextStyle::FontBit) ? focusedStyles.textual->fontStyle()
-                                                                               : focusedDefault;
+    const FontStyle current = focusedStyle->isPropDefined(ITextStyle::FontBit)
+                                  ? focusedStyles.textual->fontStyle()
+                                  : focusedDefault;
     const bool enable = (current & aspect) == 0;
     forEachSelected(this, kTopicsAndTexts, kChangeStyle,
                     [aspect, enable](MindMapElement *element, const StylesOf &s) {

@@ -1,7 +1,7 @@
 // Which editing commands are enabled: the map answers from its present state alone, reading only
 // cheap properties and the clipboard's type list.
-#include "model/contained_element.h"
 #include "model/composite_element.h"
+#include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_relation.h"
@@ -151,8 +151,9 @@ bool MindMap::validateUserInterfaceItem(UserInterfaceItem &item, bool *handled) 
     }
     if (*action == MapAction::ToggleImagePositionLocked && item.isMenuItem) {
         const MindMapImage *image = selectedImage();
-        item.title = localizedString(image && !image->positionLocked() ? QStringLiteral("action_lock_position")
-                                                                       : QStringLiteral("action_unlock_position"));
+        item.title =
+            localizedString(image && !image->positionLocked() ? QStringLiteral("action_lock_position")
+                                                              : QStringLiteral("action_unlock_position"));
     }
     return validateAction(*action);
 }
@@ -198,7 +199,8 @@ bool MindMap::validateAction(MapAction action) {
     case A::CopySelectionAsImage:
         return k == ElementTypeNode;
     case A::ClearStyleCustomization:
-        return isOneOf(k, {ElementTypeNode, ElementTypeCrossLink, ElementTypeParentRelation, ElementTypeText}) &&
+        return isOneOf(k,
+                       {ElementTypeNode, ElementTypeCrossLink, ElementTypeParentRelation, ElementTypeText}) &&
                !ro;
     case A::AddContactLink:
     case A::ShowIconPickerPanel:
@@ -218,7 +220,8 @@ bool MindMap::validateAction(MapAction action) {
         return (t || k == ElementTypeGroup) && !ro;
     case A::ChangeLineStyle:
     case A::ChangeStrokeWidth:
-        return isOneOf(k, {ElementTypeNode, ElementTypeCrossLink, ElementTypeParentRelation, ElementTypeGroup}) &&
+        return isOneOf(
+                   k, {ElementTypeNode, ElementTypeCrossLink, ElementTypeParentRelation, ElementTypeGroup}) &&
                !ro;
     case A::AddImageAsTopic:
         return (k == ElementTypeNone || t) && !ro;

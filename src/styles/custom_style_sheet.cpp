@@ -142,8 +142,8 @@ QString CustomStyleSheet::timestampToString(const QDateTime &timestamp) {
     const QDateTime utc = timestamp.toUTC();
     const QDate date = utc.date();
     const QTime time = utc.time();
-    return QString::asprintf("%4d-%.2d-%.2d+%.2d:%.2d:%.2dZ", date.year(), date.month(), date.day(), time.hour(),
-                             time.minute(), time.second());
+    return QString::asprintf("%4d-%.2d-%.2d+%.2d:%.2d:%.2dZ", date.year(), date.month(), date.day(),
+                             time.hour(), time.minute(), time.second());
 }
 
 std::optional<QDateTime> CustomStyleSheet::timestampFromString(const QString &value) {
@@ -218,7 +218,8 @@ void CustomStyleSheet::loadFromXmlElement(XmlElement element) {
             if (!fill)
                 continue;
             const OptionalColor stroke = filer->readColor(item, "stroke-color");
-            colors->addFillColor(*fill, stroke ? *stroke : QmColorScheme::getReducedLuminanceStrokeColor(*fill));
+            colors->addFillColor(*fill,
+                                 stroke ? *stroke : QmColorScheme::getReducedLuminanceStrokeColor(*fill));
         }
     }
 }
@@ -320,8 +321,8 @@ void CustomStyleSheet::commitStyleSheet(const StyleSheet &edited) {
         reportStyleFileFailure(error);
 }
 
-bool CustomStyleSheet::registerWithFileName(const std::shared_ptr<CustomStyleSheet> &sheet, const QString &path,
-                                            QuorvixError *error) {
+bool CustomStyleSheet::registerWithFileName(const std::shared_ptr<CustomStyleSheet> &sheet,
+                                            const QString &path, QuorvixError *error) {
     if (!sheet || path.isEmpty() || sheet->hasFileName() || QFileInfo::exists(path))
         return false;
     sheet->setFileName(path);

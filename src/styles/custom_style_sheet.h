@@ -82,7 +82,8 @@ public:
     // sheet of the key that is as new as the copy, or newer, is used as it is; a newer copy that
     // differs from the user's sheet is imported beside it under a new key, never over it. A copy
     // that cannot be stored (no folder, a key that is not a plain file name) serves the map alone.
-    static std::shared_ptr<StyleSheet> registerInlineStyleSheet(const std::shared_ptr<CustomStyleSheet> &sheet);
+    static std::shared_ptr<StyleSheet>
+    registerInlineStyleSheet(const std::shared_ptr<CustomStyleSheet> &sheet);
     // Deletes the sheet's file when it lies inside the custom-style folder, then unregisters it.
     static void unregister(const std::shared_ptr<CustomStyleSheet> &sheet);
 

@@ -241,7 +241,8 @@ void NodeStylePreset::updateImage(const ElementStyle *reference) {
     QList<qreal> dashes;
     if (decider(own, reference, NodeStyle::StrokeStyleBit)->strokeStyle() != StrokeSolid)
         dashes = {2 * width, width};
-    fillAndStroke(painter, outline, drawingColor(decider(own, reference, NodeStyle::FillColorBit)->fillColor()),
+    fillAndStroke(painter, outline,
+                  drawingColor(decider(own, reference, NodeStyle::FillColorBit)->fillColor()),
                   border != BorderNone, width,
                   drawingColor(decider(own, reference, NodeStyle::StrokeColorBit)->strokeColor()), dashes);
     drawSampleLetter(painter, decider(own, reference, NodeStyle::FontBit),

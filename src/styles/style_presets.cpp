@@ -236,8 +236,8 @@ void NodeStylePresets::insertDefaultPresets() {
     orange->setFillColor(rgb(255, 124, 68));
     orange->setStrokeColor(rgb(162, 48, 0));
     orange->setTextColor(rgb(254, 250, 0));
-    orange->setCustomizedProps(NodeStyle::BorderStyleBit | NodeStyle::BorderWidthBit | NodeStyle::FillColorBit |
-                               NodeStyle::StrokeColorBit | NodeStyle::TextColorBit);
+    orange->setCustomizedProps(NodeStyle::BorderStyleBit | NodeStyle::BorderWidthBit |
+                               NodeStyle::FillColorBit | NodeStyle::StrokeColorBit | NodeStyle::TextColorBit);
     addPresetWithFillColor(rgb(255, 124, 66));
     addPresetWithFillColor(rgb(246, 216, 105));
     addPresetWithFillColor(rgb(173, 213, 85));
