@@ -41,6 +41,7 @@ class MindMapRelation;
 class MindMapText;
 class ParentRelation;
 class ElementStyle;
+class SearchTextIndex;
 
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
@@ -534,6 +535,11 @@ private:
     bool nodeMatchesSearch(MindMapNode *node) const;
     void searchNode(MindMapNode *root);
     void searchContainedElements(CompositeElement *element);
+    bool canNarrowSearch(const MindMapSearchData &data) const;
+    void narrowSearchMatches();
+    void searchTextWithIndex();
+    void buildSearchIndex();
+    void searchMatchesUpdated();
 
     QList<MindMapNodePtr> m_nodes;
     QList<MindMapNodePtr> m_centralThemes;
@@ -565,6 +571,16 @@ private:
     DocumentInformation m_documentInformation;
     std::unique_ptr<MindMapEditorScrollState> m_editorScrollState;
     MindMapSearchData m_searchData;
+    // The criteria of the last full search while nothing changed since: a longer text then only
+    // narrows its matches.
+    MindMapSearchData m_searchBase;
+    quint64 m_searchBaseGeneration = 0;
+    bool m_searchBaseValid = false;
+    // The texts of a text search in one block; counts the changes of searchable content.
+    std::shared_ptr<SearchTextIndex> m_searchIndex;
+    quint64 m_searchContentSerial = 0;
+    // The index's entries hold the elements' search flags as they are.
+    bool m_searchIndexFlagsCurrent = false;
     // Set while a closing batch tells its listeners.
     bool m_dispatchingChanges = false;
     QList<MindMapElement *> m_searchMatches;

@@ -314,9 +314,9 @@ bool StyleManager::exportSystemStyleSheets(const QString &path, QuorvixError *er
     QSaveFile file(path);
     if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
         !file.commit()) {
-        const QuorvixError failure =
-            QuorvixErrorWithDetails(StyleExportWriteError, localizedString(QStringLiteral("style_export_failed")),
-                                    data.isEmpty() ? serialiseError.description : file.errorString());
+        const QuorvixError failure = QuorvixErrorWithDetails(
+            StyleExportWriteError, localizedString(QStringLiteral("style_export_failed")),
+            data.isEmpty() ? serialiseError.description : file.errorString());
         reportStyleFileFailure(failure);
         setError(error, failure);
         return false;
