@@ -125,14 +125,17 @@ void MindMap::narrowSearchMatches() {
 }
 
 void MindMap::invalidateSearchMatches() {
+    ++m_searchContentSerial;
+    if (m_updateCount > 0)
+        m_progressDirty = true;
+    // Without criteria and matches a change of content changes no result: nothing to tell.
+    if (!searching() && m_searchMatches.isEmpty())
+        return;
     if (m_updateCount > 0) {
         m_lockedChanges |= ChangeSearchMatches | ChangeHierarchy;
-        m_progressDirty = true;
         m_searchBaseValid = false; // the matches are stale until the batch closes
-        ++m_searchContentSerial;
         return;
     }
-    ++m_searchContentSerial;
     updateSearchMatches();
 }
 
