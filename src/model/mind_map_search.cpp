@@ -186,24 +186,31 @@ void MindMap::searchTextWithIndex() {
             inNote = entry.isNode && entry.noteLength > 0 && m_searchIndex->note(entry).contains(needle);
             match = inNote || m_searchIndex->text(entry).contains(needle);
         }
-        if (flagsKnown ? match != entry.matched || inNote != entry.noteMatched : match)
+        entry.changes = 0;
+        if (flagsKnown ? match != entry.matched : match)
+            entry.changes |= 1;
+        if (entry.isNode && (flagsKnown ? inNote != entry.noteMatched : inNote))
+            entry.changes |= 2;
+        if (entry.changes)
             changed.append(&entry);
         entry.matched = match;
         entry.noteMatched = inNote;
         if (match)
             m_searchMatches.append(entry.element);
     }
-    constexpr qsizetype kAhead = 16;
+    constexpr qsizetype kAhead = 64;
     for (qsizetype i = 0; i < changed.size(); ++i) {
         if (i + kAhead < changed.size()) {
             const SearchTextIndex::Entry &ahead = *changed.at(i + kAhead);
-            __builtin_prefetch(&ahead.element->searchMatch, 1);
-            if (ahead.isNode)
+            if (ahead.changes & 1)
+                __builtin_prefetch(&ahead.element->searchMatch, 1);
+            if (ahead.changes & 2)
                 __builtin_prefetch(&static_cast<MindMapNode *>(ahead.element)->noteSearchMatch, 1);
         }
         const SearchTextIndex::Entry &entry = *changed.at(i);
-        entry.element->searchMatch = entry.matched;
-        if (entry.isNode)
+        if (entry.changes & 1)
+            entry.element->searchMatch = entry.matched;
+        if (entry.changes & 2)
             static_cast<MindMapNode *>(entry.element)->noteSearchMatch = entry.noteMatched;
     }
     m_searchIndexFlagsCurrent = true;

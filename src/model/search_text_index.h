@@ -22,6 +22,8 @@ public:
         // The element's flags as the last search through the index left them.
         bool matched = false;
         bool noteMatched = false;
+        // Which of the two flags the current search changes: 1 the match, 2 the note match.
+        quint8 changes = 0;
     };
 
     void clear();
