@@ -328,39 +328,6 @@ void MindMap::setUndoManager(UndoManager *manager) {
         m_undoManager->setLevelsOfUndo(kUndoLevels);
 }
 
-// ---- search (basic) -------------------------------------------------------
-
-void MindMap::invalidateSearchMatches() {
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeSearchMatches;
-        m_progressDirty = true;
-        return;
-    }
-    updateSearchMatches();
-}
-
-void MindMap::updateSearchMatches() {
-    if (m_searchData.isEmpty() && m_searchMatches.isEmpty())
-        return;
-    for (MindMapElement *e : std::as_const(m_searchMatches))
-        e->searchMatch = false;
-    m_searchMatches.clear();
-    if (!m_searchData.isEmpty()) {
-        for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
-            const bool textMatch = m_searchData.text.isEmpty() ||
-                                   node->textAsPlainText().contains(m_searchData.text, Qt::CaseInsensitive);
-            const bool iconMatch =
-                m_searchData.iconName.isEmpty() || node->iconName() == m_searchData.iconName;
-            if (textMatch && iconMatch) {
-                node->searchMatch = true;
-                m_searchMatches.append(node.get());
-            }
-        }
-    }
-    if (m_searchListener)
-        m_searchListener->searchMatchesChanged();
-}
-
 // ---- saved viewport -------------------------------------------------------
 
 MindMapEditorScrollState *MindMap::getEditorScrollState() {

@@ -23,6 +23,8 @@
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
 #include "base/mind_map_export_options.h"
+#include "model/mind_map_search_data.h"
+#include "model/user_interface_item.h"
 #include "base/mind_map_types.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
@@ -46,6 +48,8 @@ class MindMapRelation;
 class MindMapText;
 class ParentRelation;
 class MindMapImporterInterface;
+class ElementStyle;
+class SearchTextIndex;
 
 inline const QString MindMapTitleChangedNotification =
     QStringLiteral("com.FenwrightLabs.MindMapTitleChanged");
@@ -56,14 +60,6 @@ inline const QString MindMapInvokeIconPickerNotification = QStringLiteral("MindM
 inline const QString MindMapInvokeDatePickerNotification = QStringLiteral("MindMap.InvokeDatePicker");
 // Posted when an undo or redo snapshot could not be read (user info: "code", "reason").
 inline const QString MindMapUndoStateFailedNotification = QStringLiteral("MindMapUndoStateFailed");
-
-// The criteria of the current search.
-struct MindMapSearchData {
-    QString text;
-    QString iconName;
-    int checkState = 0;
-    bool isEmpty() const { return text.isEmpty() && iconName.isEmpty() && checkState == 0; }
-};
 
 // The drop marker of rearranging drags.
 class RearrangeMarker {
@@ -280,9 +276,15 @@ public:
     MindMapNode *dropTarget() const { return m_dropTarget; }
     void setDropTarget(MindMapNode *node);
 
-    // ---- search ----
-    MindMapSearchData &searchData() { return m_searchData; }
+    // ==== search and filter (mind_map_search.cpp) ====
+    // Whether search criteria are set.
+    bool searching() const { return !m_searchData.isEmpty(); }
+    const MindMapSearchData &searchData() const { return m_searchData; }
+    // Takes a copy of the criteria (null clears them) and searches again when they differ.
+    void setSearchData(const MindMapSearchData *data);
+    // The matching topics and free texts, depth first per central theme, then those on cross links.
     const QList<MindMapElement *> &searchMatches() const { return m_searchMatches; }
+    // Searches again now, or once when the open batch closes.
     void invalidateSearchMatches();
     void updateSearchMatches();
 
@@ -545,6 +547,64 @@ public:
     void selectEmbeddedImage(const QString &imageHash, const std::optional<ImageSource> &imageSource);
     void clearEmbeddedImage();
 
+    // ==== style commands (mind_map_style_commands.cpp) ====
+    // Each changes every selected element of the kinds it serves, as one undo step in one batch,
+    // and does nothing (records nothing) when the selection holds no such element.
+    void changeFontSize(double size);
+    void changeFontStyle(FontStyle style);
+    // Switches one font-style bit on or off for all, as the focused element decides.
+    void toggleFontStyleAspect(FontStyle aspect);
+    void changeTextAlignment(int alignment);
+    void changeMinWidth(double width);
+    void changeMinHeight(double height);
+    // A topic's NodeBorderStyle and a group's GroupBorderStyle by the same number.
+    void changeBorderStyle(int style);
+    // A topic's border width, a line's width, a group's border width.
+    void changeStrokeWidth(double width);
+    // A topic's and a group's BorderStrokeStyle, a line's RelationLineStyle.
+    void changeLineStyle(int style);
+    void changeCallOutStyle(int style);
+    void changeGroupPadding(qint64 padding);
+    void changePathStyle(int style);
+    void changeSourceArrowStyle(int style);
+    void changeTargetArrowStyle(int style);
+    void applyPaletteIndex(qint64 index);
+    // The colour panel: every selected element takes the colour its own way.
+    void changeColor(const Color &color);
+    // The style panels' colour wells; aspect 1 text, 2 fill, 32 border (a line takes any aspect).
+    void changeElementColor(const Color &color, quint64 aspect);
+    void clearStyleCustomization();
+    void clearStyleCustomizationAspects(quint64 customizedProps);
+    // Keeps a copy of the focused element's style (shared by all maps); no undo step.
+    void copyStyle();
+    // Gives the copied style to every selected element; stops with a notification at the first
+    // element of another kind.
+    void pasteStyle();
+    void applyDefaultWordWrap();
+    void applyStylePresetToSelection(ElementStyle *preset);
+    void clearPathCustomization();
+    void toggleCrossLinkStyledAsHierarchy();
+    void changeAutoNumberingStyle(AutoNumberStyle style);
+    void changeConnectionStyle(ConnectionStyle style);
+    void changeBackgroundColor(const OptionalColor &color);
+    void changeCheckboxColor(const OptionalColor &color);
+    void clearMapStyleCustomizationAspects(quint64 customizedProps);
+    // The font style and size the font commands start from for an element (outputs preset by the
+    // caller to 0 and 14); its text style, or null for an element without text.
+    static ElementStyle *getElementTextStyleDefaults(MindMapElement *element, FontStyle *defaultStyle,
+                                                     double *defaultSize);
+    // The style copyStyle() keeps for every map; null until something was copied.
+    static const std::shared_ptr<ElementStyle> &copiedStyle();
+    static void clearCopiedStyle();
+
+    // ==== command validation (mind_map_validation.cpp) ====
+    // Whether the item's action is enabled now; *handled is false for actions the map does not
+    // know (the answer then means nothing). May set a menu item's title.
+    bool validateUserInterfaceItem(UserInterfaceItem &item, bool *handled);
+    bool validateAction(MapAction action);
+    // A node editor is attached and has the keyboard focus.
+    bool isEditorFocused() const;
+
 private:
     // Clears every list entry that refers to the given topics (post-order), the
     // topics themselves staying in the topic list.
@@ -562,6 +622,14 @@ private:
 
     void rebuildGuidIndex() const;
     void notifyChangeListeners(qint64 changes);
+    bool nodeMatchesSearch(MindMapNode *node) const;
+    void searchNode(MindMapNode *root);
+    void searchContainedElements(CompositeElement *element);
+    bool canNarrowSearch(const MindMapSearchData &data) const;
+    void narrowSearchMatches();
+    void searchTextWithIndex();
+    void buildSearchIndex();
+    void searchMatchesUpdated();
 
     QList<MindMapNodePtr> m_nodes;
     QList<MindMapNodePtr> m_centralThemes;
@@ -593,6 +661,18 @@ private:
     DocumentInformation m_documentInformation;
     std::unique_ptr<MindMapEditorScrollState> m_editorScrollState;
     MindMapSearchData m_searchData;
+    // The criteria of the last full search while nothing changed since: a longer text then only
+    // narrows its matches.
+    MindMapSearchData m_searchBase;
+    quint64 m_searchBaseGeneration = 0;
+    bool m_searchBaseValid = false;
+    // The texts of a text search in one block; counts the changes of searchable content.
+    std::shared_ptr<SearchTextIndex> m_searchIndex;
+    quint64 m_searchContentSerial = 0;
+    // The index's entries hold the elements' search flags as they are.
+    bool m_searchIndexFlagsCurrent = false;
+    // Set while a closing batch tells its listeners.
+    bool m_dispatchingChanges = false;
     QList<MindMapElement *> m_searchMatches;
     RearrangeMarker m_rearrangeMarker;
     std::unique_ptr<UndoManager> m_ownUndoManager;

@@ -50,8 +50,11 @@ void MindMap::endUpdate() {
     const qint64 beforeScroll = m_lockedChanges;
     if (take(ChangeScrollSelectionVisible))
         scrollSelectedElementVisible();
-    if (((beforeScroll | m_lockedChanges) & ChangeSearchMatches) != 0)
+    if (((beforeScroll | m_lockedChanges) & ChangeSearchMatches) != 0) {
+        m_dispatchingChanges = true; // the listeners hear the new matches with this batch
         updateSearchMatches();
+        m_dispatchingChanges = false;
+    }
     seen |= m_lockedChanges;
     if (seen & ChangeStyleSheet)
         NotificationCenter::defaultCenter().postNotification(MindMapStylesheetChangedNotification, this);

@@ -28,6 +28,8 @@ namespace quorvix {
     X(StyleKeyReservedError, 1103, false)       /* a key in the system sheets' namespace */            \
     X(StyleOrderWriteError, 1104, false)        /* the style-sheet order file was not written */       \
     X(StyleExportWriteError, 1105, false)       /* exporting the system sheets failed */               \
+    X(StyleSheetFileWriteError, 1170, false)    /* a custom style-sheet file was not written */        \
+    X(StylePresetsWriteError, 1171, false)      /* a style preset list file was not written */         \
     X(RecoveryFileWriteError, 1501, false)     /* a recovery copy of a map could not be written */   \
     X(MapFileUnreadableError, 1502, false)     /* an editor could not read its storage's map file */ \
     X(FileOpeningUnavailableError, 1503, false) /* no provider opens map files from disk yet */      \

@@ -68,6 +68,16 @@ public:
                 return true;
         return false;
     }
+    // The same number of levels, each equal to the other's.
+    bool equals(const Base *otherBase) const override {
+        const auto *other = dynamic_cast<const LeveledStyle *>(otherBase);
+        if (!other || other->m_styles.size() != m_styles.size())
+            return false;
+        for (int i = 0; i < m_styles.size(); ++i)
+            if (!m_styles[i]->equals(other->m_styles[i].get()))
+                return false;
+        return true;
+    }
     void assign(const Base *otherBase) override {
         const auto *other = dynamic_cast<const LeveledStyle *>(otherBase);
         if (!other)

@@ -97,6 +97,8 @@ public:
 
     QList<Color> &fillColors() { return m_fillColors; }
     QList<Color> &strokeColors() { return m_strokeColors; }
+    const QList<Color> &fillColors() const { return m_fillColors; }
+    const QList<Color> &strokeColors() const { return m_strokeColors; }
     void deriveStrokeColorsFromFillColors();
     void setFillColorsToClearColors();
 

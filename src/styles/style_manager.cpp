@@ -1,9 +1,12 @@
 #include "styles/style_manager.h"
 
+#include "styles/custom_style_sheet.h"
 #include "styles/min_text_size_calculator.h"
+#include "styles/style_file_feedback.h"
 
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
+#include "platform/xml_document.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,7 +14,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QXmlStreamWriter>
 
 #include <plist/plist.h>
 
@@ -143,7 +145,8 @@ void StyleManager::unregisterStyle(const std::shared_ptr<StyleSheet> &sheet) {
 void StyleManager::styleOptionsChanged() {
     const QList<std::shared_ptr<StyleSheet>> sheets = m_styleSheets;
     for (const auto &sheet : sheets)
-        sheet->styleOptionsChanged();
+        if (!sheet->isCustomStyle()) // the options are those of the system sheets
+            sheet->styleOptionsChanged();
     NotificationCenter::defaultCenter().postNotification(StyleSheetOptionsChangedNotification);
 }
 
@@ -273,44 +276,49 @@ bool StyleManager::moveStyleSheetFromIndex(int from, int to, QuorvixError *saveE
         for (int i = from; i < to && i < n - 1; ++i)
             m_orderedStyleSheets.swapItemsAt(i, i + 1);
     }
-    saveStyleSheetOrder(saveError);
+    QuorvixError error;
+    if (!saveStyleSheetOrder(&error)) {
+        reportStyleFileFailure(error);
+        setError(saveError, error);
+    }
     return true;
 }
 
-bool StyleManager::exportSystemStyleSheets(const QString &path, const SheetXmlWriter &writeSheet,
-                                           QuorvixError *error) {
+bool StyleManager::exportSystemStyleSheets(const QString &path, QuorvixError *error) {
     const bool wasClassic = m_options->useClassicStyles();
     const bool wasDark = m_options->useDarkMode();
     m_options->setTemporarily(true, true);
 
-    QByteArray data;
-    {
-        QXmlStreamWriter xml(&data);
-        xml.setAutoFormatting(true);
-        xml.writeStartDocument();
-        xml.writeStartElement(QStringLiteral("styles"));
-        for (const auto &sheet : m_styleSheets) {
-            if (sheet->isCustomStyle())
-                continue;
-            xml.writeStartElement(QStringLiteral("style"));
-            xml.writeAttribute(QStringLiteral("name"), sheet->styleDescription());
-            xml.writeAttribute(QStringLiteral("classic-styles"), QStringLiteral("true"));
-            xml.writeAttribute(QStringLiteral("dark-mode"), QStringLiteral("true"));
-            if (writeSheet)
-                writeSheet(*sheet, xml);
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
-        xml.writeEndDocument();
+    XmlDocument document("styles");
+    XmlElement root = document.rootElement();
+    for (const auto &sheet : std::as_const(m_styleSheets)) {
+        if (sheet->isCustomStyle())
+            continue;
+        const auto copy = CustomStyleSheet::initWithStyle(*sheet);
+        copy->setTimestamp(std::nullopt);
+        for (const auto &level : copy->leveledNodeStyle()->styles())
+            level->setPropCustomized(NodeStyle::BorderStyleBit, true);
+        for (const auto &level : copy->leveledRelationStyle()->styles())
+            level->setPropCustomized(RelationStyle::LineStyleBit, true);
+        XmlElement element = root.addChild("style");
+        element.setAttribute("name", sheet->styleDescription());
+        element.setAttribute("classic-styles", u"true");
+        element.setAttribute("dark-mode", u"true");
+        copy->saveToXmlElement(element);
     }
 
     m_options->setTemporarily(wasClassic, wasDark);
 
+    QuorvixError serialiseError;
+    const QByteArray data = document.toData({}, &serialiseError);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        setError(error, QuorvixErrorWithDetails(StyleExportWriteError,
-                                                localizedString(QStringLiteral("style_export_failed")),
-                                                file.errorString()));
+    if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
+        !file.commit()) {
+        const QuorvixError failure = QuorvixErrorWithDetails(
+            StyleExportWriteError, localizedString(QStringLiteral("style_export_failed")),
+            data.isEmpty() ? serialiseError.description : file.errorString());
+        reportStyleFileFailure(failure);
+        setError(error, failure);
         return false;
     }
     return true;

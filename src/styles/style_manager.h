@@ -8,10 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <memory>
-
-class QXmlStreamWriter;
 
 #include "styles/style_notifications.h"
 
@@ -58,16 +55,18 @@ public:
     void loadStyleSheetOrder();
     bool saveStyleSheetOrder(QuorvixError *error = nullptr);
     // Moves a sheet in the display order and saves it; false when nothing moved.
-    // A failure to save leaves the new order in memory and fills saveError.
+    // A failure to save leaves the new order in memory, fills saveError and is
+    // reported through the style-file reporter.
     bool moveStyleSheetFromIndex(int from, int to, QuorvixError *saveError = nullptr);
 
-    // Writes one "style" element per system sheet into a "styles" document, in
-    // the classic look with dark variants; writeSheet fills each element. The
-    // user's options are restored afterwards. False (error filled) when the
-    // file cannot be written.
-    using SheetXmlWriter = std::function<void(StyleSheet &sheet, QXmlStreamWriter &xml)>;
-    bool exportSystemStyleSheets(const QString &path, const SheetXmlWriter &writeSheet,
-                                 QuorvixError *error = nullptr);
+    // Writes every system sheet, in the classic look with dark variants, into
+    // one "styles" document: per sheet a "style" element ("name",
+    // "classic-styles", "dark-mode") holding the sheet's full content as a
+    // custom sheet file does, without timestamp and with the border and line
+    // styles of every level written out. The user's options are restored
+    // afterwards. False (error filled, failure reported) when the file cannot
+    // be written.
+    bool exportSystemStyleSheets(const QString &path, QuorvixError *error = nullptr);
 
     const QList<std::shared_ptr<StyleSheet>> &styleSheets() const { return m_styleSheets; }
     const QList<std::shared_ptr<StyleSheet>> &orderedStyleSheets() const { return m_orderedStyleSheets; }

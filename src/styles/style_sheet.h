@@ -85,6 +85,7 @@ public:
     static void saveStyleSheetUserDefaults();
 
 protected:
+    void setStyleKey(const QString &key) { m_key = key; }
     // Sets the light or dark scheme (the light key plus ".dark") and the free-text colour.
     void applySchemeForOptions(const QString &lightSchemeKey, const StyleSheetOptions &options);
 

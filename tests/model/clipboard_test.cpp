@@ -250,8 +250,9 @@ TEST_F(ClipboardTest, DeleteRemovesSelectionRootsAndCleansLinksAndGroupsUndoably
     CrossLink *link = m.map.internalAddCrossLinkFromSource(x1, y);
     NodeGroup *branchGroup = m.map.createNodeGroupLoading({x, x1});
     m.map.createNodeGroupLoading({x1, y});
-    m.map.searchData().text = "X";
-    m.map.updateSearchMatches();
+    MindMapSearchData search("X");
+    search.setScope(SearchScopeText);
+    m.map.setSearchData(&search);
     ASSERT_FALSE(m.map.searchMatches().isEmpty());
 
     // A topic and a cross link together delete nothing, yet record the step.

@@ -164,8 +164,9 @@ TEST(Selection, ExcludeHiddenAndSearchMatches) {
     EXPECT_EQ(map.selection().size(), 2);
     EXPECT_FALSE(m.a1->isSelected());
 
-    map.searchData().text = "B";
-    map.updateSearchMatches();
+    MindMapSearchData search("B");
+    search.setScope(SearchScopeText);
+    map.setSearchData(&search);
     map.selectSearchMatches();
     EXPECT_EQ(map.selection().size(), 1);
     EXPECT_EQ(map.selectedNode(), m.b);

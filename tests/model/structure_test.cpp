@@ -36,8 +36,9 @@ TEST(Structure, RemovingMainThemeCleansLinksGroupsSelectionAndTitle) {
     CrossLink *inside = map.addCrossLinkFromSource(m.a1, m.b);
     CrossLink *across = map.addCrossLinkFromSource(m.a2, otherChild);
     NodeGroup *group = map.createNodeGroupLoading({m.a, otherChild});
-    map.searchData().text = "A";
-    map.updateSearchMatches();
+    MindMapSearchData search("A");
+    search.setScope(SearchScopeText);
+    map.setSearchData(&search);
     ASSERT_FALSE(map.searchMatches().isEmpty());
     map.setDropTarget(m.a2);
     map.rearrangeMarker().setRefNode(m.a);

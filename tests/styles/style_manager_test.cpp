@@ -267,15 +267,8 @@ TEST_F(StyleManagerTest, FailedOrderSaveIsReported) {
 
 TEST_F(StyleManagerTest, ExportKeepsTheUsersOptionsAndReportsFailures) {
     QTemporaryDir dir;
-    int written = 0;
-    const auto writer = [&written](StyleSheet &sheet, QXmlStreamWriter &) {
-        EXPECT_TRUE(StyleManager::styleManager()->options()->useClassicStyles());
-        EXPECT_EQ(sheet.leveledNodeStyle()->numberOfLevels() >= 1, true);
-        ++written;
-    };
     const QString path = dir.filePath("styles.xml");
-    ASSERT_TRUE(manager->exportSystemStyleSheets(path, writer));
-    EXPECT_EQ(written, 17);
+    ASSERT_TRUE(manager->exportSystemStyleSheets(path));
     EXPECT_FALSE(manager->options()->useClassicStyles());
     EXPECT_FALSE(manager->options()->useDarkMode());
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(StyleSheetOptionsUseClassicStylesKey));
@@ -287,7 +280,7 @@ TEST_F(StyleManagerTest, ExportKeepsTheUsersOptionsAndReportsFailures) {
     }
 
     QuorvixError error;
-    EXPECT_FALSE(manager->exportSystemStyleSheets(dir.filePath("missing/folder/styles.xml"), writer, &error));
+    EXPECT_FALSE(manager->exportSystemStyleSheets(dir.filePath("missing/folder/styles.xml"), &error));
     EXPECT_FALSE(error.isNull());
 }
 

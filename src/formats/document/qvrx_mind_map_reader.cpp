@@ -23,6 +23,7 @@
 #include "styles/relation_style.h"
 #include "styles/style_manager.h"
 #include "model/style_sheet_application.h"
+#include "styles/custom_style_sheet.h"
 #include "styles/style_sheet.h"
 
 #include <cmath>
@@ -222,20 +223,30 @@ void QvrxMindMapReader::readMetaData(XmlElement mindmapElement) {
         m_mainCentralThemeId = attributeAsInteger(main, "id", -1);
 }
 
-void QvrxMindMapReader::readMapStyle(XmlElement meta, XmlElement) {
+void QvrxMindMapReader::readMapStyle(XmlElement meta, XmlElement mindmapElement) {
     const XmlElement style = firstElementForName(meta, "style");
-    if (style.isNull())
-        return;
     MindMap *map = mindMap();
-    // Inline custom style sheets are not supported by this build: the key decides.
-    const std::shared_ptr<StyleSheet> sheet =
-        StyleManager::styleManager()->getStyleOnKey(attributeAsString(style, "key"), true);
+    // A sheet the file carries comes first; the key names a registered sheet otherwise.
+    std::shared_ptr<StyleSheet> sheet = loadCustomStyleSheet(mindmapElement);
+    if (!sheet && !style.isNull())
+        sheet = StyleManager::styleManager()->getStyleOnKey(attributeAsString(style, "key"), true);
     if (sheet)
         map->assignStyleSheet(sheet);
+    if (style.isNull())
+        return;
     MindMapStyle *own = map->style().get();
     StyleUpdateBatch batch(own);
     own->reset();
     readMindMapStyle(own, style);
+}
+
+std::shared_ptr<StyleSheet> QvrxMindMapReader::loadCustomStyleSheet(XmlElement mindmapElement) {
+    const XmlElement element = firstElementForName(mindmapElement, "stylesheet");
+    if (element.isNull())
+        return nullptr;
+    const auto sheet = CustomStyleSheet::initDefault();
+    sheet->loadFromXmlElement(element);
+    return CustomStyleSheet::registerInlineStyleSheet(sheet);
 }
 
 void QvrxMindMapReader::readSelectionState(XmlElement meta) {

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 namespace quorvix {
 
 class CompositeElement;
@@ -56,6 +58,10 @@ public:
     static void readMindMapStyle(MindMapStyle *style, XmlElement element);
     // Answers whether the sheet has levels.
     static bool readStyleSheet(StyleSheet *sheet, XmlElement element);
+    // The sheet a map is to use from its "stylesheet" child (a custom sheet carried in the file,
+    // registered as CustomStyleSheet::registerInlineStyleSheet() decides); null when there is none
+    // or the map's sheet key decides.
+    static std::shared_ptr<StyleSheet> loadCustomStyleSheet(XmlElement mindmapElement);
 
     // ---- reading in two steps ----
     // Parses and checks the document (root name, "mindmap") without touching the map. False for

@@ -18,6 +18,7 @@
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
+#include "styles/custom_style_sheet.h"
 #include "styles/style_sheet.h"
 
 #include <QCoreApplication>
@@ -238,6 +239,7 @@ QByteArray QvrxMindMapWriter::writeMindMap() {
     writeNodes(mindmap);
     writeCrossLinks(mindmap);
     writeNodeGroups(mindmap);
+    writeCustomStyleSheet(mindmap);
     return doc.toData(documentWriteOptions(true));
 }
 
@@ -293,6 +295,12 @@ void QvrxMindMapWriter::writeMapStyle(XmlElement meta) {
     if (map->styleSheet())
         addStringAttribute(style, "key", map->styleSheet()->styleKeyName());
     writeMindMapStyle(map->style().get(), style);
+}
+
+void QvrxMindMapWriter::writeCustomStyleSheet(XmlElement mindmapElement) {
+    const auto *sheet = dynamic_cast<const CustomStyleSheet *>(mindMap()->styleSheet().get());
+    if (sheet && sheet->isCustomStyle())
+        sheet->saveToXmlElement(mindmapElement.addChild("stylesheet"));
 }
 
 void QvrxMindMapWriter::writeNodes(XmlElement parent) {

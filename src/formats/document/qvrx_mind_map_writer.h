@@ -90,6 +90,9 @@ private:
     void writeText(XmlElement parent, MindMapText *text);
     void writeContainedElements(XmlElement element, CompositeElement *container);
     void writeNodeGroups(XmlElement parent);
+    // A "stylesheet" element with the map's sheet when it is a custom one, so that the map keeps its
+    // look where that sheet is not installed.
+    void writeCustomStyleSheet(XmlElement mindmapElement);
     bool isGroupStored(const NodeGroup *group) const;
 
     QList<MindMapNode *> m_nodes;
