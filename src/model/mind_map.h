@@ -11,12 +11,12 @@
 #include <functional>
 #include <memory>
 
+#include "base/mind_map_types.h"
 #include "model/cross_link.h"
 #include "model/document_information.h"
 #include "model/markdown_settings_nexus.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
-#include "base/mind_map_types.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
 #include "platform/quorvix_error.h"
@@ -68,6 +68,9 @@ public:
     void setInfo(int info) { m_info = info; }
     bool isHorizontal() const { return m_horizontal; }
     void setHorizontal(bool horizontal) { m_horizontal = horizontal; }
+    // The band that was hit, in map coordinates: the marker is drawn there.
+    const QRectF &bounds() const { return m_bounds; }
+    void setBounds(const QRectF &bounds) { m_bounds = bounds; }
     void clear() {
         m_refNode = nullptr;
         m_visible = false;
@@ -79,6 +82,7 @@ private:
     qint64 m_index = 0;
     int m_info = 0;
     bool m_horizontal = true;
+    QRectF m_bounds;
 };
 
 // The canvas's hit test of the rearrange marker for one automatically laid-out

@@ -57,7 +57,7 @@ public:
     CustomIcon(MindMapNode *node, const QString &imageName);
     bool isCustomIcon() const override { return true; }
     // The image key: the name without its "#" prefix.
-    QString imageHash() const;
+    virtual QString imageHash() const;
     static bool isCustomIconImageName(const QString &name);
     MindMapNode *node() const { return m_node; }
     void forgetNode() { m_node = nullptr; }
@@ -70,6 +70,8 @@ protected:
 class EmbeddedImage : public CustomIcon {
 public:
     EmbeddedImage(MindMapNode *node, const QString &imageHash) : CustomIcon(node, imageHash) {}
+    // An embedded picture's name is its key: there is no prefix to strip.
+    QString imageHash() const override { return m_imageName; }
     QString embeddedHash() const { return m_imageName; }
 
     // ---- stored with the map ----
