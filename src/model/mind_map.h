@@ -511,6 +511,7 @@ private:
     RearrangeMarker m_rearrangeMarker;
     std::unique_ptr<UndoManager> m_ownUndoManager;
     UndoManager *m_undoManager = nullptr;
+    int m_undoListenerToken = 0; // the document hears the undo manager through it
     MindMapDocument *m_document = nullptr;
     MindMapDialogs *m_dialogs = nullptr;
     bool m_progressDirty = false;

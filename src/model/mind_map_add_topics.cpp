@@ -5,6 +5,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
 #include "model/mind_map_text.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -232,7 +233,7 @@ void MindMap::textDropped(const QString &text, const QPointF &location) {
 MindMapNode *MindMap::textDropped(const QString &plainText, const QString &markup, TextFormat format,
                                   const QPointF &location) {
     cancelEditorModes();
-    pushStateToUndoManager(QStringLiteral("action_add_topic"));
+    pushStateToUndoManager(localizedString(QStringLiteral("action_add_topic")));
     MindMapNode *parent = hitTestNodes(location, nullptr);
     const bool parentFromHit = parent != nullptr;
     beginUpdate();

@@ -34,10 +34,8 @@ void MindMap::pushStateToUndoManager(const QString &name) {
     if (m_undoManager && serializer) {
         const QByteArray state = serializer->captureUndoState(this);
         std::weak_ptr<int> alive = m_undoTarget;
-        m_undoManager->registerUndo([this, alive, state] {
-            if (!alive.expired())
-                applyUndoState(state);
-        });
+        m_undoManager->registerCheckedUndo(
+            [this, alive, state] { return alive.expired() || applyUndoState(state); });
         if (plainStep)
             m_undoManager->setActionName(name);
     }
@@ -103,10 +101,8 @@ void MindMap::pushDelayedUndoableOperation(const QByteArray &token) {
     if (isSameSnapshot(token, m_delayedUndoState) && !m_readOnly && m_undoManager) {
         const QByteArray state = m_delayedUndoState;
         std::weak_ptr<int> alive = m_undoTarget;
-        m_undoManager->registerUndo([this, alive, state] {
-            if (!alive.expired())
-                applyUndoState(state);
-        });
+        m_undoManager->registerCheckedUndo(
+            [this, alive, state] { return alive.expired() || applyUndoState(state); });
         if (!m_undoManager->isUndoing() && !m_undoManager->isRedoing())
             m_undoManager->setActionName(m_delayedUndoOperation);
     }

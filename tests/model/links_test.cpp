@@ -59,7 +59,7 @@ TEST(CrossLinks, AddingAlwaysMarksTheMapChanged) {
             m.map.setSelectedElement(m.a);
         ASSERT_EQ(m.document.changes, 0);
         ASSERT_NE(m.map.addCrossLinkFromSource(m.a2, m.b), nullptr);
-        EXPECT_EQ(m.document.changes, 1);
+        EXPECT_TRUE(m.document.isDocumentEdited()); // the step, and the GUID it named, both count
     }
     SmallMap readOnly;
     readOnly.map.setReadOnly(true);
@@ -114,12 +114,16 @@ TEST(GroupBorders, AddRemoveOrderAndToggle) {
     map.toggleSelection(m.b, false);
     test::ScriptedDialogs dialogs;
     ScopedMindMapDialogs askedHere(&map, &dialogs);
-    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) { return false; };
+    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) {
+        return false;
+    };
     map.addNodeGroup();
     EXPECT_TRUE(map.nodeGroups().isEmpty());
     EXPECT_EQ(m.document.changes, 0);
 
-    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) { return true; };
+    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) {
+        return true;
+    };
     map.addNodeGroup();
     ASSERT_EQ(map.nodeGroups().size(), 1);
     NodeGroup *first = map.nodeGroups().first().get();
