@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "base/node_shapes.h"
+#include "base/path_operations.h"
 #include "layout/drawing_helpers.h"
 #include "layout/image_utils.h"
 #include "layout/mind_map_painter.h"
-#include "base/node_shapes.h"
-#include "base/path_operations.h"
 #include "layout/simple_text_painter.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
@@ -100,10 +100,11 @@ void MindMapPainter::paintMindMapNode(MindMapNode *node) {
                         paintExternalLink(node, bounds, dimmed);
                         break;
                     default:
-                        if (!link->imageHash().isEmpty() && m_mindMap->imageStore())
-                            drawImageInRect(m_painter,
-                                            m_mindMap->imageStore()->customImageWithHash(link->imageHash()),
-                                            bounds, 1.0);
+                        if (!link->iconImageHash().isEmpty() && m_mindMap->imageStore())
+                            drawImageInRect(
+                                m_painter,
+                                m_mindMap->imageStore()->customImageWithHash(link->iconImageHash()), bounds,
+                                1.0);
                         break;
                     }
                 }

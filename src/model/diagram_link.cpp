@@ -1,5 +1,7 @@
 #include "model/diagram_link.h"
 
+#include "model/node_icon.h"
+
 namespace quorvix {
 
 void DiagramLink::linkToLocalMap(const QString &mapGuid, const QString &element, bool hotLinked) {
@@ -46,6 +48,13 @@ void DiagramLink::linkToEmailContact(const QString &contactId, const QString &im
     m_linkType = LinkEmailContact;
     m_linkID = contactId;
     m_imageHash = imageHash;
+}
+
+QString DiagramLink::iconImageHash() const {
+    if (!m_isValid || (m_linkType != LinkPhoneContact && m_linkType != LinkEmailContact) ||
+        !CustomIcon::isCustomIconImageName(m_imageHash))
+        return QString();
+    return m_imageHash.mid(CustomIconNamePrefix.size());
 }
 
 } // namespace quorvix

@@ -38,6 +38,9 @@ public:
     const QString &nativeLink() const { return m_nativeLink; }
     const QString &element() const { return m_element; }
     const QString &imageHash() const { return m_imageHash; }
+    // The image key of the picture the link icon shows: a valid contact link's
+    // picture ("#" and the key in the map's store); empty for every other link.
+    QString iconImageHash() const;
     const QString &title() const { return m_title; }
     bool isHotLink() const { return m_isHotLink; }
     void setIsHotLink(bool hot) { m_isHotLink = hot; }

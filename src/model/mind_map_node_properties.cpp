@@ -211,7 +211,7 @@ bool MindMapNode::containsImages() const {
         return true;
     if (hasCustomImages() || m_embeddedImage)
         return true;
-    return false;
+    return m_diagramLink && !m_diagramLink->iconImageHash().isEmpty();
 }
 
 void MindMapNode::collectReferencedImages(QSet<QString> &keys) {
@@ -221,6 +221,11 @@ void MindMapNode::collectReferencedImages(QSet<QString> &keys) {
         keys.insert(custom->imageHash());
     if (m_embeddedImage)
         keys.insert(m_embeddedImage->embeddedHash());
+    if (m_diagramLink) {
+        const QString linkPicture = m_diagramLink->iconImageHash();
+        if (!linkPicture.isEmpty())
+            keys.insert(linkPicture);
+    }
 }
 
 void MindMapNode::customImagesChanged(const QString &imageHash, int operation) {
@@ -229,6 +234,13 @@ void MindMapNode::customImagesChanged(const QString &imageHash, int operation) {
         m_icon->customImagesChanged(imageHash, operation);
     if (m_embeddedImage)
         m_embeddedImage->customImagesChanged(imageHash, operation);
+    // The icons keep no picture of their own: a picture they show that was
+    // stored or deleted means measuring and drawing the topic again.
+    auto shows = [&imageHash](const QString &key) { return !key.isEmpty() && key == imageHash; };
+    auto *custom = dynamic_cast<CustomIcon *>(m_icon.get());
+    if ((custom && shows(custom->imageHash())) || (m_embeddedImage && shows(m_embeddedImage->imageHash())) ||
+        (m_diagramLink && shows(m_diagramLink->iconImageHash())))
+        nodeIconChanged(nullptr);
 }
 
 // ---- derived state --------------------------------------------------------
