@@ -183,6 +183,16 @@ public:
     // snapshot that does not read leaves the map as it was and answers false (error filled).
     bool applyUndoState(const QByteArray &state, QuorvixError *error = nullptr);
     MindMapNode *prepareUndoableNodeOperation(const QString &nameKey);
+    // Typed variants: the element a command works on, taken from the selection
+    // before the editor modes end and still focused after; the step is
+    // recorded only when there is one, and nothing answers null.
+    CrossLink *prepareUndoableCrossLinkOperation(const QString &nameKey);
+    MindMapRelation *prepareUndoableRelationOperation(const QString &nameKey);
+    MindMapImage *prepareUndoableImageOperation(const QString &nameKey);
+    MindMapText *prepareUndoableTextOperation(const QString &nameKey);
+    ContainedElement *prepareUndoableContainedElementOperation(const QString &nameKey);
+    // The focused topic or line, or the holder of a focused free image or text.
+    CompositeElement *prepareUndoableCompositeElementOperation(const QString &nameKey);
     QByteArray prepareDelayedUndoableOperation(const QString &nameKey);
     void pushDelayedUndoableOperation(const QByteArray &token);
     bool cancelDelayedUndoableOperation(const QByteArray &token);
@@ -427,12 +437,21 @@ public:
     void addCentralThemeAtLocation(const QPointF &point);
     MindMapNode *addBrainstormNodeWithText(const QString &text);
     void textDropped(const QString &text, const QPointF &location);
-    // A dropped text already turned into topic markup: `format` is the format the
-    // converter chose (plain or rich); only the plain characters make a central theme.
-    MindMapNode *textDropped(const QString &plainText, const QString &markup, TextFormat format,
-                             const QPointF &location);
+    // A dropped text: a child of the topic under the point or of the focused
+    // topic, else a central theme of its plain characters. Unless taken as
+    // plain text, it is turned into markup against the new topic's own font;
+    // the topic gets its default word wrap.
+    MindMapNode *textDropped(const AttributedString &text, const QPointF &location, bool asPlainText);
     void addText();
     void editText();
+    // Opens the properties of the focused topic or free text.
+    void editProperties();
+    // The topic's properties (its note on a read-only map), after showing the
+    // topic and letting the modeless editor commit.
+    void editNodeProperties(MindMapNode *node);
+    // The free text's properties; nothing on a read-only map.
+    void editTextProperties(MindMapText *text);
+    void editMindMapStyle();
 
     // ==== clipboard and deletion (mind_map_clipboard.cpp) ====
     // Whether the selected root topics are exactly the central themes (deleting them empties the map).

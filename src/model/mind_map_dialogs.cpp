@@ -14,6 +14,14 @@ bool MindMapDialogs::editNodeGroupStyle(MindMap *, NodeGroupStyle *, NodeGroupDi
 
 void MindMapDialogs::showLayoutModeDialog(MindMap *, const NodeLayoutParams &) {}
 
+void MindMapDialogs::editNodeNote(MindMap *, MindMapNode *) {}
+
+void MindMapDialogs::editNodeProperties(MindMap *, MindMapNode *) {}
+
+void MindMapDialogs::editTextProperties(MindMap *, MindMapText *) {}
+
+void MindMapDialogs::editMindMapStyle(MindMap *) {}
+
 ScopedMindMapDialogs::ScopedMindMapDialogs(MindMap *map, MindMapDialogs *dialogs)
     : m_map(map), m_previous(map ? map->dialogs() : nullptr) {
     if (m_map)

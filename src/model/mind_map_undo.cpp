@@ -1,9 +1,12 @@
 // Whole-map undo: every command registers a snapshot of the entire map taken before it changes
 // anything; undo and redo reload a snapshot through the loading protocol.
+#include "model/contained_element.h"
+#include "model/cross_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
+#include "model/mind_map_text.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
@@ -85,6 +88,59 @@ MindMapNode *MindMap::prepareUndoableNodeOperation(const QString &nameKey) {
     pushStateToUndoManager(localizedString(nameKey));
     forceNodeVisible(node);
     return node;
+}
+
+namespace {
+
+// Records the step when the element read before the editor modes ended is
+// still the focused one after; answers it, or null with no step.
+template <typename Element>
+Element *prepareForFocused(MindMap *map, Element *element, const QString &nameKey) {
+    map->clearDelayedUndoState();
+    map->cancelEditorModes();
+    if (!element || map->focusedElement() != element)
+        return nullptr;
+    map->pushStateToUndoManager(localizedString(nameKey));
+    return element;
+}
+
+} // namespace
+
+CrossLink *MindMap::prepareUndoableCrossLinkOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedCrossLink(), nameKey);
+}
+
+MindMapRelation *MindMap::prepareUndoableRelationOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedRelation(), nameKey);
+}
+
+MindMapImage *MindMap::prepareUndoableImageOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedImage(), nameKey);
+}
+
+MindMapText *MindMap::prepareUndoableTextOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedTextElement(), nameKey);
+}
+
+ContainedElement *MindMap::prepareUndoableContainedElementOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedContainedElement(), nameKey);
+}
+
+CompositeElement *MindMap::prepareUndoableCompositeElementOperation(const QString &nameKey) {
+    clearDelayedUndoState();
+    MindMapElement *focused = focusedElement();
+    cancelEditorModes();
+    if (!focused || focusedElement() != focused)
+        return nullptr;
+    CompositeElement *composite = nullptr;
+    if (auto *contained = dynamic_cast<ContainedElement *>(focused))
+        composite = contained->container();
+    else
+        composite = dynamic_cast<CompositeElement *>(focused);
+    if (!composite)
+        return nullptr;
+    pushStateToUndoManager(localizedString(nameKey));
+    return composite;
 }
 
 QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/cross_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
+#include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
+#include "model/mind_map_text.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
@@ -250,4 +253,69 @@ TEST(WholeMapUndo, StepsOfGroupTogglingAndDroppedTextAreNamedByTheirTitles) {
     map.textDropped(QStringLiteral("dropped"), QPointF(500, 500));
     EXPECT_EQ(document.undo.undoActionName(), localizedString("action_add_topic"));
     EXPECT_NE(document.undo.undoActionName(), "action_add_topic");
+}
+
+// The typed variants answer the element a command is to work on and record a
+// step only for it; a read-only map answers it without recording.
+TEST(WholeMapUndo, TypedPrepareVariantsAnswerTheirElementOrNothing) {
+    UndoDocument document;
+    MindMap map(&document);
+    map.newMindMap(QString(), true, QStringLiteral("Theme"));
+    MindMapNode *theme = map.mainCentralTheme();
+    MindMapNode *a = map.addNode(theme, QPointF(200, 0));
+    MindMapNode *b = map.addNode(theme, QPointF(200, 100));
+    CrossLink *link = map.internalAddCrossLinkFromSource(a, b);
+    MindMapText *text = a->addText();
+    MindMapImage *image =
+        b->addCustomImage(QStringLiteral("1111111111111111111111111111111111111111"), QString());
+    const QString step = QStringLiteral("undoable_op_change_style");
+
+    struct Answers {
+        void *crossLink, *relation, *image, *text, *contained, *composite;
+    };
+    auto answersFor = [&](MindMapElement *focused) {
+        map.setSelectedElement(focused);
+        return Answers{map.prepareUndoableCrossLinkOperation(step),
+                       map.prepareUndoableRelationOperation(step),
+                       map.prepareUndoableImageOperation(step),
+                       map.prepareUndoableTextOperation(step),
+                       map.prepareUndoableContainedElementOperation(step),
+                       map.prepareUndoableCompositeElementOperation(step)};
+    };
+    const struct {
+        const char *name;
+        MindMapElement *focused;
+        Answers expected;
+        int steps;
+    } cases[] = {
+        {"cross link", link, {link, link, nullptr, nullptr, nullptr, link}, 3},
+        {"parent line",
+         a->parentRelation(),
+         {nullptr, a->parentRelation(), nullptr, nullptr, nullptr, a->parentRelation()},
+         2},
+        {"free picture", image, {nullptr, nullptr, image, nullptr, image, b}, 3},
+        {"free text", text, {nullptr, nullptr, nullptr, text, text, a}, 3},
+        {"topic", a, {nullptr, nullptr, nullptr, nullptr, nullptr, a}, 1},
+        {"nothing", nullptr, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = document.undo.undoCount();
+        const Answers got = answersFor(c.focused);
+        EXPECT_EQ(got.crossLink, c.expected.crossLink);
+        EXPECT_EQ(got.relation, c.expected.relation);
+        EXPECT_EQ(got.image, c.expected.image);
+        EXPECT_EQ(got.text, c.expected.text);
+        EXPECT_EQ(got.contained, c.expected.contained);
+        EXPECT_EQ(got.composite, c.expected.composite);
+        EXPECT_EQ(document.undo.undoCount() - before, c.steps);
+        if (c.steps > 0)
+            EXPECT_EQ(document.undo.undoActionName(), localizedString(step));
+    }
+
+    map.setReadOnly(true);
+    const int before = document.undo.undoCount();
+    map.setSelectedElement(link);
+    EXPECT_EQ(map.prepareUndoableCrossLinkOperation(step), link);
+    EXPECT_EQ(document.undo.undoCount(), before);
 }
