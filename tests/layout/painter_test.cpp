@@ -587,5 +587,33 @@ TEST_F(PainterTest, RearrangeMarkerIsDrawnInItsBandNotOverItsTopic) {
     EXPECT_EQ(test::countPixelsNear(image, theme->bounds().toAlignedRect(), markerColour, 60), 0);
 }
 
+// The drop target's glow is a soft shadow: strongest at the topic, fading
+// smoothly outward, never a banded or near-opaque ring.
+TEST_F(PainterTest, DropTargetGlowIsASoftShadow) {
+    MindMapNode *target = topic(nullptr, QStringLiteral("Target"), QPointF(150, 100));
+    target->setCustomFillColor(Color::fromRgb(1, 1, 1), Color::fromRgb(0.5, 0.5, 0.5), std::nullopt);
+    map.validateElementStates();
+    map.setDropTarget(target);
+    const QRectF area(0, 0, 300, 200);
+    const QImage image = render(area, PaintDesigning);
+    // Along a line from the topic's right edge outward: how blue each pixel is.
+    const int y = int(target->bounds().center().y());
+    const int edge = int(std::ceil(target->bounds().right())) + 1;
+    QList<int> blueness;
+    for (int x = edge; x < edge + 60; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        EXPECT_GE(c.blue(), c.red() - 2) << "x " << x; // blue only, nothing else
+        blueness << 255 - c.red();
+    }
+    EXPECT_GT(blueness.at(2), 40);  // clearly there at the topic
+    EXPECT_LT(blueness.at(2), 170); // and soft: no near-opaque ring
+    EXPECT_GT(blueness.at(15), 10); // it reaches out
+    EXPECT_LT(blueness.last(), 12); // and fades away
+    for (int i = 1; i < blueness.size(); ++i) {
+        EXPECT_LE(blueness.at(i), blueness.at(i - 1) + 2) << "step " << i;           // only fades outward
+        EXPECT_LE(std::abs(blueness.at(i) - blueness.at(i - 1)), 8) << "step " << i; // without bands
+    }
+}
+
 } // namespace
 } // namespace quorvix
