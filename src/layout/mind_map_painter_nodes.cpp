@@ -172,7 +172,7 @@ bool MindMapPainter::paintNodeBorder(MindMapNode *node) {
     if (!visible)
         stroke.dashes = {5.0, 5.0};
     const QRectF rect = nodeBorderShapeRect(bounds, s, w);
-    const QPointF badgeOrigin(bounds.x() + 8, rect.bottom() + w / 2 + 1);
+    const QPointF badgeOrigin = node->belowAutoNumberBadgeRect(w).topLeft();
 
     QPainterPath path;
     NodeShapeMetrics metrics;
