@@ -77,6 +77,10 @@ void MindMapPainter::paintMindMap(QPainter &painter, MindMapPaintSelection *sele
 void MindMapPainter::paintStructure() {
     if (!m_mindMap)
         return;
+    // A transform that is not a number (a map fitted into a picture from
+    // absurd coordinates) draws nothing rather than reaching the raster engine.
+    if (m_painter.isActive() && !isFiniteTransform(m_painter.worldTransform()))
+        return;
     m_mindMap->validateElementStates();
     BranchPaintExtents::update(m_mindMap);
     m_extentsCurrent = m_mindMap->paintExtentsGeneration() == m_mindMap->geometryGeneration();
