@@ -23,20 +23,16 @@ EditorDocument::EditorDocument(QvrDocumentController *controller)
     m_editorId = QStringLiteral("EditorDocument_%1").arg(nextEditorNumber());
     m_mindMap = std::make_unique<MindMap>(this, CustomImageStore::nullImageStore());
     m_slides = std::make_unique<MapSlides>(m_mindMap.get());
-    // Undo and redo change the document as much as a new step does.
-    m_undoManager.setChangeListener([this](UndoManager::ChangeKind kind) {
-        if (kind == UndoManager::ChangeKind::Undone)
-            updateChangeCount(ChangeKind::Undone);
-        else if (kind == UndoManager::ChangeKind::Redone)
-            updateChangeCount(ChangeKind::Redone);
-        emit undoStateChanged();
-    });
+    // The map reports every step, undo and redo to this document's change
+    // count; the document only tells its window that the undo state moved.
+    m_undoListenerToken =
+        m_undoManager.addChangeListener([this](UndoManager::ChangeKind) { emit undoStateChanged(); });
     EditorInterfaces::registerEditor(this);
 }
 
 EditorDocument::~EditorDocument() {
     EditorInterfaces::unregisterEditor(this);
-    m_undoManager.setChangeListener(nullptr);
+    m_undoManager.removeChangeListener(m_undoListenerToken);
     m_undoManager.removeAllActions();
     // The window goes before the map it shows.
     setWindowHost(nullptr);

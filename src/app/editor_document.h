@@ -73,6 +73,7 @@ protected:
 private:
     QvrDocumentController *m_controller;
     QmUndoManager m_undoManager;
+    int m_undoListenerToken = 0;
     std::unique_ptr<MindMap> m_mindMap;
     std::unique_ptr<MapSlides> m_slides;
     QString m_editorId;

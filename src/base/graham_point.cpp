@@ -1,10 +1,25 @@
 #include "base/graham_point.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvix {
 
-GrahamPoint::GrahamPoint(double x, double y) : m_x(std::llround(x)), m_y(std::llround(y)) {}
+namespace {
+
+// Coordinates are held to 2^50 either way before rounding: beyond the integer
+// range rounding is undefined, and within 2^50 every difference and product
+// the scan forms stays exact or finite.
+qint64 roundedCoordinate(double v) {
+    constexpr double kLimit = double(qint64(1) << 50);
+    if (!(v == v)) // not a number
+        return 0;
+    return std::llround(std::clamp(v, -kLimit, kLimit));
+}
+
+} // namespace
+
+GrahamPoint::GrahamPoint(double x, double y) : m_x(roundedCoordinate(x)), m_y(roundedCoordinate(y)) {}
 
 double GrahamPoint::pseudoAngle(const GrahamPoint &p) const {
     const qint64 dx = p.m_x - m_x;

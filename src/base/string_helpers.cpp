@@ -79,6 +79,15 @@ QByteArray SHA512(const QString &text) {
     return hasUtf8Form(text) ? SHA512(text.toUtf8()) : QByteArray();
 }
 
+QString textBoundedForDisplay(const QString &text, qsizetype maximum) {
+    if (text.size() <= maximum || maximum <= 0)
+        return text;
+    qsizetype cut = maximum;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 bool caseInsensitiveEqual(const QString &text, const QString &other) {
     return QString::compare(text, other, Qt::CaseInsensitive) == 0;
 }

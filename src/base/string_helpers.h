@@ -20,6 +20,12 @@ QByteArray SHA256(const QString &text);
 QByteArray SHA512(const QString &text);
 
 bool caseInsensitiveEqual(const QString &text, const QString &other);
+// The longest text a single topic or label lays out and draws; a longer one
+// shows its beginning and an ellipsis, so that one text cannot freeze the map.
+inline constexpr qsizetype kMaximumDisplayTextLength = 10000;
+// The text itself when it is short enough, else its first `maximum` UTF-16
+// units (never half a surrogate pair) followed by an ellipsis.
+QString textBoundedForDisplay(const QString &text, qsizetype maximum = kMaximumDisplayTextLength);
 
 bool containsInvalidFilenameChars(const QString &text);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/line_breaks.h"
 
@@ -41,19 +42,102 @@ void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color) 
     painter.fillPath(path, color);
 }
 
-void paintGlow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius) {
-    if (radius <= 0)
-        return;
-    // A Gaussian-like falloff approximated by widening strokes of low opacity.
-    const int steps = 10;
-    painter.save();
-    for (int i = steps; i >= 1; --i) {
-        const double width = radius * 2.0 * i / steps;
-        QColor c = color;
-        c.setAlphaF(std::min(1.0, color.alphaF() * 0.12));
-        QPen pen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.strokePath(path, pen);
+namespace {
+
+// One pass of a running box average of width 2r + 1 over `count` values
+// spaced `stride` apart, edges treated as zero.
+void boxBlurLine(const float *in, float *out, int count, int stride, int r) {
+    const float scale = 1.0f / float(2 * r + 1);
+    float sum = 0;
+    for (int i = 0; i <= r && i < count; ++i)
+        sum += in[i * stride];
+    for (int i = 0; i < count; ++i) {
+        out[i * stride] = sum * scale;
+        const int add = i + r + 1, drop = i - r;
+        if (add < count)
+            sum += in[add * stride];
+        if (drop >= 0)
+            sum -= in[drop * stride];
     }
+}
+
+// Three box averages per axis: close to a Gaussian of standard deviation sigma.
+void gaussianBlur(std::vector<float> &values, int width, int height, double sigma) {
+    if (sigma < 0.5)
+        return;
+    const int r = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    std::vector<float> scratch(values.size());
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y)
+            boxBlurLine(values.data() + qsizetype(y) * width, scratch.data() + qsizetype(y) * width, width, 1,
+                        r);
+        for (int x = 0; x < width; ++x)
+            boxBlurLine(scratch.data() + x, values.data() + x, height, width, r);
+    }
+}
+
+bool isFinite(const QTransform &t) {
+    for (double v : {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()})
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool isFiniteTransform(const QTransform &transform) {
+    return isFinite(transform);
+}
+
+void paintGlow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius) {
+    if (radius <= 0 || path.isEmpty() || !color.isValid())
+        return;
+    // A soft shadow of the shape: the filled shape blurred with a Gaussian of
+    // half the radius, drawn under it. It is made offscreen at (at most) the
+    // device's resolution; a blur needs no more.
+    const QTransform device = painter.combinedTransform();
+    if (!isFinite(device))
+        return;
+    const double deviceScale = std::sqrt(std::abs(device.determinant()));
+    const QRectF area =
+        path.boundingRect().adjusted(-1.5 * radius, -1.5 * radius, 1.5 * radius, 1.5 * radius);
+    if (!(deviceScale > 0) || area.isEmpty() || !std::isfinite(area.width()) || !std::isfinite(area.height()))
+        return;
+    constexpr double kMaximumSide = 768;
+    const double scale = std::min(deviceScale, kMaximumSide / std::max(area.width(), area.height()));
+    const int width = std::max(1, int(std::ceil(area.width() * scale)));
+    const int height = std::max(1, int(std::ceil(area.height() * scale)));
+
+    QImage shape(width, height, QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter shapePainter(&shape);
+        shapePainter.setRenderHint(QPainter::Antialiasing, true);
+        shapePainter.scale(scale, scale);
+        shapePainter.translate(-area.topLeft());
+        shapePainter.fillPath(path, Qt::black);
+    }
+    std::vector<float> alpha(qsizetype(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = shape.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            alpha[qsizetype(y) * width + x] = line[x] / 255.0f;
+    }
+    gaussianBlur(alpha, width, height, radius / 2.0 * scale);
+
+    QImage glow(width, height, QImage::Format_ARGB32_Premultiplied);
+    const double opacity = color.alphaF();
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(glow.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double a = std::clamp(double(alpha[qsizetype(y) * width + x]), 0.0, 1.0) * opacity;
+            line[x] = qRgba(int(std::lround(color.red() * a)), int(std::lround(color.green() * a)),
+                            int(std::lround(color.blue() * a)), int(std::lround(255 * a)));
+        }
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRectF(area.topLeft(), QSizeF(width / scale, height / scale)), glow);
     painter.restore();
 }
 

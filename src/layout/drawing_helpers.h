@@ -34,9 +34,11 @@ QPen makePen(const StrokeParams &params);
 void strokePath(QPainter &painter, const QPainterPath &path, const StrokeParams &params);
 void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color);
 
-// A soft glow around the path's outline: a blurred shadow of the given radius,
-// drawn as rings of falling opacity before the path itself is painted.
+// A soft shadow of the filled path in the colour, blurred like a shadow of
+// that blur radius (a Gaussian of half the radius), drawn where the path lies.
 void paintGlow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius);
+// Whether every coefficient of the transform is a finite number.
+bool isFiniteTransform(const QTransform &transform);
 
 // Draws the image stretched into the rectangle with the opacity (source-over).
 void drawImageInRect(QPainter &painter, const QImage &image, const QRectF &rect, double opacity);

@@ -82,6 +82,10 @@ void MindMapPainter::paintMindMap(QPainter &painter, MindMapPaintSelection *sele
 void MindMapPainter::paintStructure() {
     if (!m_mindMap)
         return;
+    // A transform that is not a number (a map fitted into a picture from
+    // absurd coordinates) draws nothing rather than reaching the raster engine.
+    if (m_painter.isActive() && !isFiniteTransform(m_painter.worldTransform()))
+        return;
     if (!m_readOnlyPass) {
         m_mindMap->validateElementStates();
         BranchPaintExtents::update(m_mindMap);

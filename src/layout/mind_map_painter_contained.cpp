@@ -1,11 +1,11 @@
 // Free texts with their call-outs, and free pictures.
 #include <cmath>
 
-#include "layout/drawing_helpers.h"
 #include "base/geometry_functions.h"
-#include "layout/mind_map_painter.h"
 #include "base/path_operations.h"
 #include "base/relation_path.h"
+#include "layout/drawing_helpers.h"
+#include "layout/mind_map_painter.h"
 #include "model/composite_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
@@ -27,11 +27,29 @@ void MindMapPainter::paintContainedElements(CompositeElement *element) {
     }
 }
 
+namespace {
+
+// Where a free text may leave paint: its box and, with a call-out, the pointer
+// that reaches from the box to the holder's anchor area (with its stroke and
+// the tapered pointer's base).
+QRectF textPaintRect(MindMapText *text) {
+    const QRectF box = text->bounds();
+    CompositeElement *holder = text->container();
+    if (!holder || !text->style() || text->style()->callOut() == CallOutNone)
+        return box;
+    const QPointF a = holder->location();
+    const QRectF anchor = holder->elementType() == ElementTypeNode ? holder->bounds().adjusted(-5, -5, 5, 5)
+                                                                   : QRectF(a.x() - 5, a.y() - 5, 10, 10);
+    return box.united(anchor).adjusted(-8, -8, 8, 8);
+}
+
+} // namespace
+
 void MindMapPainter::paintText(MindMapText *text) {
     if (text->isEditing())
         return;
     const QRectF b = text->bounds();
-    if (culled(b))
+    if (culled(textPaintRect(text)))
         return;
     const bool dimmed = (m_searching && !text->searchMatch) || (m_autoFocus && !text->isAutoFocused());
     if (dimmed && m_suppressDimmed)

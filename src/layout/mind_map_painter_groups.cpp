@@ -1,10 +1,10 @@
 // The background passes: branch hulls and node groups.
+#include "base/map_hull.h"
+#include "base/node_shapes.h"
 #include "layout/drawing_helpers.h"
 #include "layout/hull_painter.h"
-#include "base/map_hull.h"
 #include "layout/map_hull_builder.h"
 #include "layout/mind_map_painter.h"
-#include "base/node_shapes.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/node_group.h"
@@ -20,10 +20,15 @@ void MindMapPainter::paintHulls() {
                 node->setHullColor(Color());
         return;
     }
-    // With no branch border anywhere the topics' border colours are already
-    // clear (see BranchPaintExtents); the walk would find nothing to paint.
-    if (m_extentsCurrent && !m_mindMap->anyBranchBorder())
+    // With no branch border anywhere the walk would find nothing to paint; the
+    // topics' hull colours are still cleared, since a filled group may have
+    // coloured them in an earlier pass and the group may be gone since.
+    if (m_extentsCurrent && !m_mindMap->anyBranchBorder()) {
+        for (const MindMapNodePtr &node : m_mindMap->nodes())
+            if (!node->hullColor().isClear())
+                node->setHullColor(Color());
         return;
+    }
     MapHullBuilder builder;
     builder.setBackgroundColor(m_backgroundColor);
     builder.setAssignsHullColors(!m_readOnlyPass);

@@ -38,10 +38,13 @@ void drawFrame(QPainter &painter, const QSize &size) {
 void fitAndPaint(QPainter &painter, MindMapPainter &pass, const QRectF &visualArea, const QSizeF &size) {
     const QRectF b = MindMapPainter::visualAreaToImageBounds(visualArea);
     const double width = std::round(b.width()), height = std::round(b.height());
-    if (width <= 0 || height <= 0)
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height) ||
+        !std::isfinite(b.x()) || !std::isfinite(b.y()))
         return;
     const double sx = size.width() / width, sy = size.height() / height;
     const double s = std::min(sx, sy);
+    if (!(s > 0) || !std::isfinite(s))
+        return;
     double dx = 0, dy = 0;
     if (sy <= sx)
         dx = (size.width() / s - width) / 2;
@@ -126,6 +129,8 @@ QImage MindMapPainter::createSlideExport(MindMap *map, const QList<MindMapNode *
     selection.setToNodes(nodes);
     const QRectF b = visualAreaToImageBounds(selection.visualArea());
     const double width = std::round(b.width()), height = std::round(b.height());
+    if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(imageScaleFactor))
+        return QImage();
     double factor = imageScaleFactor;
     if (std::max(width, height) * factor > 5000)
         factor = 5000 / std::max(width, height);

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "base/node_shapes.h"
+#include "base/path_operations.h"
 #include "layout/drawing_helpers.h"
 #include "layout/image_utils.h"
 #include "layout/mind_map_painter.h"
-#include "base/node_shapes.h"
-#include "base/path_operations.h"
 #include "layout/simple_text_painter.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
@@ -200,7 +200,7 @@ bool MindMapPainter::paintNodeBorder(MindMapNode *node) {
     if (!visible)
         stroke.dashes = {5.0, 5.0};
     const QRectF rect = nodeBorderShapeRect(bounds, s, w);
-    const QPointF badgeOrigin(bounds.x() + 8, rect.bottom() + w / 2 + 1);
+    const QPointF badgeOrigin = node->belowAutoNumberBadgeRect(w).topLeft();
 
     QPainterPath path;
     NodeShapeMetrics metrics;

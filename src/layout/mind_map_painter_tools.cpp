@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "base/path_operations.h"
 #include "layout/drawing_helpers.h"
 #include "layout/mind_map_painter.h"
 #include "layout/painting_canvas_state.h"
-#include "base/path_operations.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_node.h"
@@ -303,8 +303,11 @@ void MindMapPainter::paintRearrangeMarker() {
     RearrangeMarker &marker = m_mindMap->rearrangeMarker();
     if (!marker.visible() || !marker.refNode())
         return;
-    // The marker's rectangle: centred on its reference topic, thin across the drop edge.
-    QRectF r = marker.refNode()->bounds();
+    // The band the hit test found: beside or between the children, never over
+    // the reference topic itself.
+    QRectF r = marker.bounds();
+    if (r.isNull())
+        return;
     const bool horizontal = marker.isHorizontal();
     if (!horizontal && r.height() < 30)
         r = QRectF(r.x(), r.center().y() - 15, r.width(), 30);

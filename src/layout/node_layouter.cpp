@@ -10,6 +10,11 @@
 namespace quorvix {
 
 namespace {
+// The most distances a free placement search tries; far more than a map needs.
+constexpr int kMaximumSearchSteps = 5000;
+} // namespace
+
+namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
@@ -168,7 +173,12 @@ bool NodeLayouter::findNodeLocation(MindMapNode *node, MindMapNode *anchor, cons
         return false;
     const QRectF anchorBounds = anchor->bounds();
     const QRectF nodeBounds = node->bounds();
-    for (double d = startDist; d <= maxDist; d += 20) {
+    // Counted steps: far from the origin a 20-point step may no longer change
+    // the distance, and the search must end all the same.
+    for (int step = 0; step <= kMaximumSearchSteps; ++step) {
+        const double d = startDist + 20.0 * step;
+        if (!(d <= maxDist))
+            break;
         for (int i = 0; i < angles.count(); ++i) {
             const double a = angles.getAngle(i) + rotation;
             const double distance =
@@ -297,8 +307,11 @@ bool NodeLayouter::moveAway(MindMapNode *node) {
     double d = pointsDistance(p, original);
     const double a = getPointsAngle(p, original);
     const double dmax = qMax(3 * d, 300.0);
-    while (d < dmax) {
-        d += 10;
+    const double start = d;
+    for (int step = 1; step <= kMaximumSearchSteps; ++step) {
+        d = start + 10.0 * step;
+        if (!(d < dmax + 10))
+            break;
         node->setLocation(angleDistanceToLocation(p, a, d));
         if (!nodeOverlaps(node))
             return true;

@@ -1,5 +1,7 @@
 #include "layout/parent_relation_paths_builder.h"
 
+#include <QHash>
+
 #include "base/relation_path.h"
 #include "layout/strict_node_layouter.h"
 #include "model/mind_map_node.h"
@@ -38,12 +40,57 @@ double firstControl(double m, double sx, double mco) {
     return m;
 }
 
+// The sum of the x coordinates and the number of topics of every branch below
+// a topic, gathered in one pass, so that the side of each line is found in
+// constant time: a branch's weight about x0 is its sum minus its count times x0.
+class BranchSums {
+public:
+    explicit BranchSums(MindMapNode *topic) {
+        QList<MindMapNode *> order;
+        QList<MindMapNode *> stack{topic};
+        while (!stack.isEmpty()) {
+            MindMapNode *n = stack.takeLast();
+            order.append(n);
+            for (const MindMapNodePtr &child : n->children())
+                stack.append(child.get());
+        }
+        m_sums.reserve(order.size());
+        for (qsizetype i = order.size() - 1; i >= 0; --i) { // children before their parents
+            MindMapNode *n = order.at(i);
+            Sum sum{n->location().x(), 1};
+            for (const MindMapNodePtr &child : n->children()) {
+                const Sum &c = m_sums[child.get()];
+                sum.x += c.x;
+                sum.count += c.count;
+            }
+            m_sums.insert(n, sum);
+        }
+    }
+    double weight(const MindMapNode *node, double x0) const {
+        const Sum sum = m_sums.value(node);
+        return sum.x - double(sum.count) * x0;
+    }
+
+private:
+    struct Sum {
+        double x = 0;
+        qint64 count = 0;
+    };
+    QHash<const MindMapNode *, Sum> m_sums;
+};
+
 } // namespace
 
 double branchSideWeight(const MindMapNode *node, double x0) {
-    double weight = node->location().x() - x0;
-    for (const MindMapNodePtr &child : node->children())
-        weight += branchSideWeight(child.get(), x0);
+    // Iterative: a branch may be nested far deeper than the stack allows.
+    double weight = 0;
+    QList<const MindMapNode *> stack{node};
+    while (!stack.isEmpty()) {
+        const MindMapNode *n = stack.takeLast();
+        weight += n->location().x() - x0;
+        for (const MindMapNodePtr &child : n->children())
+            stack.append(child.get());
+    }
     return weight;
 }
 
@@ -51,74 +98,88 @@ void ParentRelationPathsBuilder::updateCenterConnectedPaths(MindMapNode *node, b
     updateCenterConnectedPaths(node, QPointF(), 0, freeFormOnly);
 }
 
-void ParentRelationPathsBuilder::updateCenterConnectedPaths(MindMapNode *n, QPointF bc, int controlOffset,
+void ParentRelationPathsBuilder::updateCenterConnectedPaths(MindMapNode *topic, QPointF carried, int offset,
                                                             bool freeFormOnly) {
-    if (!n || n->collapsed() || (freeFormOnly && n->layoutMode() != LayoutFree))
-        return;
-    const QPointF p = n->location();
-    for (const MindMapNodePtr &childPtr : n->children()) {
-        MindMapNode *c = childPtr.get();
-        ParentRelation *relation = c->parentRelation();
-        RelationPath &path = relation->relationPath();
-        const QPointF cl = c->location();
-        const QPointF d = cl - p;
-        const double kx = clampedOffset(bc.x(), d.x());
-        const double ky = clampedOffset(bc.y(), d.y());
-        path.setHasLeadIn(false);
-        path.hasLeadOut = false;
+    // Each topic's lines depend only on the topic and what its own line hands
+    // on, so the branch is walked with a stack of its own, not the call stack.
+    struct Work {
+        MindMapNode *node;
+        QPointF control;
+        int offset;
+    };
+    QList<Work> work{{topic, carried, offset}};
+    while (!work.isEmpty()) {
+        const Work item = work.takeLast();
+        MindMapNode *n = item.node;
+        const QPointF bc = item.control;
+        const int controlOffset = item.offset;
+        if (!n || n->collapsed() || (freeFormOnly && n->layoutMode() != LayoutFree))
+            continue;
+        const QPointF p = n->location();
+        for (const MindMapNodePtr &childPtr : n->children()) {
+            MindMapNode *c = childPtr.get();
+            ParentRelation *relation = c->parentRelation();
+            RelationPath &path = relation->relationPath();
+            const QPointF cl = c->location();
+            const QPointF d = cl - p;
+            const double kx = clampedOffset(bc.x(), d.x());
+            const double ky = clampedOffset(bc.y(), d.y());
+            path.setHasLeadIn(false);
+            path.hasLeadOut = false;
 
-        const bool horizontal =
-            controlOffset == 2 || (controlOffset != 1 && std::abs(d.x()) >= std::abs(d.y()));
-        QPointF p1, p2, nextControl;
-        int nextOffset;
-        // The divisor 2.001 (not 2) is part of the stored geometry of existing maps.
-        if (horizontal) {
-            const double mX = (p.x() + cl.x()) / 2.001;
-            double x1 = mX;
-            if (kx != 0 && sameSign(kx, d.x()))
-                x1 = d.x() > 0 ? qMin(p.x() + kx, cl.x()) : qMax(p.x() + kx, cl.x());
-            p1 = QPointF(x1, p.y() + d.y() / 4);
-            p2 = QPointF(mX, cl.y());
-            path.layoutDirection = d.x() >= 0 ? PathDirectionLeftToRight : PathDirectionRightToLeft;
-            nextControl = QPointF(d.x() / 2.001, 0);
-            nextOffset = 2;
-        } else {
-            const double mY = (p.y() + cl.y()) / 2.001;
-            double y1 = mY;
-            if (ky != 0 && sameSign(ky, d.y()))
-                y1 = d.y() > 0 ? qMin(p.y() + ky, cl.y()) : qMax(p.y() + ky, cl.y());
-            p1 = QPointF(p.x() + d.x() / 4, y1);
-            p2 = QPointF(cl.x(), mY);
-            path.layoutDirection = d.y() >= 0 ? PathDirectionTopToBottom : PathDirectionBottomToTop;
-            nextControl = QPointF(0, d.y() / 2.001);
-            nextOffset = 1;
-        }
-
-        const RelationPathStyle style = relation->style()->relationPathStyle();
-        switch (style) {
-        case PathOrtho:
-        case PathRounded:
-            if (relation->hasCustomPath())
-                path.setCustomOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
-            else
-                path.setOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
-            break;
-        case PathStraight:
-            relation->setHasCustomPath(false);
-            path.setStraightLine(p, cl);
-            break;
-        case PathBezier:
-            if (relation->hasCustomPath()) {
-                path.setCustomBezierEndPointsP0(p, cl);
+            const bool horizontal =
+                controlOffset == 2 || (controlOffset != 1 && std::abs(d.x()) >= std::abs(d.y()));
+            QPointF p1, p2, nextControl;
+            int nextOffset;
+            // The divisor 2.001 (not 2) is part of the stored geometry of existing maps.
+            if (horizontal) {
+                const double mX = (p.x() + cl.x()) / 2.001;
+                double x1 = mX;
+                if (kx != 0 && sameSign(kx, d.x()))
+                    x1 = d.x() > 0 ? qMin(p.x() + kx, cl.x()) : qMax(p.x() + kx, cl.x());
+                p1 = QPointF(x1, p.y() + d.y() / 4);
+                p2 = QPointF(mX, cl.y());
+                path.layoutDirection = d.x() >= 0 ? PathDirectionLeftToRight : PathDirectionRightToLeft;
+                nextControl = QPointF(d.x() / 2.001, 0);
+                nextOffset = 2;
             } else {
-                path.setBezierP0(p, p1, p2, cl);
-                path.autoStraighten = true;
+                const double mY = (p.y() + cl.y()) / 2.001;
+                double y1 = mY;
+                if (ky != 0 && sameSign(ky, d.y()))
+                    y1 = d.y() > 0 ? qMin(p.y() + ky, cl.y()) : qMax(p.y() + ky, cl.y());
+                p1 = QPointF(p.x() + d.x() / 4, y1);
+                p2 = QPointF(cl.x(), mY);
+                path.layoutDirection = d.y() >= 0 ? PathDirectionTopToBottom : PathDirectionBottomToTop;
+                nextControl = QPointF(0, d.y() / 2.001);
+                nextOffset = 1;
             }
-            break;
-        default:
-            break;
+
+            const RelationPathStyle style = relation->style()->relationPathStyle();
+            switch (style) {
+            case PathOrtho:
+            case PathRounded:
+                if (relation->hasCustomPath())
+                    path.setCustomOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
+                else
+                    path.setOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
+                break;
+            case PathStraight:
+                relation->setHasCustomPath(false);
+                path.setStraightLine(p, cl);
+                break;
+            case PathBezier:
+                if (relation->hasCustomPath()) {
+                    path.setCustomBezierEndPointsP0(p, cl);
+                } else {
+                    path.setBezierP0(p, p1, p2, cl);
+                    path.autoStraighten = true;
+                }
+                break;
+            default:
+                break;
+            }
+            work.append({c, nextControl, nextOffset});
         }
-        updateCenterConnectedPaths(c, nextControl, nextOffset, freeFormOnly);
     }
 }
 
@@ -127,66 +188,82 @@ void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *node)
         updateBaselineConnectedPaths(node, node->location(), 0.0);
 }
 
-void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *n, QPointF a, double mco) {
-    if (!n || n->collapsed() || n->layoutMode() != LayoutFree)
+void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *topic, QPointF connectAt,
+                                                              double minControlOffset) {
+    struct Work {
+        MindMapNode *node;
+        QPointF at;
+        double offset;
+    };
+    if (!topic)
         return;
-    for (const MindMapNodePtr &childPtr : n->children()) {
-        MindMapNode *c = childPtr.get();
-        ParentRelation *relation = c->parentRelation();
-        RelationPath &path = relation->relationPath();
-        const bool right = branchSideWeight(c, a.x()) >= 0;
-        const bool underlined = borderStyleOf(c) == BorderNone;
-        double yL, nearX, farX;
-        if (underlined) {
-            const QRectF b = c->bounds();
-            yL = b.bottom() + path.leadOutWidth / 2;
-            nearX = right ? b.left() : b.right();
-            farX = right ? b.right() : b.left();
-        } else {
-            nearX = farX = c->location().x();
-            yL = c->location().y();
-        }
-        double sx = a.x();
-        if (!n->parent() && (connectCTAtEgdes() || borderStyleOf(n) == BorderNone))
-            sx = right ? n->bounds().right() : n->bounds().left();
-
-        path.leadOutPoint = QPointF(farX, yL);
-        path.hasLeadOut = underlined;
-        path.setHasLeadIn(false);
-        path.layoutDirection = right ? PathDirectionLeftToRight : PathDirectionRightToLeft;
-        const QPointF s(sx, a.y()), e(nearX, yL);
-        const RelationPathStyle style = relation->style()->relationPathStyle();
-        switch (style) {
-        case PathOrtho:
-        case PathRounded: {
-            double mx;
-            if (relation->hasCustomPath())
-                mx = (nearX + sx) / 2 + path.customOffset().x();
-            else if (mco != 0)
-                mx = sx + mco;
-            else
-                mx = right ? sx + 20 : sx - 20;
-            path.setOrthogonalPoints(s, QPointF(mx, a.y()), QPointF(mx, yL), e, style == PathRounded);
-            break;
-        }
-        case PathStraight:
-            relation->setHasCustomPath(false);
-            path.setStraightLine(s, e);
-            break;
-        case PathBezier:
-            if (relation->hasCustomPath()) {
-                path.setCustomBezierEndPointsP0(s, e);
+    const BranchSums sums(topic);
+    QList<Work> work{{topic, connectAt, minControlOffset}};
+    while (!work.isEmpty()) {
+        const Work item = work.takeLast();
+        MindMapNode *n = item.node;
+        const QPointF a = item.at;
+        const double mco = item.offset;
+        if (!n || n->collapsed() || n->layoutMode() != LayoutFree)
+            continue;
+        for (const MindMapNodePtr &childPtr : n->children()) {
+            MindMapNode *c = childPtr.get();
+            ParentRelation *relation = c->parentRelation();
+            RelationPath &path = relation->relationPath();
+            const bool right = sums.weight(c, a.x()) >= 0;
+            const bool underlined = borderStyleOf(c) == BorderNone;
+            double yL, nearX, farX;
+            if (underlined) {
+                const QRectF b = c->bounds();
+                yL = b.bottom() + path.leadOutWidth / 2;
+                nearX = right ? b.left() : b.right();
+                farX = right ? b.right() : b.left();
             } else {
-                const double m = (nearX + sx) / 2;
-                const double c2 = right ? qMin(m, nearX - 20) : qMax(nearX + 20, m);
-                path.setBezierP0(s, QPointF(firstControl(m, sx, mco), a.y()), QPointF(c2, yL), e);
-                path.autoStraighten = false;
+                nearX = farX = c->location().x();
+                yL = c->location().y();
             }
-            break;
-        default:
-            break;
+            double sx = a.x();
+            if (!n->parent() && (connectCTAtEgdes() || borderStyleOf(n) == BorderNone))
+                sx = right ? n->bounds().right() : n->bounds().left();
+
+            path.leadOutPoint = QPointF(farX, yL);
+            path.hasLeadOut = underlined;
+            path.setHasLeadIn(false);
+            path.layoutDirection = right ? PathDirectionLeftToRight : PathDirectionRightToLeft;
+            const QPointF s(sx, a.y()), e(nearX, yL);
+            const RelationPathStyle style = relation->style()->relationPathStyle();
+            switch (style) {
+            case PathOrtho:
+            case PathRounded: {
+                double mx;
+                if (relation->hasCustomPath())
+                    mx = (nearX + sx) / 2 + path.customOffset().x();
+                else if (mco != 0)
+                    mx = sx + mco;
+                else
+                    mx = right ? sx + 20 : sx - 20;
+                path.setOrthogonalPoints(s, QPointF(mx, a.y()), QPointF(mx, yL), e, style == PathRounded);
+                break;
+            }
+            case PathStraight:
+                relation->setHasCustomPath(false);
+                path.setStraightLine(s, e);
+                break;
+            case PathBezier:
+                if (relation->hasCustomPath()) {
+                    path.setCustomBezierEndPointsP0(s, e);
+                } else {
+                    const double m = (nearX + sx) / 2;
+                    const double c2 = right ? qMin(m, nearX - 20) : qMax(nearX + 20, m);
+                    path.setBezierP0(s, QPointF(firstControl(m, sx, mco), a.y()), QPointF(c2, yL), e);
+                    path.autoStraighten = false;
+                }
+                break;
+            default:
+                break;
+            }
+            work.append({c, QPointF(farX, yL), right ? 20.0 : -20.0});
         }
-        updateBaselineConnectedPaths(c, QPointF(farX, yL), right ? 20 : -20);
     }
 }
 
@@ -195,63 +272,79 @@ void ParentRelationPathsBuilder::updateLeftRightConnectedPaths(MindMapNode *node
         updateLeftRightConnectedPaths(node, node->location(), 0.0);
 }
 
-void ParentRelationPathsBuilder::updateLeftRightConnectedPaths(MindMapNode *n, QPointF a, double mco) {
-    if (!n || n->collapsed() || n->layoutMode() != LayoutFree)
+void ParentRelationPathsBuilder::updateLeftRightConnectedPaths(MindMapNode *topic, QPointF connectAt,
+                                                               double minControlOffset) {
+    struct Work {
+        MindMapNode *node;
+        QPointF at;
+        double offset;
+    };
+    if (!topic)
         return;
-    for (const MindMapNodePtr &childPtr : n->children()) {
-        MindMapNode *c = childPtr.get();
-        ParentRelation *relation = c->parentRelation();
-        RelationPath &path = relation->relationPath();
-        const bool right = branchSideWeight(c, a.x()) >= 0;
-        const QRectF b = c->bounds();
-        const double inset = c->borderInset();
-        const QPointF loc = c->location();
-        const double ex = right ? b.left() + inset : b.right() - inset;
-        double xx = loc.x();
-        if (c->childCount() > 0 && !c->collapsed())
-            xx = right ? b.right() - inset : b.left() + inset;
-        double sx = a.x();
-        if (!n->parent()) {
-            const QRectF nb = n->bounds();
-            const double j = n->borderInset();
-            if (ex > nb.right() - j + 20)
-                sx = nb.right() - j;
-            else if (ex < nb.left() + j - 20)
-                sx = nb.left() + j;
-        }
-
-        path.leadOutPoint = QPointF(xx, loc.y());
-        path.hasLeadOut = true;
-        path.setHasLeadIn(false);
-        path.layoutDirection = right ? PathDirectionLeftToRight : PathDirectionRightToLeft;
-        const QPointF s(sx, a.y()), e(ex, loc.y());
-        const RelationPathStyle style = relation->style()->relationPathStyle();
-        switch (style) {
-        case PathOrtho:
-        case PathRounded:
-            if (relation->hasCustomPath())
-                path.setCustomOrthogonalEndPoints(n->bounds(), b, style == PathRounded);
-            else
-                path.setOrthogonalEndPoints(n->bounds(), b, style == PathRounded);
-            break;
-        case PathStraight:
-            relation->setHasCustomPath(false);
-            path.setStraightLine(s, e);
-            break;
-        case PathBezier:
-            if (relation->hasCustomPath()) {
-                path.setCustomBezierEndPointsP0(s, e);
-            } else {
-                const double m = (ex + sx) / 2;
-                const double c2 = right ? qMin(m, ex - 20) : qMax(ex + 20, m);
-                path.setBezierP0(s, QPointF(firstControl(m, sx, mco), a.y()), QPointF(c2, loc.y()), e);
-                path.autoStraighten = false;
+    const BranchSums sums(topic);
+    QList<Work> work{{topic, connectAt, minControlOffset}};
+    while (!work.isEmpty()) {
+        const Work item = work.takeLast();
+        MindMapNode *n = item.node;
+        const QPointF a = item.at;
+        const double mco = item.offset;
+        if (!n || n->collapsed() || n->layoutMode() != LayoutFree)
+            continue;
+        for (const MindMapNodePtr &childPtr : n->children()) {
+            MindMapNode *c = childPtr.get();
+            ParentRelation *relation = c->parentRelation();
+            RelationPath &path = relation->relationPath();
+            const bool right = sums.weight(c, a.x()) >= 0;
+            const QRectF b = c->bounds();
+            const double inset = c->borderInset();
+            const QPointF loc = c->location();
+            const double ex = right ? b.left() + inset : b.right() - inset;
+            double xx = loc.x();
+            if (c->childCount() > 0 && !c->collapsed())
+                xx = right ? b.right() - inset : b.left() + inset;
+            double sx = a.x();
+            if (!n->parent()) {
+                const QRectF nb = n->bounds();
+                const double j = n->borderInset();
+                if (ex > nb.right() - j + 20)
+                    sx = nb.right() - j;
+                else if (ex < nb.left() + j - 20)
+                    sx = nb.left() + j;
             }
-            break;
-        default:
-            break;
+
+            path.leadOutPoint = QPointF(xx, loc.y());
+            path.hasLeadOut = true;
+            path.setHasLeadIn(false);
+            path.layoutDirection = right ? PathDirectionLeftToRight : PathDirectionRightToLeft;
+            const QPointF s(sx, a.y()), e(ex, loc.y());
+            const RelationPathStyle style = relation->style()->relationPathStyle();
+            switch (style) {
+            case PathOrtho:
+            case PathRounded:
+                if (relation->hasCustomPath())
+                    path.setCustomOrthogonalEndPoints(n->bounds(), b, style == PathRounded);
+                else
+                    path.setOrthogonalEndPoints(n->bounds(), b, style == PathRounded);
+                break;
+            case PathStraight:
+                relation->setHasCustomPath(false);
+                path.setStraightLine(s, e);
+                break;
+            case PathBezier:
+                if (relation->hasCustomPath()) {
+                    path.setCustomBezierEndPointsP0(s, e);
+                } else {
+                    const double m = (ex + sx) / 2;
+                    const double c2 = right ? qMin(m, ex - 20) : qMax(ex + 20, m);
+                    path.setBezierP0(s, QPointF(firstControl(m, sx, mco), a.y()), QPointF(c2, loc.y()), e);
+                    path.autoStraighten = false;
+                }
+                break;
+            default:
+                break;
+            }
+            work.append({c, QPointF(xx, loc.y()), right ? 20.0 : -20.0});
         }
-        updateLeftRightConnectedPaths(c, QPointF(xx, loc.y()), right ? 20 : -20);
     }
 }
 

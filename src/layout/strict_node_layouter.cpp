@@ -1,8 +1,8 @@
 #include "layout/strict_node_layouter.h"
 
+#include "base/relation_path.h"
 #include "layout/horizontal_linear_layouter.h"
 #include "layout/radial_layouter.h"
-#include "base/relation_path.h"
 #include "layout/strict_horizontal_node_layouter.h"
 #include "layout/strict_vertical_node_layouter.h"
 #include "layout/top_down_layouter.h"
@@ -145,7 +145,12 @@ void StrictNodeLayouter::layoutCentralTheme(MindMapNode *, double, double, bool)
 void StrictNodeLayouter::measureNode(MindMapNode *, qint64) {}
 
 QRectF StrictNodeLayouter::extendedBox(MindMapNode *node) {
-    return node->unionContainedElementBounds(node->bounds());
+    QRectF box = node->unionContainedElementBounds(node->bounds());
+    // An outline number shown below the topic is part of its block.
+    MindMap *map = node->mindMap();
+    if (map && map->autoNumberStyle() == AutoNumberBelow && node->isVisible() && node->hasAutoNumberPath())
+        box = box.united(node->belowAutoNumberBadgeRect());
+    return box;
 }
 
 void StrictNodeLayouter::placeBoxCenter(MindMapNode *node, const QRectF &box, double x, double y) {

@@ -266,4 +266,11 @@ void DiagramLink::setImageHash(const QString &imageHash) {
         m_imageHash = imageHash;
 }
 
+QString DiagramLink::iconImageHash() const {
+    if (!m_isValid || (m_linkType != LinkPhoneContact && m_linkType != LinkEmailContact) ||
+        !CustomIcon::isCustomIconImageName(m_imageHash))
+        return QString();
+    return m_imageHash.mid(CustomIconNamePrefix.size());
+}
+
 } // namespace quorvix

@@ -90,6 +90,9 @@ public:
     void setElement(const QString &element);
     const QString &imageHash() const { return m_imageHash; }
     void setImageHash(const QString &imageHash);
+    // The image key of the picture the link icon shows: a valid contact link's
+    // picture ("#" and the key in the map's store); empty for every other link.
+    QString iconImageHash() const;
     bool isHotLink() const { return m_isHotLink; }
     void setIsHotLink(bool hot) { m_isHotLink = hot; }
     bool isValid() const { return m_isValid; }

@@ -1,7 +1,7 @@
 #include "model/mind_map.h"
 
-#include "model/custom_image_store.h"
 #include "base/data_helpers.h"
+#include "model/custom_image_store.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_relation.h"
 #include "platform/string_table.h"
@@ -38,6 +38,7 @@ MindMap::MindMap(MindMapDocument *document, std::shared_ptr<CustomImageStore> im
 
 MindMap::~MindMap() {
     m_nodeEditor = nullptr; // no callbacks from here on
+    setUndoManager(nullptr);
     for (NotificationCenter::Token token : std::as_const(m_observers))
         NotificationCenter::defaultCenter().removeObserver(token);
     m_hierarchyListener = nullptr;
@@ -323,9 +324,31 @@ void MindMap::doMindMapLoaded(MindMapLoadKind kind) {
 void MindMap::setUndoManager(UndoManager *manager) {
     if (manager == m_undoManager)
         return;
+    if (m_undoManager && m_undoListenerToken)
+        m_undoManager->removeChangeListener(m_undoListenerToken);
+    m_undoListenerToken = 0;
     m_undoManager = manager;
-    if (m_undoManager)
-        m_undoManager->setLevelsOfUndo(kUndoLevels);
+    if (!m_undoManager)
+        return;
+    m_undoManager->setLevelsOfUndo(kUndoLevels);
+    // Every step registered, undone or redone reaches the document's change
+    // count, gesture steps included.
+    if (m_document)
+        m_undoListenerToken = m_undoManager->addChangeListener([this](UndoManager::ChangeKind kind) {
+            if (!m_document || m_readOnly)
+                return;
+            switch (kind) {
+            case UndoManager::ChangeKind::Done:
+                m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
+                break;
+            case UndoManager::ChangeKind::Undone:
+                m_document->updateChangeCount(MindMapDocument::ChangeKind::Undone);
+                break;
+            case UndoManager::ChangeKind::Redone:
+                m_document->updateChangeCount(MindMapDocument::ChangeKind::Redone);
+                break;
+            }
+        });
 }
 
 // ---- saved viewport -------------------------------------------------------

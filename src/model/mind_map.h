@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/mind_map_types.h"
 #include "model/cross_link.h"
 #include "model/diagram_link.h"
 #include "model/image_source.h"
@@ -76,6 +77,9 @@ public:
     void setInfo(int info) { m_info = info; }
     bool isHorizontal() const { return m_horizontal; }
     void setHorizontal(bool horizontal) { m_horizontal = horizontal; }
+    // The band that was hit, in map coordinates: the marker is drawn there.
+    const QRectF &bounds() const { return m_bounds; }
+    void setBounds(const QRectF &bounds) { m_bounds = bounds; }
     void clear() {
         m_refNode = nullptr;
         m_visible = false;
@@ -87,6 +91,7 @@ private:
     qint64 m_index = 0;
     int m_info = 0;
     bool m_horizontal = true;
+    QRectF m_bounds;
 };
 
 // The canvas's hit test of the rearrange marker for one automatically laid-out
@@ -187,6 +192,16 @@ public:
     // snapshot that does not read leaves the map as it was and answers false (error filled).
     bool applyUndoState(const QByteArray &state, QuorvixError *error = nullptr);
     MindMapNode *prepareUndoableNodeOperation(const QString &nameKey);
+    // Typed variants: the element a command works on, taken from the selection
+    // before the editor modes end and still focused after; the step is
+    // recorded only when there is one, and nothing answers null.
+    CrossLink *prepareUndoableCrossLinkOperation(const QString &nameKey);
+    MindMapRelation *prepareUndoableRelationOperation(const QString &nameKey);
+    MindMapImage *prepareUndoableImageOperation(const QString &nameKey);
+    MindMapText *prepareUndoableTextOperation(const QString &nameKey);
+    ContainedElement *prepareUndoableContainedElementOperation(const QString &nameKey);
+    // The focused topic or line, or the holder of a focused free image or text.
+    CompositeElement *prepareUndoableCompositeElementOperation(const QString &nameKey);
     QByteArray prepareDelayedUndoableOperation(const QString &nameKey);
     void pushDelayedUndoableOperation(const QByteArray &token);
     bool cancelDelayedUndoableOperation(const QByteArray &token);
@@ -446,12 +461,21 @@ public:
     void addCentralThemeAtLocation(const QPointF &point);
     MindMapNode *addBrainstormNodeWithText(const QString &text);
     void textDropped(const QString &text, const QPointF &location);
-    // A dropped text already turned into topic markup: `format` is the format the
-    // converter chose (plain or rich); only the plain characters make a central theme.
-    MindMapNode *textDropped(const QString &plainText, const QString &markup, TextFormat format,
-                             const QPointF &location);
+    // A dropped text: a child of the topic under the point or of the focused
+    // topic, else a central theme of its plain characters. Unless taken as
+    // plain text, it is turned into markup against the new topic's own font;
+    // the topic gets its default word wrap.
+    MindMapNode *textDropped(const AttributedString &text, const QPointF &location, bool asPlainText);
     void addText();
     void editText();
+    // Opens the properties of the focused topic or free text.
+    void editProperties();
+    // The topic's properties (its note on a read-only map), after showing the
+    // topic and letting the modeless editor commit.
+    void editNodeProperties(MindMapNode *node);
+    // The free text's properties; nothing on a read-only map.
+    void editTextProperties(MindMapText *text);
+    void editMindMapStyle();
 
     // ==== clipboard and deletion (mind_map_clipboard.cpp) ====
     // Whether the selected root topics are exactly the central themes (deleting them empties the map).
@@ -677,6 +701,7 @@ private:
     RearrangeMarker m_rearrangeMarker;
     std::unique_ptr<UndoManager> m_ownUndoManager;
     UndoManager *m_undoManager = nullptr;
+    int m_undoListenerToken = 0; // the document hears the undo manager through it
     MindMapDocument *m_document = nullptr;
     MindMapDialogs *m_dialogs = nullptr;
     bool m_progressDirty = false;

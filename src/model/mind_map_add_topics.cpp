@@ -1,10 +1,16 @@
 // The commands that add topics, central themes and free text labels, and the one
 // that opens an element for in-place editing.
+#include <QGuiApplication>
+
 #include "model/contained_element.h"
 #include "model/map_layout_services.h"
+#include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
+#include "model/mind_map_dialogs.h"
 #include "model/mind_map_relation.h"
 #include "model/mind_map_text.h"
+#include "model/rich_text_span_parser.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -216,6 +222,7 @@ MindMapNode *MindMap::addBrainstormNodeWithText(const QString &text) {
     prepareUndoableOperation(QStringLiteral("action_add_topic"));
     beginUpdate();
     MindMapNode *theme = internalAddCentralTheme(text);
+    theme->applyDefaultWrap();
     if (theme != mainCentralTheme())
         MapLayoutServices::placement().assignBrainstormNodeLocation(theme);
     endUpdate();
@@ -226,13 +233,13 @@ MindMapNode *MindMap::addBrainstormNodeWithText(const QString &text) {
 
 void MindMap::textDropped(const QString &text, const QPointF &location) {
     const QString plain = text.isNull() ? QStringLiteral("") : text;
-    textDropped(plain, plain, TextFormatPlain, location);
+    textDropped(MarkdownSpanParser::plainTextAsAttributedString(plain, QGuiApplication::font(), 0), location,
+                true);
 }
 
-MindMapNode *MindMap::textDropped(const QString &plainText, const QString &markup, TextFormat format,
-                                  const QPointF &location) {
+MindMapNode *MindMap::textDropped(const AttributedString &text, const QPointF &location, bool asPlainText) {
     cancelEditorModes();
-    pushStateToUndoManager(QStringLiteral("action_add_topic"));
+    pushStateToUndoManager(localizedString(QStringLiteral("action_add_topic")));
     MindMapNode *parent = hitTestNodes(location, nullptr);
     const bool parentFromHit = parent != nullptr;
     beginUpdate();
@@ -249,13 +256,23 @@ MindMapNode *MindMap::textDropped(const QString &plainText, const QString &marku
     MindMapNode *made;
     if (!parent) {
         // Formatting is dropped: a central theme carries the plain characters.
-        made = internalAddCentralTheme(plainText);
+        made = internalAddCentralTheme(text.string());
         made->setEditingState(0);
         made->setLocation(location);
+        made->applyDefaultWrap();
     } else {
         made = addMindMapNodeAsChild(parent, location);
-        made->setText(format == TextFormatPlain ? plainText : markup,
-                      format == TextFormatRich ? TextFormatRich : TextFormatPlain);
+        if (asPlainText) {
+            made->setText(text.string(), TextFormatPlain);
+        } else {
+            // The topic exists now: its font is the one the formatting is told against.
+            made->validateNodeState();
+            bool plain = false;
+            const QString markup =
+                RichTextSpanParser::attributedStringToMarkup(text, made->font(), made->fontEffects(), &plain);
+            made->setText(markup, plain ? TextFormatPlain : TextFormatRich);
+        }
+        made->applyDefaultWrap();
         if (parentFromHit && !made->isAutoLayout())
             MapLayoutServices::placement().assignDefaultNodeLocation(made);
     }
@@ -297,6 +314,44 @@ void MindMap::editText() {
         m_nodeEditor->startEditingText(static_cast<MindMapText *>(element), QByteArray(), false);
     else if (element->elementType() == ElementTypeNode)
         m_nodeEditor->startEditingExistingNode(static_cast<MindMapNode *>(element));
+}
+
+void MindMap::editProperties() {
+    MindMapElement *element = focusedElement();
+    cancelEditorModes();
+    forceSingleSelection();
+    if (!element || element != focusedElement())
+        return;
+    if (element->elementType() == ElementTypeText)
+        editTextProperties(static_cast<MindMapText *>(element));
+    else if (element->elementType() == ElementTypeNode)
+        editNodeProperties(static_cast<MindMapNode *>(element));
+}
+
+void MindMap::editNodeProperties(MindMapNode *node) {
+    if (!node)
+        return;
+    forceNodeVisible(node);
+    commitModelessEditor();
+    MindMapDialogs *asker = dialogs();
+    if (!asker)
+        return;
+    if (m_readOnly)
+        asker->editNodeNote(this, node);
+    else
+        asker->editNodeProperties(this, node);
+}
+
+void MindMap::editTextProperties(MindMapText *text) {
+    if (!text || m_readOnly)
+        return;
+    if (MindMapDialogs *asker = dialogs())
+        asker->editTextProperties(this, text);
+}
+
+void MindMap::editMindMapStyle() {
+    if (MindMapDialogs *asker = dialogs())
+        asker->editMindMapStyle(this);
 }
 
 } // namespace quorvix

@@ -17,6 +17,13 @@ void MindMapDialogs::showLayoutModeDialog(MindMap *, const NodeLayoutParams &) {
 bool MindMapDialogs::editImageLink(MindMap *, const QString &, QString *) {
     return false;
 }
+void MindMapDialogs::editNodeNote(MindMap *, MindMapNode *) {}
+
+void MindMapDialogs::editNodeProperties(MindMap *, MindMapNode *) {}
+
+void MindMapDialogs::editTextProperties(MindMap *, MindMapText *) {}
+
+void MindMapDialogs::editMindMapStyle(MindMap *) {}
 
 ScopedMindMapDialogs::ScopedMindMapDialogs(MindMap *map, MindMapDialogs *dialogs)
     : m_map(map), m_previous(map ? map->dialogs() : nullptr) {

@@ -5,6 +5,8 @@
 namespace quorvix {
 
 class MindMap;
+class MindMapNode;
+class MindMapText;
 class NodeGroupStyle;
 class NodeLayoutParams;
 
@@ -32,6 +34,16 @@ public:
     // the information "image_hyperlink" and a field holding `link`; true for OK
     // with the field's text in *edited. Without dialogs nothing is changed.
     virtual bool editImageLink(MindMap *map, const QString &link, QString *edited);
+    // The property dialogs the edit commands open; they change the map through
+    // its own commands. A map without dialogs opens none.
+    // The note dialog of a topic (read-only maps show only the note).
+    virtual void editNodeNote(MindMap *map, MindMapNode *node);
+    // The topic properties dialog.
+    virtual void editNodeProperties(MindMap *map, MindMapNode *node);
+    // The free text properties dialog.
+    virtual void editTextProperties(MindMap *map, MindMapText *text);
+    // The map style dialog.
+    virtual void editMindMapStyle(MindMap *map);
 };
 
 // Gives a map its dialogs for as long as the guard lives; the map's earlier

@@ -4,8 +4,8 @@
 #include "model/mind_map.h"
 #include "model/mind_map_dialogs.h"
 #include "model/node_group.h"
-#include "styles/node_group_style.h"
 #include "platform/string_table.h"
+#include "styles/node_group_style.h"
 
 namespace quorvix {
 
@@ -237,7 +237,7 @@ void MindMap::toggleNode(MindMapNode *node, NodeGroup *group) {
         return;
     }
     clearDelayedUndoState();
-    pushStateToUndoManager(QStringLiteral("action_edit_group_border"));
+    pushStateToUndoManager(localizedString(QStringLiteral("action_edit_group_border")));
     if (member)
         group->excludeNode(node);
     else

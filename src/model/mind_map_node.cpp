@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "model/node_layout_params.h"
-#include "model/diagram_link.h"
 #include "base/line_breaks.h"
+#include "model/diagram_link.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
 #include "model/node_icon.h"
+#include "model/node_layout_params.h"
 #include "model/rich_text_span_parser.h"
 #include "model/word_wrap_state.h"
 #include "styles/mind_map_style.h"
@@ -224,10 +224,16 @@ void MindMapNode::linkToParent(MindMapNode *parent) {
         return;
     if (m_parent)
         m_parent->removeChildNode(this);
-    if (parent)
+    if (parent) {
         parent->insertChildNode(this);
-    else
+    } else if (m_isLoading) {
         m_updateState |= NodeUpdateOutlineNumber;
+    } else {
+        // A new central theme renumbers its whole branch: marking only the
+        // topic would leave a pending bit that stops every later walk there.
+        m_updateState &= ~quint64(NodeUpdateOutlineNumber);
+        invalidateAutoNumberPath();
+    }
 }
 
 void MindMapNode::insertChildNode(MindMapNode *child) {

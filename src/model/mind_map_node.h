@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "base/attributed_string.h"
-#include "model/composite_element.h"
+#include "base/color.h"
 #include "base/font_style.h"
 #include "base/value_sets.h"
+#include "model/composite_element.h"
 #include "model/word_wrappable_element.h"
-#include "base/color.h"
 #include "styles/element_style.h"
 
 namespace quorvix {
@@ -312,6 +312,10 @@ public:
     QRectF textBounds() const;
     QPointF textOrigin() const { return textBounds().topLeft(); }
     QPointF autoNumberIconOrigin() const;
+    // Where the outline-number badge goes when numbers are shown below the
+    // topics: under the border drawn with `lineWidth` (negative: the border's
+    // own width, as drawn when not selected).
+    QRectF belowAutoNumberBadgeRect(double lineWidth = -1);
     QPointF checkboxOrigin() const;
     QPointF iconOrigin() const;
     QPointF diagramLinkOrigin() const;

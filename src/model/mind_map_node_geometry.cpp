@@ -1,6 +1,7 @@
 // Topic geometry: where the text, adornments, picture and date line sit inside
 // the topic, the collapse and unhide markers, and what lies under a point.
 #include "base/geometry_functions.h"
+#include "base/node_shapes.h"
 #include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -93,6 +94,15 @@ QPointF MindMapNode::autoNumberIconOrigin() const {
     const QRectF text = textBounds();
     return QPointF(text.x() - (m_autoNumberIconSize.width() + 5),
                    text.center().y() - m_autoNumberIconSize.height() / 2);
+}
+
+QRectF MindMapNode::belowAutoNumberBadgeRect(double lineWidth) {
+    const NodeBorderStyle style = m_style ? m_style->borderStyle() : BorderRoundRect;
+    const double w = lineWidth >= 0 ? lineWidth : (style == BorderNone ? 1.0 : borderWidth());
+    const QRectF b = bounds();
+    const QRectF shape = nodeBorderShapeRect(b, style, w);
+    return QRectF(b.x() + 8, shape.bottom() + w / 2 + 1, m_autoNumberIconSize.width() + 6,
+                  m_autoNumberIconSize.height());
 }
 
 QPointF MindMapNode::checkboxOrigin() const {

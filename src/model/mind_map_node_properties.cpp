@@ -247,6 +247,13 @@ void MindMapNode::customImagesChanged(const QString &imageHash, int operation) {
         m_diagramLink->icon()->customImagesChanged(imageHash, operation);
     if (m_embeddedImage)
         m_embeddedImage->customImagesChanged(imageHash, operation);
+    // The icons keep no picture of their own: a picture they show that was
+    // stored or deleted means measuring and drawing the topic again.
+    auto shows = [&imageHash](const QString &key) { return !key.isEmpty() && key == imageHash; };
+    auto *custom = dynamic_cast<CustomIcon *>(m_icon.get());
+    if ((custom && shows(custom->imageHash())) || (m_embeddedImage && shows(m_embeddedImage->imageHash())) ||
+        (m_diagramLink && shows(m_diagramLink->iconImageHash())))
+        nodeIconChanged(nullptr);
 }
 
 // ---- derived state --------------------------------------------------------

@@ -4,19 +4,21 @@
 
 #include <cmath>
 
-#include "base/value_set_strings.h"
 #include "base/node_shapes.h"
+#include "base/value_set_strings.h"
 #include "model/diagram_link.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+
+#include "base/string_helpers.h"
 #include "model/node_icon.h"
 #include "model/node_text_measurer.h"
 #include "model/rich_text_span_parser.h"
+#include "model/style_sheet_application.h"
 #include "model/word_wrap_state.h"
 #include "styles/i_text_style.h"
 #include "styles/node_style.h"
-#include "model/style_sheet_application.h"
 #include "styles/style_sheet.h"
 
 namespace quorvix {
@@ -174,18 +176,19 @@ void MindMapNode::validateNodeState() {
             m_textSize = m_minSize; // the caret's line
         } else {
             const QFont font = m_font.value_or(QFont());
+            const QString shown = textBoundedForDisplay(m_text);
             switch (m_textFormat) {
             case TextFormatMarkdown:
                 m_displayText =
-                    MarkdownSpanParser::markdownToAttributedString(m_text, font, fontEffects(), textColor());
+                    MarkdownSpanParser::markdownToAttributedString(shown, font, fontEffects(), textColor());
                 break;
             case TextFormatPlain:
                 m_displayText =
-                    MarkdownSpanParser::plainTextAsAttributedString(m_text, font, fontEffects(), textColor());
+                    MarkdownSpanParser::plainTextAsAttributedString(shown, font, fontEffects(), textColor());
                 break;
             case TextFormatRich:
                 m_displayText =
-                    RichTextSpanParser::markupToAttributedString(m_text, font, fontEffects(), textColor());
+                    RichTextSpanParser::markupToAttributedString(shown, font, fontEffects(), textColor());
                 break;
             default:
                 break; // an unknown format keeps what was shown

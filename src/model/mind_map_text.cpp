@@ -1,5 +1,7 @@
 #include "model/mind_map_text.h"
 
+#include "base/string_helpers.h"
+
 #include <cmath>
 
 #include "base/text_size_calculator.h"
@@ -112,15 +114,16 @@ void MindMapText::validateState() {
         m_textSize = m_minSize;
     } else {
         const QFont font = m_font.value_or(StyleSheet::textFont());
+        const QString shown = textBoundedForDisplay(m_text);
         switch (m_textFormat) {
         case TextFormatMarkdown:
-            m_displayText = MarkdownSpanParser::markdownToAttributedString(m_text, font, fontEffects());
+            m_displayText = MarkdownSpanParser::markdownToAttributedString(shown, font, fontEffects());
             break;
         case TextFormatPlain:
-            m_displayText = MarkdownSpanParser::plainTextAsAttributedString(m_text, font, fontEffects());
+            m_displayText = MarkdownSpanParser::plainTextAsAttributedString(shown, font, fontEffects());
             break;
         case TextFormatRich:
-            m_displayText = RichTextSpanParser::markupToAttributedString(m_text, font, fontEffects());
+            m_displayText = RichTextSpanParser::markupToAttributedString(shown, font, fontEffects());
             break;
         }
         m_displayAlignment = textAlignmentToQtAlignment(m_style->alignment());

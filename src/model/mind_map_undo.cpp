@@ -1,9 +1,12 @@
 // Whole-map undo: every command registers a snapshot of the entire map taken before it changes
 // anything; undo and redo reload a snapshot through the loading protocol.
+#include "model/contained_element.h"
+#include "model/cross_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
+#include "model/mind_map_text.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
@@ -34,10 +37,8 @@ void MindMap::pushStateToUndoManager(const QString &name) {
     if (m_undoManager && serializer) {
         const QByteArray state = serializer->captureUndoState(this);
         std::weak_ptr<int> alive = m_undoTarget;
-        m_undoManager->registerUndo([this, alive, state] {
-            if (!alive.expired())
-                applyUndoState(state);
-        });
+        m_undoManager->registerCheckedUndo(
+            [this, alive, state] { return alive.expired() || applyUndoState(state); });
         if (plainStep)
             m_undoManager->setActionName(name);
     }
@@ -89,6 +90,59 @@ MindMapNode *MindMap::prepareUndoableNodeOperation(const QString &nameKey) {
     return node;
 }
 
+namespace {
+
+// Records the step when the element read before the editor modes ended is
+// still the focused one after; answers it, or null with no step.
+template <typename Element>
+Element *prepareForFocused(MindMap *map, Element *element, const QString &nameKey) {
+    map->clearDelayedUndoState();
+    map->cancelEditorModes();
+    if (!element || map->focusedElement() != element)
+        return nullptr;
+    map->pushStateToUndoManager(localizedString(nameKey));
+    return element;
+}
+
+} // namespace
+
+CrossLink *MindMap::prepareUndoableCrossLinkOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedCrossLink(), nameKey);
+}
+
+MindMapRelation *MindMap::prepareUndoableRelationOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedRelation(), nameKey);
+}
+
+MindMapImage *MindMap::prepareUndoableImageOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedImage(), nameKey);
+}
+
+MindMapText *MindMap::prepareUndoableTextOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedTextElement(), nameKey);
+}
+
+ContainedElement *MindMap::prepareUndoableContainedElementOperation(const QString &nameKey) {
+    return prepareForFocused(this, selectedContainedElement(), nameKey);
+}
+
+CompositeElement *MindMap::prepareUndoableCompositeElementOperation(const QString &nameKey) {
+    clearDelayedUndoState();
+    MindMapElement *focused = focusedElement();
+    cancelEditorModes();
+    if (!focused || focusedElement() != focused)
+        return nullptr;
+    CompositeElement *composite = nullptr;
+    if (auto *contained = dynamic_cast<ContainedElement *>(focused))
+        composite = contained->container();
+    else
+        composite = dynamic_cast<CompositeElement *>(focused);
+    if (!composite)
+        return nullptr;
+    pushStateToUndoManager(localizedString(nameKey));
+    return composite;
+}
+
 QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
     clearDelayedUndoState();
     if (MindMapElement *focused = focusedElement())
@@ -103,10 +157,8 @@ void MindMap::pushDelayedUndoableOperation(const QByteArray &token) {
     if (isSameSnapshot(token, m_delayedUndoState) && !m_readOnly && m_undoManager) {
         const QByteArray state = m_delayedUndoState;
         std::weak_ptr<int> alive = m_undoTarget;
-        m_undoManager->registerUndo([this, alive, state] {
-            if (!alive.expired())
-                applyUndoState(state);
-        });
+        m_undoManager->registerCheckedUndo(
+            [this, alive, state] { return alive.expired() || applyUndoState(state); });
         if (!m_undoManager->isUndoing() && !m_undoManager->isRedoing())
             m_undoManager->setActionName(m_delayedUndoOperation);
     }

@@ -182,18 +182,18 @@ MindMapElement *NodeGroup::performHitTest(const QPointF &point) {
     case GroupRoundRect:
     case GroupRectangle:
     case GroupCloud:
-        hit = r.contains(point);
+        hit = pointInRect(point, r);
         break;
     case GroupEllipse:
     case GroupCircle:
         hit = ellipseHitTest(point, r);
         break;
     case GroupDiamond:
-        hit = r.contains(point) && diamondHitTest(point, r);
+        hit = pointInRect(point, r) && diamondHitTest(point, r);
         break;
     case GroupHull:
     case GroupCloudHull:
-        hit = r.contains(point) && m_hull && m_hull->hitTest(point);
+        hit = pointInRect(point, r) && m_hull && m_hull->hitTest(point);
         break;
     default:
         return nullptr;

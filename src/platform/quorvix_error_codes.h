@@ -23,6 +23,7 @@ namespace quorvix {
     /* the program's own, unique */                                                                    \
     X(UndoStateUnreadableError, 1001, false)    /* an undo snapshot that no longer reads */            \
     X(MapDocumentUnreadableError, 1201, false)  /* no data, or not a map document (root, "mindmap") */ \
+    X(MapTooDeeplyNestedError, 1202, false)     /* topics nested deeper than any map is shown */       \
     X(StyleKeyEmptyError, 1101, false)          /* a style sheet without a key */                      \
     X(StyleKeyInUseError, 1102, false)          /* a style-sheet key already registered */             \
     X(StyleKeyReservedError, 1103, false)       /* a key in the system sheets' namespace */            \

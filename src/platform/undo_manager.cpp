@@ -17,8 +17,22 @@ void UndoManager::trim() {
 }
 
 void UndoManager::notify(ChangeKind kind) {
-    if (m_listener)
-        m_listener(kind);
+    // A copy: a listener may add or remove listeners.
+    const QList<QPair<int, ChangeListener>> listeners = m_listeners;
+    for (const auto &listener : listeners)
+        listener.second(kind);
+}
+
+int UndoManager::addChangeListener(ChangeListener listener) {
+    if (!listener)
+        return 0;
+    const int token = m_nextListenerToken++;
+    m_listeners.append({token, std::move(listener)});
+    return token;
+}
+
+void UndoManager::removeChangeListener(int token) {
+    m_listeners.removeIf([token](const QPair<int, ChangeListener> &entry) { return entry.first == token; });
 }
 
 void UndoManager::beginUndoGrouping() {
@@ -47,6 +61,17 @@ void UndoManager::endUndoGrouping() {
 }
 
 void UndoManager::registerUndo(Action action) {
+    if (!action)
+        return;
+    registerCheckedUndo([action = std::move(action)] {
+        action();
+        return true;
+    });
+}
+
+void UndoManager::registerCheckedUndo(CheckedAction action) {
+    if (!action)
+        return;
     const bool ownGroup = m_groupDepth == 0;
     if (ownGroup)
         beginUndoGrouping();
@@ -65,24 +90,37 @@ void UndoManager::setActionName(const QString &name) {
         stack.last().name = name;
 }
 
-void UndoManager::undo() {
+bool UndoManager::runGroup(const Group &group) {
+    for (auto it = group.actions.crbegin(); it != group.actions.crend(); ++it)
+        if (!(*it)())
+            return false;
+    return true;
+}
+
+bool UndoManager::undo() {
     if (m_undoStack.isEmpty() || m_undoing || m_redoing)
-        return;
+        return false;
     Group group = m_undoStack.takeLast();
     m_undoing = true;
     beginUndoGrouping();
-    for (auto it = group.actions.crbegin(); it != group.actions.crend(); ++it)
-        (*it)();
-    if (m_openGroup)
+    const bool done = runGroup(group);
+    if (done && m_openGroup)
         m_openGroup->name = group.name; // the inverse step keeps the undone step's name
+    if (!done && m_openGroup)
+        m_openGroup->actions.clear(); // no inverse for a step that was not undone
     endUndoGrouping();
     m_undoing = false;
+    if (!done) {
+        m_undoStack.append(std::move(group));
+        return false;
+    }
     notify(ChangeKind::Undone);
+    return true;
 }
 
-void UndoManager::redo() {
+bool UndoManager::redo() {
     if (m_redoStack.isEmpty() || m_undoing || m_redoing)
-        return;
+        return false;
     Group group = m_redoStack.takeLast();
     m_redoing = true;
     // Registrations while redoing become undo steps again.
@@ -90,11 +128,17 @@ void UndoManager::redo() {
     ++m_groupDepth;
     m_undoStack.append(Group{group.name, {}});
     m_openGroup = &m_undoStack.last();
-    for (auto it = group.actions.crbegin(); it != group.actions.crend(); ++it)
-        (*it)();
+    const bool done = runGroup(group);
+    if (!done)
+        m_openGroup->actions.clear();
     endUndoGrouping();
     m_redoing = false;
+    if (!done) {
+        m_redoStack.append(std::move(group));
+        return false;
+    }
     notify(ChangeKind::Redone);
+    return true;
 }
 
 void UndoManager::removeAllActions() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -9,12 +10,14 @@ namespace quorvix {
 
 // An undo manager with named, grouped steps and a level limit. Steps
 // registered while undoing become redo steps (and the other way round);
-// each registration, undo and redo is reported to the listener so that the
+// each registration, undo and redo is reported to the listeners so that the
 // owning document can keep its change count.
 class UndoManager {
 public:
     enum class ChangeKind { Done, Undone, Redone };
     using Action = std::function<void()>;
+    // An action that may fail: false leaves the step undone and in its stack.
+    using CheckedAction = std::function<bool()>;
     using ChangeListener = std::function<void(ChangeKind)>;
 
     void setLevelsOfUndo(int levels);
@@ -22,6 +25,8 @@ public:
 
     // Registers one step; outside an explicit group it forms a group of its own.
     void registerUndo(Action action);
+    // The same for an action that reports whether it could be carried out.
+    void registerCheckedUndo(CheckedAction action);
     void setActionName(const QString &name);
 
     void beginUndoGrouping();
@@ -32,8 +37,11 @@ public:
     bool canRedo() const { return !m_redoStack.isEmpty(); }
     bool isUndoing() const { return m_undoing; }
     bool isRedoing() const { return m_redoing; }
-    void undo();
-    void redo();
+    // Undoes (redoes) the last step. When one of its actions fails, the rest
+    // are not run, the step goes back where it was, nothing is registered for
+    // it and the answer is false.
+    bool undo();
+    bool redo();
 
     QString undoActionName() const { return m_undoStack.isEmpty() ? QString() : m_undoStack.last().name; }
     QString redoActionName() const { return m_redoStack.isEmpty() ? QString() : m_redoStack.last().name; }
@@ -41,15 +49,19 @@ public:
     int redoCount() const { return int(m_redoStack.size()); }
 
     void removeAllActions();
-    void setChangeListener(ChangeListener listener) { m_listener = std::move(listener); }
+    // Listeners are told of every registration, undo and redo; the token
+    // answered removes the listener again.
+    int addChangeListener(ChangeListener listener);
+    void removeChangeListener(int token);
 
 private:
     struct Group {
         QString name;
-        QList<Action> actions;
+        QList<CheckedAction> actions;
     };
     void trim();
     void notify(ChangeKind kind);
+    bool runGroup(const Group &group);
 
     QList<Group> m_undoStack;
     QList<Group> m_redoStack;
@@ -59,7 +71,8 @@ private:
     int m_levels = 0; // 0: unlimited
     bool m_undoing = false;
     bool m_redoing = false;
-    ChangeListener m_listener;
+    QList<QPair<int, ChangeListener>> m_listeners;
+    int m_nextListenerToken = 1;
 };
 
 } // namespace quorvix

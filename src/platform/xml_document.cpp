@@ -1,5 +1,7 @@
 #include "platform/xml_document.h"
 
+#include <cstring>
+
 #include "platform/string_table.h"
 #include "platform/xml_private.h"
 
@@ -56,6 +58,71 @@ QString describeLibxmlError(const _xmlError *e, const char *fallback) {
     return message;
 }
 
+// Whether some start tag of the bytes has more than `limit` attributes. One
+// pass: markup declarations, comments, character data and processing
+// instructions are skipped, attribute values are quoted; each '=' left in a
+// start tag is one attribute. Bytes are scanned as they come, which also
+// covers UTF-16, where every ASCII sign keeps its byte.
+bool hasStartTagWithMoreAttributesThan(QByteArrayView data, int limit) {
+    const char *p = data.data();
+    const char *const end = p + data.size();
+    auto skipPast = [&](const char *from, QByteArrayView terminator) {
+        const QByteArrayView rest(from, end - from);
+        const qsizetype at = rest.indexOf(terminator);
+        return at < 0 ? end : from + at + terminator.size();
+    };
+    while (p < end) {
+        p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
+        if (!p)
+            return false;
+        const QByteArrayView rest(p, end - p);
+        if (rest.startsWith("<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (rest.startsWith("<?")) {
+            p = skipPast(p + 2, "?>");
+        } else if (rest.startsWith("<!")) {
+            // A declaration, with an internal subset in brackets that may hold '>'.
+            int depth = 0;
+            char quote = 0;
+            for (++p; p < end; ++p) {
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p == '[') {
+                    ++depth;
+                } else if (*p == ']') {
+                    --depth;
+                } else if (*p == '>' && depth <= 0) {
+                    ++p;
+                    break;
+                }
+            }
+        } else {
+            int attributes = 0;
+            char quote = 0;
+            for (++p; p < end; ++p) {
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p == '=') {
+                    if (++attributes > limit)
+                        return true;
+                } else if (*p == '>') {
+                    ++p;
+                    break;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 xmlDoc *newDocument() {
     ensureInitialised();
     xmlDoc *doc = xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0"));
@@ -106,6 +173,11 @@ XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, cons
     }
     if (data.size() > std::numeric_limits<int>::max()) {
         setError(error, makeXmlError(XmlErrorParse, QStringLiteral("The document is too large.")));
+        return XmlDocument();
+    }
+    if (hasStartTagWithMoreAttributesThan(data, kMaximumXmlAttributesPerElement)) {
+        setError(error, makeXmlError(XmlErrorParse, QStringLiteral("An element has more than %1 attributes.")
+                                                        .arg(kMaximumXmlAttributesPerElement)));
         return XmlDocument();
     }
     xmlParserCtxtPtr context = xmlNewParserCtxt();

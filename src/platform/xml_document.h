@@ -51,6 +51,12 @@ struct XmlXPathResult {
     QString string;
 };
 
+// The most attributes one start tag may have. libxml2 checks a tag's
+// attributes for duplicates pair by pair, so a document with one tag of
+// hundreds of thousands of them would take minutes to parse; such a document
+// is refused before parsing. The program's own documents use a few dozen.
+inline constexpr int kMaximumXmlAttributesPerElement = 10000;
+
 // The program's one XML document class, a thin owner of a libxml2 document. Parsing never reaches
 // the network, never loads a DTD and never substitutes entities; libxml2's limits on nesting depth
 // and on entity amplification stay on. Movable, not copyable.

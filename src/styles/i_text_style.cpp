@@ -1,6 +1,5 @@
 #include "styles/i_text_style.h"
 
-#include <QFontDatabase>
 #include <QFontInfo>
 
 #include <cmath>
@@ -104,19 +103,20 @@ std::optional<QFont> getDerivedFont(const QFont &font, FontStyle style, double s
         return std::nullopt;
     const bool bold = (style & FontStyleBold) != 0;
     const bool italic = (style & FontStyleItalic) != 0;
-    if (QFontDatabase::hasFamily(family)) {
-        QFont derived(family);
-        derived.setPointSizeF(size);
-        derived.setWeight(bold ? QFont::Bold : QFont::Normal);
-        derived.setItalic(italic);
-        const QFontInfo info(derived);
-        if (info.bold() == bold && info.italic() == italic)
-            return derived;
-        QFont plain(family);
-        plain.setPointSizeF(size);
-        return plain;
-    }
-    return std::nullopt;
+    // Built from the family whether or not the font database lists it: a sheet
+    // font that fell back to the system font (an alias such as "Sans Serif",
+    // never a database family) must still take the style's weight and size.
+    QFont derived(family);
+    derived.setPointSizeF(size);
+    derived.setWeight(bold ? QFont::Bold : QFont::Normal);
+    derived.setItalic(italic);
+    const QFontInfo info(derived);
+    if (info.bold() == bold && info.italic() == italic)
+        return derived;
+    // The family has no face with these traits: its plain face at the size.
+    QFont plain(family);
+    plain.setPointSizeF(size);
+    return plain;
 }
 
 } // namespace quorvix

@@ -4,8 +4,6 @@
 #include "platform/user_defaults.h"
 #include "styles/style_manager.h"
 
-#include <QFontDatabase>
-
 namespace quorvix {
 
 StyleSheet::StyleSheet(const QString &key) : m_key(key) {}
@@ -80,13 +78,10 @@ void StyleSheet::applySchemeForOptions(const QString &lightSchemeKey, const Styl
 namespace {
 
 QFont makeFont(double size, bool bold) {
-    const QString family = QStringLiteral("Arial");
-    QFont font;
-    if (QFontDatabase::hasFamily(family)) {
-        font = QFont(family);
-    } else {
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    }
+    // Named whether or not the font database lists the family: the system's
+    // font matching substitutes a metric-compatible face (or its own sans
+    // serif), and the name stays the one maps and styles expect.
+    QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(size);
     font.setBold(bold);
     return font;

@@ -1,11 +1,12 @@
 // quorvix-thumbnailer: the freedesktop thumbnailer around the thumbnail plug-in.
 //
-//   quorvix-thumbnailer -s SIZE [-t MILLISECONDS] INPUT OUTPUT.png
+//   quorvix-thumbnailer -s SIZE [-t MILLISECONDS] [-m MEBIBYTES] INPUT OUTPUT.png
 //
 // File managers run it on every map they show, unasked, so the drawing runs in
-// a child process inside a private temporary folder: the parent waits for it
-// at most the time limit, kills it when it overruns or crashes, removes the
-// folder in every case and only then writes the picture to OUTPUT, atomically.
+// a child process inside a private temporary folder, with an address space
+// capped well below the machine's memory: the parent waits for it at most the
+// time limit, kills it when it overruns or crashes, removes the folder in
+// every case and only then writes the picture to OUTPUT, atomically.
 // Exit status 0 when a thumbnail was written, 1 when there is none, 2 for a
 // wrong command line.
 #include <QByteArray>
@@ -16,11 +17,15 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <new>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -36,14 +41,29 @@ namespace {
 constexpr int kExitWritten = 0;
 constexpr int kExitNoThumbnail = 1;
 constexpr int kExitUsage = 2;
+// Only between the child and the parent: the drawing ran out of its memory.
+constexpr int kExitChildOutOfMemory = 3;
 constexpr int kMaximumSize = 2048;
 constexpr long kDefaultTimeLimitMs = 20000;
 constexpr qint64 kMaximumPngSize = 64ll * 1024 * 1024;
+constexpr long kMinimumMemoryMiB = 128;
+constexpr long kMaximumMemoryMiB = 65536;
+
+// The drawing's address space: 1 GiB, which draws maps of a few hundred
+// thousand topics, and never more than a quarter of the machine's memory.
+long defaultMemoryLimitMiB() {
+    constexpr long kPreferredMiB = 1024;
+    const std::uint64_t physicalMiB = quorvix::physicalMemorySize() / (1024 * 1024);
+    if (physicalMiB == 0)
+        return kPreferredMiB;
+    return std::clamp(long(physicalMiB / 4), 256L, kPreferredMiB);
+}
 
 const char *const kPictureName = "thumbnail.png";
 
 void usage() {
-    std::fprintf(stderr, "usage: quorvix-thumbnailer -s SIZE [-t MILLISECONDS] INPUT OUTPUT.png\n");
+    std::fprintf(stderr,
+                 "usage: quorvix-thumbnailer -s SIZE [-t MILLISECONDS] [-m MEBIBYTES] INPUT OUTPUT.png\n");
 }
 
 void fail(const char *message, const QString &detail = QString()) {
@@ -73,6 +93,19 @@ QByteArray localInputPath(const char *argument) {
         return url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : QByteArray();
     }
     return raw;
+}
+
+// An allocation past the address-space cap ends the drawing with its own status.
+[[noreturn]] void endOnMissingMemory() {
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc &) {
+            _exit(kExitChildOutOfMemory);
+        } catch (...) {
+        }
+    }
+    std::abort();
 }
 
 // Runs in the child: draws the input into the working folder's picture file.
@@ -114,6 +147,10 @@ int waitForChild(pid_t child, long timeLimitMs, const sigset_t &waitedSignals) {
         int status = 0;
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kExitChildOutOfMemory) {
+                fail("the drawing needed more memory than it may use");
+                return -1;
+            }
             if (WIFEXITED(status))
                 return WEXITSTATUS(status);
             fail("the drawing ended abnormally");
@@ -150,6 +187,7 @@ int main(int argc, char **argv) {
 
     long size = 0;
     long timeLimitMs = kDefaultTimeLimitMs;
+    long memoryLimitMiB = defaultMemoryLimitMiB();
     const char *positional[2] = {nullptr, nullptr};
     int positionalCount = 0;
     bool optionsEnded = false;
@@ -169,6 +207,11 @@ int main(int argc, char **argv) {
         } else if (std::strcmp(arg, "-t") == 0 || std::strcmp(arg, "--time-limit") == 0) {
             if (++i >= argc || !parseNumber(argv[i], 1, 600000, &timeLimitMs)) {
                 fail("the time limit must be a number of milliseconds from 1 to 600000");
+                return kExitUsage;
+            }
+        } else if (std::strcmp(arg, "-m") == 0 || std::strcmp(arg, "--memory-limit") == 0) {
+            if (++i >= argc || !parseNumber(argv[i], kMinimumMemoryMiB, kMaximumMemoryMiB, &memoryLimitMiB)) {
+                fail("the memory limit must be a number of mebibytes from 128 to 65536");
                 return kExitUsage;
             }
         } else {
@@ -215,6 +258,11 @@ int main(int argc, char **argv) {
         if (getppid() != parent)
             _exit(kExitNoThumbnail);
         alarm(unsigned((timeLimitMs + 999) / 1000) + 1);
+        // A huge or crafted map fails an allocation here instead of taking the
+        // machine's memory for the time the drawing may run.
+        if (!quorvix::limitAddressSpace(std::uint64_t(memoryLimitMiB) * 1024 * 1024))
+            _exit(kExitNoThumbnail);
+        std::set_terminate(endOnMissingMemory);
         drawInChild(input, size, work.path());
     }
 

@@ -40,9 +40,12 @@ QByteArray readRequestFile(const QString &path, qint64 maximumSize) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    // The file may have grown since it was looked at: never read past the cap.
-    QByteArray data = file.read(maximumSize + 1);
-    if (data.size() > maximumSize)
+    // The buffer is sized by the file, not by the cap, so that a small map
+    // takes little of the drawing process's limited address space. A file that
+    // grew since it was looked at is being written: it is left alone.
+    const qint64 expected = info.size();
+    QByteArray data = file.read(expected + 1);
+    if (data.size() > expected)
         return QByteArray();
     return data;
 }

@@ -10,6 +10,8 @@
 #include "formats/container/qvrx_data_cache.h"
 #include "formats/container/qvrx_data_extractor.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map_format.h"
 #include "platform/string_table.h"
 
@@ -162,7 +164,6 @@ TEST_F(ContainerCache, PackingPast4GiBIsRefusedWithAnError) {
 }
 
 TEST_F(ContainerCache, CraftedContainersAreRefusedAndWriteNothingOutside) {
-    const QByteArray png = picturePng(1);
     struct Case {
         const char *what;
         QList<CraftEntry> entries;
@@ -185,15 +186,6 @@ TEST_F(ContainerCache, CraftedContainersAreRefusedAndWriteNothingOutside) {
          {{kMap, "<a/>"}, {kSlides, "<slide-shows/>"}},
          {{"entry", 1}, {"crc", 7}},
          ArchiveErrorChecksum},
-        {"bad CRC of a picture",
-         {{kMap, "<a/>"}, {"images/" + sha1Hex(png) + ".png", png}},
-         {{"entry", 1}, {"crc", 7}},
-         ArchiveErrorChecksum},
-        {"picture not hex", {{kMap, "<a/>"}, {"images/..png", png}}, {}, ContainerErrorBadPicture},
-        {"picture of other data",
-         {{kMap, "<a/>"}, {"images/" + sha1Hex("x") + ".png", png}},
-         {},
-         ContainerErrorBadPicture},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,6 +203,68 @@ TEST_F(ContainerCache, CraftedContainersAreRefusedAndWriteNothingOutside) {
     }
     EXPECT_EQ(treeOf(scratch.path()), QStringList{"crafted.qvrx"});
     EXPECT_TRUE(treeOf(root.path()).isEmpty()); // every released cache removed its folder
+}
+
+// A picture that is damaged or not named by its contents is left out and
+// reported; the map and the good pictures open.
+TEST_F(ContainerCache, BadPicturesAreSkippedAndReportedAndTheMapOpens) {
+    const QByteArray good = picturePng(1), other = picturePng(2);
+    const QByteArray map = "<quorvix-mindmaps><mindmap/></quorvix-mindmaps>";
+    struct Case {
+        const char *what;
+        QList<CraftEntry> entries;
+        QJsonObject patch;
+    };
+    const QList<Case> cases = {
+        {"bad CRC of a picture",
+         {{kMap, map},
+          {"images/" + sha1Hex(other) + ".png", other},
+          {"images/" + sha1Hex(good) + ".png", good}},
+         {{"entry", 1}, {"crc", 7}}},
+        {"picture not hex",
+         {{kMap, map}, {"images/..png", other}, {"images/" + sha1Hex(good) + ".png", good}},
+         {}},
+        {"picture of other data",
+         {{kMap, map},
+          {"images/" + sha1Hex("x") + ".png", other},
+          {"images/" + sha1Hex(good) + ".png", good}},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = scratch.filePath("crafted.qvrx");
+        ASSERT_TRUE(craftZip(path, c.entries, c.patch));
+        FeedbackCenter::feedbackCenter().clearFeedbackItems();
+        auto cache = newCache();
+        QuorvixError error;
+        ASSERT_TRUE(cache->open(readFile(path), &error)) << error.description.toStdString();
+        EXPECT_TRUE(cache->states() & QvrxDataCache::MapFileValid);
+        EXPECT_EQ(cache->getMindMapXMLData(), map);
+        EXPECT_TRUE(QFileInfo::exists(cache->imageStore()->customImageFilePath(sha1Hex(good))));
+        EXPECT_EQ(cache->imageStore()->imageHashes(), QStringList{sha1Hex(good)});
+        ASSERT_EQ(FeedbackCenter::feedbackCenter().count(), 1);
+        EXPECT_EQ(FeedbackCenter::feedbackCenter().items().first()->state(), quint64(FeedbackStateWarning));
+    }
+}
+
+// A container whose map document unpacks far beyond any real map is refused
+// by the working copy and by the extractor without writing it anywhere.
+TEST_F(ContainerCache, UnpackingStaysWithinTheSizeOfARealMap) {
+    const QString path = scratch.filePath("bomb.qvrx");
+    ASSERT_TRUE(craftZip(path, {{kMap, {}, 150 * 1024 * 1024}}));
+    const QByteArray bomb = readFile(path);
+    ASSERT_LT(bomb.size(), 1024 * 1024);
+    auto cache = newCache();
+    QuorvixError error;
+    EXPECT_FALSE(cache->open(bomb, &error));
+    EXPECT_EQ(error.code, ArchiveErrorTooLarge);
+    EXPECT_FALSE(QFileInfo::exists(cache->cacheMindMapFileName()));
+    QvrxDataExtractor extractor;
+    EXPECT_FALSE(extractor.readFromData(bomb));
+    // The reader the application's storages use has the same limits.
+    const auto reader = QvrxArchiveReader::readerForData(bomb);
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->extractMindMapDocument().isNull());
 }
 
 TEST_F(ContainerCache, ReleaseDeletesOnlyItsOwnFolderAndFollowsNoLinks) {
@@ -274,6 +328,25 @@ TEST(ContainerExtractor, ReadsPropertiesMetaDataTextsAndPictureNames) {
     EXPECT_TRUE(texts.images().contains("0123456789abcdef0123456789abcdef01234567"));
     for (const QString &name : texts.images())
         EXPECT_FALSE(name.startsWith('#'));
+}
+
+// The map GUID a scan answers may become part of a path: anything outside the
+// map GUID alphabet is not answered.
+TEST(ContainerExtractor, MapGuidsOutsideTheirAlphabetAreNotAnswered) {
+    auto withGuid = [](const QByteArray &guid) {
+        return "<quorvix-mindmaps><mindmap><meta><guid guid=\"" + guid +
+               "\"/></meta></mindmap></quorvix-mindmaps>";
+    };
+    for (const QByteArray &bad : {QByteArray("../../etc"), QByteArray("0123456789ABCDEF0123456/"),
+                                  QByteArray("..\\..\\etc"), QByteArray("%2e%2e%2fetc"), QByteArray("a b")}) {
+        SCOPED_TRACE(bad.constData());
+        QvrxDataExtractor extractor;
+        ASSERT_TRUE(extractor.readFromData(withGuid(bad)));
+        EXPECT_EQ(extractor.loadedGuid(), "");
+    }
+    QvrxDataExtractor extractor;
+    ASSERT_TRUE(extractor.readFromData(withGuid("0123456789ABCDEF01234567")));
+    EXPECT_EQ(extractor.loadedGuid(), "0123456789ABCDEF01234567");
 }
 
 TEST(ContainerExtractor, OtherFormatsAndTitles) {

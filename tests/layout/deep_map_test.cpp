@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QThread>
 
+#include "base/node_shapes.h"
 #include "layout/default_map_layout_services.h"
 #include "layout/mind_map_painter.h"
-#include "base/node_shapes.h"
+#include "layout/parent_relation_paths_builder.h"
 #include "model/mind_map.h"
+#include "model/mind_map_relation.h"
 #include "model/node_hull_style.h"
 
 using namespace quorvix;
@@ -61,4 +64,38 @@ TEST(DeepMap, OutlineNumbersOfDeepTopicsStayBounded) {
     EXPECT_LE(deepest->autoNumberPath().size(), 256);
     EXPECT_TRUE(deepest->autoNumberPath().endsWith(QStringLiteral(".1.1")));
     EXPECT_EQ(map.nodes().at(3)->validatedAutoNumberPath(), QStringLiteral("1.1.1"));
+}
+
+// Parent lines are routed without recursion: a chain deeper than an ordinary
+// thread's stack could follow (the thumbnails draw off the main thread) is
+// routed there, every line ending at its topic.
+TEST(DeepMap, ParentLinesOfADeepChainAreRoutedWithoutRecursion) {
+    constexpr int depth = 200000;
+    MindMap map;
+    map.newMindMap(QString(), false);
+    map.beginUpdate();
+    MindMapNode *root = map.addNode(nullptr, QPointF(0, 0), true);
+    MindMapNode *node = root;
+    for (int i = 0; i < depth; ++i)
+        node = map.addNode(node, QPointF(10.0 * (i + 1), 5.0 * (i % 2)), true);
+    for (const MindMapNodePtr &each : map.nodes())
+        each->loaded();
+    map.rethinkCentralThemes();
+    map.endUpdate();
+    for (const int style : {int(ConnectionCentered), int(ConnectionLeftRight)}) {
+        SCOPED_TRACE(style);
+        QThread *router = QThread::create([root, style] {
+            if (style == ConnectionCentered)
+                ParentRelationPathsBuilder::updateCenterConnectedPaths(root, true);
+            else
+                ParentRelationPathsBuilder::updateLeftRightConnectedPaths(root);
+        });
+        router->setStackSize(8 * 1024 * 1024);
+        router->start();
+        ASSERT_TRUE(router->wait());
+        delete router;
+        EXPECT_TRUE(node->bounds()
+                        .adjusted(-1, -1, 1, 1)
+                        .contains(node->parentRelation()->relationPath().endPoint()));
+    }
 }

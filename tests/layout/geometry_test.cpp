@@ -197,3 +197,26 @@ TEST(MapHull, CornersAndHitTest) {
     hull.copyPoints({});
     EXPECT_EQ(hull.pointCount(), 0u);
 }
+
+// Hull points far beyond any map are held to a range whose differences still
+// fit the integer arithmetic, keeping their signs, instead of overflowing.
+TEST(GrahamPoint, CoordinatesBeyondTheIntegerRangeAreHeldInRange) {
+    const GrahamPoint far(1e19, -1e19);
+    EXPECT_GT(far.x(), 0);
+    EXPECT_LT(far.y(), 0);
+    EXPECT_LE(far.x(), qint64(1) << 52);
+    EXPECT_EQ(GrahamPoint(std::nan(""), 5).x(), 0);
+    GrahamScan scan;
+    for (const QPointF &p : {QPointF(1e19, 0), QPointF(-1e19, 0), QPointF(0, 1e300), QPointF(0, -3)})
+        scan.addInputPoint(p);
+    const QList<GrahamPoint> &hull = scan.calcHull();
+    ASSERT_GE(hull.size(), 3);
+    qint64 right = 0, left = 0;
+    for (const GrahamPoint &p : hull) {
+        right = std::max(right, p.x());
+        left = std::min(left, p.x());
+    }
+    EXPECT_GT(right, 0);
+    EXPECT_LT(left, 0);
+    EXPECT_EQ(right, -left);
+}

@@ -226,3 +226,53 @@ TEST_F(ListLayoutTest, HLinearIsTopDown) {
 }
 
 } // namespace
+
+// Outline numbers drawn below the topics take room in the layout: no badge
+// lies over another topic, in any of the layouts that stack topics. A map
+// without numbering keeps its positions.
+TEST_F(ListLayoutTest, OutlineNumbersBelowTopicsTakeTheirRoom) {
+    for (int mode : {int(LayoutList), int(LayoutStrictHorizontal), int(LayoutTopDown), int(LayoutHLinear)}) {
+        SCOPED_TRACE(mode);
+        map.newMindMap(QString(), false);
+        root = map.addNode(nullptr, QPointF(0, 0));
+        root->setText(QStringLiteral("Root"), TextFormatPlain);
+        root->setDefaultLayoutMode(LayoutMode(mode));
+        QList<MindMapNode *> topics;
+        for (int i = 0; i < 3; ++i) {
+            MindMapNode *child = map.addNode(root, QPointF());
+            child->setText(QStringLiteral("Child %1").arg(i), TextFormatPlain);
+            topics << child;
+            for (int j = 0; j < 2; ++j) {
+                MindMapNode *grandChild = map.addNode(child, QPointF());
+                grandChild->setText(QStringLiteral("Leaf %1.%2").arg(i).arg(j), TextFormatPlain);
+                topics << grandChild;
+            }
+        }
+        map.requestLayout();
+        map.validateElementStates();
+        QList<QPointF> unnumbered;
+        for (MindMapNode *t : std::as_const(topics))
+            unnumbered << t->location();
+
+        map.setAutoNumberStyle(AutoNumberBelow);
+        map.requestLayout();
+        map.validateElementStates();
+        QList<MindMapNode *> everyTopic = topics;
+        everyTopic.prepend(root);
+        for (MindMapNode *t : std::as_const(topics)) {
+            ASSERT_TRUE(t->hasAutoNumberPath());
+            const QRectF badge = t->belowAutoNumberBadgeRect();
+            ASSERT_GT(badge.width(), 6);
+            for (MindMapNode *other : std::as_const(everyTopic))
+                if (other != t)
+                    EXPECT_FALSE(badge.intersects(other->bounds()))
+                        << t->autoNumberPath().toStdString() << " over " << other->text().toStdString();
+        }
+
+        map.setAutoNumberStyle(AutoNumberOff);
+        map.requestLayout();
+        map.validateElementStates();
+        for (qsizetype i = 0; i < topics.size(); ++i)
+            EXPECT_POINT(topics.at(i)->location(), unnumbered.at(i).x(), unnumbered.at(i).y());
+    }
+}

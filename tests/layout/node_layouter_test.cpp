@@ -3,7 +3,10 @@
 #include "layout/node_layouter.h"
 #include "model/mind_map.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <future>
 
 using namespace quorvix;
 
@@ -59,4 +62,29 @@ TEST(NodeLayouter, AngleListsAndOverlap) {
     EXPECT_TRUE(layouter.nodeOverlaps(a));
     b->setLocation(QPointF(300 + 110, 0));
     EXPECT_FALSE(layouter.nodeOverlaps(a));
+}
+
+// Placing a topic next to one that lies absurdly far away ends: the search
+// steps are counted, not measured against a distance that no longer grows.
+TEST(NodeLayouter, PlacementSearchesEndFarFromTheOrigin) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *theme = map.centralThemes().first().get();
+    theme->setLocation(QPointF(0, 0));
+    MindMapNode *far = map.addNode(theme, QPointF(1e18, 0));
+    far->setSize(QSizeF(100, 20));
+    MindMapNode *child = map.addNode(theme, QPointF(1e18, 0));
+    child->setSize(QSizeF(100, 20));
+    MindMapNode *grandChild = map.addNode(far, QPointF(1e18, 0));
+    grandChild->setSize(QSizeF(100, 20));
+    auto placed = std::async(std::launch::async, [&] {
+        NodeLayouter::avoidOverlap(child);
+        NodeLayouter::assignDefaultNodeLocation(grandChild);
+    });
+    if (placed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the placement search did not end";
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(std::isfinite(child->location().x()));
+    EXPECT_TRUE(std::isfinite(grandChild->location().x()));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/test_support.h"
 
 #include <QPainterPath>
@@ -139,13 +141,41 @@ TEST_F(NodeShapes, CloudFillsItsRectangleAndLeavesRoomForTheContents) {
     addCloud(path, rect);
     EXPECT_EQ(path.elementCount(), 1 + 3 * cloudShapeSegmentCount);
     EXPECT_EQ(path.elementAt(0).x, path.elementAt(path.elementCount() - 1).x);
+    // The outline (not its control points) stays inside the rectangle and
+    // reaches every side of it.
     const QRectF box = path.boundingRect();
-    EXPECT_NEAR(box.left(), 0, 1e-6);
-    EXPECT_NEAR(box.top(), 0, 1e-6);
-    EXPECT_NEAR(box.right(), 366, 1e-6);
-    EXPECT_NEAR(box.bottom(), 208, 1e-6);
+    EXPECT_GE(box.left(), 0);
+    EXPECT_GE(box.top(), 0);
+    EXPECT_LE(box.right(), 366);
+    EXPECT_LE(box.bottom(), 208);
+    EXPECT_LT(box.left(), 1);
+    EXPECT_LT(box.top(), 1);
+    EXPECT_GT(box.right(), 365);
+    EXPECT_GT(box.bottom(), 207);
     EXPECT_DOUBLE_EQ(cloudNoteMarkerPositionX(rect), 316.0);
     EXPECT_TRUE(path.contains(QPointF(316, 0.5))); // the outline reaches the top edge there
+
+    // A cloud of arcs: every segment bulges outward, away from the centre, by
+    // a good part of its chord (no straight sides), and neighbouring arcs meet
+    // in a cusp (no square corners).
+    auto fromCentre = [](QPointF p) { return std::hypot((p.x() - 183) / 183, (p.y() - 104) / 104); };
+    auto angle = [](QPointF a, QPointF b) {
+        const double dot = a.x() * b.x() + a.y() * b.y();
+        return std::acos(dot / (std::hypot(a.x(), a.y()) * std::hypot(b.x(), b.y()))) * 180 / M_PI;
+    };
+    for (int i = 0; i < cloudShapeSegmentCount; ++i) {
+        SCOPED_TRACE(i);
+        const QPointF start = path.elementAt(3 * i), c1 = path.elementAt(3 * i + 1),
+                      c2 = path.elementAt(3 * i + 2), end = path.elementAt(3 * i + 3);
+        const QPointF middle = 0.125 * start + 0.375 * c1 + 0.375 * c2 + 0.125 * end;
+        const QPointF chordMiddle = 0.5 * (start + end);
+        EXPECT_GT(fromCentre(middle), fromCentre(chordMiddle));
+        const QPointF chord = end - start, sagitta = middle - chordMiddle;
+        EXPECT_GT(std::hypot(sagitta.x(), sagitta.y()), 0.12 * std::hypot(chord.x(), chord.y()));
+        const int next = (i + 1) % cloudShapeSegmentCount;
+        const QPointF incoming = end - c2, outgoing = QPointF(path.elementAt(3 * next + 1)) - end;
+        EXPECT_GT(angle(incoming, outgoing), 110.0);
+    }
 
     // The contents box (scaled back by the cloud factors) lies wholly inside the outline.
     const QRectF contents(183 - 183 / cCloudShapeWidthFactor, 104 - 104 / cCloudShapeHeightFactor,
@@ -161,7 +191,7 @@ TEST_F(NodeShapes, CloudFillsItsRectangleAndLeavesRoomForTheContents) {
 
     QPointF points[cloudShapePointCount];
     calculateCloudPoints(points, QRectF(10, 20, 366, 208));
-    EXPECT_TRUE(near(points[0], QPointF(10 + 183 + (60 - 222.0), 20 + 104 - (218 - 163.0)), 1e-9));
+    EXPECT_TRUE(near(points[0], QPointF(10 + 183 + (66 - 222.0), 20 + 104 - (112 - 163.0)), 1e-9));
 }
 
 struct ShapeCase {

@@ -7,26 +7,30 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "layout/default_map_layout_services.h"
 #include "base/graham_point.h"
-#include "layout/hull_painter.h"
 #include "base/map_hull.h"
+#include "base/node_shapes.h"
+#include "layout/default_map_layout_services.h"
+#include "layout/hull_painter.h"
 #include "layout/map_slide_auto_focusser.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
-#include "base/node_shapes.h"
 #include "layout/progress_icon_painter.h"
 #include "model/cross_link.h"
+#include "model/custom_image_store.h"
 #include "model/map_slide.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_relation.h"
+#include "model/mind_map_text.h"
 #include "model/node_group.h"
+#include "model/node_icon.h"
 #include "styles/hsl_transformer.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_group_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
+#include "styles/text_style.h"
 #include "support/test_support.h"
 
 namespace quorvix {
@@ -59,6 +63,10 @@ protected:
     }
     // Paints the rectangle of the map 1:1 into a white image.
     QImage render(const QRectF &area, MindMapPaintFlags flags = 0, const QRectF &clip = QRectF()) {
+        return render(map, area, flags, clip);
+    }
+    static QImage render(MindMap &map, const QRectF &area, MindMapPaintFlags flags = 0,
+                         const QRectF &clip = QRectF()) {
         QImage image(area.size().toSize(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -76,13 +84,14 @@ protected:
         return test::colorsNear(a, b, tolerance);
     }
     // A feature a reference render exists for: at least `minimum` pixels of `box` near `color`.
-    static ::testing::AssertionResult shows(const QImage &image, const QRect &box, const QColor &color, int minimum,
-                                            const char *what) {
+    static ::testing::AssertionResult shows(const QImage &image, const QRect &box, const QColor &color,
+                                            int minimum, const char *what) {
         const int found = test::countPixelsNear(image, box, color, 60);
         if (found >= minimum)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << what << ": " << found << " pixels near " << color.name().toStdString()
-                                             << " in the box, at least " << minimum << " expected";
+        return ::testing::AssertionFailure()
+               << what << ": " << found << " pixels near " << color.name().toStdString()
+               << " in the box, at least " << minimum << " expected";
     }
     // Compares with the reference image (written when QUORVIX_UPDATE_REFERENCES is set).
     static void compareWithReference(const QImage &image, const QString &name) {
@@ -406,7 +415,8 @@ TEST_F(PainterTest, ReferenceBorderStylesAndMarkers) {
     EXPECT_TRUE(shows(image, QRect(470, 41, 16, 16), markerBlue, 30, "web link icon"));
     EXPECT_TRUE(shows(image, QRect(80, 142, 16, 16), markerBlue, 25, "map link icon"));
     EXPECT_TRUE(shows(image, QRect(143, 160, 16, 16), QColor(0xE5, 0x39, 0x35), 30, "date icon"));
-    EXPECT_TRUE(shows(image, QRect(263, 143, 14, 14), QColor(0x84, 0x9D, 0xFF), 6, "collapsed-branch marker"));
+    EXPECT_TRUE(
+        shows(image, QRect(263, 143, 14, 14), QColor(0x84, 0x9D, 0xFF), 6, "collapsed-branch marker"));
     EXPECT_TRUE(shows(image, QRect(43, 79, 14, 14), QColor(0x18, 0x18, 0x18), 8, "outline number below"));
 }
 
@@ -430,13 +440,17 @@ TEST_F(PainterTest, ReferenceLineStylesAndArrows) {
     compareWithReference(image, QStringLiteral("lines"));
     // Arrow heads: far more line colour at the end than along the line's middle.
     const QColor lineBlue(0x00, 0x33, 0xFF);
-    auto inRow = [&](int row, int x) { return test::countPixelsNear(image, QRect(x, 13 + row * 34, 16, 14), lineBlue, 120); };
+    auto inRow = [&](int row, int x) {
+        return test::countPixelsNear(image, QRect(x, 13 + row * 34, 16, 14), lineBlue, 120);
+    };
     const struct {
         int row;
         int x;
         const char *what;
-    } heads[] = {{0, 444, "filled diamond"},     {2, 58, "filled circle at the source"},
-                 {4, 58, "filled diamond at the source"}, {6, 444, "filled circle"},
+    } heads[] = {{0, 444, "filled diamond"},
+                 {2, 58, "filled circle at the source"},
+                 {4, 58, "filled diamond at the source"},
+                 {6, 444, "filled circle"},
                  {3, 444, "open triangle"}};
     for (const auto &head : heads)
         EXPECT_GE(inRow(head.row, head.x), inRow(head.row, 250) + 20) << head.what << " in row " << head.row;
@@ -461,10 +475,144 @@ TEST_F(PainterTest, ReferenceHullsAndGroups) {
     const QImage image = render(QRectF(0, 0, 660, 230));
     compareWithReference(image, QStringLiteral("hulls_groups"));
     EXPECT_TRUE(shows(image, QRect(22, 90, 12, 30), QColor(0xE6, 0xEA, 0xFF), 200, "branch hull fill"));
-    EXPECT_TRUE(shows(image, QRect(74, 90, 12, 20), QColor(0xFF, 0x00, 0x00), 40, "parent line inside the hull"));
+    EXPECT_TRUE(
+        shows(image, QRect(74, 90, 12, 20), QColor(0xFF, 0x00, 0x00), 40, "parent line inside the hull"));
     const QColor groupFill(0xD9, 0xF2, 0xD9);
     EXPECT_TRUE(shows(image, QRect(165, 25, 12, 60), groupFill, 300, "rectangle group fill"));
     EXPECT_TRUE(shows(image, QRect(120, 160, 30, 20), groupFill, 300, "diamond group fill"));
+}
+
+// A topic's embedded picture comes from the map's store under its own key.
+TEST_F(PainterTest, EmbeddedPictureIsDrawnFromTheMapsStore) {
+    QTemporaryDir dir;
+    auto store = std::make_shared<CustomImageStore>(dir.path());
+    MindMap pictured(nullptr, store);
+    pictured.newMindMap(QString(), false);
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    const QColor magenta(200, 0, 200);
+    picture.fill(magenta);
+    const QString key = store->storeImage(picture);
+    ASSERT_EQ(key.size(), 40);
+    MindMapNode *node = pictured.addNode(nullptr, QPointF(100, 60));
+    node->setText(QStringLiteral("Picture"), TextFormatPlain);
+    node->setEmbeddedImageName(key);
+    pictured.validateElementStates();
+    const QRectF box = node->embeddedImageBounds();
+    ASSERT_FALSE(box.isEmpty());
+    const QImage image = render(pictured, QRectF(0, 0, 200, 140));
+    const QRect inside = box.toAlignedRect().adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(shows(image, inside, magenta, inside.width() * inside.height() * 9 / 10, "embedded picture"));
+}
+
+// A call-out's pointer reaches far outside its text box: a repaint of only the
+// pointer's area must still draw it, so a map painted tile by tile is the same
+// picture as the whole render.
+TEST_F(PainterTest, TiledRepaintEqualsTheWholeRenderWithCallOuts) {
+    MindMapNode *theme = topic(nullptr, QStringLiteral("Theme"), QPointF(60, 60));
+    MindMapNode *child = topic(theme, QStringLiteral("Child"), QPointF(80, 220));
+    const struct {
+        CompositeElement *holder;
+        CallOutStyle style;
+        QPointF offset;
+    } labels[] = {{theme, CallOutLine, QPointF(230, 10)}, {child, CallOutTapered, QPointF(240, -30)}};
+    for (const auto &l : labels) {
+        MindMapText *text = l.holder->addText();
+        text->setText(QStringLiteral("Call-out"), TextFormatPlain);
+        text->style()->setPropCustomized(TextStyle::CallOutBit, true);
+        text->style()->setCallOut(l.style);
+        text->style()->setFillColor(Color::fromRgb(1, 0.85, 0.4));
+        text->setRelLocation(l.offset);
+    }
+    map.validateElementStates();
+    const QRectF area(0, 0, 360, 280);
+    const QImage whole = render(area);
+    QImage tiled(whole.size(), whole.format());
+    tiled.fill(Qt::white);
+    const int tile = 40;
+    for (int y = 0; y < whole.height(); y += tile) {
+        for (int x = 0; x < whole.width(); x += tile) {
+            const QRect cell(x, y, tile, tile);
+            const QImage part = render(area, 0, QRectF(cell).translated(area.topLeft()));
+            QPainter painter(&tiled);
+            painter.drawImage(cell.topLeft(), part, cell);
+        }
+    }
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (whole.pixel(x, y) != tiled.pixel(x, y))
+                ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+// A topic left outside every filled group paints its own colours again: no
+// colour of a deleted group stays behind when no branch border is shown.
+TEST_F(PainterTest, NoGroupColourStaysOnATopicAfterItsGroupIsGone) {
+    MindMapNode *node = topic(nullptr, QStringLiteral("Plain"), QPointF(80, 50));
+    node->setCustomFillColor(Color::clear(), Color::fromRgb(0.3, 0.3, 0.3), std::nullopt);
+    NodeGroup *group = map.createNodeGroupLoading({node});
+    group->style()->setBorderStyle(GroupRectangle);
+    group->style()->setFillColor(green);
+    group->style()->setStrokeColor(green);
+    map.validateElementStates();
+    const QRectF area(0, 0, 200, 100);
+    const QPointF inside(node->bounds().left() + 8, node->bounds().center().y());
+    EXPECT_TRUE(near(at(render(area), area, inside), green.toQColor()));
+    map.removeNodeGroup(group);
+    map.validateElementStates();
+    EXPECT_EQ(at(render(area), area, inside), QColor(Qt::white));
+}
+
+// The rearrange marker lies in the band the drop goes to, between the children,
+// never across its reference topic.
+TEST_F(PainterTest, RearrangeMarkerIsDrawnInItsBandNotOverItsTopic) {
+    MindMapNode *theme = topic(nullptr, QStringLiteral("Parent topic"), QPointF(80, 50));
+    MindMapNode *a = topic(theme, QStringLiteral("First"), QPointF(250, 30));
+    MindMapNode *b = topic(theme, QStringLiteral("Second"), QPointF(250, 110));
+    map.validateElementStates();
+    const QRectF gap(qMin(a->bounds().left(), b->bounds().left()), a->bounds().bottom(),
+                     qMax(a->bounds().width(), b->bounds().width()),
+                     b->bounds().top() - a->bounds().bottom());
+    RearrangeMarker &marker = map.rearrangeMarker();
+    marker.setRefNode(theme);
+    marker.setIndex(1);
+    marker.setInfo(0);
+    marker.setHorizontal(true);
+    marker.setBounds(gap);
+    marker.setVisible(true);
+    const QRectF area(0, 0, 340, 160);
+    const QImage image = render(area, PaintDesigning);
+    const QColor markerColour(82, 82, 255);
+    EXPECT_TRUE(shows(image, gap.toAlignedRect(), markerColour, 20, "rearrange marker"));
+    EXPECT_EQ(test::countPixelsNear(image, theme->bounds().toAlignedRect(), markerColour, 60), 0);
+}
+
+// The drop target's glow is a soft shadow: strongest at the topic, fading
+// smoothly outward, never a banded or near-opaque ring.
+TEST_F(PainterTest, DropTargetGlowIsASoftShadow) {
+    MindMapNode *target = topic(nullptr, QStringLiteral("Target"), QPointF(150, 100));
+    target->setCustomFillColor(Color::fromRgb(1, 1, 1), Color::fromRgb(0.5, 0.5, 0.5), std::nullopt);
+    map.validateElementStates();
+    map.setDropTarget(target);
+    const QRectF area(0, 0, 300, 200);
+    const QImage image = render(area, PaintDesigning);
+    // Along a line from the topic's right edge outward: how blue each pixel is.
+    const int y = int(target->bounds().center().y());
+    const int edge = int(std::ceil(target->bounds().right())) + 1;
+    QList<int> blueness;
+    for (int x = edge; x < edge + 60; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        EXPECT_GE(c.blue(), c.red() - 2) << "x " << x; // blue only, nothing else
+        blueness << 255 - c.red();
+    }
+    EXPECT_GT(blueness.at(2), 40);  // clearly there at the topic
+    EXPECT_LT(blueness.at(2), 170); // and soft: no near-opaque ring
+    EXPECT_GT(blueness.at(15), 10); // it reaches out
+    EXPECT_LT(blueness.last(), 12); // and fades away
+    for (int i = 1; i < blueness.size(); ++i) {
+        EXPECT_LE(blueness.at(i), blueness.at(i - 1) + 2) << "step " << i;           // only fades outward
+        EXPECT_LE(std::abs(blueness.at(i) - blueness.at(i - 1)), 8) << "step " << i; // without bands
+    }
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editing_fixture.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map_text.h"
+#include "model/rich_text_span_parser.h"
 #include "recording_editor.h"
+#include "styles/style_sheet.h"
+#include "support/test_dialogs.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -186,7 +191,11 @@ TEST_F(PlacementFixture, CentralThemesAndBrainstorm) {
 TEST_F(PlacementFixture, DroppedText) {
     // On empty canvas with nothing selected: a central theme at the point, plain characters only.
     m.map.setSelectedElement(nullptr);
-    MindMapNode *theme = m.map.textDropped("plain", "**rich**", TextFormatRich, QPointF(-900, -900));
+    AttributedString formatted(QStringLiteral("plain"));
+    QFont bold = StyleSheet::textFont();
+    bold.setBold(true);
+    formatted.setFont(bold, 0, 2);
+    MindMapNode *theme = m.map.textDropped(formatted, QPointF(-900, -900), false);
     EXPECT_EQ(theme->parent(), nullptr);
     EXPECT_EQ(theme->text(), "plain");
     EXPECT_EQ(theme->location(), QPointF(-900, -900));
@@ -202,10 +211,16 @@ TEST_F(PlacementFixture, DroppedText) {
 
     // On empty canvas with a topic selected: its child at the drop point.
     m.map.setSelectedElement(m.a);
-    MindMapNode *rich = m.map.textDropped("x", "<b>x</b>", TextFormatRich, QPointF(-50, 900));
+    AttributedString mixed(QStringLiteral("x y"));
+    mixed.setFont(StyleSheet::subBranchFont(), 0, 3);
+    QFont italic = StyleSheet::subBranchFont();
+    italic.setItalic(true);
+    mixed.setFont(italic, 2, 1);
+    MindMapNode *rich = m.map.textDropped(mixed, QPointF(-50, 900), false);
     EXPECT_EQ(rich->parent(), m.a);
     EXPECT_EQ(rich->location(), QPointF(-50, 900));
     EXPECT_EQ(rich->textFormat(), TextFormatRich);
+    EXPECT_EQ(RichTextSpanParser::markupFilteredString(rich->text()), "x y");
     EXPECT_EQ(placement.calls.size(), 1);
     EXPECT_GT(m.document.changes, 0);
 }
@@ -236,4 +251,95 @@ TEST(AddTopicsFallback, PlacesNearTheParentWithoutLayoutLibrary) {
             EXPECT_FALSE(other->bounds().intersects(child->bounds()));
         }
     }
+}
+
+// Dropped formatting is told against the new topic's own font: a text all in
+// the bold face of a main-branch topic needs no markup there.
+TEST_F(PlacementFixture, DroppedRichTextIsConvertedAgainstTheNewTopicsFont) {
+    m.map.setSelectedElement(m.theme);
+    QFont bold = StyleSheet::mainBranchFont();
+    bold.setBold(true);
+    AttributedString allBold(QStringLiteral("all bold"));
+    allBold.setFont(bold, 0, allBold.length());
+    MindMapNode *branch = m.map.textDropped(allBold, QPointF(-300, 500), false);
+    ASSERT_EQ(branch->parent(), m.theme);
+    ASSERT_TRUE(branch->font() && branch->font()->bold());
+    EXPECT_EQ(branch->textFormat(), TextFormatPlain);
+    EXPECT_EQ(branch->text(), "all bold");
+
+    // Under a sub-branch topic (a regular face) the same text keeps its bold.
+    m.map.setSelectedElement(m.a);
+    MindMapNode *leaf = m.map.textDropped(allBold, QPointF(-300, 700), false);
+    ASSERT_EQ(leaf->parent(), m.a);
+    ASSERT_FALSE(leaf->font()->bold());
+    EXPECT_EQ(leaf->textFormat(), TextFormatRich);
+    EXPECT_EQ(RichTextSpanParser::markupFilteredString(leaf->text()), "all bold");
+}
+
+// A long brainstorm entry or dropped text is wrapped like a long typed text.
+TEST_F(PlacementFixture, LongEntriesAndDroppedTextsGetTheDefaultWordWrap) {
+    const QString entry = QStringLiteral("wrap these words ").repeated(7).trimmed(); // about 120 characters
+    ASSERT_GE(entry.size(), 110);
+    const struct {
+        const char *name;
+        std::function<MindMapNode *()> make;
+    } cases[] = {
+        {"brainstorm entry", [&] { return m.map.addBrainstormNodeWithText(entry); }},
+        {"text dropped on empty canvas",
+         [&] {
+             m.map.setSelectedElement(nullptr);
+             m.map.textDropped(entry, QPointF(-2000, -2000));
+             return m.map.selectedNode();
+         }},
+        {"text dropped under a topic",
+         [&] {
+             m.map.setSelectedElement(m.b);
+             m.map.textDropped(entry, QPointF(-2000, 2000));
+             return m.map.selectedNode();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MindMapNode *node = c.make();
+        ASSERT_NE(node, nullptr);
+        m.map.validateElementStates();
+        EXPECT_TRUE(node->text().contains(QLatin1Char('\n')));
+        EXPECT_EQ(QString(node->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')), entry);
+        const double oneLine = node->calcTextSize(entry).width();
+        EXPECT_LT(node->textSize().width(), oneLine / 2);
+    }
+}
+
+// The edit commands open the property dialog the focused element has.
+TEST_F(PlacementFixture, EditPropertiesOpensTheDialogOfTheFocusedElement) {
+    ScriptedDialogs dialogs;
+    ScopedMindMapDialogs askedHere(&m.map, &dialogs);
+    MindMapText *label = m.a->addText();
+    m.a1->setIsHidden(true);
+
+    m.map.setSelectedElement(m.a1);
+    m.map.editProperties();
+    EXPECT_EQ(dialogs.opened, QStringList{"topic"});
+    EXPECT_EQ(dialogs.openedFor, m.a1);
+    EXPECT_TRUE(m.a1->isVisible()); // shown before its dialog opens
+
+    m.map.setSelectedElement(label);
+    m.map.editProperties();
+    EXPECT_EQ(dialogs.opened.last(), "text");
+    EXPECT_EQ(dialogs.openedFor, label);
+
+    m.map.setSelectedElement(m.b->parentRelation());
+    m.map.editProperties(); // a line has no properties dialog
+    m.map.editMindMapStyle();
+    EXPECT_EQ(dialogs.opened, QStringList({"topic", "text", "map style"}));
+
+    // A read-only map shows a topic's note and no free text dialog.
+    m.map.setReadOnly(true);
+    m.map.setSelectedElement(m.b);
+    m.map.editProperties();
+    m.map.setSelectedElement(label);
+    m.map.editProperties();
+    m.map.editNodeProperties(nullptr);
+    EXPECT_EQ(dialogs.opened, QStringList({"topic", "text", "map style", "note"}));
+    EXPECT_EQ(dialogs.openedFor, m.b);
 }

@@ -248,8 +248,11 @@ TEST_F(FreeElementTest, LabelStyleColoursAndFont) {
 
     label->style()->setPropCustomized(TextStyle::FontBit, true);
     label->style()->setFontScale(2.0);
+    label->style()->setFontStyle(FontStyleItalic);
     label->validateState();
-    EXPECT_EQ(*label->font(), label->style()->derivedFont(StyleSheet::textFont()));
+    EXPECT_EQ(label->font()->family(), StyleSheet::textFont().family());
+    EXPECT_DOUBLE_EQ(label->font()->pointSizeF(), 28);
+    EXPECT_TRUE(label->font()->italic());
     EXPECT_EQ(label->getFontSize(), 28);
 
     label->clearStyleCustomization();

@@ -2,6 +2,8 @@
 
 #include "editing_fixture.h"
 #include "model/feedback_center.h"
+#include "model/feedback_progress_delegate.h"
+#include "platform/string_table.h"
 #include "recording_editor.h"
 #include "support/test_dialogs.h"
 
@@ -59,7 +61,7 @@ TEST(CrossLinks, AddingAlwaysMarksTheMapChanged) {
             m.map.setSelectedElement(m.a);
         ASSERT_EQ(m.document.changes, 0);
         ASSERT_NE(m.map.addCrossLinkFromSource(m.a2, m.b), nullptr);
-        EXPECT_EQ(m.document.changes, 1);
+        EXPECT_TRUE(m.document.isDocumentEdited()); // the step, and the GUID it named, both count
     }
     SmallMap readOnly;
     readOnly.map.setReadOnly(true);
@@ -106,6 +108,20 @@ TEST(CrossLinks, ReconnectRemoveAndIntegrity) {
     map.setNodeEditor(nullptr);
 }
 
+namespace {
+// Records the notifications the feedback centre shows over the editor.
+class TellingDelegate : public FeedbackProgressDelegate {
+public:
+    QStringList messages;
+    void startProgress(double, const QString &) override {}
+    void progress(double, const QString &) override {}
+    void endProgress() override {}
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override {
+        messages << item->message();
+    }
+};
+} // namespace
+
 TEST(GroupBorders, AddRemoveOrderAndToggle) {
     SmallMap m;
     MindMap &map = m.map;
@@ -114,12 +130,16 @@ TEST(GroupBorders, AddRemoveOrderAndToggle) {
     map.toggleSelection(m.b, false);
     test::ScriptedDialogs dialogs;
     ScopedMindMapDialogs askedHere(&map, &dialogs);
-    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) { return false; };
+    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) {
+        return false;
+    };
     map.addNodeGroup();
     EXPECT_TRUE(map.nodeGroups().isEmpty());
     EXPECT_EQ(m.document.changes, 0);
 
-    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) { return true; };
+    dialogs.groupStyle = [](MindMap *, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) {
+        return true;
+    };
     map.addNodeGroup();
     ASSERT_EQ(map.nodeGroups().size(), 1);
     NodeGroup *first = map.nodeGroups().first().get();
@@ -142,10 +162,18 @@ TEST(GroupBorders, AddRemoveOrderAndToggle) {
     map.toggleNode(m.a2, second);
     EXPECT_EQ(second->nodes().size(), 2);
     map.toggleNode(m.a2, second);
+    ASSERT_EQ(second->nodes(), QList<MindMapNode *>{m.a1});
+    const int steps = m.document.undo.undoCount();
     const int changes = m.document.changes;
+    TellingDelegate told;
+    FeedbackCenter::feedbackCenter().setDelegate(&told);
     map.toggleNode(m.a1, second);
+    FeedbackCenter::feedbackCenter().setDelegate(nullptr);
     EXPECT_EQ(second->nodes(), QList<MindMapNode *>{m.a1});
+    EXPECT_EQ(m.document.undo.undoCount(), steps);
     EXPECT_EQ(m.document.changes, changes);
+    ASSERT_EQ(told.messages.size(), 1);
+    EXPECT_EQ(told.messages.first(), localizedString("message_cannot_remove_last_topic_from_group_border"));
 
     map.removeNodeGroup(first);
     EXPECT_EQ(map.nodeGroups().size(), 1);

@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QRegularExpression>
 
-#include "model/node_layout_params.h"
-#include "model/custom_image_store.h"
 #include "base/data_helpers.h"
+#include "model/custom_image_store.h"
 #include "model/diagram_link.h"
+#include "model/image_utilities.h"
 #include "model/mind_map_image.h"
+#include "model/node_layout_params.h"
 
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_relation.h"
 #include "model/node_icon.h"
+#include "model/node_reference.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
 #include "platform/user_defaults.h"
@@ -145,16 +148,25 @@ TEST(MindMap, TitleSignalPrecedesRepaintAndPostsNotification) {
     map.newMindMap(QString(), true);
     map.setNodeEditor(&editor);
     int posted = 0;
-    const auto token = NotificationCenter::defaultCenter().addObserver(
-        MindMapTitleChangedNotification, &map, [&](const Notification &) { ++posted; });
+    const auto token = NotificationCenter::defaultCenter().addObserver(MindMapTitleChangedNotification, &map,
+                                                                       [&](const Notification &) {
+                                                                           ++posted;
+                                                                           editor.calls << "title";
+                                                                       });
+    editor.clear();
     map.beginUpdate();
     map.elementInvalidated(nullptr);
     map.centralThemes().first()->setText("New title", TextFormatPlain);
+    EXPECT_EQ(posted, 0); // held until the batch ends
     map.endUpdate();
     NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(map.title(), "New title");
-    EXPECT_TRUE(editor.calls.contains("changed"));
+    const qsizetype title = editor.calls.indexOf("title");
+    const qsizetype repaint = editor.calls.indexOf("changed");
+    ASSERT_GE(title, 0);
+    ASSERT_GE(repaint, 0);
+    EXPECT_LT(title, repaint) << editor.calls.join(',').toStdString();
 }
 
 TEST(MindMapElement, GuidMadeOnFirstUseMarksModifiedOnce) {
@@ -299,7 +311,14 @@ TEST(MindMapNode, CollapseHideAndVisibility) {
     EXPECT_TRUE(leaf->isVisible());
     EXPECT_FALSE(hiddenChild->isVisible());
     EXPECT_FALSE(grandChild->isVisible());
-    EXPECT_FALSE(hiddenChild->parentRelation()->isVisible() && !hiddenChild->isVisible() && false);
+    // The line to a hidden topic stays (its unhide marker hangs on it); lines
+    // below a topic that is not shown go with it.
+    EXPECT_TRUE(hiddenChild->parentRelation()->isVisible());
+    EXPECT_FALSE(grandChild->parentRelation()->isVisible());
+    root->setCollapsed(true);
+    EXPECT_FALSE(hiddenChild->parentRelation()->isVisible());
+    EXPECT_FALSE(leaf->isVisible());
+    root->setCollapsed(false);
 
     // Removing the last child of a folded topic unfolds it.
     hiddenChild->setCollapsed(true);
@@ -473,17 +492,38 @@ TEST(MindMap, PicturesRefreshWhenTheirStoreAnnounces) {
     EXPECT_EQ(map.imageStore(), store);
     map.newMindMap(QString(), true);
     MindMapNode *theme = map.centralThemes().first().get();
-    QImage picture(40, 30, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    const QString key = store->storeImage(picture);
-    ASSERT_FALSE(key.isEmpty());
+    MindMapNode *contact = map.addNode(theme, QPointF(200, 0));
+    auto pngOf = [](const QColor &colour) {
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        picture.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    };
+    const QByteArray red = pngOf(Qt::red), blue = pngOf(Qt::blue);
+    const QString key = sha1Hex(red), contactKey = sha1Hex(blue);
+    // The elements name their pictures before the store has them.
     MindMapImage *image = theme->addCustomImage(key, QString());
+    contact->linkToPhoneContact(QStringLiteral("+1 555 0100"), CustomIconNamePrefix + contactKey);
     theme->parentRelation()->addCustomImage(QStringLiteral("1111111111111111111111111111111111111111"),
                                             QString());
-    const QSet<QString> keys = map.collectReferencedImages();
-    EXPECT_TRUE(keys.contains(key));
-    EXPECT_TRUE(keys.contains(QStringLiteral("1111111111111111111111111111111111111111")));
-    EXPECT_EQ(image->imageHash(), key);
+    EXPECT_TRUE(image->image().isNull());
+    EXPECT_TRUE(contact->containsImages());
+    // The contact's picture by its key, without the icon prefix.
+    EXPECT_EQ(map.collectReferencedImages(),
+              QSet<QString>({key, contactKey, QStringLiteral("1111111111111111111111111111111111111111")}));
+    map.validateElementStates();
+    ASSERT_EQ(contact->updateState(), 0u);
+
+    // The store announces the pictures: the free picture shows its own, and the
+    // topic with the contact picture is measured and drawn again.
+    ASSERT_EQ(store->storeImagePngData(red), key);
+    EXPECT_EQ(image->image().size(), QSize(40, 30));
+    EXPECT_EQ(contact->updateState(), 0u);
+    ASSERT_EQ(store->storeImagePngData(blue), contactKey);
+    EXPECT_TRUE(contact->updateState() & NodeUpdateSize);
 }
 
 TEST(MindMap, LayoutModeCommandsApplyToSelectedRootsAsOneStep) {
@@ -515,4 +555,45 @@ TEST(MindMap, LayoutModeCommandsApplyToSelectedRootsAsOneStep) {
     map.setSelectedElement(a1);
     map.changeLayoutMode(); // laid out by an ancestor: no dialog
     EXPECT_EQ(asked, 1);
+}
+
+// A reference finds its topic again by GUID after the map was reloaded, and
+// lets go when the topic is gone.
+TEST(NodeReference, FindsItsTopicAfterAnUndoAndLetsGoWhenItIsGone) {
+    CountingDocument document;
+    MindMap map(&document);
+    map.newMindMap(QString(), true);
+    MindMapNode *theme = map.centralThemes().first().get();
+    MindMapNode *child = map.addNode(theme, QPointF(100, 0));
+    EXPECT_FALSE(child->hasGuid());
+    const int changes = document.changes;
+    NodeReference reference(child);
+    EXPECT_TRUE(child->hasGuid()); // the reference gives its topic a GUID
+    EXPECT_EQ(reference.guid(), child->guid());
+    EXPECT_GT(document.changes, changes);
+    EXPECT_EQ(reference.resolve(&map), child);
+
+    // A reload replaces every topic: the pointer no longer counts, the GUID does.
+    map.setSelectedElement(theme);
+    map.prepareUndoableOperation(QStringLiteral("action_add_topic"));
+    map.addNode(theme, QPointF(100, 100));
+    ASSERT_TRUE(document.undo.undo());
+    MindMapNode *again = reference.resolve(&map);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(std::find_if(map.nodes().begin(), map.nodes().end(),
+                           [again](const MindMapNodePtr &node) { return node.get() == again; }),
+              map.nodes().end());
+    EXPECT_TRUE(again->hasEqualGuid(reference.guid()));
+    EXPECT_EQ(reference.node(), again);
+
+    // A topic that now carries another GUID is not the referenced one.
+    NodeReference stale(again->parent());
+    stale.setGuid(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAA"));
+    EXPECT_EQ(stale.resolve(&map), nullptr);
+    EXPECT_EQ(stale.node(), nullptr);
+
+    // Removed from the map: the reference lets go.
+    map.removeMindMapNode(again);
+    EXPECT_EQ(reference.resolve(&map), nullptr);
+    EXPECT_EQ(reference.node(), nullptr);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/map_hull.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
@@ -198,6 +200,19 @@ TEST_F(NodeGroupTest, HitTestsByShapeAndBorderLine) {
     EXPECT_TRUE(group->hitTest(QPointF(101, 25)));
     group->style()->setBorderWidth(0);
     EXPECT_FALSE(group->hitTest(QPointF(101, 25)));
+
+    // The one rule of every hit test: the left and top edges count, the right
+    // and bottom edges do not.
+    for (GroupBorderStyle style : {GroupRectangle, GroupRoundRect, GroupCloud}) {
+        SCOPED_TRACE(int(style));
+        group->style()->setBorderStyle(style);
+        group->updateBounds();
+        const QRectF b = group->bounds();
+        EXPECT_TRUE(group->hitTest(b.topLeft()));
+        EXPECT_FALSE(group->hitTest(QPointF(b.right(), b.center().y())));
+        EXPECT_FALSE(group->hitTest(QPointF(b.center().x(), b.bottom())));
+        EXPECT_TRUE(group->hitTest(QPointF(std::nextafter(b.right(), 0.0), b.center().y())));
+    }
 }
 
 TEST_F(NodeGroupTest, MembershipChanges) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QTimeZone>
 
-#include "base/value_set_strings.h"
 #include "base/text_size_calculator.h"
+#include "base/value_set_strings.h"
 #include "model/mind_map.h"
+#include "model/mind_map_text.h"
 #include "model/node_icon.h"
 #include "model/word_wrap_state.h"
 #include "node_test_measurer.h"
@@ -16,6 +18,7 @@
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/style_sheet.h"
+#include "styles/text_style.h"
 
 using namespace quorvix;
 using quorvix::test::FixedTextMeasurer;
@@ -361,4 +364,47 @@ TEST(NodeFonts, StyleSheetFontAndCustomFontWithDejaVu) {
     map.validateElementStates();
     EXPECT_EQ(*child->styleSheetFont(), dejaVu(18));
     StyleSheet::restoreDefaultFonts();
+}
+
+// On a machine without the sheet's font family (the offscreen platform always:
+// its system font is an alias, no database family) the style's bold, italic and
+// size must still reach the font that is measured and drawn.
+TEST(NodeFonts, CustomFontStyleAndSizeReachTheFallbackSheetFont) {
+    StyleSheet::restoreDefaultFonts();
+    MindMap map;
+    map.newMindMap(QString(), false);
+    MindMapNode *root = map.addNode(nullptr, QPointF(0, 0));
+    MindMapNode *branch = map.addNode(root, QPointF(100, 0));
+    MindMapNode *child = map.addNode(branch, QPointF(200, 0)); // a sub-branch: regular sheet font
+    child->setText(QStringLiteral("Hello world"), TextFormatPlain);
+    map.validateElementStates();
+    ASSERT_TRUE(child->font());
+    ASSERT_FALSE(child->font()->bold());
+    const QFont before = *child->font();
+    const QSizeF sizeBefore = child->textSize();
+
+    child->style()->changeFontSize(28, child->getFontStyle(), child->getFontSize());
+    child->style()->changeFontStyleAspect(FontStyleBold, true, child->getFontStyle(), child->getFontSize());
+    child->style()->changeFontStyleAspect(FontStyleItalic, true, child->getFontStyle(), child->getFontSize());
+    map.validateElementStates();
+    ASSERT_TRUE(child->font());
+    const QFont after = *child->font();
+    EXPECT_EQ(after.family(), before.family());
+    EXPECT_DOUBLE_EQ(after.pointSizeF(), 28);
+    EXPECT_GE(after.weight(), QFont::Bold);
+    EXPECT_TRUE(after.italic());
+    EXPECT_TRUE(QFontInfo(after).bold());
+    EXPECT_TRUE(QFontInfo(after).italic());
+    EXPECT_GT(child->textSize().height(), 1.7 * sizeBefore.height());
+    EXPECT_GT(child->textSize().width(), 1.8 * sizeBefore.width());
+
+    // A free text's label font takes the same path.
+    MindMapText *label = root->addText();
+    label->style()->setPropCustomized(TextStyle::FontBit, true);
+    label->style()->setFontStyle(FontStyleBold);
+    label->style()->setFontScale(2.0);
+    label->validateState();
+    ASSERT_TRUE(label->font());
+    EXPECT_DOUBLE_EQ(label->font()->pointSizeF(), 28);
+    EXPECT_GE(label->font()->weight(), QFont::Bold);
 }

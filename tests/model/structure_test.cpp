@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editing_fixture.h"
 #include "model/feedback_center.h"
 #include "model/feedback_progress_delegate.h"
@@ -256,4 +258,37 @@ TEST(Structure, RevealAndCollections) {
     EXPECT_EQ(map.centralThemes().size(), 1); // the factory leaves themes to its callers
     map.rethinkCentralThemes();
     EXPECT_EQ(map.centralThemes().size(), 2);
+}
+
+// A topic that becomes a central theme renumbers its whole branch, however it
+// got there.
+TEST(Structure, OutlineNumbersFollowATopicThatBecomesACentralTheme) {
+    const struct {
+        const char *name;
+        std::function<void(SmallMap &)> detach;
+    } cases[] = {
+        {"its parent line deleted", [](SmallMap &m) { m.map.removeParentRelation(m.a->parentRelation()); }},
+        {"reconnected to no parent", [](SmallMap &m) { m.map.reconnectNode(m.a, nullptr, 1); }},
+        {"its central theme deleted alone",
+         [](SmallMap &m) {
+             m.map.setSelectedElement(m.theme);
+             m.map.deleteAlt();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallMap m;
+        MindMapNode *other = m.map.addNode(nullptr, QPointF(0, 400));
+        other->setText("S", TextFormatPlain);
+        m.map.setAutoNumberStyle(AutoNumberInside);
+        m.map.validateElementStates();
+        ASSERT_EQ(m.a1->validatedAutoNumberPath(), "1.1.1");
+        c.detach(m);
+        m.map.validateElementStates();
+        ASSERT_EQ(m.a->parent(), nullptr);
+        const QString theme = m.a->autoNumberPath();
+        EXPECT_FALSE(theme.contains(QLatin1Char('.'))) << theme.toStdString();
+        EXPECT_EQ(m.a1->autoNumberPath(), theme + ".1");
+        EXPECT_EQ(m.a2->autoNumberPath(), theme + ".2");
+    }
 }

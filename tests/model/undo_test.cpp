@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/cross_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
+#include "model/mind_map_image.h"
+#include "model/mind_map_serializer.h"
+#include "model/mind_map_text.h"
+#include "model/node_group.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
@@ -134,4 +139,186 @@ TEST(WholeMapUndo, ReadOnlyMapRecordsNothing) {
     addTopic(map, "x");
     EXPECT_EQ(document.undo.undoCount(), 0);
     EXPECT_EQ(document.changes, 0);
+}
+
+namespace {
+
+// The map format's serializer with snapshots that can be spoiled on demand.
+class SpoilingSerializer : public MindMapSerializer {
+public:
+    explicit SpoilingSerializer(MindMapSerializer *real) : m_real(real) {
+        MindMapSerializer::setInstance(this);
+    }
+    ~SpoilingSerializer() override { MindMapSerializer::setInstance(m_real); }
+    bool spoil = false;
+
+    QByteArray captureUndoState(MindMap *map) override {
+        return spoil ? QByteArray("<quorvix-mindmaps><mindmap><topics>") : m_real->captureUndoState(map);
+    }
+    std::unique_ptr<ParsedMindMapState> parseUndoState(MindMap *map, const QByteArray &state,
+                                                       QuorvixError *error) override {
+        return m_real->parseUndoState(map, state, error);
+    }
+    void copySelectionToClipboard(MindMap *map) override { m_real->copySelectionToClipboard(map); }
+    bool pasteFromClipboard(MindMap *map, bool asCentralTheme, QuorvixError *error) override {
+        return m_real->pasteFromClipboard(map, asCentralTheme, error);
+    }
+    bool readMindMapData(MindMap *map, const QByteArray &data, int format, QuorvixError *error) override {
+        return m_real->readMindMapData(map, data, format, error);
+    }
+    QByteArray mindMapData(MindMap *map, int format, QuorvixError *error) override {
+        return m_real->mindMapData(map, format, error);
+    }
+    int detectMindMapFormat(const QByteArray &data) override { return m_real->detectMindMapFormat(data); }
+    QByteArray exportData(MindMap *map, int exportFormat, const MindMapExportOptions &options) override {
+        return m_real->exportData(map, exportFormat, options);
+    }
+
+private:
+    MindMapSerializer *m_real;
+};
+
+class RecordingDocument : public MindMapDocument {
+public:
+    QList<ChangeKind> kinds;
+    UndoManager undo;
+    void updateChangeCount(ChangeKind kind) override { kinds << kind; }
+    bool isDocumentEdited() const override {
+        int count = 0;
+        for (ChangeKind kind : kinds)
+            count += kind == ChangeKind::Undone ? -1 : (kind == ChangeKind::Cleared ? -count : 1);
+        return count != 0;
+    }
+    UndoManager *undoManager() override { return &undo; }
+};
+
+} // namespace
+
+// An undo step whose snapshot cannot be read is not undone: the undo manager
+// reports the failure and both stacks stay as they were.
+TEST(WholeMapUndo, UnreadableSnapshotIsReportedAndTheStepStays) {
+    UndoDocument document;
+    MindMap map(&document);
+    map.newMindMap(QString(), true, QStringLiteral("Theme"));
+    addTopic(map, "first");
+    {
+        SpoilingSerializer serializer(MindMapSerializer::instance());
+        serializer.spoil = true;
+        addTopic(map, "second");
+    }
+    ASSERT_EQ(document.undo.undoCount(), 2);
+    const QByteArray present = QvrxMindMapWriter::writeMindMap(&map);
+    EXPECT_FALSE(document.undo.undo());
+    EXPECT_EQ(document.undo.undoCount(), 2);
+    EXPECT_EQ(document.undo.redoCount(), 0);
+    EXPECT_EQ(document.undo.undoActionName(), localizedString("action_add_topic"));
+    EXPECT_EQ(QvrxMindMapWriter::writeMindMap(&map), present);
+    EXPECT_EQ(texts(map), QStringList({"Theme", "first", "second"}));
+}
+
+// Every step the map registers reaches its document's change count: command
+// steps, gesture steps, and their undo and redo.
+TEST(WholeMapUndo, RegistrationsReachTheDocumentIncludingGestures) {
+    using Kind = MindMapDocument::ChangeKind;
+    RecordingDocument document;
+    MindMap map(&document);
+    map.newMindMap(QString(), true, QStringLiteral("Theme"));
+    map.focusedElement()->guid();
+    document.kinds.clear();
+
+    const QByteArray token = map.prepareDelayedUndoableOperation(QStringLiteral("action_add_topic"));
+    map.addNode(map.mainCentralTheme(), QPointF(1, 1))->setText("dragged", TextFormatPlain);
+    map.pushDelayedUndoableOperation(token);
+    EXPECT_EQ(document.kinds, QList<Kind>({Kind::Done}));
+    EXPECT_TRUE(document.isDocumentEdited());
+
+    document.undo.undo();
+    EXPECT_EQ(document.kinds.last(), Kind::Undone);
+    EXPECT_FALSE(document.isDocumentEdited());
+    document.undo.redo();
+    EXPECT_EQ(document.kinds.last(), Kind::Redone);
+
+    addTopic(map, "command");
+    EXPECT_EQ(document.kinds.last(), Kind::Done);
+}
+
+// Steps are named by their localised titles, never by their keys.
+TEST(WholeMapUndo, StepsOfGroupTogglingAndDroppedTextAreNamedByTheirTitles) {
+    UndoDocument document;
+    MindMap map(&document);
+    map.newMindMap(QString(), true, QStringLiteral("Theme"));
+    MindMapNode *a = map.addNode(map.mainCentralTheme(), QPointF(100, 0));
+    MindMapNode *b = map.addNode(map.mainCentralTheme(), QPointF(100, 100));
+    NodeGroup *group = map.createNodeGroupLoading({a});
+    map.toggleNode(b, group);
+    EXPECT_EQ(document.undo.undoActionName(), localizedString("action_edit_group_border"));
+    EXPECT_NE(document.undo.undoActionName(), "action_edit_group_border");
+    map.textDropped(QStringLiteral("dropped"), QPointF(500, 500));
+    EXPECT_EQ(document.undo.undoActionName(), localizedString("action_add_topic"));
+    EXPECT_NE(document.undo.undoActionName(), "action_add_topic");
+}
+
+// The typed variants answer the element a command is to work on and record a
+// step only for it; a read-only map answers it without recording.
+TEST(WholeMapUndo, TypedPrepareVariantsAnswerTheirElementOrNothing) {
+    UndoDocument document;
+    MindMap map(&document);
+    map.newMindMap(QString(), true, QStringLiteral("Theme"));
+    MindMapNode *theme = map.mainCentralTheme();
+    MindMapNode *a = map.addNode(theme, QPointF(200, 0));
+    MindMapNode *b = map.addNode(theme, QPointF(200, 100));
+    CrossLink *link = map.internalAddCrossLinkFromSource(a, b);
+    MindMapText *text = a->addText();
+    MindMapImage *image =
+        b->addCustomImage(QStringLiteral("1111111111111111111111111111111111111111"), QString());
+    const QString step = QStringLiteral("undoable_op_change_style");
+
+    struct Answers {
+        void *crossLink, *relation, *image, *text, *contained, *composite;
+    };
+    auto answersFor = [&](MindMapElement *focused) {
+        map.setSelectedElement(focused);
+        return Answers{map.prepareUndoableCrossLinkOperation(step),
+                       map.prepareUndoableRelationOperation(step),
+                       map.prepareUndoableImageOperation(step),
+                       map.prepareUndoableTextOperation(step),
+                       map.prepareUndoableContainedElementOperation(step),
+                       map.prepareUndoableCompositeElementOperation(step)};
+    };
+    const struct {
+        const char *name;
+        MindMapElement *focused;
+        Answers expected;
+        int steps;
+    } cases[] = {
+        {"cross link", link, {link, link, nullptr, nullptr, nullptr, link}, 3},
+        {"parent line",
+         a->parentRelation(),
+         {nullptr, a->parentRelation(), nullptr, nullptr, nullptr, a->parentRelation()},
+         2},
+        {"free picture", image, {nullptr, nullptr, image, nullptr, image, b}, 3},
+        {"free text", text, {nullptr, nullptr, nullptr, text, text, a}, 3},
+        {"topic", a, {nullptr, nullptr, nullptr, nullptr, nullptr, a}, 1},
+        {"nothing", nullptr, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = document.undo.undoCount();
+        const Answers got = answersFor(c.focused);
+        EXPECT_EQ(got.crossLink, c.expected.crossLink);
+        EXPECT_EQ(got.relation, c.expected.relation);
+        EXPECT_EQ(got.image, c.expected.image);
+        EXPECT_EQ(got.text, c.expected.text);
+        EXPECT_EQ(got.contained, c.expected.contained);
+        EXPECT_EQ(got.composite, c.expected.composite);
+        EXPECT_EQ(document.undo.undoCount() - before, c.steps);
+        if (c.steps > 0)
+            EXPECT_EQ(document.undo.undoActionName(), localizedString(step));
+    }
+
+    map.setReadOnly(true);
+    const int before = document.undo.undoCount();
+    map.setSelectedElement(link);
+    EXPECT_EQ(map.prepareUndoableCrossLinkOperation(step), link);
+    EXPECT_EQ(document.undo.undoCount(), before);
 }

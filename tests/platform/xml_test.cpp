@@ -215,6 +215,29 @@ TEST(XmlHostile, ManyAttributesAndLongNames) {
     EXPECT_TRUE(parse("<r a=\"1\" a=\"2\"/>").isNull()); // duplicate attribute
 }
 
+// libxml2 checks a start tag's attributes for duplicates pairwise: a tag with
+// an absurd number of them is refused before parsing. Signs inside values,
+// comments and character data do not count.
+TEST(XmlHostile, StartTagsWithAbsurdlyManyAttributesAreRefused) {
+    auto tag = [](int count) {
+        QByteArray text = "<r";
+        for (int i = 0; i < count; ++i)
+            text += " a" + QByteArray::number(i) + "='v'";
+        return text + "/>";
+    };
+    QuorvixError error;
+    EXPECT_TRUE(parse("<root>" + tag(kMaximumXmlAttributesPerElement + 1) + "</root>", &error).isNull());
+    EXPECT_EQ(error.code, XmlErrorParse);
+    EXPECT_FALSE(parse(tag(kMaximumXmlAttributesPerElement)).isNull());
+
+    QByteArray busy = "<?xml version=\"1.0\"?><!-- " + QByteArray(30000, '=') + " --><r a=\"" +
+                      QByteArray(30000, '=') + ">\" b='x=y'><![CDATA[" + QByteArray(30000, '=') + "]]><?pi " +
+                      QByteArray(30000, '=') + "?><c d=\"=\"/></r>";
+    const XmlDocument doc = parse(busy);
+    ASSERT_FALSE(doc.isNull());
+    EXPECT_EQ(doc.rootElement().attribute("b"), "x=y");
+}
+
 // --- Building and writing ----------------------------------------------------------------------
 
 TEST(XmlWrite, BuildsAndSerialisesWithOptions) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 #include "model/mind_map_dialogs.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_text.h"
 
 namespace quorvix::test {
 
@@ -14,13 +18,17 @@ public:
     std::function<bool(MindMap *, NodeGroupStyle *, NodeGroupDialogMode)> groupStyle;
     std::function<void(MindMap *, const NodeLayoutParams &)> layoutMode;
     std::function<bool(MindMap *, const QString &, QString *)> imageLink;
+    // The property dialogs opened, in order: "note", "topic", "text", "map style".
+    QStringList opened;
+    MindMapElement *openedFor = nullptr;
 
     bool confirmDeletion(MindMap *map, const QString &message, const QString &informativeText) override {
         return deletion ? deletion(map, message, informativeText)
                         : MindMapDialogs::confirmDeletion(map, message, informativeText);
     }
     bool editNodeGroupStyle(MindMap *map, NodeGroupStyle *style, NodeGroupDialogMode mode) override {
-        return groupStyle ? groupStyle(map, style, mode) : MindMapDialogs::editNodeGroupStyle(map, style, mode);
+        return groupStyle ? groupStyle(map, style, mode)
+                          : MindMapDialogs::editNodeGroupStyle(map, style, mode);
     }
     void showLayoutModeDialog(MindMap *map, const NodeLayoutParams &params) override {
         if (layoutMode)
@@ -28,6 +36,16 @@ public:
     }
     bool editImageLink(MindMap *map, const QString &link, QString *edited) override {
         return imageLink ? imageLink(map, link, edited) : MindMapDialogs::editImageLink(map, link, edited);
+    }
+    void editNodeNote(MindMap *, MindMapNode *node) override { record("note", node); }
+    void editNodeProperties(MindMap *, MindMapNode *node) override { record("topic", node); }
+    void editTextProperties(MindMap *, MindMapText *text) override { record("text", text); }
+    void editMindMapStyle(MindMap *) override { record("map style", nullptr); }
+
+private:
+    void record(const char *dialog, MindMapElement *element) {
+        opened << QString::fromLatin1(dialog);
+        openedFor = element;
     }
 };
 

@@ -13,9 +13,12 @@
 
 #include <memory>
 
+#include <signal.h>
+
 #include "formats/container_fixtures.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/process_limits.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -85,6 +88,41 @@ int distinctColours(const QString &path) {
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
+}
+
+// A plain map of `count` topics, eight children to a topic: tens of thousands
+// of them take the drawing seconds and hundreds of mebibytes.
+QByteArray manyTopicsMap(int count) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><quorvix-mindmaps doc-version=\"3\"><mindmap>"
+                     "<topics><topic id=\"0\" text=\"root\" x=\"0\" y=\"0\"/>";
+    for (int i = 1; i < count; ++i)
+        xml += "<topic id=\"" + QByteArray::number(i) + "\" parent=\"" + QByteArray::number((i - 1) / 8) +
+               "\" text=\"topic number " + QByteArray::number(i) + "\"/>";
+    return xml + "</topics></mindmap></quorvix-mindmaps>";
+}
+
+// The children of a running process, from the kernel's list.
+QList<qint64> childProcesses(qint64 pid) {
+    QList<qint64> children;
+    const QByteArray list = readFile(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    for (const QByteArray &item : list.split(' '))
+        if (!item.trimmed().isEmpty())
+            children << item.trimmed().toLongLong();
+    return children;
+}
+
+// The soft address-space limit in /proc/PID/limits: bytes, -1 for unlimited, 0 when unreadable.
+qint64 addressSpaceLimit(qint64 pid) {
+    const QByteArray limits = readFile(QStringLiteral("/proc/%1/limits").arg(pid));
+    for (const QByteArray &line : limits.split('\n')) {
+        if (!line.startsWith("Max address space"))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4)
+            return 0;
+        return fields[3] == "unlimited" ? -1 : fields[3].toLongLong();
+    }
+    return 0;
 }
 
 class Thumbnailer : public ::testing::Test {
@@ -193,6 +231,9 @@ TEST_F(Thumbnailer, WrongCommandLinesAreRefused) {
         {QStringLiteral("-s"), QStringLiteral("12x"), input, output},
         {QStringLiteral("-s"), QStringLiteral("128"), input},
         {QStringLiteral("-s"), QStringLiteral("128"), QStringLiteral("-x"), input, output},
+        {QStringLiteral("-m"), QStringLiteral("12"), QStringLiteral("-s"), QStringLiteral("128"), input,
+         output},
+        {QStringLiteral("-s"), QStringLiteral("128"), QStringLiteral("-m"), input, output},
     };
     for (const QStringList &line : lines) {
         SCOPED_TRACE(line.join(QLatin1Char(' ')).toStdString());
@@ -217,6 +258,58 @@ TEST_F(Thumbnailer, ADrawingOverTheTimeLimitIsStoppedAndCleanedUp) {
     EXPECT_TRUE(run.err.contains("too long")) << run.err.constData();
     EXPECT_FALSE(QFileInfo::exists(output));
     EXPECT_EQ(folderEntries(tmp.path()), QStringList());
+}
+
+// The drawing runs with an address space well below the machine's memory, so
+// that a huge map cannot take the machine's memory for the whole time limit.
+TEST_F(Thumbnailer, TheDrawingRunsWithAnAddressSpaceWellBelowTheMachinesMemory) {
+    QTemporaryDir input;
+    const QString map = input.filePath(QStringLiteral("many.qvrx"));
+    ASSERT_TRUE(writeFile(map, manyTopicsMap(50000)));
+    auto process = startCommand(
+        QStringLiteral(QUORVIX_THUMBNAILER_PATH),
+        {QStringLiteral("-s"), QStringLiteral("256"), map, out.filePath(QStringLiteral("thumb.png"))},
+        tmp.path());
+    ASSERT_TRUE(process->waitForStarted());
+    // The child is seen first with the limits it inherits, then with its own.
+    qint64 limit = 0;
+    for (int i = 0; i < 1000 && (limit == 0 || limit == -1); ++i) {
+        for (qint64 child : childProcesses(process->processId()))
+            limit = addressSpaceLimit(child);
+        usleep(2000);
+    }
+    // Asked to stop, the command stops the drawing and cleans up.
+    ::kill(pid_t(process->processId()), SIGTERM);
+    finish(*process);
+    ASSERT_NE(limit, 0) << "the drawing process was not seen";
+    EXPECT_NE(limit, -1) << "the drawing's address space is not limited";
+    EXPECT_LE(quint64(limit), physicalMemorySize() / 4);
+    EXPECT_LE(limit, 1024ll * 1024 * 1024);
+    EXPECT_EQ(folderEntries(tmp.path()), QStringList());
+}
+
+// A map that needs more memory than the drawing may use gives no thumbnail,
+// says why, and leaves the output and the temporary folder as they were.
+TEST_F(Thumbnailer, AMapNeedingMoreMemoryThanTheLimitGetsNoThumbnail) {
+    QTemporaryDir input;
+    const QString map = input.filePath(QStringLiteral("many.qvrx"));
+    ASSERT_TRUE(writeFile(map, manyTopicsMap(50000)));
+    const QString output = out.filePath(QStringLiteral("thumb.png"));
+    ASSERT_TRUE(writeFile(output, "previous"));
+    const CommandRun run = runCommand({QStringLiteral("-m"), QStringLiteral("200"), QStringLiteral("-s"),
+                                       QStringLiteral("256"), map, output},
+                                      tmp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("memory")) << run.err.constData();
+    EXPECT_EQ(readFile(output), QByteArray("previous"));
+    EXPECT_EQ(folderEntries(tmp.path()), QStringList());
+    // The ordinary maps draw within the same limit.
+    EXPECT_EQ(runCommand({QStringLiteral("-m"), QStringLiteral("200"), QStringLiteral("-s"),
+                          QStringLiteral("256"), fixture("pictures.qvrx"), output},
+                         tmp.path())
+                  .exitCode,
+              0);
+    EXPECT_EQ(identify(output).format, QStringLiteral("PNG"));
 }
 
 TEST_F(Thumbnailer, EightParallelRunsAllSucceedAndLeaveNoFolders) {

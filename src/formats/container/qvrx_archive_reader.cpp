@@ -13,6 +13,8 @@ namespace quorvix {
 
 QvrxArchiveReader::QvrxArchiveReader(const QString &fileName, bool isTemp, QuorvixError *error)
     : _fileName(fileName), _archive(std::make_unique<UnzipArchive>()), _usesTempFile(isTemp) {
+    setMaximumEntrySize(kMaximumContainerEntrySize);
+    setMaximumTotalSize(kMaximumContainerUnpackedSize);
     if (_archive->UnzipOpenFile(fileName, error))
         listEntries(error);
 }
@@ -22,6 +24,8 @@ QvrxArchiveReader::QvrxArchiveReader(const QString &fileName, QuorvixError *erro
 
 QvrxArchiveReader::QvrxArchiveReader(const QByteArray &data, QuorvixError *error)
     : _archive(std::make_unique<UnzipArchive>()) {
+    setMaximumEntrySize(kMaximumContainerEntrySize);
+    setMaximumTotalSize(kMaximumContainerUnpackedSize);
     if (_archive->UnzipOpenData(data, error))
         listEntries(error);
 }

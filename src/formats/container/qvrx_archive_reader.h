@@ -6,13 +6,20 @@
 
 #include <memory>
 
-#include "platform/quorvix_error.h"
 #include "formats/container/map_container_reader.h"
+#include "platform/quorvix_error.h"
 
 namespace quorvix {
 
 class CustomImageStore;
 class UnzipArchive;
+
+// What one map container may unpack to unless its reader is told otherwise: a
+// map document or picture of up to 128 MiB, and 512 MiB in all, far above any
+// real map and far below what a crafted container could make a reader unpack
+// with the zip defaults.
+inline constexpr quint64 kMaximumContainerEntrySize = 128ull * 1024 * 1024;
+inline constexpr quint64 kMaximumContainerUnpackedSize = 512ull * 1024 * 1024;
 
 // Takes a map container apart. The reader opens the container once, lists its
 // entries and keeps it open until released. A container that is no zip file,
@@ -51,7 +58,8 @@ public:
     int importCustomImages(CustomImageStore *imageStore, QuorvixError *error);
     void importCustomImages(CustomImageStore *imageStore) override;
 
-    // Limits of one entry and of all extractions together.
+    // Limits of one entry and of all extractions together; a new reader starts
+    // with kMaximumContainerEntrySize and kMaximumContainerUnpackedSize.
     void setMaximumEntrySize(quint64 size);
     void setMaximumTotalSize(quint64 size);
 

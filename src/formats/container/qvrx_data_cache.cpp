@@ -9,16 +9,19 @@
 
 #include <mutex>
 
+#include "base/data_helpers.h"
 #include "formats/archive_base.h"
 #include "formats/container/container_errors.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/slides_filer.h"
 #include "model/custom_image_store.h"
-#include "base/data_helpers.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -158,12 +161,15 @@ bool QvrxDataCache::openZipDocument(const QByteArray &data, QuorvixError *error)
         setError(error, entryError);
         return false;
     }
+    // A picture that is damaged or not named by its contents is left out, as the
+    // map's own import does; the map opens and the user is told.
     QuorvixError pictureError;
     reader.importCustomImages(_imageStore.get(), &pictureError);
-    if (!pictureError.isNull()) {
-        setError(error, pictureError);
-        return false;
-    }
+    if (!pictureError.isNull())
+        FeedbackCenter::feedbackCenter().addItemWithTitle(
+            localizedString(QStringLiteral("container_picture_skipped")),
+            pictureError.failureReason.isEmpty() ? pictureError.description : pictureError.failureReason,
+            FeedbackStateWarning);
 
     if (!xml.isNull()) {
         if (!writeCacheFile(cacheMindMapFileName(), xml, error))

@@ -55,9 +55,10 @@ public:
     // map XML (anything else).
     bool open(const QByteArray &data, QuorvixError *error = nullptr);
     // Unpacks a container. A container without a map document opens (packing
-    // it then answers null); a damaged entry, an unsafe entry name or a picture
-    // not named by its contents fails the whole unpacking, and the map file is
-    // then not written.
+    // it then answers null); a damaged map or slides entry or an unsafe entry
+    // name fails the whole unpacking, and the map file is then not written. A
+    // damaged picture, or one not named by its contents, is left out and
+    // reported to the feedback centre.
     bool openZipDocument(const QByteArray &data, QuorvixError *error = nullptr);
 
     // Writes the map (with the GUID it was loaded with) and its slides into

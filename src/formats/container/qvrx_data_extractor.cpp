@@ -1,12 +1,12 @@
 #include "formats/container/qvrx_data_extractor.h"
 
-#include "formats/container/qvrx_archive_reader.h"
-#include "base/value_set_strings.h"
-#include "formats/document/xml_element_helpers.h"
 #include "base/data_helpers.h"
+#include "base/mind_map_types.h"
+#include "base/value_set_strings.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "formats/document/xml_element_helpers.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map_format.h"
-#include "base/mind_map_types.h"
 #include "model/node_icon.h"
 #include "model/rich_text_span_parser.h"
 #include "platform/string_table.h"
@@ -102,8 +102,11 @@ void QvrxDataExtractor::readMetaData(const XmlElement &mindmap) {
     if (!title.isNull())
         _title = restoreLineBreaks(attributeAsString(title, "text"));
     const XmlElement guid = firstElementForName(meta, "guid");
-    if (!guid.isNull())
-        _loadedGuid = attributeAsString(guid, "guid");
+    // The GUID may become part of a path: only the GUID alphabet is answered.
+    if (!guid.isNull()) {
+        const QString value = attributeAsString(guid, "guid");
+        _loadedGuid = isValidGuidString(value) ? value : QString();
+    }
     const XmlElement images = firstElementForName(meta, "images");
     _containsImages = !images.isNull() && attributeAsBool(images, "containsImages", false);
 }

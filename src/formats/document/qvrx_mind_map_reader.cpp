@@ -1,14 +1,13 @@
 #include "formats/document/qvrx_mind_map_reader.h"
 
-#include "formats/document/qvrx_mind_map_writer.h"
+#include "base/data_helpers.h"
 #include "base/value_set_strings.h"
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/xml_element_helpers.h"
-#include "model/node_layout_params.h"
-#include "model/map_layout_services.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
-#include "base/data_helpers.h"
 #include "model/diagram_link.h"
+#include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_relation.h"
@@ -16,6 +15,8 @@
 #include "model/node_group.h"
 #include "model/node_hull_style.h"
 #include "model/node_icon.h"
+#include "model/node_layout_params.h"
+#include "model/style_sheet_application.h"
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
 #include "styles/mind_map_style.h"
@@ -26,7 +27,11 @@
 #include "styles/custom_style_sheet.h"
 #include "styles/style_sheet.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quorvix {
 
@@ -50,6 +55,46 @@ std::optional<ImageSource> readImageSource(const XmlElement &parent) {
 
 QuorvixError readerError(int code, const QString &reasonKey) {
     return localizedError(code, "error_caption", QString(), localizedString(reasonKey));
+}
+
+// The level of the deepest topic the "topics" element describes, found the way
+// the loader links them: by the first topic of each id, parent cycles cut.
+// One pass with remembered levels, without recursion.
+int deepestTopicLevel(const XmlElement &topics) {
+    QList<qint64> parentIds;
+    QHash<qint64, qsizetype> indexOfId;
+    for (const XmlElement topic : topics.children("topic")) {
+        const qint64 id = attributeAsInteger(topic, "id", -1);
+        if (id >= 0 && !indexOfId.contains(id))
+            indexOfId.insert(id, parentIds.size());
+        parentIds.append(attributeAsInteger(topic, "parent", -1));
+    }
+    constexpr int kUnknown = -1, kVisiting = -2;
+    std::vector<int> level(size_t(parentIds.size()), kUnknown);
+    int deepest = 0;
+    std::vector<qsizetype> path;
+    for (qsizetype start = 0; start < parentIds.size(); ++start) {
+        qsizetype i = start;
+        path.clear();
+        int base = 0;
+        while (level[size_t(i)] == kUnknown) {
+            level[size_t(i)] = kVisiting;
+            path.push_back(i);
+            const qint64 parentId = parentIds.at(i);
+            const auto parent = parentId >= 0 ? indexOfId.constFind(parentId) : indexOfId.cend();
+            if (parent == indexOfId.cend() || parent.value() == i) {
+                base = -1; // a root: level 0 once the path is unwound
+                break;
+            }
+            i = parent.value();
+        }
+        if (base == 0)
+            base = level[size_t(i)] == kVisiting ? -1 : level[size_t(i)]; // a cycle is cut there
+        for (auto it = path.rbegin(); it != path.rend(); ++it)
+            level[size_t(*it)] = ++base;
+        deepest = std::max(deepest, base);
+    }
+    return deepest;
 }
 
 // A GUID that names another map (a link target) is taken only in the map GUID alphabet.
@@ -106,7 +151,8 @@ bool QvrxMindMapReader::pasteFromData(MindMap *mindMap, const QByteArray &data, 
 // ---- loading ------------------------------------------------------------------
 
 bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *error) {
-    const QuorvixError notAMap = readerError(MapDocumentUnreadableError, QStringLiteral("db_unspecified_error"));
+    const QuorvixError notAMap =
+        readerError(MapDocumentUnreadableError, QStringLiteral("db_unspecified_error"));
     if (data.isEmpty()) {
         setError(error, notAMap);
         return false;
@@ -128,6 +174,10 @@ bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *erro
     const XmlElement mindmap = firstElementForName(root, "mindmap");
     if (mindmap.isNull()) {
         setError(error, notAMap);
+        return false;
+    }
+    if (deepestTopicLevel(firstElementForName(mindmap, "topics")) > kMaximumTopicDepth) {
+        setError(error, readerError(MapTooDeeplyNestedError, QStringLiteral("map_error_too_deeply_nested")));
         return false;
     }
     m_document = std::move(doc);
@@ -299,8 +349,9 @@ void QvrxMindMapReader::readNode(XmlElement topic) {
     if (topic.hasAttribute("text"))
         node->setText(restoreLineBreaks(attributeAsString(topic, "text")),
                       stringToTextFormat(attributeAsString(topic, "textfmt"), TextFormatMarkdown));
-    node->setLocation(QPointF(finiteOr(attributeAsDouble(topic, "x", 0), 0) * m_documentScaleFactor,
-                              finiteOr(attributeAsDouble(topic, "y", 0), 0) * m_documentScaleFactor));
+    node->setLocation(
+        QPointF(fileCoordinate(fileCoordinate(attributeAsDouble(topic, "x", 0)) * m_documentScaleFactor),
+                fileCoordinate(fileCoordinate(attributeAsDouble(topic, "y", 0)) * m_documentScaleFactor)));
 
     if (const XmlElement layout = firstElementForName(topic, "layout"); !layout.isNull()) {
         const int mode = stringToLayoutMode(attributeAsString(layout, "mode"));
@@ -320,14 +371,16 @@ void QvrxMindMapReader::readNode(XmlElement topic) {
     if (!icon.isEmpty()) {
         node->setIconName(icon);
         if (NodeIcon *nodeIcon = node->icon())
-            nodeIcon->setCustomScale(finiteOr(attributeAsDouble(topic, "icon-scale", NoIconCustomScale), 0));
+            nodeIcon->setCustomScale(std::clamp(
+                finiteOr(attributeAsDouble(topic, "icon-scale", NoIconCustomScale), 0), 0.0, 100.0));
     }
     if (const XmlElement embedded = firstElementForName(topic, "embedded-image"); !embedded.isNull()) {
         const QString name = attributeAsString(embedded, "name");
         if (!name.isEmpty())
             node->setEmbeddedImageName(name);
         if (EmbeddedImage *image = node->embeddedImage()) {
-            image->setScale(finiteOr(attributeAsDouble(embedded, "scale", image->scale()), image->scale()));
+            image->setScale(std::clamp(
+                finiteOr(attributeAsDouble(embedded, "scale", image->scale()), image->scale()), 0.05, 100.0));
             if (auto source = readImageSource(embedded))
                 image->setImageSource(source);
         }
@@ -428,8 +481,8 @@ void QvrxMindMapReader::readCustomRelationPath(MindMapRelation *relation, XmlEle
     if (point.isNull())
         return;
     relation->setHasCustomPath(true);
-    relation->relationPath().setCustomOffset(QPointF(finiteOr(attributeAsDouble(point, "x", 0), 0),
-                                                     finiteOr(attributeAsDouble(point, "y", 0), 0)));
+    relation->relationPath().setCustomOffset(QPointF(fileCoordinate(attributeAsDouble(point, "x", 0)),
+                                                     fileCoordinate(attributeAsDouble(point, "y", 0))));
 }
 
 bool QvrxMindMapReader::readContainedElements(XmlElement element, CompositeElement *container) {
@@ -454,10 +507,11 @@ MindMapImage *QvrxMindMapReader::readCustomImage(XmlElement element, CompositeEl
     if (!image)
         return nullptr;
     takeGuid(image, element);
-    const double x = attributeAsDouble(element, "x", 0) * m_documentScaleFactor;
-    const double y = attributeAsDouble(element, "y", -50) * m_documentScaleFactor;
-    if (std::isfinite(x) && std::isfinite(y))
-        image->setRelLocation(QPointF(x, y));
+    const double x =
+        fileCoordinate(fileCoordinate(attributeAsDouble(element, "x", 0)) * m_documentScaleFactor);
+    const double y = fileCoordinate(
+        fileCoordinate(attributeAsDouble(element, "y", -50), -50) * m_documentScaleFactor, -50);
+    image->setRelLocation(QPointF(x, y));
     if (const double scale = attributeAsDouble(element, "scale", 1.0); std::isfinite(scale))
         image->setScale(scale);
     if (const double angle = attributeAsDouble(element, "angle", 0); std::isfinite(angle))
@@ -479,10 +533,11 @@ MindMapText *QvrxMindMapReader::readText(XmlElement element, CompositeElement *c
     if (!text)
         return nullptr;
     takeGuid(text, element);
-    const double x = attributeAsDouble(element, "x", 0) * m_documentScaleFactor;
-    const double y = attributeAsDouble(element, "y", 0) * m_documentScaleFactor;
-    if (std::isfinite(x) && std::isfinite(y))
-        text->setRelLocation(QPointF(x, y));
+    const double x =
+        fileCoordinate(fileCoordinate(attributeAsDouble(element, "x", 0)) * m_documentScaleFactor);
+    const double y =
+        fileCoordinate(fileCoordinate(attributeAsDouble(element, "y", 0)) * m_documentScaleFactor);
+    text->setRelLocation(QPointF(x, y));
     if (const XmlElement note = firstElementForName(element, "note"); !note.isNull())
         text->setText(getFirstTextValue(note),
                       stringToTextFormat(attributeAsString(note, "textfmt"), TextFormatMarkdown));
@@ -578,7 +633,8 @@ bool QvrxMindMapReader::internalPasteNodes(XmlElement selection, bool asCentralT
                 auto *contained = dynamic_cast<ContainedElement *>(focused);
                 target = contained && contained->container() ? contained->container()->asNode() : nullptr;
                 if (!target) {
-                    setError(error, readerError(PasteNoParcelError, QStringLiteral("error_paste_no_topic_selected")));
+                    setError(error, readerError(PasteNoParcelError,
+                                                QStringLiteral("error_paste_no_topic_selected")));
                     return false;
                 }
             }

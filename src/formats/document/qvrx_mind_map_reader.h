@@ -28,6 +28,10 @@ class MindMapStyleBase;
 class MindMapStyle;
 class StyleSheet;
 
+// The deepest nesting of topics a map document may have: far beyond any map a
+// person makes, well within what every walk over a branch can take.
+inline constexpr int kMaximumTopicDepth = 20000;
+
 // Fills a map from the map XML document: loading a file, restoring an undo snapshot (both inside
 // the map's loading bracket) and pasting the map's own clipboard data into the open map.
 class QvrxMindMapReader : public MindMapFilerBase {

@@ -1,8 +1,8 @@
 // The style elements of the map XML, written and read sparsely: only the properties a style
 // customises at its own level are stored.
+#include "base/value_set_strings.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
-#include "base/value_set_strings.h"
 #include "formats/document/xml_element_helpers.h"
 #include "styles/i_text_style.h"
 #include "styles/leveled_node_style.h"
@@ -234,9 +234,11 @@ void QvrxMindMapReader::readTextStyleAttributes(ElementStyle *style, XmlElement 
             fontStyle |= 4;
         if (attributeAsBool(font, "underline", false))
             fontStyle |= 8;
+        // A text of 100 times the base size (1,400 points) is as large as a scale gets.
         double scale = attributeAsDouble(font, "scale", 1.0);
         if (!std::isfinite(scale) || scale <= 0)
             scale = 1.0;
+        scale = std::min(scale, 100.0);
         style->setPropCustomized(kFontBit, true);
         text->setFontStyle(fontStyle);
         text->setFontScale(scale);
@@ -263,7 +265,7 @@ void QvrxMindMapReader::readNodeStyleFromElement(NodeStyle *style, XmlElement el
     }
     if (element.hasAttribute("borderwidth")) {
         style->setPropCustomized(NodeStyle::BorderWidthBit, true);
-        style->setBorderWidth(attributeAsDouble(element, "borderwidth", 1.0));
+        style->setBorderWidth(fileLength(attributeAsDouble(element, "borderwidth", 1.0), 1.0));
     }
     BorderStrokeStyle stroke = StrokeSolid;
     if (readWord(element, "strokestyle", stringToBorderStrokeStyle, &stroke)) {
@@ -272,11 +274,11 @@ void QvrxMindMapReader::readNodeStyleFromElement(NodeStyle *style, XmlElement el
     }
     if (element.hasAttribute("min-width")) {
         style->setPropCustomized(NodeStyle::MinWidthBit, true);
-        style->setMinWidth(attributeAsDouble(element, "min-width", 0));
+        style->setMinWidth(fileLength(attributeAsDouble(element, "min-width", 0)));
     }
     if (element.hasAttribute("min-height")) {
         style->setPropCustomized(NodeStyle::MinHeightBit, true);
-        style->setMinHeight(attributeAsDouble(element, "min-height", 0));
+        style->setMinHeight(fileLength(attributeAsDouble(element, "min-height", 0)));
     }
 }
 
@@ -309,8 +311,8 @@ void QvrxMindMapReader::readRelationStyleFromElement(RelationStyle *style, XmlEl
         style->setPropCustomized(RelationStyle::LineStyleBit, true);
         style->setLineStyle(line);
     }
-    const double width = attributeAsDouble(element, "line-width", 0);
-    if (width > 0 && std::isfinite(width)) {
+    const double width = fileLength(attributeAsDouble(element, "line-width", 0));
+    if (width > 0) {
         style->setPropCustomized(RelationStyle::LineWidthBit, true);
         style->setLineWidth(width);
     }
@@ -348,9 +350,8 @@ void QvrxMindMapReader::readNodeGroupStyle(NodeGroupStyle *style, XmlElement roo
     GroupBorderStyle border = GroupRoundRect;
     if (readWord(root, "borderstyle", stringToGroupBorderStyle, &border))
         style->setBorderStyle(border);
-    const double width = attributeAsDouble(root, "borderwidth", style->borderWidth());
-    if (std::isfinite(width))
-        style->setBorderWidth(width);
+    style->setBorderWidth(
+        fileLength(attributeAsDouble(root, "borderwidth", style->borderWidth()), style->borderWidth()));
     BorderStrokeStyle stroke = StrokeSolid;
     if (readWord(root, "strokestyle", stringToBorderStrokeStyle, &stroke))
         style->setStrokeStyle(stroke);

@@ -1,5 +1,6 @@
 #include "formats/document/xml_element_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -74,6 +75,18 @@ std::optional<double> leadingDouble(QByteArrayView text) {
     if (ec != std::errc() || end == text.data())
         return std::nullopt;
     return value;
+}
+
+double fileCoordinate(double value, double fallback) {
+    if (!std::isfinite(value))
+        return fallback;
+    return std::clamp(value, -kMaximumFileCoordinate, kMaximumFileCoordinate);
+}
+
+double fileLength(double value, double fallback) {
+    if (!std::isfinite(value))
+        return fallback;
+    return std::clamp(value, 0.0, kMaximumFileLength);
 }
 
 XmlElement firstElementForName(const XmlElement &element, QByteArrayView name) {

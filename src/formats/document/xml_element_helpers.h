@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/color.h"
 #include "platform/timestamp.h"
 #include "platform/xml_element.h"
-#include "base/color.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -45,6 +45,16 @@ void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &
 void setColor(XmlElement element, const std::optional<Color> &color);
 // Adds a child of that name (always) and writes the colour onto it.
 XmlElement setColor(XmlElement element, const std::optional<Color> &color, QByteArrayView named);
+
+// Coordinates and lengths read from a file are kept to a sane range: coordinates
+// to ten million points either way (far inside where doubles still hold every
+// point exactly, so fitting a map into a picture never overflows), lengths
+// (widths, heights, line widths) to ten thousand points. Values that are no
+// number take the fallback.
+inline constexpr double kMaximumFileCoordinate = 1e7;
+inline constexpr double kMaximumFileLength = 1e4;
+double fileCoordinate(double value, double fallback = 0);
+double fileLength(double value, double fallback = 0);
 
 // The leading number of a text, as read by the attribute accessors (exposed for other readers).
 std::optional<qint64> leadingInteger(QByteArrayView text);
