@@ -29,11 +29,11 @@ namespace quorvix::fuzz {
 
 namespace {
 
-// The folder for everything the process writes: settings, caches, pictures.
+// The folder for everything the process writes: settings, caches, pictures;
+// removed when the process ends.
 QTemporaryDir *workFolder() {
-    static QTemporaryDir *folder =
-        new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quorvix-fuzz-XXXXXX"));
-    return folder;
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quorvix-fuzz-XXXXXX"));
+    return &folder;
 }
 
 QByteArray bytesOf(const std::uint8_t *data, std::size_t size) {

@@ -273,7 +273,7 @@ TEST_F(Thumbnailer, TheDrawingRunsWithAnAddressSpaceWellBelowTheMachinesMemory) 
     ASSERT_TRUE(process->waitForStarted());
     // The child is seen first with the limits it inherits, then with its own.
     qint64 limit = 0;
-    for (int i = 0; i < 1000 && (limit == 0 || limit == -1); ++i) {
+    for (int i = 0; i < 5000 && (limit == 0 || limit == -1); ++i) {
         for (qint64 child : childProcesses(process->processId()))
             limit = addressSpaceLimit(child);
         usleep(2000);
