@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/host_editor_window.h"
-#include "app/map_canvas_slot.h"
+#include "canvas/mind_map_viewer.h"
 #include "app_fixture.h"
 #include "model/feedback_center.h"
 #include "model/mind_map_listeners.h"
