@@ -198,6 +198,7 @@ void MindMapViewer::setMindMap(MindMap *map) {
             m_mindMap->setHierarchyListener(nullptr);
     }
     m_mindMap = map;
+    mapContentChanged();
     if (m_mindMap) {
         m_mindMap->setNodeEditor(this);
         m_mindMap->setModelessEditor(m_modelessEditor);
@@ -290,11 +291,26 @@ QPointF MindMapViewer::getViewCenterPoint() const {
     return QPointF(width() * 0.5, height() * 0.5);
 }
 
+QRectF MindMapViewer::visualArea() const {
+    if (!m_mindMap)
+        return QRectF();
+    if (!m_visualAreaValid) {
+        m_visualArea = m_mindMap->getVisualArea(false);
+        m_visualAreaValid = true;
+    }
+    return m_visualArea;
+}
+
+void MindMapViewer::mapContentChanged() {
+    m_visualAreaValid = false;
+    m_readOnlyPassesPrepared = false;
+}
+
 QPointF MindMapViewer::constraintPosition(const QPointF &p) const {
     const double w = width();
     const double h = height();
     const double margin = 0.15 * std::min(w, h);
-    const QRectF a = m_mindMap ? m_mindMap->getVisualArea(false) : QRectF();
+    const QRectF a = visualArea();
     const double s = m_scaleFactor;
     double x = std::min(p.x(), (a.x() + a.width()) * s - margin);
     x = std::max(x, a.x() * s - (w - margin));
@@ -446,7 +462,7 @@ void MindMapViewer::zoomActualSize() {
 void MindMapViewer::zoomContents() {
     if (m_presentingSlides || !m_mindMap)
         return;
-    const QRectF a = m_mindMap->getVisualArea(false);
+    const QRectF a = visualArea();
     if (a.isEmpty())
         return;
     const QSizeF b = size();
@@ -523,7 +539,7 @@ void MindMapViewer::scrollMapRectToCenter(const QRectF &r) {
 }
 
 void MindMapViewer::scrollMindMapToCenter() {
-    scrollMapRectToCenter(m_mindMap ? m_mindMap->getVisualArea(false) : QRectF());
+    scrollMapRectToCenter(visualArea());
 }
 
 void MindMapViewer::scrollMapToCenter() {
@@ -622,6 +638,7 @@ void MindMapViewer::setEditorScrollState(MindMapEditorScrollState *state) {
 }
 
 void MindMapViewer::mindMapLoaded(MindMapLoadKind kind) {
+    mapContentChanged();
     switch (int(kind)) {
     case LoadKindNew:
         if (m_mindMap)
@@ -689,10 +706,20 @@ void MindMapViewer::paintCanvas(QPainter &painter, const QRectF &rect) {
     painter.translate(-m_position);
     painter.scale(m_scaleFactor, m_scaleFactor);
     const QRectF clip = getMapClipRect().adjusted(-10, -10, 10, 10);
-    const quint32 flags = paintFlags();
+    quint32 flags = paintFlags();
     MindMapPaintSelection selection(m_mindMap);
-    selection.setToMindMap();
-    MindMapPainter::paintMindMap(painter, &selection, flags, clip);
+    // A pass on the screen does not read the selection's area: the one kept is
+    // handed over when there is one, and none is measured for the pass.
+    selection.setToMindMap(m_visualAreaValid ? m_visualArea : QRectF());
+    // While the map stays unchanged (scrolling, zooming) the passes only read it;
+    // the first pass after a change validates the whole map for them. While
+    // something is dragged the map changes on every step: ordinary passes.
+    const bool changing = m_elementMover->isDragging() || m_elementTools->isDragging();
+    if (!changing && !m_readOnlyPassesPrepared) {
+        MindMapPainter::prepareReadOnlyPasses(&selection, flags);
+        m_readOnlyPassesPrepared = true;
+    }
+    MindMapPainter::paintMindMap(painter, &selection, changing ? flags : flags | PaintReadOnlyPass, clip);
     painter.restore();
     if (m_isRecyclerMap)
         drawRecyclerImage(painter);
@@ -827,6 +854,7 @@ bool MindMapViewer::event(QEvent *event) {
 // ---- node-editor callbacks ------------------------------------------------------------------
 
 void MindMapViewer::mindMapChanged() {
+    mapContentChanged();
     update();
     if (m_mindMapChangedListener)
         m_mindMapChangedListener->mindMapChanged(m_mindMap);
@@ -834,6 +862,7 @@ void MindMapViewer::mindMapChanged() {
 }
 
 void MindMapViewer::selectedElementChanged() {
+    mapContentChanged();
     if (isInGroupEditMode() && (!m_mindMap || m_mindMap->selectedElement() != nodeGroupSource()))
         cancelGroupEditMode();
     update();
@@ -844,6 +873,7 @@ void MindMapViewer::selectedElementChanged() {
 }
 
 void MindMapViewer::updateElementTools(MindMapElement *) {
+    mapContentChanged();
     if (!m_elementTools->isActive())
         m_elementTools->attachToSelection();
     update();

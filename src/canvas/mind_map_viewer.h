@@ -98,6 +98,8 @@ public:
     QPointF viewToMapSpace(const QPointF &viewPoint) const;
     QPointF mapToViewSpace(const QPointF &mapPoint) const;
     QRectF mapRectToViewRect(const QRectF &mapRect) const;
+    // The map's visual area (visible parts), kept until the map changes.
+    QRectF visualArea() const;
     // The visible part of the map, in map coordinates.
     QRectF getMapClipRect() const;
     QPointF getViewCenterPoint() const;
@@ -330,6 +332,12 @@ private:
     bool m_suppressDimmedElements = true;
     bool m_centerConnectedCentralThemes = true;
     QString m_emptyHint;
+    // Measured once per change of the map: a large map is not walked on every
+    // scroll step and frame. A frame after an unchanged one paints read-only.
+    mutable QRectF m_visualArea;
+    mutable bool m_visualAreaValid = false;
+    bool m_readOnlyPassesPrepared = false;
+    void mapContentChanged();
     QImage m_recyclerImage;
     QImage m_lockImage;
 
