@@ -223,6 +223,10 @@ void HostEditorWindow::setForcedReadOnly(bool readOnly) {
     m_readOnlyLabel->setVisible(readOnly);
 }
 
+void HostEditorWindow::setIsRecyclerMap(bool inRecycler) {
+    m_canvas->setIsRecyclerMap(inRecycler);
+}
+
 void HostEditorWindow::presentError(const QuorvixError &error) {
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle().remove(QStringLiteral("[*]")),
                                 error.description.isEmpty() ? text("error_caption") : error.description,

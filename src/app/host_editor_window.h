@@ -41,6 +41,7 @@ public:
     void setDocumentTitle(const QString &title) override;
     void setDocumentEdited(bool edited) override;
     void setForcedReadOnly(bool readOnly) override;
+    void setIsRecyclerMap(bool inRecycler) override;
     void mindMapSwitched() override { updateActions(); }
     void presentError(const QuorvixError &error) override;
     bool confirmRevertToSaved() override;

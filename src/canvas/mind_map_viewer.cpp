@@ -121,8 +121,6 @@ MindMapViewer::~MindMapViewer() {
     if (m_drag.kind != DragKind::None)
         endDrag(true);
     cancelEditorModes(true);
-    m_elementMover.reset();
-    m_dragSelector.reset();
     setMindMap(nullptr);
 }
 

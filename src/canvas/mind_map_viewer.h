@@ -282,6 +282,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Tab belongs to the map (it adds a child topic), not to focus travel.
+    bool focusNextPrevChild(bool) override { return false; }
     // Keys of the editing commands; the stand-in of the editing canvas adds and deletes topics.
     virtual bool performEditingKey(QKeyEvent *event);
 

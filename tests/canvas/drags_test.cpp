@@ -4,6 +4,7 @@
 #include "canvas/drag_selector.h"
 #include "canvas/element_mover.h"
 #include "model/mind_map_format.h"
+#include "model/mind_map_text.h"
 
 namespace quorvix {
 namespace {
@@ -194,6 +195,36 @@ TEST_F(CanvasTest, DragToTheEdgeAutoScrolls) {
     // The topic follows the scrolled map under the still pointer.
     EXPECT_NEAR(viewer->mapToViewSpace(b->location()).x(), 790, 1.0);
     release({790, at(b).y()});
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+TEST_F(CanvasTest, AFreeTextFollowsThePointerAsOneStep) {
+    MindMapText *text = b->addText();
+    text->setText(QStringLiteral("pinned"), TextFormatPlain);
+    text->setLocation(QPointF(200, 200));
+    map->validateElementStates();
+    const QPoint start = at(text->location());
+    press(start);
+    EXPECT_EQ(map->selectedElement(), text);
+    move(start + QPoint(20, 0));
+    move(start + QPoint(40, 30));
+    release(start + QPoint(40, 30));
+    EXPECT_TRUE(test::pointsNear(text->location(), QPointF(240, 230), 1e-9));
+    EXPECT_TRUE(document.undo.canUndo());
+}
+
+TEST_F(CanvasTest, TheCanvasDoesNotAllowAnAutosaveWhileReadOnlyOrWithoutAMap) {
+    EXPECT_TRUE(viewer->canAutoSave());
+    viewer->setReadOnly(true);
+    EXPECT_FALSE(viewer->canAutoSave());
+    viewer->setReadOnly(false);
+    map->setEnabled(false);
+    EXPECT_FALSE(viewer->canAutoSave());
 }
 
 } // namespace
