@@ -132,6 +132,25 @@ static void BM_PainterViewport(benchmark::State &state) {
     state.counters["topics"] = double(state.range(0));
 }
 
+// The whole map in one pass into a 4000 x 4000 picture, as the painter's own
+// benchmark measures it.
+static void BM_PainterWholeMap(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    const QRectF area = MindMapPainter::visualAreaToImageBounds(f.map->getVisualArea(false));
+    QImage image(4000, 4000, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const double s = std::min(image.width() / area.width(), image.height() / area.height());
+        painter.scale(s, s);
+        painter.translate(-area.topLeft());
+        MindMapPaintSelection selection(f.map.get());
+        selection.setToMindMap();
+        MindMapPainter::paintMindMap(painter, &selection, 0, QRectF());
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+
 // The whole map at zoom 1 as the 1920 x 1080 tiles that cover it: a sample of 20
 // tiles; all tiles cost the time times tiles_in_map / tiles_painted.
 static void BM_PainterSampledTiles(benchmark::State &state) {
@@ -198,6 +217,7 @@ static void BM_CanvasDragStep(benchmark::State &state) {
 
 BENCHMARK(BM_CanvasFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_PainterViewport)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_PainterWholeMap)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PainterSampledTiles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CanvasDragStep)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_CanvasFrameZoomedOut)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
