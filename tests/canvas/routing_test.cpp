@@ -2,6 +2,8 @@
 // view points of map points.
 #include "canvas_fixture.h"
 
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QWheelEvent>
 
 #include <QToolButton>
@@ -150,6 +152,24 @@ TEST_F(CanvasTest, WheelScrollsAndZoomsWithAltOrCtrl) {
     EXPECT_NEAR(viewer->userScaleFactor(), 1.2, 1e-6);
     wheel({0, -120}, Qt::AltModifier);
     EXPECT_NEAR(viewer->userScaleFactor(), 1.1, 1e-6);
+
+    // A pinch multiplies the zoom by one plus its magnification.
+    auto pinch = [&](double magnification) {
+        const QPointF p(400, 300);
+        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, p, p,
+                                  viewer->mapToGlobal(p), magnification, QPointF());
+        QApplication::sendEvent(viewer.get(), &event);
+    };
+    pinch(0.5);
+    EXPECT_NEAR(viewer->userScaleFactor(), 1.65, 1e-6);
+    // While presenting, neither the wheel nor a pinch does anything.
+    viewer->setPresentingSlides(true);
+    const QPointF position = viewer->position();
+    pinch(0.5);
+    wheel({0, -120}, {});
+    wheel({0, 120}, Qt::ControlModifier);
+    EXPECT_NEAR(viewer->userScaleFactor(), 1.65, 1e-6);
+    EXPECT_EQ(viewer->position(), position);
 }
 
 TEST_F(CanvasTest, PageKeysScrollByThreeQuartersOfTheView) {
