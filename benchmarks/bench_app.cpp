@@ -20,7 +20,7 @@
 #include <map>
 #include <memory>
 
-#include "app/map_canvas_slot.h"
+#include "canvas/mind_map_viewer.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
@@ -45,7 +45,7 @@ struct Shell {
     std::shared_ptr<FolderProvider> provider = std::make_shared<FolderProvider>(dir.filePath("maps"));
     std::unique_ptr<QvrDocumentController> controller;
     QV1EditorDocument *editor = nullptr;
-    std::unique_ptr<MapCanvasSlot> canvas;
+    std::unique_ptr<MindMapViewer> canvas;
 
     Shell() {
         MindMapProviders::instance().registerProvider(provider);
@@ -53,7 +53,8 @@ struct Shell {
         controller->setWindowHostFactory([](QV1EditorDocument *) { return nullptr; });
         editor = new QV1EditorDocument(controller.get());
         controller->addDocument(editor);
-        canvas = std::make_unique<MapCanvasSlot>(editor->mindMap());
+        canvas = std::make_unique<MindMapViewer>();
+        canvas->setMindMap(editor->mindMap());
         canvas->resize(1920, 1080);
     }
     ~Shell() {

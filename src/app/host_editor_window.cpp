@@ -17,10 +17,10 @@
 #include "app/app_notifications.h"
 #include "app/editor_mind_map_dialogs.h"
 #include "app/history_menu.h"
-#include "app/map_canvas_slot.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
+#include "canvas/mind_map_viewer.h"
 #include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "platform/notification_center.h"
@@ -46,7 +46,8 @@ QString dialogTitle(const char *key) {
 } // namespace
 
 HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
-    : m_document(document), m_canvas(new MapCanvasSlot(document ? document->mindMap() : nullptr)) {
+    : m_document(document), m_canvas(new MindMapViewer) {
+    m_canvas->setMindMap(document ? document->mindMap() : nullptr);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(document && document->isAssistantEditor() ? QStringLiteral("assistantEditorWindow")
                                                             : QStringLiteral("mainEditorWindow"));
@@ -58,7 +59,8 @@ HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
     m_notificationTimer.setSingleShot(true);
     connect(&m_notificationTimer, &QTimer::timeout, this, [this] { m_notificationLabel->clear(); });
     connect(qApp, &QApplication::focusChanged, this, &HostEditorWindow::updateActions);
-    connect(m_canvas, &MapCanvasSlot::mapChanged, this, &HostEditorWindow::updateActions);
+    connect(m_canvas, &MindMapViewer::mapChanged, this, &HostEditorWindow::updateActions);
+    connect(m_canvas, &MindMapViewer::userScaleChanged, this, &HostEditorWindow::updateActions);
     if (m_document) {
         connect(m_document, &QuorvixDocument::editedChanged, this, &HostEditorWindow::updateActions);
         connect(m_document, &QV1EditorDocument::mindMapSwitched, this, &HostEditorWindow::updateActions);
@@ -70,7 +72,7 @@ HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
 }
 
 HostEditorWindow::~HostEditorWindow() {
-    m_canvas->detachFromMap();
+    m_canvas->setMindMap(nullptr);
 }
 
 void HostEditorWindow::buildMenus() {
@@ -115,6 +117,27 @@ void HostEditorWindow::buildMenus() {
     m_redoAction->setShortcuts(QKeySequence::Redo);
     connect(edit, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
     connect(file, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
+
+    // The canvas's zoom and centring commands, enabled as the canvas says.
+    QMenu *view = menuBar()->addMenu(text("menu_view"));
+    auto command = [this, view](const char *key, MindMapViewer::ViewCommand which, const QKeySequence &keys) {
+        QAction *action = view->addAction(text(key), this, [this, which] {
+            m_canvas->performCommand(which);
+            updateActions();
+        });
+        action->setShortcut(keys);
+        action->setData(int(which));
+        return action;
+    };
+    m_zoomInAction = command("action_zoom_in", MindMapViewer::ViewCommand::ZoomIn, QKeySequence::ZoomIn);
+    m_zoomOutAction = command("action_zoom_out", MindMapViewer::ViewCommand::ZoomOut, QKeySequence::ZoomOut);
+    m_zoomActualSizeAction = command("action_zoom_actual_size", MindMapViewer::ViewCommand::ZoomActualSize,
+                                     QKeySequence(Qt::CTRL | Qt::Key_0));
+    m_zoomToFitAction = command("action_zoom_to_fit", MindMapViewer::ViewCommand::ZoomContents,
+                                QKeySequence(Qt::CTRL | Qt::Key_9));
+    m_centerMapAction = command("action_center_map", MindMapViewer::ViewCommand::ScrollMapToCenter,
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0));
+    connect(view, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
 
     // The back button with the recent maps in its menu.
     QToolBar *toolbar = addToolBar(text("toolbar_navigation"));
@@ -173,7 +196,7 @@ void HostEditorWindow::dispose() {
         return;
     m_disposed = true;
     // The map goes with the document right after this call.
-    m_canvas->detachFromMap();
+    m_canvas->setMindMap(nullptr);
     if (m_historyMenu)
         m_historyMenu->setEnabled(false);
     if (m_document)
@@ -194,8 +217,14 @@ void HostEditorWindow::setDocumentEdited(bool edited) {
 }
 
 void HostEditorWindow::setForcedReadOnly(bool readOnly) {
+    // The lock badge shows exactly while another editor writes the map.
     m_canvas->setReadOnly(readOnly);
+    m_canvas->setIsForcedLocked(readOnly);
     m_readOnlyLabel->setVisible(readOnly);
+}
+
+void HostEditorWindow::setIsRecyclerMap(bool inRecycler) {
+    m_canvas->setIsRecyclerMap(inRecycler);
 }
 
 void HostEditorWindow::presentError(const QuorvixError &error) {
@@ -217,6 +246,10 @@ bool HostEditorWindow::confirmRevertToSaved() {
 
 MindMapDialogs *HostEditorWindow::mindMapDialogs() {
     return m_dialogs.get();
+}
+
+bool HostEditorWindow::canAutoSave() const {
+    return m_canvas->canAutoSave();
 }
 
 MindMapProvider *HostEditorWindow::newMapProvider() const {
@@ -269,7 +302,8 @@ void HostEditorWindow::openDocument() {
 void HostEditorWindow::updateActions() {
     if (!m_document) {
         for (QAction *action :
-             {m_newAction, m_openAction, m_saveAction, m_backAction, m_undoAction, m_redoAction})
+             {m_newAction, m_openAction, m_saveAction, m_backAction, m_undoAction, m_redoAction,
+              m_zoomInAction, m_zoomOutAction, m_zoomActualSizeAction, m_zoomToFitAction, m_centerMapAction})
             action->setEnabled(false);
         return;
     }
@@ -277,12 +311,15 @@ void HostEditorWindow::updateActions() {
     m_newAction->setEnabled(!wound && newMapProvider());
     m_openAction->setEnabled(!wound && filesProvider());
     m_openAction->setToolTip(filesProvider() ? QString() : text("open_file_unavailable_reason"));
-    m_canvas->setPlaceholder(text("editor_no_mindmap_selected"),
-                             m_newAction->isEnabled() || m_openAction->isEnabled()
-                                 ? text("editor_no_mindmap_hint")
-                                 : text("editor_no_mindmap_hint_unavailable"));
+    m_canvas->setEmptyHint(m_newAction->isEnabled() || m_openAction->isEnabled()
+                               ? text("editor_no_mindmap_hint")
+                               : text("editor_no_mindmap_hint_unavailable"));
     m_saveAction->setEnabled(!wound && m_document->currentStorage() && m_document->isDocumentEdited());
     m_backAction->setEnabled(!wound && m_document->canNavigateBackward());
+    for (QAction *action :
+         {m_zoomInAction, m_zoomOutAction, m_zoomActualSizeAction, m_zoomToFitAction, m_centerMapAction})
+        action->setEnabled(!wound &&
+                           m_canvas->validateCommand(MindMapViewer::ViewCommand(action->data().toInt())));
     QmUndoManager &undo = m_document->qmUndoManager();
     m_undoAction->setEnabled(!wound && undo.canUndo());
     m_redoAction->setEnabled(!wound && undo.canRedo());

@@ -16,11 +16,11 @@ namespace quorvix {
 
 class EditorMindMapDialogs;
 class HistoryMenu;
-class MapCanvasSlot;
+class MindMapViewer;
 class MindMapProvider;
 class QV1EditorDocument;
 
-// The editor window until the full one exists: the canvas slot, a status
+// The editor window until the full one exists: the map canvas, its View menu, a status
 // line that shows notifications for their duration (6 s by default) and the
 // progress of long work, the read-only lock, and the commands of the life
 // cycle (New, Open…, Save, Back with the recent maps, Undo and Redo while the
@@ -41,11 +41,13 @@ public:
     void setDocumentTitle(const QString &title) override;
     void setDocumentEdited(bool edited) override;
     void setForcedReadOnly(bool readOnly) override;
+    void setIsRecyclerMap(bool inRecycler) override;
     void mindMapSwitched() override { updateActions(); }
     void presentError(const QuorvixError &error) override;
     bool confirmRevertToSaved() override;
     void newDocument() override;
     MindMapDialogs *mindMapDialogs() override;
+    bool canAutoSave() const override;
 
     // ---- FeedbackProgressDelegate ----
     void startProgress(double progress, const QString &title) override;
@@ -57,7 +59,7 @@ public:
     void openDocument();
     void updateActions();
 
-    MapCanvasSlot *canvas() const { return m_canvas; }
+    MindMapViewer *canvas() const { return m_canvas; }
     QAction *newAction() const { return m_newAction; }
     QAction *openAction() const { return m_openAction; }
     QAction *saveAction() const { return m_saveAction; }
@@ -65,6 +67,10 @@ public:
     QAction *undoAction() const { return m_undoAction; }
     QAction *redoAction() const { return m_redoAction; }
     QAction *quitAction() const { return m_quitAction; }
+    QAction *zoomInAction() const { return m_zoomInAction; }
+    QAction *zoomOutAction() const { return m_zoomOutAction; }
+    QAction *zoomActualSizeAction() const { return m_zoomActualSizeAction; }
+    QAction *zoomToFitAction() const { return m_zoomToFitAction; }
     QLabel *notificationLabel() const { return m_notificationLabel; }
     QLabel *readOnlyLabel() const { return m_readOnlyLabel; }
     QProgressBar *progressBar() const { return m_progressBar; }
@@ -80,7 +86,7 @@ private:
     MindMapProvider *filesProvider() const;
 
     QV1EditorDocument *m_document; // owns this window; null once disposed of
-    MapCanvasSlot *m_canvas;
+    MindMapViewer *m_canvas;
     std::unique_ptr<EditorMindMapDialogs> m_dialogs;
     HistoryMenu *m_historyMenu = nullptr;
     QAction *m_newAction = nullptr;
@@ -91,6 +97,11 @@ private:
     QAction *m_quitAction = nullptr;
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
+    QAction *m_zoomInAction = nullptr;
+    QAction *m_zoomOutAction = nullptr;
+    QAction *m_zoomActualSizeAction = nullptr;
+    QAction *m_zoomToFitAction = nullptr;
+    QAction *m_centerMapAction = nullptr;
     QLabel *m_notificationLabel = nullptr;
     QLabel *m_progressLabel = nullptr;
     QProgressBar *m_progressBar = nullptr;

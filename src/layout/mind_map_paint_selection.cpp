@@ -46,6 +46,19 @@ void MindMapPaintSelection::setToMindMap() {
     m_visualArea = m_mindMap->getVisualArea(false);
 }
 
+void MindMapPaintSelection::setToMindMap(const QRectF &knownVisualArea) {
+    if (!m_mindMap) {
+        m_visualArea = QRectF();
+        return;
+    }
+    for (const MindMapNodePtr &theme : m_mindMap->centralThemes())
+        m_roots.append(theme.get());
+    for (const CrossLinkPtr &link : m_mindMap->crossLinks())
+        if (link->isVisible())
+            m_crossLinks.append(link.get());
+    m_visualArea = knownVisualArea;
+}
+
 void MindMapPaintSelection::setToSelection() {
     if (!m_mindMap)
         return;

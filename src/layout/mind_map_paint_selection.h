@@ -23,6 +23,9 @@ public:
 
     // The whole map: every central theme and every visible cross link.
     void setToMindMap();
+    // The same with the map's visual area already known (a view that keeps it
+    // between changes), so that a pass over a large map does not measure it again.
+    void setToMindMap(const QRectF &knownVisualArea);
     // The selected branches and the cross links that run inside them.
     void setToSelection();
     // A slide: the whole map is painted, the area is that of the listed topics.

@@ -33,6 +33,17 @@ public:
     virtual void scrollElementVisible(MindMapElement *, bool /*animated*/) {}
     virtual void scrollElementToCenter(MindMapElement *, bool /*animated*/ = false) {}
     virtual void scrollMindMapToCenter() {}
+    // The element tools report a drag of a handle (tool index), the create tool's
+    // release (map point), and the moves and releases of a line's end handles
+    // (true for the source end; map point).
+    virtual void createToolInvokedAt(const QPointF &) {}
+    virtual void createToolMoved(qint64 /*tool*/) {}
+    // The hide tool was held (or dragged): its menu at the tool's map point.
+    virtual void hideTopicToolLongPressed(const QPointF &) {}
+    virtual void relinkRelationTo(bool /*movingSource*/, const QPointF &) {}
+    virtual void relinkRelationToolMoved(bool /*movingSource*/, const QPointF &) {}
+    virtual void invokeElementActionBar() {}
+    virtual void enterGroupEditMode() {}
     virtual void addImageUnlinked(bool) {}
     virtual void editSelectedImage() {}
     virtual void invokeEmbeddedImagePicker() {}

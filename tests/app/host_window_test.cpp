@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "app/host_editor_window.h"
-#include "app/map_canvas_slot.h"
 #include "app_fixture.h"
+#include "canvas/mind_map_viewer.h"
 #include "model/feedback_center.h"
 #include "model/mind_map_listeners.h"
 
@@ -116,11 +116,16 @@ TEST_F(HostWindowTest, TheStatusLineShowsNotificationsForTheirTimeAndTheLock) {
     ASSERT_NE(secondWindow, nullptr);
     EXPECT_TRUE(secondWindow->readOnlyLabel()->isVisibleTo(secondWindow));
     EXPECT_FALSE(window->readOnlyLabel()->isVisibleTo(window));
+    // Its canvas is read-only and shows the lock badge.
+    EXPECT_TRUE(secondWindow->canvas()->isReadOnly());
+    EXPECT_TRUE(secondWindow->canvas()->isForcedLocked());
+    EXPECT_FALSE(window->canvas()->isForcedLocked());
     EXPECT_TRUE(secondWindow->windowTitle().startsWith("Alpha"));
 
     // Closing the first editor's map hands the lock over.
     editor->openStorage(nullptr, QString(), QVariant());
     EXPECT_FALSE(secondWindow->readOnlyLabel()->isVisibleTo(secondWindow));
+    EXPECT_FALSE(secondWindow->canvas()->isForcedLocked());
     secondWindow->close();
     QApplication::processEvents();
     EXPECT_EQ(controller->editorDocuments().size(), 1);
@@ -158,4 +163,24 @@ TEST_F(HostWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
     map->deleteSelection();
     EXPECT_EQ(map->nodes().size(), 0);
     EXPECT_TRUE(editor->isDocumentEdited());
+}
+
+TEST_F(HostWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {
+    MindMapViewer *canvas = window->canvas();
+    ASSERT_TRUE(canvas->enabled());
+    window->updateActions();
+    EXPECT_FALSE(window->zoomActualSizeAction()->isEnabled());
+    window->zoomInAction()->trigger();
+    EXPECT_NEAR(canvas->userScaleFactor(), 1.1, 1e-6);
+    EXPECT_TRUE(window->zoomActualSizeAction()->isEnabled());
+    // Zooming with the wheel updates the commands as well.
+    canvas->setUserScaleFactor(5.0);
+    EXPECT_FALSE(window->zoomInAction()->isEnabled());
+    window->zoomActualSizeAction()->trigger();
+    EXPECT_EQ(canvas->userScaleFactor(), 1.0);
+    EXPECT_TRUE(window->zoomInAction()->isEnabled());
+    // Without a map nothing is offered.
+    editor->openStorage(nullptr, QString(), QVariant());
+    window->updateActions();
+    EXPECT_FALSE(window->zoomToFitAction()->isEnabled());
 }

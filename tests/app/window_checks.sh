@@ -79,6 +79,34 @@ close-and-terminate)
   echo "term_reopen_key=$(reopen_key)"
   echo "term_quits=$(quit_count)"
   ;;
+drag-topic)
+  # $file is the central theme's fill colour: the drag starts in its middle.
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "Getting Started")
+  sleep 1
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  cp "$map" "$work/before.xml"
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  echo "press=$x,$y"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$x" "$y" mousedown 1
+  for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    sleep 0.05
+    xdotool mousemove --window "$w" $((x + i * 10)) $((y + i * 5))
+  done
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.3
+  import -window "$w" "$work/after.png" 2>/dev/null
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "before=$work/before.xml"
+  echo "after=$map"
+  ;;
 application-starts)
   "$program" >"$work/run1.log" 2>&1 & pid=$!
   w=$(wait_window "No Map Selected")

@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "app_test_support.h"
 #include "formats/container/qvrx_archive_writer.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -91,6 +94,36 @@ TEST_F(WindowLevelTest, TheApplicationStartsWithItsWindow) {
         GTEST_SKIP() << "no X display tools";
     EXPECT_EQ(values.value("title"), "No Map Selected — Quorvix");
     EXPECT_EQ(values.value("exit"), "0");
+}
+
+// The location of the map document's first topic (the central theme).
+QPointF firstTopicLocation(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QPointF(qQNaN(), qQNaN());
+    const QRegularExpression topic(QStringLiteral("<topic [^>]*\\bx=\"([-0-9.]+)\" y=\"([-0-9.]+)\""));
+    const QRegularExpressionMatch match = topic.match(QString::fromUtf8(file.readAll()));
+    return match.hasMatch() ? QPointF(match.captured(1).toDouble(), match.captured(2).toDouble())
+                            : QPointF(qQNaN(), qQNaN());
+}
+
+TEST_F(WindowLevelTest, DraggingATopicWithTheMouseMovesItInTheSavedMap) {
+    // The central theme's fill, as the canvas paints it, finds the theme on the screen.
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const auto values = runWindowCase("drag-topic", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    const QPointF before = firstTopicLocation(values.value("before"));
+    const QPointF after = firstTopicLocation(values.value("after"));
+    ASSERT_FALSE(qIsNaN(before.x())) << values.value("before").toStdString();
+    // The pointer travelled (120, 60) screen points at 100 percent.
+    EXPECT_TRUE(pointsNear(after - before, QPointF(120, 60), 2.0))
+        << after.x() << "," << after.y() << " press " << values.value("press").toStdString();
 }
 
 TEST(DesktopEntry, InstallsAValidEntryForTheMapTypeWithItsIcon) {

@@ -1,0 +1,234 @@
+// The map canvas drawing a laid-out map into a 1920 x 1080 picture, each figure
+// beside its reference measured in the same run:
+// - one canvas frame of a 50,000-topic map at zoom 1 beside the painter alone on
+//   the same viewport (goal: at most 1.5 times) and beside the whole map at
+//   zoom 1 as the tiles that cover it (goal: at most 1/20 of all tiles);
+// - a frame of a 10,000-topic map beside the 50,000 one (goal: at most 2 times);
+// - one drag step of a topic (move, drop-target test, frame) beside a frame
+//   (goal: at most 1.5 times);
+// - a frame at zoom 0.1, where the whole map is in view.
+// With QUORVIX_CANVAS_SHOTS set to a folder, the frames are kept there as PNG.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "base/node_shapes.h"
+#include "canvas/element_mover.h"
+#include "canvas/mind_map_viewer.h"
+#include "core/initialize_core.h"
+#include "layout/default_map_layout_services.h"
+#include "layout/mind_map_paint_selection.h"
+#include "layout/mind_map_painter.h"
+#include "map_generator.h"
+#include "model/mind_map.h"
+#include "model/mind_map_document.h"
+#include "model/mind_map_node.h"
+#include "platform/undo_manager.h"
+
+using namespace quorvix;
+using namespace quorvix::bench;
+
+namespace {
+
+class BenchDocument : public MindMapDocument {
+public:
+    UndoManager undo;
+    void updateChangeCount(ChangeKind) override {}
+    bool isDocumentEdited() const override { return false; }
+    UndoManager *undoManager() override { return &undo; }
+};
+
+struct Fixture {
+    BenchDocument document;
+    std::unique_ptr<MindMap> map;
+    std::unique_ptr<MindMapViewer> viewer;
+};
+
+std::map<int, std::unique_ptr<Fixture>> &fixtures() {
+    static std::map<int, std::unique_ptr<Fixture>> all;
+    return all;
+}
+
+Fixture &fixture(int count) {
+    auto &slot = fixtures()[count];
+    if (!slot) {
+        installDefaultLayoutServices();
+        initCloudShapePoints();
+        slot = std::make_unique<Fixture>();
+        slot->map = std::make_unique<MindMap>(&slot->document);
+        generateMap(*slot->map, MapShape::Balanced, count);
+        slot->map->centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+        slot->map->requestLayout();
+        slot->map->validateElementStates();
+        slot->map->setEnabled(true);
+        slot->viewer = std::make_unique<MindMapViewer>();
+        slot->viewer->resize(1920, 1080);
+        slot->viewer->setMindMap(slot->map.get());
+        slot->viewer->scrollMindMapToCenter();
+    }
+    return *slot;
+}
+
+void keep(const QImage &image, const QString &name) {
+    const QString folder = qEnvironmentVariable("QUORVIX_CANVAS_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void frame(MindMapViewer &viewer, QImage &image) {
+    QPainter painter(&image);
+    viewer.paintCanvas(painter, QRectF(0, 0, 1920, 1080));
+}
+
+} // namespace
+
+static void BM_CanvasFrame(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    f.viewer->setUserScaleFactor(1.0);
+    f.viewer->scrollMindMapToCenter();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        frame(*f.viewer, image);
+    keep(image, QStringLiteral("canvas_%1").arg(state.range(0)));
+    state.counters["topics"] = double(state.range(0));
+}
+
+static void BM_CanvasFrameZoomedOut(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    f.viewer->setUserScaleFactor(0.1);
+    f.viewer->scrollMindMapToCenter();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        frame(*f.viewer, image);
+    keep(image, QStringLiteral("canvas_%1_zoom_0.1").arg(state.range(0)));
+    f.viewer->setUserScaleFactor(1.0);
+    state.counters["topics"] = double(state.range(0));
+}
+
+// The painter alone on the canvas's viewport (the reference of a frame).
+static void BM_PainterViewport(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    f.viewer->setUserScaleFactor(1.0);
+    f.viewer->scrollMindMapToCenter();
+    const QRectF viewport = f.viewer->getMapClipRect();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(-viewport.topLeft());
+        MindMapPaintSelection selection(f.map.get());
+        selection.setToMindMap();
+        MindMapPainter::paintMindMap(painter, &selection, 0, viewport);
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+
+// The whole map in one pass into a 4000 x 4000 picture, as the painter's own
+// benchmark measures it.
+static void BM_PainterWholeMap(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    const QRectF area = MindMapPainter::visualAreaToImageBounds(f.map->getVisualArea(false));
+    QImage image(4000, 4000, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const double s = std::min(image.width() / area.width(), image.height() / area.height());
+        painter.scale(s, s);
+        painter.translate(-area.topLeft());
+        MindMapPaintSelection selection(f.map.get());
+        selection.setToMindMap();
+        MindMapPainter::paintMindMap(painter, &selection, 0, QRectF());
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+
+// The whole map at zoom 1 as the 1920 x 1080 tiles that cover it: a sample of 20
+// tiles; all tiles cost the time times tiles_in_map / tiles_painted.
+static void BM_PainterSampledTiles(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    const QRectF all = f.map->getVisualArea(false);
+    QList<QRectF> tiles;
+    for (double y = all.top(); y < all.bottom(); y += 1080)
+        for (double x = all.left(); x < all.right(); x += 1920)
+            tiles.append(QRectF(x, y, 1920, 1080));
+    const qsizetype step = qMax<qsizetype>(1, tiles.size() / 20);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    int painted = 0;
+    for (auto _ : state) {
+        painted = 0;
+        for (qsizetype i = 0; i < tiles.size(); i += step) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.translate(-tiles.at(i).topLeft());
+            MindMapPaintSelection selection(f.map.get());
+            selection.setToMindMap();
+            MindMapPainter::paintMindMap(painter, &selection, 0, tiles.at(i));
+            ++painted;
+        }
+    }
+    state.counters["tiles_painted"] = double(painted);
+    state.counters["tiles_in_map"] = double(tiles.size());
+    state.counters["topics"] = double(state.range(0));
+}
+
+// One step of dragging a topic: the mover moves it and tests for a drop target,
+// then the canvas paints a frame.
+static void BM_CanvasDragStep(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    f.viewer->setUserScaleFactor(1.0);
+    f.viewer->scrollMindMapToCenter();
+    // A topic near the view's centre.
+    const QPointF centre = f.viewer->viewToMapSpace(f.viewer->getViewCenterPoint());
+    MindMapNode *dragged = nullptr;
+    double best = 1e300;
+    for (const MindMapNodePtr &node : f.map->nodes()) {
+        const QPointF d = node->location() - centre;
+        const double distance = d.x() * d.x() + d.y() * d.y();
+        if (node->parent() && distance < best) {
+            best = distance;
+            dragged = node.get();
+        }
+    }
+    ElementMover *mover = f.viewer->elementMover();
+    const QPointF start = dragged->location();
+    bool canSelectBranch = false;
+    mover->beginMoveOperation(dragged, Qt::NoModifier, start, &canSelectBranch);
+    mover->startMoving();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        mover->moveSelection(start + QPointF(3 * (step % 40), 2 * (step % 30)));
+        frame(*f.viewer, image);
+    }
+    keep(image, QStringLiteral("canvas_%1_drag").arg(state.range(0)));
+    mover->cancelMoveOperation();
+    state.counters["topics"] = double(state.range(0));
+}
+
+BENCHMARK(BM_CanvasFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_PainterViewport)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_PainterWholeMap)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PainterSampledTiles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CanvasDragStep)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_CanvasFrameZoomedOut)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initializeCore(CoreService::AllButLayout);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixtures().clear();
+    return 0;
+}

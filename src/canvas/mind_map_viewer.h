@@ -1,0 +1,383 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+#include "canvas/element_tools.h"
+#include "canvas/feedback_mode_view.h"
+#include "layout/painting_canvas_state.h"
+#include "model/map_slides_listeners.h"
+#include "model/mind_map_listeners.h"
+
+class QMouseEvent;
+
+namespace quorvix {
+
+class AutoFocusser;
+class CanvasSnapEngine;
+class DragSelector;
+class ElementMover;
+class KeyboardHandler;
+class MapSlide;
+class NodeGroup;
+
+// Notifications the canvas posts, with the canvas as the object.
+inline constexpr const char *MindMapViewUserScaleChangedNotification =
+    "MindMapViewUserScaleChangedNotification";
+inline constexpr const char *MindMapViewEscapePressedNotification = "MindMapViewEscapePressedNotification";
+inline constexpr const char *MindMapViewHandleLinkClickedNotification =
+    "MindMapViewHandleLinkClickedNotification";
+inline constexpr const char *MindMapViewVoiceMemoClickedNotification =
+    "MindMapViewVoiceMemoClickedNotification";
+inline constexpr const char *MindMapViewOpenFullSizeImageNotification =
+    "MindMapViewOpenFullSizeImageNotification";
+
+// Told of every change of the map the canvas shows.
+class MindMapChangedListener {
+public:
+    virtual ~MindMapChangedListener() = default;
+    virtual void mindMapChanged(MindMap *map) = 0;
+};
+
+// The view that shows one map and turns mouse, wheel, gesture and key input
+// into map commands. It is not inside a scroll area: the widget is exactly the
+// visible area, and it keeps its own viewport: map point m is shown at view
+// point m * scaleFactor() - position(). It is the map's node editor and the
+// painter's source of the editing aids (tool handles, lasso, snap guides).
+//
+// Drags (scrolling, moving elements, tool handles, the lasso) are states of
+// the widget, from the press to the release or Escape, ticked every 20 ms for
+// the hold delays and auto-scrolling; the wheel and other presses are ignored
+// while one runs.
+class MindMapViewer : public QWidget,
+                      public MindMapNodeEditor,
+                      public PaintingCanvasState,
+                      public MapSlidesPresenter {
+    Q_OBJECT
+public:
+    explicit MindMapViewer(QWidget *parent = nullptr);
+    ~MindMapViewer() override;
+
+    // ---- binding ----
+    MindMap *mindMap() const override { return m_mindMap; }
+    void setMindMap(MindMap *map);
+    // A map is shown and it is enabled.
+    bool enabled() const;
+    void setModelessEditor(MindMapModelessEditor *editor);
+    MindMapModelessEditor *modelessEditor() const { return m_modelessEditor; }
+    void setHierarchyListener(HierarchyListener *listener);
+    HierarchyListener *hierarchyListener() const { return m_hierarchyListener; }
+    void setMindMapChangedListener(MindMapChangedListener *listener) { m_mindMapChangedListener = listener; }
+    MindMapChangedListener *mindMapChangedListener() const { return m_mindMapChangedListener; }
+    bool isReadOnly() const override { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+    bool isFocused() const override;
+    bool isForcedLocked() const { return m_isForcedLocked; }
+    void setIsForcedLocked(bool locked);
+    bool isRecyclerMap() const { return m_isRecyclerMap; }
+    void setIsRecyclerMap(bool inRecycleBin);
+    // Whether the document may save the map now: not in the middle of an edit,
+    // a mode, or a drag.
+    bool canAutoSave() const;
+
+    // ---- viewport ----
+    QPointF position() const { return m_position; }
+    void setPosition(const QPointF &position);
+    QPointF constraintPosition(const QPointF &position) const;
+    void scrollBy(double dx, double dy, bool animated = false);
+    // Moves the viewport during drags without ending any mode; true when it moved.
+    bool autoScrollWithVector(const QPointF &vector);
+    QPointF calculateAutoScrollVector(const QPointF &viewPoint) const;
+    QPointF viewToMapSpace(const QPointF &viewPoint) const;
+    QPointF mapToViewSpace(const QPointF &mapPoint) const;
+    QRectF mapRectToViewRect(const QRectF &mapRect) const;
+    // The map's visual area (visible parts), kept until the map changes.
+    QRectF visualArea() const;
+    // The visible part of the map, in map coordinates.
+    QRectF getMapClipRect() const;
+    QPointF getViewCenterPoint() const;
+    bool isScrollAnimating() const { return m_animating; }
+
+    // ---- zoom ----
+    double userScaleFactor() const { return m_userScaleFactor; }
+    void setUserScaleFactor(double scale);
+    double scaleFactor() const { return m_scaleFactor; }
+    double deviceScaleFactor() const { return m_deviceScaleFactor; }
+    double editorGlobalScaleFactor() const { return m_globalScaleFactor; }
+    void setEditorGlobalScaleFactor(double scale);
+    static double calcDeviceScaleFactor() { return 1.0; }
+    void userScale(double scale, const QPointF &focusPoint);
+    void zoomAtCenterPoint(double scale);
+    void zoomIn();
+    void zoomOut();
+    void zoomActualSize();
+    void zoomContents();
+    void zoomToRect(const QRectF &mapRect, bool animated, double maxScale);
+    // The zoom and centring commands as a menu would offer them.
+    enum class ViewCommand {
+        ZoomIn,
+        ZoomOut,
+        ZoomActualSize,
+        ZoomContents,
+        ScrollMapToCenter,
+        ScrollSelectedToCenter
+    };
+    bool validateCommand(ViewCommand command) const;
+    void performCommand(ViewCommand command);
+
+    // ---- scrolling to elements ----
+    void scrollMapPointToCenter(const QPointF &mapPoint, bool animated = false);
+    void scrollMapRectToCenter(const QRectF &mapRect);
+    void scrollElementToCenter(MindMapElement *element, bool animated = false) override;
+    void scrollSelectedElementToCenter();
+    void scrollMindMapToCenter() override;
+    void scrollMapToCenter();
+    void scrollElementVisible(MindMapElement *element) override { scrollElementVisible(element, false); }
+    void scrollElementVisible(MindMapElement *element, bool animated) override;
+    void scrollSelectedElementVisible();
+    void scrollPageDown();
+    void scrollPageUp();
+    void scrollToBeginningOfDocument();
+    void scrollToEndOfDocument();
+    void getEditorScrollState(MindMapEditorScrollState *state) override;
+    void setEditorScrollState(MindMapEditorScrollState *state) override;
+    void mindMapLoaded(MindMapLoadKind kind) override;
+
+    // ---- painting ----
+    // The painter flags of the next pass (refreshes the auto focus as the pass does).
+    quint32 paintFlags();
+    // The pass into any painter whose device has the widget's size.
+    void paintCanvas(QPainter &painter, const QRectF &rect);
+    // The element that owns the tooltip at a view point, or null.
+    MindMapElement *toolTipElementAt(const QPointF &viewPoint) const;
+    // The tooltip's text at a view point (plain text, escaped for display).
+    QString toolTipAt(const QPointF &viewPoint) const;
+
+    // ---- PaintingCanvasState ----
+    NodeCreatorTools *elementTools() const override;
+    SnapEngine *getSnapEngine() const override;
+    QPainterPath buildDragSelectorPath() const override;
+
+    ElementTools *tools() const { return m_elementTools.get(); }
+    ElementMover *elementMover() const { return m_elementMover.get(); }
+    DragSelector *dragSelector() const { return m_dragSelector.get(); }
+    CanvasSnapEngine *snapEngine() const { return m_snapEngine.get(); }
+    AutoFocusser *autoFocusser() const { return m_autoFocusser.get(); }
+    KeyboardHandler *keyboardHandler() const { return m_keyboardHandler.get(); }
+    // Replace the stand-ins of the element tools, snapping, arrow keys and auto focus.
+    void setElementTools(std::unique_ptr<ElementTools> tools);
+    void setSnapEngine(std::unique_ptr<CanvasSnapEngine> engine);
+    void setKeyboardHandler(std::unique_ptr<KeyboardHandler> handler);
+    void setAutoFocusser(std::unique_ptr<AutoFocusser> focusser);
+
+    // ---- node-editor callbacks ----
+    void mindMapChanged() override;
+    void selectedElementChanged() override;
+    void updateElementTools(MindMapElement *element) override;
+    void cancelEditorModes() override { cancelEditorModes(true); }
+    void cancelEditorModes(bool all);
+    // In-place editing comes with the editing canvas: a new element's pending undo step is pushed at once.
+    void startEditingNewNode(MindMapNode *node, const QByteArray &undoState) override;
+    void startEditingText(MindMapText *text, const QByteArray &undoState, bool creatingText) override;
+    void createToolInvokedAt(const QPointF &point) override;
+    void createToolMoved(qint64 tool) override;
+    void hideTopicToolLongPressed(const QPointF &point) override;
+    void relinkRelationTo(bool movingSource, const QPointF &point) override;
+    void relinkRelationToolMoved(bool movingSource, const QPointF &point) override;
+    void enterGroupEditMode() override;
+    void updateElementToolsVisibility();
+
+    // ---- modes ----
+    void addCrossLink();
+    bool handleCrossLinkCreation(MindMapNode *target);
+    void cancelCrossLinkMode();
+    void cancelGroupEditMode();
+    bool isInGroupEditMode() const { return !m_nodeGroupSource.expired(); }
+    MindMapNode *crossLinkSource() const;
+    NodeGroup *nodeGroupSource() const;
+    void externalCancelFeedbackMode(bool sender);
+    FeedbackModeView *feedbackModeView() const { return m_feedbackModeView; }
+    // Hooks of the editing canvas; nothing is edited in place, no action bar here.
+    virtual bool isInplaceEditing() const { return false; }
+    virtual bool isActionBarVisible() const { return false; }
+
+    // ---- clicks ----
+    bool handleNodeDetailsClick(MindMapElement *element, const QPointF &mapPoint,
+                                Qt::KeyboardModifiers modifiers);
+    bool handleIconClick(MindMapNode *node);
+    virtual bool handleCheckboxClick(MindMapNode *, const QPointF &) { return false; }
+    bool handleDateClick(MindMapNode *node, bool onIcon);
+    bool handleContactLink(int linkType, const QString &linkId);
+    bool handleLinkClick(MindMapNode *node, bool openInNewWindow);
+    bool handleVoiceMemoClick(MindMapNode *node);
+    void openFullSizeImage();
+    NodeGroup *groupContainingSelectedNode() const;
+    void clearSelectionTimerTick();
+    bool ignoresMouseDown() const { return m_ignoreMouseDown; }
+    bool selectionClearPending() const { return m_clearSelectionTimer.isActive(); }
+    void cancelOperation();
+    void moveUp();
+    void moveDown();
+    void moveLeft();
+    void moveRight();
+
+    // ---- drags ----
+    enum class DragKind { None, Scroll, Move, Tool, Lasso };
+    DragKind activeDrag() const { return m_drag.kind; }
+    bool isScrolling() const { return m_scrolling; }
+    // The hold that picks up a branch ("editorChildMoveDelay", clamped to 0.2 .. 3.0 seconds).
+    static double childMoveDelay();
+
+    // ---- slides ----
+    bool presentingSlides() const { return m_presentingSlides; }
+    void setPresentingSlides(bool presenting);
+    MapSlide *presentedSlide() const { return m_presentedSlide; }
+    void setPresentedSlide(MapSlide *slide);
+    void slideDeleted(MapSlide *slide) override;
+    void allSlidesDeleted() override;
+    void nextSlide();
+    void previousSlide();
+
+    // ---- settings ----
+    bool topicHasHideTool() const { return m_topicHasHideTool; }
+    void setTopicHasHideTool(bool value);
+    bool topicHasResizeTool() const { return m_topicHasResizeTool; }
+    void setTopicHasResizeTool(bool value);
+    bool centerConnectedCentralThemes() const { return m_centerConnectedCentralThemes; }
+    void setCenterConnectedCentralThemes(bool value);
+    bool suppressDimmedElements() const { return m_suppressDimmedElements; }
+    void setSuppressDimmedElements(bool value);
+
+    // A line under the empty canvas's text (what the window offers to open a map).
+    void setEmptyHint(const QString &hint);
+
+    QSize sizeHint() const override { return {800, 600}; }
+
+signals:
+    // The map changed, another was loaded, or the selection changed.
+    void mapChanged();
+    // The user zoom changed (as MindMapViewUserScaleChangedNotification says).
+    void userScaleChanged();
+    // The presentation should step (the window performs it).
+    void nextSlideRequested();
+    void previousSlideRequested();
+    // A long press on a tool handle asks for one of these map commands (by name).
+    void toolMenuCommandChosen(const QString &command);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Tab belongs to the map (it adds a child topic), not to focus travel.
+    bool focusNextPrevChild(bool) override { return false; }
+    // Keys of the editing commands; the stand-in of the editing canvas adds and deletes topics.
+    virtual bool performEditingKey(QKeyEvent *event);
+
+private:
+    void mouseDown(QMouseEvent *event, int clickCount);
+    void magnify(double magnification);
+    void scheduleSelectionClear();
+    void applySettings();
+    void settingChanged(const QString &key);
+    void drawEmptyText(QPainter &painter, const QRectF &rect);
+    void drawRecyclerImage(QPainter &painter);
+    void drawLockImage(QPainter &painter);
+    void showFeedbackModeView(FeedbackMode mode);
+    void hideFeedbackModeView();
+    void runScrollAnimation(const QPointF &delta);
+
+    void startScrolling(QMouseEvent *event);
+    void moveSelectedElement(MindMapElement *element, QMouseEvent *event);
+    void handleElementTools(QMouseEvent *event, NodeToolIndex tool);
+    void startLassoSelection(QMouseEvent *event);
+    void dragMoved(QMouseEvent *event, bool release);
+    void dragTick();
+    void endDrag(bool cancelled, bool longPress = false);
+    void toolLongPressed(NodeToolIndex tool, const QPointF &mapPoint);
+    void popUpToolMenu(const QString &titleKey, const QList<QPair<QString, QString>> &items,
+                       const QPointF &mapPoint);
+
+    // viewport
+    double m_globalScaleFactor = 1.0;
+    double m_monitorScaleFactor = 1.0;
+    double m_deviceScaleFactor = 1.0;
+    double m_userScaleFactor = 1.0;
+    double m_scaleFactor = 1.0;
+    QPointF m_position;
+    bool m_animating = false;
+    bool m_stopAnimation = false;
+
+    // state
+    bool m_ignoreMouseDown = false;
+    bool m_isRecyclerMap = false;
+    bool m_cancelling = false;
+    bool m_scrolling = false;
+    bool m_readOnly = false;
+    bool m_isForcedLocked = false;
+    bool m_presentingSlides = false;
+    bool m_topicHasHideTool = false;
+    bool m_topicHasResizeTool = false;
+    bool m_suppressDimmedElements = true;
+    bool m_centerConnectedCentralThemes = true;
+    QString m_emptyHint;
+    // Measured once per change of the map: a large map is not walked on every
+    // scroll step and frame. A frame after an unchanged one paints read-only.
+    mutable QRectF m_visualArea;
+    mutable bool m_visualAreaValid = false;
+    bool m_readOnlyPassesPrepared = false;
+    void mapContentChanged();
+    QImage m_recyclerImage;
+    QImage m_lockImage;
+
+    MindMap *m_mindMap = nullptr; // not owned: the editor document's map
+    MindMapModelessEditor *m_modelessEditor = nullptr;
+    HierarchyListener *m_hierarchyListener = nullptr;
+    MindMapChangedListener *m_mindMapChangedListener = nullptr;
+    MapSlide *m_presentedSlide = nullptr; // cleared when its list deletes it
+
+    std::weak_ptr<MindMapElement> m_crossLinkSource;
+    std::weak_ptr<MindMapElement> m_nodeGroupSource;
+    QPointer<FeedbackModeView> m_feedbackModeView;
+
+    std::unique_ptr<ElementTools> m_elementTools;
+    std::unique_ptr<ElementMover> m_elementMover;
+    std::unique_ptr<DragSelector> m_dragSelector;
+    std::unique_ptr<KeyboardHandler> m_keyboardHandler;
+    std::unique_ptr<AutoFocusser> m_autoFocusser;
+    std::unique_ptr<CanvasSnapEngine> m_snapEngine;
+
+    QTimer m_clearSelectionTimer;
+    QTimer m_ignoreResetTimer;
+
+    // the drag under way
+    struct DragState {
+        DragKind kind = DragKind::None;
+        Qt::MouseButton button = Qt::LeftButton;
+        QPointF last;       // view point of the last event taken
+        QPointF mapLast;    // its map point (moves)
+        QPointF autoScroll; // the auto-scroll step of the last event
+        bool canSelectBranch = false;
+        bool longPressable = false;
+        bool pressOnly = false;
+        NodeToolIndex tool = noToolIndex;
+        qint64 deadline = 0; // milliseconds on the clock
+    } m_drag;
+    QTimer m_dragTimer;
+    QElapsedTimer m_dragClock;
+};
+
+} // namespace quorvix
