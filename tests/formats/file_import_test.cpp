@@ -114,7 +114,8 @@ TEST_F(ImportConflicts, GuidsAreKeptOnlyWhenNewAndInTheGuidAlphabet) {
         data.replace("PLACEHOLDER", hostile.toUtf8());
         QvrxDataExtractor scan;
         ASSERT_TRUE(scan.readFromData(data));
-        ASSERT_EQ(scan.loadedGuid(), hostile);
+        // The extractor never answers a GUID outside the alphabet.
+        EXPECT_TRUE(scan.loadedGuid().isEmpty());
         const QString item =
             MindMapImporter::importMindMapFromData(data, QStringLiteral("b.qvrx"), QString(), &store);
         EXPECT_TRUE(item.startsWith(QStringLiteral("new-"))) << item.toStdString();
