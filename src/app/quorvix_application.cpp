@@ -12,6 +12,7 @@
 #include "app/single_instance.h"
 #include "app/unix_signal_watcher.h"
 #include "core/initialize_core.h"
+#include "formats/ui/calendar_export_dialogs.h"
 #include "platform/process_limits.h"
 #include "platform/string_table.h"
 #include "styles/style_manager.h"
@@ -73,6 +74,7 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     }
 
     initializeCore();
+    CalendarExportDialogs::install();
     auto *controller = new QvrDocumentController(std::move(services));
     controller->init();
     controller->applicationWillFinishLaunching();

@@ -89,7 +89,9 @@ namespace quorvix {
     X(ContactStoreErrorNotFound, 4320, false)       /* no contact has that identifier */               \
     X(ContactStoreErrorTooManyCards, 4321, false)   /* more card files than are read */                \
     X(IcsExportErrorNoDates, 4330, false)           /* no topic to export has a date */                \
-    X(IcsExportErrorWriteFailed, 4331, false)       /* the iCalendar file could not be written */
+    X(IcsExportErrorWriteFailed, 4331, false)       /* the iCalendar file could not be written */      \
+    X(ShareErrorFailed, 4340, false)                /* the files of a share were not handed over */    \
+    X(PdfLinkErrorNotPdf, 4341, false)              /* a linked file that is not a PDF document */
 
 enum QuorvixErrorCode : int {
 #define QUORVIX_ERROR_CODE_ENUM(name, code, perOperation) name = code,

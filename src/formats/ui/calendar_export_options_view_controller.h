@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QRadioButton;
+
+namespace quorvix {
+
+class CalendarExportOptions;
+
+// The options of the exports of dated topics: the range, all-day events or an
+// hour at which they start, and how many days before an event its alert
+// fires. The time and alert choices are read from the user defaults when the
+// view is made and written by commitSelectedSettings().
+class CalendarExportOptionsViewController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *EventTimeKey = "Calendar.IcsExport.EventTime";
+    static constexpr const char *ReminderDaysKey = "Calendar.IcsExport.ReminderDays";
+
+    explicit CalendarExportOptionsViewController(bool allowSelectionRange, QWidget *parent = nullptr);
+
+    bool selectionOnly() const;
+    bool allDayEvent() const;
+    int eventTime() const;
+    int reminderDays() const;
+    void commitSelectedSettings();
+    // Copies the choices into the options of an export.
+    void applyTo(CalendarExportOptions &options) const;
+
+    // The tag of the selected item of a popup; -1 without a selection.
+    static int selectedTag(const QComboBox *popup);
+
+    QRadioButton *rangeMindMapRadio() const { return m_rangeMindMapRadio; }
+    QRadioButton *rangeSelectionRadio() const { return m_rangeSelectionRadio; }
+    QComboBox *timePopup() const { return m_timePopup; }
+    QComboBox *remindersPopup() const { return m_remindersPopup; }
+
+private:
+    bool m_allowSelectionRange;
+    QLabel *m_rangeLabel;
+    QRadioButton *m_rangeMindMapRadio;
+    QRadioButton *m_rangeSelectionRadio;
+    QLabel *m_timeLabel;
+    QComboBox *m_timePopup;
+    QLabel *m_remindersLabel;
+    QComboBox *m_remindersPopup;
+};
+
+} // namespace quorvix

@@ -1,0 +1,125 @@
+#include "formats/ui/export_format_view_controller.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "formats/document/export_formats.h"
+#include "formats/ui/image_export_options.h"
+#include "formats/ui/image_export_quality.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+
+namespace quorvix {
+
+ExportFormatViewController::ExportFormatViewController(const QSizeF &imageSize, const QSizeF &selectionSize,
+                                                       QWidget *parent)
+    : QWidget(parent), m_imageOptions(new ImageExportOptions(imageSize, selectionSize, this)),
+      m_formatGroup(new QButtonGroup(this)) {
+    static const struct {
+        int format;
+        const char *key;
+    } formats[] = {
+        {ExportFormatPdf, "share_dialog_pdf"},     {ExportFormatPng, "share_dialog_png"},
+        {ExportFormatEps, "share_dialog_eps"},     {ExportFormatHtml, "share_dialog_html"},
+        {ExportFormatTxt, "share_dialog_txt"},     {ExportFormatOpml, "share_dialog_opml"},
+        {ExportFormatMm, "share_dialog_freemind"},
+    };
+    auto *form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    auto *radios = new QWidget;
+    auto *radiosLayout = new QVBoxLayout(radios);
+    radiosLayout->setContentsMargins(0, 0, 0, 0);
+    radiosLayout->setSpacing(4);
+    for (const auto &f : formats) {
+        auto *radio = new QRadioButton(localizedString(QString::fromLatin1(f.key)));
+        defineFormatRadio(radio, f.format);
+        radiosLayout->addWidget(radio);
+    }
+    form->addRow(localizedString(QStringLiteral("share_dialog_export_format")), radios);
+    m_imageOptions->addRangeRow(form);
+    m_imageOptions->addImageRows(form);
+
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (QRadioButton *radio = formatRadio(int(defaults.integerForKey(QLatin1String(ExportFormatKey)))))
+        radio->setChecked(true);
+    const qint64 quality = defaults.integerForKey(QLatin1String(ExportQualityKey));
+    if (quality > 0)
+        selectImageQuality(m_imageOptions->qualityPopup(), int(quality));
+    m_imageOptions->transparentCheck()->setChecked(defaults.boolForKey(QLatin1String(TransparentKey)));
+    m_imageOptions->rangeMindMapRadio()->setChecked(true);
+
+    connect(m_formatGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
+        if (on)
+            imageFormatChanged();
+    });
+    connect(m_imageOptions, &ImageExportOptions::changed, this,
+            &ExportFormatViewController::imageFormatChanged);
+    imageFormatChanged();
+}
+
+void ExportFormatViewController::defineFormatRadio(QRadioButton *radio, int format) {
+    m_formatRadios.append(radio);
+    m_formatGroup->addButton(radio, format);
+}
+
+QRadioButton *ExportFormatViewController::formatRadio(int format) const {
+    for (QRadioButton *radio : m_formatRadios)
+        if (m_formatGroup->id(radio) == format)
+            return radio;
+    return nullptr;
+}
+
+int ExportFormatViewController::selectedExportFormat() const {
+    for (QRadioButton *radio : m_formatRadios)
+        if (radio->isChecked())
+            return m_formatGroup->id(radio);
+    return ExportFormatPdf;
+}
+
+int ExportFormatViewController::selectedImageQuality() const {
+    return m_imageOptions->selectedImageQuality();
+}
+
+double ExportFormatViewController::imageScaleFactor() const {
+    return m_imageOptions->imageScaleFactor();
+}
+
+bool ExportFormatViewController::selectionOnly() const {
+    return m_imageOptions->selectionOnly();
+}
+
+bool ExportFormatViewController::transparentBackground() const {
+    return m_imageOptions->transparentBackground();
+}
+
+bool ExportFormatViewController::allowSelectionRange() const {
+    return m_imageOptions->allowSelectionRange();
+}
+
+void ExportFormatViewController::setOkButton(QAbstractButton *button) {
+    m_okButton = button;
+    if (button)
+        imageFormatChanged();
+}
+
+void ExportFormatViewController::imageFormatChanged() {
+    const int format = selectedExportFormat();
+    const bool bitmap = isBitmapImageExportFormat(format);
+    const bool valid = m_imageOptions->refresh(formatSupportsSelectionRange(format), bitmap);
+    if (m_okButton)
+        m_okButton->setEnabled(!bitmap || valid);
+}
+
+void ExportFormatViewController::commitSelectedFormat() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(QLatin1String(ExportFormatKey), selectedExportFormat());
+    defaults.setInteger(QLatin1String(ExportQualityKey), selectedImageQuality());
+    defaults.setBool(QLatin1String(TransparentKey), transparentBackground());
+}
+
+} // namespace quorvix

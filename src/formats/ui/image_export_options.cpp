@@ -1,0 +1,123 @@
+#include "formats/ui/image_export_options.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "formats/ui/image_export_quality.h"
+#include "model/image_utilities.h"
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+QColor tooLargeLabelColor() {
+    return QColor(215, 0, 21);
+}
+
+ImageExportOptions::ImageExportOptions(const QSizeF &imageSize, const QSizeF &selectionSize, QObject *parent)
+    : QObject(parent), m_imageSize(imageSize), m_selectionSize(selectionSize),
+      m_allowSelectionRange(selectionSize != QSizeF(0, 0)) {
+    m_rangeLabel = new QLabel(localizedString(QStringLiteral("share_dialog_export_range")));
+    m_rangeBox = new QWidget;
+    m_rangeMindMapRadio =
+        new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_mindmap")));
+    m_rangeSelectionRadio =
+        new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_selection")));
+    auto *rangeLayout = new QHBoxLayout(m_rangeBox);
+    rangeLayout->setContentsMargins(0, 0, 0, 0);
+    rangeLayout->addWidget(m_rangeMindMapRadio);
+    rangeLayout->addWidget(m_rangeSelectionRadio);
+    rangeLayout->addStretch();
+    m_rangeGroup = new QButtonGroup(this);
+    m_rangeGroup->addButton(m_rangeMindMapRadio);
+    m_rangeGroup->addButton(m_rangeSelectionRadio);
+    m_rangeMindMapRadio->setChecked(true);
+
+    m_qualityLabel = new QLabel(localizedString(QStringLiteral("share_dialog_png_density")));
+    m_qualityPopup = new QComboBox;
+    fillImageQualityPopup(m_qualityPopup);
+    m_transparentCheck = new QCheckBox(localizedString(QStringLiteral("transparent_background_title")));
+    m_sizeLabel = new QLabel;
+    m_sizeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    connect(m_rangeGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
+        if (on)
+            emit changed();
+    });
+    connect(m_qualityPopup, &QComboBox::currentIndexChanged, this, &ImageExportOptions::changed);
+}
+
+void ImageExportOptions::addRangeRow(QFormLayout *form) {
+    form->addRow(m_rangeLabel, m_rangeBox);
+}
+
+void ImageExportOptions::addImageRows(QFormLayout *form) {
+    m_imageForm = form;
+    form->addRow(m_qualityLabel, m_qualityPopup);
+    form->addRow(QString(), m_transparentCheck);
+    form->addRow(QString(), m_sizeLabel);
+}
+
+int ImageExportOptions::selectedImageQuality() const {
+    return quorvix::selectedImageQuality(m_qualityPopup);
+}
+
+double ImageExportOptions::imageScaleFactor() const {
+    return imageExportScaleFactor(selectedImageQuality());
+}
+
+bool ImageExportOptions::selectionOnly() const {
+    return m_rangeSelectionRadio->isChecked();
+}
+
+bool ImageExportOptions::transparentBackground() const {
+    return m_transparentCheck->isChecked();
+}
+
+QSizeF ImageExportOptions::pixelSize() const {
+    const QSizeF points = selectionOnly() ? m_selectionSize : m_imageSize;
+    const double scale = imageScaleFactor();
+    return QSizeF(points.width() * scale, points.height() * scale);
+}
+
+bool ImageExportOptions::refresh(bool formatOffersSelection, bool bitmap) {
+    const bool selectable = m_allowSelectionRange && formatOffersSelection;
+    m_rangeSelectionRadio->setEnabled(selectable);
+    if (!selectable && !m_rangeMindMapRadio->isChecked()) {
+        const QSignalBlocker blocker(m_rangeGroup);
+        m_rangeMindMapRadio->setChecked(true);
+    }
+
+    const QSizeF pixels = pixelSize();
+    const bool valid = isValidPngImageSize(pixels.width(), pixels.height());
+    QString text =
+        localizedString(QStringLiteral("image_size_width_x_height_fmt"))
+            .arg(QString::number(pixels.width(), 'g', 12), QString::number(pixels.height(), 'g', 12));
+    QPalette palette = m_sizeLabel->palette();
+    if (valid) {
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    } else {
+        text = QStringLiteral("%1\n%2").arg(text,
+                                            localizedString(QStringLiteral("share_dialog_image_too_large")));
+        palette.setColor(QPalette::WindowText, tooLargeLabelColor());
+    }
+    m_sizeLabel->setText(text);
+    m_sizeLabel->setPalette(palette);
+
+    if (m_imageForm) {
+        m_imageForm->setRowVisible(m_qualityPopup, bitmap);
+        m_imageForm->setRowVisible(m_transparentCheck, bitmap);
+        m_imageForm->setRowVisible(m_sizeLabel, bitmap);
+    } else {
+        for (QWidget *w : {static_cast<QWidget *>(m_qualityLabel), static_cast<QWidget *>(m_qualityPopup),
+                           static_cast<QWidget *>(m_transparentCheck), static_cast<QWidget *>(m_sizeLabel)})
+            w->setVisible(bitmap);
+    }
+    return valid;
+}
+
+} // namespace quorvix

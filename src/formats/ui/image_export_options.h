@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QSizeF>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QRadioButton;
+class QWidget;
+
+namespace quorvix {
+
+// The range and bitmap controls the export, file type and share views have in
+// common: whole map or selection, the density popup, the transparency box and
+// the label with the pixel size. The owning view places the rows in its form
+// and says, on every refresh, whether its format offers a selection range and
+// whether it makes a bitmap.
+class ImageExportOptions : public QObject {
+    Q_OBJECT
+public:
+    // Sizes in points of the whole map's and of the selection's export (zero
+    // without a selection: then no selection range is offered).
+    ImageExportOptions(const QSizeF &imageSize, const QSizeF &selectionSize, QObject *parent = nullptr);
+
+    // Adds the range row, then the density, transparency and size rows.
+    void addRangeRow(QFormLayout *form);
+    void addImageRows(QFormLayout *form);
+
+    bool allowSelectionRange() const { return m_allowSelectionRange; }
+    QSizeF imageSize() const { return m_imageSize; }
+    QSizeF selectionSize() const { return m_selectionSize; }
+
+    int selectedImageQuality() const;
+    double imageScaleFactor() const;
+    bool selectionOnly() const;
+    bool transparentBackground() const;
+
+    // Enables the selection radio when a selection exists and the format
+    // offers it (else the whole map is chosen), fills the size label, shows the
+    // bitmap rows for a bitmap only, and answers whether the picture can be made.
+    bool refresh(bool formatOffersSelection, bool bitmap);
+    // The pixel size of the chosen range at the chosen density.
+    QSizeF pixelSize() const;
+
+    QLabel *rangeLabel() const { return m_rangeLabel; }
+    QRadioButton *rangeMindMapRadio() const { return m_rangeMindMapRadio; }
+    QRadioButton *rangeSelectionRadio() const { return m_rangeSelectionRadio; }
+    QLabel *qualityLabel() const { return m_qualityLabel; }
+    QComboBox *qualityPopup() const { return m_qualityPopup; }
+    QCheckBox *transparentCheck() const { return m_transparentCheck; }
+    QLabel *sizeLabel() const { return m_sizeLabel; }
+
+signals:
+    // A range radio or the density changed.
+    void changed();
+
+private:
+    QSizeF m_imageSize;
+    QSizeF m_selectionSize;
+    bool m_allowSelectionRange;
+    QFormLayout *m_imageForm = nullptr;
+    QLabel *m_rangeLabel;
+    QWidget *m_rangeBox;
+    QRadioButton *m_rangeMindMapRadio;
+    QRadioButton *m_rangeSelectionRadio;
+    QButtonGroup *m_rangeGroup;
+    QLabel *m_qualityLabel;
+    QComboBox *m_qualityPopup;
+    QCheckBox *m_transparentCheck;
+    QLabel *m_sizeLabel;
+};
+
+// The size label's colour when the picture is too large to be made.
+QColor tooLargeLabelColor();
+
+} // namespace quorvix

@@ -1,0 +1,162 @@
+#include "formats/ui/mail_options_view_controller.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "formats/document/export_formats.h"
+#include "formats/ui/image_export_options.h"
+#include "formats/ui/image_export_quality.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+
+namespace quorvix {
+
+MailOptionsViewController::MailOptionsViewController(const QSizeF &imageSize, const QSizeF &selectionSize,
+                                                     QWidget *parent, const QList<SharingService> &services)
+    : QWidget(parent), m_imageOptions(new ImageExportOptions(imageSize, selectionSize, this)),
+      m_viewerCheckbox(new QCheckBox(localizedString(QStringLiteral("option_include_link_to_viewer")))),
+      m_serviceLabel(new QLabel(localizedString(QStringLiteral("editor_menu_share_condensed")))),
+      m_serviceSelector(new QComboBox) {
+    static const struct {
+        int format;
+        const char *key;
+    } formats[] = {
+        {ExportFormatPdf, "share_dialog_pdf"},     {ExportFormatPng, "share_dialog_png"},
+        {ExportFormatEps, "share_dialog_eps"},     {ExportFormatHtml, "share_dialog_html"},
+        {ExportFormatTxt, "share_dialog_txt"},     {ExportFormatOpml, "share_dialog_opml"},
+        {ExportFormatMm, "share_dialog_freemind"}, {ExportFormatQvrx, "share_dialog_qvrx"},
+    };
+    // Two columns of boxes, pictures and outlines, the native map last with the viewer box below it.
+    auto *boxes = new QWidget;
+    auto *grid = new QGridLayout(boxes);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(4);
+    int row = 0;
+    for (const auto &f : formats) {
+        auto *box = new QCheckBox(localizedString(QString::fromLatin1(f.key)));
+        m_formatChecks.append({f.format, box});
+        grid->addWidget(box, row % 4, row / 4);
+        ++row;
+        connect(box, &QCheckBox::toggled, this, &MailOptionsViewController::imageFormatChanged);
+    }
+    auto *viewerRow = new QWidget;
+    auto *viewerLayout = new QVBoxLayout(viewerRow);
+    viewerLayout->setContentsMargins(20, 0, 0, 0);
+    viewerLayout->addWidget(m_viewerCheckbox);
+    grid->addWidget(viewerRow, 4, 1);
+
+    for (const SharingService &service : services)
+        m_serviceSelector->addItem(service.icon, service.title, service.identifier);
+    // E-mail when it is there (the last match), else the first service.
+    int selected = m_serviceSelector->count() > 0 ? 0 : -1;
+    for (int i = 0; i < services.size(); ++i)
+        if (ShareService::sharingServiceIdentifier(services.at(i))
+                .compare(QLatin1String(ShareService::EmailService), Qt::CaseInsensitive) == 0)
+            selected = i;
+    m_serviceSelector->setCurrentIndex(selected);
+
+    auto *form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    form->addRow(localizedString(QStringLiteral("share_dialog_export_format")), boxes);
+    m_imageOptions->addRangeRow(form);
+    m_imageOptions->addImageRows(form);
+    form->addRow(m_serviceLabel, m_serviceSelector);
+
+    connect(m_imageOptions, &ImageExportOptions::changed, this,
+            &MailOptionsViewController::imageFormatChanged);
+    setExportFormats(quint32(1) << ExportFormatPdf);
+    imageFormatChanged();
+}
+
+QCheckBox *MailOptionsViewController::formatCheckBox(int format) const {
+    for (const auto &entry : m_formatChecks)
+        if (entry.first == format)
+            return entry.second;
+    return nullptr;
+}
+
+quint32 MailOptionsViewController::exportFormats() const {
+    ExportFormatSet set = 0;
+    for (const auto &entry : m_formatChecks)
+        if (entry.second->isChecked())
+            set = includeExportFormat(set, entry.first);
+    return set;
+}
+
+void MailOptionsViewController::setExportFormats(quint32 formats) {
+    for (const auto &entry : m_formatChecks) {
+        const QSignalBlocker blocker(entry.second);
+        entry.second->setChecked(isExportFormatIncluded(formats, entry.first));
+    }
+    imageFormatChanged();
+}
+
+void MailOptionsViewController::restoreState() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 formats = defaults.integerForKey(QLatin1String(FormatsKey));
+    setExportFormats(formats != 0 ? quint32(formats) : quint32(1) << ExportFormatPdf);
+    if (defaults.hasStoredValue(QLatin1String(ViewerLinkKey)))
+        m_viewerCheckbox->setChecked(defaults.boolForKey(QLatin1String(ViewerLinkKey)));
+    const qint64 quality = defaults.integerForKey(QLatin1String(QualityKey));
+    if (quality > 0)
+        selectImageQuality(m_imageOptions->qualityPopup(), int(quality));
+    m_imageOptions->transparentCheck()->setChecked(defaults.boolForKey(QLatin1String(TransparentKey)));
+    imageFormatChanged();
+}
+
+void MailOptionsViewController::commitState() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(QLatin1String(FormatsKey), exportFormats());
+    defaults.setBool(QLatin1String(ViewerLinkKey), m_viewerCheckbox->isChecked());
+    defaults.setInteger(QLatin1String(QualityKey), selectedImageQuality());
+    defaults.setBool(QLatin1String(TransparentKey), transparentBackground());
+}
+
+bool MailOptionsViewController::includeLinkToViewer() const {
+    return m_viewerCheckbox->isChecked();
+}
+
+int MailOptionsViewController::selectedImageQuality() const {
+    return m_imageOptions->selectedImageQuality();
+}
+
+double MailOptionsViewController::imageScaleFactor() const {
+    return m_imageOptions->imageScaleFactor();
+}
+
+bool MailOptionsViewController::selectionOnly() const {
+    return m_imageOptions->selectionOnly();
+}
+
+bool MailOptionsViewController::transparentBackground() const {
+    return m_imageOptions->transparentBackground();
+}
+
+QString MailOptionsViewController::selectedService() const {
+    const QString id = m_serviceSelector->currentData().toString();
+    return id.isEmpty() ? QString::fromLatin1(ShareService::EmailService) : id;
+}
+
+void MailOptionsViewController::setOkButton(QAbstractButton *button) {
+    m_okButton = button;
+    imageFormatChanged();
+}
+
+void MailOptionsViewController::imageFormatChanged() {
+    const quint32 formats = exportFormats();
+    bool offersSelection = false;
+    for (int format = ExportFormatPdf; format <= ExportFormatTxt; ++format)
+        offersSelection |= isExportFormatIncluded(formats, format) && formatSupportsSelectionRange(format);
+    const bool png = isExportFormatIncluded(formats, ExportFormatPng);
+    const bool valid = m_imageOptions->refresh(offersSelection, png);
+    if (m_okButton)
+        m_okButton->setEnabled(formats != 0 && (!png || valid));
+    m_viewerCheckbox->setEnabled(isExportFormatIncluded(formats, ExportFormatQvrx));
+}
+
+} // namespace quorvix

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QSizeF>
+#include <QWidget>
+
+#include "base/print_matrix.h"
+
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QSlider;
+
+namespace quorvix {
+
+class PrintMatrixPreviewView;
+
+// The options of printing a map: one page or tiled, the range, the paper, the
+// page border of tiled prints and the tile scale, with the page count and a
+// drawing of the page grid. The choices are read from the user defaults when
+// the view is made and written by commitSettings().
+class PrintOptionsViewController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *PrintModeKey = "PrintOptions.PrintMode";
+    static constexpr const char *PageFormatKey = "PrintOptions.PageFormat";
+    static constexpr const char *PageBorderKey = "PrintOptions.PageBorder";
+    static constexpr const char *TileScaleKey = "PrintOptions.TileScale";
+
+    // Sizes in points of the map's and of the selection's visual area.
+    PrintOptionsViewController(const QSizeF &mapSize, const QSizeF &selectionSize, QWidget *parent = nullptr);
+
+    int printMode() const;
+    void setPrintMode(int mode);
+    bool selectionOnly() const;
+    double tileScale() const;
+    void setTileScale(double scale);
+    int pageFormat() const;
+    void setPageFormat(int format);
+    // The page border of tiled prints.
+    quint64 printOptions() const;
+    void commitSettings();
+
+    // The slider value of a tile scale, and back.
+    static int sliderValueForTileScale(double scale);
+    static double tileScaleForSliderValue(int value);
+
+    // Refreshes the scale text, the slider, the page count and the grid (the action of every control).
+    void tileScaleChanged();
+    // The grid the current choices print on.
+    const PrintMatrix &printMatrix() const { return m_printMatrix; }
+
+    QRadioButton *modeRadio(int mode) const;
+    QRadioButton *rangeMindMapRadio() const { return m_rangeMindMapRadio; }
+    QRadioButton *rangeSelectionRadio() const { return m_rangeSelectionRadio; }
+    QSlider *scaleSlider() const { return m_scaleSlider; }
+    QLabel *scaleLabel() const { return m_scaleLabel; }
+    QLabel *pagesLabel() const { return m_pagesLabel; }
+    QComboBox *pageFormatPopup() const { return m_pageFormatPopup; }
+    QComboBox *pageBorderPopup() const { return m_pageBorderPopup; }
+    PrintMatrixPreviewView *preview() const { return m_preview; }
+
+private:
+    QSizeF m_mapSize;
+    QSizeF m_selectionSize;
+    bool m_allowSelectionRange;
+    QRadioButton *m_modeRadios[4];
+    QRadioButton *m_rangeMindMapRadio;
+    QRadioButton *m_rangeSelectionRadio;
+    QSlider *m_scaleSlider;
+    QLabel *m_scaleLabel;
+    QLabel *m_pagesLabel;
+    PrintMatrixPreviewView *m_preview;
+    QComboBox *m_pageFormatPopup;
+    QComboBox *m_pageBorderPopup;
+    PrintMatrix m_printMatrix;
+};
+
+} // namespace quorvix
