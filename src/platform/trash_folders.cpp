@@ -42,12 +42,29 @@ bool TrashFolders::isInTrash(const QString &path) {
     return false;
 }
 
-bool TrashFolders::moveToTrash(const QString &path, int code, const char *descriptionKey,
-                               QuorvixError *error) {
+bool TrashFolders::moveToTrash(const QString &path, int code, const char *descriptionKey, QuorvixError *error,
+                               QString *pathInTrash) {
+    // Without the user's data folder the system's trash lookup can end in a
+    // folder relative to the working directory: the home trash is made first.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty())
+        QDir().mkpath(QDir(data).filePath(QStringLiteral("Trash")));
     QFile file(path);
-    if (!path.isEmpty() && file.moveToTrash())
-        return true;
-    setLocalizedError(error, code, descriptionKey, QFileInfo(path).fileName(), file.errorString());
+    QString reason;
+    if (!path.isEmpty() && file.moveToTrash()) {
+        const QString moved = file.fileName();
+        if (QDir::isAbsolutePath(moved) && isInTrash(moved)) {
+            if (pathInTrash)
+                *pathInTrash = moved;
+            return true;
+        }
+        // Somewhere that is no trash: the file goes back where it was.
+        QFile::rename(moved, path);
+        reason = QStringLiteral("no trash folder for %1").arg(path);
+    } else {
+        reason = file.errorString();
+    }
+    setLocalizedError(error, code, descriptionKey, QFileInfo(path).fileName(), reason);
     return false;
 }
 

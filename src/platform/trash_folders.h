@@ -16,8 +16,10 @@ public:
     static bool isInTrash(const QString &path);
     // Moves the file to the trash; false (with the system's reason in the
     // error's failure reason) when it cannot. `code` and `descriptionKey` make
-    // the error's code and description (with the file name).
-    static bool moveToTrash(const QString &path, int code, const char *descriptionKey, QuorvixError *error);
+    // the error's code and description (with the file name). `pathInTrash`
+    // receives where the file went.
+    static bool moveToTrash(const QString &path, int code, const char *descriptionKey, QuorvixError *error,
+                            QString *pathInTrash = nullptr);
 };
 
 } // namespace quorvix

@@ -7,6 +7,7 @@
 
 #include "files_fixture.h"
 #include "platform/notification_center.h"
+#include "platform/trash_folders.h"
 #include "store/document_url_cache.h"
 #include "support/outside_tools.h"
 
@@ -146,7 +147,7 @@ TEST_F(RecentListTest, OutsideChangesTrashAndDeletion) {
     const Timestamp nearBase = stored(QStringLiteral("near.qvrx"));
     list->cacheItemById(docPath(QStringLiteral("near.qvrx")))
         ->setTimestamp(Timestamp::fromSecondsSinceReferenceDate(nearBase.secondsSinceReferenceDate() - 0.4));
-    ASSERT_TRUE(QFile(docPath(QStringLiteral("trashed.qvrx"))).moveToTrash());
+    ASSERT_TRUE(TrashFolders::moveToTrash(docPath(QStringLiteral("trashed.qvrx")), 0, "", nullptr));
     QFile::remove(docPath(QStringLiteral("deleted.qvrx")));
     notifications = 0;
 

@@ -56,7 +56,6 @@ protected:
         ASSERT_TRUE(sandbox.isValid());
         root = sandbox.filePath(QStringLiteral("Quorvix"));
         QDir().mkpath(root);
-        qputenv("XDG_DATA_HOME", sandbox.filePath(QStringLiteral("xdg")).toUtf8());
         paths = std::make_unique<AppPaths>(root);
         ExternalProvider::setProviderCacheRootDirectory(storagesRoot());
         docs = sandbox.filePath(QStringLiteral("Documents"));
