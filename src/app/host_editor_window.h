@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+class QMenu;
+
 #include <memory>
 
 #include "app/editor_window_host.h"
@@ -55,6 +57,10 @@ public:
 
     // ---- commands ----
     void openDocument();
+    // Opens a map file anywhere on disk through the Files provider.
+    void openFile(const QString &path);
+    // The recent map files of the Files provider, filled each time the menu opens.
+    void fillRecentMenu();
     void updateActions();
 
     MapCanvasSlot *canvas() const { return m_canvas; }
@@ -85,6 +91,7 @@ private:
     HistoryMenu *m_historyMenu = nullptr;
     QAction *m_newAction = nullptr;
     QAction *m_openAction = nullptr;
+    QMenu *m_recentMenu = nullptr;
     QAction *m_saveAction = nullptr;
     QAction *m_backAction = nullptr;
     QAction *m_closeAction = nullptr;
