@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "formats/container/qvrx_data_cache.h"
+#include "store/storage_working_folder.h"
 #include "store/document_services.h"
 #include "store/document_url_cache.h"
 #include "store/document_url_cache_item.h"
@@ -17,7 +17,7 @@ namespace quorvix {
 
 DocumentsStorage::DocumentsStorage(MindMapProvider *provider, const QString &mindMapId,
                                    const QString &cacheDirectory)
-    : MindMapStorage(provider, mindMapId), m_cache(std::make_unique<QvrxDataCache>(cacheDirectory)),
+    : MindMapStorage(provider, mindMapId), m_cache(std::make_unique<StorageWorkingFolder>(cacheDirectory)),
       m_cacheDirectory(cacheDirectory) {}
 
 DocumentsStorage::~DocumentsStorage() = default;
@@ -47,7 +47,7 @@ QString DocumentsStorage::title() const {
 }
 
 QString DocumentsStorage::cacheMindMapFileName() const {
-    return m_cache->cacheMindMapFileName();
+    return m_cache->mindMapFileName();
 }
 
 QUrl DocumentsStorage::mindMapFileUrl() const {
@@ -55,11 +55,11 @@ QUrl DocumentsStorage::mindMapFileUrl() const {
 }
 
 QString DocumentsStorage::cacheSlidesFileName() const {
-    return m_cache->cacheSlidesFileName();
+    return m_cache->slidesFileName();
 }
 
 QUrl DocumentsStorage::getSlidesFileUrl() const {
-    return m_cache->getSlidesFileUrl();
+    return m_cache->slidesFileUrl();
 }
 
 void DocumentsStorage::detectExternalChanges() {
@@ -97,9 +97,7 @@ void DocumentsStorage::close() {
 }
 
 bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {
-    if (!m_cache->commitMindMap(mindMap, slides, error))
-        return false;
-    const QByteArray container = m_cache->getQvrxData(error);
+    const QByteArray container = m_cache->commitMindMap(mindMap, slides, error);
     if (container.isEmpty())
         return false;
     const QUrl url = securityScopedURL();

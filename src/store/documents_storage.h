@@ -11,7 +11,7 @@
 namespace quorvix {
 
 class DocumentServices;
-class QvrxDataCache;
+class StorageWorkingFolder;
 
 // One map file anywhere on disk, named by its absolute path. Opening unpacks
 // the file into a working folder below the providers' storages root;
@@ -57,7 +57,7 @@ public:
 private:
     DocumentServices *services() const;
 
-    std::unique_ptr<QvrxDataCache> m_cache;
+    std::unique_ptr<StorageWorkingFolder> m_cache;
     bool m_isSaving = false;
     QString m_cacheDirectory;
     mutable QUrl m_securityScopedURL;

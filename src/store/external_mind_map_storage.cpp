@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "formats/container/qvrx_data_cache.h"
+#include "store/storage_working_folder.h"
 #include "store/external_provider.h"
 
 namespace quorvix {
@@ -13,7 +13,7 @@ namespace quorvix {
 ExternalMindMapStorage::ExternalMindMapStorage(MindMapProvider *provider, const QString &fileId,
                                                const QString &fileName, const QString &cacheDirectory)
     : MindMapStorage(provider, fileId), m_cacheDirectory(cacheDirectory), m_fileName(fileName),
-      m_cache(std::make_unique<QvrxDataCache>(cacheDirectory)) {}
+      m_cache(std::make_unique<StorageWorkingFolder>(cacheDirectory)) {}
 
 ExternalMindMapStorage::~ExternalMindMapStorage() = default;
 
@@ -26,7 +26,7 @@ QString ExternalMindMapStorage::title() const {
 }
 
 QString ExternalMindMapStorage::cacheMindMapFileName() const {
-    return m_cache->cacheMindMapFileName();
+    return m_cache->mindMapFileName();
 }
 
 QUrl ExternalMindMapStorage::mindMapFileUrl() const {
@@ -34,11 +34,11 @@ QUrl ExternalMindMapStorage::mindMapFileUrl() const {
 }
 
 QString ExternalMindMapStorage::cacheSlidesFileName() const {
-    return m_cache->cacheSlidesFileName();
+    return m_cache->slidesFileName();
 }
 
 QUrl ExternalMindMapStorage::getSlidesFileUrl() const {
-    return m_cache->getSlidesFileUrl();
+    return m_cache->slidesFileUrl();
 }
 
 void ExternalMindMapStorage::open() {
@@ -63,9 +63,7 @@ void ExternalMindMapStorage::close() {
 }
 
 bool ExternalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {
-    if (!m_cache->commitMindMap(mindMap, slides, error))
-        return false;
-    const QByteArray container = m_cache->getQvrxData(error);
+    const QByteArray container = m_cache->commitMindMap(mindMap, slides, error);
     if (container.isEmpty())
         return false;
     // The new container replaces the cached file in one rename, so the file

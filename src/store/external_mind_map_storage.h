@@ -8,7 +8,7 @@
 
 namespace quorvix {
 
-class QvrxDataCache;
+class StorageWorkingFolder;
 
 // The storage of one cached map file: opening unpacks the zipped map (or copies
 // a bare map document) into the storage's own working folder; committing
@@ -56,7 +56,7 @@ public:
 private:
     QString m_cacheDirectory;
     QString m_fileName;
-    std::unique_ptr<QvrxDataCache> m_cache;
+    std::unique_ptr<StorageWorkingFolder> m_cache;
 };
 
 } // namespace quorvix
