@@ -79,7 +79,9 @@ bool ApplicationServices::localStoreKnowsGuid(const QString &guid) const {
 }
 
 QString ApplicationServices::openFileWithFilesProvider(const QString &path, QuorvixError *error) {
-    if (!DocumentServices::existingInstance())
+    // Files handed over while the application starts may come before the
+    // providers are made: the services are made on first use.
+    if (dataRootDirectory().isEmpty())
         return ShellServices::openFileWithFilesProvider(path, error);
     return DocumentServices::instance().openURL(QUrl::fromLocalFile(path), error);
 }

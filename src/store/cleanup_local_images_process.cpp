@@ -1,11 +1,14 @@
 #include "store/cleanup_local_images_process.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
+#include "formats/container/qvrx_data_extractor.h"
 #include "model/custom_image_store.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
+#include "store/mind_map_info_item.h"
 #include "store/mind_map_store.h"
 
 namespace quorvix {
@@ -37,11 +40,32 @@ void CleanupLocalImagesProcess::run() {
         onMainThread([finish] { finish(0); });
         return;
     }
-    // The store does not change while the application quits: its list of maps
-    // and their files are only read here.
-    MindMapStore *store = m_store;
-    QThread *worker = QThread::create([store, alive, finish] {
-        ReferencedImageKeys inUse = store->collectReferencedImages();
+    // The files of the maps that hold pictures are read on the worker; the
+    // store itself is left alone there (it may be released at quit meanwhile).
+    QStringList files;
+    bool complete = true;
+    for (const MindMapInfoItemPtr &map : m_store->mindMaps()) {
+        if (!map->containsImages())
+            continue;
+        const QString path = map->mindMapFilePath();
+        if (path.isEmpty())
+            complete = false;
+        else
+            files << path;
+    }
+    QThread *worker = QThread::create([files, complete, alive, finish] {
+        ReferencedImageKeys inUse;
+        inUse.complete = complete;
+        for (const QString &path : files) {
+            QFile file(path);
+            QvrxDataExtractor scan;
+            if (!file.open(QIODevice::ReadOnly) ||
+                !scan.readFromData(file.readAll(), QvrxDataExtractorOption::CollectImages)) {
+                inUse.complete = false;
+                continue;
+            }
+            inUse.keys.unite(scan.images());
+        }
         onMainThread([alive, finish, inUse] {
             if (!alive.lock())
                 return;

@@ -64,7 +64,8 @@ void DocumentFileInfoCacheFiler::loadCache(DocumentURLCache *cache) {
     if (!cache)
         return;
     QFile file(cache->fileName());
-    if (!file.exists() || file.size() > maximumFileSize || !file.open(QIODevice::ReadOnly))
+    if (cache->fileName().isEmpty() || !file.exists() || file.size() > maximumFileSize ||
+        !file.open(QIODevice::ReadOnly))
         return;
     DocumentFileInfoCacheFiler(cache).loadCacheFromData(file.readAll());
 }
@@ -73,7 +74,7 @@ bool DocumentFileInfoCacheFiler::saveCache(DocumentURLCache *cache) {
     if (!cache)
         return false;
     const QByteArray data = DocumentFileInfoCacheFiler(cache).buildDataFromCache();
-    if (data.isEmpty())
+    if (data.isEmpty() || cache->fileName().isEmpty())
         return false;
     QSaveFile file(cache->fileName());
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();

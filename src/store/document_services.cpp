@@ -7,6 +7,10 @@
 #include <QSaveFile>
 #include <QtDebug>
 
+#include "base/data_helpers.h"
+#include "formats/container/qvrx_archive_writer.h"
+#include "formats/conversions/mind_map_converter.h"
+#include "formats/conversions/pdf_converter.h"
 #include "layout/mind_map_painter.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -45,6 +49,7 @@ DocumentServices::DocumentServices(const AppPaths &paths) {
     const QString thumbnails = folderNamed(paths, "%1-thumbnails");
     if (!thumbnails.isEmpty())
         QDir().mkpath(thumbnails);
+    m_thumbnailDirectory = thumbnails;
     m_thumbnailImages = std::make_shared<CustomImageStore>(thumbnails);
     const QString bookmarks = folderNamed(paths, "%1-bookmarks");
     if (!bookmarks.isEmpty())
@@ -119,7 +124,9 @@ void DocumentServices::changeDetectionTimerTick() {
 }
 
 QString DocumentServices::thumbnailPath(const QString &hash) const {
-    return m_thumbnailImages ? m_thumbnailImages->customImageFilePath(hash) : QString();
+    if (!m_thumbnailImages || m_thumbnailDirectory.isEmpty())
+        return QString();
+    return m_thumbnailImages->customImageFilePath(hash);
 }
 
 QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId) {
@@ -174,7 +181,7 @@ void DocumentServices::currentMindMapChanged(const Notification &notification) {
 }
 
 void DocumentServices::cleanupCache() {
-    if (!m_thumbnailImages)
+    if (!m_thumbnailImages || m_thumbnailDirectory.isEmpty())
         return;
     const QStringList used = m_urlCache->getUsedHashes();
     for (const QString &hash : m_thumbnailImages->imageHashes()) {
@@ -272,6 +279,63 @@ void DocumentServices::conversionCompletedWithError(const QString &message) {
     FeedbackCenter::feedbackCenter().showEditorNotification(
         localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")), message,
         FeedbackStateError);
+}
+
+QString DocumentServices::importNonNativeMindMap() {
+    if (!m_panels)
+        return QString();
+    const QString path = m_panels->chooseFile(
+        localizedString(QStringLiteral("import_resolution_dialog_title")),
+        {QStringLiteral("mm"), QStringLiteral("opml"), QStringLiteral("txt"), QStringLiteral("pdf")});
+    if (path.isEmpty())
+        return QString();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray data = ExternalDocument::readSourceData(QUrl::fromLocalFile(absolute));
+    if (data.isEmpty()) {
+        conversionCompletedWithError(localizedString(QStringLiteral("filer_read_error")));
+        return QString();
+    }
+    const QString extension = QFileInfo(absolute).suffix().toLower();
+    QByteArray xml;
+    QuorvixError error;
+    if (extension == QLatin1String("pdf")) {
+        // Linked to the PDF by its absolute path, not as a cloud document.
+        xml = PdfConverter::qvrxDataFromPdf(data, absolute, false, &error);
+    } else if (extension == QLatin1String("mm") || extension == QLatin1String("opml") ||
+               extension == QLatin1String("txt")) {
+        MindMap map(nullptr, CustomImageStore::nullImageStore());
+        bool ok = false;
+        if (extension == QLatin1String("mm"))
+            ok = MindMapConverter::importFromFreemind(&map, data, &error);
+        else if (extension == QLatin1String("opml"))
+            ok = MindMapConverter::importFromOpml(&map, data, &error);
+        else
+            ok = MindMapConverter::importFromText(&map, data, &error);
+        if (ok) {
+            map.assertIdentity(createGUIDString());
+            xml = map.dataOfType(MindMapFormatXml, &error);
+        }
+    } else {
+        conversionCompletedWithError(QStringLiteral("Unsupported mind map format"));
+        return QString();
+    }
+    if (xml.isEmpty()) {
+        conversionCompletedWithError(
+            localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")));
+        return QString();
+    }
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(xml);
+    const QByteArray container = writer.getArchiveData();
+    if (container.isEmpty()) {
+        conversionCompletedWithError(
+            localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")));
+        return QString();
+    }
+    QString title = QFileInfo(absolute).completeBaseName();
+    if (title.isEmpty())
+        title = localizedString(QStringLiteral("files_imported_mind_map"));
+    return m_provider->createNewMindMapWithData(container, QString(), title);
 }
 
 QString DocumentServices::selectMindMapHyperLink() {

@@ -67,6 +67,9 @@ public:
     QString copyToCloud(const QString &mindMapId, MindMapProvider *targetProvider,
                         const QString &targetFolder);
     void conversionCompletedWithError(const QString &message);
+    // A file of another format ("mm", "opml", "txt", "pdf") chosen in an open
+    // panel becomes a new map file; answers its id or null.
+    QString importNonNativeMindMap();
     // A map file chosen in an open panel, recorded in the list; null when cancelled.
     QString selectMindMapHyperLink();
     // Any file chosen in an open panel; recorded in the list when its extension is exactly "qvrx".
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<DocumentsProvider> m_provider;
     std::unique_ptr<DocumentURLCache> m_urlCache;
     std::shared_ptr<CustomImageStore> m_thumbnailImages;
+    QString m_thumbnailDirectory; // empty without a data root: no thumbnails are kept
     QTimer m_changeTimer;
     QObject m_context; // owns the connections to the application
     DocumentPanels *m_panels = nullptr;

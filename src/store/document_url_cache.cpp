@@ -12,7 +12,9 @@
 namespace quorvix {
 
 DocumentURLCache::DocumentURLCache(const QString &directory)
-    : m_directory(directory), m_fileName(QDir(directory).filePath(QStringLiteral("fileInfo.xml"))) {
+    : m_directory(directory),
+      // Without a folder the list lives in memory only (never in the working directory).
+      m_fileName(directory.isEmpty() ? QString() : QDir(directory).filePath(QStringLiteral("fileInfo.xml"))) {
     load();
 }
 

@@ -7,10 +7,15 @@
 #include <QFileInfo>
 
 #include "files_fixture.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "model/feedback_progress_delegate.h"
 #include "model/map_slides.h"
 #include "model/mind_map_node.h"
 #include "store/external_mind_map_storage.h"
 #include "store/external_provider.h"
+#include "store/icloud_provider.h"
+#include "store/mind_map_providers.h"
 #include "store/mind_map_storage_delegate.h"
 #include "store/temporary_provider.h"
 #include "support/outside_tools.h"
@@ -230,6 +235,32 @@ TEST_F(CachedFilesTest, TemporaryProviderOpensFilesOfItsFolder) {
     EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Template")});
     EXPECT_EQ(provider.getMindMapListInfo(QStringLiteral("A/B/T.qvrx"))->title(), QStringLiteral("T"));
     EXPECT_EQ(provider.getMindMapListInfo(QStringLiteral("A/B/T.qvrx"))->folderInfo(), QStringLiteral("A/B"));
+}
+
+TEST(ICloudProvider, APlaceholderThatOffersNoMapsAndExplainsItself) {
+    ICloudProvider::initializeProvider();
+    ICloudProvider::initializeProvider();
+    int registered = 0;
+    for (const auto &provider : MindMapProviders::instance().providers())
+        registered += provider->type() == ProviderType::ICloud;
+    EXPECT_EQ(registered, 1);
+    const auto icloud = MindMapProviders::instance().getProviderById(QStringLiteral("iCloud"));
+    ASSERT_TRUE(icloud);
+    EXPECT_FALSE(icloud->enabled());
+    EXPECT_EQ(icloud->createStorage(QStringLiteral("/a.qvrx")), nullptr);
+    struct Shown : FeedbackProgressDelegate {
+        void startProgress(double, const QString &) override {}
+        void progress(double, const QString &) override {}
+        void endProgress() override {}
+        void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override {
+            titles << item->title();
+        }
+        QStringList titles;
+    } shown;
+    FeedbackCenter::feedbackCenter().setDelegate(&shown);
+    icloud->connectToCloud(nullptr);
+    FeedbackCenter::feedbackCenter().setDelegate(nullptr);
+    EXPECT_EQ(shown.titles, QStringList{icloud->title()});
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 // Temporary folders for the Files provider, the recent list and the cached
-// storages: a data root, a desktop trash and the working folders all live in
-// the test's own sandbox.
+// storages: a data root, the documents and the working folders all live in
+// the test's own sandbox (the desktop trash is the test program's private one).
 #include <gtest/gtest.h>
 
 #include <QDir>

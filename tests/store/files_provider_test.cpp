@@ -45,13 +45,14 @@ struct ScriptedPanels : DocumentPanels {
                              const QString &proposedName) override {
         shownDirectory = directory;
         proposed = proposedName;
-        return answer;
+        return newFileAnswer.isEmpty() ? answer : newFileAnswer;
     }
     QString chooseFile(const QString &, const QStringList &extensions) override {
         shownExtensions = extensions;
         return answer;
     }
     QString answer;
+    QString newFileAnswer; // for the save panel when it differs
     QString shownDirectory;
     QString proposed;
     QStringList shownExtensions;
@@ -307,6 +308,27 @@ TEST_F(FilesProviderTest, NewFilesDuplicatesPicturesAndLinks) {
     EXPECT_TRUE(
         provider()->createNewMindMapWithReference(storage.get(), QString(), QStringLiteral("x")).isNull());
     EXPECT_EQ(panels.shownDirectory, docs);
+}
+
+TEST_F(FilesProviderTest, OutlinesOfOtherFormatsBecomeNewMapFiles) {
+    const QString opml = docPath(QStringLiteral("Outline.opml"));
+    writeAll(opml, "<?xml version=\"1.0\"?><opml version=\"2.0\"><head><title>Outline</title></head>"
+                   "<body><outline text=\"Root\"><outline text=\"Leaf\"/></outline></body></opml>");
+    panels.answer = opml;
+    panels.newFileAnswer = docPath(QStringLiteral("Outline.qvrx"));
+    const QString id = services->importNonNativeMindMap();
+    ASSERT_EQ(id, panels.newFileAnswer);
+    EXPECT_EQ(panels.shownExtensions, (QStringList{QStringLiteral("mm"), QStringLiteral("opml"),
+                                                   QStringLiteral("txt"), QStringLiteral("pdf")}));
+    EXPECT_EQ(panels.proposed, QStringLiteral("Outline.qvrx"));
+    const QByteArray xml = documentOfContainer(id);
+    EXPECT_TRUE(xml.contains("Leaf")) << xml.left(400).constData();
+
+    // A file of no known format makes nothing.
+    const QString other = docPath(QStringLiteral("notes.doc"));
+    writeAll(other, "x");
+    panels.answer = other;
+    EXPECT_TRUE(services->importNonNativeMindMap().isNull());
 }
 
 TEST_F(FilesProviderTest, SearchCacheAndThumbnailsFollowTheList) {
