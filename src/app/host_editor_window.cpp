@@ -81,6 +81,9 @@ void HostEditorWindow::buildMenus() {
     m_newAction->setShortcuts(QKeySequence::New);
     m_openAction = file->addAction(dialogTitle("action_open_mindmap"), this, &HostEditorWindow::openDocument);
     m_openAction->setShortcuts(QKeySequence::Open);
+    m_recentMenu = file->addMenu(text("menu_open_recent"));
+    m_recentMenu->setObjectName(QStringLiteral("recentFilesMenu"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &HostEditorWindow::fillRecentMenu);
     m_saveAction = file->addAction(text("action_save"), this, [this] {
         if (m_document)
             m_document->saveDocument();
@@ -290,6 +293,28 @@ void HostEditorWindow::openDocument() {
     if (path.isEmpty())
         return;
     defaults.setString(QStringLiteral("import.default-directory"), QFileInfo(path).absolutePath());
+    openFile(path);
+}
+
+void HostEditorWindow::fillRecentMenu() {
+    m_recentMenu->clear();
+    QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
+    const QStringList paths = controller ? controller->services().recentFiles() : QStringList();
+    for (const QString &path : paths) {
+        QAction *action =
+            m_recentMenu->addAction(QFileInfo(path).fileName(), this, [this, path] { openFile(path); });
+        action->setToolTip(path);
+        action->setEnabled(m_document && !m_document->isTerminated());
+    }
+    if (paths.isEmpty())
+        m_recentMenu->addAction(text("menu_open_recent_empty"))->setEnabled(false);
+}
+
+void HostEditorWindow::openFile(const QString &path) {
+    QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
+    MindMapProvider *provider = filesProvider();
+    if (!m_document || !controller || !provider)
+        return;
     QuorvixError error;
     const QString id = controller->services().openFileWithFilesProvider(path, &error);
     if (id.isEmpty()) {

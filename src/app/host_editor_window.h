@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+class QMenu;
+
 #include <memory>
 
 #include "app/editor_window_host.h"
@@ -57,6 +59,10 @@ public:
 
     // ---- commands ----
     void openDocument();
+    // Opens a map file anywhere on disk through the Files provider.
+    void openFile(const QString &path);
+    // The recent map files of the Files provider, filled each time the menu opens.
+    void fillRecentMenu();
     void updateActions();
 
     MindMapViewer *canvas() const { return m_canvas; }
@@ -91,6 +97,7 @@ private:
     HistoryMenu *m_historyMenu = nullptr;
     QAction *m_newAction = nullptr;
     QAction *m_openAction = nullptr;
+    QMenu *m_recentMenu = nullptr;
     QAction *m_saveAction = nullptr;
     QAction *m_backAction = nullptr;
     QAction *m_closeAction = nullptr;

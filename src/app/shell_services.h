@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -61,6 +62,8 @@ public:
     // Records a map file with the Files provider and answers its storage id;
     // null (with the error) when it cannot.
     virtual QString openFileWithFilesProvider(const QString &path, QuorvixError *error);
+    // The Files provider's recent map files, newest first (absolute paths).
+    virtual QStringList recentFiles() const { return {}; }
     // Converts another kind of file into a new map of the local store and
     // answers its GUID; null (with the error) when it cannot.
     virtual QString importDocument(const QString &path, QuorvixError *error);

@@ -76,6 +76,12 @@ namespace quorvix {
     X(ConversionErrorMapNotEmpty, 4207, false)   /* an import into a map that already has topics */    \
     X(StoreErrorWriteFailed, 4250, false)        /* a map, slides or index file could not be written */ \
     X(StoreErrorMapMissing, 4251, false)         /* the map is no longer in the store */               \
+    X(FilesErrorWriteFailed, 4260, false)        /* a map file on disk could not be saved */           \
+    X(FilesErrorNotReadable, 4261, false)        /* a map file on disk could not be read */            \
+    X(FilesErrorInvalidName, 4262, false)        /* a typed file name a file may not have */           \
+    X(FilesErrorTrashFailed, 4263, false)        /* a map file could not be moved to the trash */      \
+    X(FilesErrorRenameFailed, 4264, false)       /* a map file could not be renamed */                 \
+    X(CachedFileErrorPackFailed, 4270, false)    /* a cached map file could not be repacked */         \
     X(ContentLineErrorTooLarge, 4300, false)    /* a calendar or card file above the size or count limits */ \
     X(ContentLineErrorMalformed, 4301, false)   /* unbalanced BEGIN/END, nesting too deep, no text */  \
     X(ContentLineErrorReadFailed, 4302, false)  /* the file could not be opened or read */             \

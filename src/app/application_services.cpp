@@ -1,0 +1,112 @@
+#include "app/application_services.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "store/app_paths.h"
+#include "store/cleanup_local_images_process.h"
+#include "store/document_panels.h"
+#include "store/document_services.h"
+#include "store/document_url_cache.h"
+#include "store/icloud_provider.h"
+#include "store/mind_map_store.h"
+#include "store/network_controller.h"
+
+namespace quorvix {
+
+namespace {
+
+// The Files provider's panels as the desktop's file dialogs.
+class FileDialogPanels : public DocumentPanels {
+public:
+    QString chooseNewMapFile(const QString &title, const QString &directory,
+                             const QString &proposedName) override {
+        const QString start =
+            directory.isEmpty() ? proposedName : directory + QLatin1Char('/') + proposedName;
+        QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, start,
+                                                    QStringLiteral("*.qvrx"));
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".qvrx");
+        return path;
+    }
+    QString chooseFile(const QString &title, const QStringList &extensions) override {
+        QStringList patterns;
+        for (const QString &extension : extensions)
+            patterns << QStringLiteral("*.") + extension;
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(),
+                                            patterns.join(QLatin1Char(' ')));
+    }
+};
+
+} // namespace
+
+ApplicationServices::ApplicationServices() : m_panels(std::make_unique<FileDialogPanels>()) {}
+
+ApplicationServices::~ApplicationServices() {
+    if (DocumentServices *services = DocumentServices::existingInstance())
+        services->setPanels(nullptr);
+}
+
+QString ApplicationServices::dataRootDirectory() const {
+    return AppPaths::instance().quorvixStoreRootPath();
+}
+
+QString ApplicationServices::localStoreDirectory() const {
+    return AppPaths::instance().documentsDirectory();
+}
+
+void ApplicationServices::openLocalStore() {
+    if (!dataRootDirectory().isEmpty())
+        MindMapStore::mindMapStoreInstance();
+}
+
+void ApplicationServices::initializeClouds() {
+    if (!dataRootDirectory().isEmpty())
+        DocumentServices::instance().setPanels(m_panels.get());
+    ICloudProvider::initializeProvider();
+}
+
+int ApplicationServices::localStoreMapCount() const {
+    const MindMapStore *store = MindMapStore::sharedStore();
+    return store ? int(store->mindMaps().size()) : 0;
+}
+
+bool ApplicationServices::localStoreKnowsGuid(const QString &guid) const {
+    const MindMapStore *store = MindMapStore::sharedStore();
+    return store && store->mindMapByGuid(guid) != nullptr;
+}
+
+QString ApplicationServices::openFileWithFilesProvider(const QString &path, QuorvixError *error) {
+    // Files handed over while the application starts may come before the
+    // providers are made: the services are made on first use.
+    if (dataRootDirectory().isEmpty())
+        return ShellServices::openFileWithFilesProvider(path, error);
+    return DocumentServices::instance().openURL(QUrl::fromLocalFile(path), error);
+}
+
+QStringList ApplicationServices::recentFiles() const {
+    QStringList paths;
+    if (const DocumentServices *services = DocumentServices::existingInstance()) {
+        for (const DocumentURLCacheItemPtr &item : services->urlCache()->items())
+            paths << item->url().toLocalFile();
+    }
+    return paths;
+}
+
+void ApplicationServices::systemDidWake() {
+    NetworkController::networkAvailable();
+}
+
+std::shared_ptr<TerminationProcess> ApplicationServices::createCleanupLocalImagesProcess() {
+    if (!MindMapStore::sharedStore())
+        return nullptr;
+    return std::make_shared<CleanupLocalImagesProcess>();
+}
+
+void ApplicationServices::releaseLocalStore() {
+    MindMapStore::releaseMindMapStoreInstance();
+}
+
+} // namespace quorvix

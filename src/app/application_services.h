@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "app/shell_services.h"
+
+namespace quorvix {
+
+class DocumentPanels;
+
+// The application's own services: the data root of AppPaths, the local store
+// of maps, the Files provider (maps anywhere on disk and their recent list),
+// the iCloud placeholder, the quit-time picture clean-up and the network
+// status. Parts that are not built yet keep the neutral answers of ShellServices.
+class ApplicationServices : public ShellServices {
+public:
+    ApplicationServices();
+    ~ApplicationServices() override;
+
+    QString dataRootDirectory() const override;
+    QString localStoreDirectory() const override;
+    void openLocalStore() override;
+    void initializeClouds() override;
+    int localStoreMapCount() const override;
+    bool localStoreKnowsGuid(const QString &guid) const override;
+    QString openFileWithFilesProvider(const QString &path, QuorvixError *error) override;
+    QStringList recentFiles() const override;
+    void systemDidWake() override;
+    std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() override;
+    void releaseLocalStore() override;
+
+private:
+    std::unique_ptr<DocumentPanels> m_panels;
+};
+
+} // namespace quorvix

@@ -1,0 +1,309 @@
+#include "store/documents_provider.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "base/data_helpers.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "model/feedback_center.h"
+#include "platform/link_opener.h"
+#include "platform/resource_images.h"
+#include "platform/string_table.h"
+#include "store/document_panels.h"
+#include "store/document_services.h"
+#include "store/document_url_cache.h"
+#include "store/documents_storage.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/external_document.h"
+#include "store/external_provider.h"
+#include "store/mind_map_search_cache.h"
+#include "store/mind_map_search_info.h"
+
+namespace quorvix {
+
+namespace {
+
+// The file name proposed for a new map: characters a path may not hold
+// removed, the first 70 characters, trimmed, with the extension "qvrx".
+QString proposedFileName(const QString &title) {
+    QString name = title;
+    static const QRegularExpression invalid(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f\\x7f]"));
+    name.remove(invalid);
+    name = name.left(70).trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = localizedString(QStringLiteral("action_new_mindmap"));
+    return name + QStringLiteral(".qvrx");
+}
+
+QImage namedImage(const QString &name, const QImage &fallback) {
+    const QImage image = ResourceImages::imageNamed(name);
+    return image.isNull() ? fallback : image;
+}
+
+} // namespace
+
+DocumentsProvider::DocumentsProvider(DocumentServices *services)
+    : MindMapProvider(ProviderType::Files), m_services(services) {}
+
+DocumentsProvider::~DocumentsProvider() {
+    disposeAllStorages();
+}
+
+QString DocumentsProvider::title() const {
+    return localizedString(QStringLiteral("files_provider_title"));
+}
+
+QImage DocumentsProvider::iconImage() const {
+    return namedImage(QStringLiteral("folder_blue_16"), MindMapProvider::iconImage());
+}
+
+QImage DocumentsProvider::largeIcon() const {
+    return namedImage(QStringLiteral("folder_blue_128"), iconImage());
+}
+
+ProviderCapabilities DocumentsProvider::capabilities() const {
+    return ProviderCapability::MapLinks | ProviderCapability::DocumentLinks;
+}
+
+QList<std::shared_ptr<DocumentsStorage>> DocumentsProvider::documentStorages() const {
+    QList<std::shared_ptr<DocumentsStorage>> result;
+    for (const MindMapStoragePtr &storage : storages()) {
+        if (auto documents = std::dynamic_pointer_cast<DocumentsStorage>(storage))
+            result.append(documents);
+    }
+    return result;
+}
+
+void DocumentsProvider::validateOpenStorages() {
+    const QList<std::shared_ptr<DocumentsStorage>> open = documentStorages();
+    for (qsizetype i = open.size() - 1; i >= 0; --i) {
+        const std::shared_ptr<DocumentsStorage> &storage = open.at(i);
+        const QString path = storage->securityScopedURL().toLocalFile();
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            storage->dispose();
+        else
+            storage->detectExternalChanges();
+    }
+}
+
+QStringList DocumentsProvider::getOpenStorageFileIds() const {
+    QStringList ids;
+    for (const MindMapStoragePtr &storage : storages())
+        ids << storage->id();
+    return ids;
+}
+
+void DocumentsProvider::documentSaved(const QString &mindMapId) {
+    for (const auto &storage : documentStorages())
+        storage->documentSaved(mindMapId);
+}
+
+MindMapStoragePtr DocumentsProvider::createStorage(const QString &mindMapId) {
+    if (mindMapId.isNull())
+        return nullptr;
+    const QString folder = ExternalProvider::createCacheDirectory();
+    if (folder.isEmpty())
+        return nullptr;
+    return MindMapStorage::make<DocumentsStorage>(this, mindMapId, folder);
+}
+
+QString DocumentsProvider::createNewMindMapWithReference(MindMapStorage *reference,
+                                                         const QString &templateFile, const QString &title) {
+    QString directory;
+    if (auto *documents = dynamic_cast<DocumentsStorage *>(reference))
+        directory = QFileInfo(documents->securityScopedURL().toLocalFile()).absolutePath();
+    QByteArray data;
+    QString name = title;
+    if (!templateFile.isEmpty()) {
+        QFile file(templateFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        data = file.readAll();
+    } else {
+        name = localizedString(QStringLiteral("action_new_mindmap"));
+        data = QvrxMindMapWriter::getEmptyMindMapData(createGUIDString(), name);
+    }
+    return createNewMindMapWithData(data, directory, name);
+}
+
+QString DocumentsProvider::createNewMindMapWithData(const QByteArray &data, const QString &directory,
+                                                    const QString &title) {
+    DocumentPanels *panels = m_services ? m_services->panels() : nullptr;
+    if (!panels || data.isEmpty())
+        return QString();
+    const QString path = panels->chooseNewMapFile(localizedString(QStringLiteral("action_new_mindmap")),
+                                                  directory, proposedFileName(title));
+    if (path.isEmpty())
+        return QString();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QuorvixError error;
+    if (!ExternalDocument(data).saveToURL(QUrl::fromLocalFile(absolute), &error)) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason,
+                                                                FeedbackStateError);
+        return QString();
+    }
+    if (m_services)
+        m_services->urlCache()->update(absolute, QUrl::fromLocalFile(absolute));
+    return absolute;
+}
+
+QString DocumentsProvider::duplicateMindMap(const QString &mindMapId) {
+    const QByteArray data = ExternalDocument::readSourceData(DocumentURLCache::restoreURLForId(mindMapId));
+    if (data.isEmpty())
+        return QString();
+    const QFileInfo info(mindMapId);
+    return createNewMindMapWithData(data, info.absolutePath(),
+                                    info.completeBaseName() +
+                                        localizedString(QStringLiteral("files_duplicate_suffix")));
+}
+
+void DocumentsProvider::duplicateMindMap(MindMapStorage *storage, const QString &editorId) {
+    if (!storage || storage->provider() != this)
+        return;
+    const QString id = duplicateMindMap(storage->id());
+    if (id.isEmpty())
+        return;
+    if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+        editor->openStorage(this, id, QVariant());
+}
+
+void DocumentsProvider::fileMovedFromURL(const QUrl &from, const QUrl &to) {
+    for (const auto &storage : documentStorages())
+        storage->fileMovedFromURL(from, to);
+}
+
+std::shared_ptr<MindMapListInfo> DocumentsProvider::getMindMapListInfo(const QString &mindMapId) {
+    const QUrl url = DocumentURLCache::restoreURLForId(mindMapId);
+    if (!url.isLocalFile())
+        return nullptr;
+    const QFileInfo info(url.toLocalFile());
+    return MindMapListInfo::infoWithTitle(info.fileName(), info.absolutePath());
+}
+
+bool DocumentsProvider::isValidMapId(const QString &mindMapId) const {
+    return !mindMapId.isEmpty() && DocumentURLCache::restoreURLForId(mindMapId).isLocalFile();
+}
+
+QUrl DocumentsProvider::getSourceFileURL(const QString &mindMapId) const {
+    return m_services ? m_services->securityScopedURLForFileId(mindMapId)
+                      : DocumentURLCache::restoreURLForId(mindMapId);
+}
+
+void DocumentsProvider::asyncOpenStorage(const QString &mindMapId, const OpenInfo &info,
+                                         const QString &editorId) {
+    const QUrl url = getSourceFileURL(mindMapId);
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) {
+        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+            editor->openStorage(this, mindMapId, info);
+        return;
+    }
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("cannot_open_linked_document")),
+        QStringLiteral("%1\n%2").arg(localizedString(QStringLiteral("editor_linked_map_not_found")),
+                                     url.isLocalFile() ? url.toLocalFile() : mindMapId),
+        FeedbackStateError);
+}
+
+void DocumentsProvider::openCloudLink(const QString &path) {
+    const QUrl url = DocumentURLCache::restoreURLForId(path);
+    const LinkOpener::Result result =
+        url.isLocalFile() ? LinkOpener::instance().openLocalFile(url.toLocalFile()) : LinkOpener::Result();
+    if (result.opened() || result.outcome == LinkOpener::Outcome::Declined)
+        return;
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("editor_linked_invalid_doc_link")),
+        result.error.isNull() ? localizedString(QStringLiteral("cannot_open_linked_document"))
+                              : result.error.description,
+        FeedbackStateError);
+}
+
+QString DocumentsProvider::uploadMediaFromPath(const QString &localPath, const QString &targetName,
+                                               MindMapStorage *reference) {
+    auto *documents = dynamic_cast<DocumentsStorage *>(reference);
+    if (!documents || !DocumentServices::isValidFileName(targetName))
+        return QString();
+    const QString folder = QFileInfo(documents->securityScopedURL().toLocalFile()).absolutePath();
+    const QString target = uniqueFilePath(QDir(folder).filePath(targetName));
+    QFile source(localPath);
+    if (!source.copy(target)) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("error_caption")), source.errorString(), FeedbackStateError);
+        return QString();
+    }
+    return target;
+}
+
+QString DocumentsProvider::uniqueFilePath(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return path;
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix();
+    const QDir folder = info.absoluteDir();
+    for (int n = 1; n < 100000; ++n) {
+        QString name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+        if (!suffix.isEmpty())
+            name += QLatin1Char('.') + suffix;
+        const QString candidate = folder.filePath(name);
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+    return QString();
+}
+
+void DocumentsProvider::prepareCopyToCloud(int count, const CopyDecision &completion) {
+    (void)count;
+    if (completion)
+        completion(false);
+}
+
+void DocumentsProvider::getImageFromLink(const QString &link, const ImageAvailable &onAvailable) {
+    (void)link;
+    if (onAvailable)
+        onAvailable(QString(), QString());
+}
+
+QByteArray DocumentsProvider::getMindMapXmlScanData(const QString &mindMapId) {
+    const QByteArray data = ExternalDocument::readSourceData(getSourceFileURL(mindMapId));
+    if (!hasPKZIPSignature(data))
+        return data;
+    QvrxArchiveReader reader(data);
+    return reader.extractMindMapDocument();
+}
+
+std::shared_ptr<MindMapSearchCache> DocumentsProvider::buildSearchCache() {
+    if (!m_searchCache)
+        m_searchCache = std::make_shared<MindMapSearchCache>(this);
+    MindMapSearchCache fresh(this);
+    if (m_services) {
+        for (const DocumentURLCacheItemPtr &item : m_services->urlCache()->items()) {
+            const QString id = item->url().toLocalFile();
+            const Timestamp date = DocumentURLCache::modificationDate(id);
+            const QDateTime modified = date.toDateTime();
+            MindMapSearchInfoPtr info = m_searchCache->get(id);
+            if (info) {
+                fresh.mergeSearchInfo(info);
+                const bool same = modified.isValid() && info->timestamp().isValid() &&
+                                  qAbs(info->timestamp().msecsTo(modified)) < 1;
+                if (!same)
+                    info->clearFullText();
+            } else {
+                info = fresh.addSearchInfo(id);
+                info->setTitle(QFileInfo(id).fileName());
+            }
+            info->setTimestamp(modified);
+        }
+    }
+    m_searchCache->replaceItems(&fresh);
+    return m_searchCache;
+}
+
+void DocumentsProvider::dropSearchCache() {
+    m_searchCache.reset();
+}
+
+} // namespace quorvix

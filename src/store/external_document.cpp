@@ -1,0 +1,66 @@
+#include "store/external_document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+namespace {
+
+QuorvixError noDataError() {
+    return QuorvixErrorWithDetails(ExternalDocumentNoDataError, QStringLiteral("ExternalDocument read-error"),
+                                   QStringLiteral("Data is nil"));
+}
+
+} // namespace
+
+QByteArray ExternalDocument::dataOfType(QuorvixError *error) const {
+    if (m_data.isNull())
+        setError(error, noDataError());
+    return m_data;
+}
+
+bool ExternalDocument::readFromData(const QByteArray &data, QuorvixError *error) {
+    m_data = data;
+    if (m_data.isNull()) {
+        setError(error, noDataError());
+        return false;
+    }
+    return true;
+}
+
+QByteArray ExternalDocument::readSourceData(const QUrl &url) {
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("Error reading document:\n%1\n%2")
+                                    .arg(url.toDisplayString(QUrl::PreferLocalFile), file.errorString());
+        return QByteArray();
+    }
+    QByteArray data = file.readAll();
+    if (data.isNull())
+        data = QByteArray("", 0);
+    return data;
+}
+
+bool ExternalDocument::saveToURL(const QUrl &url, QuorvixError *error) const {
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    if (m_data.isNull()) {
+        setError(error, noDataError());
+        return false;
+    }
+    QSaveFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(m_data) == m_data.size() &&
+        file.commit())
+        return true;
+    setLocalizedError(error, FilesErrorWriteFailed, "gdrive_file_save_error", QString(),
+                      localizedString(QStringLiteral("files_save_failed_reason")) + QLatin1Char(' ') +
+                          file.errorString());
+    return false;
+}
+
+} // namespace quorvix

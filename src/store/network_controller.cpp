@@ -1,0 +1,105 @@
+#include "store/network_controller.h"
+
+#include "platform/network_monitor.h"
+
+namespace quorvix {
+
+NetworkController::NetworkController() : NetworkController(NetworkMonitor::createInternetMonitor()) {}
+
+NetworkController::NetworkController(std::unique_ptr<NetworkMonitor> monitor) {
+    setMonitor(std::move(monitor));
+}
+
+NetworkController::~NetworkController() {
+    if (m_reachability)
+        m_reachability->stopNotifier();
+}
+
+NetworkController &NetworkController::instance() {
+    static NetworkController *controller = new NetworkController;
+    return *controller;
+}
+
+bool NetworkController::online() {
+    return instance().isOnline();
+}
+
+bool NetworkController::networkAvailable() {
+    return instance().checkNetworkAvailable();
+}
+
+void NetworkController::setMonitor(std::unique_ptr<NetworkMonitor> monitor) {
+    if (m_reachability) {
+        m_reachability->stopNotifier();
+        m_reachability->disconnect(this);
+    }
+    m_reachability = std::move(monitor);
+    if (!m_reachability)
+        return;
+    connect(m_reachability.get(), &NetworkMonitor::reachabilityChanged, this,
+            &NetworkController::reachabilityChanged);
+    if (!m_observers.isEmpty())
+        followMonitor();
+}
+
+void NetworkController::followMonitor() {
+    m_reachability->startNotifier();
+    setNetworkAvailable(m_reachability->isReachable());
+}
+
+void NetworkController::networkStatusChanged(bool online) {
+    // A copy: an observer may unregister while it is told.
+    const QList<NetworkControllerObserver *> observers = m_observers;
+    for (NetworkControllerObserver *observer : observers)
+        if (m_observers.contains(observer))
+            observer->onlineStateChanged(online);
+    emit onlineStateChanged(online);
+}
+
+void NetworkController::setNetworkAvailable(bool available) {
+    if (available == m_networkAvailable)
+        return;
+    const bool wasOnline = isOnline();
+    m_networkAvailable = available;
+    const bool nowOnline = isOnline();
+    if (wasOnline != nowOnline)
+        networkStatusChanged(nowOnline);
+}
+
+bool NetworkController::checkNetworkAvailable() {
+    if (m_reachability)
+        setNetworkAvailable(m_reachability->isReachable());
+    return m_networkAvailable && !m_userOffline;
+}
+
+void NetworkController::reachabilityChanged() {
+    if (m_reachability)
+        setNetworkAvailable(m_reachability->isReachable());
+}
+
+void NetworkController::setUserOffline(bool offline) {
+    if (offline == m_userOffline)
+        return;
+    const bool wasOnline = isOnline();
+    m_userOffline = offline;
+    const bool nowOnline = isOnline();
+    if (wasOnline != nowOnline)
+        networkStatusChanged(nowOnline);
+}
+
+void NetworkController::registerObserver(NetworkControllerObserver *observer) {
+    if (!observer || m_observers.contains(observer))
+        return;
+    m_observers.append(observer);
+    if (m_observers.size() == 1 && m_reachability)
+        followMonitor();
+}
+
+void NetworkController::unregisterObserver(NetworkControllerObserver *observer) {
+    if (!m_observers.removeOne(observer))
+        return;
+    if (m_observers.isEmpty() && m_reachability)
+        m_reachability->stopNotifier();
+}
+
+} // namespace quorvix

@@ -1,0 +1,126 @@
+#include "store/storage_working_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "base/data_helpers.h"
+#include "formats/container/container_errors.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "formats/container/qvrx_archive_writer.h"
+#include "formats/document/slides_filer.h"
+#include "model/custom_image_store.h"
+#include "model/map_slides.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+
+namespace quorvix {
+
+StorageWorkingFolder::StorageWorkingFolder(const QString &directory) : m_directory(directory) {
+    const QString images = QDir(directory).filePath(QStringLiteral("images"));
+    if (!directory.isEmpty())
+        QDir().mkpath(images);
+    m_imageStore = std::make_shared<CustomImageStore>(images);
+}
+
+StorageWorkingFolder::~StorageWorkingFolder() = default;
+
+QString StorageWorkingFolder::mindMapFileName() const {
+    return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(QStringLiteral("mindmap.xml"));
+}
+
+QString StorageWorkingFolder::slidesFileName() const {
+    return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(QStringLiteral("slides.xml"));
+}
+
+bool StorageWorkingFolder::writeFile(const QString &path, const QByteArray &data, QuorvixError *error) const {
+    if (!path.isEmpty()) {
+        const QString next = path + QStringLiteral(".new");
+        QFile file(next);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size()) {
+            file.close();
+            if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0)
+                return true;
+        }
+        QFile::remove(next);
+    }
+    setContainerError(error, ContainerErrorWriteFailed, "container_error_cannot_write",
+                      QFileInfo(path).fileName());
+    return false;
+}
+
+bool StorageWorkingFolder::open(const QByteArray &data, QuorvixError *error) {
+    if (data.isEmpty()) {
+        setContainerError(error, ContainerErrorNoData, "container_error_no_data");
+        return false;
+    }
+    if (!hasPKZIPSignature(data))
+        return writeFile(mindMapFileName(), data, error);
+
+    // Everything is checked before a file is written, so a damaged or crafted
+    // container leaves no map behind.
+    QvrxArchiveReader reader(data, error);
+    if (!reader.isValid())
+        return false;
+    const QByteArray xml = reader.extractMindMapDocument(error);
+    if (xml.isNull())
+        return false;
+    QuorvixError slidesError;
+    const QByteArray slides = reader.extractSlidesDocument(&slidesError);
+    if (slides.isNull() && slidesError.code != ArchiveErrorNotFound) {
+        setError(error, slidesError);
+        return false;
+    }
+    QuorvixError pictureError;
+    reader.importCustomImages(m_imageStore.get(), &pictureError);
+    if (!pictureError.isNull()) {
+        setError(error, pictureError);
+        return false;
+    }
+    if (!writeFile(mindMapFileName(), xml, error))
+        return false;
+    if (!slides.isNull())
+        return writeFile(slidesFileName(), slides, error);
+    QFile::remove(slidesFileName());
+    return true;
+}
+
+QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {
+    if (!mindMap) {
+        setContainerError(error, ContainerErrorNoData, "container_error_no_data");
+        return QByteArray();
+    }
+    mindMap->assertIdentity(mindMap->documentInformation().loadedGuid());
+    const QByteArray xml = mindMap->dataOfType(MindMapFormatXml, error);
+    if (xml.isEmpty() || !writeFile(mindMapFileName(), xml, error))
+        return QByteArray();
+    QByteArray slidesData;
+    if (slides && slides->count() > 0) {
+        slidesData = SlidesFiler::slidesDocumentData(slides);
+        if (slidesData.isEmpty() || !writeFile(slidesFileName(), slidesData, error))
+            return QByteArray();
+    } else {
+        QFile::remove(slidesFileName());
+    }
+
+    QSet<QString> hashes;
+    for (const QString &key : mindMap->collectReferencedImages())
+        if (!key.isEmpty() && !CustomImageStore::isClipArtImageHash(key))
+            hashes.insert(key);
+    // Pictures the map shows from another store are brought into the folder first.
+    CustomImageStore *mapStore = mindMap->imageStore().get();
+    if (mapStore && mapStore != m_imageStore.get())
+        for (const QString &key : std::as_const(hashes))
+            m_imageStore->copyImage(key, mapStore);
+
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(xml);
+    if (!slidesData.isEmpty())
+        writer.addSlidesDocumentData(slidesData);
+    writer.addCustomImages(hashes, m_imageStore.get());
+    return writer.getArchiveData(error);
+}
+
+} // namespace quorvix

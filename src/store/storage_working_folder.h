@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+#include "platform/quorvix_error.h"
+
+namespace quorvix {
+
+class CustomImageStore;
+class MapSlides;
+class MindMap;
+
+// The unpacked working copy of one map file that a cached or Files storage
+// keeps in its own working folder: "mindmap.xml", "slides.xml" when the map
+// has slides, and the pictures in "images". Unpacking checks the whole
+// container before anything is written; committing writes the map there and
+// answers the new container, which the storage then puts over its file.
+//
+// The files of the working copy are scratch copies (the folder is emptied at
+// the next start anyway): each is replaced by a rename, but not flushed to
+// the disk, so opening and saving a large map costs little more than reading
+// and writing the container itself.
+class StorageWorkingFolder {
+public:
+    explicit StorageWorkingFolder(const QString &directory);
+    ~StorageWorkingFolder();
+    StorageWorkingFolder(const StorageWorkingFolder &) = delete;
+    StorageWorkingFolder &operator=(const StorageWorkingFolder &) = delete;
+
+    // Fills the folder from container bytes (zip signature) or bare map XML.
+    bool open(const QByteArray &data, QuorvixError *error = nullptr);
+    // Writes the map (keeping the GUID it was loaded with) and its slides
+    // into the folder and answers the container of both with the pictures
+    // the map shows; null (with the error) when any step failed.
+    QByteArray commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error = nullptr);
+
+    QString directory() const { return m_directory; }
+    QString mindMapFileName() const;
+    QString slidesFileName() const;
+    QUrl mindMapFileUrl() const { return QUrl::fromLocalFile(mindMapFileName()); }
+    QUrl slidesFileUrl() const { return QUrl::fromLocalFile(slidesFileName()); }
+    std::shared_ptr<CustomImageStore> imageStore() const { return m_imageStore; }
+
+private:
+    bool writeFile(const QString &path, const QByteArray &data, QuorvixError *error) const;
+
+    QString m_directory;
+    std::shared_ptr<CustomImageStore> m_imageStore;
+};
+
+} // namespace quorvix

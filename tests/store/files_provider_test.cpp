@@ -1,0 +1,352 @@
+// Maps anywhere on disk through the Files provider: open, edit and save in
+// place, outside changes, trash, renames, new files and links.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "files_fixture.h"
+#include "model/custom_image_store.h"
+#include "model/mind_map_node.h"
+#include "platform/trash_folders.h"
+#include "store/document_panels.h"
+#include "store/document_services.h"
+#include "store/document_url_cache.h"
+#include "store/documents_provider.h"
+#include "store/documents_storage.h"
+#include "store/mind_map_providers.h"
+#include "store/mind_map_search_cache.h"
+#include "store/mind_map_storage_delegate.h"
+#include "support/outside_tools.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+const char *const killedSaveVariable = "QUORVIX_KILLED_SAVE_FILE";
+
+struct RecordingDelegate : MindMapStorageDelegate {
+    void externallyChanged(MindMapStorage *) override { ++reloads; }
+    void dropStorage(MindMapStorage *) override { ++drops; }
+    int reloads = 0;
+    int drops = 0;
+};
+
+// Panels that answer what the test chose and remember what they were shown.
+struct ScriptedPanels : DocumentPanels {
+    QString chooseNewMapFile(const QString &, const QString &directory,
+                             const QString &proposedName) override {
+        shownDirectory = directory;
+        proposed = proposedName;
+        return newFileAnswer.isEmpty() ? answer : newFileAnswer;
+    }
+    QString chooseFile(const QString &, const QStringList &extensions) override {
+        shownExtensions = extensions;
+        return answer;
+    }
+    QString answer;
+    QString newFileAnswer; // for the save panel when it differs
+    QString shownDirectory;
+    QString proposed;
+    QStringList shownExtensions;
+};
+
+// Reads the map of an open storage, lets the test change it and commits it.
+bool editAndCommit(MindMapStorage *storage, const QString &newChild, QuorvixError *error = nullptr) {
+    MindMap map(nullptr, storage->imageStore());
+    if (!map.readFromData(readAll(storage->mindMapFileUrl().toLocalFile()), QString(), MindMapFormatXml))
+        return false;
+    map.addNode(map.centralThemes().first().get(), QPointF(120, 40))->setText(newChild, TextFormatPlain);
+    return storage->commitMindMap(&map, nullptr, error);
+}
+
+bool passesUnzipTest(const QString &path) {
+    return runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}).exitCode == 0;
+}
+
+class FilesProviderTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        services = std::make_unique<DocumentServices>(*paths);
+        services->setPanels(&panels);
+    }
+    void TearDown() override { services.reset(); }
+    DocumentsProvider *provider() const { return services->provider().get(); }
+    std::shared_ptr<DocumentsStorage> openFile(const QString &path) {
+        const QString id = services->openURL(QUrl::fromLocalFile(path));
+        auto storage = std::dynamic_pointer_cast<DocumentsStorage>(provider()->createStorage(id));
+        if (storage)
+            storage->open();
+        return storage;
+    }
+
+    std::unique_ptr<DocumentServices> services;
+    ScriptedPanels panels;
+};
+
+TEST_F(FilesProviderTest, AMapAnywhereIsOpenedEditedAndSavedInPlace) {
+    EXPECT_EQ(MindMapProviders::instance().getProviderById(QStringLiteral("Files")).get(), provider());
+    EXPECT_EQ(int(provider()->capabilities()), 12);
+    const QString path =
+        writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"), {QStringLiteral("a")});
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    EXPECT_EQ(storage->id(), path);
+    EXPECT_EQ(storage->title(), QStringLiteral("Plan.qvrx"));
+    EXPECT_TRUE(ExternalProvider::isWorkingFolderPath(storage->cacheDirectory()));
+
+    QuorvixError error;
+    ASSERT_TRUE(editAndCommit(storage.get(), QStringLiteral("b"), &error)) << error.description.toStdString();
+    QUORVIX_REQUIRE_TOOL(toolAvailable(QStringLiteral("unzip")), "unzip");
+    EXPECT_TRUE(passesUnzipTest(path));
+    // Nothing else is left beside the file.
+    EXPECT_EQ(QDir(docs).entryList(QDir::Files), QStringList{QStringLiteral("Plan.qvrx")});
+
+    auto again = openFile(path);
+    EXPECT_EQ(storedTexts(again.get()),
+              (QStringList{QStringLiteral("Plan"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(services->urlCache()->items().first()->mindMapId(), path);
+    const QString folder = storage->cacheDirectory();
+    storage->dispose();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(FilesProviderTest, APlainMapDocumentIsSavedBackAsAContainer) {
+    const QString path = docPath(QStringLiteral("Plain.qvrx"));
+    writeAll(path, mapXml(QStringLiteral("P"), QStringLiteral("Plain")));
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    ASSERT_TRUE(editAndCommit(storage.get(), QStringLiteral("child")));
+    EXPECT_TRUE(readAll(path).startsWith("PK\x03\x04"));
+    EXPECT_TRUE(documentOfContainer(path).contains("child"));
+}
+
+TEST_F(FilesProviderTest, AnUnreadableFileStaysClosedAndAFailedSaveIsReported) {
+    EXPECT_TRUE(services->openURL(QUrl::fromLocalFile(docPath(QStringLiteral("missing.qvrx")))).isNull());
+    const QString path = writeMapFile(QStringLiteral("Gone.qvrx"), QStringLiteral("Gone"));
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    // The file's place is taken by a folder: the save fails and says so.
+    QFile::remove(path);
+    QDir().mkpath(path + QStringLiteral("/inside"));
+    QuorvixError error;
+    EXPECT_FALSE(editAndCommit(storage.get(), QStringLiteral("lost?"), &error));
+    EXPECT_EQ(error.code, FilesErrorWriteFailed);
+    EXPECT_FALSE(storage->isSaving());
+
+    auto unreadable = std::dynamic_pointer_cast<DocumentsStorage>(
+        provider()->createStorage(docPath(QStringLiteral("none.qvrx"))));
+    ASSERT_TRUE(unreadable);
+    unreadable->open();
+    EXPECT_FALSE(unreadable->isOpen());
+}
+
+// Run in a process of its own by AWriterKilledMidSaveLeavesTheOldFileReadable:
+// saves a large map over and over until it is killed.
+TEST_F(FilesProviderTest, DISABLED_SavingChild) {
+    const QString path = qEnvironmentVariable(killedSaveVariable);
+    ASSERT_FALSE(path.isEmpty());
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    MindMap map(nullptr, storage->imageStore());
+    ASSERT_TRUE(map.readFromData(readAll(storage->cacheMindMapFileName()), QString(), MindMapFormatXml));
+    MindMapNode *theme = map.centralThemes().first().get();
+    for (int i = 0; i < 3000; ++i)
+        map.addNode(theme, QPointF(200, i * 30))->setText(QStringLiteral("topic %1").arg(i), TextFormatPlain);
+    writeAll(path + QStringLiteral(".started"), "1");
+    for (int round = 0;; ++round) {
+        theme->setText(QStringLiteral("round %1").arg(round), TextFormatPlain);
+        ASSERT_TRUE(storage->commitMindMap(&map, nullptr));
+    }
+}
+
+TEST_F(FilesProviderTest, AWriterKilledMidSaveLeavesTheOldFileReadable) {
+    QUORVIX_REQUIRE_TOOL(toolAvailable(QStringLiteral("unzip")), "unzip");
+    const QString path = writeMapFile(QStringLiteral("Big.qvrx"), QStringLiteral("Big"));
+    for (int delayMs : {150, 420, 900}) {
+        SCOPED_TRACE(delayMs);
+        QFile::remove(path + QStringLiteral(".started"));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(killedSaveVariable), path);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=FilesProviderTest.DISABLED_SavingChild"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path + QStringLiteral(".started")); }, 30000))
+            << child.readAllStandardOutput().constData();
+        QThread::msleep(delayMs);
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        EXPECT_TRUE(passesUnzipTest(path));
+        EXPECT_TRUE(documentOfContainer(path).contains("Big") || documentOfContainer(path).contains("round"));
+    }
+}
+
+TEST_F(FilesProviderTest, TheChangeCheckReloadsChangedFilesAndForgetsTrashedOnes) {
+    const QString changed = writeMapFile(QStringLiteral("Changed.qvrx"), QStringLiteral("Changed"));
+    const QString trashed = writeMapFile(QStringLiteral("Trashed.qvrx"), QStringLiteral("Trashed"));
+    auto changedStorage = openFile(changed);
+    auto trashedStorage = openFile(trashed);
+    RecordingDelegate changedDelegate, trashedDelegate;
+    changedStorage->setDelegate(&changedDelegate);
+    trashedStorage->setDelegate(&trashedDelegate);
+    EXPECT_TRUE(services->hasScheduledChangeCheck());
+
+    // Our own save is no outside change.
+    ASSERT_TRUE(editAndCommit(changedStorage.get(), QStringLiteral("mine")));
+    services->changeDetectionTimerTick();
+    EXPECT_EQ(changedDelegate.reloads, 0);
+
+    QFile file(changed);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_TRUE(TrashFolders::moveToTrash(trashed, 0, "", nullptr));
+    services->changeDetectionTimerTick();
+    EXPECT_EQ(changedDelegate.reloads, 1);
+    EXPECT_EQ(trashedDelegate.drops, 1);
+    EXPECT_EQ(provider()->getOpenStorageFileIds(), QStringList{changed});
+    EXPECT_EQ(services->urlCache()->indexOfMindMapId(trashed), -1);
+    EXPECT_FALSE(services->changeDetectionBusy());
+    EXPECT_TRUE(services->hasScheduledChangeCheck());
+    changedStorage->setDelegate(nullptr);
+}
+
+TEST_F(FilesProviderTest, DeletingAMapMovesItToTheTrash) {
+    const QString path = writeMapFile(QStringLiteral("Old.qvrx"), QStringLiteral("Old"));
+    auto storage = openFile(path);
+    RecordingDelegate delegate;
+    storage->setDelegate(&delegate);
+    QuorvixError error;
+    ASSERT_TRUE(services->deleteMindMap(path, &error)) << error.failureReason.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/Trash/files/Old.qvrx")));
+    EXPECT_EQ(delegate.drops, 1);
+    EXPECT_EQ(services->urlCache()->indexOfMindMapId(path), -1);
+
+    // A file that cannot be trashed is reported and stays listed.
+    const QString gone = docPath(QStringLiteral("Vanished.qvrx"));
+    services->urlCache()->update(gone, QUrl::fromLocalFile(gone));
+    EXPECT_FALSE(services->deleteMindMap(gone, &error));
+    EXPECT_EQ(error.code, FilesErrorTrashFailed);
+}
+
+TEST_F(FilesProviderTest, RenamesRefuseUnsafeNamesAndExistingFiles) {
+    const QString path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    writeMapFile(QStringLiteral("Taken.qvrx"), QStringLiteral("Taken"));
+    auto storage = openFile(path);
+    for (const QString &name :
+         {QStringLiteral("../Escape.qvrx"), QStringLiteral("sub/Plan.qvrx"), QStringLiteral(".."),
+          QStringLiteral("Bad\nName.qvrx"), QStringLiteral("Nul\u0000.qvrx"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        QuorvixError error;
+        EXPECT_FALSE(services->renameMindMap(path, name, &error));
+        EXPECT_EQ(error.code, FilesErrorInvalidName);
+    }
+    QuorvixError error;
+    EXPECT_FALSE(services->renameMindMap(path, QStringLiteral("Taken.qvrx"), &error));
+    EXPECT_EQ(error.code, FilesErrorRenameFailed);
+    EXPECT_TRUE(documentOfContainer(docPath(QStringLiteral("Taken.qvrx"))).contains("Taken"));
+    EXPECT_EQ(storage->id(), path);
+
+    ASSERT_TRUE(services->renameMindMap(path, QStringLiteral("Renamed.qvrx")));
+    const QString renamed = docPath(QStringLiteral("Renamed.qvrx"));
+    EXPECT_EQ(storage->id(), renamed);
+    EXPECT_EQ(services->urlCache()->items().first()->mindMapId(), renamed);
+    EXPECT_EQ(services->urlCache()->indexOfMindMapId(path), -1);
+    ASSERT_TRUE(editAndCommit(storage.get(), QStringLiteral("after rename")));
+    EXPECT_TRUE(documentOfContainer(renamed).contains("after rename"));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(FilesProviderTest, NewFilesDuplicatesPicturesAndLinks) {
+    const QString plan = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    panels.answer = docPath(QStringLiteral("Plan Copy.qvrx"));
+    const QString copy = services->duplicateMindMap(plan);
+    EXPECT_EQ(panels.proposed, QStringLiteral("Plan Copy.qvrx"));
+    EXPECT_EQ(panels.shownDirectory, docs);
+    EXPECT_EQ(copy, panels.answer);
+    EXPECT_EQ(readAll(copy), readAll(plan));
+    EXPECT_EQ(services->urlCache()->items().first()->mindMapId(), copy);
+
+    // A picture placed beside the map gets a free name.
+    auto storage = openFile(plan);
+    writeAll(docPath(QStringLiteral("photo.png")), "1");
+    writeAll(docPath(QStringLiteral("photo (1).png")), "2");
+    const QString picture = sandbox.filePath(QStringLiteral("new.png"));
+    writeAll(picture, "3");
+    EXPECT_EQ(provider()->uploadMediaFromPath(picture, QStringLiteral("photo.png"), storage.get()),
+              docPath(QStringLiteral("photo (2).png")));
+    EXPECT_TRUE(
+        provider()->uploadMediaFromPath(picture, QStringLiteral("../photo.png"), storage.get()).isNull());
+
+    // Links: a map file is recorded only with the exact extension "qvrx".
+    const QString upper = docPath(QStringLiteral("Map.QVRX"));
+    writeAll(upper, "x");
+    panels.answer = upper;
+    EXPECT_EQ(services->selectDocumentHyperLink(), upper);
+    EXPECT_EQ(services->urlCache()->indexOfMindMapId(upper), -1);
+    const QString lower = writeMapFile(QStringLiteral("Map.qvrx"), QStringLiteral("Map"));
+    panels.answer = lower;
+    EXPECT_EQ(services->selectDocumentHyperLink(), lower);
+    EXPECT_EQ(services->urlCache()->indexOfMindMapId(lower), 0);
+
+    // Cancelled panels make nothing.
+    panels.answer.clear();
+    EXPECT_TRUE(
+        provider()->createNewMindMapWithReference(storage.get(), QString(), QStringLiteral("x")).isNull());
+    EXPECT_EQ(panels.shownDirectory, docs);
+}
+
+TEST_F(FilesProviderTest, OutlinesOfOtherFormatsBecomeNewMapFiles) {
+    const QString opml = docPath(QStringLiteral("Outline.opml"));
+    writeAll(opml, "<?xml version=\"1.0\"?><opml version=\"2.0\"><head><title>Outline</title></head>"
+                   "<body><outline text=\"Root\"><outline text=\"Leaf\"/></outline></body></opml>");
+    panels.answer = opml;
+    panels.newFileAnswer = docPath(QStringLiteral("Outline.qvrx"));
+    const QString id = services->importNonNativeMindMap();
+    ASSERT_EQ(id, panels.newFileAnswer);
+    EXPECT_EQ(panels.shownExtensions, (QStringList{QStringLiteral("mm"), QStringLiteral("opml"),
+                                                   QStringLiteral("txt"), QStringLiteral("pdf")}));
+    EXPECT_EQ(panels.proposed, QStringLiteral("Outline.qvrx"));
+    const QByteArray xml = documentOfContainer(id);
+    EXPECT_TRUE(xml.contains("Leaf")) << xml.left(400).constData();
+
+    // A file of no known format makes nothing.
+    const QString other = docPath(QStringLiteral("notes.doc"));
+    writeAll(other, "x");
+    panels.answer = other;
+    EXPECT_TRUE(services->importNonNativeMindMap().isNull());
+}
+
+TEST_F(FilesProviderTest, SearchCacheAndThumbnailsFollowTheList) {
+    const QString path = writeMapFile(QStringLiteral("Search.qvrx"), QStringLiteral("Needle"));
+    services->openURL(QUrl::fromLocalFile(path));
+    const auto cache = provider()->buildSearchCache();
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->count(), 1);
+    EXPECT_EQ(cache->getSearchMatches(QStringLiteral("Search"), false).size(), 1);
+    EXPECT_TRUE(provider()->getMindMapXmlScanData(path).contains("Needle"));
+
+    const QImage thumbnail = services->getThumbnailForFileId(path);
+    EXPECT_FALSE(thumbnail.isNull());
+    const QString hash = DocumentURLCacheItem::hashForId(path);
+    EXPECT_TRUE(QFileInfo::exists(services->thumbnailImages()->customImageFilePath(hash)));
+    services->urlCache()->remove(path);
+    services->cleanupCache();
+    EXPECT_FALSE(QFileInfo::exists(services->thumbnailImages()->customImageFilePath(hash)));
+}
+
+} // namespace
