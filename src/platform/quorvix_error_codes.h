@@ -75,6 +75,7 @@ namespace quorvix {
     X(ConversionErrorMapNotEmpty, 4207, false)   /* an import into a map that already has topics */    \
     X(StoreErrorWriteFailed, 4250, false)        /* a map, slides or index file could not be written */ \
     X(StoreErrorMapMissing, 4251, false)         /* the map is no longer in the store */               \
+    X(CloudSyncQueueWriteError, 4260, false)     /* a cloud's sync queue file was not written */      \
     X(ContentLineErrorTooLarge, 4300, false)    /* a calendar or card file above the size or count limits */ \
     X(ContentLineErrorMalformed, 4301, false)   /* unbalanced BEGIN/END, nesting too deep, no text */  \
     X(ContentLineErrorReadFailed, 4302, false)  /* the file could not be opened or read */             \
