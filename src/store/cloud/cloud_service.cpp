@@ -235,10 +235,7 @@ void CloudService::runInitializationTask() {
 
 void CloudService::initializationTaskCompleted(CloudInitializationTask *task, bool success) {
     if (task && task == m_initializationTask.get()) {
-        std::shared_ptr<CloudTask> finished = m_initializationTask;
-        m_initializationTask.reset();
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QTimer::singleShot(0, app, [finished] {});
+        keepCloudTaskUntilIdle(std::exchange(m_initializationTask, nullptr));
     }
     setInitialized(success);
 }
@@ -405,10 +402,8 @@ void CloudService::userTaskCompleted(CloudTask *task) {
     if (found == m_userTasks.end())
         return;
     // The task stays alive until the current event has been handled.
-    std::shared_ptr<CloudTask> finished = *found;
+    keepCloudTaskUntilIdle(*found);
     m_userTasks.erase(found);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QTimer::singleShot(0, app, [finished] {});
     if (m_downloader.get() == task)
         m_downloader.reset();
     userTasksChanged();

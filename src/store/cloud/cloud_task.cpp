@@ -1,7 +1,10 @@
 #include "store/cloud/cloud_task.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QTimer>
+
+#include <utility>
 
 #include "model/feedback_center.h"
 
@@ -35,8 +38,25 @@ void releaseCloudTask(const std::shared_ptr<CloudTask> &task) {
     if (!task)
         return;
     task->cancel();
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QTimer::singleShot(0, app, [task] {});
+    keepCloudTaskUntilIdle(task);
+}
+
+void keepCloudTaskUntilIdle(const std::shared_ptr<CloudTask> &task) {
+    // One deferred call lets every task finished meanwhile go at once.
+    static QList<std::shared_ptr<CloudTask>> finished;
+    static bool scheduled = false;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!task || !app)
+        return;
+    finished.append(task);
+    if (scheduled)
+        return;
+    scheduled = true;
+    QTimer::singleShot(0, app, [] {
+        scheduled = false;
+        const QList<std::shared_ptr<CloudTask>> going = std::exchange(finished, {});
+        (void)going;
+    });
 }
 
 } // namespace quorvix

@@ -39,5 +39,7 @@ using CloudTaskPtr = std::shared_ptr<CloudTask>;
 // Cancels the task and lets it go once the current event has been handled, so
 // a task that reported from inside its own call is not destroyed under it.
 void releaseCloudTask(const std::shared_ptr<CloudTask> &task);
+// Keeps the task alive until the current event has been handled (no cancel).
+void keepCloudTaskUntilIdle(const std::shared_ptr<CloudTask> &task);
 
 } // namespace quorvix
