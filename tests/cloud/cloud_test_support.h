@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
@@ -257,8 +258,23 @@ public:
         return ids;
     }
     QString cachedFilePathForFileId(const QString &fileId) const override {
-        return QStringLiteral("/cache") + fileId;
+        return (cacheDirectory.isEmpty() ? QStringLiteral("/cache") : cacheDirectory) + fileId;
     }
+    QString createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                     const QByteArray &data) override {
+        created << std::make_tuple(folderId, title, data);
+        return folderId + QLatin1Char('/') + title + QStringLiteral(".qvrx");
+    }
+    void openMindMap(const QString &fileId, const QVariant &, const QString &editorId) override {
+        opened << fileId + QLatin1Char('@') + editorId;
+    }
+    MindMapStoragePtr createTempStorage(const QString &fileId) override {
+        return tempStorage ? tempStorage(fileId) : nullptr;
+    }
+    std::function<MindMapStoragePtr(const QString &)> tempStorage;
+    QString cacheDirectory; // where cached copies are files, when set
+    QList<std::tuple<QString, QString, QByteArray>> created;
+    QStringList opened;
 
     // A local edit of the cached copy (as a storage's commit makes one).
     void editLocally(const QString &fileId, const QByteArray &data) { cache[fileId].data = data; }

@@ -3,8 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
 
+#include "formats/container/qvrx_archive_writer.h"
+#include "formats/conversions/conversion_limits.h"
+#include "formats/conversions/pdf_converter.h"
 #include "layout/mind_map_painter.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -496,13 +502,91 @@ QImage CloudService::createThumbnail(const QString &fileId, const QString &thumb
         MindMap map(nullptr, storage->imageStore());
         if (map.readFromData(file.readAll(), storage->guid(), MindMapFormatXml)) {
             image = MindMapPainter::createThumbnailImage(&map);
-            if (m_thumbnailImages && !image.isNull())
-                m_thumbnailImages->importImageWithExternalHash(image, thumbnailHash);
+            const QString path = thumbnailFilePath(thumbnailHash);
+            if (!image.isNull() && !path.isEmpty()) {
+                QSaveFile out(path);
+                if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
+                    qWarning("Cloud thumbnail not written: %s", qPrintable(path));
+            }
         }
     }
     storage->close();
     storage->dispose();
     return image;
+}
+
+void CloudService::performImportNonNativeMindMap(const QString &fileId, const QString &fileName,
+                                                 const QString &cloudPath, const QString &parentFolderId,
+                                                 const QString &editorId) {
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    const bool isPdf = extension == QLatin1String("pdf");
+    QByteArray data;
+    if (!fileId.isNull()) {
+        QFile file(cachedFilePathForFileId(fileId));
+        const ConversionLimits &limits = ConversionLimits::current();
+        const qint64 limit = isPdf ? limits.maximumPdfSize : limits.maximumDocumentSize;
+        // A file beyond the importers' limits is not read into memory at all.
+        if (file.open(QIODevice::ReadOnly) && file.size() <= limit)
+            data = file.readAll();
+    }
+    if (fileId.isNull() || data.isNull()) {
+        conversionCompletedWithError(localizedString(QStringLiteral("filer_read_error")));
+        return;
+    }
+    const QString unableText = localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map"));
+    QByteArray mapData;
+    if (isPdf) {
+        if (cloudPath.isEmpty()) {
+            conversionCompletedWithError(unableText);
+            return;
+        }
+        // The outline links the PDF beside the new map.
+        const QString folder = cloudPath.section(QLatin1Char('/'), 0, -2);
+        const QString link = MindMapStorage::makeCloudLinkRelative(cloudPath, folder, provider().get());
+        mapData = PdfConverter::qvrxDataFromPdf(data, link, true);
+    } else {
+        int format = MindMapFormatUnknown;
+        if (extension == QLatin1String("mm"))
+            format = MindMapFormatFreeMind;
+        else if (extension == QLatin1String("opml"))
+            format = MindMapFormatOpml;
+        else if (extension == QLatin1String("txt"))
+            format = MindMapFormatText;
+        if (format == MindMapFormatUnknown) {
+            conversionCompletedWithError(QStringLiteral("Unsupported mind map format"));
+            return;
+        }
+        MindMap map(nullptr, CustomImageStore::nullImageStore());
+        if (map.readFromData(data, QString(), format))
+            mapData = map.dataOfType(MindMapFormatXml);
+    }
+    QByteArray container;
+    if (!mapData.isEmpty()) {
+        QvrxArchiveWriter writer;
+        writer.addMindMapDocumentData(mapData);
+        container = writer.getArchiveData();
+    }
+    if (container.isEmpty()) {
+        conversionCompletedWithError(unableText);
+        return;
+    }
+    const QString newId =
+        createNewMindMapInFolder(parentFolderId, QFileInfo(fileName).completeBaseName(), container);
+    if (!newId.isNull())
+        openMindMap(newId, QVariant(), editorId);
+}
+
+QString CloudService::thumbnailFilePath(const QString &thumbnailHash) const {
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    if (!m_thumbnailImages || m_thumbnailImages->imagesDirectory().isEmpty() ||
+        !safe.match(thumbnailHash).hasMatch())
+        return QString();
+    return QDir(m_thumbnailImages->imagesDirectory()).filePath(thumbnailHash + QStringLiteral(".png"));
+}
+
+QImage CloudService::thumbnailWithHash(const QString &thumbnailHash) const {
+    const QString path = thumbnailFilePath(thumbnailHash);
+    return path.isEmpty() ? QImage() : QImage(path);
 }
 
 void CloudService::conversionCompletedWithError(const QString &message) {

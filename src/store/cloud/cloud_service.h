@@ -153,6 +153,16 @@ public:
         (void)fileId;
         return nullptr;
     }
+    // Stores map data as a new file named after the title (extension "qvrx")
+    // in the folder, starts its upload and answers its id; null when it cannot
+    // (the provider's cached-file machinery).
+    virtual QString createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                             const QByteArray &data) {
+        (void)folderId;
+        (void)title;
+        (void)data;
+        return QString();
+    }
     // The user's file operations.
     virtual void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId);
     virtual void openCloudLink(const QString &path) { (void)path; }
@@ -226,7 +236,18 @@ public:
     void getImageFromLink(const QString &fileId, const Completion &onAvailable);
     void externalFileDownloadCompleted(CloudExternalFileDownloader *downloader, const Completion &onCompleted,
                                        const QString &fileId) override;
+    // Draws the thumbnail of a cached map and keeps it under the hash (the
+    // file's version as its cloud names it); null when the map cannot be read.
     QImage createThumbnail(const QString &fileId, const QString &thumbnailHash);
+    // The kept thumbnail of that hash, or null. A hash is used in a file name
+    // only when it is letters, digits, "-" and "_" (at most 128).
+    QImage thumbnailWithHash(const QString &thumbnailHash) const;
+    QString thumbnailFilePath(const QString &thumbnailHash) const;
+    // A cached file of another map format (FreeMind, OPML, text, a PDF's
+    // outline) becomes a native map in the same cloud folder and opens.
+    void performImportNonNativeMindMap(const QString &fileId, const QString &fileName,
+                                       const QString &cloudPath, const QString &parentFolderId,
+                                       const QString &editorId);
     void conversionCompletedWithError(const QString &message);
 
     // ---- fields ----
