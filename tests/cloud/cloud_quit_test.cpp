@@ -155,9 +155,14 @@ TEST_F(CloudQuitTest, GoingOfflineDuringTheUploadEndsIt) {
     std::shared_ptr<TerminationProcess> process = service->startTerminationProcess();
     ASSERT_TRUE(process);
     network.setOnline(false);
-    service->synchronizer()->processQueue();
     EXPECT_TRUE(process->completed());
-    EXPECT_EQ(service->synchronizer()->pendingQuitFailures().size(), 2);
+    ASSERT_EQ(service->synchronizer()->pendingQuitFailures().size(), 2);
+    EXPECT_EQ(service->synchronizer()->pendingQuitFailures().first().error,
+              "No network connection is available.");
+    remote.holdAnswers = false;
+    remote.releaseAnswers();
+    QTest::qWait(10);
+    EXPECT_TRUE(remote.log.isEmpty()) << "the stopped upload does not report late";
 }
 
 TEST_F(CloudQuitTest, AQueuedTaskSurvivesARestart) {

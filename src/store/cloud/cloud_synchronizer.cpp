@@ -323,7 +323,7 @@ void CloudSynchronizer::cancel() {
     completeTermination();
 }
 
-void CloudSynchronizer::suspend() {
+void CloudSynchronizer::holdQueue() {
     m_timeoutTimer.stop();
     releaseSyncTask();
     if (m_current) {
@@ -334,8 +334,19 @@ void CloudSynchronizer::suspend() {
     scheduleSave();
 }
 
+void CloudSynchronizer::suspend() {
+    holdQueue();
+    // An upload at quit cannot wait for the service to be active again.
+    if (m_terminationProcess) {
+        const bool initialized = m_service && m_service->isInitialized();
+        auto provider = m_service ? m_service->provider() : nullptr;
+        abandonTermination(initialized || !provider ? localizedString(QStringLiteral("no_network_available"))
+                                                    : provider->cloudUninitializedStateString());
+    }
+}
+
 void CloudSynchronizer::stopAtQuit() {
-    suspend();
+    holdQueue();
     if (m_terminationProcess)
         abandonTermination(localizedString(QStringLiteral("cloud_upload_interrupted_at_quit")));
     saveQueue();

@@ -61,7 +61,8 @@ public:
     // running file; completes a held termination process. For an account that is gone.
     void cancel();
     // Holds the queue: the running file stops and goes back to the front;
-    // nothing is dropped. Taken up again by processQueue().
+    // nothing is dropped. Taken up again by processQueue(). An upload at quit
+    // ends then, its files kept for the next run.
     void suspend();
     // The program stops: the running file goes back to the queue, and when an
     // upload at quit is still running, what is left of it is kept for the next
@@ -115,6 +116,7 @@ private:
     using Queue = std::list<SyncQueueItem>;
     QString key(const QString &fileId) const;
     void processQueueOnce();
+    void holdQueue();
     void startCurrent();
     void finishCurrent(const QString &error, bool permanent);
     void completeTermination();
