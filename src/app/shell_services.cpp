@@ -5,6 +5,8 @@
 
 #include "model/custom_image_store.h"
 #include "platform/string_table.h"
+#include "store/cloud/cloud_services.h"
+#include "store/termination_process.h"
 
 namespace quorvix {
 
@@ -48,6 +50,18 @@ void ShellServices::prepareSharedStores() {
     CustomImageStore::initLocalImageStore(subFolder(library, QStringLiteral("Images")));
     CustomImageStore::initCustomIconStore(subFolder(library, QStringLiteral("Custom Icons")));
     CustomImageStore::initClipboardImageStore(subFolder(library, QStringLiteral("Clipboard")));
+}
+
+void ShellServices::initiateCloudSessions() {
+    CloudServices::instance().initiateSessions();
+}
+
+QList<std::shared_ptr<TerminationProcess>> ShellServices::startCloudTerminationProcesses() {
+    return CloudServices::instance().startTerminationProcesses();
+}
+
+void ShellServices::terminateCloudSessions() {
+    CloudServices::instance().terminateSessions();
 }
 
 QString ShellServices::openFileWithFilesProvider(const QString &path, QuorvixError *error) {

@@ -45,8 +45,9 @@ public:
     virtual void initializeClouds() {}
     // Installs or upgrades the built-in templates.
     virtual void initializeTemplates() {}
-    // Starts the cloud services' sessions (once per run).
-    virtual void initiateCloudSessions() {}
+    // Starts the cloud services' sessions (once per run): every service of
+    // the cloud registry (none until a cloud service is made).
+    virtual void initiateCloudSessions();
 
     // ---- the local store ----
     virtual int localStoreMapCount() const { return 0; }
@@ -81,8 +82,9 @@ public:
     virtual std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() { return nullptr; }
     // Each cloud service's final upload, in registration order; processes that
     // are already completed may be answered and are dropped.
-    virtual QList<std::shared_ptr<TerminationProcess>> startCloudTerminationProcesses() { return {}; }
-    virtual void terminateCloudSessions() {}
+    virtual QList<std::shared_ptr<TerminationProcess>> startCloudTerminationProcesses();
+    // Ends every cloud session; what a cloud still has queued is kept for the next run.
+    virtual void terminateCloudSessions();
     // Writes the local store's folder index and index cache and lets it go.
     virtual void releaseLocalStore() {}
 };

@@ -82,6 +82,7 @@ namespace quorvix {
     X(FilesErrorTrashFailed, 4263, false)        /* a map file could not be moved to the trash */      \
     X(FilesErrorRenameFailed, 4264, false)       /* a map file could not be renamed */                 \
     X(CachedFileErrorPackFailed, 4270, false)    /* a cached map file could not be repacked */         \
+    X(CloudSyncQueueWriteError, 4280, false)     /* a cloud's sync queue file was not written */      \
     X(ContentLineErrorTooLarge, 4300, false)    /* a calendar or card file above the size or count limits */ \
     X(ContentLineErrorMalformed, 4301, false)   /* unbalanced BEGIN/END, nesting too deep, no text */  \
     X(ContentLineErrorReadFailed, 4302, false)  /* the file could not be opened or read */             \

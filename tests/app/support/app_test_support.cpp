@@ -241,7 +241,8 @@ std::shared_ptr<TerminationProcess> TestShellServices::createCleanupLocalImagesP
 }
 
 QList<std::shared_ptr<TerminationProcess>> TestShellServices::startCloudTerminationProcesses() {
-    return cloudProcesses;
+    // The test's own processes, then those of the registered cloud services.
+    return cloudProcesses + ShellServices::startCloudTerminationProcesses();
 }
 
 } // namespace quorvix::test

@@ -1,0 +1,303 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+#include "store/cloud/cloud_file_synchronizer.h"
+#include "store/cloud/cloud_network_status.h"
+#include "store/cloud/cloud_synchronizer.h"
+#include "store/cloud/cloud_task.h"
+#include "store/mind_map_provider.h"
+
+namespace quorvix {
+
+class AppPaths;
+class CloudClock;
+class CloudExternalFileDownloader;
+class CustomImageStore;
+class TerminationProcess;
+
+// The sign-in state the cloud explorers show.
+enum class CloudServiceState : qint32 {
+    Disconnected = 1, // not authorised
+    Initializing = 2, // authorised, the initialisation has not finished
+    Ready = 3,        // initialised
+};
+
+// Posted (object: the service) whenever the authorisation, initialised or active state changes.
+inline const QString CloudStateChangeNotification = QStringLiteral("quorvix.cloud.StateChangeNotification");
+// Posted (object: the service) whenever a user task starts or ends.
+inline const QString CloudUserTaskChangeNotification =
+    QStringLiteral("quorvix.cloud.userTaskChangeNotification");
+// Posted once when the application starts to quit (the shell posts it).
+inline const QString CloudWillTerminateNotification = QStringLiteral("Quorvix.WillTerminateNotification");
+
+class CloudInitializationTask;
+
+// How the initialisation task after sign-in reports.
+class CloudInitializationTaskDelegate {
+public:
+    virtual ~CloudInitializationTaskDelegate() = default;
+    virtual void initializationTaskCompleted(CloudInitializationTask *task, bool success) = 0;
+};
+
+// The initialisation after sign-in: a cloud task that is started with execute().
+class CloudInitializationTask : public CloudTask {
+public:
+    virtual void execute() = 0;
+};
+
+// How user tasks (folder, delete, rename, move) report.
+class CloudTaskCompletedDelegate {
+public:
+    virtual ~CloudTaskCompletedDelegate() = default;
+    virtual void cloudTaskCompleted(CloudTask *task) = 0;
+};
+
+// How an external-file download reports to its service.
+class CloudExternalFileDownloaderDelegate {
+public:
+    virtual ~CloudExternalFileDownloaderDelegate() = default;
+    using Completion = std::function<void(const QString &localPath, const QString &link)>;
+    virtual void externalFileDownloadCompleted(CloudExternalFileDownloader *downloader,
+                                               const Completion &onCompleted, const QString &fileId) = 0;
+};
+
+// What a service is made with; every member may stay empty for the program's own.
+struct CloudServiceEnvironment {
+    CloudClock *clock = nullptr;           // the system clock
+    CloudNetworkStatus *network = nullptr; // the shared network status
+    std::function<quint32()> random;       // a uniform 32-bit generator
+    const AppPaths *paths = nullptr;       // the shared data root
+};
+
+// The base of every cloud integration. It owns the life of a session (restore
+// a saved sign-in, authorise, initialise, become ready, sign out), the state
+// the explorers show, the periodic work on the event loop (a poll of the open
+// maps about every 8 minutes, a sync of every file that needs one about every
+// 30 minutes, a cache clean-up about every two days, each interval times a
+// random factor from 0.95 to 1.0499, checked once a minute), the user tasks
+// with one downloader, thumbnails of cloud maps and the upload at quit. A
+// concrete service fills in the hooks. Main thread only.
+//
+// A service is made with make<T>(), which runs init() once the concrete
+// object exists (init calls hooks).
+class CloudService : public QObject,
+                     public CloudFileSynchronizerDelegate,
+                     public CloudSynchronizerDelegate,
+                     public CloudExternalFileDownloaderDelegate,
+                     public CloudNetworkObserver,
+                     public CloudTaskCompletedDelegate,
+                     public CloudInitializationTaskDelegate {
+    Q_OBJECT
+public:
+    static constexpr double PollIntervalSeconds = 480.0;
+    static constexpr double SyncIntervalSeconds = 1800.0;
+    static constexpr double CacheCleanIntervalSeconds = 172800.0;
+    static constexpr double PendingEventsIntervalSeconds = 60.0;
+
+    template <class T, class... Args> static std::shared_ptr<T> make(Args &&...args) {
+        auto service = std::make_shared<T>(std::forward<Args>(args)...);
+        service->init(service);
+        return service;
+    }
+
+    // `className` names the service in its defaults key and folders ("Dropbox").
+    CloudService(const QString &className, const CloudServiceEnvironment &environment = {});
+    ~CloudService() override;
+
+    // The jitter factor of a random number r: 0.95 + (r mod 1000) / 10000.
+    static double jitterFactor(quint32 r);
+
+    QString className() const { return m_className; }
+    CloudServiceState cloudServiceState() const;
+
+    // ---- hooks of the concrete service ----
+    virtual void instantiateProvider() {}
+    virtual std::shared_ptr<MindMapProvider> provider() const { return nullptr; }
+    virtual bool isAuthorized() const { return false; }
+    virtual void restoreAuthorization() {}
+    // `presenter` is the view from which sign-in is presented.
+    virtual void authorize(QObject *presenter) { (void)presenter; }
+    virtual std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() { return nullptr; }
+    virtual void cleanupCache() {}
+    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override {
+        (void)delegate;
+        return nullptr;
+    }
+    QString fileIdToFileDisplayName(const QString &fileId) override { return fileId; }
+    virtual QStringList collectFileIdsForSynchronization() { return {}; }
+    virtual QStringList collectFileIdsForTerminationSync() { return {}; }
+    virtual QImage getThumbnailForFileId(const QString &fileId) {
+        (void)fileId;
+        return QImage();
+    }
+    // The cached copy of a file id (the provider's cache path), or null.
+    virtual QString cachedFilePathForFileId(const QString &fileId) const {
+        (void)fileId;
+        return QString();
+    }
+    // The provider's cache root, deleted when the account is dropped; null for none.
+    virtual QString providerCacheRootDirectory() const { return QString(); }
+    // A storage over the cached file that records no access (thumbnails); null for none.
+    virtual MindMapStoragePtr createTempStorage(const QString &fileId) {
+        (void)fileId;
+        return nullptr;
+    }
+    // Stores map data as a new file named after the title (extension "qvrx")
+    // in the folder, starts its upload and answers its id; null when it cannot
+    // (the provider's cached-file machinery).
+    virtual QString createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                             const QByteArray &data) {
+        (void)folderId;
+        (void)title;
+        (void)data;
+        return QString();
+    }
+    // The user's file operations.
+    virtual void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId);
+    virtual void openCloudLink(const QString &path) { (void)path; }
+    virtual void addFolder(const QString &name, const QString &parentFolderId);
+    virtual void duplicateFile(const QString &fileId, const QString &editorId);
+    virtual void importNonNativeMindMap(const QString &fileId, const QString &editorId);
+    virtual void setOffLineAvailable(const QString &fileId, bool value);
+    virtual void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId);
+    virtual void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
+                             const QString &targetDirectory);
+    virtual void renameFile(const QString &id, bool isFolder, const QString &currentName,
+                            const QString &newName, const QString &parentFolderId);
+    virtual void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                          const QString &toFolder);
+
+    // ---- session ----
+    bool isInitialized() const { return m_initialized; }
+    bool isUserTaskBusy() const { return !m_userTasks.isEmpty(); }
+    bool sessionStarted() const { return m_sessionStarted; }
+    // Once per service: restoreAuthorization().
+    void initiateSession();
+    // Cancels the user tasks and the initialisation, stops observing and
+    // ticking, and keeps the sync queue for the next run.
+    void terminateSession();
+    // Cancels the user tasks; answers the upload at quit the first time only.
+    std::shared_ptr<TerminationProcess> startTerminationProcess();
+    std::shared_ptr<TerminationProcess> startTerminationSynchronization();
+    // The sign-in was refused by the cloud.
+    virtual void reauthorize();
+    // Asks through `confirm` (the message, the informative text, the button
+    // title); only a true answer signs out. Without a question it signs out.
+    void deauthorize(const std::function<bool(const QString &, const QString &, const QString &)> &confirm);
+    void performDeauthorize();
+    virtual void dropPersonality();
+    void performAuthorizedChanged();
+    void runInitializationTask();
+    void initializationTaskCompleted(CloudInitializationTask *task, bool success) override;
+    void releaseInitializationTask();
+    void setInitialized(bool initialized);
+    void updateActive();
+    void onlineStateChanged(bool online) override;
+
+    // ---- the periodic work ----
+    virtual void checkPendingEvents();
+    void checkCacheCleanupPending();
+    void debugInvokeCacheCleanup();
+    QString cacheCleanDefaultsKey() const;
+    void checkSyncPending();
+    void checkPollPending();
+    // Queues the files that need a sync; answers how many.
+    int synchronize();
+    void highPrioritySynchronizeFile(const QString &fileId);
+    void manualPoll();
+    void manualSynchronize();
+
+    // ---- user tasks ----
+    void userTasksChanged();
+    void userTaskStarted(const std::shared_ptr<CloudTask> &task);
+    void userTaskCompleted(CloudTask *task);
+    void cancelUserTasks();
+    bool checkUserTaskIdle() const { return m_userTasks.isEmpty(); }
+    void cloudTaskCompleted(CloudTask *task) override;
+    bool checkDownloaderAvailable();
+    CloudFileSynchronizerPtr downloader();
+    void releaseDownloader();
+    void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                       const QString &error) override;
+    const QList<std::shared_ptr<CloudTask>> &userTasks() const { return m_userTasks; }
+
+    // ---- pictures and thumbnails ----
+    void getImageFromLink(const QString &fileId, const Completion &onAvailable);
+    void externalFileDownloadCompleted(CloudExternalFileDownloader *downloader, const Completion &onCompleted,
+                                       const QString &fileId) override;
+    // Draws the thumbnail of a cached map and keeps it under the hash (the
+    // file's version as its cloud names it); null when the map cannot be read.
+    QImage createThumbnail(const QString &fileId, const QString &thumbnailHash);
+    // The kept thumbnail of that hash, or null. A hash is used in a file name
+    // only when it is letters, digits, "-" and "_" (at most 128).
+    QImage thumbnailWithHash(const QString &thumbnailHash) const;
+    QString thumbnailFilePath(const QString &thumbnailHash) const;
+    // A cached file of another map format (FreeMind, OPML, text, a PDF's
+    // outline) becomes a native map in the same cloud folder and opens.
+    void performImportNonNativeMindMap(const QString &fileId, const QString &fileName,
+                                       const QString &cloudPath, const QString &parentFolderId,
+                                       const QString &editorId);
+    void conversionCompletedWithError(const QString &message);
+
+    // ---- fields ----
+    bool isTerminating() const { return m_isTerminating; }
+    bool isActive() const { return m_isActive; }
+    std::shared_ptr<CustomImageStore> thumbnailImages() const { return m_thumbnailImages; }
+    CloudSynchronizer *synchronizer() const { return m_synchronizer.get(); }
+    std::shared_ptr<TerminationProcess> terminationProcess() const { return m_terminationProcess; }
+    std::shared_ptr<CloudInitializationTask> initializationTask() const { return m_initializationTask; }
+    QDateTime nextPollTime() const { return m_nextPollTime; }
+    QDateTime nextSyncTime() const { return m_nextSyncTime; }
+    QDateTime nextCacheCleanTime() const { return m_nextCacheCleanTime; }
+    bool isTickScheduled() const { return m_tickTimer.isActive(); }
+
+    CloudClock *clock() const { return m_clock; }
+    CloudNetworkStatus *networkStatus() const { return m_network; }
+    bool networkAvailable() const { return m_network->networkAvailable(); }
+
+protected:
+    // The steps of making a service; make<T>() calls it once.
+    virtual void init(const std::shared_ptr<CloudService> &self);
+    QDateTime dueTimeAfter(double baseSeconds);
+
+private:
+    void willTerminateNotification();
+    void reportStoredQuitFailures(const QList<SyncQuitFailure> &failures);
+
+    QString m_className;
+    CloudClock *m_clock;
+    CloudNetworkStatus *m_network;
+    std::function<quint32()> m_random;
+    const AppPaths *m_paths;
+
+    bool m_sessionStarted = false;
+    std::shared_ptr<TerminationProcess> m_terminationProcess;
+    bool m_initialized = false;
+    std::shared_ptr<CloudInitializationTask> m_initializationTask;
+    QList<std::shared_ptr<CloudTask>> m_userTasks;
+    CloudFileSynchronizerPtr m_downloader;
+    QDateTime m_nextPollTime;
+    QDateTime m_nextSyncTime;
+    QDateTime m_nextCacheCleanTime;
+    bool m_isTerminating = false;
+    bool m_isActive = false;
+    std::shared_ptr<CustomImageStore> m_thumbnailImages;
+    std::unique_ptr<CloudSynchronizer> m_synchronizer;
+    QTimer m_tickTimer;
+    bool m_observing = false;
+};
+
+using CloudServicePtr = std::shared_ptr<CloudService>;
+
+} // namespace quorvix
