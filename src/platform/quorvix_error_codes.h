@@ -88,7 +88,14 @@ namespace quorvix {
     X(ContactStoreErrorNotFound, 4320, false)       /* no contact has that identifier */               \
     X(ContactStoreErrorTooManyCards, 4321, false)   /* more card files than are read */                \
     X(IcsExportErrorNoDates, 4330, false)           /* no topic to export has a date */                \
-    X(IcsExportErrorWriteFailed, 4331, false)       /* the iCalendar file could not be written */
+    X(IcsExportErrorWriteFailed, 4331, false)       /* the iCalendar file could not be written */ \
+    X(StoreArchiveNoStoreError, 4400, false)     /* no local store folder to pack or to fill */        \
+    X(StoreArchiveExportFailedError, 4401, false) /* a store file, the index or the archive was not written */ \
+    X(StoreArchiveRefusedError, 4402, false)     /* an archive with unsafe names, links or sizes */    \
+    X(StoreArchiveExtractFailedError, 4403, false) /* an entry could not be read or its file made */  \
+    X(StorePublishFolderError, 4410, false)      /* a folder of the published tree was not made */     \
+    X(StorePublishWriteError, 4411, false)       /* a published map file was not written */            \
+    X(TemplateWriteError, 4420, false)           /* a template file was not written */
 
 enum QuorvixErrorCode : int {
 #define QUORVIX_ERROR_CODE_ENUM(name, code, perOperation) name = code,

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,12 +41,116 @@ bool writeStoreFileAtomically(const QString &path, const QByteArray &data, Quorv
 
 namespace {
 
+// The process's file creation mask, read once without changing it.
+mode_t creationMask() {
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(022);
+    }();
+    return mask;
+}
+
+bool writeAllTo(int fd, const QByteArray &data) {
+    const char *next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, next, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        next += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Fills the open file, dates it and closes it; false when any step failed.
+bool fillNewFile(int fd, const QByteArray &data, const QDateTime &modified) {
+    bool ok = ::fchmod(fd, 0666 & ~creationMask()) == 0 && writeAllTo(fd, data);
+    if (ok && modified.isValid()) {
+        const qint64 ms = modified.toMSecsSinceEpoch();
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = time_t(ms / 1000);
+        times[1].tv_nsec = long(ms % 1000) * 1000000;
+        if (times[1].tv_nsec < 0) {
+            times[1].tv_sec -= 1;
+            times[1].tv_nsec += 1000000000;
+        }
+        ok = ::futimens(fd, times) == 0;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+NewStoreFileResult failNewFile(QuorvixError *error, const QString &path, int errorNumber) {
+    setError(error,
+             QuorvixErrorWithDetails(
+                 StoreErrorWriteFailed,
+                 localizedString(QStringLiteral("store_error_cannot_write")).arg(QFileInfo(path).fileName()),
+                 QString::fromLocal8Bit(::strerror(errorNumber))));
+    return NewStoreFileResult::Failed;
+}
+
 StoreFileStamp stampOf(const struct stat &info) {
     return StoreFileStamp{qint64(info.st_size),
                           qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 } // namespace
+
+bool storePathIsTaken(const QString &path) {
+    struct stat info {};
+    if (path.isEmpty())
+        return true;
+    // A name that cannot be examined counts as taken: nothing is written there.
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || errno != ENOENT;
+}
+
+NewStoreFileResult createNewStoreFile(const QString &path, const QByteArray &data, const QDateTime &modified,
+                                      QuorvixError *error) {
+    if (path.isEmpty())
+        return failNewFile(error, path, ENOENT);
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray scratch = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.quorvix-new-XXXXXX";
+    const int scratchFd = ::mkostemp(scratch.data(), O_CLOEXEC);
+    if (scratchFd >= 0) {
+        if (!fillNewFile(scratchFd, data, modified)) {
+            const int failure = errno;
+            ::unlink(scratch.constData());
+            return failNewFile(error, path, failure);
+        }
+        // link() never replaces and never follows a link at the new name.
+        const int linked = ::link(scratch.constData(), target.constData());
+        const int failure = errno;
+        ::unlink(scratch.constData());
+        if (linked == 0)
+            return NewStoreFileResult::Created;
+        if (failure == EEXIST)
+            return NewStoreFileResult::Exists;
+        if (failure != EPERM && failure != EOPNOTSUPP && failure != ENOSYS)
+            return failNewFile(error, path, failure);
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        return failNewFile(error, path, errno);
+    }
+    // A file system without links: created exclusively where it stays.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? NewStoreFileResult::Exists : failNewFile(error, path, errno);
+    if (!fillNewFile(fd, data, modified)) {
+        const int failure = errno;
+        ::unlink(target.constData());
+        return failNewFile(error, path, failure);
+    }
+    return NewStoreFileResult::Created;
+}
 
 StoreFileStamp storeFileStamp(const QString &path) {
     struct stat info {};
