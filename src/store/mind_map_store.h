@@ -186,8 +186,10 @@ public:
     std::optional<MindMapStoreImportResult> importFromArchive(const QString &archivePath,
                                                               QuorvixError *error = nullptr);
     // A map file just extracted into the store folder: a new map in the holding
-    // folder, or the existing map of that GUID synchronised and announced.
-    MindMapInfoItemPtr mindmapFileImported(const QString &path, MindMapStoreFolder *importFolder);
+    // folder, or the existing map of that GUID synchronised and announced. The
+    // file's bytes, when the caller has them, spare reading it again.
+    MindMapInfoItemPtr mindmapFileImported(const QString &path, MindMapStoreFolder *importFolder,
+                                           const QByteArray &data = QByteArray());
 
     // ---- pictures ----
     // The picture names every map refers to; incomplete when a map that has

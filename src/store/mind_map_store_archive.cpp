@@ -113,7 +113,8 @@ std::optional<MindMapStoreImportResult> MindMapStore::importFromArchive(const QS
     return result;
 }
 
-MindMapInfoItemPtr MindMapStore::mindmapFileImported(const QString &path, MindMapStoreFolder *importFolder) {
+MindMapInfoItemPtr MindMapStore::mindmapFileImported(const QString &path, MindMapStoreFolder *importFolder,
+                                                     const QByteArray &data) {
     const QString fileName = QFileInfo(path).fileName();
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString guid = dot > 0 ? fileName.left(dot) : fileName;
@@ -121,7 +122,7 @@ MindMapInfoItemPtr MindMapStore::mindmapFileImported(const QString &path, MindMa
         return nullptr;
     UpdateBatch batch;
     if (MindMapInfoItemPtr existing = mindMapByGuid(guid)) {
-        existing->synchronize();
+        data.isNull() ? existing->synchronize() : existing->synchronizeWithFileData(data);
         existing->noteFileStamp();
         mindMapExternalCommitted(existing.get());
         return existing;
@@ -129,7 +130,7 @@ MindMapInfoItemPtr MindMapStore::mindmapFileImported(const QString &path, MindMa
     const MindMapInfoItemPtr item = MindMapInfoItem::create(importFolder ? importFolder : m_rootFolder.get(),
                                                             guid + QStringLiteral(".qvrx"));
     addToMapIndex(item, true);
-    item->synchronize();
+    data.isNull() ? item->synchronize() : item->synchronizeWithFileData(data);
     item->noteFileStamp();
     return item;
 }

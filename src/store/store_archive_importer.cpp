@@ -236,7 +236,7 @@ bool StoreArchiveImporter::extractFiles(QuorvixError *error) {
                         if (isPicture) {
                             ++m_customImages;
                         } else if (extension == mapExtension) {
-                            m_store->mindmapFileImported(target, m_importFolder.get());
+                            m_store->mindmapFileImported(target, m_importFolder.get(), data);
                             ++m_mindMaps;
                         } else if (extension == styleExtension) {
                             if (CustomStyleSheet::customStyleImported(target))

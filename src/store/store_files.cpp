@@ -71,9 +71,9 @@ bool writeAllTo(int fd, const QByteArray &data) {
     return true;
 }
 
-// Fills the open file, dates it and closes it; false when any step failed.
-bool fillNewFile(int fd, const QByteArray &data, const QDateTime &modified) {
-    bool ok = ::fchmod(fd, 0666 & ~creationMask()) == 0 && writeAllTo(fd, data);
+// Writes the data into the open file and dates it; false when a step failed.
+bool fillOpenFile(int fd, const QByteArray &data, const QDateTime &modified) {
+    bool ok = writeAllTo(fd, data);
     if (ok && modified.isValid()) {
         const qint64 ms = modified.toMSecsSinceEpoch();
         struct timespec times[2];
@@ -87,6 +87,12 @@ bool fillNewFile(int fd, const QByteArray &data, const QDateTime &modified) {
         }
         ok = ::futimens(fd, times) == 0;
     }
+    return ok;
+}
+
+// Fills the open file, gives it the usual permissions, dates it and closes it.
+bool fillNewFile(int fd, const QByteArray &data, const QDateTime &modified) {
+    const bool ok = ::fchmod(fd, 0666 & ~creationMask()) == 0 && fillOpenFile(fd, data, modified);
     return ::close(fd) == 0 && ok;
 }
 
@@ -119,6 +125,34 @@ NewStoreFileResult createNewStoreFile(const QString &path, const QByteArray &dat
     if (path.isEmpty())
         return failNewFile(error, path, ENOENT);
     const QByteArray target = QFile::encodeName(path);
+    // Best: an unnamed file in the folder that gets its name once complete.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int unnamed = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        if (!fillOpenFile(unnamed, data, modified)) {
+            const int failure = errno;
+            ::close(unnamed);
+            return failNewFile(error, path, failure);
+        }
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed);
+        const int linked =
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+        const int failure = errno;
+        const bool closed = ::close(unnamed) == 0;
+        if (linked == 0) {
+            if (closed)
+                return NewStoreFileResult::Created;
+            ::unlink(target.constData());
+            return failNewFile(error, path, EIO);
+        }
+        if (failure == EEXIST)
+            return NewStoreFileResult::Exists;
+        if (failure != ENOENT && failure != EPERM && failure != EOPNOTSUPP)
+            return failNewFile(error, path, failure);
+        // Without /proc the unnamed file cannot be named: a scratch name instead.
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        return failNewFile(error, path, errno);
+    }
     QByteArray scratch = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.quorvix-new-XXXXXX";
     const int scratchFd = ::mkostemp(scratch.data(), O_CLOEXEC);
     if (scratchFd >= 0) {

@@ -25,8 +25,9 @@ enum class NewStoreFileResult {
 };
 
 // Writes a new file at the path without ever replacing anything or following
-// a link: the bytes go to a hidden file beside it, which is then linked under
-// the name (refused when the name is taken) and removed. The new file carries
+// a link: the bytes go to an unnamed file in the folder (or, where the system
+// has none, a hidden file beside it, removed afterwards), which is then linked
+// under the name (refused when the name is taken). The new file carries
 // the modification date when it is valid. Where the file system cannot link,
 // the file is created exclusively and written in place instead.
 NewStoreFileResult createNewStoreFile(const QString &path, const QByteArray &data,
