@@ -37,18 +37,32 @@ struct EntryDetails {
     bool isLink = false;
     bool encrypted = false;
     quint64 uncompressedSize = 0;
+    // What reading the entry needs.
+    QString storedName;
+    quint64 compressedSize = 0;
+    quint32 crc = 0;
+    int method = 0;
 };
 
+// One read of the current entry's directory record (a second one only for a
+// name longer than the buffer).
 bool readEntryDetails(void *zip, EntryDetails &details) {
     unz_file_info64 raw;
-    if (unzGetCurrentFileInfo64(handle(zip), &raw, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    char buffer[1024];
+    if (unzGetCurrentFileInfo64(handle(zip), &raw, buffer, sizeof buffer, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    QByteArray name(qsizetype(raw.size_filename) + 1, '\0');
-    if (unzGetCurrentFileInfo64(handle(zip), &raw, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) !=
-        UNZ_OK)
-        return false;
-    name.truncate(qsizetype(raw.size_filename));
-    details.name = QString::fromUtf8(name);
+    QByteArray name;
+    if (raw.size_filename < sizeof buffer) {
+        name = QByteArray(buffer, qsizetype(raw.size_filename));
+    } else {
+        name = QByteArray(qsizetype(raw.size_filename) + 1, '\0');
+        if (unzGetCurrentFileInfo64(handle(zip), &raw, name.data(), uLong(name.size()), nullptr, 0, nullptr,
+                                    0) != UNZ_OK)
+            return false;
+        name.truncate(qsizetype(raw.size_filename));
+    }
+    const QString stored = QString::fromUtf8(name);
+    details.name = stored;
     details.name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const tm_unz &t = raw.tmu_date;
     const QDate day(int(t.tm_year), int(t.tm_mon) + 1, int(t.tm_mday));
@@ -59,6 +73,10 @@ bool readEntryDetails(void *zip, EntryDetails &details) {
     details.isLink = unixAttributes && ((raw.external_fa >> 16) & S_IFMT) == S_IFLNK;
     details.encrypted = (raw.flag & 1) != 0;
     details.uncompressedSize = raw.uncompressed_size;
+    details.storedName = stored;
+    details.compressedSize = raw.compressed_size;
+    details.crc = quint32(raw.crc);
+    details.method = int(raw.compression_method);
     return true;
 }
 
@@ -193,10 +211,16 @@ bool StoreArchiveImporter::extractFiles(QuorvixError *error) {
     while (result == UNZ_OK) {
         EntryDetails details;
         EntryInfo info;
-        if (!readEntryDetails(_unzFile, details) || !currentEntryInfo(info)) {
+        if (!readEntryDetails(_unzFile, details)) {
             fail(error, StoreArchiveExtractFailedError, "zip_error_damaged");
             return false;
         }
+        info.name = details.storedName;
+        info.compressedSize = details.compressedSize;
+        info.uncompressedSize = details.uncompressedSize;
+        info.crc = details.crc;
+        info.method = details.method;
+        info.encrypted = details.encrypted;
         if (!isFolderEntry(details.name)) {
             const qsizetype slash = details.name.lastIndexOf(QLatin1Char('/'));
             const QString folderPart = slash < 0 ? QString() : details.name.left(slash);
