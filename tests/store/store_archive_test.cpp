@@ -271,8 +271,11 @@ TEST_F(StoreArchiveTest, CraftedArchivesAreRefusedWithNothingWrittenOutsideTheSt
 TEST_F(StoreArchiveTest, NamesTheStoreWouldNeverMakeAreLeftOutAndCounted) {
     QUORVIX_REQUIRE_TOOL(toolAvailable(systemPython()), "python3");
     const QString good = QStringLiteral("0123456789ABCDEF0123ABCD");
+    const QByteArray picture = "picture bytes";
+    const QByteArray key = QCryptographicHash::hash(picture, QCryptographicHash::Sha1).toHex();
     const QList<CraftedEntry> entries = {
         {good.toUtf8() + ".qvrx", mapXml(good, QStringLiteral("Good"))},
+        {"images\\" + key + ".png", picture}, // a backslash separates as "/" does
         {"bad name;rm.qvrx", mapXml(QStringLiteral("x"), QStringLiteral("Bad"))},
         {".hidden.qvwx", "<slides/>"},
         {"images/not-a-key.png", "png"},
@@ -287,11 +290,11 @@ TEST_F(StoreArchiveTest, NamesTheStoreWouldNeverMakeAreLeftOutAndCounted) {
     const std::optional<MindMapStoreImportResult> result = store->importFromArchive(path);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->mindMapsImported(), 1);
-    EXPECT_EQ(result->customImagesImported(), 0);
+    EXPECT_EQ(result->customImagesImported(), 1);
     EXPECT_EQ(result->refusedFiles(), 4);
     EXPECT_EQ(storeFileNamesWithExtension(paths->documentsDirectory(), QStringLiteral("qvrx")),
               QStringList{good + QStringLiteral(".qvrx")});
-    EXPECT_TRUE(filesBelow(paths->localImagesDirectory()).isEmpty());
+    EXPECT_EQ(filesBelow(paths->localImagesDirectory()), QStringList{QString::fromLatin1(key + ".png")});
     EXPECT_FALSE(QFile::exists(storeFile(QStringLiteral("readme.txt"))));
 }
 
