@@ -65,8 +65,15 @@ QByteArray buildMap(const QString &theme, const QList<Branch> &branches, int lay
     if (finish)
         finish(map, root);
     map.setSelectedElement(root);
+    // Read back once, so that the automatic layout places every branch and
+    // the file keeps those places for readers without it.
+    const QByteArray built = map.dataOfType(MindMapFormatXml);
+    MindMap laidOut;
+    if (!laidOut.readFromData(built, QString(), MindMapFormatXml))
+        return QByteArray();
+    laidOut.setSelectedElement(laidOut.mainCentralTheme());
     QvrxArchiveWriter writer;
-    writer.addMindMapDocumentData(map.dataOfType(MindMapFormatXml));
+    writer.addMindMapDocumentData(laidOut.dataOfType(MindMapFormatXml));
     return writer.getArchiveData();
 }
 
@@ -137,7 +144,7 @@ QList<Template> templates() {
         {"template_timeline",
          [] {
              return buildMap("Project", leaves({"Start", "Phase 1", "Phase 2", "Phase 3", "Finish"}),
-                             LayoutHLinear, DirectionRight);
+                             LayoutTopDown, DirectionBottom);
          }},
         {"template_todo_simple",
          [] {
