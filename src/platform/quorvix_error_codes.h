@@ -98,7 +98,14 @@ namespace quorvix {
     X(IcsExportErrorNoDates, 4330, false)           /* no topic to export has a date */                \
     X(IcsExportErrorWriteFailed, 4331, false)       /* the iCalendar file could not be written */      \
     X(ShareErrorFailed, 4340, false)                /* the files of a share were not handed over */    \
-    X(PdfLinkErrorNotPdf, 4341, false)              /* a linked file that is not a PDF document */
+    X(PdfLinkErrorNotPdf, 4341, false)              /* a linked file that is not a PDF document */ \
+    X(StoreArchiveNoStoreError, 4400, false)     /* no local store folder to pack or to fill */        \
+    X(StoreArchiveExportFailedError, 4401, false) /* a store file, the index or the archive was not written */ \
+    X(StoreArchiveRefusedError, 4402, false)     /* an archive with unsafe names, links or sizes */    \
+    X(StoreArchiveExtractFailedError, 4403, false) /* an entry could not be read or its file made */  \
+    X(StorePublishFolderError, 4410, false)      /* a folder of the published tree was not made */     \
+    X(StorePublishWriteError, 4411, false)       /* a published map file was not written */            \
+    X(TemplateWriteError, 4420, false)           /* a template file was not written */
 
 enum QuorvixErrorCode : int {
 #define QUORVIX_ERROR_CODE_ENUM(name, code, perOperation) name = code,

@@ -10,10 +10,14 @@
 
 #include <memory>
 
+#include <optional>
+
 #include "model/custom_image_store.h"
+#include "platform/quorvix_error.h"
 #include "platform/xml_element.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_store_folder.h"
+#include "store/mind_map_store_import_result.h"
 
 namespace quorvix {
 
@@ -168,6 +172,24 @@ public:
     bool hasPendingOutsideChangeCheck() const { return m_outsideChangeCheck.isActive(); }
     // Counted: every watchMapFile(path, true) is balanced by one with false.
     void watchMapFile(const QString &path, bool watch);
+
+    // ---- store archives ----
+    // Packs every map, slides and custom style file of the store folder, every
+    // picture of the local image store and a fresh folder index into a zip file
+    // at the path (replaced only when the archive is complete). Callers make
+    // open editors commit first. False with *error when any store file, the
+    // folder index, a picture or the archive itself could not be packed
+    // (packing goes on past a failed file, so the rest is still archived).
+    bool exportToArchive(const QString &archivePath, QuorvixError *error = nullptr);
+    // Merges an archive into the store in one update batch; never overwrites
+    // (see StoreArchiveImporter). None, with *error, when it failed.
+    std::optional<MindMapStoreImportResult> importFromArchive(const QString &archivePath,
+                                                              QuorvixError *error = nullptr);
+    // A map file just extracted into the store folder: a new map in the holding
+    // folder, or the existing map of that GUID synchronised and announced. The
+    // file's bytes, when the caller has them, spare reading it again.
+    MindMapInfoItemPtr mindmapFileImported(const QString &path, MindMapStoreFolder *importFolder,
+                                           const QByteArray &data = QByteArray());
 
     // ---- pictures ----
     // The picture names every map refers to; incomplete when a map that has

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,25 @@ struct QuorvixError;
 // temporary file beside it, then rename): on any failure the previous file
 // stays as it was and *error (when asked for) says why.
 bool writeStoreFileAtomically(const QString &path, const QByteArray &data, QuorvixError *error = nullptr);
+
+// Outcome of writing a file that must not exist yet.
+enum class NewStoreFileResult {
+    Created, // the file now holds the data
+    Exists,  // something (a file, a folder, a link, even a dangling one) has the name
+    Failed,  // nothing could be written; nothing is left at the path
+};
+
+// Writes a new file at the path without ever replacing anything or following
+// a link: the bytes go to an unnamed file in the folder (or, where the system
+// has none, a hidden file beside it, removed afterwards), which is then linked
+// under the name (refused when the name is taken). The new file carries
+// the modification date when it is valid. Where the file system cannot link,
+// the file is created exclusively and written in place instead.
+NewStoreFileResult createNewStoreFile(const QString &path, const QByteArray &data,
+                                      const QDateTime &modified = QDateTime(), QuorvixError *error = nullptr);
+
+// Whether anything has the name, a link (dangling or not) included.
+bool storePathIsTaken(const QString &path);
 
 // What tells a file's versions apart without reading it: its size and its
 // modification time in nanoseconds. A missing file has size -1.

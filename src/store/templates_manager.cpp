@@ -1,0 +1,307 @@
+#include "store/templates_manager.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "base/string_helpers.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "layout/mind_map_painter.h"
+#include "model/custom_image_store.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "platform/string_table.h"
+#include "store/app_paths.h"
+#include "store/store_files.h"
+#include "styles/rgb_normalization.h"
+
+namespace quorvix {
+
+namespace {
+
+const QString systemPrefix = QStringLiteral(".system.");
+const QString templateExtension = QStringLiteral("qvrx");
+constexpr int thumbnailWidth = 192;
+constexpr int thumbnailHeight = 108;
+constexpr quint32 highResolutionOption = 8;
+
+QImage drawBlankThumbnail(const QColor &fill) {
+    QImage image(thumbnailWidth * 2, thumbnailHeight * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(fill);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgbF(0, 122.0 / 255.0, 1, 1), 1));
+    painter.drawRect(QRectF(0.5, 0.5, thumbnailWidth - 1, thumbnailHeight - 1));
+    return image;
+}
+
+bool writeWhole(const QString &path, const QByteArray &data) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+} // namespace
+
+TemplatesManager &TemplatesManager::instance() {
+    static TemplatesManager *manager = [] {
+        auto *made = new TemplatesManager();
+        made->initDefinitions();
+        made->m_templateDirectory = AppPaths::instance().quorvixStoreSubDirPath(QStringLiteral("templates"));
+        made->initTemplatesDirectory();
+        return made;
+    }();
+    return *manager;
+}
+
+TemplatesManager::TemplatesManager(const QString &templatesFolder) : m_templateDirectory(templatesFolder) {
+    initDefinitions();
+    initTemplatesDirectory();
+}
+
+void TemplatesManager::initDefinitions() {
+    struct Row {
+        const char *resource;
+        int version;
+        const char *baseName;
+        const char *titleKey;
+    };
+    static const Row rows[] = {
+        {"template_mind_map", 6, "mind_map", "mindmap_mindmap"},
+        {"template_timeline", 6, "timeline", "template_title_timeline"},
+        {"template_todo_simple", 6, "todo_simple", "template_title_todo_simple"},
+        {"template_todo_grouped", 6, "todo_grouped", "template_title_todo_grouped"},
+        {"template_meeting", 6, "meeting", "template_title_meeting"},
+        {"template_smart", 6, "smart", "template_title_smart"},
+        {"template_swot", 6, "swot_analysis", "template_title_swot_analysis"},
+        {"template_week_planner", 6, "week_planner", "template_title_week_planner"},
+        {"template_month_planner", 6, "month_planner", "template_title_month_planner"},
+        {"template_flowchart", 7, "flowchart", "template_title_flowchart"},
+        {"template_organogram", 6, "organogram", "template_title_organogram"},
+    };
+    m_definitions.clear();
+    for (const Row &row : rows) {
+        m_definitions.append(TemplateDefinition(QString::fromLatin1(row.resource), row.version,
+                                                QString::fromLatin1(row.baseName),
+                                                localizedString(QString::fromLatin1(row.titleKey))));
+    }
+}
+
+QByteArray TemplatesManager::resourceData(const QString &resource) {
+    return readStoreFile(
+        QDir(resourceDirectory())
+            .filePath(QStringLiteral("templates/") + resource + QLatin1Char('.') + templateExtension));
+}
+
+void TemplatesManager::initTemplatesDirectory() {
+    if (m_templateDirectory.isEmpty() || !QDir().mkpath(m_templateDirectory)) {
+        m_templateDirectory.clear();
+        return;
+    }
+    // Built-in files of another version, and any that no definition names, go.
+    for (const TemplateInfoPtr &info : readTemplateFiles()) {
+        if (!info->isSystem())
+            continue;
+        const TemplateDefinition *definition = getDefinition(*info);
+        if (!definition || definition->version() != info->version())
+            QFile::remove(info->fileName());
+    }
+    // Missing or damaged built-ins are written from the resources, whole or not at all.
+    const QDir folder(m_templateDirectory);
+    for (const TemplateDefinition &definition : std::as_const(m_definitions)) {
+        const QByteArray shipped = resourceData(definition.resource());
+        if (shipped.isEmpty())
+            continue;
+        const QString path = folder.filePath(definition.fileName());
+        if (readStoreFile(path) == shipped)
+            continue;
+        const QFileInfo existing(path);
+        if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+            QFile::remove(path); // never written through a link
+        if (writeWhole(path, shipped))
+            m_thumbnailMap.remove(path), m_darkThumbnailMap.remove(path);
+    }
+}
+
+QList<TemplateInfoPtr> TemplatesManager::readTemplateFiles() const {
+    QList<TemplateInfoPtr> list;
+    if (m_templateDirectory.isEmpty())
+        return list;
+    const QDir folder(m_templateDirectory);
+    const QString suffix = QLatin1Char('.') + templateExtension;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        if (name.size() <= suffix.size() || !name.endsWith(suffix, Qt::CaseSensitive))
+            continue;
+        auto info = std::make_shared<TemplateInfo>();
+        info->setFileName(folder.filePath(name));
+        QString title = name.chopped(suffix.size());
+        if (title.startsWith(systemPrefix)) {
+            info->setIsSystem(true);
+            const QString rest = title.mid(systemPrefix.size());
+            const qsizetype underscore = rest.lastIndexOf(QLatin1Char('_'));
+            if (underscore >= 0) {
+                title = rest.left(underscore);
+                const QString digits = rest.mid(underscore + 1);
+                qsizetype end = 0;
+                while (end < digits.size() && digits.at(end).isDigit())
+                    ++end;
+                info->setVersion(digits.left(end).toInt());
+            }
+        }
+        info->setTitle(title);
+        list.append(info);
+    }
+    return list;
+}
+
+const TemplateDefinition *TemplatesManager::getDefinition(const TemplateInfo &info) const {
+    const QString name = QFileInfo(info.fileName()).fileName();
+    for (const TemplateDefinition &definition : m_definitions) {
+        if (!definition.fileName().isEmpty() && definition.fileName() == name)
+            return &definition;
+    }
+    return nullptr;
+}
+
+TemplateInfoPtr TemplatesManager::getTemplateFile(const TemplateDefinition &definition,
+                                                  const QList<TemplateInfoPtr> &templates) {
+    for (const TemplateInfoPtr &info : templates) {
+        if (info->isSystem() && QFileInfo(info->fileName()).fileName() == definition.fileName())
+            return info;
+    }
+    return nullptr;
+}
+
+QList<TemplateInfoPtr> TemplatesManager::getTemplates(bool darkMode) {
+    const QList<TemplateInfoPtr> files = readTemplateFiles();
+    QList<TemplateInfoPtr> list{TemplateInfo::blankTemplate()};
+    for (const TemplateDefinition &definition : std::as_const(m_definitions)) {
+        if (const TemplateInfoPtr info = getTemplateFile(definition, files)) {
+            info->setTitle(definition.title());
+            list.append(info);
+        }
+    }
+    QList<TemplateInfoPtr> own;
+    for (const TemplateInfoPtr &info : files) {
+        if (!info->isSystem())
+            own.append(info);
+    }
+    std::stable_sort(own.begin(), own.end(), [](const TemplateInfoPtr &a, const TemplateInfoPtr &b) {
+        return a->title().compare(b->title(), Qt::CaseInsensitive) < 0;
+    });
+    list.append(own);
+    for (const TemplateInfoPtr &info : std::as_const(list))
+        info->setThumbnail(getThumbnail(info->fileName(), darkMode));
+    return list;
+}
+
+QImage TemplatesManager::getThumbnail(const QString &filePath, bool darkMode) {
+    if (filePath.isEmpty())
+        return darkMode ? darkBlankTemplateThumbnail() : blankTemplateThumbnail();
+    QHash<QString, QImage> &cache = darkMode ? m_darkThumbnailMap : m_thumbnailMap;
+    const auto cached = cache.constFind(filePath);
+    if (cached != cache.cend())
+        return cached.value();
+    const QImage made = createThumbnail(filePath);
+    if (!made.isNull())
+        cache.insert(filePath, made);
+    return made;
+}
+
+QImage TemplatesManager::createThumbnail(const QString &filePath) {
+    const QByteArray data = readStoreFile(filePath);
+    if (data.isEmpty())
+        return QImage();
+    QvrxArchiveReader reader(data);
+    if (!reader.isValid())
+        return QImage();
+    const QByteArray document = reader.extractMindMapDocument();
+    if (document.isEmpty())
+        return QImage();
+    // The template's pictures are unpacked beside it for the drawing only.
+    QTemporaryDir pictures;
+    auto images = pictures.isValid() ? std::make_shared<CustomImageStore>(pictures.path())
+                                     : CustomImageStore::nullImageStore();
+    if (pictures.isValid())
+        reader.importCustomImages(images.get());
+    MindMap map(nullptr, images);
+    if (!map.readFromData(document, QString(), MindMapFormatXml))
+        return QImage();
+    return MindMapPainter::createThumbnailImage(&map, QSize(thumbnailWidth, thumbnailHeight),
+                                                highResolutionOption);
+}
+
+QImage TemplatesManager::blankTemplateThumbnail() {
+    static const QImage image = drawBlankThumbnail(Qt::white);
+    return image;
+}
+
+QImage TemplatesManager::darkBlankTemplateThumbnail() {
+    static const QImage image = drawBlankThumbnail(matteBlack().toQColor());
+    return image;
+}
+
+TemplateInfoPtr TemplatesManager::getBlankTemplate(bool darkMode) {
+    TemplateInfoPtr info = TemplateInfo::blankTemplate();
+    info->setThumbnail(darkMode ? darkBlankTemplateThumbnail() : blankTemplateThumbnail());
+    return info;
+}
+
+void TemplatesManager::importTemplates(const QStringList &files) {
+    if (m_templateDirectory.isEmpty())
+        return;
+    const QDir folder(m_templateDirectory);
+    for (const QString &file : files)
+        QFile::copy(file, folder.filePath(QFileInfo(file).fileName()));
+}
+
+QString TemplatesManager::getUniqueTemplatePath(const QString &fileName) const {
+    if (m_templateDirectory.isEmpty())
+        return QString();
+    const QDir folder(m_templateDirectory);
+    const QString name = fileName.normalized(QString::NormalizationForm_D);
+    QString path = folder.filePath(name);
+    if (!storePathIsTaken(path))
+        return path;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        path = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+        if (!storePathIsTaken(path))
+            return path;
+    }
+}
+
+bool TemplatesManager::addTemplate(const QByteArray &data, const QString &title) {
+    if (data.isEmpty() || m_templateDirectory.isEmpty())
+        return false;
+    QString name = stringByRemovingInvalidFileNameCharsAllowSpaces(
+        title.isEmpty() ? QStringLiteral("Template") : title, true);
+    name = stringWithSaneFileNameLength(name.trimmed()).trimmed();
+    // A hidden name could pass for a built-in template and be removed at the next start.
+    while (name.startsWith(QLatin1Char('.')))
+        name = name.mid(1).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Template");
+    const QString path = getUniqueTemplatePath(name + QLatin1Char('.') + templateExtension);
+    return createNewStoreFile(path, data) == NewStoreFileResult::Created;
+}
+
+void TemplatesManager::deleteTemplate(const TemplateInfo *info) {
+    if (!info || info->isSystem() || info->fileName().isEmpty() || m_templateDirectory.isEmpty())
+        return;
+    // Only a file of the templates folder itself.
+    const QFileInfo file(info->fileName());
+    if (QDir(file.absolutePath()) != QDir(m_templateDirectory))
+        return;
+    QFile::remove(file.absoluteFilePath());
+}
+
+} // namespace quorvix

@@ -1,0 +1,163 @@
+// The templates folder with its built-in and user templates, and the
+// getting-started map imported on the first run.
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include "model/composite_element.h"
+#include "model/contained_element.h"
+#include "model/mind_map_text.h"
+#include "platform/string_table.h"
+#include "store/getting_started_mind_map_creator.h"
+#include "store/mind_map_info_item.h"
+#include "store/store_fixture.h"
+#include "store/templates_manager.h"
+#include "support/test_support.h"
+
+namespace quorvix::test {
+namespace {
+
+class TemplatesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sandbox.isValid()); }
+    QString folder() const { return sandbox.filePath(QStringLiteral("templates")); }
+    QString file(const QString &name) const { return QDir(folder()).filePath(name); }
+    QStringList installed() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QTemporaryDir sandbox;
+};
+
+TEST_F(TemplatesTest, FirstStartInstallsTheBuiltInsAndLaterStartsUpgradeAndRepairThem) {
+    {
+        TemplatesManager manager(folder());
+        ASSERT_EQ(installed().size(), 11) << installed().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(installed().contains(QStringLiteral(".system.mind_map_6.qvrx")));
+        EXPECT_TRUE(installed().contains(QStringLiteral(".system.flowchart_7.qvrx")));
+        EXPECT_TRUE(installed().contains(QStringLiteral(".system.organogram_6.qvrx")));
+    }
+    // An earlier version, a name no definition knows, a damaged copy and a user template.
+    writeAll(file(QStringLiteral(".system.flowchart_6.qvrx")), "old");
+    writeAll(file(QStringLiteral(".system.custom_1.qvrx")), "unknown");
+    writeAll(file(QStringLiteral(".system.mind_map_6.qvrx")), "damaged");
+    writeAll(file(QStringLiteral("Mine.qvrx")), "mine");
+    TemplatesManager manager(folder());
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral(".system.flowchart_6.qvrx"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral(".system.custom_1.qvrx"))));
+    EXPECT_EQ(readAll(file(QStringLiteral(".system.mind_map_6.qvrx"))),
+              TemplatesManager::resourceData(QStringLiteral("template_mind_map")));
+    EXPECT_EQ(readAll(file(QStringLiteral("Mine.qvrx"))), "mine");
+    EXPECT_EQ(installed().size(), 12);
+}
+
+TEST_F(TemplatesTest, PickerListsBlankThenBuiltInsThenUserTemplatesAndOnlyUserTemplatesAreDeleted) {
+    TemplatesManager manager(folder());
+    const QByteArray data = readAll(file(QStringLiteral(".system.mind_map_6.qvrx")));
+    ASSERT_TRUE(manager.addTemplate(data, QStringLiteral("plan/2024")));
+    ASSERT_TRUE(manager.addTemplate(data, QStringLiteral("plan/2024")));
+    ASSERT_TRUE(manager.addTemplate(data, QString()));
+    ASSERT_TRUE(manager.addTemplate(data, QStringLiteral(".system.x_1")));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("plan2024.qvrx"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("plan2024 (1).qvrx"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("Template.qvrx"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("system.x_1.qvrx"))));
+
+    const QList<TemplateInfoPtr> list = manager.getTemplates(false);
+    QStringList titles;
+    for (const TemplateInfoPtr &info : list)
+        titles << info->title();
+    QStringList expected{localizedString(QStringLiteral("template_title_blank_mindmap"))};
+    for (const TemplateDefinition &definition : manager.definitions())
+        expected << definition.title();
+    expected << QStringLiteral("plan2024") << QStringLiteral("plan2024 (1)") << QStringLiteral("system.x_1")
+             << QStringLiteral("Template");
+    EXPECT_EQ(titles, expected);
+    EXPECT_TRUE(list.first()->fileName().isEmpty());
+    EXPECT_EQ(list.first()->thumbnail().size(), QSize(384, 216));
+    for (const TemplateInfoPtr &info : list) {
+        SCOPED_TRACE(info->title().toStdString());
+        EXPECT_FALSE(info->thumbnail().isNull());
+    }
+
+    // Built-ins and the blank template are never deleted; a user template is.
+    manager.deleteTemplate(list.at(1).get());
+    manager.deleteTemplate(list.first().get());
+    manager.deleteTemplate(list.last().get());
+    EXPECT_TRUE(QFile::exists(list.at(1)->fileName()));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Template.qvrx"))));
+}
+
+// ---- the getting-started map ----
+
+TEST(GettingStartedTest, TopicsAreTranslatedInPlaceByTheirNormalisedText) {
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("  WELCOME\n"));
+    MindMapNode *root = map.mainCentralTheme();
+    root->setText(QStringLiteral("  WELCOME\n"), TextFormatPlain);
+    const auto add = [&](const QString &text, TextFormat format = TextFormatPlain) {
+        MindMapNode *node = map.addNode(root, QPointF(200, 40 * map.nodes().size()));
+        node->setText(text, format);
+        return node;
+    };
+    MindMapNode *wrapped = add(QStringLiteral("Long press topic\nto select topics in branch"));
+    MindMapNode *marked = add(QStringLiteral("**Add icon**"), TextFormatMarkdown);
+    MindMapNode *more = add(QStringLiteral("More features and help on website"));
+    MindMapNode *well = add(QStringLiteral("Drag (+) also adds cross link"));
+    MindMapNode *unknown = add(QStringLiteral("Something else"));
+    MindMapNode *hint = add(QString());
+    hint->addText()->setText(QStringLiteral("Click To Open"), TextFormatPlain);
+    const qsizetype count = map.nodes().size();
+
+    GettingStartedMindMapCreator::customizeMindMap(&map);
+    EXPECT_EQ(root->text(), localizedString(QStringLiteral("getting_started_getting_started")));
+    EXPECT_EQ(wrapped->text(), localizedString(QStringLiteral("getting_started_long_press_branch_select")));
+    EXPECT_EQ(marked->text(), localizedString(QStringLiteral("getting_started_add_icon")));
+    EXPECT_EQ(marked->textFormat(), TextFormatPlain);
+    EXPECT_EQ(more->text(),
+              localizedString(QStringLiteral("getting_started_more_help")) + QStringLiteral(" →"));
+    EXPECT_EQ(well->text(),
+              localizedString(QStringLiteral("getting_started_node_well_crosslink")).replace("(+)", "⊕"));
+    EXPECT_TRUE(well->text().contains(QStringLiteral("⊕")));
+    EXPECT_EQ(unknown->text(), QStringLiteral("Something else"));
+    EXPECT_TRUE(hint->text().isEmpty());
+    EXPECT_EQ(static_cast<MindMapText *>(hint->containedElements().first().get())->text(),
+              localizedString(QStringLiteral("getting_started_click_to_open")));
+    EXPECT_EQ(map.nodes().size(), count);
+}
+
+class GettingStartedStoreTest : public StoreTest {};
+
+TEST_F(GettingStartedStoreTest, TheResourceImportsTranslatedWithEveryTopicKnown) {
+    const QString guid = GettingStartedMindMapCreator::importGettingStartedMindMap(store.get());
+    ASSERT_FALSE(guid.isEmpty());
+    EXPECT_EQ(store->count(), 1);
+    const MindMapInfoItemPtr item = store->mindMapByGuid(guid);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->parent(), store->rootFolder().get());
+
+    MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(map.readFromData(item->getMindMapData(), guid, MindMapFormatXml));
+    EXPECT_EQ(map.selection().size(), 1);
+    EXPECT_EQ(map.selection().first().get(), map.mainCentralTheme());
+    // Every text of the resource is one the table translates.
+    QSet<QString> translations;
+    for (const TopicInfoItemPtr &row : GettingStartedMindMapCreator::buildTopicInfoMap())
+        translations << row->translated() << row->translated() + QStringLiteral(" →");
+    int labels = 0;
+    for (const MindMapNodePtr &node : map.nodes()) {
+        if (node->text().isEmpty()) {
+            for (const ContainedElementPtr &element : node->containedElements()) {
+                if (element->elementType() == ElementTypeText) {
+                    ++labels;
+                    EXPECT_TRUE(translations.contains(static_cast<MindMapText *>(element.get())->text()));
+                }
+            }
+            continue;
+        }
+        EXPECT_TRUE(translations.contains(node->text()) || node->text().contains(QStringLiteral("⊕")))
+            << node->text().toStdString();
+    }
+    EXPECT_EQ(labels, 1);
+    EXPECT_GE(map.nodes().size(), 32);
+}
+
+} // namespace
+} // namespace quorvix::test
