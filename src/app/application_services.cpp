@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "store/cloud/cloud_network_status.h"
+#include "store/getting_started_mind_map_creator.h"
+#include "store/templates_manager.h"
 #include "store/app_paths.h"
 #include "store/cleanup_local_images_process.h"
 #include "store/document_panels.h"
@@ -66,6 +69,26 @@ void ApplicationServices::initializeClouds() {
     if (!dataRootDirectory().isEmpty())
         DocumentServices::instance().setPanels(m_panels.get());
     ICloudProvider::initializeProvider();
+    // The cloud services hear the network status through the controller.
+    CloudNetworkStatus::shared().setAvailabilityCheck([] { return NetworkController::networkAvailable(); });
+    static bool relayed = false;
+    if (!relayed) {
+        relayed = true;
+        QObject::connect(&NetworkController::instance(), &NetworkController::onlineStateChanged,
+                         &NetworkController::instance(),
+                         [](bool online) { CloudNetworkStatus::shared().notifyOnlineStateChanged(online); });
+    }
+}
+
+void ApplicationServices::initializeTemplates() {
+    if (!dataRootDirectory().isEmpty())
+        TemplatesManager::instance();
+}
+
+QString ApplicationServices::importGettingStartedMindMap() {
+    if (dataRootDirectory().isEmpty())
+        return QString();
+    return GettingStartedMindMapCreator::importGettingStartedMindMap(MindMapStore::mindMapStoreInstance());
 }
 
 int ApplicationServices::localStoreMapCount() const {

@@ -21,6 +21,8 @@ public:
     QString localStoreDirectory() const override;
     void openLocalStore() override;
     void initializeClouds() override;
+    void initializeTemplates() override;
+    QString importGettingStartedMindMap() override;
     int localStoreMapCount() const override;
     bool localStoreKnowsGuid(const QString &guid) const override;
     QString openFileWithFilesProvider(const QString &path, QuorvixError *error) override;

@@ -108,9 +108,9 @@ drag-topic)
   echo "after=$map"
   ;;
 application-starts)
-  # A first run over an empty local store starts with a new map.
+  # A first run over an empty local store shows the getting-started map.
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "New Mind Map")
+  w=$(wait_window "Welcome")
   echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
   import -window root "$work/window.png" 2>/dev/null
   kill -TERM "$pid"; wait_exit "$pid"

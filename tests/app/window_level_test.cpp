@@ -92,8 +92,8 @@ TEST_F(WindowLevelTest, TheApplicationStartsWithItsWindow) {
     const auto values = runWindowCase("application-starts", QUORVIX_APP_PATH, work.path());
     if (values.isEmpty())
         GTEST_SKIP() << "no X display tools";
-    // The application opens its local store; on the first run it starts with a new map there.
-    EXPECT_TRUE(values.value("title").startsWith("New Mind Map")) << values.value("title").toStdString();
+    // The application opens its local store; on the first run it shows the getting-started map.
+    EXPECT_TRUE(values.value("title").startsWith("Welcome")) << values.value("title").toStdString();
     EXPECT_TRUE(values.value("title").endsWith(" — Quorvix")) << values.value("title").toStdString();
     EXPECT_EQ(values.value("exit"), "0");
 }

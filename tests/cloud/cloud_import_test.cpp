@@ -75,11 +75,11 @@ TEST_F(CloudImportTest, WhatCannotBeConvertedIsReported) {
         QString message;
     };
     const Case cases[] = {
-        {QString(), QString(), "The file could not be read."},
-        {QStringLiteral("/Maps/missing.opml"), QString(), "The file could not be read."},
+        {QString(), QString(), "The file could not be read"},
+        {QStringLiteral("/Maps/missing.opml"), QString(), "The file could not be read"},
         {QStringLiteral("/Maps/notes.docx"), QString(), "Unsupported mind map format"},
-        {QStringLiteral("/Maps/outline.pdf"), QString(), "Unable to convert the file into a mind map"},
-        {QStringLiteral("/Maps/broken.opml"), QString(), "Unable to convert the file into a mind map"},
+        {QStringLiteral("/Maps/outline.pdf"), QString(), "The file could not be converted into a map"},
+        {QStringLiteral("/Maps/broken.opml"), QString(), "The file could not be converted into a map"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fileId.toStdString());
