@@ -1,6 +1,7 @@
 // One editing command with its whole-map undo and redo, beside a plain write plus read of the same
 // map. Every command snapshots the map, and undo and redo each reload one, so the command's cost
-// reads as a ratio to write + read; the growth from 10,000 to 50,000 topics is the other figure.
+// reads as a ratio to write + read and to one whole load; the growth from 10,000 to 50,000 topics is the
+// other figure.
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
@@ -59,10 +60,23 @@ void BM_WriteAndRead(benchmark::State &state) {
     }
 }
 
+// The reference of the figure: one whole load of the same map's document.
+void BM_WholeLoad(benchmark::State &state) {
+    MindMap map;
+    buildMap(map, int(state.range(0)));
+    const QByteArray data = QvrxMindMapWriter::writeMindMap(&map);
+    MindMap target;
+    for (auto _ : state) {
+        const bool ok = target.readFromData(data, QString(), MindMapFormatXml);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CommandUndoRedo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
