@@ -2,6 +2,7 @@
 // map. Every command snapshots the map, and undo and redo each reload one, so the command's cost
 // reads as a ratio to write + read and to one whole load; the growth from 10,000 to 50,000 topics is the
 // other figure.
+#include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
@@ -72,11 +73,27 @@ void BM_WholeLoad(benchmark::State &state) {
     }
 }
 
+// The same load as the first open of the map: no text size remembered from an earlier load.
+void BM_WholeLoadFirstOpen(benchmark::State &state) {
+    MindMap map;
+    buildMap(map, int(state.range(0)));
+    const QByteArray data = QvrxMindMapWriter::writeMindMap(&map);
+    MindMap target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TextSizeCalculator::instance().clearCache();
+        state.ResumeTiming();
+        const bool ok = target.readFromData(data, QString(), MindMapFormatXml);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CommandUndoRedo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLoadFirstOpen)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
