@@ -87,6 +87,12 @@ XmlOutputDocument::XmlOutputDocument(QByteArrayView rootName) {
     m_elements.push_back(Element{store(rootName)});
 }
 
+void XmlOutputDocument::reserve(qsizetype elements, qsizetype attributes, qsizetype bytes) {
+    m_elements.reserve(size_t(qMax<qsizetype>(elements, 0)));
+    m_attributes.reserve(size_t(qMax<qsizetype>(attributes, 0)));
+    m_bytes.reserve(bytes);
+}
+
 void XmlOutputDocument::setDocumentType(QByteArrayView name) {
     m_documentType = name.toByteArray();
 }

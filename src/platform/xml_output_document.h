@@ -26,6 +26,9 @@ public:
     XmlOutputDocument &operator=(const XmlOutputDocument &) = delete;
 
     XmlOutputElement rootElement() { return XmlOutputElement(this, 0); }
+    // Room for this many elements, attributes and bytes of names, values and text, for a
+    // document whose size is known beforehand.
+    void reserve(qsizetype elements, qsizetype attributes, qsizetype bytes);
     // <!DOCTYPE name> before the root element.
     void setDocumentType(QByteArrayView name);
 

@@ -243,6 +243,9 @@ qint64 QvrxMindMapWriter::indexOfNode(const MindMapNode *node) const {
 
 QByteArray QvrxMindMapWriter::writeMindMap() {
     XmlOutputDocument doc = createQvrxOutputDocument();
+    // A topic takes a few elements, about eight attributes and a hundred-odd bytes of them.
+    const qsizetype topics = mindMap()->nodes().size();
+    doc.reserve(2 * topics + 64, 8 * topics + 256, 128 * topics + 4096);
     XmlOutputElement mindmap = doc.rootElement().addChild("mindmap");
     collectHierarchicallyOrderedNodes();
     buildNodeIndexMap();
