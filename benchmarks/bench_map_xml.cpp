@@ -8,6 +8,7 @@
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/memory_tuning.h"
 
 #include <benchmark/benchmark.h>
 
@@ -173,6 +174,9 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    // As the application sets its allocator up; QUORVIX_DEFAULT_MALLOC=1 measures without.
+    if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
+        keepFreedMemoryForReuse();
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
