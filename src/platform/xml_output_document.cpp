@@ -8,14 +8,54 @@ namespace quorvix {
 
 namespace {
 
+// Appends to a byte array through a pointer, growing it by doubling; the array
+// gets its final size in finish().
+class Appender {
+public:
+    explicit Appender(qsizetype capacity) {
+        m_bytes.resize(qMax<qsizetype>(capacity, 256));
+        m_write = m_bytes.data();
+        m_end = m_write + m_bytes.size();
+    }
+    void append(const char *data, qsizetype size) {
+        if (m_end - m_write < size)
+            grow(size);
+        std::memcpy(m_write, data, size_t(size));
+        m_write += size;
+    }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+    template <qsizetype N> void append(const char (&literal)[N]) { append(literal, N - 1); }
+    void append(char c) {
+        if (m_write == m_end)
+            grow(1);
+        *m_write++ = c;
+    }
+    QByteArray finish() {
+        m_bytes.resize(m_write - m_bytes.data());
+        return std::move(m_bytes);
+    }
+
+private:
+    void grow(qsizetype needed) {
+        const qsizetype used = m_write - m_bytes.data();
+        m_bytes.resize(qMax(2 * m_bytes.size(), used + needed));
+        m_write = m_bytes.data() + used;
+        m_end = m_bytes.data() + m_bytes.size();
+    }
+
+    QByteArray m_bytes;
+    char *m_write = nullptr;
+    char *m_end = nullptr;
+};
+
 // What libxml2 writes for an attribute value: markup characters, quotes and
 // the white space that attribute normalisation would fold as references.
-void appendEscapedAttribute(QByteArray &out, QByteArrayView value) {
+void appendEscapedAttribute(Appender &out, QByteArrayView value) {
     const char *p = value.data();
     const char *const end = p + value.size();
     const char *run = p;
     for (; p < end; ++p) {
-        const char *reference;
+        QByteArrayView reference;
         switch (*p) {
         case '<':
             reference = "&lt;";
@@ -49,12 +89,12 @@ void appendEscapedAttribute(QByteArray &out, QByteArrayView value) {
 }
 
 // What libxml2 writes for text content.
-void appendEscapedText(QByteArray &out, QByteArrayView text) {
+void appendEscapedText(Appender &out, QByteArrayView text) {
     const char *p = text.data();
     const char *const end = p + text.size();
     const char *run = p;
     for (; p < end; ++p) {
-        const char *reference;
+        QByteArrayView reference;
         switch (*p) {
         case '<':
             reference = "&lt;";
@@ -90,7 +130,7 @@ XmlOutputDocument::XmlOutputDocument(QByteArrayView rootName) {
 void XmlOutputDocument::reserve(qsizetype elements, qsizetype attributes, qsizetype bytes) {
     m_elements.reserve(size_t(qMax<qsizetype>(elements, 0)));
     m_attributes.reserve(size_t(qMax<qsizetype>(attributes, 0)));
-    m_bytes.reserve(bytes);
+    m_bytes.reserve(size_t(qMax<qsizetype>(bytes, 0)));
 }
 
 void XmlOutputDocument::setDocumentType(QByteArrayView name) {
@@ -98,15 +138,15 @@ void XmlOutputDocument::setDocumentType(QByteArrayView name) {
 }
 
 XmlOutputDocument::Span XmlOutputDocument::store(QByteArrayView bytes) {
-    const Span span{m_bytes.size(), bytes.size()};
-    m_bytes.append(bytes);
+    const Span span{qsizetype(m_bytes.size()), bytes.size()};
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     return span;
 }
 
 XmlOutputDocument::Span XmlOutputDocument::storeText(QStringView text) {
     // As XmlElement stores text: UTF-8 without the characters XML 1.0 cannot carry.
-    const qsizetype offset = m_bytes.size();
-    m_bytes.resize(offset + text.size() * 3);
+    const qsizetype offset = qsizetype(m_bytes.size());
+    m_bytes.resize(size_t(offset + text.size() * 3));
     char *const begin = m_bytes.data() + offset;
     QStringEncoder encoder(QStringEncoder::Utf8);
     char *const end = encoder.appendToBuffer(begin, text);
@@ -124,7 +164,7 @@ XmlOutputDocument::Span XmlOutputDocument::storeText(QStringView text) {
         }
         *write++ = *read++;
     }
-    m_bytes.resize(offset + (write - begin));
+    m_bytes.resize(size_t(offset + (write - begin)));
     return Span{offset, write - begin};
 }
 
@@ -186,15 +226,15 @@ void XmlOutputDocument::setAttributeSpan(int element, QByteArrayView name, const
 }
 
 QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
-    QByteArray out;
-    out.reserve(m_bytes.size() + m_bytes.size() / 4 + qsizetype(m_elements.size()) * 24 + 256);
+    Appender out(qsizetype(m_bytes.size() + m_bytes.size() / 4 + m_elements.size() * 24 + 256));
     if (options.byteOrderMark)
         out.append("\xEF\xBB\xBF", 3);
     if (options.declaration)
-        out.append("<?xml version=\"1.0\" encoding=\"" +
-                   (options.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : options.encoding) + "\"?>\n");
+        out.append(QByteArray("<?xml version=\"1.0\" encoding=\"" +
+                              (options.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : options.encoding) +
+                              "\"?>\n"));
     if (!m_documentType.isEmpty())
-        out.append("<!DOCTYPE " + m_documentType + ">\n");
+        out.append(QByteArray("<!DOCTYPE " + m_documentType + ">\n"));
 
     // One indentation string as libxml2 builds it: the unit repeated up to its limit.
     const QByteArray unit = options.indentString.left(kMaximumIndent);
@@ -222,12 +262,12 @@ QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
             const Attribute &attribute = m_attributes[size_t(a)];
             out.append(' ');
             out.append(bytes(attribute.name));
-            out.append("=\"", 2);
+            out.append("=\"");
             appendEscapedAttribute(out, bytes(attribute.value));
             out.append('"');
         }
         if (e.firstChild < 0 && !e.hasText) {
-            out.append("/>", 2);
+            out.append("/>");
             return false;
         }
         const bool inner = formatted && !e.hasText;
@@ -256,14 +296,14 @@ QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
         stack.pop_back();
         if (inner)
             indent(qsizetype(stack.size()));
-        out.append("</", 2);
+        out.append("</");
         out.append(bytes(e.name));
         out.append('>');
         if (!stack.empty() && stack.back().formatted)
             out.append('\n');
     }
     out.append('\n');
-    return out;
+    return out.finish();
 }
 
 } // namespace quorvix

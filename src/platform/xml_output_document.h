@@ -62,7 +62,7 @@ private:
     Span store(QByteArrayView bytes);
     Span storeText(QStringView text);
     QByteArrayView bytes(const Span &span) const {
-        return QByteArrayView(m_bytes.constData() + span.offset, span.size);
+        return QByteArrayView(m_bytes.data() + span.offset, span.size);
     }
 
     int addElement(int parent, QByteArrayView name);
@@ -71,7 +71,7 @@ private:
     void setAttributeUtf8(int element, QByteArrayView name, QByteArrayView utf8Value);
     void setAttributeSpan(int element, QByteArrayView name, const Span &value);
 
-    QByteArray m_bytes;
+    std::vector<char> m_bytes;
     std::vector<Element> m_elements;
     std::vector<Attribute> m_attributes;
     QByteArray m_documentType;
