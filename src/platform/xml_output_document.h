@@ -16,7 +16,9 @@ namespace quorvix {
 // live in a few flat arrays rather than one heap object each, and toData()
 // writes the bytes in one pass. The bytes are exactly those XmlDocument::toData()
 // writes for the same elements, attributes, texts and document type with the
-// same options; only UTF-8 output is supported. Movable, not copyable.
+// same options; only UTF-8 output is supported. An element's text is written
+// before its child elements: the text goes to elements that have no children
+// (the program's documents never mix the two). Movable, not copyable.
 class XmlOutputDocument {
 public:
     explicit XmlOutputDocument(QByteArrayView rootName);
