@@ -1,12 +1,15 @@
 // One editing command with its whole-map undo and redo, beside a plain write plus read of the same
 // map. Every command snapshots the map, and undo and redo each reload one, so the command's cost
-// reads as a ratio to write + read; the growth from 10,000 to 50,000 topics is the other figure.
+// reads as a ratio to write + read and to one whole load; the growth from 10,000 to 50,000 topics is the
+// other figure.
+#include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_format.h"
+#include "platform/memory_tuning.h"
 #include "platform/undo_manager.h"
 
 #include <benchmark/benchmark.h>
@@ -59,15 +62,47 @@ void BM_WriteAndRead(benchmark::State &state) {
     }
 }
 
+// The reference of the figure: one whole load of the same map's document.
+void BM_WholeLoad(benchmark::State &state) {
+    MindMap map;
+    buildMap(map, int(state.range(0)));
+    const QByteArray data = QvrxMindMapWriter::writeMindMap(&map);
+    MindMap target;
+    for (auto _ : state) {
+        const bool ok = target.readFromData(data, QString(), MindMapFormatXml);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
+// The same load as the first open of the map: no text size remembered from an earlier load.
+void BM_WholeLoadFirstOpen(benchmark::State &state) {
+    MindMap map;
+    buildMap(map, int(state.range(0)));
+    const QByteArray data = QvrxMindMapWriter::writeMindMap(&map);
+    MindMap target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TextSizeCalculator::instance().clearCache();
+        state.ResumeTiming();
+        const bool ok = target.readFromData(data, QString(), MindMapFormatXml);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CommandUndoRedo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLoadFirstOpen)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    // As the application sets its allocator up; QUORVIX_DEFAULT_MALLOC=1 measures without.
+    if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
+        keepFreedMemoryForReuse();
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);

@@ -1,12 +1,14 @@
 // Writing and reading the map document of generated maps, each beside libxml2 doing only its own
 // part on a document of the same size: serialising the same tree, and merely parsing the same bytes.
 // The ratios map ÷ libxml2 and the growth from 10,000 to 50,000 topics are what to read.
+#include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/memory_tuning.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +75,19 @@ void BM_ReadMap(benchmark::State &state) {
     Fixture &fixture = fixtureFor(int(state.range(0)));
     MindMap target;
     for (auto _ : state) {
+        const bool ok = target.readFromData(fixture.document, QString(), MindMapFormatXml);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
+// The same as the first open of the map: no text size remembered from an earlier load.
+void BM_ReadMapFirstOpen(benchmark::State &state) {
+    Fixture &fixture = fixtureFor(int(state.range(0)));
+    MindMap target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TextSizeCalculator::instance().clearCache();
+        state.ResumeTiming();
         const bool ok = target.readFromData(fixture.document, QString(), MindMapFormatXml);
         benchmark::DoNotOptimize(ok);
     }
@@ -151,6 +166,7 @@ BENCHMARK(BM_WriteMap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialiseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndSerialiseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMapFirstOpen)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMapDocumentOnly)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -158,6 +174,9 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    // As the application sets its allocator up; QUORVIX_DEFAULT_MALLOC=1 measures without.
+    if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
+        keepFreedMemoryForReuse();
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);

@@ -3,7 +3,10 @@
 
 #include "app/application_services.h"
 #include "app/quorvix_application.h"
+#include "platform/memory_tuning.h"
 
 int main(int argc, char **argv) {
+    // Large maps are reloaded whole on undo: keep freed memory for the next load.
+    quorvix::keepFreedMemoryForReuse();
     return quorvix::runQuorvixApplication(argc, argv, std::make_shared<quorvix::ApplicationServices>());
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QSizeF>
 #include <QString>
+
+#include <mutex>
 
 #include "base/attributed_string.h"
 
@@ -11,7 +14,11 @@ namespace quorvix {
 // The one text measurer of the program: canvas, export and thumbnails all
 // measure through it, so a text takes the same room everywhere. Text is laid
 // out without wrapping; "\n" (and the other line breaks) start new lines.
-// Main thread only.
+//
+// Measured sizes are remembered by everything they depend on (the text, its
+// runs and their fonts, the font), so that reloading a map (undo, redo, a
+// second open) measures again only the texts that changed. The memory is
+// bounded and forgotten when the fonts installed in the system change.
 class TextSizeCalculator {
 public:
     static TextSizeCalculator &instance();
@@ -22,8 +29,28 @@ public:
     // The same for formatted text; runs without a font use defaultFont.
     QSizeF sizeForAttributedString(const AttributedString &text, const QFont &defaultFont) const;
 
+    // Forgets every remembered size.
+    void clearCache();
+    // How many sizes are remembered at most; past it the memory starts afresh.
+    static constexpr qsizetype kCacheCapacity = 200000;
+
 private:
-    TextSizeCalculator() = default;
+    TextSizeCalculator();
+
+    struct Key {
+        AttributedString text; // a plain text as one run without attributes
+        QFont font;
+        bool formatted = false;
+        bool operator==(const Key &other) const {
+            return formatted == other.formatted && text == other.text && font == other.font;
+        }
+    };
+    friend size_t qHash(const Key &key, size_t seed);
+
+    QSizeF cachedSize(const Key &key) const;
+
+    mutable std::mutex m_mutex; // thumbnails measure on their own threads
+    mutable QHash<Key, QSizeF> m_cache;
 };
 
 } // namespace quorvix

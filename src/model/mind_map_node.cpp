@@ -1,10 +1,12 @@
 #include "model/mind_map_node.h"
+#include "base/pooled_allocator.h"
 
 #include <QVarLengthArray>
 
 #include <cmath>
 
 #include "base/line_breaks.h"
+#include "base/pooled_allocator.h"
 #include "model/diagram_link.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
@@ -27,15 +29,19 @@ double sanitized(double v) {
 MindMapNode::MindMapNode(MindMap *map, const QPointF &location, bool isLoading)
     : CompositeElement(map), m_location(sanitized(location.x()), sanitized(location.y())),
       m_isLoading(isLoading) {
-    m_parentRelation = std::make_shared<ParentRelation>(this);
-    m_style = std::make_shared<NodeStyle>(map ? std::shared_ptr<NodeStyleBase>(map->style()->nodeStyle())
-                                              : nullptr);
+    // Made with every topic, so from pools as the topic itself.
+    m_parentRelation = std::allocate_shared<ParentRelation>(PooledAllocator<ParentRelation>(), this);
+    m_style = std::allocate_shared<NodeStyle>(PooledAllocator<NodeStyle>(),
+                                              map ? std::shared_ptr<NodeStyleBase>(map->style()->nodeStyle())
+                                                  : nullptr);
     m_style->setListener(this);
 }
 
 MindMapNodePtr MindMapNode::create(MindMap *map, MindMapNode *parent, const QPointF &location,
                                    bool isLoading) {
-    auto node = std::make_shared<MindMapNode>(map, location, isLoading);
+    // Topics come by the ten thousand in large maps, each just over a kilobyte: a size malloc
+    // serves slowly once the heap is fragmented, so they come from a pool of their own.
+    auto node = std::allocate_shared<MindMapNode>(PooledAllocator<MindMapNode>(), map, location, isLoading);
     node->setParent(parent);
     // Every derived state is due at the first validation; the map is not told.
     node->m_updateState = NodeUpdateNewNode;

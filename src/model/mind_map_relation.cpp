@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/pooled_allocator.h"
 #include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -15,7 +16,7 @@ MindMapRelation::MindMapRelation(MindMap *map, bool crossLink) : CompositeElemen
     if (map)
         parent = crossLink ? std::shared_ptr<RelationStyleBase>(map->style()->crossLinkStyle())
                            : map->style()->parentRelationStyleBase();
-    m_style = std::make_shared<RelationStyle>(parent);
+    m_style = std::allocate_shared<RelationStyle>(PooledAllocator<RelationStyle>(), parent); // one per topic
     m_style->setListener(this);
 }
 

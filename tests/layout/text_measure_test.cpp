@@ -69,6 +69,37 @@ TEST(TextSizeCalculator, AttributedTextMeasuresLikePlainText) {
     EXPECT_LT(markedWidth, calc.sizeForText(text, dejaVu(14, true)).width());
 }
 
+// Sizes are remembered by text, runs and fonts: a remembered size is never handed out for a text
+// that differs in any of them, and forgetting them all measures the same again.
+TEST(TextSizeCalculator, RememberedSizesFollowTextRunsAndFonts) {
+    TextSizeCalculator &calc = TextSizeCalculator::instance();
+    const QFont regular = dejaVu(13);
+    const QString filtered = QStringLiteral("one two three");
+    const AttributedString plain = MarkdownSpanParser::plainTextAsAttributedString(filtered, regular, {});
+    const AttributedString marked =
+        MarkdownSpanParser::markdownToAttributedString(QStringLiteral("one *two* three"), regular, {});
+    ASSERT_EQ(marked.string(), plain.string());
+    AttributedString larger = plain;
+    larger.setFont(dejaVu(20), 4, 3);
+
+    const QSizeF plainSize = calc.sizeForAttributedString(plain, regular);
+    const QSizeF markedSize = calc.sizeForAttributedString(marked, regular);
+    const QSizeF largerSize = calc.sizeForAttributedString(larger, regular);
+    EXPECT_LT(plainSize.width(), markedSize.width());
+    EXPECT_LT(markedSize.width(), largerSize.width());
+    EXPECT_LT(plainSize.height(), largerSize.height());
+    EXPECT_LT(calc.sizeForText(filtered, regular).width(), calc.sizeForText(filtered, dejaVu(26)).width());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "remembered" : "measured afresh");
+        EXPECT_EQ(calc.sizeForAttributedString(plain, regular), plainSize);
+        EXPECT_EQ(calc.sizeForAttributedString(marked, regular), markedSize);
+        EXPECT_EQ(calc.sizeForAttributedString(larger, regular), largerSize);
+        EXPECT_EQ(calc.sizeForText(filtered, regular), plainSize);
+        calc.clearCache();
+    }
+}
+
 TEST(MinTextSizeCalculator, SquareOfLineHeightCachedForStyleSheetFonts) {
     MinTextSizeCalculator &calc = MinTextSizeCalculator::instance();
     const QFont twelve = dejaVu(12);

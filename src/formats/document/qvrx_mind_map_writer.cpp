@@ -1,9 +1,8 @@
 #include "formats/document/qvrx_mind_map_writer.h"
 
-#include "formats/document/selection_parcel.h"
 #include "base/value_set_strings.h"
+#include "formats/document/selection_parcel.h"
 #include "formats/document/xml_element_helpers.h"
-#include "model/node_layout_params.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
@@ -14,6 +13,7 @@
 #include "model/node_group.h"
 #include "model/node_hull_style.h"
 #include "model/node_icon.h"
+#include "model/node_layout_params.h"
 #include "platform/pasteboard.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
@@ -27,17 +27,17 @@ namespace quorvix {
 
 namespace {
 
-void writeImageSource(XmlElement parent, const std::optional<ImageSource> &source) {
+void writeImageSource(XmlOutputElement parent, const std::optional<ImageSource> &source) {
     if (!source)
         return;
-    XmlElement element = parent.addChild("source");
+    XmlOutputElement element = parent.addChild("source");
     addStringAttribute(element, "type", imageSourceTypeToString(source->type()));
     addStringAttribute(element, "source", source->sourceId());
     addStringAttribute(element, "scribble", source->scribbleId());
 }
 
-void writeLink(XmlElement topic, const DiagramLink *link) {
-    XmlElement element = topic.addChild("link");
+void writeLink(XmlOutputElement topic, const DiagramLink *link) {
+    XmlOutputElement element = topic.addChild("link");
     switch (link->linkType()) {
     case LinkLocalMap:
         addStringAttribute(element, "diagramref", link->linkID());
@@ -105,21 +105,33 @@ QByteArray QvrxMindMapWriter::captureUndoState(MindMap *mindMap) {
     return writeMindMap(mindMap, nullptr);
 }
 
-XmlDocument QvrxMindMapWriter::createQvrxDocument() {
-    XmlDocument doc(cQuorvixRootTagName);
+namespace {
+
+template <typename Document> Document qvrxDocument() {
+    Document doc(cQuorvixRootTagName);
     doc.setDocumentType(cQuorvixRootTagName);
-    XmlElement root = doc.rootElement();
+    auto root = doc.rootElement();
     addIntAttribute(root, "doc-version", lastQvrxDocumentVersion);
     addStringAttribute(root, "generator", qvrxGeneratorTypeString(DefaultOSXGeneratorType));
     addStringAttribute(root, "gen-version", QCoreApplication::applicationVersion());
     return doc;
 }
 
+} // namespace
+
+XmlDocument QvrxMindMapWriter::createQvrxDocument() {
+    return qvrxDocument<XmlDocument>();
+}
+
+XmlOutputDocument QvrxMindMapWriter::createQvrxOutputDocument() {
+    return qvrxDocument<XmlOutputDocument>();
+}
+
 QByteArray QvrxMindMapWriter::getEmptyMindMapData(const QString &guid, const QString &defaultTheme) {
-    XmlDocument doc = createQvrxDocument();
-    XmlElement meta = doc.rootElement().addChild("mindmap").addChild("meta");
+    XmlOutputDocument doc = createQvrxOutputDocument();
+    XmlOutputElement meta = doc.rootElement().addChild("mindmap").addChild("meta");
     addStringAttribute(meta.addChild("guid"), "guid", guid);
-    XmlElement newMap = meta.addChild("new-map");
+    XmlOutputElement newMap = meta.addChild("new-map");
     addBoolAttribute(newMap, "add-theme", true);
     addStringAttribute(newMap, "theme-text", defaultTheme);
     return doc.toData(documentWriteOptions(true));
@@ -131,8 +143,8 @@ QvrxMindMapWriter::ClipboardContent QvrxMindMapWriter::selectionClipboardContent
         return content;
     QvrxMindMapWriter writer(mindMap);
     writer.m_copying = true;
-    XmlDocument doc = createQvrxDocument();
-    XmlElement selection = doc.rootElement().addChild("selection");
+    XmlOutputDocument doc = createQvrxOutputDocument();
+    XmlOutputElement selection = doc.rootElement().addChild("selection");
     MindMapElement *focused = mindMap->focusedElement();
     const int type = focused ? focused->elementType() : ElementTypeNone;
     if (focused)
@@ -231,8 +243,11 @@ qint64 QvrxMindMapWriter::indexOfNode(const MindMapNode *node) const {
 }
 
 QByteArray QvrxMindMapWriter::writeMindMap() {
-    XmlDocument doc = createQvrxDocument();
-    XmlElement mindmap = doc.rootElement().addChild("mindmap");
+    XmlOutputDocument doc = createQvrxOutputDocument();
+    // A topic takes a few elements, about eight attributes and a hundred-odd bytes of them.
+    const qsizetype topics = mindMap()->nodes().size();
+    doc.reserve(2 * topics + 64, 8 * topics + 256, 128 * topics + 4096);
+    XmlOutputElement mindmap = doc.rootElement().addChild("mindmap");
     collectHierarchicallyOrderedNodes();
     buildNodeIndexMap();
     writeMetaData(mindmap);
@@ -243,11 +258,11 @@ QByteArray QvrxMindMapWriter::writeMindMap() {
     return doc.toData(documentWriteOptions(true));
 }
 
-void QvrxMindMapWriter::writeMetaData(XmlElement mindmapElement) {
+void QvrxMindMapWriter::writeMetaData(XmlOutputElement mindmapElement) {
     MindMap *map = mindMap();
-    XmlElement meta = mindmapElement.addChild("meta");
+    XmlOutputElement meta = mindmapElement.addChild("meta");
     addStringAttribute(meta.addChild("guid"), "guid", map->documentInformation().guid());
-    XmlElement title = meta.addChild("title");
+    XmlOutputElement title = meta.addChild("title");
     addStringAttribute(title, "text",
                        formatLineBreaks(map->hasCustomTitle() ? map->customTitle() : map->title()));
     if (map->hasCustomTitle())
@@ -257,7 +272,7 @@ void QvrxMindMapWriter::writeMetaData(XmlElement mindmapElement) {
     writeMapStyle(meta);
     addStringAttribute(meta.addChild("auto-numbering"), "style",
                        autoNumberStyleToStr(map->autoNumberStyle()));
-    XmlElement scroll = meta.addChild("scrollstate");
+    XmlOutputElement scroll = meta.addChild("scrollstate");
     const MindMapEditorScrollState *state = map->getEditorScrollState();
     addIntAttribute(scroll, "zoom", state->zoomPercentage());
     if (state->offsetValid()) {
@@ -269,13 +284,13 @@ void QvrxMindMapWriter::writeMetaData(XmlElement mindmapElement) {
         addIntAttribute(meta.addChild("main-centraltheme"), "id", indexOfNode(main));
 }
 
-void QvrxMindMapWriter::writeSelectedElement(XmlElement meta) {
+void QvrxMindMapWriter::writeSelectedElement(XmlOutputElement meta) {
     SelectionParcel parcel;
     QvrxSelectionParcelWriter parcelWriter(&parcel, this);
     parcelWriter.capture();
     if (parcel.elementType == ElementTypeNone)
         return;
-    XmlElement element = meta.addChild("selection");
+    XmlOutputElement element = meta.addChild("selection");
     addStringAttribute(element, "guid", parcel.elementGuid());
     addStringAttribute(element, "type", elementTypeToString(parcel.elementType));
     if (parcel.childIndex >= 0 && parcel.childSelection) {
@@ -289,28 +304,50 @@ void QvrxMindMapWriter::writeSelectedElement(XmlElement meta) {
         addIntAttribute(element, "id", parcel.nodeId);
 }
 
-void QvrxMindMapWriter::writeMapStyle(XmlElement meta) {
+void QvrxMindMapWriter::writeMapStyle(XmlOutputElement meta) {
     MindMap *map = mindMap();
-    XmlElement style = meta.addChild("style");
+    XmlOutputElement style = meta.addChild("style");
     if (map->styleSheet())
         addStringAttribute(style, "key", map->styleSheet()->styleKeyName());
     writeMindMapStyle(map->style().get(), style);
 }
 
-void QvrxMindMapWriter::writeCustomStyleSheet(XmlElement mindmapElement) {
-    const auto *sheet = dynamic_cast<const CustomStyleSheet *>(mindMap()->styleSheet().get());
-    if (sheet && sheet->isCustomStyle())
-        sheet->saveToXmlElement(mindmapElement.addChild("stylesheet"));
+namespace {
+
+// Copies an element built in a document tree, its attributes in order and its
+// children, into the write-only document.
+void copyElement(XmlOutputElement target, const XmlElement &source) {
+    for (const XmlAttribute &attribute : source.attributes())
+        target.setAttribute(attribute.name.toUtf8(), attribute.value);
+    for (const XmlChildNode &child : source.childNodes()) {
+        if (child.element)
+            copyElement(target.addChild(child.element.name().toUtf8()), child.element);
+        else
+            target.addText(child.text);
+    }
 }
 
-void QvrxMindMapWriter::writeNodes(XmlElement parent) {
-    XmlElement topics = parent.addChild("topics");
+} // namespace
+
+void QvrxMindMapWriter::writeCustomStyleSheet(XmlOutputElement mindmapElement) {
+    const auto *sheet = dynamic_cast<const CustomStyleSheet *>(mindMap()->styleSheet().get());
+    if (!sheet || !sheet->isCustomStyle())
+        return;
+    // The sheet writes itself into a document tree of its own; the map's
+    // document takes a copy.
+    XmlDocument scratch("stylesheet");
+    sheet->saveToXmlElement(scratch.rootElement());
+    copyElement(mindmapElement.addChild("stylesheet"), scratch.rootElement());
+}
+
+void QvrxMindMapWriter::writeNodes(XmlOutputElement parent) {
+    XmlOutputElement topics = parent.addChild("topics");
     for (qsizetype i = 0; i < m_nodes.size(); ++i)
         writeNode(topics, m_nodes.at(i), i);
 }
 
-void QvrxMindMapWriter::writeNode(XmlElement topics, MindMapNode *node, qint64 id) {
-    XmlElement topic = topics.addChild("topic");
+void QvrxMindMapWriter::writeNode(XmlOutputElement topics, MindMapNode *node, qint64 id) {
+    XmlOutputElement topic = topics.addChild("topic");
     addIntAttribute(topic, "id", id);
     addIntAttribute(topic, "parent", indexOfNode(node->parent()));
     if (m_copying)
@@ -359,7 +396,7 @@ void QvrxMindMapWriter::writeNode(XmlElement topics, MindMapNode *node, qint64 i
         addStringAttribute(topic, "textfmt", textFormatToString(node->textFormat()));
 
     if (mode != LayoutFree) {
-        XmlElement layout = topic.addChild("layout");
+        XmlOutputElement layout = topic.addChild("layout");
         addStringAttribute(layout, "mode", layoutModeToString(mode));
         addStringAttribute(layout, "direction", layoutDirection2ToString(node->layoutDirection()));
         addStringAttribute(layout, "flow", layoutFlowToString(int(node->layoutFlow())));
@@ -370,13 +407,13 @@ void QvrxMindMapWriter::writeNode(XmlElement topics, MindMapNode *node, qint64 i
         setColor(topic, style->strokeColor(), "strokecolor");
     }
     if (NodeHullStyle *hull = node->hullStyle()) {
-        XmlElement element = topic.addChild("hull");
+        XmlOutputElement element = topic.addChild("hull");
         addBoolAttribute(element, "visible", true);
         if (hull->customColor())
             setColor(element, hull->fillColor(), "fillcolor");
     }
     if (EmbeddedImage *image = node->embeddedImage()) {
-        XmlElement element = topic.addChild("embedded-image");
+        XmlOutputElement element = topic.addChild("embedded-image");
         addStringAttribute(element, "name", image->embeddedHash());
         addFloatAttribute(element, "scale", image->scale());
         writeImageSource(element, image->imageSource());
@@ -388,40 +425,40 @@ void QvrxMindMapWriter::writeNode(XmlElement topics, MindMapNode *node, qint64 i
         addStringAttribute(topic.addChild("voice-memo"), "link", node->voiceMemo());
     writeContainedElements(topic, node);
     if (node->hasCustomImages()) {
-        XmlElement images = topic.addChild("images");
+        XmlOutputElement images = topic.addChild("images");
         for (const ContainedElementPtr &element : node->containedElements())
             if (element->elementType() == ElementTypeImage)
                 writeCustomImage(images, static_cast<MindMapImage *>(element.get()));
     }
     if (node->hasNote()) {
-        XmlElement note = topic.addChild("note", node->note());
+        XmlOutputElement note = topic.addChild("note", node->note());
         if (node->noteFormat() != TextFormatPlain)
             addStringAttribute(note, "textfmt", textFormatToString(node->noteFormat()));
     }
 }
 
-void QvrxMindMapWriter::writeParentRelation(XmlElement topicElement, MindMapRelation *relation) {
+void QvrxMindMapWriter::writeParentRelation(XmlOutputElement topicElement, MindMapRelation *relation) {
     if (!relation)
         return;
     const RelationStyle *style = relation->style();
     if (!relation->hasContainedElements() && !(style && style->isStored()) && !relation->hasGuid() &&
         !relation->hasCustomPath())
         return;
-    XmlElement element = topicElement.addChild("parent-relation");
+    XmlOutputElement element = topicElement.addChild("parent-relation");
     addStringAttribute(element, "guid", relation->storedGuid());
     writeRelationStyle(style, element, "style");
     writeRelationCustomPath(relation, element);
     writeContainedElements(element, relation);
 }
 
-void QvrxMindMapWriter::writeCrossLinks(XmlElement parent) {
-    XmlElement relations = parent.addChild("relations");
+void QvrxMindMapWriter::writeCrossLinks(XmlOutputElement parent) {
+    XmlOutputElement relations = parent.addChild("relations");
     for (const CrossLinkPtr &link : mindMap()->crossLinks()) {
         const qint64 source = indexOfNode(link->sourceNode());
         const qint64 target = indexOfNode(link->targetNode());
         if (source < 0 || target < 0)
             continue;
-        XmlElement element = relations.addChild("relation");
+        XmlOutputElement element = relations.addChild("relation");
         addStringAttribute(element, "guid", link->storedGuid());
         addIntAttribute(element, "source", source);
         addIntAttribute(element, "target", target);
@@ -433,17 +470,17 @@ void QvrxMindMapWriter::writeCrossLinks(XmlElement parent) {
     }
 }
 
-void QvrxMindMapWriter::writeRelationCustomPath(MindMapRelation *relation, XmlElement relationElement) {
+void QvrxMindMapWriter::writeRelationCustomPath(MindMapRelation *relation, XmlOutputElement relationElement) {
     if (!relation->hasCustomPath())
         return;
-    XmlElement point = relationElement.addChild("path").addChild("custom-point");
+    XmlOutputElement point = relationElement.addChild("path").addChild("custom-point");
     const QPointF offset = relation->relationPath().customOffset();
     addFloatAttribute(point, "x", offset.x());
     addFloatAttribute(point, "y", offset.y());
 }
 
-void QvrxMindMapWriter::writeCustomImage(XmlElement parent, MindMapImage *image) {
-    XmlElement element = parent.addChild("image");
+void QvrxMindMapWriter::writeCustomImage(XmlOutputElement parent, MindMapImage *image) {
+    XmlOutputElement element = parent.addChild("image");
     addStringAttribute(element, "guid", image->storedGuid());
     addStringAttribute(element, "name", image->imageHash());
     addStringAttribute(element, "thumbnail", image->thumbnailHash());
@@ -459,21 +496,21 @@ void QvrxMindMapWriter::writeCustomImage(XmlElement parent, MindMapImage *image)
         writeImageSource(element, *source);
 }
 
-void QvrxMindMapWriter::writeText(XmlElement parent, MindMapText *text) {
-    XmlElement element = parent.addChild("text");
+void QvrxMindMapWriter::writeText(XmlOutputElement parent, MindMapText *text) {
+    XmlOutputElement element = parent.addChild("text");
     addStringAttribute(element, "guid", text->storedGuid());
     addFloatAttribute(element, "x", text->relLocation().x());
     addFloatAttribute(element, "y", text->relLocation().y());
-    XmlElement note = element.addChild("note", text->text());
+    XmlOutputElement note = element.addChild("note", text->text());
     if (text->textFormat() != TextFormatMarkdown)
         addStringAttribute(note, "textfmt", textFormatToString(text->textFormat()));
     writeTextStyle(text->style(), element, "style");
 }
 
-void QvrxMindMapWriter::writeContainedElements(XmlElement element, CompositeElement *container) {
+void QvrxMindMapWriter::writeContainedElements(XmlOutputElement element, CompositeElement *container) {
     if (!container->hasContainedElements())
         return;
-    XmlElement children = element.addChild("children");
+    XmlOutputElement children = element.addChild("children");
     for (const ContainedElementPtr &contained : container->containedElements()) {
         if (contained->elementType() == ElementTypeText)
             writeText(children, static_cast<MindMapText *>(contained.get()));
@@ -489,15 +526,15 @@ bool QvrxMindMapWriter::isGroupStored(const NodeGroup *group) const {
     return false;
 }
 
-void QvrxMindMapWriter::writeNodeGroups(XmlElement parent) {
-    XmlElement groups = parent.addChild("node-groups");
+void QvrxMindMapWriter::writeNodeGroups(XmlOutputElement parent) {
+    XmlOutputElement groups = parent.addChild("node-groups");
     for (const NodeGroupPtr &group : mindMap()->nodeGroups()) {
         if (group->nodes().isEmpty() || (m_copying && !isGroupStored(group.get())))
             continue;
-        XmlElement element = groups.addChild("node-group");
+        XmlOutputElement element = groups.addChild("node-group");
         addStringAttribute(element, "guid", group->storedGuid());
         writeNodeGroupStyle(group->style(), element.addChild("style"));
-        XmlElement topics = element.addChild("topics");
+        XmlOutputElement topics = element.addChild("topics");
         for (const MindMapNode *node : group->nodes()) {
             const qint64 index = indexOfNode(node);
             if (index >= 0)

@@ -6,6 +6,7 @@
 #include "platform/quorvix_error.h"
 #include "platform/xml_document.h"
 #include "platform/xml_element.h"
+#include "platform/xml_output_document.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -47,6 +48,8 @@ public:
     static QByteArray captureUndoState(MindMap *mindMap);
     static QByteArray getEmptyMindMapData(const QString &guid, const QString &defaultTheme);
     static XmlDocument createQvrxDocument();
+    // The same document start, for writing only.
+    static XmlOutputDocument createQvrxOutputDocument();
 
     // The clipboard document of the map's selection, its plain text and the pictures it uses.
     struct ClipboardContent {
@@ -59,16 +62,23 @@ public:
     static void copySelectionToClipboard(MindMap *mindMap);
 
     // ---- style elements; only customised properties are written ----
-    static void writeNodeStyle(const NodeStyle *style, XmlElement root, QByteArrayView styleTagName);
-    static void writeNodeStyleToElement(const NodeStyle *style, XmlElement element);
-    static void writeTextStyle(const TextStyle *style, XmlElement root, QByteArrayView styleTagName);
-    static void writeTextStyleAttributes(const ElementStyle *style, XmlElement styleRoot);
-    static void writeRelationStyle(const RelationStyle *style, XmlElement root, QByteArrayView styleTagName);
-    static void writeRelationStyleToElement(const RelationStyle *style, XmlElement element);
-    static void writeNodeGroupStyle(const NodeGroupStyle *style, XmlElement root);
-    static void writeMapStyleAttributes(XmlElement element, const MindMapStyleBase *style);
-    static void writeMindMapStyle(const MindMapStyle *style, XmlElement element);
-    static void writeStyleSheet(const StyleSheet *sheet, XmlElement element);
+    // Each writes onto an XmlElement or an XmlOutputElement.
+    template <typename Element>
+    static void writeNodeStyle(const NodeStyle *style, Element root, QByteArrayView styleTagName);
+    template <typename Element> static void writeNodeStyleToElement(const NodeStyle *style, Element element);
+    template <typename Element>
+    static void writeTextStyle(const TextStyle *style, Element root, QByteArrayView styleTagName);
+    template <typename Element>
+    static void writeTextStyleAttributes(const ElementStyle *style, Element styleRoot);
+    template <typename Element>
+    static void writeRelationStyle(const RelationStyle *style, Element root, QByteArrayView styleTagName);
+    template <typename Element>
+    static void writeRelationStyleToElement(const RelationStyle *style, Element element);
+    template <typename Element> static void writeNodeGroupStyle(const NodeGroupStyle *style, Element root);
+    template <typename Element>
+    static void writeMapStyleAttributes(Element element, const MindMapStyleBase *style);
+    template <typename Element> static void writeMindMapStyle(const MindMapStyle *style, Element element);
+    template <typename Element> static void writeStyleSheet(const StyleSheet *sheet, Element element);
 
     // ---- instance operations ----
     QByteArray writeMindMap();
@@ -78,21 +88,21 @@ public:
 private:
     void buildNodeIndexMap();
     void collectHierarchicallyOrderedNodes();
-    void writeMetaData(XmlElement mindmapElement);
-    void writeSelectedElement(XmlElement meta);
-    void writeMapStyle(XmlElement meta);
-    void writeNodes(XmlElement parent);
-    void writeNode(XmlElement topics, MindMapNode *node, qint64 id);
-    void writeParentRelation(XmlElement topicElement, MindMapRelation *relation);
-    void writeCrossLinks(XmlElement parent);
-    void writeRelationCustomPath(MindMapRelation *relation, XmlElement relationElement);
-    void writeCustomImage(XmlElement parent, MindMapImage *image);
-    void writeText(XmlElement parent, MindMapText *text);
-    void writeContainedElements(XmlElement element, CompositeElement *container);
-    void writeNodeGroups(XmlElement parent);
+    void writeMetaData(XmlOutputElement mindmapElement);
+    void writeSelectedElement(XmlOutputElement meta);
+    void writeMapStyle(XmlOutputElement meta);
+    void writeNodes(XmlOutputElement parent);
+    void writeNode(XmlOutputElement topics, MindMapNode *node, qint64 id);
+    void writeParentRelation(XmlOutputElement topicElement, MindMapRelation *relation);
+    void writeCrossLinks(XmlOutputElement parent);
+    void writeRelationCustomPath(MindMapRelation *relation, XmlOutputElement relationElement);
+    void writeCustomImage(XmlOutputElement parent, MindMapImage *image);
+    void writeText(XmlOutputElement parent, MindMapText *text);
+    void writeContainedElements(XmlOutputElement element, CompositeElement *container);
+    void writeNodeGroups(XmlOutputElement parent);
     // A "stylesheet" element with the map's sheet when it is a custom one, so that the map keeps its
     // look where that sheet is not installed.
-    void writeCustomStyleSheet(XmlElement mindmapElement);
+    void writeCustomStyleSheet(XmlOutputElement mindmapElement);
     bool isGroupStored(const NodeGroup *group) const;
 
     QList<MindMapNode *> m_nodes;

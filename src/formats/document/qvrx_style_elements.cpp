@@ -23,7 +23,7 @@ namespace {
 constexpr CustomizedProps kTextColorBit = 1, kFillColorBit = 2, kAlignmentBit = 4, kFontBit = 8,
                           kCallOutBit = 16;
 
-void addWord(XmlElement element, QByteArrayView name, const QString &word) {
+template <typename Element> void addWord(Element element, QByteArrayView name, const QString &word) {
     addStringAttribute(element, name, word);
 }
 
@@ -40,7 +40,8 @@ bool readWord(const XmlElement &element, QByteArrayView name, F convert, T *out)
 
 // ---- writing ----------------------------------------------------------------
 
-void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *style, XmlElement styleRoot) {
+template <typename Element>
+void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *style, Element styleRoot) {
     const auto *text = dynamic_cast<const ITextStyle *>(style);
     if (!style || !text || styleRoot.isNull())
         return;
@@ -54,7 +55,7 @@ void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *style, XmlE
         if (const auto *textStyle = dynamic_cast<const TextStyle *>(style))
             addWord(styleRoot, "callout", callOutStyleToString(textStyle->callOut()));
     if (style->isPropCustomized(kFontBit)) {
-        XmlElement font = styleRoot.addChild("font");
+        Element font = styleRoot.addChild("font");
         const FontStyle fontStyle = text->fontStyle();
         if (fontStyle & 1)
             addBoolAttribute(font, "bold", true);
@@ -69,7 +70,8 @@ void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *style, XmlE
     }
 }
 
-void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *style, XmlElement element) {
+template <typename Element>
+void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *style, Element element) {
     if (!style || element.isNull())
         return;
     writeTextStyleAttributes(style, element);
@@ -87,17 +89,20 @@ void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *style, XmlEleme
         addFloatAttribute(element, "min-height", style->minHeight());
 }
 
-void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *style, XmlElement root, QByteArrayView styleTagName) {
+template <typename Element>
+void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *style, Element root, QByteArrayView styleTagName) {
     if (style && style->isStored() && !root.isNull())
         writeNodeStyleToElement(style, root.addChild(styleTagName));
 }
 
-void QvrxMindMapWriter::writeTextStyle(const TextStyle *style, XmlElement root, QByteArrayView styleTagName) {
+template <typename Element>
+void QvrxMindMapWriter::writeTextStyle(const TextStyle *style, Element root, QByteArrayView styleTagName) {
     if (style && style->isStored() && !root.isNull())
         writeTextStyleAttributes(style, root.addChild(styleTagName));
 }
 
-void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *style, XmlElement element) {
+template <typename Element>
+void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *style, Element element) {
     if (!style || element.isNull())
         return;
     if (style->isPropCustomized(RelationStyle::LineStyleBit))
@@ -114,13 +119,15 @@ void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *style, 
         setColor(element, style->color(), "color");
 }
 
-void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *style, XmlElement root,
+template <typename Element>
+void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *style, Element root,
                                            QByteArrayView styleTagName) {
     if (style && style->isStored() && !root.isNull())
         writeRelationStyleToElement(style, root.addChild(styleTagName));
 }
 
-void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *style, XmlElement root) {
+template <typename Element>
+void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *style, Element root) {
     if (!style || root.isNull())
         return;
     if (style->borderStyle() != GroupRoundRect)
@@ -134,10 +141,11 @@ void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *style, XmlElem
     addIntAttribute(root, "padding", style->padding());
 }
 
-void QvrxMindMapWriter::writeMapStyleAttributes(XmlElement element, const MindMapStyleBase *style) {
+template <typename Element>
+void QvrxMindMapWriter::writeMapStyleAttributes(Element element, const MindMapStyleBase *style) {
     if (!style || element.isNull() || style->customizedProps() == 0)
         return;
-    XmlElement map = element.addChild("mindmap");
+    Element map = element.addChild("mindmap");
     if (style->isPropCustomized(MindMapStyleBase::ConnectionStyleBit)) {
         addWord(map, "connection-style", connectionStyleToString(style->connectionStyle()));
         addBoolAttribute(map, "natural-paths", style->connectionStyle() == ConnectionBaseline);
@@ -148,7 +156,8 @@ void QvrxMindMapWriter::writeMapStyleAttributes(XmlElement element, const MindMa
         setColor(map, style->checkboxColor(), "checkbox-color");
 }
 
-void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *style, XmlElement element) {
+template <typename Element>
+void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *style, Element element) {
     if (!style || element.isNull())
         return;
     writeMapStyleAttributes(element, style);
@@ -156,46 +165,69 @@ void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *style, XmlElement 
     const RelationStyle *crossLinks = style->crossLinkStyle().get();
     const RelationStyle *parentLines = style->parentRelationStyle().get();
     if ((crossLinks && crossLinks->isStored()) || (parentLines && parentLines->isStored())) {
-        XmlElement relations = element.addChild("relations");
+        Element relations = element.addChild("relations");
         writeRelationStyle(crossLinks, relations, "cross-links");
         writeRelationStyle(parentLines, relations, "hierarchical-relations");
     }
     writeTextStyle(style->textStyle().get(), element, "texts");
 }
 
-void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *sheet, XmlElement element) {
+template <typename Element>
+void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *sheet, Element element) {
     if (!sheet || element.isNull())
         return;
     writeMapStyleAttributes(element, sheet);
     addBoolAttribute(element, "has-levels", true);
     const auto nodeLevels = sheet->leveledNodeStyle();
     if (sheet->nodeStyle()->isStored() || nodeLevels->numberOfLevels() >= 2) {
-        XmlElement topics = element.addChild("topics");
+        Element topics = element.addChild("topics");
         writeNodeStyleToElement(sheet->nodeStyle().get(), topics);
         if (nodeLevels->numberOfLevels() >= 2) {
-            XmlElement levels = topics.addChild("levels");
+            Element levels = topics.addChild("levels");
             for (const auto &level : nodeLevels->styles()) {
-                XmlElement levelElement = levels.addChild("level");
+                Element levelElement = levels.addChild("level");
                 if (level->isStored())
                     writeNodeStyleToElement(level.get(), levelElement);
             }
         }
     }
-    XmlElement relations = element.addChild("relations");
+    Element relations = element.addChild("relations");
     writeRelationStyle(sheet->crossLinkStyle().get(), relations, "cross-links");
-    XmlElement hierarchical = relations.addChild("hierarchical-relations");
+    Element hierarchical = relations.addChild("hierarchical-relations");
     writeRelationStyleToElement(sheet->parentRelationStyle().get(), hierarchical);
     const auto relationLevels = sheet->leveledRelationStyle();
     if (relationLevels->numberOfLevels() >= 2) {
-        XmlElement levels = hierarchical.addChild("levels");
+        Element levels = hierarchical.addChild("levels");
         for (const auto &level : relationLevels->styles()) {
-            XmlElement levelElement = levels.addChild("level");
+            Element levelElement = levels.addChild("level");
             if (level->isStored())
                 writeRelationStyleToElement(level.get(), levelElement);
         }
     }
     writeTextStyle(sheet->textStyle().get(), element, "texts");
 }
+
+// Both kinds of element the style elements are written onto.
+template void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *, XmlElement);
+template void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *, XmlElement);
+template void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *, XmlElement, QByteArrayView);
+template void QvrxMindMapWriter::writeTextStyle(const TextStyle *, XmlElement, QByteArrayView);
+template void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *, XmlElement);
+template void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *, XmlElement, QByteArrayView);
+template void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *, XmlElement);
+template void QvrxMindMapWriter::writeMapStyleAttributes(XmlElement, const MindMapStyleBase *);
+template void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *, XmlElement);
+template void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *, XmlElement);
+template void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *, XmlOutputElement);
+template void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *, XmlOutputElement);
+template void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *, XmlOutputElement, QByteArrayView);
+template void QvrxMindMapWriter::writeTextStyle(const TextStyle *, XmlOutputElement, QByteArrayView);
+template void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *, XmlOutputElement);
+template void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *, XmlOutputElement, QByteArrayView);
+template void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *, XmlOutputElement);
+template void QvrxMindMapWriter::writeMapStyleAttributes(XmlOutputElement, const MindMapStyleBase *);
+template void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *, XmlOutputElement);
+template void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *, XmlOutputElement);
 
 // ---- reading ----------------------------------------------------------------
 

@@ -172,14 +172,17 @@ std::optional<Color> getNamedColor(const XmlElement &element, QByteArrayView nam
     return child.isNull() ? std::nullopt : getRGBColor(child);
 }
 
-void addIntAttribute(XmlElement element, QByteArrayView name, qint64 value) {
+namespace {
+
+// The writing helpers, for both kinds of element.
+template <typename Element> void intAttribute(Element element, QByteArrayView name, qint64 value) {
     char buffer[24];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     Q_UNUSED(ec);
     element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
 }
 
-void addFloatAttribute(XmlElement element, QByteArrayView name, double value) {
+template <typename Element> void floatAttribute(Element element, QByteArrayView name, double value) {
     char buffer[64];
     if (!std::isfinite(value)) {
         element.setAttributeUtf8(name, std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
@@ -195,16 +198,16 @@ void addFloatAttribute(XmlElement element, QByteArrayView name, double value) {
     element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
 }
 
-void addBoolAttribute(XmlElement element, QByteArrayView name, bool value) {
+template <typename Element> void boolAttribute(Element element, QByteArrayView name, bool value) {
     element.setAttributeUtf8(name, value ? QByteArrayView("true") : QByteArrayView("false"));
 }
 
-void addStringAttribute(XmlElement element, QByteArrayView name, const QString &value) {
+template <typename Element> void stringAttribute(Element element, QByteArrayView name, const QString &value) {
     if (!value.isEmpty())
         element.setAttribute(name, value);
 }
 
-void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &value) {
+template <typename Element> void dateAttribute(Element element, QByteArrayView name, const Timestamp &value) {
     if (value.isNull())
         return;
     char buffer[400];
@@ -214,23 +217,82 @@ void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &
         element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
 }
 
-void setColor(XmlElement element, const std::optional<Color> &color) {
+template <typename Element> void colorAttributes(Element element, const std::optional<Color> &color) {
     if (element.isNull())
         return;
     if (color && !color->isClear()) {
         auto component = [](double v) { return qint64(std::lround(float(v) * 255.0f)); };
-        addIntAttribute(element, "r", component(color->red()));
-        addIntAttribute(element, "g", component(color->green()));
-        addIntAttribute(element, "b", component(color->blue()));
+        intAttribute(element, "r", component(color->red()));
+        intAttribute(element, "g", component(color->green()));
+        intAttribute(element, "b", component(color->blue()));
     } else {
         element.setAttributeUtf8("none", "true");
     }
 }
 
-XmlElement setColor(XmlElement element, const std::optional<Color> &color, QByteArrayView named) {
-    XmlElement child = element.addChild(named);
-    setColor(child, color);
+template <typename Element>
+Element colorChild(Element element, const std::optional<Color> &color, QByteArrayView named) {
+    Element child = element.addChild(named);
+    colorAttributes(child, color);
     return child;
+}
+
+} // namespace
+
+void addIntAttribute(XmlElement element, QByteArrayView name, qint64 value) {
+    intAttribute(element, name, value);
+}
+
+void addFloatAttribute(XmlElement element, QByteArrayView name, double value) {
+    floatAttribute(element, name, value);
+}
+
+void addBoolAttribute(XmlElement element, QByteArrayView name, bool value) {
+    boolAttribute(element, name, value);
+}
+
+void addStringAttribute(XmlElement element, QByteArrayView name, const QString &value) {
+    stringAttribute(element, name, value);
+}
+
+void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &value) {
+    dateAttribute(element, name, value);
+}
+
+void setColor(XmlElement element, const std::optional<Color> &color) {
+    colorAttributes(element, color);
+}
+
+XmlElement setColor(XmlElement element, const std::optional<Color> &color, QByteArrayView named) {
+    return colorChild(element, color, named);
+}
+
+void addIntAttribute(XmlOutputElement element, QByteArrayView name, qint64 value) {
+    intAttribute(element, name, value);
+}
+
+void addFloatAttribute(XmlOutputElement element, QByteArrayView name, double value) {
+    floatAttribute(element, name, value);
+}
+
+void addBoolAttribute(XmlOutputElement element, QByteArrayView name, bool value) {
+    boolAttribute(element, name, value);
+}
+
+void addStringAttribute(XmlOutputElement element, QByteArrayView name, const QString &value) {
+    stringAttribute(element, name, value);
+}
+
+void addDateAttribute(XmlOutputElement element, QByteArrayView name, const Timestamp &value) {
+    dateAttribute(element, name, value);
+}
+
+void setColor(XmlOutputElement element, const std::optional<Color> &color) {
+    colorAttributes(element, color);
+}
+
+XmlOutputElement setColor(XmlOutputElement element, const std::optional<Color> &color, QByteArrayView named) {
+    return colorChild(element, color, named);
 }
 
 } // namespace quorvix

@@ -3,6 +3,7 @@
 #include "base/color.h"
 #include "platform/timestamp.h"
 #include "platform/xml_element.h"
+#include "platform/xml_output_element.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -45,6 +46,15 @@ void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &
 void setColor(XmlElement element, const std::optional<Color> &color);
 // Adds a child of that name (always) and writes the colour onto it.
 XmlElement setColor(XmlElement element, const std::optional<Color> &color, QByteArrayView named);
+
+// The same for documents that are only written.
+void addIntAttribute(XmlOutputElement element, QByteArrayView name, qint64 value);
+void addFloatAttribute(XmlOutputElement element, QByteArrayView name, double value);
+void addBoolAttribute(XmlOutputElement element, QByteArrayView name, bool value);
+void addStringAttribute(XmlOutputElement element, QByteArrayView name, const QString &value);
+void addDateAttribute(XmlOutputElement element, QByteArrayView name, const Timestamp &value);
+void setColor(XmlOutputElement element, const std::optional<Color> &color);
+XmlOutputElement setColor(XmlOutputElement element, const std::optional<Color> &color, QByteArrayView named);
 
 // Coordinates and lengths read from a file are kept to a sane range: coordinates
 // to ten million points either way (far inside where doubles still hold every

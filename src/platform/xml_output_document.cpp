@@ -1,0 +1,309 @@
+#include "platform/xml_output_document.h"
+
+#include <QStringEncoder>
+
+#include <cstring>
+
+namespace quorvix {
+
+namespace {
+
+// Appends to a byte array through a pointer, growing it by doubling; the array
+// gets its final size in finish().
+class Appender {
+public:
+    explicit Appender(qsizetype capacity) {
+        m_bytes.resize(qMax<qsizetype>(capacity, 256));
+        m_write = m_bytes.data();
+        m_end = m_write + m_bytes.size();
+    }
+    void append(const char *data, qsizetype size) {
+        if (m_end - m_write < size)
+            grow(size);
+        std::memcpy(m_write, data, size_t(size));
+        m_write += size;
+    }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+    template <qsizetype N> void append(const char (&literal)[N]) { append(literal, N - 1); }
+    void append(char c) {
+        if (m_write == m_end)
+            grow(1);
+        *m_write++ = c;
+    }
+    QByteArray finish() {
+        m_bytes.resize(m_write - m_bytes.data());
+        return std::move(m_bytes);
+    }
+
+private:
+    void grow(qsizetype needed) {
+        const qsizetype used = m_write - m_bytes.data();
+        m_bytes.resize(qMax(2 * m_bytes.size(), used + needed));
+        m_write = m_bytes.data() + used;
+        m_end = m_bytes.data() + m_bytes.size();
+    }
+
+    QByteArray m_bytes;
+    char *m_write = nullptr;
+    char *m_end = nullptr;
+};
+
+// What libxml2 writes for an attribute value: markup characters, quotes and
+// the white space that attribute normalisation would fold as references.
+void appendEscapedAttribute(Appender &out, QByteArrayView value) {
+    const char *p = value.data();
+    const char *const end = p + value.size();
+    const char *run = p;
+    for (; p < end; ++p) {
+        QByteArrayView reference;
+        switch (*p) {
+        case '<':
+            reference = "&lt;";
+            break;
+        case '>':
+            reference = "&gt;";
+            break;
+        case '&':
+            reference = "&amp;";
+            break;
+        case '"':
+            reference = "&quot;";
+            break;
+        case '\n':
+            reference = "&#10;";
+            break;
+        case '\r':
+            reference = "&#13;";
+            break;
+        case '\t':
+            reference = "&#9;";
+            break;
+        default:
+            continue;
+        }
+        out.append(run, p - run);
+        out.append(reference);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
+// What libxml2 writes for text content.
+void appendEscapedText(Appender &out, QByteArrayView text) {
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const char *run = p;
+    for (; p < end; ++p) {
+        QByteArrayView reference;
+        switch (*p) {
+        case '<':
+            reference = "&lt;";
+            break;
+        case '>':
+            reference = "&gt;";
+            break;
+        case '&':
+            reference = "&amp;";
+            break;
+        case '\r':
+            reference = "&#13;";
+            break;
+        default:
+            continue;
+        }
+        out.append(run, p - run);
+        out.append(reference);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
+// libxml2 indents at most this many characters.
+constexpr qsizetype kMaximumIndent = 60;
+
+} // namespace
+
+XmlOutputDocument::XmlOutputDocument(QByteArrayView rootName) {
+    m_elements.push_back(Element{store(rootName)});
+}
+
+void XmlOutputDocument::reserve(qsizetype elements, qsizetype attributes, qsizetype bytes) {
+    m_elements.reserve(size_t(qMax<qsizetype>(elements, 0)));
+    m_attributes.reserve(size_t(qMax<qsizetype>(attributes, 0)));
+    m_bytes.reserve(size_t(qMax<qsizetype>(bytes, 0)));
+}
+
+void XmlOutputDocument::setDocumentType(QByteArrayView name) {
+    m_documentType = name.toByteArray();
+}
+
+XmlOutputDocument::Span XmlOutputDocument::store(QByteArrayView bytes) {
+    const Span span{qsizetype(m_bytes.size()), bytes.size()};
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return span;
+}
+
+XmlOutputDocument::Span XmlOutputDocument::storeText(QStringView text) {
+    // As XmlElement stores text: UTF-8 without the characters XML 1.0 cannot carry.
+    const qsizetype offset = qsizetype(m_bytes.size());
+    m_bytes.resize(size_t(offset + text.size() * 3));
+    char *const begin = m_bytes.data() + offset;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    char *const end = encoder.appendToBuffer(begin, text);
+    char *write = begin;
+    for (char *read = begin; read < end;) {
+        const auto c = static_cast<unsigned char>(*read);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            ++read;
+            continue;
+        }
+        if (c == 0xEF && read + 2 < end && static_cast<unsigned char>(read[1]) == 0xBF &&
+            (static_cast<unsigned char>(read[2]) & 0xFE) == 0xBE) {
+            read += 3; // U+FFFE, U+FFFF
+            continue;
+        }
+        *write++ = *read++;
+    }
+    m_bytes.resize(size_t(offset + (write - begin)));
+    return Span{offset, write - begin};
+}
+
+int XmlOutputDocument::addElement(int parent, QByteArrayView name) {
+    const int index = int(m_elements.size());
+    m_elements.push_back(Element{store(name)});
+    Element &p = m_elements[size_t(parent)];
+    if (p.lastChild < 0)
+        p.firstChild = index;
+    else
+        m_elements[size_t(p.lastChild)].next = index;
+    p.lastChild = index;
+    return index;
+}
+
+void XmlOutputDocument::addText(int element, QStringView text) {
+    const Span span = storeText(text);
+    Element &e = m_elements[size_t(element)];
+    if (!e.hasText) {
+        e.text = span;
+    } else if (e.text.offset + e.text.size == span.offset) {
+        e.text.size += span.size; // adjacent texts join, as libxml2 merges them
+    } else {
+        const QByteArray joined = bytes(e.text).toByteArray() + bytes(span).toByteArray();
+        e.text = store(joined);
+    }
+    e.hasText = true;
+}
+
+void XmlOutputDocument::setAttribute(int element, QByteArrayView name, QStringView value) {
+    setAttributeSpan(element, name, storeText(value));
+}
+
+void XmlOutputDocument::setAttributeUtf8(int element, QByteArrayView name, QByteArrayView utf8Value) {
+    // Plain ASCII values (numbers, file words) need no checking beyond control characters.
+    for (char c : utf8Value)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) {
+            setAttributeSpan(element, name, storeText(QString::fromUtf8(utf8Value)));
+            return;
+        }
+    setAttributeSpan(element, name, store(utf8Value));
+}
+
+void XmlOutputDocument::setAttributeSpan(int element, QByteArrayView name, const Span &value) {
+    Element &e = m_elements[size_t(element)];
+    for (int a = e.firstAttribute; a >= 0; a = m_attributes[size_t(a)].next)
+        if (bytes(m_attributes[size_t(a)].name) == name) {
+            m_attributes[size_t(a)].value = value; // replaced in place
+            return;
+        }
+    const int index = int(m_attributes.size());
+    m_attributes.push_back(Attribute{store(name), value});
+    Element &owner = m_elements[size_t(element)];
+    if (owner.lastAttribute < 0)
+        owner.firstAttribute = index;
+    else
+        m_attributes[size_t(owner.lastAttribute)].next = index;
+    owner.lastAttribute = index;
+}
+
+QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
+    Appender out(qsizetype(m_bytes.size() + m_bytes.size() / 4 + m_elements.size() * 24 + 256));
+    if (options.byteOrderMark)
+        out.append("\xEF\xBB\xBF", 3);
+    if (options.declaration)
+        out.append(QByteArray("<?xml version=\"1.0\" encoding=\"" +
+                              (options.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : options.encoding) +
+                              "\"?>\n"));
+    if (!m_documentType.isEmpty())
+        out.append(QByteArray("<!DOCTYPE " + m_documentType + ">\n"));
+
+    // One indentation string as libxml2 builds it: the unit repeated up to its limit.
+    const QByteArray unit = options.indentString.left(kMaximumIndent);
+    const qsizetype maximumLevel = unit.isEmpty() ? 0 : kMaximumIndent / unit.size();
+    const QByteArray indentation = unit.repeated(maximumLevel);
+    auto indent = [&](qsizetype level) {
+        out.append(indentation.constData(), qMin(level, maximumLevel) * unit.size());
+    };
+
+    // Depth first without recursion. An element with text is written as it stands, without
+    // indentation inside it, as libxml2 does once an element has a text child.
+    struct Open {
+        int element;
+        int child; // the next child to write
+        bool formatted;
+    };
+    std::vector<Open> stack;
+    auto startElement = [&](int index, bool formatted) {
+        const Element &e = m_elements[size_t(index)];
+        if (formatted)
+            indent(qsizetype(stack.size()));
+        out.append('<');
+        out.append(bytes(e.name));
+        for (int a = e.firstAttribute; a >= 0; a = m_attributes[size_t(a)].next) {
+            const Attribute &attribute = m_attributes[size_t(a)];
+            out.append(' ');
+            out.append(bytes(attribute.name));
+            out.append("=\"");
+            appendEscapedAttribute(out, bytes(attribute.value));
+            out.append('"');
+        }
+        if (e.firstChild < 0 && !e.hasText) {
+            out.append("/>");
+            return false;
+        }
+        const bool inner = formatted && !e.hasText;
+        out.append('>');
+        if (inner)
+            out.append('\n');
+        if (e.hasText)
+            appendEscapedText(out, bytes(e.text)); // before any child: texts are only added alone
+        stack.push_back(Open{index, e.firstChild, inner});
+        return true;
+    };
+    const bool formatted = options.indent;
+    startElement(0, formatted);
+    while (!stack.empty()) {
+        Open &top = stack.back();
+        if (top.child >= 0) {
+            const int child = top.child;
+            top.child = m_elements[size_t(child)].next;
+            const bool inner = top.formatted;
+            if (!startElement(child, inner) && inner)
+                out.append('\n');
+            continue;
+        }
+        const Element &e = m_elements[size_t(top.element)];
+        const bool inner = top.formatted;
+        stack.pop_back();
+        if (inner)
+            indent(qsizetype(stack.size()));
+        out.append("</");
+        out.append(bytes(e.name));
+        out.append('>');
+        if (!stack.empty() && stack.back().formatted)
+            out.append('\n');
+    }
+    out.append('\n');
+    return out.finish();
+}
+
+} // namespace quorvix

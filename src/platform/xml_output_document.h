@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/xml_document.h"
+#include "platform/xml_output_element.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+
+#include <vector>
+
+namespace quorvix {
+
+// A document that is only built and written, for large documents written
+// often (the map document, its undo snapshots): elements, attributes and text
+// live in a few flat arrays rather than one heap object each, and toData()
+// writes the bytes in one pass. The bytes are exactly those XmlDocument::toData()
+// writes for the same elements, attributes, texts and document type with the
+// same options; only UTF-8 output is supported. An element's text is written
+// before its child elements: the text goes to elements that have no children
+// (the program's documents never mix the two). Movable, not copyable.
+class XmlOutputDocument {
+public:
+    explicit XmlOutputDocument(QByteArrayView rootName);
+    XmlOutputDocument(XmlOutputDocument &&) noexcept = default;
+    XmlOutputDocument &operator=(XmlOutputDocument &&) noexcept = default;
+    XmlOutputDocument(const XmlOutputDocument &) = delete;
+    XmlOutputDocument &operator=(const XmlOutputDocument &) = delete;
+
+    XmlOutputElement rootElement() { return XmlOutputElement(this, 0); }
+    // Room for this many elements, attributes and bytes of names, values and text, for a
+    // document whose size is known beforehand.
+    void reserve(qsizetype elements, qsizetype attributes, qsizetype bytes);
+    // <!DOCTYPE name> before the root element.
+    void setDocumentType(QByteArrayView name);
+
+    // The document as text; options.encoding must be UTF-8 (the only one written).
+    QByteArray toData(const XmlWriteOptions &options = {}) const;
+
+private:
+    friend class XmlOutputElement;
+
+    // A stretch of m_bytes.
+    struct Span {
+        qsizetype offset = 0;
+        qsizetype size = 0;
+    };
+    struct Attribute {
+        Span name;
+        Span value;
+        int next = -1;
+    };
+    struct Element {
+        Span name;
+        Span text; // the text children, joined
+        bool hasText = false;
+        int firstAttribute = -1;
+        int lastAttribute = -1;
+        int firstChild = -1;
+        int lastChild = -1;
+        int next = -1;
+    };
+
+    Span store(QByteArrayView bytes);
+    Span storeText(QStringView text);
+    QByteArrayView bytes(const Span &span) const {
+        return QByteArrayView(m_bytes.data() + span.offset, span.size);
+    }
+
+    int addElement(int parent, QByteArrayView name);
+    void addText(int element, QStringView text);
+    void setAttribute(int element, QByteArrayView name, QStringView value);
+    void setAttributeUtf8(int element, QByteArrayView name, QByteArrayView utf8Value);
+    void setAttributeSpan(int element, QByteArrayView name, const Span &value);
+
+    std::vector<char> m_bytes;
+    std::vector<Element> m_elements;
+    std::vector<Attribute> m_attributes;
+    QByteArray m_documentType;
+};
+
+} // namespace quorvix

@@ -1,0 +1,71 @@
+// The write-only document must write exactly the bytes the libxml2 document writes for the
+// same content, since saved maps and undo snapshots are compared byte for byte.
+#include <gtest/gtest.h>
+
+#include "platform/xml_document.h"
+#include "platform/xml_output_document.h"
+
+#include <functional>
+
+using namespace quorvix;
+
+namespace {
+
+// Builds the same content into either kind of document.
+template <typename Document, typename Element>
+QByteArray written(const std::function<void(Element)> &build, const XmlWriteOptions &options,
+                   bool documentType) {
+    Document doc("root");
+    if (documentType)
+        doc.setDocumentType("root");
+    build(doc.rootElement());
+    return doc.toData(options);
+}
+
+struct Case {
+    const char *name;
+    std::function<void(XmlElement)> build;
+    std::function<void(XmlOutputElement)> buildOutput;
+};
+
+// One builder body for both element kinds: the macro writes it once for each.
+#define BOTH(...) [](XmlElement e) { __VA_ARGS__ }, [](XmlOutputElement e) { __VA_ARGS__ }
+
+} // namespace
+
+TEST(XmlOutputDocument, WritesTheBytesOfTheLibxml2Document) {
+    const Case cases[] = {
+        {"empty root", BOTH((void)e;)},
+        {"attributes escaped",
+         BOTH(e.setAttribute("a", u"<&>\"' tab\there\nline\r\nend"); e.setAttributeUtf8("n", "12.50");)},
+        {"attribute set again keeps its place",
+         BOTH(e.setAttribute("first", u"1"); e.setAttribute("second", u"2"); e.setAttribute("first", u"3");)},
+        {"non-ASCII and dropped characters",
+         BOTH(e.setAttribute("t", QStringView(u"\u00e9\u20ac\U0001F600 \x01\x1f\uFFFE\uFFFF x"));
+              e.addChild("note", QStringView(u"\u4e2d\u6587 \x02 <b> & ]]> \r\n\"q\""));
+              e.setAttributeUtf8("u", "caf\xc3\xa9\x01");)},
+        {"text children", BOTH(e.addChild("empty", u""); e.addChild("dropped", QStringView(u"\x01\x02"));
+                               auto t = e.addChild("two"); t.addText(u"one "); t.addText(u"two");
+                               e.addChild("after").setAttribute("k", u"v");)},
+        {"nesting deeper than the indentation limit", BOTH(auto n = e; for (int i = 0; i < 40; ++i) {
+             n = n.addChild("level");
+             n.setAttributeUtf8("i", "x");
+         } n.addChild("leaf", u"text");
+                                                           n.addChild("end"); e.addChild("sibling");)},
+        {"mixed levels", BOTH(auto a = e.addChild("a"); a.addChild("b").addChild("c"); a.addChild("d", u"t");
+                              e.addChild("e"); e.addChild("f").addChild("g", u"h");)},
+    };
+    for (const Case &c : cases)
+        for (const bool indent : {true, false})
+            for (const bool documentType : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (indent ? " indented" : " flat") +
+                             (documentType ? " with document type" : ""));
+                XmlWriteOptions options;
+                options.indent = indent;
+                options.byteOrderMark = indent;
+                const QByteArray expected = written<XmlDocument, XmlElement>(c.build, options, documentType);
+                const QByteArray actual =
+                    written<XmlOutputDocument, XmlOutputElement>(c.buildOutput, options, documentType);
+                EXPECT_EQ(actual, expected);
+            }
+}
