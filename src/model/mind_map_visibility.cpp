@@ -7,6 +7,8 @@
 #include "model/mind_map_relation.h"
 #include "platform/string_table.h"
 
+#include <optional>
+
 namespace quorvix {
 
 namespace {
@@ -214,50 +216,48 @@ void MindMap::fullShow() {
 
 // ---- branch transforms --------------------------------------------------------
 
-void MindMap::rotateBranchBy(double angle) {
-    cancelEditorModes();
-    const QList<MindMapNode *> roots = getSelectedRootNodes();
+namespace {
+
+// Moves every topic below each selected branch root to where `place` puts it
+// (given the root's location and the topic's), as one undoable step.
+template <typename Place> void transformSelectedBranches(MindMap &map, const QString &opName, Place place) {
+    map.cancelEditorModes();
+    const QList<MindMapNode *> roots = map.getSelectedRootNodes();
     if (roots.isEmpty())
         return;
-    prepareUndoableOperation(QStringLiteral("undoable_op_rotate"));
-    beginUpdate();
+    map.prepareUndoableOperation(opName);
+    map.beginUpdate();
     for (MindMapNode *root : roots) {
         if (root->childCount() == 0)
             continue;
         const QPointF c = root->location();
         QList<MindMapNode *> branch = branchBelow(root);
         branch.removeFirst();
-        for (MindMapNode *node : std::as_const(branch)) {
-            const QPointF p = node->location();
-            const double r = pointsDistance(c, p);
-            if (r == 0)
-                continue; // a topic on the centre stays
-            node->setLocation(angleDistanceToLocation(c, getPointsAngle(c, p) + angle, r));
-        }
+        for (MindMapNode *node : std::as_const(branch))
+            if (const std::optional<QPointF> to = place(c, node->location()))
+                node->setLocation(*to);
     }
-    endUpdate();
+    map.endUpdate();
+}
+
+} // namespace
+
+void MindMap::rotateBranchBy(double angle) {
+    transformSelectedBranches(*this, QStringLiteral("undoable_op_rotate"),
+                              [angle](QPointF c, QPointF p) -> std::optional<QPointF> {
+                                  const double r = pointsDistance(c, p);
+                                  if (r == 0)
+                                      return std::nullopt; // a topic on the centre stays
+                                  return angleDistanceToLocation(c, getPointsAngle(c, p) + angle, r);
+                              });
 }
 
 void MindMap::flipBranch(bool horizontally) {
-    cancelEditorModes();
-    const QList<MindMapNode *> roots = getSelectedRootNodes();
-    if (roots.isEmpty())
-        return;
-    prepareUndoableOperation(QStringLiteral("undoable_op_flip"));
-    beginUpdate();
-    for (MindMapNode *root : roots) {
-        if (root->childCount() == 0)
-            continue;
-        const QPointF c = root->location();
-        QList<MindMapNode *> branch = branchBelow(root);
-        branch.removeFirst();
-        for (MindMapNode *node : std::as_const(branch)) {
-            const QPointF p = node->location();
-            node->setLocation(horizontally ? QPointF(2 * c.x() - p.x(), p.y())
-                                           : QPointF(p.x(), 2 * c.y() - p.y()));
-        }
-    }
-    endUpdate();
+    transformSelectedBranches(*this, QStringLiteral("undoable_op_flip"),
+                              [horizontally](QPointF c, QPointF p) -> std::optional<QPointF> {
+                                  return horizontally ? QPointF(2 * c.x() - p.x(), p.y())
+                                                      : QPointF(p.x(), 2 * c.y() - p.y());
+                              });
 }
 
 void MindMap::makeMainCentralTheme() {

@@ -48,69 +48,38 @@ private:
     char *m_end = nullptr;
 };
 
-// What libxml2 writes for an attribute value: markup characters, quotes and
-// the white space that attribute normalisation would fold as references.
-void appendEscapedAttribute(Appender &out, QByteArrayView value) {
+// What libxml2 writes for text content, and for an attribute value: there
+// also quotes and the white space that attribute normalisation would fold go
+// out as references.
+QByteArrayView referenceFor(char c, bool inAttribute) {
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '\r':
+        return "&#13;";
+    case '"':
+        return inAttribute ? "&quot;" : QByteArrayView();
+    case '\n':
+        return inAttribute ? "&#10;" : QByteArrayView();
+    case '\t':
+        return inAttribute ? "&#9;" : QByteArrayView();
+    default:
+        return {};
+    }
+}
+
+void appendEscaped(Appender &out, QByteArrayView value, bool inAttribute) {
     const char *p = value.data();
     const char *const end = p + value.size();
     const char *run = p;
     for (; p < end; ++p) {
-        QByteArrayView reference;
-        switch (*p) {
-        case '<':
-            reference = "&lt;";
-            break;
-        case '>':
-            reference = "&gt;";
-            break;
-        case '&':
-            reference = "&amp;";
-            break;
-        case '"':
-            reference = "&quot;";
-            break;
-        case '\n':
-            reference = "&#10;";
-            break;
-        case '\r':
-            reference = "&#13;";
-            break;
-        case '\t':
-            reference = "&#9;";
-            break;
-        default:
+        const QByteArrayView reference = referenceFor(*p, inAttribute);
+        if (reference.isEmpty())
             continue;
-        }
-        out.append(run, p - run);
-        out.append(reference);
-        run = p + 1;
-    }
-    out.append(run, end - run);
-}
-
-// What libxml2 writes for text content.
-void appendEscapedText(Appender &out, QByteArrayView text) {
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    const char *run = p;
-    for (; p < end; ++p) {
-        QByteArrayView reference;
-        switch (*p) {
-        case '<':
-            reference = "&lt;";
-            break;
-        case '>':
-            reference = "&gt;";
-            break;
-        case '&':
-            reference = "&amp;";
-            break;
-        case '\r':
-            reference = "&#13;";
-            break;
-        default:
-            continue;
-        }
         out.append(run, p - run);
         out.append(reference);
         run = p + 1;
@@ -263,7 +232,7 @@ QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
             out.append(' ');
             out.append(bytes(attribute.name));
             out.append("=\"");
-            appendEscapedAttribute(out, bytes(attribute.value));
+            appendEscaped(out, bytes(attribute.value), true);
             out.append('"');
         }
         if (e.firstChild < 0 && !e.hasText) {
@@ -275,7 +244,7 @@ QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
         if (inner)
             out.append('\n');
         if (e.hasText)
-            appendEscapedText(out, bytes(e.text)); // before any child: texts are only added alone
+            appendEscaped(out, bytes(e.text), false); // before any child: texts are only added alone
         stack.push_back(Open{index, e.firstChild, inner});
         return true;
     };
