@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -23,6 +27,8 @@
 #include "canvas/element_mover.h"
 #include "canvas/feedback_mode_view.h"
 #include "canvas/keyboard_handler.h"
+#include "canvas/link_follower.h"
+#include "canvas/mind_map_drop_handler.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
 #include "layout/strict_node_layouter.h"
@@ -1145,7 +1151,9 @@ bool MindMapViewer::handleContactLink(int linkType, const QString &) {
     return linkType == LinkPhoneContact || linkType == LinkEmailContact;
 }
 
-bool MindMapViewer::handleLinkClick(MindMapNode *node, bool) {
+bool MindMapViewer::handleLinkClick(MindMapNode *node, bool openInNewWindow) {
+    if (m_linkFollower)
+        return m_linkFollower->handleLinkClick(node, openInNewWindow);
     if (!node || !node->diagramLink() || !node->diagramLink()->isValid() || !m_mindMap)
         return false;
     m_mindMap->setSelectedElement(node);
@@ -1156,6 +1164,8 @@ bool MindMapViewer::handleLinkClick(MindMapNode *node, bool) {
 }
 
 bool MindMapViewer::handleVoiceMemoClick(MindMapNode *node) {
+    if (m_linkFollower)
+        return m_linkFollower->handleVoiceMemoClick(node);
     if (!node || !node->hasVoiceMemo() || !m_mindMap)
         return false;
     m_mindMap->setSelectedElement(node);
@@ -1164,6 +1174,10 @@ bool MindMapViewer::handleVoiceMemoClick(MindMapNode *node) {
 }
 
 void MindMapViewer::openFullSizeImage() {
+    if (m_linkFollower) {
+        m_linkFollower->openFullSizeImage();
+        return;
+    }
     MindMapImage *image = m_mindMap ? m_mindMap->selectedImage() : nullptr;
     if (!image)
         return;
@@ -1171,6 +1185,44 @@ void MindMapViewer::openFullSizeImage() {
     if (!image->imageLink().isEmpty())
         info.insert(QStringLiteral("linkInfo"), image->imageLink());
     post(MindMapViewOpenFullSizeImageNotification, this, info);
+}
+
+void MindMapViewer::setLinkFollower(std::unique_ptr<LinkFollower> follower) {
+    m_linkFollower = std::move(follower);
+}
+
+// ---- drops ----------------------------------------------------------------------------------
+
+void MindMapViewer::setDropHandler(std::unique_ptr<MindMapDropHandler> handler) {
+    m_dropHandler = std::move(handler);
+    setAcceptDrops(m_dropHandler != nullptr);
+}
+
+void MindMapViewer::dragEnterEvent(QDragEnterEvent *event) {
+    if (m_dropHandler)
+        m_dropHandler->dragEntered(event);
+    else
+        event->ignore();
+}
+
+void MindMapViewer::dragMoveEvent(QDragMoveEvent *event) {
+    if (m_dropHandler)
+        m_dropHandler->dragUpdated(event);
+    else
+        event->ignore();
+}
+
+void MindMapViewer::dragLeaveEvent(QDragLeaveEvent *event) {
+    if (m_dropHandler)
+        m_dropHandler->dragExited();
+    event->accept();
+}
+
+void MindMapViewer::dropEvent(QDropEvent *event) {
+    if (m_dropHandler)
+        m_dropHandler->performDrop(event);
+    else
+        event->ignore();
 }
 
 NodeGroup *MindMapViewer::groupContainingSelectedNode() const {

@@ -25,7 +25,9 @@ class CanvasSnapEngine;
 class DragSelector;
 class ElementMover;
 class KeyboardHandler;
+class LinkFollower;
 class MapSlide;
+class MindMapDropHandler;
 class NodeGroup;
 
 // Notifications the canvas posts, with the canvas as the object.
@@ -218,6 +220,12 @@ public:
     bool handleLinkClick(MindMapNode *node, bool openInNewWindow);
     bool handleVoiceMemoClick(MindMapNode *node);
     void openFullSizeImage();
+    // Follows links, memos and full-size pictures; without one these clicks are only announced.
+    void setLinkFollower(std::unique_ptr<LinkFollower> follower);
+    LinkFollower *linkFollower() const { return m_linkFollower.get(); }
+    // Takes drags from outside the canvas; without one nothing can be dropped.
+    void setDropHandler(std::unique_ptr<MindMapDropHandler> handler);
+    MindMapDropHandler *dropHandler() const { return m_dropHandler.get(); }
     NodeGroup *groupContainingSelectedNode() const;
     void clearSelectionTimerTick();
     bool ignoresMouseDown() const { return m_ignoreMouseDown; }
@@ -282,6 +290,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // Tab belongs to the map (it adds a child topic), not to focus travel.
     bool focusNextPrevChild(bool) override { return false; }
     // Keys of the editing commands; the stand-in of the editing canvas adds and deletes topics.
@@ -359,6 +371,8 @@ private:
     std::unique_ptr<KeyboardHandler> m_keyboardHandler;
     std::unique_ptr<AutoFocusser> m_autoFocusser;
     std::unique_ptr<CanvasSnapEngine> m_snapEngine;
+    std::unique_ptr<LinkFollower> m_linkFollower;
+    std::unique_ptr<MindMapDropHandler> m_dropHandler;
 
     QTimer m_clearSelectionTimer;
     QTimer m_ignoreResetTimer;

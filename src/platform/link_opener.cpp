@@ -134,6 +134,31 @@ LinkOpener::Result LinkOpener::openLocalFile(const QString &path) {
     return hand(QUrl::fromLocalFile(target));
 }
 
+LinkOpener::Result LinkOpener::openPictureFile(const QString &path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute() || !info.isFile())
+        return refuse(LinkFileMissingError, "link_file_missing", path);
+    const QString target = info.canonicalFilePath();
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(target, QMimeDatabase::MatchContent);
+    if (target.isEmpty() || isExecutableFile(target))
+        return refuse(LinkExecutableRefusedError, "link_executable_refused", path);
+    if (!type.name().startsWith(QLatin1String("image/")))
+        return refuse(LinkInvalidError, "link_invalid", path);
+    return hand(QUrl::fromLocalFile(target));
+}
+
+LinkOpener::Result LinkOpener::revealLocalFile(const QString &path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute() || !info.exists())
+        return refuse(LinkFileMissingError, "link_file_missing", path);
+    // The folder itself, never the file: a folder runs nothing when the desktop opens it.
+    const QString folder = info.isDir() ? info.canonicalFilePath() : info.canonicalPath();
+    if (folder.isEmpty())
+        return refuse(LinkFileMissingError, "link_file_missing", path);
+    return hand(QUrl::fromLocalFile(folder));
+}
+
 LinkOpener::Result LinkOpener::openMapLink(const QString &mapId, const QString &element) {
     if (mapId.isEmpty())
         return refuse(LinkInvalidError, "link_invalid", mapId);

@@ -45,6 +45,11 @@ public:
     Result openUrl(const QUrl &url);
     Result openLocalFile(const QString &path);
     Result openMapLink(const QString &mapId, const QString &element = QString());
+    // A picture file of the program's own picture stores: handed to the desktop
+    // without asking when its content is a picture and it runs nothing.
+    Result openPictureFile(const QString &path);
+    // Shows the folder that holds a local file in the file manager; nothing is opened or run.
+    Result revealLocalFile(const QString &path);
 
     // Null restores the desktop's own opener.
     void setBackend(Backend backend) { m_backend = std::move(backend); }
