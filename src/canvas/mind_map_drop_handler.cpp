@@ -9,13 +9,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 
 #include "base/attributed_string.h"
 #include "canvas/mind_map_viewer.h"
+#include "canvas/picture_commands.h"
 #include "model/contained_element.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
@@ -530,16 +530,10 @@ void MindMapDropHandler::addFreeImage(const ImageDropInfo &info, bool linked) {
     map->forceSingleSelection();
     if (map->selectedImage())
         reduceToContainer();
-    const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-    const int limit = int(CustomImageSettings::customImageSettings().thumbnailSize());
-    // Unlinked, an oversized picture is kept at the thumbnail size. Linked, the
-    // thumbnail is shown and the picture's own file stays the full-size picture.
-    const QString hash = store ? store->importImage(info.image, limit) : QString();
-    if (hash.isEmpty())
+    const QString path = info.cameFromFile() ? info.fileURL.toLocalFile() : QString();
+    if (!PictureCommands::addFreeImage(map, info.image, path, !linked))
         return;
-    const QString link = linked && info.cameFromFile() ? info.fileURL.toLocalFile() : QString();
-    const std::optional<ImageSource> source = ImageSourceCache::captureImage(info.image);
-    MindMapImage *image = map->addCustomImageWithHash(hash, QString(), link, source ? &*source : nullptr);
+    MindMapImage *image = map->selectedImage();
     if (image && !info.onTarget) {
         map->beginUpdate();
         image->setLocation(info.mapPoint);
@@ -578,40 +572,7 @@ void MindMapDropHandler::linkDroppedImage(const ImageDropInfo &info) {
 }
 
 void MindMapDropHandler::addImageFromCloud(const QString &cloudLink, MindMapNode *node) {
-    MindMap *map = mindMap();
-    MindMapStorage *storage = m_editor ? m_editor->currentStorage() : nullptr;
-    MindMapProvider *provider = storage ? storage->provider() : nullptr;
-    if (!map || cloudLink.isEmpty() || !provider)
-        return;
-    if (node)
-        map->setSelectedElement(node);
-    else
-        map->forceSingleSelection();
-    // The picture arrives later: the topic is looked up again by its GUID then.
-    const QString guid = node ? node->guid() : QString();
-    QPointer<MindMapViewer> viewer = m_viewer;
-    provider->getImageFromLink(storage->expandCloudLink(cloudLink), [viewer, guid](const QString &localPath,
-                                                                                    const QString &) {
-        MindMap *map = viewer ? viewer->mindMap() : nullptr;
-        if (!map || localPath.isEmpty())
-            return;
-        const QImage image = decodeImageFile(localPath);
-        const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-        const QString hash =
-            store && !image.isNull()
-                ? store->importImage(image, int(CustomImageSettings::customImageSettings().thumbnailSize()))
-                : QString();
-        if (hash.isEmpty())
-            return;
-        if (!guid.isEmpty()) {
-            MindMapNode *node = map->nodeWithGuid(guid);
-            if (!node)
-                return;
-            map->setSelectedElement(node);
-        }
-        const std::optional<ImageSource> source = ImageSourceCache::captureImage(image);
-        map->addCustomImageWithHash(hash, QString(), QString(), source ? &*source : nullptr);
-    });
+    PictureCommands::addImageFromCloud(m_viewer, m_editor ? m_editor->currentStorage() : nullptr, cloudLink, node);
 }
 
 } // namespace quorvix

@@ -29,6 +29,7 @@
 #include "canvas/keyboard_handler.h"
 #include "canvas/link_follower.h"
 #include "canvas/mind_map_drop_handler.h"
+#include "canvas/picture_commands.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
 #include "layout/strict_node_layouter.h"
@@ -1189,6 +1190,35 @@ void MindMapViewer::openFullSizeImage() {
 
 void MindMapViewer::setLinkFollower(std::unique_ptr<LinkFollower> follower) {
     m_linkFollower = std::move(follower);
+}
+
+void MindMapViewer::setPictureCommands(std::unique_ptr<PictureCommands> commands) {
+    m_pictureCommands = std::move(commands);
+}
+
+void MindMapViewer::addImageUnlinked(bool unlinked) {
+    if (m_pictureCommands)
+        m_pictureCommands->addImageUnlinked(unlinked);
+}
+
+void MindMapViewer::editSelectedImage() {
+    if (m_pictureCommands)
+        m_pictureCommands->editSelectedImage();
+}
+
+void MindMapViewer::invokeEmbeddedImagePicker() {
+    if (m_pictureCommands)
+        m_pictureCommands->invokeEmbeddedImagePicker();
+}
+
+void MindMapViewer::addImageAsTopic() {
+    if (m_pictureCommands)
+        m_pictureCommands->addImageAsTopic();
+}
+
+void MindMapViewer::addImageFromPasteboard(Pasteboard *pasteboard, MindMapNode *node) {
+    if (m_pictureCommands)
+        m_pictureCommands->addImageFromPasteboard(pasteboard, node);
 }
 
 // ---- drops ----------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class KeyboardHandler;
 class LinkFollower;
 class MapSlide;
 class MindMapDropHandler;
+class PictureCommands;
 class NodeGroup;
 
 // Notifications the canvas posts, with the canvas as the object.
@@ -226,6 +227,14 @@ public:
     // Takes drags from outside the canvas; without one nothing can be dropped.
     void setDropHandler(std::unique_ptr<MindMapDropHandler> handler);
     MindMapDropHandler *dropHandler() const { return m_dropHandler.get(); }
+    // Carries out the map's picture commands; without one they do nothing.
+    void setPictureCommands(std::unique_ptr<PictureCommands> commands);
+    PictureCommands *pictureCommands() const { return m_pictureCommands.get(); }
+    void addImageUnlinked(bool unlinked) override;
+    void editSelectedImage() override;
+    void invokeEmbeddedImagePicker() override;
+    void addImageAsTopic() override;
+    void addImageFromPasteboard(Pasteboard *pasteboard, MindMapNode *node) override;
     NodeGroup *groupContainingSelectedNode() const;
     void clearSelectionTimerTick();
     bool ignoresMouseDown() const { return m_ignoreMouseDown; }
@@ -373,6 +382,7 @@ private:
     std::unique_ptr<CanvasSnapEngine> m_snapEngine;
     std::unique_ptr<LinkFollower> m_linkFollower;
     std::unique_ptr<MindMapDropHandler> m_dropHandler;
+    std::unique_ptr<PictureCommands> m_pictureCommands;
 
     QTimer m_clearSelectionTimer;
     QTimer m_ignoreResetTimer;

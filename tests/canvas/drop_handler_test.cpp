@@ -285,3 +285,26 @@ TEST_F(DropTest, LeavingTheCanvasClearsTheMark) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DropTest, APictureDroppedIntoATopicShowsThere) {
+    const QColor magenta(230, 0, 200);
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), pngBytes(magenta, 64));
+    const QRect topicBox = viewer->mapRectToViewRect(b->bounds()).toAlignedRect().adjusted(-4, -4, 4, 4);
+    const QImage before = viewer->grab().toImage();
+    EXPECT_EQ(countPixelsNear(before, topicBox.adjusted(-40, -40, 40, 40), magenta, 30), 0);
+
+    choose = QStringLiteral("action_add_image_in_topic");
+    drag(&data, at(b));
+    ASSERT_TRUE(b->hasEmbeddedImage());
+    const QImage after = viewer->grab().toImage();
+    const QRect grown = viewer->mapRectToViewRect(b->bounds()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    // The picture is inside the topic's (grown) frame, and nowhere else.
+    const int inside = countPixelsNear(after, grown, magenta, 30);
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(countPixelsNear(after, after.rect(), magenta, 30), inside);
+}
+
+} // namespace
