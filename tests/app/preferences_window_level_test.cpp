@@ -1,0 +1,82 @@
+// The preferences window in a virtual X display: opened at the fonts pane (as
+// "Change Fonts" does), closed with Escape, and opened again without a pane (as
+// "Preferences…" does) it shows the fonts pane again.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include "platform/string_table.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+const char *Script = R"sh(
+set -u
+host=$1 work=$2 title=$3
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+export PREFERENCES_SETTINGS_FILE=$work/settings.ini
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+"$host" > "$work/out.txt" 2> "$work/err.txt" &
+pid=$!
+for round in 1 2 3; do
+  id=$(timeout 15 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+  [ -n "$id" ] || { echo "round$round=missing"; break; }
+  echo "title$round=$(xdotool getwindowname "$id")"
+  if [ "$round" = 1 ]; then import -window "$id" "$work/window.png" && echo grabbed=yes; fi
+  closed=no
+  for attempt in 1 2 3; do
+    sleep 0.3
+    xdotool windowfocus --sync "$id" && xdotool key --clearmodifiers Escape
+    for i in $(seq 1 8); do
+      if ! xdotool search --onlyvisible --name "^$title\$" > /dev/null 2>&1; then closed=yes; break; fi
+      sleep 0.05
+    done
+    [ $closed = yes ] && break
+  done
+  echo "closed$round=$closed"
+done
+for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill $pid 2>/dev/null
+wait $pid; echo "exit=$?"
+cat "$work/out.txt"
+)sh";
+
+TEST(PreferencesWindowLevel, ChangeFontsOpensTheFontsPaneAndPreferencesLaterKeepsIt) {
+    if (!toolAvailable("xvfb-run") || !toolAvailable("xdotool") || !toolAvailable("import"))
+        GTEST_SKIP() << "no X display tools";
+    QTemporaryDir work;
+    const QString title = localizedString(QStringLiteral("global_fonts_tab_title"));
+    const ToolResult result =
+        runTool("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", "bash", "-c", QString::fromUtf8(Script), "check",
+                             QStringLiteral(QUORVIX_PREFERENCES_HOST_PATH), work.path(), title},
+                QByteArray(), 120000);
+    QMap<QString, QString> values;
+    for (const QByteArray &line : result.out.split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    SCOPED_TRACE(result.out.toStdString() + result.err.toStdString());
+    EXPECT_EQ(values.value("shown1"), "GlobalFonts");
+    EXPECT_EQ(values.value("shown2"), "GlobalFonts");
+    EXPECT_EQ(values.value("shown3"), "GlobalFonts");
+    for (const char *round : {"title1", "title2", "title3"})
+        EXPECT_EQ(values.value(round), title) << round;
+    for (const char *round : {"closed1", "closed2", "closed3"})
+        EXPECT_EQ(values.value(round), "yes") << round;
+    EXPECT_EQ(values.value("exit"), "0");
+    // The window as the display shows it: the toolbar and the pane are drawn.
+    const QImage window(QDir(work.path()).filePath("window.png"));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_GE(window.width(), 515);
+    const QColor corner = window.pixelColor(window.width() - 2, window.height() - 2);
+    EXPECT_LT(countPixelsNear(window, window.rect(), corner, 10), window.width() * window.height() * 97 / 100);
+}
+
+} // namespace
