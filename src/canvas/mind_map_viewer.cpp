@@ -1228,6 +1228,19 @@ void MindMapViewer::setDropHandler(std::unique_ptr<MindMapDropHandler> handler) 
     setAcceptDrops(m_dropHandler != nullptr);
 }
 
+void MindMapViewer::setDropTarget(MindMapNode *node) {
+    if (!m_mindMap || m_mindMap->dropTarget() == node)
+        return;
+    const bool prepared = m_readOnlyPassesPrepared;
+    const bool measured = m_visualAreaValid;
+    const quint64 generation = m_mindMap->geometryGeneration();
+    m_mindMap->setDropTarget(node);
+    if (m_mindMap->geometryGeneration() == generation) {
+        m_readOnlyPassesPrepared = prepared;
+        m_visualAreaValid = measured;
+    }
+}
+
 void MindMapViewer::dragEnterEvent(QDragEnterEvent *event) {
     if (m_dropHandler)
         m_dropHandler->dragEntered(event);

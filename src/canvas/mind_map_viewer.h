@@ -227,6 +227,9 @@ public:
     // Takes drags from outside the canvas; without one nothing can be dropped.
     void setDropHandler(std::unique_ptr<MindMapDropHandler> handler);
     MindMapDropHandler *dropHandler() const { return m_dropHandler.get(); }
+    // Marks the topic under a drag as the drop target (null clears the mark). The
+    // mark changes no geometry: what the passes prepared stays valid.
+    void setDropTarget(MindMapNode *node);
     // Carries out the map's picture commands; without one they do nothing.
     void setPictureCommands(std::unique_ptr<PictureCommands> commands);
     PictureCommands *pictureCommands() const { return m_pictureCommands.get(); }
