@@ -20,6 +20,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
+#include "canvas/local_file_confirmation.h"
 #include "canvas/mind_map_viewer.h"
 #include "model/feedback_item.h"
 #include "model/mind_map.h"
@@ -48,6 +49,7 @@ QString dialogTitle(const char *key) {
 HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
     : m_document(document), m_canvas(new MindMapViewer) {
     m_canvas->setMindMap(document ? document->mindMap() : nullptr);
+    installCanvasServices(m_canvas, document);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(document && document->isAssistantEditor() ? QStringLiteral("assistantEditorWindow")
                                                             : QStringLiteral("mainEditorWindow"));

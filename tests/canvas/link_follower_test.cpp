@@ -3,9 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "canvas/audio_manager.h"
+#include "canvas/local_file_confirmation.h"
 #include "canvas/link_follower.h"
 #include "canvas_fixture.h"
 #include "model/custom_image_store.h"
@@ -330,6 +334,42 @@ TEST_F(LinkFollowerTest, FullSizePicturesOpenTheirLinkOrTheirStoredFile) {
     notes.shown.clear();
     viewer->openFullSizeImage();
     EXPECT_EQ(notes.shown, QStringList{localizedString(QStringLiteral("file_not_found")) + QLatin1Char('|') + path});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LinkFollowerTest, TheConfirmationShowsTheWholePathAndCanShowTheFolderInstead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("<b>plan<i> & co.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    QString shown;
+    auto ask = [&shown, &path](const char *button) {
+        QTimer::singleShot(0, [&shown, button] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                    shown = box->text();
+                    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+                    if (auto *chosen = box->findChild<QAbstractButton *>(QString::fromLatin1(button)))
+                        chosen->click();
+                    else
+                        box->reject();
+                }
+        });
+        return confirmOpeningLocalFile(path);
+    };
+    EXPECT_TRUE(ask("open"));
+    EXPECT_TRUE(shown.contains(path));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(ask("show"));
+    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(QFileInfo(dir.path()).canonicalFilePath()).toString()});
+    opened.clear();
+    EXPECT_FALSE(ask("cancel"));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 } // namespace

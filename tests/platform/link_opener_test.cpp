@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "platform/link_opener.h"
@@ -151,4 +153,30 @@ TEST_F(LinkOpenerTest, MapLinksGoToTheEditor) {
     EXPECT_EQ(opener.openMapLink("").error.code, LinkInvalidError);
     EXPECT_EQ(opened, QStringList({"MAP1/EL", "broken/"}));
     EXPECT_TRUE(handed.isEmpty());
+}
+
+TEST_F(LinkOpenerTest, StoredPicturesOpenWithoutAQuestionAndFoldersAreShownNotRun) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picture = dir.filePath(QStringLiteral("0123.png"));
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    const QString disguised = file(QStringLiteral("run.png"), "#!/bin/sh\necho hi\n", true);
+    const QString text = file(QStringLiteral("note.png"), "just text");
+    opener.setFileConfirmation([](const QString &) {
+        ADD_FAILURE() << "asked";
+        return true;
+    });
+
+    EXPECT_TRUE(opener.openPictureFile(picture).opened());
+    EXPECT_EQ(opener.openPictureFile(disguised).outcome, LinkOpener::Outcome::Refused);
+    EXPECT_EQ(opener.openPictureFile(text).outcome, LinkOpener::Outcome::Refused);
+    EXPECT_EQ(opener.openPictureFile(dir.filePath(QStringLiteral("gone.png"))).outcome, LinkOpener::Outcome::Refused);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed.first(), QUrl::fromLocalFile(QFileInfo(picture).canonicalFilePath()));
+
+    // Revealing a file hands its folder, even for a program.
+    handed.clear();
+    EXPECT_TRUE(opener.revealLocalFile(disguised).opened());
+    EXPECT_EQ(handed, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(dir.path()).canonicalFilePath())});
+    EXPECT_EQ(opener.revealLocalFile(QStringLiteral("relative/path")).outcome, LinkOpener::Outcome::Refused);
 }
