@@ -4,7 +4,9 @@
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include "model/diagram_link.h"
 #include "model/mind_map_image.h"
 #include "model/node_icon.h"
+#include "platform/pasteboard.h"
 #include "platform/string_table.h"
 
 using namespace quorvix;
@@ -79,6 +82,7 @@ protected:
     QPoint empty() const { return at(QPointF(-300, 200)); }
     QString file(const QString &name, const QByteArray &content) {
         const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -305,6 +309,63 @@ TEST_F(DropTest, APictureDroppedIntoATopicShowsThere) {
     const int inside = countPixelsNear(after, grown, magenta, 30);
     EXPECT_GT(inside, 300);
     EXPECT_EQ(countPixelsNear(after, after.rect(), magenta, 30), inside);
+}
+
+} // namespace
+
+#include "store/store_test_doubles.h"
+
+namespace {
+
+// A provider that hands out a picture file for any link and links documents beside its maps.
+class PictureProvider : public FakeProvider {
+public:
+    using FakeProvider::FakeProvider;
+    QString picture;
+    QStringList asked;
+    ProviderCapabilities capabilities() const override { return ProviderCapability::DocumentLinks; }
+    void getImageFromLink(const QString &link, const ImageAvailable &done) override {
+        asked << link;
+        done(picture, link);
+    }
+};
+
+TEST_F(DropTest, CloudPicturesNeedATopicAndMapsOnDiskLinkFilesBesideThem) {
+    auto provider = std::make_shared<PictureProvider>(ProviderType::Files, QStringLiteral("Files"));
+    provider->picture = file(QStringLiteral("cloud.png"), pngBytes(Qt::darkGreen));
+    const MindMapStoragePtr storage = provider->createStorage(dir.filePath(QStringLiteral("maps/plan.qvrx")));
+    RecordingEditor editor(QStringLiteral("editor-1"));
+    editor.storage = storage.get();
+    handler->setEditor(&editor);
+
+    QMimeData cloud;
+    cloud.setData(MindMapDropHandler::CloudImageType, "cloud://pictures/tree.png");
+    EXPECT_EQ(drag(&cloud, empty()), Qt::IgnoreAction);
+    EXPECT_TRUE(provider->asked.isEmpty());
+    EXPECT_EQ(drag(&cloud, at(a2)), Qt::CopyAction);
+    ASSERT_EQ(a2->containedElements().size(), 1);
+    EXPECT_EQ(provider->asked.size(), 1);
+
+    // A document dropped on a topic of a map on disk: linked by its path, then beside the map.
+    const QString pdf = file(QStringLiteral("maps/notes.pdf"), "%PDF-1.4\n");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(pdf)});
+    const int steps = document.undo.undoCount();
+    EXPECT_EQ(drag(&files, at(a1)), Qt::LinkAction);
+    ASSERT_TRUE(a1->diagramLink());
+    EXPECT_EQ(a1->diagramLink()->linkType(), LinkCloudDocument);
+    EXPECT_EQ(document.undo.undoCount(), steps + 2);
+    EXPECT_EQ(document.undo.undoActionName(), localizedString(QStringLiteral("action_add_hyperlink")));
+    storage->dispose();
+}
+
+TEST_F(DropTest, DataAboveTheSizeCapIsNotTaken) {
+    QMimeData huge;
+    huge.setData(QStringLiteral("text/plain"), QByteArray(Pasteboard::maximumDataSize + 1, 'x'));
+    EXPECT_TRUE(MindMapDropHandler::textOf(&huge).isNull());
+    const qsizetype before = map->nodes().size();
+    EXPECT_FALSE(handler->performDragOperation(&huge, at(a)));
+    EXPECT_EQ(map->nodes().size(), before);
 }
 
 } // namespace
