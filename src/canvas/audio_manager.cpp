@@ -15,8 +15,8 @@ AudioManager &AudioManager::instance() {
 }
 
 void AudioManager::report(const QString &message) {
-    FeedbackCenter::feedbackCenter().showEditorNotification(localizedString(QStringLiteral("audio_playback_error")),
-                                                            message, FeedbackStateError);
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("audio_playback_error")), message, FeedbackStateError);
 }
 
 void AudioManager::voiceMemoLinkError(const QString &link) {

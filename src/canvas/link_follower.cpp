@@ -211,7 +211,8 @@ void LinkFollower::openFullSizeImage() {
             if (scheme.compare(ProtocolUtils::CloudProtocol, Qt::CaseInsensitive) == 0) {
                 MindMapProvider *provider = storage->provider();
                 if (!provider || storage->isLocalMindMap())
-                    showImageError(cannotOpen, localizedString(QStringLiteral("editor_linked_document_in_cloud")));
+                    showImageError(cannotOpen,
+                                   localizedString(QStringLiteral("editor_linked_document_in_cloud")));
                 else
                     provider->openCloudLink(storage->expandCloudLink(rest));
                 return;

@@ -21,7 +21,8 @@ bool confirmOpeningLocalFile(const QString &path, QWidget *parent) {
     // The name comes from a map: shown as text, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(localizedString(QStringLiteral("link_confirm_message")).arg(path));
-    QPushButton *open = box.addButton(localizedString(QStringLiteral("link_confirm_open")), QMessageBox::AcceptRole);
+    QPushButton *open =
+        box.addButton(localizedString(QStringLiteral("link_confirm_open")), QMessageBox::AcceptRole);
     QPushButton *show =
         box.addButton(localizedString(QStringLiteral("link_confirm_show")), QMessageBox::ActionRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);

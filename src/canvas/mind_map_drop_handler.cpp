@@ -82,7 +82,7 @@ const QString MindMapDropHandler::CloudImageType = QStringLiteral("com.fenwright
 MindMapNode *ImageDropInfo::target() const {
     const std::shared_ptr<MindMapElement> element = targetNode.lock();
     return element && element->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(element.get())
-                                                                 : nullptr;
+                                                                : nullptr;
 }
 
 QStringList MindMapDropHandler::acceptedDragTypes() {
@@ -670,7 +670,8 @@ void MindMapDropHandler::linkDroppedImage(const ImageDropInfo &info) {
 }
 
 void MindMapDropHandler::addImageFromCloud(const QString &cloudLink, MindMapNode *node) {
-    PictureCommands::addImageFromCloud(m_viewer, m_editor ? m_editor->currentStorage() : nullptr, cloudLink, node);
+    PictureCommands::addImageFromCloud(m_viewer, m_editor ? m_editor->currentStorage() : nullptr, cloudLink,
+                                       node);
 }
 
 } // namespace quorvix

@@ -59,7 +59,8 @@ QUrl PictureCommands::pickImageFile() {
     return dialog.selectedUrls().first();
 }
 
-bool PictureCommands::addFreeImage(MindMap *map, const QImage &image, const QString &filePath, bool unlinked) {
+bool PictureCommands::addFreeImage(MindMap *map, const QImage &image, const QString &filePath,
+                                   bool unlinked) {
     if (!map || image.isNull())
         return false;
     const std::shared_ptr<CustomImageStore> &store = map->imageStore();
@@ -113,8 +114,8 @@ void PictureCommands::addImageFromCloud(const QString &cloudLink, MindMapNode *n
     addImageFromCloud(m_viewer, m_editor ? m_editor->currentStorage() : nullptr, cloudLink, node);
 }
 
-void PictureCommands::addImageFromCloud(MindMapViewer *viewer, MindMapStorage *storage, const QString &cloudLink,
-                                        MindMapNode *node) {
+void PictureCommands::addImageFromCloud(MindMapViewer *viewer, MindMapStorage *storage,
+                                        const QString &cloudLink, MindMapNode *node) {
     MindMap *map = viewer ? viewer->mindMap() : nullptr;
     MindMapProvider *provider = storage ? storage->provider() : nullptr;
     if (!map || cloudLink.isEmpty() || !provider)
@@ -155,7 +156,8 @@ void PictureCommands::editSelectedImage() {
     const QString path = url.toLocalFile();
     const QImage picture = decodeImageFile(path);
     const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-    const QString hash = store && !picture.isNull() ? store->importImage(picture, thumbnailLimit()) : QString();
+    const QString hash =
+        store && !picture.isNull() ? store->importImage(picture, thumbnailLimit()) : QString();
     if (hash.isEmpty() || map->selectedImage() != image)
         return;
     const bool oversized = std::max(picture.width(), picture.height()) > thumbnailLimit();

@@ -78,12 +78,14 @@ TEST(GeneralPane, ShowsAndWritesAppearanceTopicToolsAndTheBoundKeys) {
 TEST(GeneralPane, TheLayoutButtonNamesTheFlowOnlyWhenItIsNotTheModesOwn) {
     const NodeLayoutParams plain(LayoutTopDown, DirectionBottom, quint64(defaultLayoutFlow(LayoutTopDown)));
     EXPECT_EQ(GeneralOptionsViewController::layoutButtonTitle(plain),
-              localizedLayoutModeName(LayoutTopDown) + QLatin1Char('\n') + localizedLayoutDirectionName(DirectionBottom));
+              localizedLayoutModeName(LayoutTopDown) + QLatin1Char('\n') +
+                  localizedLayoutDirectionName(DirectionBottom));
     const quint64 other = defaultLayoutFlow(LayoutTopDown) == FlowRtl ? FlowLtr : FlowRtl;
     const NodeLayoutParams flowing(LayoutTopDown, DirectionBottom, other);
     EXPECT_EQ(GeneralOptionsViewController::layoutButtonTitle(flowing),
-              localizedLayoutModeName(LayoutTopDown) + QLatin1Char('\n') + localizedLayoutDirectionName(DirectionBottom) +
-                  QStringLiteral(" - ") + localizedLayoutFlowName(int(other)));
+              localizedLayoutModeName(LayoutTopDown) + QLatin1Char('\n') +
+                  localizedLayoutDirectionName(DirectionBottom) + QStringLiteral(" - ") +
+                  localizedLayoutFlowName(int(other)));
 
     // A chosen layout is stored for new maps and shown.
     GeneralOptionsViewController pane;
@@ -249,7 +251,8 @@ TEST(PreferencesWindow, OpensAtAPaneAndRemembersTheLastOne) {
         EXPECT_FALSE(pane->paneToolbarImage().isNull());
         EXPECT_FALSE(pane->paneResizesWidth() || pane->paneResizesHeight());
     }
-    EXPECT_EQ(ids, (QStringList{"GeneralOptions", "SnapOptions", "GlobalFonts", "ImageOptions", "Maintenance"}));
+    EXPECT_EQ(ids,
+              (QStringList{"GeneralOptions", "SnapOptions", "GlobalFonts", "ImageOptions", "Maintenance"}));
 
     showPreferences(QStringLiteral("GlobalFonts"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -309,7 +312,8 @@ TEST(PreferencesWindow, PanesDrawTheirControls) {
         const QImage image = window->grab().toImage();
         // Something is drawn beyond the window's plain background.
         const QColor background = image.pixelColor(image.width() - 2, image.height() - 2);
-        EXPECT_LT(countPixelsNear(image, image.rect(), background, 10), image.width() * image.height() * 97 / 100)
+        EXPECT_LT(countPixelsNear(image, image.rect(), background, 10),
+                  image.width() * image.height() * 97 / 100)
             << pane->paneIdentifier().toStdString();
         if (!folder.isEmpty())
             image.save(folder + QLatin1Char('/') + pane->paneIdentifier() + QStringLiteral(".png"));

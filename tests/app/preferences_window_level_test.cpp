@@ -53,8 +53,9 @@ TEST(PreferencesWindowLevel, ChangeFontsOpensTheFontsPaneAndPreferencesLaterKeep
     QTemporaryDir work;
     const QString title = localizedString(QStringLiteral("global_fonts_tab_title"));
     const ToolResult result =
-        runTool("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", "bash", "-c", QString::fromUtf8(Script), "check",
-                             QStringLiteral(QUORVIX_PREFERENCES_HOST_PATH), work.path(), title},
+        runTool("xvfb-run",
+                {"-a", "-s", "-screen 0 1280x800x24", "bash", "-c", QString::fromUtf8(Script), "check",
+                 QStringLiteral(QUORVIX_PREFERENCES_HOST_PATH), work.path(), title},
                 QByteArray(), 120000);
     QMap<QString, QString> values;
     for (const QByteArray &line : result.out.split('\n')) {
@@ -76,7 +77,8 @@ TEST(PreferencesWindowLevel, ChangeFontsOpensTheFontsPaneAndPreferencesLaterKeep
     ASSERT_FALSE(window.isNull());
     EXPECT_GE(window.width(), 515);
     const QColor corner = window.pixelColor(window.width() - 2, window.height() - 2);
-    EXPECT_LT(countPixelsNear(window, window.rect(), corner, 10), window.width() * window.height() * 97 / 100);
+    EXPECT_LT(countPixelsNear(window, window.rect(), corner, 10),
+              window.width() * window.height() * 97 / 100);
 }
 
 } // namespace

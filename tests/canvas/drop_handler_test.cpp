@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -96,7 +96,6 @@ protected:
     MindMapNode *targetWhileDragging = nullptr;
     QTemporaryDir dir;
 };
-
 
 TEST_F(DropTest, AColourRecoloursTheTopicUnderItAsOneUndoStep) {
     QMimeData data;
@@ -196,14 +195,23 @@ TEST_F(DropTest, ThePictureMenuOffersWhatFitsTheDrop) {
         bool selectTopic;
         QStringList items;
     } cases[] = {
-        {"file on a topic", &fromFile, true, false,
+        {"file on a topic",
+         &fromFile,
+         true,
+         false,
          {"action_add_image_in_topic", "action_add_image", "action_add_linked_image",
           "image_drop_handler_add_as_icon", "hyperlink_link_local_file"}},
-        {"other program on a topic", &fromApp, true, false,
+        {"other program on a topic",
+         &fromApp,
+         true,
+         false,
          {"action_add_image_in_topic", "action_add_image", "action_add_linked_image",
           "image_drop_handler_add_as_icon"}},
         {"empty canvas, nothing selected", &fromApp, false, false, {"action_add_topic_with_image"}},
-        {"empty canvas, a topic selected", &fromFile, false, true,
+        {"empty canvas, a topic selected",
+         &fromFile,
+         false,
+         true,
          {"action_add_image", "action_add_linked_image", "action_add_topic_with_image"}},
     };
     for (const Case &c : cases) {

@@ -1,16 +1,16 @@
 // Following a topic's link, its voice memo and a free picture's full size, with
 // every address and file going through a recording link opener.
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "canvas/audio_manager.h"
-#include "canvas/local_file_confirmation.h"
 #include "canvas/link_follower.h"
+#include "canvas/local_file_confirmation.h"
 #include "canvas_fixture.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
@@ -80,7 +80,8 @@ protected:
         follower = owned.get();
         follower->setEditor(&editor);
         viewer->setLinkFollower(std::move(owned));
-        DiagramLink::setLocalMapTitleLookup([](const QString &) { return std::optional<QString>(QStringLiteral("Plan")); });
+        DiagramLink::setLocalMapTitleLookup(
+            [](const QString &) { return std::optional<QString>(QStringLiteral("Plan")); });
     }
     void TearDown() override {
         DiagramLink::setLocalMapTitleLookup(nullptr);
@@ -265,7 +266,10 @@ TEST_F(LinkFollowerTest, VoiceMemosOpenThroughTheirProviderOrSayWhyNot) {
         QStringList cloudOpened;
     } cases[] = {
         {"local-audio://x.m4a", true, QStringLiteral("Voice memo is not stored in cloud."), {}},
-        {"cloud://memos/note.m4a", false, localizedString(QStringLiteral("cannot_open_cloud_voice_memo")), {}},
+        {"cloud://memos/note.m4a",
+         false,
+         localizedString(QStringLiteral("cannot_open_cloud_voice_memo")),
+         {}},
         {"cloud://./memos/note.m4a", true, QString(), {QStringLiteral("/plans/memos/note.m4a")}},
         {"dropbox://memos/note.m4a", false, QString(), {QStringLiteral("/memos/note.m4a")}},
         {"no-scheme.m4a", true, QStringLiteral("no-scheme.m4a"), {}},
@@ -278,13 +282,15 @@ TEST_F(LinkFollowerTest, VoiceMemosOpenThroughTheirProviderOrSayWhyNot) {
         editor.storage = c.fromCloud ? cloudStorage.get() : localStorage.get();
         a->setVoiceMemo(QString::fromLatin1(c.memo));
         EXPECT_TRUE(viewer->handleVoiceMemoClick(a));
-        EXPECT_EQ(notes.shown, c.note.isEmpty() ? QStringList() : QStringList{title + QLatin1Char('|') + c.note});
+        EXPECT_EQ(notes.shown,
+                  c.note.isEmpty() ? QStringList() : QStringList{title + QLatin1Char('|') + c.note});
         EXPECT_EQ(cloud->opened, c.cloudOpened);
     }
     // A signed-out provider says so.
     cloud->isEnabled = false;
     notes.shown.clear();
-    AudioManager::instance().playbackVoiceMemoLink(QStringLiteral("dropbox://memos/note.m4a"), localStorage.get());
+    AudioManager::instance().playbackVoiceMemoLink(QStringLiteral("dropbox://memos/note.m4a"),
+                                                   localStorage.get());
     EXPECT_EQ(notes.shown, QStringList{title + QLatin1Char('|') + cloud->cloudDisconnectedStateString()});
 }
 
@@ -301,9 +307,10 @@ TEST_F(LinkFollowerTest, FullSizePicturesOpenTheirLinkOrTheirStoredFile) {
 
     // The stored picture file opens without a question.
     viewer->openFullSizeImage();
-    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(QFileInfo(map->imageStore()->customImageFilePath(hash))
-                                                          .canonicalFilePath())
-                                      .toString()});
+    EXPECT_EQ(opened,
+              QStringList{QUrl::fromLocalFile(
+                              QFileInfo(map->imageStore()->customImageFilePath(hash)).canonicalFilePath())
+                              .toString()});
     EXPECT_TRUE(asked.isEmpty());
 
     struct Case {
@@ -312,8 +319,11 @@ TEST_F(LinkFollowerTest, FullSizePicturesOpenTheirLinkOrTheirStoredFile) {
         const char *opened;
     } cases[] = {
         {"https://example.org/big.png", QString(), "https://example.org/big.png"},
-        {"assets-library://asset/x.jpg", cannot + QStringLiteral("|Cannot open iOS device specific link"), nullptr},
-        {"cloud://pictures/big.png", cannot + QLatin1Char('|') + localizedString(QStringLiteral("editor_linked_document_in_cloud")), nullptr},
+        {"assets-library://asset/x.jpg", cannot + QStringLiteral("|Cannot open iOS device specific link"),
+         nullptr},
+        {"cloud://pictures/big.png",
+         cannot + QLatin1Char('|') + localizedString(QStringLiteral("editor_linked_document_in_cloud")),
+         nullptr},
         {"vbscript:run", cannot + QStringLiteral("|vbscript:run"), nullptr},
     };
     for (const Case &c : cases) {
@@ -333,7 +343,8 @@ TEST_F(LinkFollowerTest, FullSizePicturesOpenTheirLinkOrTheirStoredFile) {
     QFile::remove(path);
     notes.shown.clear();
     viewer->openFullSizeImage();
-    EXPECT_EQ(notes.shown, QStringList{localizedString(QStringLiteral("file_not_found")) + QLatin1Char('|') + path});
+    EXPECT_EQ(notes.shown,
+              QStringList{localizedString(QStringLiteral("file_not_found")) + QLatin1Char('|') + path});
 }
 
 } // namespace

@@ -109,7 +109,8 @@ TEST_F(PictureCommandsTest, PictureTopicsEmbeddedPicturesAndReplacedPictures) {
     map->setSelectedElement(image);
     map->editImage();
     EXPECT_NE(image->imageHash(), before);
-    EXPECT_EQ(map->imageStore()->customImageWithHash(image->imageHash()).pixelColor(5, 5), QColor(Qt::yellow));
+    EXPECT_EQ(map->imageStore()->customImageWithHash(image->imageHash()).pixelColor(5, 5),
+              QColor(Qt::yellow));
 }
 
 TEST_F(PictureCommandsTest, APastedPictureGoesToTheTopic) {

@@ -170,7 +170,8 @@ TEST_F(LinkOpenerTest, StoredPicturesOpenWithoutAQuestionAndFoldersAreShownNotRu
     EXPECT_TRUE(opener.openPictureFile(picture).opened());
     EXPECT_EQ(opener.openPictureFile(disguised).outcome, LinkOpener::Outcome::Refused);
     EXPECT_EQ(opener.openPictureFile(text).outcome, LinkOpener::Outcome::Refused);
-    EXPECT_EQ(opener.openPictureFile(dir.filePath(QStringLiteral("gone.png"))).outcome, LinkOpener::Outcome::Refused);
+    EXPECT_EQ(opener.openPictureFile(dir.filePath(QStringLiteral("gone.png"))).outcome,
+              LinkOpener::Outcome::Refused);
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed.first(), QUrl::fromLocalFile(QFileInfo(picture).canonicalFilePath()));
 

@@ -10,7 +10,8 @@
 namespace quorvix {
 
 DefaultsBinder::DefaultsBinder(QObject *parent) : QObject(parent) {
-    connect(&UserDefaults::standardUserDefaults(), &UserDefaults::changed, this, &DefaultsBinder::defaultChanged);
+    connect(&UserDefaults::standardUserDefaults(), &UserDefaults::changed, this,
+            &DefaultsBinder::defaultChanged);
 }
 
 void DefaultsBinder::bindCheckBox(QAbstractButton *box, const QString &key) {

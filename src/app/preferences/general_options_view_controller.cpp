@@ -65,10 +65,12 @@ void GeneralOptionsViewController::loadView() {
     appearanceLabel = rightAligned(new QLabel(uiText("app_appearance_title"), this));
     appearancePopup = new QComboBox(this);
     appearancePopup->setObjectName(QStringLiteral("appearancePopup"));
-    appearancePopup->addItems({uiText("default_button_title"), uiText("app_appearance_light"), uiText("app_appearance_dark")});
+    appearancePopup->addItems(
+        {uiText("default_button_title"), uiText("app_appearance_light"), uiText("app_appearance_dark")});
     const qint64 stored = UserDefaults::standardUserDefaults().integerForKey(AppearanceKey);
     appearancePopup->setCurrentIndex(stored < 0 || stored >= appearancePopup->count() ? 0 : int(stored));
-    connect(appearancePopup, &QComboBox::currentIndexChanged, this, &GeneralOptionsViewController::appearanceChanged);
+    connect(appearancePopup, &QComboBox::currentIndexChanged, this,
+            &GeneralOptionsViewController::appearanceChanged);
     grid->addWidget(appearanceLabel, row, 0);
     grid->addWidget(appearancePopup, row++, 1, Qt::AlignLeft);
 
@@ -80,7 +82,8 @@ void GeneralOptionsViewController::loadView() {
     layoutModeButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     layoutModeButton->setIconSize(QSize(48, 48));
     layoutModeButton->setMinimumWidth(160);
-    connect(layoutModeButton, &QToolButton::clicked, this, &GeneralOptionsViewController::layoutModeButtonClicked);
+    connect(layoutModeButton, &QToolButton::clicked, this,
+            &GeneralOptionsViewController::layoutModeButtonClicked);
     updateDefaultLayoutParams(NodeLayoutParams::getNewMindMapLayoutParams());
     grid->addWidget(layoutLabel, row, 0);
     grid->addWidget(layoutModeButton, row++, 1, Qt::AlignLeft);
@@ -192,7 +195,8 @@ void GeneralOptionsViewController::layoutModeButtonClicked() {
     }
     if (QAction *chosen = menu.exec(layoutModeButton->mapToGlobal(QPoint(0, layoutModeButton->height())))) {
         const int mode = chosen->data().toInt();
-        layoutModeSelected(NodeLayoutParams(mode, defaultLayoutDirection2(mode), quint64(defaultLayoutFlow(mode))));
+        layoutModeSelected(
+            NodeLayoutParams(mode, defaultLayoutDirection2(mode), quint64(defaultLayoutFlow(mode))));
     }
 }
 

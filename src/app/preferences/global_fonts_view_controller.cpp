@@ -74,7 +74,8 @@ void GlobalFontsViewController::loadView() {
     layout->addWidget(fontsBox);
     layout->addWidget(outlineFontBox);
 
-    initFontSelector(centralThemeFontSelector, StyleSheet::centralThemeFont(), uiText("mindmap_central_themes"));
+    initFontSelector(centralThemeFontSelector, StyleSheet::centralThemeFont(),
+                     uiText("mindmap_central_themes"));
     initFontSelector(mainBranchFontSelector, StyleSheet::mainBranchFont(), uiText("mindmap_main_branches"));
     initFontSelector(subBranchFontSelector, StyleSheet::subBranchFont(), uiText("mindmap_sub_branches"));
     initFontSelector(textFontSelector, StyleSheet::textFont(), uiText("map_style_labels_style"));
@@ -112,8 +113,8 @@ void GlobalFontsViewController::loadView() {
     layout->addLayout(buttons);
 
     NotificationCenter::defaultCenter().addObserver(
-        QuorvixStyleFontsChangeNotification, nullptr, [this](const Notification &) { styleSheetFontsChanged(); },
-        this);
+        QuorvixStyleFontsChangeNotification, nullptr,
+        [this](const Notification &) { styleSheetFontsChanged(); }, this);
 
     const double stored = double(float(UserDefaults::standardUserDefaults().doubleForKey(GlobalScaleKey)));
     const double scale = stored <= 0 ? 1.0 : stored;
@@ -121,7 +122,8 @@ void GlobalFontsViewController::loadView() {
         const QSignalBlocker blocker(globalScaleSlider);
         globalScaleSlider->setValue(int(std::lround(std::log2(scale) * SliderSteps)));
     }
-    connect(globalScaleSlider, &QSlider::valueChanged, this, &GlobalFontsViewController::globalScaleFactorChanged);
+    connect(globalScaleSlider, &QSlider::valueChanged, this,
+            &GlobalFontsViewController::globalScaleFactorChanged);
     globalScaleFactorChanged();
 }
 
@@ -147,8 +149,9 @@ void GlobalFontsViewController::fontSelectorView(FontSelectorView *, const QFont
         return;
     fontsLock = 1;
     StyleSheet::changeStyleSheetFonts(centralThemeFontSelector->selectedFont(),
-                                      mainBranchFontSelector->selectedFont(), subBranchFontSelector->selectedFont(),
-                                      textFontSelector->selectedFont(), outlineFontSelector->selectedFont());
+                                      mainBranchFontSelector->selectedFont(),
+                                      subBranchFontSelector->selectedFont(), textFontSelector->selectedFont(),
+                                      outlineFontSelector->selectedFont());
     --fontsLock;
 }
 

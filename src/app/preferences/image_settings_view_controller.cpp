@@ -39,7 +39,8 @@ void QV2ImageSettingsViewController::applyThumbnailImageSizes(QComboBox *popup) 
     popup->addItem(uiText("thumbnail_size_default"), 160);
     popup->addItem(uiText("thumbnail_size_large"), 240);
     popup->addItem(uiText("thumbnail_size_extra_large"), 320);
-    popup->addItem(uiText("image_upload_size_xx_large").replace(QLatin1String("1600"), QLatin1String("480")), 480);
+    popup->addItem(uiText("image_upload_size_xx_large").replace(QLatin1String("1600"), QLatin1String("480")),
+                   480);
     popup->addItem(uiText("image_size_maximum_fmt").arg(ThumbnailImageSizeLimit), ThumbnailImageSizeLimit);
 }
 
@@ -82,7 +83,8 @@ void QV2ImageSettingsViewController::loadView() {
     densityRadio96dpi = new QRadioButton(QStringLiteral("96 dpi"), this);
     auto *group = new QButtonGroup(this);
     auto *radios = new QVBoxLayout;
-    for (QRadioButton *radio : {densityRadio300dpi, densityRadio240dpi, densityRadio160dpi, densityRadio96dpi}) {
+    for (QRadioButton *radio :
+         {densityRadio300dpi, densityRadio240dpi, densityRadio160dpi, densityRadio96dpi}) {
         group->addButton(radio);
         radios->addWidget(radio);
     }
@@ -91,7 +93,8 @@ void QV2ImageSettingsViewController::loadView() {
     grid->setColumnMinimumWidth(1, 260);
     setDefaultDensity(CustomImageSettings::customImageSettings().defaultDensity());
 
-    connect(thumbnailSizePopup, &QComboBox::activated, this, &QV2ImageSettingsViewController::imageOptionsChanged);
+    connect(thumbnailSizePopup, &QComboBox::activated, this,
+            &QV2ImageSettingsViewController::imageOptionsChanged);
     connect(group, &QButtonGroup::buttonClicked, this, &QV2ImageSettingsViewController::imageOptionsChanged);
 }
 

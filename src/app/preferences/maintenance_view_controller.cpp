@@ -52,7 +52,8 @@ void MaintenanceViewController::loadView() {
     infoButton->setText(uiText("help_ad_dialog_help_button"));
     infoButton->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     infoButton->setAutoRaise(true);
-    connect(infoButton, &QToolButton::clicked, this, [this] { emit openHelpPage(QStringLiteral("storage-mac")); });
+    connect(infoButton, &QToolButton::clicked, this,
+            [this] { emit openHelpPage(QStringLiteral("storage-mac")); });
     hintRow->addWidget(storeHint, 1);
     hintRow->addWidget(infoButton, 0, Qt::AlignTop);
     layout->addLayout(hintRow);

@@ -154,8 +154,8 @@ void SnapOptionsViewController::commit() {
     values.snapEnabled = snapEnabledCheck->isChecked();
     values.activeGuideLines = 0;
     const std::pair<QCheckBox *, quint64> guides[] = {
-        {guideLeftCheck, SnapOptionValues::Left},     {guideCenterXCheck, SnapOptionValues::CenterX},
-        {guideRightCheck, SnapOptionValues::Right},   {guideTopCheck, SnapOptionValues::Top},
+        {guideLeftCheck, SnapOptionValues::Left},       {guideCenterXCheck, SnapOptionValues::CenterX},
+        {guideRightCheck, SnapOptionValues::Right},     {guideTopCheck, SnapOptionValues::Top},
         {guideCenterYCheck, SnapOptionValues::CenterY}, {guideBottomCheck, SnapOptionValues::Bottom}};
     for (const auto &[check, bit] : guides)
         if (check->isChecked())

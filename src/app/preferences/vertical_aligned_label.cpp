@@ -13,7 +13,10 @@ constexpr int TextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 QRect VerticalAlignedLabel::titleRectForBounds(const QRect &bounds) const {
     QRect r = bounds.marginsRemoved(contentsMargins());
-    const int h = text().isEmpty() ? 0 : fontMetrics().boundingRect(QRect(0, 0, r.width(), 1 << 20), TextFlags, text()).height();
+    const int h =
+        text().isEmpty()
+            ? 0
+            : fontMetrics().boundingRect(QRect(0, 0, r.width(), 1 << 20), TextFlags, text()).height();
     if (bounds.height() > h) {
         r.setTop(bounds.top() + (bounds.height() - h) / 2);
         r.setHeight(h);
