@@ -90,6 +90,12 @@ std::pair<QPointF, QPointF> twoTopicsInView(Fixture &f) {
 
 } // namespace
 
+// Builds the map and the canvas once, so that the figures below measure only their own work.
+static void BM_Setup(benchmark::State &state) {
+    for (auto _ : state)
+        fixture(int(state.range(0)));
+}
+
 static void BM_CanvasFrame(benchmark::State &state) {
     Fixture &f = fixture(int(state.range(0)));
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
@@ -166,6 +172,7 @@ static void BM_TextDroppedAlone(benchmark::State &state) {
     });
 }
 
+BENCHMARK(BM_Setup)->Arg(50000)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CanvasFrame)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_DragMove)->Args({50000, 0})->Args({50000, 1})->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_TextDroppedAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
