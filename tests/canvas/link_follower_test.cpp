@@ -384,3 +384,32 @@ TEST_F(LinkFollowerTest, TheConfirmationShowsTheWholePathAndCanShowTheFolderInst
 }
 
 } // namespace
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "formats/ui/pdf_preview_manager.h"
+
+namespace {
+
+TEST_F(LinkFollowerTest, APageLinkOfAPdfOpensInThePreviewWithoutTheDesktop) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("manual.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A6));
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("one"));
+        writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("two"));
+    }
+    a->linkToURL(pdf + QStringLiteral("#page=2"));
+    EXPECT_TRUE(click(a));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(notes.shown.isEmpty());
+    EXPECT_NE(PdfPreviewManager::instance()->controllerForFile(pdf), nullptr);
+}
+
+} // namespace
