@@ -13,7 +13,9 @@
 
 namespace quorvix {
 
-MainMenuBuilder::MainMenuBuilder(QMenuBar *mainMenu) : m_mainMenu(mainMenu) {
+MainMenuBuilder::MainMenuBuilder(QMenuBar *mainMenu, bool complete) : m_mainMenu(mainMenu) {
+    if (!complete)
+        return;
     captureOutlets();
     updateMenu();
 }

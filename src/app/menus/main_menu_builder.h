@@ -18,7 +18,9 @@ namespace quorvix {
 // Capture must come before translation: after it no English title is left.
 class MainMenuBuilder {
 public:
-    explicit MainMenuBuilder(QMenuBar *mainMenu);
+    // Captures and completes the menu at once (unless `complete` is false: then
+    // nothing is done until the steps are called).
+    explicit MainMenuBuilder(QMenuBar *mainMenu, bool complete = true);
 
     void captureOutlets();
     void updateMenu();

@@ -186,11 +186,25 @@ const QList<MenuTranslator::Row> &MenuTranslator::rows() {
     return table;
 }
 
+namespace {
+
+MenuTranslator::Localizer &localizer() {
+    static MenuTranslator::Localizer value;
+    return value;
+}
+
+} // namespace
+
+void MenuTranslator::setLocalizer(Localizer value) {
+    localizer() = std::move(value);
+}
+
 QString MenuTranslator::textForRow(const Row &row) {
     const QString title = QString::fromUtf16(row.title);
     if (!row.key)
         return title;
-    QString text = localizedString(QString::fromLatin1(row.key));
+    const QString key = QString::fromLatin1(row.key);
+    QString text = localizer() ? localizer()(key) : localizedString(key);
     if (row.ellipsis && !text.endsWith(QChar(0x2026)))
         text += QChar(0x2026);
     return text;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 class QMenuBar;
 
@@ -24,6 +26,11 @@ public:
     static const QList<Row> &rows();
     // The display text of a row.
     static QString textForRow(const Row &row);
+
+    // Where the texts of the keys come from: the string tables, unless a test
+    // gives another language.
+    using Localizer = std::function<QString(const QString &key)>;
+    static void setLocalizer(Localizer localizer);
 
     MenuTranslator();
     const QHash<QString, QString> &menuTitles() const { return m_menuTitles; }
