@@ -25,7 +25,11 @@ EditorMainMenu::EditorMainMenu(QMenuBar *menuBar, HostEditorWindow *window, QV1E
     m_router = new ActionRouter(
         [this]() -> QList<ActionResponder *> {
             ApplicationCommands &application = ApplicationCommands::shared();
-            application.setController(QvrDocumentController::sharedDocumentController());
+            QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
+            application.setController(controller);
+            // While the application quits, no command is offered.
+            if (controller && (controller->isShuttingDown() || controller->isTerminated()))
+                return {};
             return {m_canvasActions.get(), m_windowActions.get(), m_documentActions.get(), &application};
         },
         this);

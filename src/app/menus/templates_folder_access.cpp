@@ -45,6 +45,12 @@ void TemplatesFolderAccess::deleteTemplate(TemplatesManager &manager, const QStr
         }
 }
 
+std::shared_ptr<TemplatesManager> TemplatesFolderAccess::makeManager(const QString &folder) {
+    auto manager = std::make_shared<TemplatesManager>(folder);
+    manager->initTemplatesDirectory();
+    return manager;
+}
+
 TemplatesManager &TemplatesFolderAccess::sharedManager() {
     return TemplatesManager::instance();
 }

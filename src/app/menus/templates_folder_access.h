@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace quorvix {
 
 class TemplatesManager;
@@ -26,6 +28,8 @@ void importTemplates(TemplatesManager &manager, const QStringList &files);
 // Removes the user template stored in that file (system templates stay).
 void deleteTemplate(TemplatesManager &manager, const QString &fileName);
 TemplatesManager &sharedManager();
+// A manager of its own over another templates folder.
+std::shared_ptr<TemplatesManager> makeManager(const QString &folder);
 } // namespace TemplatesFolderAccess
 
 } // namespace quorvix

@@ -17,7 +17,8 @@ TemplateInfo toInfo(const TemplateFolderEntry &entry) {
 
 } // namespace
 
-TemplatesManagerSource::TemplatesManagerSource(TemplatesManager *manager) : m_manager(manager) {}
+TemplatesManagerSource::TemplatesManagerSource(const QString &templatesFolder)
+    : m_manager(TemplatesFolderAccess::makeManager(templatesFolder)) {}
 
 TemplatesManager &TemplatesManagerSource::manager() const {
     return m_manager ? *m_manager : TemplatesFolderAccess::sharedManager();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "store/ui/template_source.h"
 
 namespace quorvix {
@@ -10,7 +12,10 @@ class TemplatesManager;
 // TemplatesManager (or another one a test gives) behind TemplateSource.
 class TemplatesManagerSource : public TemplateSource {
 public:
-    explicit TemplatesManagerSource(TemplatesManager *manager = nullptr);
+    // Over the shared manager.
+    TemplatesManagerSource() = default;
+    // Over a manager of its own on another templates folder.
+    explicit TemplatesManagerSource(const QString &templatesFolder);
 
     QList<TemplateInfo> getTemplates(bool darkMode) override;
     void importTemplates(const QStringList &files) override;
@@ -19,7 +24,7 @@ public:
 
 private:
     TemplatesManager &manager() const;
-    TemplatesManager *m_manager;
+    std::shared_ptr<TemplatesManager> m_manager;
 };
 
 } // namespace quorvix
