@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QIcon>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <cstdio>
 
+#include "app/menus/ad_scheduler.h"
+#include "app/menus/application_commands.h"
+#include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
 #include "app/single_instance.h"
@@ -77,6 +81,13 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     CalendarExportDialogs::install();
     auto *controller = new QvrDocumentController(std::move(services));
     controller->init();
+    ApplicationCommands::shared().setController(controller);
+    // An occasional tip, a second after the main editor shows a map.
+    QObject::connect(controller, &QvrDocumentController::mainEditorMapChanged, controller, [controller] {
+        QV1EditorDocument *main = controller->singletonDocument();
+        if (main && main->currentStorage())
+            QTimer::singleShot(1000, controller, [] { AdScheduler::checkScheduledAds(); });
+    });
     controller->applicationWillFinishLaunching();
     for (const QString &file : request.files)
         controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));
