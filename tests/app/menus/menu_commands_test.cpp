@@ -250,6 +250,24 @@ TEST_F(MenuCommandsTest, AddToTemplatesUsesTheFileNameWithoutItsExtension) {
     EXPECT_FALSE(titles.contains("Plan"));
 }
 
+TEST_F(MenuCommandsTest, InfoListsTheFileAndCloseLeavesTheMainWindowWithoutAMap) {
+    open();
+    const QStringList lines = menu().documentActions().mindMapInfoText().split('\n');
+    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "Mind Map: A.xml");
+    EXPECT_TRUE(lines[1].startsWith("Folder: /"));
+    EXPECT_TRUE(lines[3].startsWith("Created: "));
+    EXPECT_TRUE(lines[4].startsWith("Modified: "));
+
+    // A control that is not a menu item is validated like one.
+    UIValidator validator(QStringLiteral("closeDocument"));
+    EXPECT_TRUE(menu().router().validateItem(validator));
+    item("closeDocument")->trigger();
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(menu().router().validateItem(validator));
+}
+
 TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
     ApplicationCommands commands(controller.get());
     QStringList alerts;
