@@ -268,6 +268,38 @@ TEST_F(MenuCommandsTest, InfoListsTheFileAndCloseLeavesTheMainWindowWithoutAMap)
     EXPECT_FALSE(menu().router().validateItem(validator));
 }
 
+TEST_F(MenuCommandsTest, TheExportPanelWritesAPdfAndAMenuIsValidatedWhenItOpens) {
+    open();
+    EditorDocumentActions &actions = menu().documentActions();
+    const QString pdf = dir.filePath("Alpha.pdf");
+    actions.setPanelRunner([&](QDialog *panel) {
+        auto *save = qobject_cast<ExportSavePanel *>(panel);
+        EXPECT_NE(save, nullptr);
+        EXPECT_NE(save ? save->accessoryView() : nullptr, nullptr) << "the format selector below the files";
+        if (save)
+            save->selectFile(pdf);
+        return int(QDialog::Accepted);
+    });
+    item("exportDocument")->trigger();
+    actions.setPanelRunner(nullptr);
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
+
+    // An edit without a window update: the Mind Map menu catches up as it opens.
+    window->updateActions();
+    ASSERT_FALSE(item("saveDocument")->isEnabled());
+    edit(editor, "Changed");
+    QMenu *file = item("saveDocument")->associatedObjects().isEmpty()
+                      ? nullptr
+                      : qobject_cast<QMenu *>(item("saveDocument")->associatedObjects().first());
+    ASSERT_NE(file, nullptr);
+    item("saveDocument")->setEnabled(false);
+    emit file->aboutToShow();
+    EXPECT_TRUE(item("saveDocument")->isEnabled());
+}
+
 TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
     ApplicationCommands commands(controller.get());
     QStringList alerts;
@@ -279,6 +311,8 @@ TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
     EXPECT_FALSE(commands.importLocalMindMapFiles({dir.filePath("a.opml"), dir.filePath("b.opml")}));
     EXPECT_TRUE(services->imported.isEmpty());
     EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(commands.importLocalMindMapFiles({dir.filePath("one.opml")}));
+    EXPECT_EQ(services->imported, QStringList{dir.filePath("one.opml")});
     EXPECT_FALSE(commands.importMindMapStoreFrom({dir.filePath("missing.qvrstore")}));
     EXPECT_EQ(alerts, QStringList{localizedString(QStringLiteral("store_archive_import_error"))});
 
@@ -287,6 +321,19 @@ TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
     EXPECT_TRUE(mail.query(QUrl::FullyDecoded).startsWith("subject=Feedback: Quorvix for Linux - Brindlewerk edition - Version \u200E"))
         << mail.toString().toStdString();
     EXPECT_TRUE(ApplicationCommands::aboutText().startsWith("\u200EVersion: "));
+
+    // The about box: the product's name over the version lines, OK on Return.
+    QMessageBox *about = nullptr;
+    QString aboutInfo;
+    commands.setPanelRunner([&](QDialog *panel) {
+        about = qobject_cast<QMessageBox *>(panel);
+        aboutInfo = about ? about->informativeText() : QString();
+        EXPECT_NE(about ? about->defaultButton() : nullptr, nullptr);
+        return int(QDialog::Accepted);
+    });
+    commands.orderFrontStandardAboutPanel();
+    EXPECT_EQ(aboutInfo, ApplicationCommands::aboutText());
+    EXPECT_TRUE(aboutInfo.endsWith("Brindlewerk edition"));
 }
 
 } // namespace
