@@ -21,6 +21,8 @@
 #include "app/menus/templates_manager_source.h"
 #include "canvas/mind_map_viewer.h"
 #include "formats/ui/export_save_panel.h"
+#include "formats/ui/options_panel.h"
+#include "layout/rendering/print_preview.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
 #include "store/network_controller.h"
@@ -298,6 +300,39 @@ TEST_F(MenuCommandsTest, TheExportPanelWritesAPdfAndAMenuIsValidatedWhenItOpens)
     item("saveDocument")->setEnabled(false);
     emit file->aboutToShow();
     EXPECT_TRUE(item("saveDocument")->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, PrintingRunsOnlyWhenThePanelEndsWithOk) {
+    open();
+    QStringList printed;
+    PrintPreview::setOpener([&](const QString &pdf) {
+        printed << pdf;
+        return true;
+    });
+    EditorDocumentActions &actions = menu().documentActions();
+    int result = QDialog::Rejected;
+    QStringList panels;
+    actions.setPanelRunner([&](QDialog *panel) {
+        panels << panel->objectName();
+        EXPECT_NE(qobject_cast<OptionsPanel *>(panel), nullptr);
+        return result;
+    });
+    item("printDocument")->trigger();
+    item("printOutline")->trigger();
+    EXPECT_TRUE(printed.isEmpty());
+    result = QDialog::Accepted;
+    item("printDocument")->trigger();
+    item("printOutline")->trigger();
+    EXPECT_EQ(panels, QStringList({"printPanel", "printOutlinePanel", "printPanel", "printOutlinePanel"}));
+    ASSERT_EQ(printed.size(), 2);
+    for (const QString &pdf : printed) {
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        ASSERT_TRUE(info.waitForFinished(20000));
+        EXPECT_EQ(info.exitCode(), 0) << pdf.toStdString();
+    }
+    actions.setPanelRunner(nullptr);
+    PrintPreview::setOpener(nullptr);
 }
 
 TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
