@@ -102,6 +102,7 @@ TEST_F(MenuCommandsTest, MapCommandsFollowTheMapAndSlidesTurnSelectionOff) {
     EXPECT_TRUE(item("addChildNode")->isEnabled());
     EXPECT_TRUE(item("selectAllNodes")->isEnabled());
     EXPECT_FALSE(item("saveDocument")->isEnabled()) << "nothing to save yet";
+    EXPECT_FALSE(item("unembedFullSizeImages")->isEnabled()) << "only for map files on disk";
     const qsizetype before = map->nodes().size();
     item("addChildNode")->trigger();
     EXPECT_EQ(map->nodes().size(), before + 1);
@@ -230,6 +231,8 @@ TEST_F(MenuCommandsTest, AddToTemplatesUsesTheFileNameWithoutItsExtension) {
     files->retitled.insert("P", "Plan.qvrx");
     editor->openStorage(files.get(), "P", QVariant());
     EXPECT_EQ(menu().documentActions().templateTitle(), "Plan");
+    window->updateActions();
+    EXPECT_TRUE(item("unembedFullSizeImages")->isEnabled()) << "a map file on disk";
 
     // The templates window's source over a templates folder.
     TemplatesManagerSource source(dir.filePath("templates"));
