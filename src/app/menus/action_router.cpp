@@ -47,9 +47,8 @@ void ActionRouter::routeAction(QAction *item) {
     if (menuActionName(item).isEmpty() || item->property("quorvixRouted").toBool())
         return;
     item->setProperty("quorvixRouted", true);
-    connect(item, &QAction::triggered, this, [this, item] {
-        sendAction(menuActionName(item), menuActionTag(item), item);
-    });
+    connect(item, &QAction::triggered, this,
+            [this, item] { sendAction(menuActionName(item), menuActionTag(item), item); });
 }
 
 void ActionRouter::attachMenuBar(QMenuBar *menuBar) {

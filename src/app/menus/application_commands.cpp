@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QFileSystemModel>
 
 #include "app/menus/url_redirector.h"
 #include "app/menus/version_info_utils.h"
@@ -33,19 +33,25 @@ QString text(const char *key) {
 }
 
 const QStringList &alwaysEnabled() {
-    static const QStringList names = {
-        QStringLiteral("sendFeedback"),          QStringLiteral("saveAllDocuments"),
-        QStringLiteral("orderFrontStandardAboutPanel"), QStringLiteral("importMindMapStore"),
-        QStringLiteral("publishMindMapStore"),   QStringLiteral("exportMindMapStore"),
-        QStringLiteral("toggleUserOffline"),     QStringLiteral("showHomePage"),
-        QStringLiteral("gotoYouTubeChannel"),    QStringLiteral("showEditorQuickHelp"),
-        QStringLiteral("showFAQ"),               QStringLiteral("importLocalMindMap"),
-        QStringLiteral("terminate")};
+    static const QStringList names = {QStringLiteral("sendFeedback"),
+                                      QStringLiteral("saveAllDocuments"),
+                                      QStringLiteral("orderFrontStandardAboutPanel"),
+                                      QStringLiteral("importMindMapStore"),
+                                      QStringLiteral("publishMindMapStore"),
+                                      QStringLiteral("exportMindMapStore"),
+                                      QStringLiteral("toggleUserOffline"),
+                                      QStringLiteral("showHomePage"),
+                                      QStringLiteral("gotoYouTubeChannel"),
+                                      QStringLiteral("showEditorQuickHelp"),
+                                      QStringLiteral("showFAQ"),
+                                      QStringLiteral("importLocalMindMap"),
+                                      QStringLiteral("terminate")};
     return names;
 }
 
 const QStringList &preferenceCommands() {
-    static const QStringList names = {QStringLiteral("showPreferencesPanel"), QStringLiteral("changeGlobalFonts"),
+    static const QStringList names = {QStringLiteral("showPreferencesPanel"),
+                                      QStringLiteral("changeGlobalFonts"),
                                       QStringLiteral("invokeImportMindMapStore")};
     return names;
 }
@@ -117,7 +123,8 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
         return false;
     const QString &action = item.action();
     if (action == QLatin1String("toggleUserOffline") && item.isMenuItem())
-        item.setTitle(text(NetworkController::instance().userOffline() ? "action_work_online" : "action_work_offline"));
+        item.setTitle(
+            text(NetworkController::instance().userOffline() ? "action_work_online" : "action_work_offline"));
     if (preferenceCommands().contains(action))
         return hasPreferencesHook();
     return alwaysEnabled().contains(action);
@@ -168,9 +175,10 @@ QString ApplicationCommands::feedbackAppEditionName() {
 }
 
 QUrl ApplicationCommands::feedbackMailUrl() {
-    const QString subject = QStringLiteral("Feedback: %1 for Linux - %2 - Version %3")
-                                .arg(VersionInfoUtils::infoEntry(QStringLiteral("CFBundleName")),
-                                     feedbackAppEditionName(), VersionInfoUtils::readibleVersionBuildNumber());
+    const QString subject =
+        QStringLiteral("Feedback: %1 for Linux - %2 - Version %3")
+            .arg(VersionInfoUtils::infoEntry(QStringLiteral("CFBundleName")), feedbackAppEditionName(),
+                 VersionInfoUtils::readibleVersionBuildNumber());
     QString address = UserDefaults::standardUserDefaults().stringForKey(SupportMailKey);
     if (address.isEmpty())
         address = QStringLiteral("support@fenwrightlabs.com");
@@ -201,7 +209,8 @@ void ApplicationCommands::gotoYouTubeChannel() {
 QString ApplicationCommands::aboutText() {
     return QStringLiteral("\u200EVersion: %1\n%2\n%3")
         .arg(VersionInfoUtils::readibleVersionBuildNumber(),
-             VersionInfoUtils::infoEntry(QStringLiteral("NSHumanReadableCopyright")), feedbackAppEditionName());
+             VersionInfoUtils::infoEntry(QStringLiteral("NSHumanReadableCopyright")),
+             feedbackAppEditionName());
 }
 
 void ApplicationCommands::orderFrontStandardAboutPanel() {
@@ -209,8 +218,8 @@ void ApplicationCommands::orderFrontStandardAboutPanel() {
 }
 
 QStringList ApplicationCommands::importFileExtensions() {
-    return {QStringLiteral("qvrx"), QStringLiteral("qvr"), QStringLiteral("pdf"), QStringLiteral("mm"),
-            QStringLiteral("opml"), QStringLiteral("txt")};
+    return {QStringLiteral("qvrx"), QStringLiteral("qvr"),  QStringLiteral("pdf"),
+            QStringLiteral("mm"),   QStringLiteral("opml"), QStringLiteral("txt")};
 }
 
 void ApplicationCommands::importLocalMindMap() {
@@ -223,7 +232,8 @@ void ApplicationCommands::importLocalMindMap() {
     QStringList patterns;
     for (const QString &extension : importFileExtensions())
         patterns << QStringLiteral("*.") + extension;
-    panel.setNameFilter(text("action_import") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    panel.setNameFilter(text("action_import") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                        QLatin1Char(')'));
     panel.setProxyModel(new OpenPanelFilterModel(&panel));
     if (runPanel(&panel) != QDialog::Accepted)
         return;
@@ -286,11 +296,10 @@ bool ApplicationCommands::importMindMapStoreFrom(const QStringList &files) {
         return false;
     }
     alert(false, text("store_archive_import_result_title"),
-          stringWithObjectFormat(text("store_archive_import_result"),
-                                 {QString::number(result->mindMapsImported()),
-                                  QString::number(result->customStylesImported()),
-                                  QString::number(result->customImagesImported()),
-                                  QString::number(result->skippedFiles())}));
+          stringWithObjectFormat(
+              text("store_archive_import_result"),
+              {QString::number(result->mindMapsImported()), QString::number(result->customStylesImported()),
+               QString::number(result->customImagesImported()), QString::number(result->skippedFiles())}));
     return true;
 }
 

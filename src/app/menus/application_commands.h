@@ -23,8 +23,8 @@ class QvrDocumentController;
 // every command is disabled.
 class ApplicationCommands : public ActionResponder {
 public:
-    static const QString VideoChannelKey;  // "Help.VideoChannelURL": the maker's video page
-    static const QString SupportMailKey;   // "Help.SupportMailAddress"
+    static const QString VideoChannelKey; // "Help.VideoChannelURL": the maker's video page
+    static const QString SupportMailKey;  // "Help.SupportMailAddress"
 
     // Opens the preferences window at a pane ("Maintenance", "GlobalFonts"), or at its last one for "".
     using PreferencesHook = std::function<void(const QString &paneIdentifier)>;

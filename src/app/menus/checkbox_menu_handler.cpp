@@ -48,7 +48,9 @@ void CheckboxMenuHandler::buildCheckboxSetupMenu(QMenu *menu) {
         connect(item, &QAction::triggered, this, [this, item] { handleCheckboxSetupMenuClick(item); });
         return item;
     };
-    auto separator = [menu] { menu->addSeparator()->setProperty(MenuActionProperty::Tag, qint64(CheckboxMenuTagSeparator)); };
+    auto separator = [menu] {
+        menu->addSeparator()->setProperty(MenuActionProperty::Tag, qint64(CheckboxMenuTagSeparator));
+    };
 
     handled(text("checkbox_mode_hidden"), CheckboxMenuTagHidden)
         ->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
@@ -128,8 +130,8 @@ void CheckboxMenuHandler::menuNeedsUpdate(QMenu *menu) {
         }
     }
     for (QAction *item : menu->actions()) {
-        const bool tick = !item->isSeparator() && menuActionTag(item) == common &&
-                          menuActionName(item).isEmpty();
+        const bool tick =
+            !item->isSeparator() && menuActionTag(item) == common && menuActionName(item).isEmpty();
         if (item->isCheckable() || tick) {
             item->setCheckable(item->isCheckable() || tick);
             item->setChecked(tick);

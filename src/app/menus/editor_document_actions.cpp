@@ -116,14 +116,18 @@ const QHash<QString, MapCommand> &mapCommands() {
         plain("toggleCrossLinkStyledAsHierarchy", &MindMap::toggleCrossLinkStyledAsHierarchy);
         plain("copyStyle", &MindMap::copyStyle);
         plain("pasteStyle", &MindMap::pasteStyle);
-        auto tagged = [&t](const char *name, MapCommand command) { t.insert(QString::fromLatin1(name), command); };
+        auto tagged = [&t](const char *name, MapCommand command) {
+            t.insert(QString::fromLatin1(name), command);
+        };
         tagged("applyPaletteIndex", [](MindMap *map, qint64 tag) { map->applyPaletteIndex(tag); });
         tagged("changeBorderStyle", [](MindMap *map, qint64 tag) { map->changeBorderStyle(int(tag)); });
         tagged("changeLineStyle", [](MindMap *map, qint64 tag) { map->changeLineStyle(int(tag)); });
         tagged("changeStrokeWidth", [](MindMap *map, qint64 tag) { map->changeStrokeWidth(double(tag)); });
         tagged("changeTextAlignment", [](MindMap *map, qint64 tag) { map->changeTextAlignment(int(tag)); });
-        tagged("changeSourceArrowStyle", [](MindMap *map, qint64 tag) { map->changeSourceArrowStyle(int(tag)); });
-        tagged("changeTargetArrowStyle", [](MindMap *map, qint64 tag) { map->changeTargetArrowStyle(int(tag)); });
+        tagged("changeSourceArrowStyle",
+               [](MindMap *map, qint64 tag) { map->changeSourceArrowStyle(int(tag)); });
+        tagged("changeTargetArrowStyle",
+               [](MindMap *map, qint64 tag) { map->changeTargetArrowStyle(int(tag)); });
         tagged("changePathStyle", [](MindMap *map, qint64 tag) { map->changePathStyle(int(tag)); });
         // Fixed arguments.
         tagged("rotate90CW", [](MindMap *map, qint64) { map->rotateBranchBy(M_PI / 2); });
@@ -146,9 +150,10 @@ const QHash<QString, MapCommand> &mapCommands() {
 }
 
 bool isSelectionAction(const QString &action) {
-    static const QStringList names = {QStringLiteral("selectAllNodes"),     QStringLiteral("selectAllRelations"),
-                                      QStringLiteral("selectAllCrossLinks"), QStringLiteral("selectAllTexts"),
-                                      QStringLiteral("selectAllImages"),     QStringLiteral("selectSearchMatches")};
+    static const QStringList names = {
+        QStringLiteral("selectAllNodes"),      QStringLiteral("selectAllRelations"),
+        QStringLiteral("selectAllCrossLinks"), QStringLiteral("selectAllTexts"),
+        QStringLiteral("selectAllImages"),     QStringLiteral("selectSearchMatches")};
     return names.contains(action);
 }
 
@@ -351,8 +356,8 @@ void EditorDocumentActions::exportOutline() {
         return;
     options->commitSettings();
     QuorvixError error;
-    if (!exportOutlineToFile(panel.selectedFiles().first(), options->selectionOnly(), options->outlineOptions(),
-                             options->pageFormat(), &error))
+    if (!exportOutlineToFile(panel.selectedFiles().first(), options->selectionOnly(),
+                             options->outlineOptions(), options->pageFormat(), &error))
         mindMap->presentErrorAlt(error);
 }
 
@@ -362,15 +367,17 @@ bool EditorDocumentActions::exportOutlineToFile(const QString &path, bool select
     if (!mindMap)
         return false;
     QuorvixError dataError;
-    const QByteArray data =
-        PdfOutlineGenerator::pdfOutlineDataWithMindMap(mindMap, selectionOnly, OutlineOptions(options), pageFormat, &dataError);
+    const QByteArray data = PdfOutlineGenerator::pdfOutlineDataWithMindMap(
+        mindMap, selectionOnly, OutlineOptions(options), pageFormat, &dataError);
     if (data.isEmpty()) {
-        setError(error, dataError.isNull() ? exportError(ExportNoDataError, "db_unspecified_error") : dataError);
+        setError(error,
+                 dataError.isNull() ? exportError(ExportNoDataError, "db_unspecified_error") : dataError);
         return false;
     }
     QuorvixError writeError;
     if (!MindMapExporter::writeDataToFile(data, path, &writeError)) {
-        setError(error, writeError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : writeError);
+        setError(error,
+                 writeError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : writeError);
         return false;
     }
     return true;
@@ -390,15 +397,17 @@ void EditorDocumentActions::exportDocument() {
     panel.setAccessoryView(selector);
     selector->setSavePanel(&panel);
     const int result = runPanel(&panel);
-    MindMapExportOptions options = MindMapExportOptions::exportOptionsSelectionOnly(selector->selectionOnly());
+    MindMapExportOptions options =
+        MindMapExportOptions::exportOptionsSelectionOnly(selector->selectionOnly());
     options.setScaleFactor(selector->imageScaleFactor());
     options.setTransparentBackground(selector->transparentBackground());
     selector->setSavePanel(nullptr);
     if (result != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return;
     QuorvixError error;
-    if (!exportDocumentToFile(panel.selectedFiles().first(), options, &error,
-                              [selector](const QString &extension) { selector->commitSelectedExportFormat(extension); }))
+    if (!exportDocumentToFile(
+            panel.selectedFiles().first(), options, &error,
+            [selector](const QString &extension) { selector->commitSelectedExportFormat(extension); }))
         mindMap->presentErrorAlt(error);
 }
 
@@ -426,7 +435,8 @@ bool EditorDocumentActions::exportDocumentToFile(const QString &path, const Mind
     }
     QuorvixError writeError;
     if (!MindMapExporter::writeDataToFile(data, path, &writeError)) {
-        setError(error, writeError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : writeError);
+        setError(error,
+                 writeError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : writeError);
         return false;
     }
     return true;
@@ -453,14 +463,14 @@ void EditorDocumentActions::addToTemplates() {
     if (!storage)
         return;
     m_document->commitEditor();
-    const bool added = TemplatesManager::instance().addTemplate(storage->getMindMapExportData(), templateTitle());
+    const bool added =
+        TemplatesManager::instance().addTemplate(storage->getMindMapExportData(), templateTitle());
     if (added)
-        FeedbackCenter::feedbackCenter().showEditorNotification(text("action_add_to_templates"),
-                                                                text("mindmap_added_to_templates_message"),
-                                                                FeedbackStateInfo);
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            text("action_add_to_templates"), text("mindmap_added_to_templates_message"), FeedbackStateInfo);
     else
-        FeedbackCenter::feedbackCenter().showEditorNotification(text("error_caption"), text("action_add_to_templates"),
-                                                                FeedbackStateError);
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            text("error_caption"), text("action_add_to_templates"), FeedbackStateError);
 }
 
 void EditorDocumentActions::exportToReminders() {
@@ -501,7 +511,8 @@ QString EditorDocumentActions::mindMapInfoText() const {
     auto line = [](const char *key, const QString &value) {
         return QStringLiteral("%1: %2").arg(text(key), value);
     };
-    QStringList lines = {line("mindmap_mindmap", file.fileName()), line("mindmap_folder", file.absolutePath()),
+    QStringList lines = {line("mindmap_mindmap", file.fileName()),
+                         line("mindmap_folder", file.absolutePath()),
                          line("mindmap_cloud_storage", provider->title())};
     if (file.exists()) {
         const QLocale locale;
@@ -528,7 +539,8 @@ void EditorDocumentActions::showMindMapInfo() {
     box.button(QMessageBox::Ok)->setText(text("ok_button_title"));
     const QImage icon = storage->provider()->largeIcon();
     if (!icon.isNull())
-        box.setIconPixmap(QPixmap::fromImage(icon).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        box.setIconPixmap(
+            QPixmap::fromImage(icon).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     runPanel(&box);
 }
 

@@ -26,7 +26,8 @@ class QV1EditorDocument;
 class EditorMainMenu : public QObject {
     Q_OBJECT
 public:
-    EditorMainMenu(QMenuBar *menuBar, HostEditorWindow *window, QV1EditorDocument *document, MindMapViewer *canvas);
+    EditorMainMenu(QMenuBar *menuBar, HostEditorWindow *window, QV1EditorDocument *document,
+                   MindMapViewer *canvas);
     ~EditorMainMenu() override;
 
     MainMenuBuilder &builder() const { return *m_builder; }

@@ -35,7 +35,7 @@ void MainMenuBuilder::captureOutlets() {
         const char *title;
         QPointer<QMenu> MainMenuBuilder::*field;
     } topLevel[] = {
-        {"Quorvix", &MainMenuBuilder::m_quorvixMenu}, {"File", &MainMenuBuilder::m_fileMenu},
+        {"Quorvix", &MainMenuBuilder::m_quorvixMenu},  {"File", &MainMenuBuilder::m_fileMenu},
         {"Mind Map", &MainMenuBuilder::m_mindMapMenu}, {"Edit", &MainMenuBuilder::m_editMenu},
         {"Style", &MainMenuBuilder::m_styleMenu},      {"Select", &MainMenuBuilder::m_selectMenu},
         {"View", &MainMenuBuilder::m_viewMenu},        {"Zoom", &MainMenuBuilder::m_zoomMenu},

@@ -39,8 +39,8 @@ void add(QMenu *menu, std::initializer_list<Entry> entries) {
         if (!entry.title)
             menu->addSeparator();
         else
-            addMenuAction(menu, QString::fromUtf8(entry.title), QString::fromLatin1(entry.action), QKeySequence(),
-                          entry.tag)
+            addMenuAction(menu, QString::fromUtf8(entry.title), QString::fromLatin1(entry.action),
+                          QKeySequence(), entry.tag)
                 ->setShortcuts(entry.keys.list);
     }
 }

@@ -21,7 +21,8 @@ void append(QMenu *menu, std::initializer_list<Item> items) {
         if (!item.key)
             menu->addSeparator();
         else
-            addMenuAction(menu, localizedString(QString::fromLatin1(item.key)), QString::fromLatin1(item.action));
+            addMenuAction(menu, localizedString(QString::fromLatin1(item.key)),
+                          QString::fromLatin1(item.action));
     }
 }
 
@@ -54,7 +55,8 @@ void StandardMenuBuilder::buildImageMenu(QMenu *menu, bool addTools) {
 }
 
 void StandardMenuBuilder::buildHullMenu(QMenu *menu) {
-    append(menu, {{"action_show_branch_border", "toggleShowHull"}, {"action_add_group_border", "addNodeGroup"}});
+    append(menu,
+           {{"action_show_branch_border", "toggleShowHull"}, {"action_add_group_border", "addNodeGroup"}});
 }
 
 void StandardMenuBuilder::buildCalendarMenu(QMenu *menu) {

@@ -77,7 +77,8 @@ bool UrlRedirector::loadUrlMapDocument(const QByteArray &xml) {
         return false;
     QXmlStreamReader reader(xml);
     // Only the root and its direct "url" children count.
-    if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("url-map"), Qt::CaseInsensitive) != 0)
+    if (!reader.readNextStartElement() ||
+        reader.name().compare(QLatin1String("url-map"), Qt::CaseInsensitive) != 0)
         return false;
     QList<UrlMapItem> items;
     while (reader.readNextStartElement()) {
@@ -143,7 +144,8 @@ void UrlRedirector::refreshFinishedReply() {
         }
     }
     if (!loaded)
-        qInfo().noquote() << "Link map not refreshed:" << (m_tooLarge ? QStringLiteral("too large") : reply->errorString());
+        qInfo().noquote() << "Link map not refreshed:"
+                          << (m_tooLarge ? QStringLiteral("too large") : reply->errorString());
     m_received.clear();
     emit refreshFinished(loaded);
 }
@@ -170,8 +172,8 @@ QString UrlRedirector::urlForV1Url(const QString &link) const {
 void UrlRedirector::openAddress(const QString &address) {
     const LinkOpener::Result result = LinkOpener::instance().openUrl(QUrl(address));
     if (!result.opened())
-        FeedbackCenter::feedbackCenter().showEditorNotification(result.error.description,
-                                                                result.error.failureReason, FeedbackStateError);
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            result.error.description, result.error.failureReason, FeedbackStateError);
 }
 
 void UrlRedirector::openUrlByKey(const QString &key) {
@@ -179,7 +181,8 @@ void UrlRedirector::openUrlByKey(const QString &key) {
     const QString address = urlForKey(key);
     if (address.isEmpty()) {
         FeedbackCenter::feedbackCenter().showEditorNotification(
-            QStringLiteral("openURLByKey"), QStringLiteral("No URL found for key:\n%1").arg(key), FeedbackStateError);
+            QStringLiteral("openURLByKey"), QStringLiteral("No URL found for key:\n%1").arg(key),
+            FeedbackStateError);
         return;
     }
     openAddress(address);

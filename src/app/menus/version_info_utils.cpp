@@ -39,7 +39,9 @@ void VersionInfoUtils::setInfoEntry(const QString &name, const QString &value) {
 QString VersionInfoUtils::readibleVersionBuildNumber() {
     int release = 0;
     extractVersionParts(QStringLiteral("CFBundleVersion"), nullptr, nullptr, &release);
-    return QStringLiteral("\u200E%1 build %2").arg(infoEntry(QStringLiteral("CFBundleShortVersionString"))).arg(release);
+    return QStringLiteral("\u200E%1 build %2")
+        .arg(infoEntry(QStringLiteral("CFBundleShortVersionString")))
+        .arg(release);
 }
 
 void VersionInfoUtils::extractVersionParts(const QString &entryName, int *major, int *minor, int *release) {

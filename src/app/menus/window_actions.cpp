@@ -39,18 +39,26 @@ bool viewCommand(const QString &action, MindMapViewer::ViewCommand *command) {
 }
 
 const QStringList &windowCommands() {
-    static const QStringList names = {
-        QStringLiteral("newDocument"),      QStringLiteral("openDocument"),   QStringLiteral("newDocumentFromTemplate"),
-        QStringLiteral("undo"),             QStringLiteral("redo"),           QStringLiteral("performClose"),
-        QStringLiteral("performZoom"),      QStringLiteral("performMiniaturize"), QStringLiteral("arrangeInFront"),
-        QStringLiteral("bringAllToFront"),  QStringLiteral("toggleFullScreen"), QStringLiteral("toggleToolbarShown"),
-        QStringLiteral("focusEditor")};
+    static const QStringList names = {QStringLiteral("newDocument"),
+                                      QStringLiteral("openDocument"),
+                                      QStringLiteral("newDocumentFromTemplate"),
+                                      QStringLiteral("undo"),
+                                      QStringLiteral("redo"),
+                                      QStringLiteral("performClose"),
+                                      QStringLiteral("performZoom"),
+                                      QStringLiteral("performMiniaturize"),
+                                      QStringLiteral("arrangeInFront"),
+                                      QStringLiteral("bringAllToFront"),
+                                      QStringLiteral("toggleFullScreen"),
+                                      QStringLiteral("toggleToolbarShown"),
+                                      QStringLiteral("focusEditor")};
     return names;
 }
 
 } // namespace
 
-CanvasActions::CanvasActions(MindMapViewer *canvas, HostEditorWindow *window) : m_canvas(canvas), m_window(window) {}
+CanvasActions::CanvasActions(MindMapViewer *canvas, HostEditorWindow *window)
+    : m_canvas(canvas), m_window(window) {}
 
 bool CanvasActions::respondsToAction(const QString &action) const {
     return viewCommand(action, nullptr);
@@ -149,7 +157,8 @@ void EditorWindowActions::newDocumentFromTemplate() {
     if (!chosen)
         return;
     const QString title = chosen->title.isEmpty() ? text("action_new_mindmap") : chosen->title;
-    const QString id = provider->createNewMindMapWithReference(document->currentStorage(), chosen->fileName, title);
+    const QString id =
+        provider->createNewMindMapWithReference(document->currentStorage(), chosen->fileName, title);
     if (id.isEmpty()) {
         window->presentError(localizedError(NewMindMapFailedError, "new_mindmap_failed_error"));
         return;

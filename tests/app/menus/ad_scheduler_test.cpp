@@ -92,7 +92,8 @@ TEST(VersionInfoUtilsTest, VersionPartsAreReadAsNumbers) {
     struct Case {
         const char *entry;
         int major, minor, release;
-    } cases[] = {{"2.7.31", 2, 7, 31}, {"4.1", 4, 1, 0}, {"3.2.b5", 3, 2, 0}, {" 5.-1.9x", 5, -1, 9}, {"x", 0, 0, 0}};
+    } cases[] = {
+        {"2.7.31", 2, 7, 31}, {"4.1", 4, 1, 0}, {"3.2.b5", 3, 2, 0}, {" 5.-1.9x", 5, -1, 9}, {"x", 0, 0, 0}};
     for (const Case &c : cases) {
         VersionInfoUtils::setInfoEntry("CFBundleVersion", c.entry);
         int major = -9, minor = -9, release = -9;

@@ -5,9 +5,9 @@
 #include <QAction>
 #include <QMenu>
 
+#include "app/app_fixture.h"
 #include "app/menus/checkbox_menu_handler.h"
 #include "app/menus/menu_action.h"
-#include "app/app_fixture.h"
 #include "model/mind_map_relation.h"
 
 using namespace quorvix;

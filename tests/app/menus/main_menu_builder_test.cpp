@@ -79,9 +79,10 @@ TEST_F(MainMenuBuilderTest, EveryTitleRowIsAppliedToTheBuiltBarAfterTheCapture) 
 
     MainMenuBuilder builder(&bar);
     ASSERT_NE(builder.quorvixMenu(), nullptr);
-    for (QMenu *menu : {builder.fileMenu(), builder.mindMapMenu(), builder.editMenu(), builder.styleMenu(),
-                        builder.selectMenu(), builder.viewMenu(), builder.zoomMenu(), builder.windowsMenu(),
-                        builder.imageMenu(), builder.linkMenu(), builder.expansionMenu(), builder.calendarMenu()})
+    for (QMenu *menu :
+         {builder.fileMenu(), builder.mindMapMenu(), builder.editMenu(), builder.styleMenu(),
+          builder.selectMenu(), builder.viewMenu(), builder.zoomMenu(), builder.windowsMenu(),
+          builder.imageMenu(), builder.linkMenu(), builder.expansionMenu(), builder.calendarMenu()})
         EXPECT_NE(menu, nullptr);
     EXPECT_EQ(builder.submenu("Rotate / Flip")->title(), "«rotate_flip_title»");
 
@@ -143,9 +144,10 @@ TEST_F(MainMenuBuilderTest, MissingMenusLogTheirLines) {
     map->addAction("Print Mind Map");
     MainMenuBuilder builder(&bar, false);
     builder.captureOutlets();
-    EXPECT_EQ(logged(), QStringList({"MENU ERROR: expected submenu: Orphan", "Unhooked submenu: Extras",
-                                     "MENU ERROR: linkMenu not found", "MENU ERROR: imageMenu not found",
-                                     "MENU ERROR: expansionMenu not found", "MENU ERROR: calendarMenu not found"}));
+    EXPECT_EQ(logged(),
+              QStringList({"MENU ERROR: expected submenu: Orphan", "Unhooked submenu: Extras",
+                           "MENU ERROR: linkMenu not found", "MENU ERROR: imageMenu not found",
+                           "MENU ERROR: expansionMenu not found", "MENU ERROR: calendarMenu not found"}));
     EXPECT_EQ(builder.calendarMenu(), nullptr) << "with a Mind Map menu the File menu is not consulted";
 
     // Without a Mind Map menu the File menu's Calendar is taken.
@@ -194,7 +196,8 @@ TEST_F(MainMenuBuilderTest, GeneratedSubmenusAndTheirCopies) {
             names << (item->isSeparator() ? QStringLiteral("-") : menuActionName(item));
         return names;
     };
-    EXPECT_EQ(actions(builder.calendarMenu()), QStringList({"exportToReminders", "exportToCalendar", "exportToIcs"}));
+    EXPECT_EQ(actions(builder.calendarMenu()),
+              QStringList({"exportToReminders", "exportToCalendar", "exportToIcs"}));
     EXPECT_EQ(actions(builder.imageMenu()).last(), "unembedFullSizeImages") << "with the tools";
     EXPECT_EQ(actions(builder.linkMenu()).first(), "addDiagramLink");
     QMenu *checkboxes = builder.submenu("Topic Check boxes");

@@ -5,9 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
@@ -25,8 +25,8 @@
 #include "layout/rendering/print_preview.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
-#include "store/network_controller.h"
 #include "platform/string_table.h"
+#include "store/network_controller.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -112,11 +112,11 @@ TEST_F(MenuCommandsTest, MapCommandsFollowTheMapAndSlidesTurnSelectionOff) {
 
     window->canvas()->setPresentingSlides(true);
     window->updateActions();
-    for (const char *action : {"selectAllNodes", "selectAllRelations", "selectAllCrossLinks", "selectAllTexts",
-                               "selectAllImages", "selectSearchMatches"})
+    for (const char *action : {"selectAllNodes", "selectAllRelations", "selectAllCrossLinks",
+                               "selectAllTexts", "selectAllImages", "selectSearchMatches"})
         EXPECT_FALSE(item(action)->isEnabled()) << action;
-    for (const char *action : {"exportDocument", "printDocument", "exportOutline", "printOutline", "addToTemplates",
-                               "exportToIcs"})
+    for (const char *action : {"exportDocument", "printDocument", "exportOutline", "printOutline",
+                               "addToTemplates", "exportToIcs"})
         EXPECT_TRUE(item(action)->isEnabled()) << action;
     window->canvas()->setPresentingSlides(false);
 }
@@ -178,7 +178,8 @@ TEST_F(MenuCommandsTest, ExportPicksTheFormatByTheExtensionInAnyCase) {
     EditorDocumentActions &actions = menu().documentActions();
     const QString png = dir.filePath("Map.PNG");
     QuorvixError error;
-    ASSERT_TRUE(actions.exportDocumentToFile(png, MindMapExportOptions::exportOptionsSelectionOnly(false), &error));
+    ASSERT_TRUE(
+        actions.exportDocumentToFile(png, MindMapExportOptions::exportOptionsSelectionOnly(false), &error));
     QProcess identify;
     identify.start("identify", {"-format", "%m", png});
     ASSERT_TRUE(identify.waitForFinished(20000));
@@ -356,7 +357,8 @@ TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
 
     const QUrl mail = ApplicationCommands::feedbackMailUrl();
     EXPECT_EQ(mail.scheme(), "mailto");
-    EXPECT_TRUE(mail.query(QUrl::FullyDecoded).startsWith("subject=Feedback: Quorvix for Linux - Brindlewerk edition - Version \u200E"))
+    EXPECT_TRUE(mail.query(QUrl::FullyDecoded)
+                    .startsWith("subject=Feedback: Quorvix for Linux - Brindlewerk edition - Version \u200E"))
         << mail.toString().toStdString();
     EXPECT_TRUE(ApplicationCommands::aboutText().startsWith("\u200EVersion: "));
 

@@ -37,14 +37,18 @@ public:
                         return;
                     const QByteArray status = mode == Mode::Serve ? "200 OK" : "404 Not Found";
                     const QByteArray content = mode == Mode::Serve ? body : QByteArray("missing");
-                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: " +
-                                  QByteArray::number(content.size()) + "\r\nConnection: close\r\n\r\n" + content);
+                    socket->write(
+                        "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: " +
+                        QByteArray::number(content.size()) + "\r\nConnection: close\r\n\r\n" + content);
                     socket->disconnectFromHost();
                 });
             }
         });
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/quorvix/appdata/quorvix_links.xml").arg(m_server.serverPort())); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/quorvix/appdata/quorvix_links.xml")
+                        .arg(m_server.serverPort()));
+    }
 
 private:
     QTcpServer m_server;
@@ -83,7 +87,8 @@ TEST_F(UrlRedirectorTest, TheLinkMapIsParsedAndLookedUpAsWritten) {
                             "nextcloud-mac", "nutstore-mac"})
         EXPECT_FALSE(redirector->urlForKey(key).isEmpty()) << key;
 
-    EXPECT_FALSE(redirector->loadUrlMapDocument("<links><url key=\"a\" url=\"https://a.example/\"/></links>"));
+    EXPECT_FALSE(
+        redirector->loadUrlMapDocument("<links><url key=\"a\" url=\"https://a.example/\"/></links>"));
     EXPECT_FALSE(redirector->urlForKey("home").isEmpty()) << "a wrong root leaves the map";
     EXPECT_FALSE(redirector->loadUrlMapDocument("not xml at all"));
 
@@ -102,10 +107,13 @@ TEST_F(UrlRedirectorTest, TheLinkMapIsParsedAndLookedUpAsWritten) {
     EXPECT_EQ(redirector->urlForKey("HELP"), "https://first.example/help") << "any case, first match";
     for (const char *key : {"no-url", "plain", "script", "nested", "upper", ""})
         EXPECT_TRUE(redirector->urlForKey(key).isEmpty()) << key;
-    EXPECT_EQ(redirector->urlMap().at(0).v1Url(), "https://www.fenwrightlabs.com/old/help") << "the slash goes";
+    EXPECT_EQ(redirector->urlMap().at(0).v1Url(), "https://www.fenwrightlabs.com/old/help")
+        << "the slash goes";
     EXPECT_EQ(redirector->urlMap().at(2).v1Url(), "/") << "a lone slash stays";
-    EXPECT_EQ(redirector->urlForV1Url("https://www.fenwrightlabs.com/old/help/"), "https://first.example/help");
-    EXPECT_EQ(redirector->urlForV1Url("https://www.fenwrightlabs.com/old/help"), "https://first.example/help");
+    EXPECT_EQ(redirector->urlForV1Url("https://www.fenwrightlabs.com/old/help/"),
+              "https://first.example/help");
+    EXPECT_EQ(redirector->urlForV1Url("https://www.fenwrightlabs.com/old/help"),
+              "https://first.example/help");
     EXPECT_EQ(UrlRedirector::normalizeV1Url("ab//"), "ab/") << "only one slash goes";
 
     // An empty but well-formed map empties the lookups.
@@ -123,7 +131,8 @@ TEST_F(UrlRedirectorTest, OldLinksOfTheProductSiteAreRedirectedOthersLeftToTheCa
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(redirector->handleOpenUrl("https://www.fenwrightlabs.com/guide"));
     EXPECT_TRUE(redirector->handleOpenUrl("https://www.fenwrightlabs.com/unknown"));
-    EXPECT_EQ(opened, QList<QUrl>({QUrl("https://new.example/guide"), QUrl("https://www.fenwrightlabs.com/unknown")}));
+    EXPECT_EQ(opened, QList<QUrl>({QUrl("https://new.example/guide"),
+                                   QUrl("https://www.fenwrightlabs.com/unknown")}));
     redirector->openUrlByKey("A");
     EXPECT_EQ(opened.last(), QUrl("https://new.example/guide"));
     redirector->openUrlByKey("missing");
