@@ -8,6 +8,7 @@
 #include "app/menus/templates_manager_source.h"
 #include "app/qv1_editor_document.h"
 #include "canvas/mind_map_viewer.h"
+#include "model/mind_map.h"
 #include "platform/string_table.h"
 #include "store/mind_map_provider.h"
 #include "store/ui/templates_window_controller.h"
@@ -61,19 +62,29 @@ CanvasActions::CanvasActions(MindMapViewer *canvas, HostEditorWindow *window)
     : m_canvas(canvas), m_window(window) {}
 
 bool CanvasActions::respondsToAction(const QString &action) const {
-    return viewCommand(action, nullptr);
+    return viewCommand(action, nullptr) || action == QLatin1String("addCrossLink");
 }
 
 bool CanvasActions::validateUserInterfaceItem(UIValidator &item) {
     MindMapViewer::ViewCommand command;
     QV1EditorDocument *document = m_window ? m_window->document() : nullptr;
-    return m_canvas && document && !document->isTerminated() && viewCommand(item.action(), &command) &&
-           m_canvas->validateCommand(command);
+    if (!m_canvas || !document || document->isTerminated())
+        return false;
+    if (item.action() == QLatin1String("addCrossLink")) {
+        // The cross-link mode starts from the one selected topic of an editable map.
+        MindMap *map = m_canvas->mindMap();
+        return map && map->enabled() && !map->readOnly() && !m_canvas->isReadOnly() && map->selectedNode();
+    }
+    return viewCommand(item.action(), &command) && m_canvas->validateCommand(command);
 }
 
 void CanvasActions::performAction(const QString &action, qint64, QAction *) {
     MindMapViewer::ViewCommand command;
-    if (m_canvas && viewCommand(action, &command))
+    if (!m_canvas)
+        return;
+    if (action == QLatin1String("addCrossLink"))
+        m_canvas->addCrossLink();
+    else if (viewCommand(action, &command))
         m_canvas->performCommand(command);
 }
 

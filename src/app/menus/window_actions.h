@@ -9,7 +9,7 @@ namespace quorvix {
 class HostEditorWindow;
 class MindMapViewer;
 
-// The canvas's link of the command chain: zooming and centring.
+// The canvas's link of the command chain: zooming, centring and the cross-link mode.
 class CanvasActions : public ActionResponder {
 public:
     explicit CanvasActions(MindMapViewer *canvas, HostEditorWindow *window);

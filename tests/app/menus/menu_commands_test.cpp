@@ -103,6 +103,10 @@ TEST_F(MenuCommandsTest, MapCommandsFollowTheMapAndSlidesTurnSelectionOff) {
     EXPECT_TRUE(item("selectAllNodes")->isEnabled());
     EXPECT_FALSE(item("saveDocument")->isEnabled()) << "nothing to save yet";
     EXPECT_FALSE(item("unembedFullSizeImages")->isEnabled()) << "only for map files on disk";
+    EXPECT_TRUE(item("addCrossLink")->isEnabled());
+    item("addCrossLink")->trigger();
+    EXPECT_EQ(window->canvas()->crossLinkSource(), map->mainCentralTheme()) << "the cross-link mode started";
+    window->canvas()->cancelCrossLinkMode();
     const qsizetype before = map->nodes().size();
     item("addChildNode")->trigger();
     EXPECT_EQ(map->nodes().size(), before + 1);
