@@ -17,6 +17,9 @@
 #include "app/app_notifications.h"
 #include "app/editor_mind_map_dialogs.h"
 #include "app/history_menu.h"
+#include "app/menus/editor_main_menu.h"
+#include "app/menus/url_redirector.h"
+#include "canvas/link_follower.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
@@ -38,18 +41,15 @@ QString text(const char *key) {
     return localizedString(QString::fromLatin1(key));
 }
 
-// Titles of commands that open a dialog end in an ellipsis.
-QString dialogTitle(const char *key) {
-    const QString title = text(key);
-    return title.endsWith(QChar(0x2026)) ? title : title + QChar(0x2026);
-}
-
 } // namespace
 
 HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
     : m_document(document), m_canvas(new MindMapViewer) {
     m_canvas->setMindMap(document ? document->mindMap() : nullptr);
     installCanvasServices(m_canvas, document);
+    // Links to the product's older site are answered by the help-link map first.
+    if (LinkFollower *follower = m_canvas->linkFollower())
+        follower->setUrlRedirector([](const QString &link) { return UrlRedirector::instance().handleOpenUrl(link); });
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(document && document->isAssistantEditor() ? QStringLiteral("assistantEditorWindow")
                                                             : QStringLiteral("mainEditorWindow"));
@@ -78,71 +78,22 @@ HostEditorWindow::~HostEditorWindow() {
 }
 
 void HostEditorWindow::buildMenus() {
-    QMenu *file = menuBar()->addMenu(text("menu_file"));
-    m_newAction = file->addAction(text("action_new_mindmap"), this, &HostEditorWindow::newDocument);
-    m_newAction->setShortcuts(QKeySequence::New);
-    m_openAction = file->addAction(dialogTitle("action_open_mindmap"), this, &HostEditorWindow::openDocument);
-    m_openAction->setShortcuts(QKeySequence::Open);
-    m_recentMenu = file->addMenu(text("menu_open_recent"));
-    m_recentMenu->setObjectName(QStringLiteral("recentFilesMenu"));
-    connect(m_recentMenu, &QMenu::aboutToShow, this, &HostEditorWindow::fillRecentMenu);
-    m_saveAction = file->addAction(text("action_save"), this, [this] {
-        if (m_document)
-            m_document->saveDocument();
-    });
-    m_saveAction->setShortcuts(QKeySequence::Save);
-    file->addSeparator();
-    m_backAction = file->addAction(text("action_navigate_back"), this, [this] {
-        if (m_document)
-            m_document->navigateBackward();
-    });
-    m_backAction->setShortcuts(QKeySequence::Back);
-    file->addSeparator();
-    m_closeAction = file->addAction(text("action_close_window"), this, &QWidget::close);
-    m_closeAction->setShortcuts(QKeySequence::Close);
-    m_quitAction = file->addAction(text("action_quit"), this, [] {
-        if (QvrDocumentController *controller = QvrDocumentController::sharedDocumentController())
-            controller->requestQuit();
-    });
-    m_quitAction->setShortcuts(QKeySequence::Quit);
-    m_quitAction->setMenuRole(QAction::QuitRole);
-
-    QMenu *edit = menuBar()->addMenu(text("menu_edit"));
-    m_undoAction = edit->addAction(text("action_undo"), this, [this] {
-        if (m_document)
-            m_document->qmUndoManager().undo();
-        updateActions();
-    });
-    m_undoAction->setShortcuts(QKeySequence::Undo);
-    m_redoAction = edit->addAction(text("action_redo"), this, [this] {
-        if (m_document)
-            m_document->qmUndoManager().redo();
-        updateActions();
-    });
-    m_redoAction->setShortcuts(QKeySequence::Redo);
-    connect(edit, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
-    connect(file, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
-
-    // The canvas's zoom and centring commands, enabled as the canvas says.
-    QMenu *view = menuBar()->addMenu(text("menu_view"));
-    auto command = [this, view](const char *key, MindMapViewer::ViewCommand which, const QKeySequence &keys) {
-        QAction *action = view->addAction(text(key), this, [this, which] {
-            m_canvas->performCommand(which);
-            updateActions();
-        });
-        action->setShortcut(keys);
-        action->setData(int(which));
-        return action;
-    };
-    m_zoomInAction = command("action_zoom_in", MindMapViewer::ViewCommand::ZoomIn, QKeySequence::ZoomIn);
-    m_zoomOutAction = command("action_zoom_out", MindMapViewer::ViewCommand::ZoomOut, QKeySequence::ZoomOut);
-    m_zoomActualSizeAction = command("action_zoom_actual_size", MindMapViewer::ViewCommand::ZoomActualSize,
-                                     QKeySequence(Qt::CTRL | Qt::Key_0));
-    m_zoomToFitAction = command("action_zoom_to_fit", MindMapViewer::ViewCommand::ZoomContents,
-                                QKeySequence(Qt::CTRL | Qt::Key_9));
-    m_centerMapAction = command("action_center_map", MindMapViewer::ViewCommand::ScrollMapToCenter,
-                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0));
-    connect(view, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
+    // The whole menu bar, routed through the command chain (app/menus).
+    m_mainMenu = new EditorMainMenu(menuBar(), this, m_document, m_canvas);
+    m_newAction = m_mainMenu->actionNamed(QStringLiteral("newDocument"));
+    m_openAction = m_mainMenu->actionNamed(QStringLiteral("openDocument"));
+    m_saveAction = m_mainMenu->actionNamed(QStringLiteral("saveDocument"));
+    m_backAction = m_mainMenu->actionNamed(QStringLiteral("navigateBackward"));
+    m_quitAction = m_mainMenu->actionNamed(QStringLiteral("terminate"));
+    m_undoAction = m_mainMenu->actionNamed(QStringLiteral("undo"));
+    m_redoAction = m_mainMenu->actionNamed(QStringLiteral("redo"));
+    m_zoomInAction = m_mainMenu->actionNamed(QStringLiteral("zoomIn"));
+    m_zoomOutAction = m_mainMenu->actionNamed(QStringLiteral("zoomOut"));
+    m_zoomActualSizeAction = m_mainMenu->actionNamed(QStringLiteral("zoomActualSize"));
+    m_zoomToFitAction = m_mainMenu->actionNamed(QStringLiteral("zoomContents"));
+    m_recentMenu = menuBar()->findChild<QMenu *>(QStringLiteral("recentFilesMenu"));
+    if (m_recentMenu)
+        connect(m_recentMenu, &QMenu::aboutToShow, this, &HostEditorWindow::fillRecentMenu);
 
     // The back button with the recent maps in its menu.
     QToolBar *toolbar = addToolBar(text("toolbar_navigation"));
@@ -243,7 +194,7 @@ void HostEditorWindow::presentError(const QuorvixError &error) {
 }
 
 bool HostEditorWindow::confirmRevertToSaved() {
-    QMessageBox box(QMessageBox::Warning, windowTitle(), text("action_revert_to_saved_document"),
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text("revert_to_saved_document_title"),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setInformativeText(text("revert_to_saved_document_message"));
     return box.exec() == QMessageBox::Ok;
@@ -327,35 +278,14 @@ void HostEditorWindow::openFile(const QString &path) {
 }
 
 void HostEditorWindow::updateActions() {
-    if (!m_document) {
-        for (QAction *action :
-             {m_newAction, m_openAction, m_saveAction, m_backAction, m_undoAction, m_redoAction,
-              m_zoomInAction, m_zoomOutAction, m_zoomActualSizeAction, m_zoomToFitAction, m_centerMapAction})
-            action->setEnabled(false);
+    if (m_mainMenu)
+        m_mainMenu->validateAll();
+    if (!m_document)
         return;
-    }
-    const bool wound = m_document->isTerminated();
-    m_newAction->setEnabled(!wound && newMapProvider());
-    m_openAction->setEnabled(!wound && filesProvider());
     m_openAction->setToolTip(filesProvider() ? QString() : text("open_file_unavailable_reason"));
     m_canvas->setEmptyHint(m_newAction->isEnabled() || m_openAction->isEnabled()
                                ? text("editor_no_mindmap_hint")
                                : text("editor_no_mindmap_hint_unavailable"));
-    m_saveAction->setEnabled(!wound && m_document->currentStorage() && m_document->isDocumentEdited());
-    m_backAction->setEnabled(!wound && m_document->canNavigateBackward());
-    for (QAction *action :
-         {m_zoomInAction, m_zoomOutAction, m_zoomActualSizeAction, m_zoomToFitAction, m_centerMapAction})
-        action->setEnabled(!wound &&
-                           m_canvas->validateCommand(MindMapViewer::ViewCommand(action->data().toInt())));
-    QmUndoManager &undo = m_document->qmUndoManager();
-    m_undoAction->setEnabled(!wound && undo.canUndo());
-    m_redoAction->setEnabled(!wound && undo.canRedo());
-    m_undoAction->setText(undo.canUndo() && !undo.undoActionName().isEmpty()
-                              ? text("action_undo") + QLatin1Char(' ') + undo.undoActionName()
-                              : text("action_undo"));
-    m_redoAction->setText(undo.canRedo() && !undo.redoActionName().isEmpty()
-                              ? text("action_redo") + QLatin1Char(' ') + undo.redoActionName()
-                              : text("action_redo"));
 }
 
 // ---- notifications and progress ------------------------------------------------

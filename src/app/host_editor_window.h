@@ -16,6 +16,7 @@ class QProgressBar;
 
 namespace quorvix {
 
+class EditorMainMenu;
 class EditorMindMapDialogs;
 class HistoryMenu;
 class MindMapViewer;
@@ -66,6 +67,14 @@ public:
     void updateActions();
 
     MindMapViewer *canvas() const { return m_canvas; }
+    QV1EditorDocument *document() const { return m_document; }
+    // The menu bar with its command routing (see app/menus).
+    EditorMainMenu *mainMenu() const { return m_mainMenu; }
+    // Whether New and Open have somewhere to put or find maps.
+    bool canMakeNewMap() const { return newMapProvider() != nullptr; }
+    bool canOpenFiles() const { return filesProvider() != nullptr; }
+    // The provider that New makes maps in: the local store, else the current map's.
+    MindMapProvider *newMapProvider() const;
     QAction *newAction() const { return m_newAction; }
     QAction *openAction() const { return m_openAction; }
     QAction *saveAction() const { return m_saveAction; }
@@ -87,20 +96,18 @@ protected:
 private:
     void buildMenus();
     void buildStatusLine();
-    // The provider that New makes maps in: the local store, else the current map's.
-    MindMapProvider *newMapProvider() const;
     MindMapProvider *filesProvider() const;
 
     QV1EditorDocument *m_document; // owns this window; null once disposed of
     MindMapViewer *m_canvas;
     std::unique_ptr<EditorMindMapDialogs> m_dialogs;
     HistoryMenu *m_historyMenu = nullptr;
+    EditorMainMenu *m_mainMenu = nullptr;
     QAction *m_newAction = nullptr;
     QAction *m_openAction = nullptr;
     QMenu *m_recentMenu = nullptr;
     QAction *m_saveAction = nullptr;
     QAction *m_backAction = nullptr;
-    QAction *m_closeAction = nullptr;
     QAction *m_quitAction = nullptr;
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
@@ -108,7 +115,6 @@ private:
     QAction *m_zoomOutAction = nullptr;
     QAction *m_zoomActualSizeAction = nullptr;
     QAction *m_zoomToFitAction = nullptr;
-    QAction *m_centerMapAction = nullptr;
     QLabel *m_notificationLabel = nullptr;
     QLabel *m_progressLabel = nullptr;
     QProgressBar *m_progressBar = nullptr;

@@ -4,9 +4,16 @@
 #include <QDir>
 #include <QIcon>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <cstdio>
 
+#include "app/menus/ad_scheduler.h"
+#include "app/menus/application_commands.h"
+#include "app/menus/url_redirector.h"
+#include "app/preferences/maintenance_view_controller.h"
+#include "app/preferences/preferences_window_controller.h"
+#include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
 #include "app/single_instance.h"
@@ -77,6 +84,32 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     CalendarExportDialogs::install();
     auto *controller = new QvrDocumentController(std::move(services));
     controller->init();
+    ApplicationCommands::shared().setController(controller);
+    ApplicationCommands::shared().setPreferencesHook([](const QString &pane) {
+        showPreferences(pane);
+        // The Maintenance pane's buttons run the store commands of the menus.
+        static bool connected = false;
+        auto *maintenance = qobject_cast<MaintenanceViewController *>(
+            PreferencesWindowController::instance()->pane(QStringLiteral("Maintenance")));
+        if (connected || !maintenance)
+            return;
+        connected = true;
+        ApplicationCommands &commands = ApplicationCommands::shared();
+        QObject::connect(maintenance, &MaintenanceViewController::exportMindMapStore, maintenance,
+                         [&commands] { commands.exportMindMapStore(); });
+        QObject::connect(maintenance, &MaintenanceViewController::importMindMapStore, maintenance,
+                         [&commands] { commands.importMindMapStore(); });
+        QObject::connect(maintenance, &MaintenanceViewController::publishMindMapStore, maintenance,
+                         [&commands] { commands.publishMindMapStore(); });
+        QObject::connect(maintenance, &MaintenanceViewController::openHelpPage, maintenance,
+                         [](const QString &key) { UrlRedirector::instance().openUrlByKey(key); });
+    });
+    // An occasional tip, a second after the main editor shows a map.
+    QObject::connect(controller, &QvrDocumentController::mainEditorMapChanged, controller, [controller] {
+        QV1EditorDocument *main = controller->singletonDocument();
+        if (main && main->currentStorage())
+            QTimer::singleShot(1000, controller, [] { AdScheduler::checkScheduledAds(); });
+    });
     controller->applicationWillFinishLaunching();
     for (const QString &file : request.files)
         controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));

@@ -107,6 +107,43 @@ drag-topic)
   echo "before=$work/before.xml"
   echo "after=$map"
   ;;
+menu-keys)
+  # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
+  export QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "Getting Started")
+  sleep 1
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  cp "$map" "$work/before.xml"
+  read -r ex ey <<<"$(sed -n 's/^bar Edit \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
+  echo "edit_at=$ex,$ey"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$ex" "$ey" click 1
+  sleep 0.5
+  import -window root "$work/menu.png" 2>/dev/null
+  xdotool key Escape
+  sleep 0.3
+  # A child of the theme ($file is its fill colour), chosen with the mouse.
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  xdotool mousemove --window "$w" $((${bx#+} + bw / 2)) $((${by#+} + bh / 2)) click 1
+  sleep 0.3
+  keys "$w" Tab
+  sleep 0.3
+  import -window root "$work/edited.png" 2>/dev/null
+  echo "edited_title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  keys "$w" ctrl+s
+  sleep 0.5
+  echo "saved_title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  cp "$map" "$work/saved.xml"
+  kill -KILL "$pid"; wait "$pid" 2>/dev/null
+  echo "exit=killed"
+  echo "menus=$QUORVIX_MENU_REPORT"
+  echo "before=$work/before.xml"
+  echo "saved=$work/saved.xml"
+  ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.
   "$program" >"$work/run1.log" 2>&1 & pid=$!

@@ -156,3 +156,31 @@ TEST(DesktopEntry, InstallsAValidEntryForTheMapTypeWithItsIcon) {
         EXPECT_TRUE(QFile::exists(share.filePath(QString::fromLatin1(icon))));
     }
 }
+
+TEST_F(WindowLevelTest, TheEditMenuShowsTranslatedTitlesAndCtrlSSavesTheMap) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const auto values = runWindowCase("menu-keys", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    QFile menus(values.value("menus"));
+    ASSERT_TRUE(menus.open(QIODevice::ReadOnly)) << values.value("edit_at").toStdString();
+    const QStringList lines = QString::fromUtf8(menus.readAll()).split('\n');
+    // Titles from the title table, not the English ones the menu was built with.
+    EXPECT_TRUE(lines.contains("item Set Main Central Theme"));
+    EXPECT_TRUE(lines.contains("item Rotate and Flip"));
+    EXPECT_FALSE(lines.contains("item Make Main Central Theme"));
+    EXPECT_EQ(lines.filter(QRegularExpression("^bar Mind Map ")).size(), 1);
+
+    // Tab added a topic (the title shows the change), Ctrl+S wrote it.
+    EXPECT_TRUE(values.value("edited_title").startsWith("Getting Started*")) << values.value("edited_title").toStdString();
+    EXPECT_FALSE(values.value("saved_title").contains('*')) << values.value("saved_title").toStdString();
+    auto topics = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("<topic") : -1;
+    };
+    EXPECT_EQ(topics(values.value("saved")), topics(values.value("before")) + 1);
+}

@@ -2,10 +2,61 @@
 // local store is a folder of plain map documents below the data root, its
 // getting-started map is a small map titled "Getting Started", and map files
 // handed to it are copied into a Files provider of the same kind.
+//
+// With QUORVIX_MENU_REPORT set to a file, every menu bar that is shown writes
+// where its menus sit ("bar <title> <x> <y>", window coordinates of the title's
+// centre) and every menu that opens writes its items ("item <title>"), so a
+// check can click a menu and read what it showed.
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 
 #include "app/quorvix_application.h"
 #include "app_test_support.h"
+
+namespace {
+
+void report(const QString &line) {
+    QFile file(qEnvironmentVariable("QUORVIX_MENU_REPORT"));
+    if (file.open(QIODevice::Append))
+        file.write(line.toUtf8() + '\n');
+}
+
+class MenuReporter : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            for (QAction *item : menu->actions())
+                if (!item->isSeparator())
+                    report(QStringLiteral("item ") + item->text());
+        } else if (auto *bar = qobject_cast<QMenuBar *>(watched)) {
+            // The bar lays its items out once it is shown.
+            QTimer::singleShot(200, bar, [bar] {
+                for (QAction *item : bar->actions()) {
+                    const QPoint centre = bar->mapTo(bar->window(), bar->actionGeometry(item).center());
+                    report(QStringLiteral("bar %1 %2 %3").arg(item->text()).arg(centre.x()).arg(centre.y()));
+                }
+            });
+        }
+        return false;
+    }
+};
+
+void installMenuReporter() {
+    if (!qEnvironmentVariableIsEmpty("QUORVIX_MENU_REPORT"))
+        QCoreApplication::instance()->installEventFilter(new MenuReporter);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installMenuReporter)
 
 int main(int argc, char **argv) {
     QString dataRoot = qEnvironmentVariable("QUORVIX_DATA_ROOT");

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class QAction;
+
+namespace quorvix {
+
+// What validation sees of a menu item or of a control that stands for one: the
+// action's name ("saveDocument", "addChildNode"), its tag and, for a menu
+// item, its title, which validation may change (Work Offline / Work Online).
+class UIValidator {
+public:
+    UIValidator() = default;
+    UIValidator(const QString &action, qint64 tag = 0) : m_action(action), m_tag(tag) {}
+
+    const QString &action() const { return m_action; }
+    void setAction(const QString &action) { m_action = action; }
+    qint64 tag() const { return m_tag; }
+    void setTag(qint64 tag) { m_tag = tag; }
+
+    bool isMenuItem() const { return m_isMenuItem; }
+    void setIsMenuItem(bool menuItem) { m_isMenuItem = menuItem; }
+    const QString &title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+
+    // The validated item of a menu action (its name, tag and title).
+    static UIValidator forMenuAction(const QAction *action);
+
+private:
+    QString m_action;
+    qint64 m_tag = 0;
+    bool m_isMenuItem = false;
+    QString m_title;
+};
+
+} // namespace quorvix

@@ -1,0 +1,383 @@
+// The editor window's menu bar: which items the command chain enables, and
+// the document and application commands behind them.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+
+#include "app/app_fixture.h"
+#include "app/host_editor_window.h"
+#include "app/menus/application_commands.h"
+#include "app/menus/editor_document_actions.h"
+#include "app/menus/editor_main_menu.h"
+#include "app/menus/menu_action.h"
+#include "app/menus/templates_manager_source.h"
+#include "canvas/mind_map_viewer.h"
+#include "formats/ui/export_save_panel.h"
+#include "formats/ui/options_panel.h"
+#include "layout/rendering/print_preview.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "platform/string_table.h"
+#include "store/network_controller.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+struct MenuCommandsTest : AppFixture {
+    HostEditorWindow *window = nullptr;
+    QV1EditorDocument *editor = nullptr;
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        controller->setWindowHostFactory(nullptr); // real windows
+        local()->addMap("A", "Alpha", {"one", "two"});
+        editor = controller->verifySingletonDocumentVisible();
+        window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QApplication::setActiveWindow(window);
+    }
+    void open() {
+        editor->openStorage(local(), "A", QVariant());
+        window->canvas()->setFocus();
+        QApplication::processEvents();
+        window->updateActions();
+    }
+    EditorMainMenu &menu() { return *window->mainMenu(); }
+    QAction *item(const char *action) { return menu().actionNamed(QString::fromLatin1(action)); }
+    // Every routed item of the bar with the link of the chain that answers it.
+    QList<QPair<QAction *, ActionResponder *>> routedItems() {
+        QList<QPair<QAction *, ActionResponder *>> out;
+        std::function<void(QMenu *)> walk = [&](QMenu *m) {
+            for (QAction *a : m->actions()) {
+                if (!menuActionName(a).isEmpty())
+                    out.append({a, menu().router().targetForAction(menuActionName(a))});
+                if (a->menu())
+                    walk(a->menu());
+            }
+        };
+        for (QAction *top : window->menuBar()->actions())
+            if (top->menu())
+                walk(top->menu());
+        // The checkbox menu's items always stay enabled; its commands are checked when sent.
+        out.removeIf([](const auto &entry) {
+            return ActionRouter::isAutoValidationOff(qobject_cast<QMenu *>(entry.first->parent()));
+        });
+        return out;
+    }
+};
+
+TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
+    window->updateActions();
+    int documentItems = 0;
+    for (const auto &[action, target] : routedItems())
+        if (target == &menu().documentActions()) {
+            ++documentItems;
+            EXPECT_FALSE(action->isEnabled()) << menuActionName(action).toStdString();
+        }
+    EXPECT_GT(documentItems, 80);
+    EXPECT_FALSE(item("selectAllNodes")->isEnabled());
+    EXPECT_TRUE(item("orderFrontStandardAboutPanel")->isEnabled());
+    // A command nobody answers yet stays off.
+    EXPECT_EQ(menu().router().targetForAction("showMindMapExplorer"), nullptr);
+    EXPECT_FALSE(item("showMindMapExplorer")->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, MapCommandsFollowTheMapAndSlidesTurnSelectionOff) {
+    open();
+    MindMap *map = editor->mindMap();
+    map->setSelectedElement(map->mainCentralTheme());
+    window->updateActions();
+    EXPECT_TRUE(item("addChildNode")->isEnabled());
+    EXPECT_TRUE(item("selectAllNodes")->isEnabled());
+    EXPECT_FALSE(item("saveDocument")->isEnabled()) << "nothing to save yet";
+    EXPECT_FALSE(item("unembedFullSizeImages")->isEnabled()) << "only for map files on disk";
+    EXPECT_TRUE(item("addCrossLink")->isEnabled());
+    item("addCrossLink")->trigger();
+    EXPECT_EQ(window->canvas()->crossLinkSource(), map->mainCentralTheme()) << "the cross-link mode started";
+    window->canvas()->cancelCrossLinkMode();
+    const qsizetype before = map->nodes().size();
+    item("addChildNode")->trigger();
+    EXPECT_EQ(map->nodes().size(), before + 1);
+    item("rotate90CW")->trigger(); // a fixed argument; must not crash on a single topic
+    window->updateActions();
+    EXPECT_TRUE(item("saveDocument")->isEnabled());
+
+    window->canvas()->setPresentingSlides(true);
+    window->updateActions();
+    for (const char *action : {"selectAllNodes", "selectAllRelations", "selectAllCrossLinks",
+                               "selectAllTexts", "selectAllImages", "selectSearchMatches"})
+        EXPECT_FALSE(item(action)->isEnabled()) << action;
+    for (const char *action : {"exportDocument", "printDocument", "exportOutline", "printOutline",
+                               "addToTemplates", "exportToIcs"})
+        EXPECT_TRUE(item(action)->isEnabled()) << action;
+    window->canvas()->setPresentingSlides(false);
+}
+
+TEST_F(MenuCommandsTest, CtrlSSavesThroughTheMenuItem) {
+    open();
+    edit(editor, "Saved by the keyboard");
+    window->updateActions();
+    ASSERT_TRUE(item("saveDocument")->isEnabled());
+    QTest::keyClick(window->canvas(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(local()->storedThemeText("A"), "Saved by the keyboard");
+    EXPECT_FALSE(editor->isDocumentEdited());
+}
+
+TEST_F(MenuCommandsTest, DuringTheQuitEveryApplicationCommandIsOff) {
+    open();
+    auto upload = std::make_shared<TerminationProcess>("Uploading", QImage());
+    services->cloudProcesses = {upload};
+    ASSERT_EQ(controller->applicationShouldTerminate(), QvrDocumentController::TerminateReply::Cancel);
+    ASSERT_TRUE(controller->isShuttingDown());
+    window->updateActions();
+    for (const auto &[action, target] : routedItems())
+        EXPECT_FALSE(action->isEnabled()) << menuActionName(action).toStdString();
+    upload->setCompleted();
+}
+
+TEST_F(MenuCommandsTest, WorkOfflineFlipsItsTitleAndTheNetworkState) {
+    NetworkController &network = NetworkController::instance();
+    network.setUserOffline(false);
+    window->updateActions();
+    QAction *offline = item("toggleUserOffline");
+    EXPECT_EQ(offline->text(), "Work Offline");
+    offline->trigger();
+    EXPECT_TRUE(network.userOffline());
+    EXPECT_FALSE(network.isOnline());
+    window->updateActions();
+    EXPECT_EQ(offline->text(), "Work Online");
+    offline->trigger();
+    EXPECT_FALSE(network.userOffline());
+}
+
+TEST_F(MenuCommandsTest, PreferencesItemsCallTheHookWithTheirPane) {
+    ApplicationCommands &commands = ApplicationCommands::shared();
+    commands.setPreferencesHook(nullptr);
+    window->updateActions();
+    EXPECT_FALSE(item("showPreferencesPanel")->isEnabled()) << "no preferences window yet";
+    QStringList panes;
+    commands.setPreferencesHook([&](const QString &pane) { panes << pane; });
+    window->updateActions();
+    item("showPreferencesPanel")->trigger();
+    item("changeGlobalFonts")->trigger();
+    commands.performAction("invokeImportMindMapStore", 0, nullptr);
+    EXPECT_EQ(panes, QStringList({"", "GlobalFonts", "Maintenance"}));
+    commands.setPreferencesHook(nullptr);
+}
+
+TEST_F(MenuCommandsTest, ExportPicksTheFormatByTheExtensionInAnyCase) {
+    open();
+    EditorDocumentActions &actions = menu().documentActions();
+    const QString png = dir.filePath("Map.PNG");
+    QuorvixError error;
+    ASSERT_TRUE(
+        actions.exportDocumentToFile(png, MindMapExportOptions::exportOptionsSelectionOnly(false), &error));
+    QProcess identify;
+    identify.start("identify", {"-format", "%m", png});
+    ASSERT_TRUE(identify.waitForFinished(20000));
+    EXPECT_EQ(identify.readAllStandardOutput(), "PNG");
+
+    // The native format is the storage's own file.
+    const QString native = dir.filePath("copy.qvrx");
+    ASSERT_TRUE(actions.exportDocumentToFile(native, MindMapExportOptions(), &error));
+    QFile file(native);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), editor->currentStorage()->getMindMapExportData());
+
+    EXPECT_FALSE(actions.exportDocumentToFile(dir.filePath("map.docx"), MindMapExportOptions(), &error));
+    EXPECT_EQ(error.code, 3);
+    EXPECT_EQ(error.description, localizedString(QStringLiteral("export_failed_error")));
+    EXPECT_EQ(error.failureReason, localizedString(QStringLiteral("share_handler_unsupported_format_error")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("map.docx")));
+}
+
+TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
+    open();
+    EditorDocumentActions &actions = menu().documentActions();
+    const QString missing = dir.filePath("no/such/folder/map.pdf");
+    QuorvixError error;
+    EXPECT_FALSE(actions.exportDocumentToFile(missing, MindMapExportOptions(), &error));
+    EXPECT_FALSE(error.isNull());
+    error = QuorvixError();
+    EXPECT_FALSE(actions.exportOutlineToFile(missing, false, 43, 0, &error));
+    EXPECT_FALSE(error.isNull()) << "the outline export reports its write failure";
+
+    // Through the panel: the failure becomes an error notification in the editor.
+    window->notificationLabel()->clear();
+    actions.setPanelRunner([&](QDialog *panel) {
+        auto *save = qobject_cast<ExportSavePanel *>(panel);
+        EXPECT_NE(save, nullptr);
+        if (save)
+            save->selectFile(missing);
+        return int(QDialog::Accepted);
+    });
+    item("exportOutline")->trigger();
+    EXPECT_TRUE(window->notificationLabel()->text().contains("#c0262d"))
+        << window->notificationLabel()->text().toStdString();
+    actions.setPanelRunner(nullptr);
+}
+
+TEST_F(MenuCommandsTest, AddToTemplatesUsesTheFileNameWithoutItsExtension) {
+    auto files = std::make_shared<FileTestProvider>(ProviderType::Files, dir.filePath("files"));
+    ScopedProvider registered(files);
+    files->addMap("P", "Plan");
+    files->retitled.insert("P", "Plan.qvrx");
+    editor->openStorage(files.get(), "P", QVariant());
+    EXPECT_EQ(menu().documentActions().templateTitle(), "Plan");
+    window->updateActions();
+    EXPECT_TRUE(item("unembedFullSizeImages")->isEnabled()) << "a map file on disk";
+
+    // The templates window's source over a templates folder.
+    TemplatesManagerSource source(dir.filePath("templates"));
+    QFile plan(dir.filePath("Plan.qvrx"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write(editor->currentStorage()->getMindMapExportData());
+    plan.close();
+    source.importTemplates({plan.fileName()});
+    QStringList titles;
+    for (const TemplateInfo &info : source.getTemplates(false))
+        titles << info.title;
+    EXPECT_TRUE(titles.contains("Plan")) << titles.join(',').toStdString();
+    EXPECT_TRUE(source.getBlankTemplate(false).isSystemTemplate);
+    for (const TemplateInfo &info : source.getTemplates(false))
+        if (info.title == "Plan")
+            source.deleteTemplate(info);
+    titles.clear();
+    for (const TemplateInfo &info : source.getTemplates(false))
+        titles << info.title;
+    EXPECT_FALSE(titles.contains("Plan"));
+}
+
+TEST_F(MenuCommandsTest, InfoListsTheFileAndCloseLeavesTheMainWindowWithoutAMap) {
+    open();
+    const QStringList lines = menu().documentActions().mindMapInfoText().split('\n');
+    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "Mind Map: A.xml");
+    EXPECT_TRUE(lines[1].startsWith("Folder: /"));
+    EXPECT_TRUE(lines[3].startsWith("Created: "));
+    EXPECT_TRUE(lines[4].startsWith("Modified: "));
+
+    // A control that is not a menu item is validated like one.
+    UIValidator validator(QStringLiteral("closeDocument"));
+    EXPECT_TRUE(menu().router().validateItem(validator));
+    item("closeDocument")->trigger();
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(menu().router().validateItem(validator));
+}
+
+TEST_F(MenuCommandsTest, TheExportPanelWritesAPdfAndAMenuIsValidatedWhenItOpens) {
+    open();
+    EditorDocumentActions &actions = menu().documentActions();
+    const QString pdf = dir.filePath("Alpha.pdf");
+    actions.setPanelRunner([&](QDialog *panel) {
+        auto *save = qobject_cast<ExportSavePanel *>(panel);
+        EXPECT_NE(save, nullptr);
+        EXPECT_NE(save ? save->accessoryView() : nullptr, nullptr) << "the format selector below the files";
+        if (save)
+            save->selectFile(pdf);
+        return int(QDialog::Accepted);
+    });
+    item("exportDocument")->trigger();
+    actions.setPanelRunner(nullptr);
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
+
+    // An edit without a window update: the Mind Map menu catches up as it opens.
+    window->updateActions();
+    ASSERT_FALSE(item("saveDocument")->isEnabled());
+    edit(editor, "Changed");
+    QMenu *file = item("saveDocument")->associatedObjects().isEmpty()
+                      ? nullptr
+                      : qobject_cast<QMenu *>(item("saveDocument")->associatedObjects().first());
+    ASSERT_NE(file, nullptr);
+    item("saveDocument")->setEnabled(false);
+    emit file->aboutToShow();
+    EXPECT_TRUE(item("saveDocument")->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, PrintingRunsOnlyWhenThePanelEndsWithOk) {
+    open();
+    QStringList printed;
+    PrintPreview::setOpener([&](const QString &pdf) {
+        printed << pdf;
+        return true;
+    });
+    EditorDocumentActions &actions = menu().documentActions();
+    int result = QDialog::Rejected;
+    QStringList panels;
+    actions.setPanelRunner([&](QDialog *panel) {
+        panels << panel->objectName();
+        EXPECT_NE(qobject_cast<OptionsPanel *>(panel), nullptr);
+        return result;
+    });
+    item("printDocument")->trigger();
+    item("printOutline")->trigger();
+    EXPECT_TRUE(printed.isEmpty());
+    result = QDialog::Accepted;
+    item("printDocument")->trigger();
+    item("printOutline")->trigger();
+    EXPECT_EQ(panels, QStringList({"printPanel", "printOutlinePanel", "printPanel", "printOutlinePanel"}));
+    ASSERT_EQ(printed.size(), 2);
+    for (const QString &pdf : printed) {
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        ASSERT_TRUE(info.waitForFinished(20000));
+        EXPECT_EQ(info.exitCode(), 0) << pdf.toStdString();
+    }
+    actions.setPanelRunner(nullptr);
+    PrintPreview::setOpener(nullptr);
+}
+
+TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
+    ApplicationCommands commands(controller.get());
+    QStringList alerts;
+    commands.setPanelRunner([&](QDialog *panel) {
+        if (auto *box = qobject_cast<QMessageBox *>(panel))
+            alerts << box->text();
+        return int(QDialog::Accepted);
+    });
+    EXPECT_FALSE(commands.importLocalMindMapFiles({dir.filePath("a.opml"), dir.filePath("b.opml")}));
+    EXPECT_TRUE(services->imported.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(commands.importLocalMindMapFiles({dir.filePath("one.opml")}));
+    EXPECT_EQ(services->imported, QStringList{dir.filePath("one.opml")});
+    EXPECT_FALSE(commands.importMindMapStoreFrom({dir.filePath("missing.qvrstore")}));
+    EXPECT_EQ(alerts, QStringList{localizedString(QStringLiteral("store_archive_import_error"))});
+
+    const QUrl mail = ApplicationCommands::feedbackMailUrl();
+    EXPECT_EQ(mail.scheme(), "mailto");
+    EXPECT_TRUE(mail.query(QUrl::FullyDecoded)
+                    .startsWith("subject=Feedback: Quorvix for Linux - Brindlewerk edition - Version \u200E"))
+        << mail.toString().toStdString();
+    EXPECT_TRUE(ApplicationCommands::aboutText().startsWith("\u200EVersion: "));
+
+    // The about box: the product's name over the version lines, OK on Return.
+    QMessageBox *about = nullptr;
+    QString aboutInfo;
+    commands.setPanelRunner([&](QDialog *panel) {
+        about = qobject_cast<QMessageBox *>(panel);
+        aboutInfo = about ? about->informativeText() : QString();
+        EXPECT_NE(about ? about->defaultButton() : nullptr, nullptr);
+        return int(QDialog::Accepted);
+    });
+    commands.orderFrontStandardAboutPanel();
+    EXPECT_EQ(aboutInfo, ApplicationCommands::aboutText());
+    EXPECT_TRUE(aboutInfo.endsWith("Brindlewerk edition"));
+}
+
+} // namespace
