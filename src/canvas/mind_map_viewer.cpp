@@ -193,6 +193,7 @@ QPainterPath MindMapViewer::buildDragSelectorPath() const {
 void MindMapViewer::setMindMap(MindMap *map) {
     if (map == m_mindMap)
         return;
+    m_scrollWhenShown = nullptr;
     cancelEditorModes(true);
     if (m_mindMap) {
         if (m_mindMap->nodeEditor() == this)
@@ -402,7 +403,15 @@ bool MindMapViewer::autoScrollWithVector(const QPointF &v) {
 
 void MindMapViewer::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    if (m_scrollWhenShown && isVisible())
+        std::exchange(m_scrollWhenShown, nullptr)();
     update();
+}
+
+void MindMapViewer::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_scrollWhenShown)
+        std::exchange(m_scrollWhenShown, nullptr)();
 }
 
 // ---- zoom ------------------------------------------------------------------------------
@@ -631,6 +640,11 @@ void MindMapViewer::setEditorScrollState(MindMapEditorScrollState *state) {
             setUserScaleFactor(state->zoomScale());
         scrollMapToCenter();
         scrollSelectedElementVisible();
+        if (!isVisible())
+            m_scrollWhenShown = [this] {
+                scrollMapToCenter();
+                scrollSelectedElementVisible();
+            };
         break;
     case MindMapEditorScrollState::RestoreZoomAndPosition:
         setUserScaleFactor(state->zoomScale());
@@ -648,10 +662,20 @@ void MindMapViewer::mindMapLoaded(MindMapLoadKind kind) {
     case LoadKindNew:
         if (m_mindMap)
             scrollElementToCenter(m_mindMap->selectedElement(), false);
+        if (!isVisible())
+            m_scrollWhenShown = [this] {
+                if (m_mindMap)
+                    scrollElementToCenter(m_mindMap->selectedElement(), false);
+            };
         break;
     case LoadKindLoaded:
         scrollMapToCenter();
         scrollSelectedElementVisible();
+        if (!isVisible())
+            m_scrollWhenShown = [this] {
+                scrollMapToCenter();
+                scrollSelectedElementVisible();
+            };
         break;
     case 3: // reloaded
         scrollSelectedElementVisible();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
@@ -302,6 +304,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -353,6 +356,9 @@ private:
     bool m_readOnly = false;
     bool m_isForcedLocked = false;
     bool m_presentingSlides = false;
+    // A map loaded before the canvas has its real size is scrolled into place
+    // again when the canvas first shows (the size it was centred for was a guess).
+    std::function<void()> m_scrollWhenShown;
     bool m_topicHasHideTool = false;
     bool m_topicHasResizeTool = false;
     bool m_suppressDimmedElements = true;

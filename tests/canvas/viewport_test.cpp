@@ -26,6 +26,27 @@ TEST(CanvasViewport, WithoutAMapThePositionStaysNearTheOrigin) {
     }
 }
 
+// A map is often loaded while its window is still being put together, at a
+// size the canvas does not keep: it is centred again for the size it shows at.
+TEST_F(CanvasTest, AMapLoadedBeforeTheCanvasShowsIsCentredForTheShownSize) {
+    MindMapViewer hidden;
+    hidden.resize(640, 480);
+    hidden.setMindMap(map.get());
+    hidden.mindMapLoaded(LoadKindLoaded);
+    const QRectF area = hidden.visualArea();
+    hidden.resize(1200, 900);
+    hidden.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    const QPointF centre = hidden.mapToViewSpace(area.center());
+    EXPECT_NEAR(centre.x(), 600, 1);
+    EXPECT_NEAR(centre.y(), 450, 1);
+    // Once shown, a resize keeps the position the user has.
+    const QPointF before = hidden.position();
+    hidden.resize(1000, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(hidden.position(), before);
+}
+
 TEST_F(CanvasTest, ZoomStopsAtItsLimitsAndTheCommandsFollow) {
     viewer->setUserScaleFactor(0.15);
     viewer->zoomOut();
