@@ -20,7 +20,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
-#include "canvas/mind_map_viewer.h"
+#include "canvas/mind_map_editor.h"
 #include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "platform/notification_center.h"
@@ -46,7 +46,7 @@ QString dialogTitle(const char *key) {
 } // namespace
 
 HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
-    : m_document(document), m_canvas(new MindMapViewer) {
+    : m_document(document), m_canvas(new MindMapEditor) {
     m_canvas->setMindMap(document ? document->mindMap() : nullptr);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(document && document->isAssistantEditor() ? QStringLiteral("assistantEditorWindow")

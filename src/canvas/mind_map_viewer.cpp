@@ -88,7 +88,7 @@ MindMapViewer::MindMapViewer(QWidget *parent)
     : QWidget(parent), m_elementTools(std::make_unique<ElementTools>(this)),
       m_elementMover(std::make_unique<ElementMover>(this)),
       m_dragSelector(std::make_unique<DragSelector>(this)),
-      m_keyboardHandler(std::make_unique<KeyboardHandler>()),
+      m_keyboardHandler(std::make_unique<KeyboardHandler>(this)),
       m_autoFocusser(std::make_unique<AutoFocusser>()), m_snapEngine(std::make_unique<CanvasSnapEngine>()) {
     setObjectName(QStringLiteral("mapCanvas"));
     setFocusPolicy(Qt::StrongFocus);
@@ -993,6 +993,7 @@ void MindMapViewer::cancelEditorModes(bool all) {
         cancelCrossLinkMode();
         cancelGroupEditMode();
     }
+    performCancelEditorModes();
     m_clearSelectionTimer.stop();
     m_ignoreResetTimer.stop();
     m_ignoreMouseDown = false;
@@ -1489,6 +1490,11 @@ void MindMapViewer::keyPressEvent(QKeyEvent *event) {
     if (!m_presentingSlides && performEditingKey(event))
         return;
     QWidget::keyPressEvent(event);
+}
+
+void MindMapViewer::ignoreMouseDownFor(int milliseconds) {
+    m_ignoreMouseDown = true;
+    m_ignoreResetTimer.start(milliseconds);
 }
 
 bool MindMapViewer::performEditingKey(QKeyEvent *event) {

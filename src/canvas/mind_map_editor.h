@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include "canvas/inplace_editing_view.h"
+#include "canvas/mind_map_viewer.h"
+
+#include <QMenu>
+
+namespace quorvix {
+
+class MindMapSpellChecker;
+class MindMapText;
+struct UserInterfaceItem;
+
+// The submenus of the main menu the canvas's context menus copy.
+enum class EditorSubmenu { Edit, Style, CollapseExpand, Zoom };
+
+// The editing canvas: the viewer turned into an editor. It adds in-place text
+// editing of topics and free texts, the keyboard commands that add and
+// delete topics, the context menus, the date picker popover, the checkbox
+// click and the whole-map spell check. Every change goes through the map's
+// editing commands, which take the undo snapshots.
+class MindMapEditor : public MindMapViewer, public InplaceEditorDelegate {
+    Q_OBJECT
+public:
+    // Gives a fresh menu (owned by the caller) with the items of one main-menu submenu; null for
+    // none. The application's menu builder installs one; until then the editor's own items serve.
+    using SubmenuProvider = std::function<QMenu *(EditorSubmenu submenu, QWidget *parent)>;
+    // Makes the content of the date picker popover: a widget that calls `picked` with the chosen
+    // day, or an invalid date for the clear button. Until one is installed the editor uses a
+    // calendar with OK and Clear.
+    using DatePickerFactory =
+        std::function<QWidget *(const QDateTime &initial, std::function<void(const QDateTime &)> picked)>;
+    // Fills the setup menu of a topic's progress icon. Until one is installed the editor lists the
+    // checkbox modes.
+    using CheckboxMenuFiller = std::function<void(QMenu *menu, MindMap *map)>;
+
+    explicit MindMapEditor(QWidget *parent = nullptr);
+    ~MindMapEditor() override;
+
+    // ---- in-place editing ----
+    void startEditingNewNode(MindMapNode *node, const QByteArray &undoState) override;
+    void startEditingExistingNode(MindMapNode *node) override;
+    void startEditingText(MindMapText *text, const QByteArray &undoState, bool creatingText) override;
+    void startEditingElement(MindMapElement *element, const QByteArray &undoState, bool creatingElement);
+    void stopEditing(int reason) override;
+    QPointF mapToViewSpace(const QPointF &mapPoint) const override { return MindMapViewer::mapToViewSpace(mapPoint); }
+    bool isInplaceEditing() const override { return m_editingView != nullptr; }
+    InplaceEditingView *editingView() const { return m_editingView; }
+    MindMapElement *editingElement() const { return m_editingElement.lock().get(); }
+    void clearDelayedUndoState();
+    void performCancelEditorModes() override;
+    void mindMapLoaded(MindMapLoadKind kind) override;
+
+    // ---- keyboard and menu commands ----
+    void insertTab();
+    void insertNewline();
+    void insertLineBreak();
+    void deleteBackward();
+    void deleteForward();
+    void deleteWordBackward();
+    void addChildNode();
+    void addSiblingNode();
+    void addText();
+    void deleteSelection();
+    // Menu and toolbar enabling, by the action's name ("addChildNode", "checkSpelling:" …).
+    bool validateUserInterfaceItem(UserInterfaceItem &item) const;
+
+    // ---- context menus ----
+    void setSubmenuProvider(SubmenuProvider provider) { m_submenuProvider = std::move(provider); }
+    // The menu for a secondary click at a view point (selects what is hit first); kept by the editor.
+    QMenu *menuForEvent(const QPointF &viewPoint);
+    QMenu *readWriteEditorMenu();
+    QMenu *readOnlyEditorMenu();
+    QMenu *slideShowEditorMenu();
+    void addSubMenu(QMenu *submenu, QMenu *menu);
+
+    // ---- date picker ----
+    void setDatePickerFactory(DatePickerFactory factory) { m_datePickerFactory = std::move(factory); }
+    void invokeDatePicker();
+    void popoverDatePicked(const QDateTime &date);
+    QWidget *datePickerPopover() const { return m_datePickerPopover; }
+    bool isActionBarVisible() const override;
+
+    // ---- checkbox ----
+    void setCheckboxMenuFiller(CheckboxMenuFiller filler) { m_checkboxMenuFiller = std::move(filler); }
+    bool handleCheckboxClick(MindMapNode *node, const QPointF &mapPoint) override;
+    // The setup menu the last progress-icon click popped up (for tests and the window).
+    QMenu *checkboxMenu() const { return m_checkboxMenu; }
+
+    // ---- spelling ----
+    void checkSpelling();
+    void changeSpelling(const QString &replacement);
+    void ignoreSpelling(const QString &word);
+    MindMapSpellChecker *spellChecker() const { return m_spellChecker.get(); }
+    // The auto-focus mode the spell check saves and sets to "selected elements only". The element
+    // tools' auto focus installs its own accessors; until then the mode is kept here.
+    void setAutoFocusModeAccessors(std::function<int()> getter, std::function<void(int)> setter);
+    int autoFocusMode() const;
+    void setAutoFocusMode(int mode);
+
+signals:
+    // The context menus' exit-full-screen and stop-slideshow items (the window toggles its mode).
+    void togglePresentationModeRequested();
+
+protected:
+    bool performEditingKey(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QMenu *defaultSubmenu(EditorSubmenu submenu, QWidget *parent);
+    QMenu *submenu(EditorSubmenu which, QWidget *parent);
+    void closeDatePicker();
+
+    std::weak_ptr<MindMapElement> m_editingElement;
+    QPointer<InplaceEditingView> m_editingView;
+    QByteArray m_undoState;
+    std::unique_ptr<MindMapSpellChecker> m_spellChecker;
+    QPointer<QWidget> m_datePickerPopover;
+    QPointer<QMenu> m_contextMenu, m_readOnlyMenu, m_slideShowMenu, m_checkboxMenu;
+    SubmenuProvider m_submenuProvider;
+    DatePickerFactory m_datePickerFactory;
+    CheckboxMenuFiller m_checkboxMenuFiller;
+    std::function<int()> m_autoFocusGetter;
+    std::function<void(int)> m_autoFocusSetter;
+    int m_autoFocusMode = 0;
+    bool m_stopping = false;
+};
+
+} // namespace quorvix
