@@ -573,6 +573,9 @@ void MindMapViewer::scrollElementVisible(MindMapElement *element, bool animated)
     };
     const double dx = axis(e.x(), e.width(), c.x(), c.width());
     const double dy = axis(e.y(), e.height(), c.y(), c.height());
+    // Already in view: the map's extent is not measured again for nothing.
+    if (dx == 0 && dy == 0)
+        return;
     scrollBy(dx * m_scaleFactor, dy * m_scaleFactor, animated);
 }
 

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTextBoundaryFinder>
 
 #include <hunspell.hxx>
 
@@ -52,7 +51,7 @@ QByteArray SpellingService::encode(const QString &word) const {
     return encoder.encode(word);
 }
 
-bool SpellingService::wordCounts(const QString &word) const {
+bool SpellingService::wordCounts(QStringView word) const {
     // Numbers, single letters and words with digits are not checked.
     if (word.size() < 2)
         return false;
@@ -65,12 +64,29 @@ bool SpellingService::wordCounts(const QString &word) const {
     return letter;
 }
 
-bool SpellingService::isCorrect(const QString &word, qint64 tag) const {
+bool SpellingService::isCorrect(QStringView word, qint64 tag) const {
     if (!m_hunspell || !wordCounts(word))
         return true;
-    if (tag && m_ignored.value(tag).contains(word))
-        return true;
-    return m_hunspell->spell(encode(word).toStdString());
+    if (tag) {
+        const auto ignored = m_ignored.constFind(tag);
+        if (ignored != m_ignored.cend() && ignored->contains(word.toString()))
+            return true;
+    }
+    // Plain ASCII words (most of them) go to the checker without a conversion.
+    m_buffer.clear();
+    bool ascii = true;
+    for (QChar c : word) {
+        if (c.unicode() > 0x7f) {
+            ascii = false;
+            break;
+        }
+        m_buffer.push_back(char(c.unicode()));
+    }
+    if (!ascii) {
+        const QByteArray encoded = encode(word.toString());
+        m_buffer.assign(encoded.constData(), size_t(encoded.size()));
+    }
+    return m_hunspell->spell(m_buffer);
 }
 
 QStringList SpellingService::suggestions(const QString &word) const {
@@ -90,24 +106,39 @@ QStringList SpellingService::suggestions(const QString &word) const {
     return list;
 }
 
+namespace {
+
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+// An apostrophe or a hyphen between two word characters belongs to the word ("don't", "e-mail").
+bool joinsWord(const QString &text, int i) {
+    const QChar c = text.at(i);
+    if (c != QLatin1Char('\'') && c != QChar(0x2019) && c != QLatin1Char('-'))
+        return false;
+    return i > 0 && i + 1 < text.size() && isWordCharacter(text.at(i - 1)) && isWordCharacter(text.at(i + 1));
+}
+
+} // namespace
+
 std::pair<int, int> SpellingService::checkSpelling(const QString &text, int from, qint64 tag) const {
     if (!m_hunspell || from >= text.size())
         return {-1, 0};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-    finder.setPosition(std::max(0, from));
-    if (!finder.isAtBoundary())
-        finder.toNextBoundary();
-    int start = finder.position();
-    while (start >= 0 && start < text.size()) {
-        const int end = finder.toNextBoundary();
-        if (end < 0)
-            break;
-        if (finder.boundaryReasons() & QTextBoundaryFinder::EndOfItem) {
-            const QString word = text.mid(start, end - start);
-            if (!isCorrect(word, tag))
-                return {start, end - start};
-        }
-        start = end;
+    const int n = int(text.size());
+    int i = std::max(0, from);
+    // A start inside a word goes on after it.
+    while (i > 0 && i < n && (isWordCharacter(text.at(i)) || joinsWord(text, i)) &&
+           (isWordCharacter(text.at(i - 1)) || joinsWord(text, i - 1)))
+        ++i;
+    while (i < n) {
+        while (i < n && !isWordCharacter(text.at(i)))
+            ++i;
+        const int start = i;
+        while (i < n && (isWordCharacter(text.at(i)) || joinsWord(text, i)))
+            ++i;
+        if (i > start && !isCorrect(QStringView(text).mid(start, i - start), tag))
+            return {start, i - start};
     }
     return {-1, 0};
 }

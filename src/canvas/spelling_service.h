@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 class Hunspell;
 
@@ -27,7 +28,7 @@ public:
     bool hasDictionary() const { return m_hunspell != nullptr; }
 
     // Whether a single word is spelled correctly (without a dictionary every word is).
-    bool isCorrect(const QString &word, qint64 tag = 0) const;
+    bool isCorrect(QStringView word, qint64 tag = 0) const;
     QStringList suggestions(const QString &word) const;
     // The first misspelled word of `text` starting at `from`; its start and length, or start -1.
     std::pair<int, int> checkSpelling(const QString &text, int from, qint64 tag = 0) const;
@@ -40,7 +41,7 @@ public:
 
 private:
     SpellingService();
-    bool wordCounts(const QString &word) const;
+    bool wordCounts(QStringView word) const;
     QByteArray encode(const QString &word) const;
 
     std::unique_ptr<Hunspell> m_hunspell;
@@ -48,6 +49,7 @@ private:
     QString m_encoding;
     qint64 m_nextTag = 1;
     QHash<qint64, QSet<QString>> m_ignored;
+    mutable std::string m_buffer;
 };
 
 } // namespace quorvix
