@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "canvas/inplace_editor_text_view.h"
 #include "canvas/mind_map_spell_checker.h"
 #include "layout/node_layouter.h"
@@ -213,6 +215,7 @@ void MindMapEditor::stopEditing(int reason) {
 
 void MindMapEditor::performCancelEditorModes() {
     stopEditing(InplaceStopFocusLost);
+    closeActionBar();
     closeDatePicker();
 }
 
@@ -487,7 +490,59 @@ void MindMapEditor::contextMenuEvent(QContextMenuEvent *event) {
 // ---- date picker ---------------------------------------------------------------------------------------
 
 bool MindMapEditor::isActionBarVisible() const {
-    return m_datePickerPopover && m_datePickerPopover->isVisible();
+    return (m_datePickerPopover && m_datePickerPopover->isVisible()) || (m_actionBar && m_actionBar->isVisible());
+}
+
+void MindMapEditor::closeActionBar() {
+    if (m_actionBar) {
+        QWidget *bar = m_actionBar;
+        m_actionBar = nullptr;
+        bar->close();
+        bar->deleteLater();
+    }
+}
+
+void MindMapEditor::invokeElementActionBar() {
+    cancelEditorModes();
+    MindMap *map = mindMap();
+    MindMapElement *element = map ? map->selectedElement() : nullptr;
+    if (!element)
+        return;
+    const int type = element->elementType();
+    if (type == ElementTypeGroup) {
+        map->editProperties();
+        return;
+    }
+    if (type != ElementTypeNode && type != ElementTypeCrossLink && type != ElementTypeParentRelation &&
+        type != ElementTypeImage && type != ElementTypeText)
+        return;
+    if (!m_actionBarFactory)
+        return;
+    auto *bar = new QFrame(this, Qt::Popup);
+    bar->setObjectName(QStringLiteral("actionBar"));
+    bar->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget *content = m_actionBarFactory(type, element, bar);
+    if (!content) {
+        delete bar;
+        return;
+    }
+    layout->addWidget(content);
+    bar->adjustSize();
+    // Room for the bar above the element: the canvas scrolls at once when there is none.
+    QRectF anchor = mapRectToViewRect(element->bounds());
+    const double d = anchor.y() - (bar->height() + 20.0);
+    if (d < 0) {
+        scrollBy(0, d);
+        anchor = mapRectToViewRect(element->bounds());
+    }
+    const QPoint at(int(std::round(anchor.center().x() - bar->width() / 2.0)),
+                    int(std::round(anchor.top() - bar->height())));
+    bar->move(mapToGlobal(at));
+    m_actionBar = bar;
+    bar->show();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void MindMapEditor::closeDatePicker() {

@@ -36,6 +36,9 @@ public:
     // calendar with OK and Clear.
     using DatePickerFactory =
         std::function<QWidget *(const QDateTime &initial, std::function<void(const QDateTime &)> picked)>;
+    // Makes the content of an element's action bar (topic 1, cross link 2, parent line 4, free
+    // picture 8, free text 16), null for none. Until the window installs one, no bar is shown.
+    using ActionBarFactory = std::function<QWidget *(int elementType, MindMapElement *element, QWidget *parent)>;
     // Fills the setup menu of a topic's progress icon. Until one is installed the editor lists the
     // checkbox modes.
     using CheckboxMenuFiller = std::function<void(QMenu *menu, MindMap *map)>;
@@ -80,6 +83,11 @@ public:
     QMenu *slideShowEditorMenu();
     void addSubMenu(QMenu *submenu, QMenu *menu);
 
+    // ---- action bars ----
+    void setActionBarFactory(ActionBarFactory factory) { m_actionBarFactory = std::move(factory); }
+    void invokeElementActionBar() override;
+    QWidget *actionBar() const { return m_actionBar; }
+
     // ---- date picker ----
     void setDatePickerFactory(DatePickerFactory factory) { m_datePickerFactory = std::move(factory); }
     void invokeDatePicker();
@@ -117,6 +125,7 @@ private:
     QMenu *defaultSubmenu(EditorSubmenu submenu, QWidget *parent);
     QMenu *submenu(EditorSubmenu which, QWidget *parent);
     void closeDatePicker();
+    void closeActionBar();
 
     std::weak_ptr<MindMapElement> m_editingElement;
     QPointer<InplaceEditingView> m_editingView;
@@ -126,6 +135,8 @@ private:
     QPointer<QMenu> m_contextMenu, m_readOnlyMenu, m_slideShowMenu, m_checkboxMenu;
     SubmenuProvider m_submenuProvider;
     DatePickerFactory m_datePickerFactory;
+    ActionBarFactory m_actionBarFactory;
+    QPointer<QWidget> m_actionBar;
     CheckboxMenuFiller m_checkboxMenuFiller;
     std::function<int()> m_autoFocusGetter;
     std::function<void(int)> m_autoFocusSetter;

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "model/mind_map_relation.h"
+#include "model/node_group.h"
 #include "platform/notification_center.h"
 
 namespace quorvix {
@@ -128,6 +130,82 @@ TEST_F(EditorTest, ACheckboxClickTogglesOrOpensTheSetupMenu) {
     editor->setReadOnly(true);
     EXPECT_FALSE(editor->handleCheckboxClick(a, a->location()));
     EXPECT_TRUE(a->checkedState());
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+class ActionBarTest : public test::EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        // Far topics, so that the kept margin does not hold the viewport near the small map.
+        topic(theme, "far left", {-3000, -3000});
+        topic(theme, "far right", {3000, 3000});
+        map->validateElementStates();
+        editor->setActionBarFactory([this](int type, MindMapElement *, QWidget *parent) {
+            lastType = type;
+            auto *content = new QWidget(parent);
+            content->setFixedSize(120, 44);
+            return content;
+        });
+    }
+    // Shows topic A's top edge at a view y.
+    void placeTopOfA(double y) {
+        const QRectF r = a->bounds();
+        editor->setPosition(QPointF(r.center().x() - 400, r.top() - y));
+    }
+    int lastType = 0;
+};
+
+TEST_F(ActionBarTest, TheCanvasScrollsWhenThereIsNoRoomAboveTheElement) {
+    struct Case {
+        double top;
+        double scrolled;
+    } cases[] = {{30, -34}, {64, 0}, {200, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.top);
+        placeTopOfA(c.top);
+        map->setSelectedElement(a);
+        const QPointF before = editor->position();
+        editor->invokeElementActionBar();
+        ASSERT_TRUE(editor->actionBar());
+        EXPECT_EQ(lastType, int(ElementTypeNode));
+        EXPECT_NEAR(editor->position().y() - before.y(), c.scrolled, 0.5);
+        EXPECT_TRUE(editor->isActionBarVisible());
+        // The bar sits above the topic.
+        const QPoint barBottom = editor->mapFromGlobal(editor->actionBar()->geometry().bottomLeft());
+        EXPECT_LE(barBottom.y(), editor->mapRectToViewRect(a->bounds()).top() + 1);
+        editor->cancelEditorModes();
+        EXPECT_FALSE(editor->actionBar());
+    }
+}
+
+TEST_F(ActionBarTest, ABarPerElementKindAndNoneForAGroup) {
+    map->setSelectedElement(a);
+    map->toggleSelection(b, false);
+    map->addNodeGroup();
+    ASSERT_EQ(map->nodeGroups().size(), 1);
+    map->setSelectedElement(map->nodeGroups().first().get());
+    lastType = 0;
+    editor->invokeElementActionBar();
+    EXPECT_FALSE(editor->actionBar());
+    EXPECT_EQ(lastType, 0);
+
+    map->setSelectedElement(b->parentRelation());
+    editor->invokeElementActionBar();
+    EXPECT_EQ(lastType, int(ElementTypeParentRelation));
+    editor->cancelEditorModes();
+
+    // Without a factory nothing is shown.
+    editor->setActionBarFactory(nullptr);
+    map->setSelectedElement(a);
+    editor->invokeElementActionBar();
+    EXPECT_FALSE(editor->actionBar());
+    EXPECT_FALSE(editor->isActionBarVisible());
 }
 
 } // namespace
