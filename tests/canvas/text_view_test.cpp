@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
@@ -187,6 +188,44 @@ TEST(TextViewSpellOptions, SwitchingInOneViewSwitchesAllAndPersists) {
     options.setContinuousSpellCheckEnabled(true);
     options.setAutomaticSpellingCorrectionEnabled(true);
     options.setGrammarCheckingEnabled(false);
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+TEST(TextViewPlaceholder, ShownInGreyWhileEmptyAndUnfocused) {
+    QWidget window;
+    window.resize(300, 100);
+    auto *view = new TextViewEx(&window);
+    auto *other = new QLineEdit(&window);
+    view->setGeometry(0, 0, 300, 60);
+    other->setGeometry(0, 70, 300, 30);
+    view->setPlaceholder(QStringLiteral("Notes"));
+    view->setBaseFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto greyPixels = [&] {
+        const QImage image = view->viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("QUORVIX_SAVE_PICTURES"))
+            image.save(QStringLiteral("/tmp/placeholder_%1.png").arg(view->hasFocus()));
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 60 && c.red() < 230 && c.red() == c.green() && c.green() == c.blue();
+            }
+        return count;
+    };
+    other->setFocus();
+    EXPECT_GT(greyPixels(), 10);
+    view->setFocus();
+    EXPECT_EQ(greyPixels(), 0);
+    other->setFocus();
+    view->setPlainText(QStringLiteral(" "));
+    EXPECT_EQ(greyPixels(), 0);
 }
 
 } // namespace
