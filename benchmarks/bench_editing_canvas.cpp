@@ -9,8 +9,8 @@
 // The ratios, of this thread's CPU time, are printed after the run.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <ctime>
+#include <map>
 #include <memory>
 
 #include <QApplication>

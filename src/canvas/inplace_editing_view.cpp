@@ -57,7 +57,8 @@ InplaceEditingData InplaceEditingView::editingDataForElement(MindMapElement *ele
         const Color fill = node->fillColor();
         if (fill.isClear() || fill.toQColor().alpha() == 0) {
             MindMap *map = node->mindMap();
-            data.fillColor = map && map->style() ? qcolor(map->style()->backgroundColor()) : QColor(Qt::white);
+            data.fillColor =
+                map && map->style() ? qcolor(map->style()->backgroundColor()) : QColor(Qt::white);
         } else {
             data.fillColor = fill.toQColor();
         }
@@ -128,7 +129,8 @@ InplaceEditingView::InplaceEditingView(InplaceEditorDelegate *delegate, MindMapE
     m_textView->document()->clearUndoRedoStacks();
     m_textView->selectAll();
 
-    connect(m_textView->document(), &QTextDocument::contentsChanged, this, &InplaceEditingView::textDidChange);
+    connect(m_textView->document(), &QTextDocument::contentsChanged, this,
+            &InplaceEditingView::textDidChange);
 }
 
 InplaceEditingView::~InplaceEditingView() {
@@ -145,8 +147,8 @@ int InplaceEditingView::margin() const {
 QString InplaceEditingView::elementText(TextFormat *format) const {
     const AttributedString edited = TextStorageConverter::attributedString(m_textView->document());
     bool plain = false;
-    const QString markup =
-        RichTextSpanParser::attributedStringToMarkup(edited, m_editingData.font, m_editingData.fontStyle, &plain);
+    const QString markup = RichTextSpanParser::attributedStringToMarkup(edited, m_editingData.font,
+                                                                        m_editingData.fontStyle, &plain);
     if (format)
         *format = plain ? TextFormatPlain : TextFormatRich;
     return markup;
@@ -168,7 +170,8 @@ void InplaceEditingView::adjustFrameToText() {
     doc->setTextWidth(-1);
     const QSizeF t(doc->idealWidth(), doc->size().height());
     const QSizeF mts = MinTextSizeCalculator::instance().minTextSizeForFont(m_textView->font());
-    const QSizeF s(std::ceil(std::max(mts.width(), t.width())) + 12, std::ceil(std::max(mts.height(), t.height())) + 2);
+    const QSizeF s(std::ceil(std::max(mts.width(), t.width())) + 12,
+                   std::ceil(std::max(mts.height(), t.height())) + 2);
     const QPointF c = m_delegate ? m_delegate->mapToViewSpace(m_elementCenter) : QPointF();
     QRectF r(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height());
     const int m = margin();

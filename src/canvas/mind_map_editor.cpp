@@ -22,8 +22,8 @@
 #include "model/mind_map_text.h"
 #include "model/user_interface_item.h"
 #include "platform/notification_center.h"
-#include "platform/undo_manager.h"
 #include "platform/string_table.h"
+#include "platform/undo_manager.h"
 #include "platform/user_defaults.h"
 
 namespace quorvix {
@@ -159,7 +159,8 @@ void MindMapEditor::stopEditing(int reason) {
     bool pushUndo = !m_undoState.isNull() && !undoing;
     if (map && element && element->mindMap() == map) {
         const bool commit = reason != InplaceStopCancel && elementText(element.get()) != newText;
-        const bool wrap = UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("applyDefaultWordWrap"));
+        const bool wrap =
+            UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("applyDefaultWordWrap"));
         if (element->elementType() == ElementTypeText) {
             auto *text = static_cast<MindMapText *>(element.get());
             if (commit) {
@@ -174,7 +175,8 @@ void MindMapEditor::stopEditing(int reason) {
             scrollSelectedElementVisible();
             const int state = text->editingState();
             text->setEditingState(0);
-            if (state == 3 && (reason == InplaceStopCancel || (reason == InplaceStopFocusLost && text->isEmpty()))) {
+            if (state == 3 &&
+                (reason == InplaceStopCancel || (reason == InplaceStopFocusLost && text->isEmpty()))) {
                 map->removeContainedElement(text);
                 pushUndo = false;
             }
@@ -379,27 +381,56 @@ QMenu *MindMapEditor::defaultSubmenu(EditorSubmenu which, QWidget *parent) {
         menu->setTitle(localizedString(QStringLiteral("menu_edit")));
         add("canvas_menu_add_child", [this] { addChildNode(); });
         add("canvas_menu_add_sibling", [this] { addSiblingNode(); });
-        add("canvas_menu_insert_parent", [map] { if (map()) map()->insertNode(); });
+        add("canvas_menu_insert_parent", [map] {
+            if (map())
+                map()->insertNode();
+        });
         add("topic_menu_add_label", [this] { addText(); });
-        add("canvas_menu_edit_text", [map] { if (map()) map()->editText(); });
+        add("canvas_menu_edit_text", [map] {
+            if (map())
+                map()->editText();
+        });
         add("action_delete", [this] { deleteSelection(); });
         menu->addSeparator();
         add("canvas_menu_check_spelling", [this] { checkSpelling(); });
         break;
     case EditorSubmenu::Style:
         menu->setTitle(localizedString(QStringLiteral("canvas_menu_style")));
-        add("canvas_menu_bold", [map] { if (map()) map()->toggleFontStyleAspect(FontStyleBold); });
-        add("canvas_menu_italic", [map] { if (map()) map()->toggleFontStyleAspect(FontStyleItalic); });
-        add("canvas_menu_underline", [map] { if (map()) map()->toggleFontStyleAspect(FontStyleUnderline); });
-        add("canvas_menu_strike_through",
-            [map] { if (map()) map()->toggleFontStyleAspect(FontStyleStrikeThrough); });
+        add("canvas_menu_bold", [map] {
+            if (map())
+                map()->toggleFontStyleAspect(FontStyleBold);
+        });
+        add("canvas_menu_italic", [map] {
+            if (map())
+                map()->toggleFontStyleAspect(FontStyleItalic);
+        });
+        add("canvas_menu_underline", [map] {
+            if (map())
+                map()->toggleFontStyleAspect(FontStyleUnderline);
+        });
+        add("canvas_menu_strike_through", [map] {
+            if (map())
+                map()->toggleFontStyleAspect(FontStyleStrikeThrough);
+        });
         break;
     case EditorSubmenu::CollapseExpand:
         menu->setTitle(localizedString(QStringLiteral("canvas_menu_collapse_expand")));
-        add("canvas_menu_expand", [map] { if (map()) map()->expand(); });
-        add("canvas_menu_collapse", [map] { if (map()) map()->collapse(); });
-        add("canvas_menu_expand_all", [map] { if (map()) map()->fullExpand(); });
-        add("canvas_menu_collapse_all", [map] { if (map()) map()->fullCollapse(); });
+        add("canvas_menu_expand", [map] {
+            if (map())
+                map()->expand();
+        });
+        add("canvas_menu_collapse", [map] {
+            if (map())
+                map()->collapse();
+        });
+        add("canvas_menu_expand_all", [map] {
+            if (map())
+                map()->fullExpand();
+        });
+        add("canvas_menu_collapse_all", [map] {
+            if (map())
+                map()->fullCollapse();
+        });
         break;
     case EditorSubmenu::Zoom:
         menu->setTitle(localizedString(QStringLiteral("canvas_menu_zoom")));
@@ -446,7 +477,8 @@ QMenu *MindMapEditor::readOnlyEditorMenu() {
     if (!m_readOnlyMenu) {
         m_readOnlyMenu = new QMenu(this);
         m_readOnlyMenu->setObjectName(QStringLiteral("readOnlyEditorMenu"));
-        QAction *exit = m_readOnlyMenu->addAction(localizedString(QStringLiteral("action_exit_full_screen_mode")));
+        QAction *exit =
+            m_readOnlyMenu->addAction(localizedString(QStringLiteral("action_exit_full_screen_mode")));
         connect(exit, &QAction::triggered, this, [this] { emit togglePresentationModeRequested(); });
         m_readOnlyMenu->addSeparator();
         addSubMenu(submenu(EditorSubmenu::CollapseExpand, m_readOnlyMenu), m_readOnlyMenu);
@@ -490,7 +522,8 @@ void MindMapEditor::contextMenuEvent(QContextMenuEvent *event) {
 // ---- date picker ---------------------------------------------------------------------------------------
 
 bool MindMapEditor::isActionBarVisible() const {
-    return (m_datePickerPopover && m_datePickerPopover->isVisible()) || (m_actionBar && m_actionBar->isVisible());
+    return (m_datePickerPopover && m_datePickerPopover->isVisible()) ||
+           (m_actionBar && m_actionBar->isVisible());
 }
 
 void MindMapEditor::closeActionBar() {
@@ -601,7 +634,8 @@ void MindMapEditor::invokeDatePicker() {
     m_datePickerPopover = popover;
     const QRectF bounds = mapRectToViewRect(node->bounds());
     popover->adjustSize();
-    const QPoint anchor = mapToGlobal(QPoint(int(bounds.center().x() - popover->width() / 2.0), int(bounds.bottom())));
+    const QPoint anchor =
+        mapToGlobal(QPoint(int(bounds.center().x() - popover->width() / 2.0), int(bounds.bottom())));
     popover->move(anchor);
     popover->show();
 }

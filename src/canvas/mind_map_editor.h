@@ -38,7 +38,8 @@ public:
         std::function<QWidget *(const QDateTime &initial, std::function<void(const QDateTime &)> picked)>;
     // Makes the content of an element's action bar (topic 1, cross link 2, parent line 4, free
     // picture 8, free text 16), null for none. Until the window installs one, no bar is shown.
-    using ActionBarFactory = std::function<QWidget *(int elementType, MindMapElement *element, QWidget *parent)>;
+    using ActionBarFactory =
+        std::function<QWidget *(int elementType, MindMapElement *element, QWidget *parent)>;
     // Fills the setup menu of a topic's progress icon. Until one is installed the editor lists the
     // checkbox modes.
     using CheckboxMenuFiller = std::function<void(QMenu *menu, MindMap *map)>;
@@ -52,7 +53,9 @@ public:
     void startEditingText(MindMapText *text, const QByteArray &undoState, bool creatingText) override;
     void startEditingElement(MindMapElement *element, const QByteArray &undoState, bool creatingElement);
     void stopEditing(int reason) override;
-    QPointF mapToViewSpace(const QPointF &mapPoint) const override { return MindMapViewer::mapToViewSpace(mapPoint); }
+    QPointF mapToViewSpace(const QPointF &mapPoint) const override {
+        return MindMapViewer::mapToViewSpace(mapPoint);
+    }
     bool isInplaceEditing() const override { return m_editingView != nullptr; }
     InplaceEditingView *editingView() const { return m_editingView; }
     MindMapElement *editingElement() const { return m_editingElement.lock().get(); }

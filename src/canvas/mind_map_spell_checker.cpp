@@ -103,8 +103,7 @@ void MindMapSpellChecker::checkSpelling() {
         m_undoCaptured = false;
         m_saveAutoFocusMode = m_editor->autoFocusMode();
         m_editor->setAutoFocusMode(1);
-        m_currentElement = list.isEmpty() ? std::weak_ptr<MindMapElement>()
-                                          : list.first()->weak_from_this();
+        m_currentElement = list.isEmpty() ? std::weak_ptr<MindMapElement>() : list.first()->weak_from_this();
         m_currentLocation = 0;
         m_spellingTag = service.uniqueSpellDocumentTag();
     }

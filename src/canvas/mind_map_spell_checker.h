@@ -15,7 +15,6 @@ class MindMap;
 class MindMapEditor;
 class MindMapElement;
 
-
 // The whole-map spell check of one editing canvas: walks every topic text and
 // the labels on topics and lines in document order, selects and centres each
 // element that holds a misspelled word, and lets the spelling panel's Change,

@@ -37,7 +37,8 @@ SpellingPanel::SpellingPanel(QWidget *parent)
     connect(m_findNext, &QPushButton::clicked, this, &SpellingPanel::findNextRequested);
 }
 
-void SpellingPanel::updateSpellingPanelWithMisspelledWord(const QString &word, const QStringList &suggestions) {
+void SpellingPanel::updateSpellingPanelWithMisspelledWord(const QString &word,
+                                                          const QStringList &suggestions) {
     m_word = word;
     m_wordLabel->setText(word);
     m_suggestions->clear();

@@ -35,7 +35,8 @@ bool SpellingService::loadDictionary(const QString &folder, const QString &langu
     const QString dic = folder + QLatin1Char('/') + language + QStringLiteral(".dic");
     if (language.isEmpty() || !QFileInfo::exists(aff) || !QFileInfo::exists(dic))
         return false;
-    auto hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    auto hunspell =
+        std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
     m_encoding = QString::fromLatin1(hunspell->get_dic_encoding());
     m_hunspell = std::move(hunspell);
     m_language = language;

@@ -127,12 +127,10 @@ void TextViewEx::focusOutEvent(QFocusEvent *event) {
 // ---- formatting ----
 
 bool TextViewEx::validateUserInterfaceItem(const QString &action) const {
-    static const QStringList toggles{QStringLiteral("toggleBoldFontStyle:"),
-                                     QStringLiteral("toggleItalicFontStyle:"),
-                                     QStringLiteral("toggleUnderlineFontStyle:"),
-                                     QStringLiteral("toggleStrikeThroughFontStyle:"),
-                                     QStringLiteral("toggleSuperscriptFontStyle:"),
-                                     QStringLiteral("toggleSubscriptFontStyle:")};
+    static const QStringList toggles{
+        QStringLiteral("toggleBoldFontStyle:"),        QStringLiteral("toggleItalicFontStyle:"),
+        QStringLiteral("toggleUnderlineFontStyle:"),   QStringLiteral("toggleStrikeThroughFontStyle:"),
+        QStringLiteral("toggleSuperscriptFontStyle:"), QStringLiteral("toggleSubscriptFontStyle:")};
     if (toggles.contains(action))
         return !isReadOnly() && isRich();
     if (action == QLatin1String("removeFormatting:"))
@@ -202,12 +200,14 @@ void TextViewEx::toggleScript(bool superscript) {
     const auto alignment = first.charFormat().verticalAlignment();
     const int value = alignment == QTextCharFormat::AlignSuperScript ? 1
                       : alignment == QTextCharFormat::AlignSubScript ? -1
-                                                                      : 0;
+                                                                     : 0;
     QTextCharFormat change;
     if (superscript)
-        change.setVerticalAlignment(value >= 1 ? QTextCharFormat::AlignNormal : QTextCharFormat::AlignSuperScript);
+        change.setVerticalAlignment(value >= 1 ? QTextCharFormat::AlignNormal
+                                               : QTextCharFormat::AlignSuperScript);
     else
-        change.setVerticalAlignment(value < 0 ? QTextCharFormat::AlignNormal : QTextCharFormat::AlignSubScript);
+        change.setVerticalAlignment(value < 0 ? QTextCharFormat::AlignNormal
+                                              : QTextCharFormat::AlignSubScript);
     cursor.beginEditBlock();
     cursor.mergeCharFormat(change);
     cursor.endEditBlock();
@@ -305,8 +305,9 @@ bool TextViewEx::pasteRich(const QMimeData *source) {
     const QFont base = font();
     bool plain = false;
     const QString markup = RichTextSpanParser::attributedStringToMarkup(pasted, base, FontStyle(0), &plain);
-    const AttributedString clean = plain ? AttributedString(markup, TextAttributes{base, {}, 0, 0, 0})
-                                         : RichTextSpanParser::markupToAttributedString(markup, base, FontStyle(0));
+    const AttributedString clean =
+        plain ? AttributedString(markup, TextAttributes{base, {}, 0, 0, 0})
+              : RichTextSpanParser::markupToAttributedString(markup, base, FontStyle(0));
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
@@ -329,9 +330,7 @@ void TextViewEx::contextMenuEvent(QContextMenuEvent *event) {
         const QStringList suggestions = SpellingService::instance().suggestions(text).mid(0, 6);
         for (const QString &s : suggestions) {
             QAction *a = new QAction(s, menu);
-            connect(a, &QAction::triggered, this, [this, word, s]() mutable {
-                word.insertText(s);
-            });
+            connect(a, &QAction::triggered, this, [this, word, s]() mutable { word.insertText(s); });
             menu->insertAction(before, a);
         }
         if (!suggestions.isEmpty())

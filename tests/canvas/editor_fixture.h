@@ -63,9 +63,7 @@ protected:
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : editor.get();
         QTest::keyClick(target, k, modifiers);
     }
-    void type(const QString &text) {
-        QTest::keyClicks(editorText(), text);
-    }
+    void type(const QString &text) { QTest::keyClicks(editorText(), text); }
     InplaceEditorTextView *editorText() const {
         return editor->editingView() ? editor->editingView()->textView() : nullptr;
     }

@@ -72,11 +72,11 @@ TEST_F(EditorTest, TabReturnAndShiftReturnAddTopicsAndOpenThemForTyping) {
 TEST_F(EditorTest, StopReasonsDecideTextTopicAndUndoStep) {
     struct Case {
         const char *name;
-        bool newChild;          // a new child of A (else the existing topic A)
-        const char *typed;      // typed before ending (null: nothing)
-        int end;                // 0 Escape, 1 click elsewhere, 2 Return
+        bool newChild;     // a new child of A (else the existing topic A)
+        const char *typed; // typed before ending (null: nothing)
+        int end;           // 0 Escape, 1 click elsewhere, 2 Return
         bool kept;
-        const char *text;       // the topic's text afterwards (when kept)
+        const char *text; // the topic's text afterwards (when kept)
         int undoSteps;
     } cases[] = {
         {"escape on a new child", true, "xyz", 0, false, "", 0},
@@ -159,8 +159,8 @@ TEST_F(EditorTest, ATopicWaitingForItsFirstTextStartsWithASelectedSpace) {
 TEST_F(EditorTest, ReturnWithModifiersBreaksTheLineInsteadOfConfirming) {
     map->setSelectedElement(a);
     map->editText();
-    for (Qt::KeyboardModifiers m : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier,
-                                    Qt::KeypadModifier}) {
+    for (Qt::KeyboardModifiers m :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier, Qt::KeypadModifier}) {
         key(m == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, m);
         ASSERT_TRUE(editor->isInplaceEditing());
     }

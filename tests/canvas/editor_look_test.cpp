@@ -69,11 +69,11 @@ TEST_F(EditorTest, AMisspelledWordIsUnderlinedInRed) {
 
 struct Placement {
     const char *name;
-    double viewX;      // where the topic's centre is shown
-    const char *text;  // its text
-    int expectLeft;    // -1: not checked
-    int expectRight;   // right edge (exclusive); -1: not checked
-    int expectWidth;   // -1: not checked
+    double viewX;     // where the topic's centre is shown
+    const char *text; // its text
+    int expectLeft;   // -1: not checked
+    int expectRight;  // right edge (exclusive); -1: not checked
+    int expectWidth;  // -1: not checked
 };
 
 // Shows the element's centre at a fixed view point of a 300 x 200 canvas.
@@ -121,9 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Placement{"right", 290, "Near the right edge", -1, 288, -1},
                       Placement{"left", 10, "Near the left edge", 12, -1, -1},
                       Placement{"middle", 150, "Middle", -1, -1, -1},
-                      Placement{"wide", 150,
-                                "A text much wider than the whole canvas is shrunk to the canvas less the margins",
-                                12, 288, 276}),
+                      Placement{
+                          "wide", 150,
+                          "A text much wider than the whole canvas is shrunk to the canvas less the margins",
+                          12, 288, 276}),
     [](const ::testing::TestParamInfo<Placement> &info) { return std::string(info.param.name); });
 
 } // namespace

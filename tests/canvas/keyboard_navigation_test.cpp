@@ -87,8 +87,15 @@ TEST_F(NavigationTest, FreeLayoutSearchesWideningCones) {
     add(r, "Touching", {201, 0}); // exactly 1 away: never a candidate
     MindMapNode *f = add(nullptr, "F", {-300, 200});
     add(f, "Slanted", {-150, 280}); // 28 degrees off and 170 away: only the last search finds it
-    run({{"T", Right, "R"}, {"T", Left, "L"}, {"T", Up, "U"}, {"T", Down, "D"}, {"R", Left, "T"},
-         {"R", Right, "R"}, {"U", Down, "T"}, {"F", Right, "Slanted"}, {"Slanted", Left, "F"}});
+    run({{"T", Right, "R"},
+         {"T", Left, "L"},
+         {"T", Up, "U"},
+         {"T", Down, "D"},
+         {"R", Left, "T"},
+         {"R", Right, "R"},
+         {"U", Down, "T"},
+         {"F", Right, "Slanted"},
+         {"Slanted", Left, "F"}});
 }
 
 TEST_F(NavigationTest, ListBranchesWalkInReadingOrder) {
@@ -116,7 +123,11 @@ TEST_F(NavigationTest, ARightToLeftBottomUpListSwapsTheKeys) {
     MindMapNode *i1 = add(top, "I1");
     add(i1, "I11");
     add(top, "I2");
-    run({{"List", Up, "I1"}, {"I1", Up, "I11"}, {"I11", Right, "I1"}, {"I1", Left, "I11"}, {"I1", Down, "List"}});
+    run({{"List", Up, "I1"},
+         {"I1", Up, "I11"},
+         {"I11", Right, "I1"},
+         {"I1", Left, "I11"},
+         {"I1", Down, "List"}});
 }
 
 TEST_F(NavigationTest, TopDownBranchesMoveAmongTopLevelChildrenThenWalk) {
@@ -149,7 +160,7 @@ TEST_F(NavigationTest, HorizontalLinearBranches) {
     run({{"P", topDown ? Down : Up, "C1"},
          {"C1", Right, "C2"},
          {"C11", topDown ? Down : Up, "C12"},
-         {"C12", topDown ? Down : Up, "C2"},   // the next item in reading order
+         {"C12", topDown ? Down : Up, "C2"},     // the next item in reading order
          {"C2", topDown ? Down : Up, nullptr}}); // after the last: nothing further
 }
 
@@ -163,13 +174,13 @@ TEST_F(NavigationTest, StrictHorizontalBranchesFollowTheSideOfTheParent) {
     map->validateElementStates();
     ASSERT_LT(l->location().x(), t->location().x());
     ASSERT_GT(r->location().x(), t->location().x());
-    run({{"T", Left, "Lft"},   // the first child left of the topic
-         {"Lft", Left, "L1"},  // left of its parent: the keys swap, Left goes to the child
+    run({{"T", Left, "Lft"},  // the first child left of the topic
+         {"Lft", Left, "L1"}, // left of its parent: the keys swap, Left goes to the child
          {"Lft", Right, "T"},
          {"R", Right, "R1"},
          {"R", Left, "T"},
-         {"R", Down, "Lft"},   // next sibling
-         {"R", Up, "Lft"}});   // previous sibling, wrapping around
+         {"R", Down, "Lft"}, // next sibling
+         {"R", Up, "Lft"}}); // previous sibling, wrapping around
 }
 
 TEST_F(NavigationTest, StrictVerticalBranches) {
@@ -180,9 +191,9 @@ TEST_F(NavigationTest, StrictVerticalBranches) {
     add(c1, "C11", {-100, 300});
     map->validateElementStates();
     ASSERT_GT(c1->location().y(), t->location().y());
-    run({{"T", Up, "C1"},     // a top topic without parent: Up the first child
-         {"T", Down, "C2"},   // and Down the last
-         {"C1", Up, "T"},     // below its parent: Up goes to the parent
+    run({{"T", Up, "C1"},   // a top topic without parent: Up the first child
+         {"T", Down, "C2"}, // and Down the last
+         {"C1", Up, "T"},   // below its parent: Up goes to the parent
          {"C1", Down, "C11"},
          {"C1", Right, "C2"},
          {"C2", Left, "C1"}});

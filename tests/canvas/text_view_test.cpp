@@ -69,9 +69,11 @@ TEST_F(TextViewTest, TogglesFollowTheFirstCharacterOfTheSelection) {
         {"strike-through", 0, 7, &TextViewEx::toggleStrikeThroughFontStyle,
          [](const QTextCharFormat &f) { return f.fontStrikeOut(); }, true},
         {"superscript", 0, 7, &TextViewEx::toggleSuperscriptFontStyle,
-         [](const QTextCharFormat &f) { return f.verticalAlignment() == QTextCharFormat::AlignSuperScript; }, true},
+         [](const QTextCharFormat &f) { return f.verticalAlignment() == QTextCharFormat::AlignSuperScript; },
+         true},
         {"subscript", 0, 7, &TextViewEx::toggleSubscriptFontStyle,
-         [](const QTextCharFormat &f) { return f.verticalAlignment() == QTextCharFormat::AlignSubScript; }, true},
+         [](const QTextCharFormat &f) { return f.verticalAlignment() == QTextCharFormat::AlignSubScript; },
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,8 +140,9 @@ TEST_F(TextViewTest, PasteKeepsBoldAndItalicButNotFontsColoursOrResources) {
         EXPECT_DOUBLE_EQ(f.font().pointSizeF(), own.pointSizeF());
         EXPECT_EQ(f.foreground().color(), view->palette().color(QPalette::Text));
     }
-    EXPECT_EQ(view->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:9/x.png"))),
-              QVariant());
+    EXPECT_EQ(
+        view->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:9/x.png"))),
+        QVariant());
 }
 
 TEST(TextViewSpellOptions, SwitchingInOneViewSwitchesAllAndPersists) {
@@ -169,7 +172,8 @@ TEST(TextViewSpellOptions, SwitchingInOneViewSwitchesAllAndPersists) {
          &TextViewEx::continuousSpellCheckingEnabled, "continuousSpellChecking"},
         {"correct automatically", &TextViewEx::toggleAutomaticSpellingCorrection,
          &TextViewEx::automaticSpellingCorrectionEnabled, "automaticSpellingCorrection"},
-        {"grammar", &TextViewEx::toggleGrammarChecking, &TextViewEx::grammarCheckingEnabled, "grammarChecking"},
+        {"grammar", &TextViewEx::toggleGrammarChecking, &TextViewEx::grammarCheckingEnabled,
+         "grammarChecking"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
