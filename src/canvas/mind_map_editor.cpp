@@ -89,6 +89,12 @@ void MindMapEditor::startEditingElement(MindMapElement *element, const QByteArra
     MindMap *map = mindMap();
     if (!element || !map)
         return;
+    // A read-only map is not edited, whatever asks for it.
+    if (isReadOnly()) {
+        if (!undoState.isNull())
+            map->clearDelayedUndoState();
+        return;
+    }
     if (m_editingView)
         stopEditing(InplaceStopFocusLost);
     clearDelayedUndoState();

@@ -66,6 +66,8 @@ TEST_F(EditorTest, TabReturnAndShiftReturnAddTopicsAndOpenThemForTyping) {
     key(Qt::Key_Delete);
     EXPECT_EQ(map->nodes().size(), all);
     EXPECT_FALSE(editor->isInplaceEditing());
+    map->editText();
+    EXPECT_FALSE(editor->isInplaceEditing());
 }
 
 // How an edit of a new or existing topic ends: its text, whether the topic stays, and the undo steps.
