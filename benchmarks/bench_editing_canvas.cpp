@@ -193,8 +193,28 @@ static void BM_EditOpenAndCommit(benchmark::State &state) {
         f.editor->editingView()->textView()->setPlainText(QStringLiteral("Edited %1").arg(++round));
         f.editor->stopEditing(InplaceStopReturn);
         total += clock.nsecsElapsed();
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
     record(state, "edit_" + std::to_string(state.range(0)), total);
+    state.counters["topics"] = double(state.range(0));
+}
+
+// The map's own part of a commit: a topic's text set and the map validated again.
+static void BM_TextChangeValidation(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    MindMapNode *node = topicNearCentre(f);
+    CpuClock clock;
+    qint64 total = 0;
+    int round = 0;
+    for (auto _ : state) {
+        clock.start();
+        node->setText(QStringLiteral("Changed %1").arg(++round), TextFormatPlain);
+        f.map->validateElementStates();
+        total += clock.nsecsElapsed();
+    }
+    record(state, "validate_" + std::to_string(state.range(0)), total);
     state.counters["topics"] = double(state.range(0));
 }
 
@@ -288,6 +308,7 @@ static void BM_HunspellWords(benchmark::State &state) {
 BENCHMARK(BM_TypeCharacter)->Arg(1000)->Arg(50000)->Unit(benchmark::kMicrosecond)->Iterations(400);
 BENCHMARK(BM_MapWriterSnapshot)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_EditOpenAndCommit)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TextChangeValidation)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_CanvasFrame)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ArrowKeyStep)->Arg(50000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_HunspellWords)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -310,6 +331,7 @@ int main(int argc, char **argv) {
     };
     ratio("typed character, 50k map vs 1k map", "type_50000", "type_1000", 1.5);
     ratio("open + commit an edit vs the map writer alone (10k)", "edit_10000", "writer_10000", 1.5);
+    ratio("  of which the map's text change and validation", "validate_10000", "writer_10000", 1.0);
     ratio("arrow-key step vs one canvas frame (50k free map)", "arrow_50000", "frame_50000", 1.0);
     ratio("spell check of the map vs hunspell on its words (10k)", "spell_10000", "hunspell_10000", 1.3);
     benchmark::Shutdown();

@@ -177,10 +177,11 @@ void MindMapEditor::stopEditing(int reason) {
                     text->assignDefaultLocation();
                 }
             }
-            map->validateElementStates();
-            scrollSelectedElementVisible();
+            // The state is cleared before the one validation of the commit.
             const int state = text->editingState();
             text->setEditingState(0);
+            map->validateElementStates();
+            scrollSelectedElementVisible();
             if (state == 3 &&
                 (reason == InplaceStopCancel || (reason == InplaceStopFocusLost && text->isEmpty()))) {
                 map->removeContainedElement(text);
@@ -197,12 +198,13 @@ void MindMapEditor::stopEditing(int reason) {
                         NodeLayouter::avoidOverlap(node);
                 }
             }
-            map->validateElementStates();
-            scrollSelectedElementVisible();
             if (commit)
                 node->setIsHotLinked(false);
+            // The state is cleared before the one validation of the commit.
             const int state = node->editingState();
             node->setEditingState(0);
+            map->validateElementStates();
+            scrollSelectedElementVisible();
             const bool empty = node->text().trimmed().isEmpty();
             if (state == 3 && (reason == InplaceStopCancel || (reason == InplaceStopFocusLost && empty)) &&
                 node->parent() && node->childCount() == 0) {
