@@ -88,7 +88,6 @@ InplaceEditingView::InplaceEditingView(InplaceEditorDelegate *delegate, MindMapE
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->viewport()->setAutoFillBackground(false);
     m_textView->setAutoFillBackground(false);
-    m_textView->setStyleSheet(QStringLiteral("background: transparent;"));
     m_textView->document()->setDocumentMargin(0);
 
     QString text;
@@ -109,7 +108,9 @@ InplaceEditingView::InplaceEditingView(InplaceEditorDelegate *delegate, MindMapE
         content = MarkdownSpanParser::markdownToAttributedString(text, f, m_editingData.fontStyle);
     TextStorageConverter::setContent(m_textView->document(), content, f, m_editingData.textColor);
 
+    // No background of its own: the border's fill shows through.
     QPalette palette = m_textView->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, m_editingData.textColor);
     m_textView->setPalette(palette);
     m_textView->setTextColor(m_editingData.textColor);
