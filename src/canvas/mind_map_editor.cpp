@@ -16,6 +16,7 @@
 
 #include "canvas/inplace_editor_text_view.h"
 #include "canvas/mind_map_spell_checker.h"
+#include "formats/outputs/base_contact_handler.h"
 #include "layout/node_layouter.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -59,6 +60,8 @@ MindMapEditor::MindMapEditor(QWidget *parent) : MindMapViewer(parent) {
 
 MindMapEditor::~MindMapEditor() {
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    if (m_contactHandler)
+        m_contactHandler->cancelPopovers();
     m_spellChecker.reset();
     clearDelayedUndoState();
     performCancelEditorModes();
@@ -225,6 +228,8 @@ void MindMapEditor::stopEditing(int reason) {
 
 void MindMapEditor::performCancelEditorModes() {
     stopEditing(InplaceStopFocusLost);
+    if (m_contactHandler)
+        m_contactHandler->cancelPopovers();
     closeActionBar();
     closeDatePicker();
 }

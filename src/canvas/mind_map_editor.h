@@ -8,11 +8,14 @@
 
 #include "canvas/inplace_editing_view.h"
 #include "canvas/mind_map_viewer.h"
+#include "formats/outputs/contact_handler_editor.h"
 
 #include <QMenu>
 
 namespace quorvix {
 
+class BaseContactHandler;
+class ContactStore;
 class MindMapSpellChecker;
 class MindMapText;
 struct UserInterfaceItem;
@@ -25,7 +28,7 @@ enum class EditorSubmenu { Edit, Style, CollapseExpand, Zoom };
 // delete topics, the context menus, the date picker popover, the checkbox
 // click and the whole-map spell check. Every change goes through the map's
 // editing commands, which take the undo snapshots.
-class MindMapEditor : public MindMapViewer, public InplaceEditorDelegate {
+class MindMapEditor : public MindMapViewer, public InplaceEditorDelegate, public ContactHandlerEditor {
     Q_OBJECT
 public:
     // Gives a fresh menu (owned by the caller) with the items of one main-menu submenu; null for
@@ -104,6 +107,27 @@ public:
     // The setup menu the last progress-icon click popped up (for tests and the window).
     QMenu *checkboxMenu() const { return m_checkboxMenu; }
 
+    // ---- contacts ----
+    // The canvas's contact handler, made on first use over the address book (or the given store).
+    BaseContactHandler *contactHandler();
+    void setContactStore(std::shared_ptr<ContactStore> store);
+    // Opens the contact picker next to the selected topic; a picked number or address links it.
+    void addContactLink();
+    bool handleContactLink(int linkType, const QString &linkId) override;
+    MindMap *mindMap() const override { return MindMapViewer::mindMap(); }
+    QRectF mapRectToViewRect(const QRectF &rect) const override {
+        return MindMapViewer::mapRectToViewRect(rect);
+    }
+    void showContactCard(const std::shared_ptr<ContactCardModel> &card, const QRectF &relativeTo,
+                         RectEdge preferredEdge) override;
+    void showContactPicker(const std::shared_ptr<ContactPickerModel> &picker, const QRectF &relativeTo,
+                           RectEdge preferredEdge) override;
+    void closeContactCard(ContactCardModel *card) override;
+    void closeContactPicker(ContactPickerModel *picker) override;
+    // The open card and picker popups (for the window and tests).
+    QWidget *contactCardPopup() const { return m_contactCardPopup; }
+    QWidget *contactPickerPopup() const { return m_contactPickerPopup; }
+
     // ---- spelling ----
     void checkSpelling();
     void changeSpelling(const QString &replacement);
@@ -129,6 +153,7 @@ private:
     QMenu *submenu(EditorSubmenu which, QWidget *parent);
     void closeDatePicker();
     void closeActionBar();
+    void placePopup(QWidget *popup, const QRectF &relativeTo, RectEdge edge);
 
     std::weak_ptr<MindMapElement> m_editingElement;
     QPointer<InplaceEditingView> m_editingView;
@@ -141,6 +166,10 @@ private:
     ActionBarFactory m_actionBarFactory;
     QPointer<QWidget> m_actionBar;
     CheckboxMenuFiller m_checkboxMenuFiller;
+    std::unique_ptr<BaseContactHandler> m_contactHandler;
+    std::shared_ptr<ContactStore> m_contactStore;
+    QPointer<QWidget> m_contactCardPopup;
+    QPointer<QWidget> m_contactPickerPopup;
     std::function<int()> m_autoFocusGetter;
     std::function<void(int)> m_autoFocusSetter;
     int m_autoFocusMode = 0;

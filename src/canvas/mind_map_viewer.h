@@ -216,7 +216,7 @@ public:
     bool handleIconClick(MindMapNode *node);
     virtual bool handleCheckboxClick(MindMapNode *, const QPointF &) { return false; }
     bool handleDateClick(MindMapNode *node, bool onIcon);
-    bool handleContactLink(int linkType, const QString &linkId);
+    virtual bool handleContactLink(int linkType, const QString &linkId);
     bool handleLinkClick(MindMapNode *node, bool openInNewWindow);
     bool handleVoiceMemoClick(MindMapNode *node);
     void openFullSizeImage();
