@@ -152,7 +152,9 @@ void MindMapEditor::stopEditing(int reason) {
         setFocus(Qt::OtherFocusReason);
         QPointer<MindMapEditor> self(this);
         QTimer::singleShot(FocusDelayMs, this, [self] {
-            if (self && !self->isInplaceEditing() && self->isVisible())
+            // Only while no other view has taken the focus in the meantime.
+            QWidget *now = QApplication::focusWidget();
+            if (self && !self->isInplaceEditing() && self->isVisible() && (!now || now == self))
                 self->setFocus(Qt::OtherFocusReason);
         });
     }
