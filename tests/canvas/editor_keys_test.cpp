@@ -256,3 +256,27 @@ TEST_F(EditorTest, CancellingEditorModesCommitsThePendingText) {
 
 } // namespace
 } // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+using test::EditorTest;
+
+TEST_F(EditorTest, AClickAfterAConfirmedEditSelectsWhatItHits) {
+    map->setSelectedElement(a);
+    key(Qt::Key_Tab);
+    type(QStringLiteral("New"));
+    key(Qt::Key_Return);
+    QTest::qWait(100);
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at(b->location()));
+    EXPECT_EQ(map->selectedElement(), b);
+    // The click that ends an edit is not a canvas click.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(editor->isInplaceEditing());
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at(theme->location()));
+    EXPECT_FALSE(editor->isInplaceEditing());
+    EXPECT_NE(map->selectedElement(), theme);
+}
+
+} // namespace
+} // namespace quorvix
