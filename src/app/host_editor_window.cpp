@@ -17,7 +17,9 @@
 #include "app/app_notifications.h"
 #include "app/editor_mind_map_dialogs.h"
 #include "app/history_menu.h"
+#include "app/menus/checkbox_menu_handler.h"
 #include "app/menus/editor_main_menu.h"
+#include "app/menus/main_menu_builder.h"
 #include "app/menus/url_redirector.h"
 #include "canvas/link_follower.h"
 #include "app/qv1_editor_document.h"
@@ -25,6 +27,7 @@
 #include "app/shell_services.h"
 #include "canvas/local_file_confirmation.h"
 #include "canvas/mind_map_viewer.h"
+#include "canvas/mind_map_editor.h"
 #include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "platform/notification_center.h"
@@ -44,7 +47,7 @@ QString text(const char *key) {
 } // namespace
 
 HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
-    : m_document(document), m_canvas(new MindMapViewer) {
+    : m_document(document), m_canvas(new MindMapEditor) {
     m_canvas->setMindMap(document ? document->mindMap() : nullptr);
     installCanvasServices(m_canvas, document);
     // Links to the product's older site are answered by the help-link map first.
@@ -56,6 +59,7 @@ HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
     m_dialogs = std::make_unique<EditorMindMapDialogs>(this);
     setCentralWidget(m_canvas);
     buildMenus();
+    connectEditorToMenus();
     buildStatusLine();
     resize(1100, 720);
     m_notificationTimer.setSingleShot(true);
@@ -71,6 +75,25 @@ HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
                 Qt::QueuedConnection);
     }
     updateActions();
+}
+
+// The editing canvas's context menus copy the main menu's submenus, and its
+// checkbox menu is the one the menu bar builds.
+void HostEditorWindow::connectEditorToMenus() {
+    auto *editor = qobject_cast<MindMapEditor *>(m_canvas);
+    if (!editor)
+        return;
+    editor->setSubmenuProvider([this](EditorSubmenu which, QWidget *parent) -> QMenu * {
+        QString title;
+        switch (which) {
+        case EditorSubmenu::Edit: title = QStringLiteral("Edit"); break;
+        case EditorSubmenu::Style: title = QStringLiteral("Style"); break;
+        case EditorSubmenu::CollapseExpand: title = QStringLiteral("Collapse / Expand"); break;
+        case EditorSubmenu::Zoom: title = QStringLiteral("Zoom"); break;
+        }
+        return m_mainMenu ? m_mainMenu->builder().copySubmenu(title, parent) : nullptr;
+    });
+    editor->setCheckboxMenuFiller([](QMenu *menu, MindMap *) { CheckboxMenuHandler::initCheckboxSetupMenu(menu); });
 }
 
 HostEditorWindow::~HostEditorWindow() {

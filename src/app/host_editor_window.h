@@ -95,6 +95,7 @@ protected:
 
 private:
     void buildMenus();
+    void connectEditorToMenus();
     void buildStatusLine();
     MindMapProvider *filesProvider() const;
 

@@ -95,7 +95,7 @@ MindMapViewer::MindMapViewer(QWidget *parent)
     : QWidget(parent), m_elementTools(std::make_unique<ElementTools>(this)),
       m_elementMover(std::make_unique<ElementMover>(this)),
       m_dragSelector(std::make_unique<DragSelector>(this)),
-      m_keyboardHandler(std::make_unique<KeyboardHandler>()),
+      m_keyboardHandler(std::make_unique<KeyboardHandler>(this)),
       m_autoFocusser(std::make_unique<AutoFocusser>()), m_snapEngine(std::make_unique<CanvasSnapEngine>()) {
     setObjectName(QStringLiteral("mapCanvas"));
     setFocusPolicy(Qt::StrongFocus);
@@ -589,6 +589,9 @@ void MindMapViewer::scrollElementVisible(MindMapElement *element, bool animated)
     };
     const double dx = axis(e.x(), e.width(), c.x(), c.width());
     const double dy = axis(e.y(), e.height(), c.y(), c.height());
+    // Already in view: the map's extent is not measured again for nothing.
+    if (dx == 0 && dy == 0)
+        return;
     scrollBy(dx * m_scaleFactor, dy * m_scaleFactor, animated);
 }
 
@@ -1024,6 +1027,7 @@ void MindMapViewer::cancelEditorModes(bool all) {
         cancelCrossLinkMode();
         cancelGroupEditMode();
     }
+    performCancelEditorModes();
     m_clearSelectionTimer.stop();
     m_ignoreResetTimer.stop();
     m_ignoreMouseDown = false;
@@ -1608,6 +1612,11 @@ void MindMapViewer::keyPressEvent(QKeyEvent *event) {
     if (!m_presentingSlides && performEditingKey(event))
         return;
     QWidget::keyPressEvent(event);
+}
+
+void MindMapViewer::ignoreMouseDownFor(int milliseconds) {
+    m_ignoreMouseDown = true;
+    m_ignoreResetTimer.start(milliseconds);
 }
 
 bool MindMapViewer::performEditingKey(QKeyEvent *event) {

@@ -212,6 +212,8 @@ public:
     // Hooks of the editing canvas; nothing is edited in place, no action bar here.
     virtual bool isInplaceEditing() const { return false; }
     virtual bool isActionBarVisible() const { return false; }
+    // The editing canvas ends its own modes here (an open edit, popovers).
+    virtual void performCancelEditorModes() {}
 
     // ---- clicks ----
     bool handleNodeDetailsClick(MindMapElement *element, const QPointF &mapPoint,
@@ -219,7 +221,7 @@ public:
     bool handleIconClick(MindMapNode *node);
     virtual bool handleCheckboxClick(MindMapNode *, const QPointF &) { return false; }
     bool handleDateClick(MindMapNode *node, bool onIcon);
-    bool handleContactLink(int linkType, const QString &linkId);
+    virtual bool handleContactLink(int linkType, const QString &linkId);
     bool handleLinkClick(MindMapNode *node, bool openInNewWindow);
     bool handleVoiceMemoClick(MindMapNode *node);
     void openFullSizeImage();
@@ -313,6 +315,8 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
     // Keys of the editing commands; the stand-in of the editing canvas adds and deletes topics.
     virtual bool performEditingKey(QKeyEvent *event);
+    // The next mouse press within this time is not taken as a canvas click.
+    void ignoreMouseDownFor(int milliseconds);
 
 private:
     void mouseDown(QMouseEvent *event, int clickCount);

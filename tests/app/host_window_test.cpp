@@ -76,8 +76,14 @@ TEST_F(HostWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) 
 
     editor->mindMap()->setSelectedElement(editor->mindMap()->mainCentralTheme());
     editor->mindMap()->addChildNode();
+    // The new topic opens for typing; its step is recorded when the edit is confirmed.
+    QApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "Idea");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(editor->mindMap()->nodes().size(), 4);
+    window->updateActions();
     EXPECT_TRUE(window->undoAction()->isEnabled());
 
     // The search field has the focus: the map's step is not offered, and its Ctrl+Z is the field's own.

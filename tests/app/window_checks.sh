@@ -132,6 +132,8 @@ menu-keys)
   sleep 0.3
   keys "$w" Tab
   sleep 0.3
+  # Saving while the new topic's text is being typed keeps what was typed.
+  xdotool type --delay 30 "Saved child"
   import -window root "$work/edited.png" 2>/dev/null
   echo "edited_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   keys "$w" ctrl+s
@@ -143,6 +145,39 @@ menu-keys)
   echo "menus=$QUORVIX_MENU_REPORT"
   echo "before=$work/before.xml"
   echo "saved=$work/saved.xml"
+  ;;
+edit-topic)
+  # $file is the central theme's fill colour. Tab adds a child typed into on the
+  # canvas and confirmed with Return; a second child is left by clicking the theme.
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "Getting Started")
+  sleep 1
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 0.8
+  xdotool key --clearmodifiers Tab
+  sleep 0.5
+  xdotool type --delay 30 "Typed child"
+  xdotool key --clearmodifiers Return
+  sleep 0.5
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 0.8
+  xdotool key --clearmodifiers Tab
+  sleep 0.5
+  xdotool type --delay 30 "Clicked away"
+  import -window "$w" "$work/editing.png" 2>/dev/null
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 0.5
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "after=$map"
+  echo "editing=$work/editing.png"
   ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.

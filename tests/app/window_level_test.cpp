@@ -128,6 +128,32 @@ TEST_F(WindowLevelTest, DraggingATopicWithTheMouseMovesItInTheSavedMap) {
         << after.x() << "," << after.y() << " press " << values.value("press").toStdString();
 }
 
+TEST_F(WindowLevelTest, TopicsTypedOnTheCanvasAreConfirmedByReturnOrAClickElsewhere) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const auto values = runWindowCase("edit-topic", QUORVIX_TEST_SHELL_PATH, work.path(),
+                                      theme->fillColor().toQColor().name());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    QFile saved(values.value("after"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << values.value("after").toStdString();
+    const QString document = QString::fromUtf8(saved.readAll());
+    // Both are children of the central theme: a click on it after Return selects it, and the click
+    // that ends the second edit is not taken as a canvas click.
+    const QRegularExpression themeId(
+        QStringLiteral("<topic id=\"(\\d+)\" parent=\"-1\"[^>]*text=\"Getting Started\""));
+    const QString themeNumber = themeId.match(document).captured(1);
+    ASSERT_FALSE(themeNumber.isEmpty()) << document.left(2000).toStdString();
+    for (const char *text : {"Typed child", "Clicked away"}) {
+        const QRegularExpression child(
+            QStringLiteral("<topic [^>]*parent=\"(\\d+)\"[^>]*text=\"%1\"").arg(QLatin1String(text)));
+        EXPECT_EQ(child.match(document).captured(1), themeNumber) << text;
+    }
+}
+
 TEST(DesktopEntry, InstallsAValidEntryForTheMapTypeWithItsIcon) {
     if (!toolAvailable("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate is missing";
@@ -175,7 +201,8 @@ TEST_F(WindowLevelTest, TheEditMenuShowsTranslatedTitlesAndCtrlSSavesTheMap) {
     EXPECT_FALSE(lines.contains("item Make Main Central Theme"));
     EXPECT_EQ(lines.filter(QRegularExpression("^bar Mind Map ")).size(), 1);
 
-    // Tab added a topic (the title shows the change), Ctrl+S wrote it.
+    // Tab added a topic (the title shows the change) whose text is being typed;
+    // Ctrl+S wrote it with its text.
     EXPECT_TRUE(values.value("edited_title").startsWith("Getting Started*")) << values.value("edited_title").toStdString();
     EXPECT_FALSE(values.value("saved_title").contains('*')) << values.value("saved_title").toStdString();
     auto topics = [](const QString &path) {
@@ -183,4 +210,7 @@ TEST_F(WindowLevelTest, TheEditMenuShowsTranslatedTitlesAndCtrlSSavesTheMap) {
         return file.open(QIODevice::ReadOnly) ? file.readAll().count("<topic") : -1;
     };
     EXPECT_EQ(topics(values.value("saved")), topics(values.value("before")) + 1);
+    QFile saved(values.value("saved"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("Saved child"));
 }

@@ -7,7 +7,10 @@
 #include "app/host_editor_window.h"
 #include "app/menus/templates_manager_source.h"
 #include "app/qv1_editor_document.h"
+#include "app/menus/editor_main_menu.h"
+#include "canvas/mind_map_editor.h"
 #include "canvas/mind_map_viewer.h"
+#include "canvas/text_view_spell_options.h"
 #include "model/mind_map.h"
 #include "platform/string_table.h"
 #include "store/mind_map_provider.h"
@@ -56,13 +59,27 @@ const QStringList &windowCommands() {
     return names;
 }
 
+// The Edit menu's spelling items, answered by the editing canvas.
+bool spellingCommand(const QString &action) {
+    return action == QLatin1String("checkSpellingOfMindMap") ||
+           action == QLatin1String("toggleContinuousSpellChecking") ||
+           action == QLatin1String("toggleAutomaticSpellingCorrection");
+}
+
+// The tick of a spelling option's menu item follows the shared option.
+bool spellingOptionOn(const QString &action) {
+    const TextViewSpellOptions &options = TextViewSpellOptions::instance();
+    return action == QLatin1String("toggleContinuousSpellChecking") ? options.continuousSpellCheckEnabled()
+                                                                     : options.automaticSpellingCorrectionEnabled();
+}
+
 } // namespace
 
 CanvasActions::CanvasActions(MindMapViewer *canvas, HostEditorWindow *window)
     : m_canvas(canvas), m_window(window) {}
 
 bool CanvasActions::respondsToAction(const QString &action) const {
-    return viewCommand(action, nullptr) || action == QLatin1String("addCrossLink");
+    return viewCommand(action, nullptr) || action == QLatin1String("addCrossLink") || spellingCommand(action);
 }
 
 bool CanvasActions::validateUserInterfaceItem(UIValidator &item) {
@@ -70,6 +87,21 @@ bool CanvasActions::validateUserInterfaceItem(UIValidator &item) {
     QV1EditorDocument *document = m_window ? m_window->document() : nullptr;
     if (!m_canvas || !document || document->isTerminated())
         return false;
+    if (spellingCommand(item.action())) {
+        auto *editor = qobject_cast<MindMapEditor *>(m_canvas.data());
+        if (!editor)
+            return false;
+        if (item.action() == QLatin1String("checkSpellingOfMindMap")) {
+            UserInterfaceItem check{QStringLiteral("checkSpelling:")};
+            return editor->validateUserInterfaceItem(check);
+        }
+        if (m_window && m_window->mainMenu())
+            if (QAction *toggle = m_window->mainMenu()->actionNamed(item.action())) {
+                toggle->setCheckable(true);
+                toggle->setChecked(spellingOptionOn(item.action()));
+            }
+        return true;
+    }
     if (item.action() == QLatin1String("addCrossLink")) {
         // The cross-link mode starts from the one selected topic of an editable map.
         MindMap *map = m_canvas->mindMap();
@@ -82,7 +114,16 @@ void CanvasActions::performAction(const QString &action, qint64, QAction *) {
     MindMapViewer::ViewCommand command;
     if (!m_canvas)
         return;
-    if (action == QLatin1String("addCrossLink"))
+    if (action == QLatin1String("checkSpellingOfMindMap")) {
+        if (auto *editor = qobject_cast<MindMapEditor *>(m_canvas.data()))
+            editor->checkSpelling();
+    } else if (action == QLatin1String("toggleContinuousSpellChecking")) {
+        TextViewSpellOptions &options = TextViewSpellOptions::instance();
+        options.setContinuousSpellCheckEnabled(!options.continuousSpellCheckEnabled());
+    } else if (action == QLatin1String("toggleAutomaticSpellingCorrection")) {
+        TextViewSpellOptions &options = TextViewSpellOptions::instance();
+        options.setAutomaticSpellingCorrectionEnabled(!options.automaticSpellingCorrectionEnabled());
+    } else if (action == QLatin1String("addCrossLink"))
         m_canvas->addCrossLink();
     else if (viewCommand(action, &command))
         m_canvas->performCommand(command);

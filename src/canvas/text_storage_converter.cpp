@@ -1,0 +1,96 @@
+#include "canvas/text_storage_converter.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+namespace quorvix {
+
+AttributedString TextStorageConverter::attributedString(const QTextDocument *document) {
+    AttributedString result;
+    if (!document)
+        return result;
+    QString text;
+    struct Piece {
+        int start, length;
+        TextAttributes attributes;
+    };
+    QList<Piece> pieces;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin())
+            text += QLatin1Char('\n');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            QString piece = fragment.text();
+            piece.replace(QChar(0x2028), QLatin1Char('\n'));
+            piece.replace(QChar(QChar::ObjectReplacementCharacter), QString());
+            const QTextCharFormat format = fragment.charFormat();
+            TextAttributes a;
+            a.font = format.font();
+            if (format.hasProperty(QTextFormat::ForegroundBrush))
+                a.foregroundColor = Color::fromQColor(format.foreground().color());
+            a.underlineStyle = format.fontUnderline() ? 1 : 0;
+            a.strikethroughStyle = format.fontStrikeOut() ? 1 : 0;
+            if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+                a.superscript = 1;
+            else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+                a.superscript = -1;
+            pieces.append({int(text.size()), int(piece.size()), a});
+            text += piece;
+        }
+    }
+    result = AttributedString(text);
+    for (const Piece &p : pieces) {
+        if (p.length <= 0)
+            continue;
+        result.modifyAttributes(p.start, p.length, [&](TextAttributes &a) { a = p.attributes; });
+    }
+    return result;
+}
+
+void TextStorageConverter::insert(QTextCursor &cursor, const AttributedString &text, const QFont &baseFont,
+                                  const QColor &textColor) {
+    const QString &s = text.string();
+    for (const AttributedRun &run : text.runs()) {
+        QTextCharFormat format;
+        const TextAttributes &a = run.attributes;
+        format.setFont(a.font ? *a.font : baseFont);
+        if (textColor.isValid())
+            format.setForeground(textColor);
+        else if (!a.foregroundColor.isClear())
+            format.setForeground(a.foregroundColor.toQColor());
+        format.setFontUnderline(a.underlineStyle != 0);
+        format.setFontStrikeOut(a.strikethroughStyle != 0);
+        if (a.superscript > 0)
+            format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        else if (a.superscript < 0)
+            format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        // Paragraphs are split on "\n" so that each keeps the block's alignment.
+        const QStringList lines = s.mid(run.start, run.length).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                cursor.insertBlock(cursor.blockFormat(), format);
+            if (!lines[i].isEmpty())
+                cursor.insertText(lines[i], format);
+        }
+    }
+}
+
+void TextStorageConverter::setContent(QTextDocument *document, const AttributedString &text,
+                                      const QFont &baseFont, const QColor &textColor) {
+    document->clear();
+    QTextCursor cursor(document);
+    QTextCharFormat base;
+    base.setFont(baseFont);
+    if (textColor.isValid())
+        base.setForeground(textColor);
+    cursor.setCharFormat(base);
+    cursor.beginEditBlock();
+    insert(cursor, text, baseFont, textColor);
+    cursor.endEditBlock();
+}
+
+} // namespace quorvix

@@ -1,0 +1,87 @@
+#include "canvas/text_view_spell_options.h"
+
+#include "canvas/text_view_ex.h"
+#include "platform/user_defaults.h"
+
+namespace quorvix {
+
+namespace {
+const QString ContinuousKey = QStringLiteral("continuousSpellChecking");
+const QString CorrectionKey = QStringLiteral("automaticSpellingCorrection");
+const QString GrammarKey = QStringLiteral("grammarChecking");
+
+bool readBool(const QString &key, bool fallback) {
+    const QVariant value = UserDefaults::standardUserDefaults().objectForKey(key);
+    return value.isValid() ? value.toBool() : fallback;
+}
+} // namespace
+
+TextViewSpellOptions &TextViewSpellOptions::instance() {
+    static TextViewSpellOptions options;
+    return options;
+}
+
+TextViewSpellOptions::TextViewSpellOptions() {
+    reload();
+}
+
+void TextViewSpellOptions::reload() {
+    m_continuousSpellCheckEnabled = readBool(ContinuousKey, true);
+    m_automaticSpellingCorrectionEnabled = readBool(CorrectionKey, true);
+    m_grammarCheckingEnabled = readBool(GrammarKey, false);
+    applyToAll();
+}
+
+void TextViewSpellOptions::registerTextView(TextViewEx *view) {
+    if (!view || isRegistered(view))
+        return;
+    m_activeTextViews.append(view);
+    view->applySpellingOptions(m_continuousSpellCheckEnabled, m_automaticSpellingCorrectionEnabled,
+                               m_grammarCheckingEnabled);
+}
+
+void TextViewSpellOptions::unregisterTextView(TextViewEx *view) {
+    if (!view)
+        return;
+    m_activeTextViews.removeIf([view](const QPointer<TextViewEx> &v) { return !v || v == view; });
+}
+
+bool TextViewSpellOptions::isRegistered(const TextViewEx *view) const {
+    for (const QPointer<TextViewEx> &v : m_activeTextViews)
+        if (v == view)
+            return true;
+    return false;
+}
+
+void TextViewSpellOptions::applyToAll() {
+    for (const QPointer<TextViewEx> &v : m_activeTextViews)
+        if (v)
+            v->applySpellingOptions(m_continuousSpellCheckEnabled, m_automaticSpellingCorrectionEnabled,
+                                    m_grammarCheckingEnabled);
+}
+
+void TextViewSpellOptions::setContinuousSpellCheckEnabled(bool enabled) {
+    if (enabled == m_continuousSpellCheckEnabled)
+        return;
+    m_continuousSpellCheckEnabled = enabled;
+    UserDefaults::standardUserDefaults().setBool(ContinuousKey, enabled);
+    applyToAll();
+}
+
+void TextViewSpellOptions::setAutomaticSpellingCorrectionEnabled(bool enabled) {
+    if (enabled == m_automaticSpellingCorrectionEnabled)
+        return;
+    m_automaticSpellingCorrectionEnabled = enabled;
+    UserDefaults::standardUserDefaults().setBool(CorrectionKey, enabled);
+    applyToAll();
+}
+
+void TextViewSpellOptions::setGrammarCheckingEnabled(bool enabled) {
+    if (enabled == m_grammarCheckingEnabled)
+        return;
+    m_grammarCheckingEnabled = enabled;
+    UserDefaults::standardUserDefaults().setBool(GrammarKey, enabled);
+    applyToAll();
+}
+
+} // namespace quorvix

@@ -1,0 +1,282 @@
+// The editing canvas's keyboard commands and in-place text editing, driven with real key
+// events on the canvas and its editor.
+#include "editor_fixture.h"
+
+#include <QClipboard>
+#include <QMimeData>
+
+#include "model/markdown_settings_nexus.h"
+#include "model/mind_map_text.h"
+#include "model/rich_text_span_parser.h"
+
+namespace quorvix {
+namespace {
+
+using test::EditorTest;
+
+TEST_F(EditorTest, TabReturnAndShiftReturnAddTopicsAndOpenThemForTyping) {
+    map->setSelectedElement(a);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(a->childCount(), 3);
+    MindMapNode *child = a->childAtIndex(2);
+    ASSERT_TRUE(editor->isInplaceEditing());
+    EXPECT_EQ(editor->editingElement(), child);
+    EXPECT_EQ(child->editingState(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), editorText());
+    type(QStringLiteral("Child"));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(editor->isInplaceEditing());
+    EXPECT_EQ(child->text(), QStringLiteral("Child"));
+    EXPECT_EQ(child->editingState(), 0);
+    EXPECT_EQ(document.undo.undoCount(), 1);
+    settle();
+
+    // Return adds a sibling of the selected topic.
+    key(Qt::Key_Return);
+    ASSERT_EQ(a->childCount(), 4);
+    type(QStringLiteral("Sibling"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(a->childAtIndex(3)->text(), QStringLiteral("Sibling"));
+    settle();
+
+    // Shift+Return inserts a parent between the selected topic and its parent.
+    map->setSelectedElement(b);
+    editor->setFocus();
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_NE(b->parent(), theme);
+    EXPECT_EQ(b->parent()->parent(), theme);
+    EXPECT_TRUE(editor->isInplaceEditing());
+    key(Qt::Key_Return);
+    settle();
+
+    // Delete removes the selection; Ctrl+Backspace removes only the topic, its children move up.
+    map->setSelectedElement(a1);
+    editor->setFocus();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(a->childCount(), 3);
+    map->setSelectedElement(a);
+    key(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(a2->parent(), theme);
+
+    // Nothing on a read-only canvas.
+    editor->setReadOnly(true);
+    map->setSelectedElement(b);
+    const qsizetype all = map->nodes().size();
+    key(Qt::Key_Tab);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(map->nodes().size(), all);
+    EXPECT_FALSE(editor->isInplaceEditing());
+    map->editText();
+    EXPECT_FALSE(editor->isInplaceEditing());
+}
+
+// How an edit of a new or existing topic ends: its text, whether the topic stays, and the undo steps.
+TEST_F(EditorTest, StopReasonsDecideTextTopicAndUndoStep) {
+    struct Case {
+        const char *name;
+        bool newChild;     // a new child of A (else the existing topic A)
+        const char *typed; // typed before ending (null: nothing)
+        int end;           // 0 Escape, 1 click elsewhere, 2 Return
+        bool kept;
+        const char *text; // the topic's text afterwards (when kept)
+        int undoSteps;
+    } cases[] = {
+        {"escape on a new child", true, "xyz", 0, false, "", 0},
+        {"click away from an empty new child", true, nullptr, 1, false, "", 0},
+        {"click away from a typed new child", true, "Typed", 1, true, "Typed", 1},
+        {"return on an empty new child", true, nullptr, 2, true, "", 1},
+        {"return on an unchanged topic", false, nullptr, 2, true, "A", 1},
+        {"escape on an existing topic", false, "zzz", 0, true, "A", 1},
+        {"return on a changed topic (typing goes to the end)", false, "New", 2, true, "ANew", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        MindMapNode *target = a;
+        if (c.newChild) {
+            map->setSelectedElement(a);
+            key(Qt::Key_Tab);
+            target = a->childAtIndex(a->childCount() - 1);
+        } else {
+            map->setSelectedElement(a);
+            map->editText();
+        }
+        ASSERT_TRUE(editor->isInplaceEditing());
+        std::weak_ptr<MindMapElement> alive = target->weak_from_this();
+        if (c.typed)
+            type(QString::fromLatin1(c.typed));
+        if (c.end == 0)
+            key(Qt::Key_Escape);
+        else if (c.end == 2)
+            key(Qt::Key_Return);
+        else
+            QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at(QPointF(0, 250)));
+        EXPECT_FALSE(editor->isInplaceEditing());
+        const bool kept = !alive.expired() && (!c.newChild || target->parent() == a);
+        EXPECT_EQ(kept, c.kept);
+        if (kept && c.kept) {
+            EXPECT_EQ(target->text(), QString::fromLatin1(c.text));
+        }
+        EXPECT_EQ(document.undo.undoCount(), c.undoSteps);
+        if (c.undoSteps) {
+            EXPECT_EQ(document.undo.undoActionName(),
+                      c.newChild ? QStringLiteral("Add Topic") : QStringLiteral("Edit Text"));
+        }
+    }
+}
+
+TEST_F(EditorTest, EscapeKeepsANewCentralThemeAndUndoRestoresTheMap) {
+    map->addCentralThemeAtLocation(QPointF(0, 250));
+    MindMapNode *added = map->centralThemes().last().get();
+    ASSERT_TRUE(editor->isInplaceEditing());
+    type(QStringLiteral("gone"));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(map->centralThemes().contains(added->sharedNode()));
+    EXPECT_EQ(document.undo.undoCount(), 1);
+    const qsizetype themes = map->centralThemes().size();
+    document.undo.undo();
+    EXPECT_EQ(map->centralThemes().size(), themes - 1);
+}
+
+TEST_F(EditorTest, ATopicWaitingForItsFirstTextStartsWithASelectedSpace) {
+    theme->setEditingState(1);
+    map->setSelectedElement(theme);
+    map->editText();
+    ASSERT_TRUE(editor->isInplaceEditing());
+    EXPECT_EQ(editedText(), QStringLiteral(" "));
+    EXPECT_EQ(editorText()->textCursor().selectedText(), QStringLiteral(" "));
+    type(QStringLiteral("Plans"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(theme->text(), QStringLiteral("Plans"));
+    EXPECT_EQ(map->title(), QStringLiteral("Plans"));
+
+    // Escape leaves the single space.
+    theme->setEditingState(1);
+    map->editText();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(theme->text(), QStringLiteral(" "));
+}
+
+TEST_F(EditorTest, ReturnWithModifiersBreaksTheLineInsteadOfConfirming) {
+    map->setSelectedElement(a);
+    map->editText();
+    for (Qt::KeyboardModifiers m :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier, Qt::KeypadModifier}) {
+        key(m == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, m);
+        ASSERT_TRUE(editor->isInplaceEditing());
+    }
+    EXPECT_EQ(editorText()->document()->blockCount(), 6);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(editor->isInplaceEditing());
+    EXPECT_EQ(a->text().count(QLatin1Char('\n')), 5);
+}
+
+TEST_F(EditorTest, PasteInsertsCleanPlainTextOnly) {
+    map->setSelectedElement(a);
+    map->editText();
+    auto *mime = new QMimeData;
+    mime->setText(QStringLiteral("one\ttwo\x01three"));
+    mime->setHtml(QStringLiteral("<b>bold</b>"));
+    QApplication::clipboard()->setMimeData(mime);
+    editorText()->selectAll();
+    editorText()->paste();
+    EXPECT_EQ(editedText(), QStringLiteral("one two three"));
+
+    // Only a picture: nothing.
+    editorText()->selectAll();
+    auto *image = new QMimeData;
+    image->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QApplication::clipboard()->setMimeData(image);
+    editorText()->paste();
+    EXPECT_EQ(editedText(), QStringLiteral("one two three"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(a->text(), QStringLiteral("one two three"));
+}
+
+TEST_F(EditorTest, ConfirmingMarkdownRewritesItAsRichText) {
+    const bool was = MarkdownSettingsNexus::isSyntaxEnabled();
+    MarkdownSettingsNexus::instance().setMarkDownSyntaxEnabled(true);
+    a->setText(QStringLiteral("a *bold* word"), TextFormatMarkdown);
+    b->setText(QStringLiteral("no markers"), TextFormatMarkdown);
+    map->validateElementStates();
+    map->setSelectedElement(a);
+    map->editText();
+    EXPECT_EQ(editedText(), QStringLiteral("a bold word"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(a->textFormat(), TextFormatRich);
+    EXPECT_EQ(RichTextSpanParser::markupFilteredString(a->text()), QStringLiteral("a bold word"));
+    EXPECT_NE(a->text(), QStringLiteral("a bold word"));
+    settle();
+    map->setSelectedElement(b);
+    map->editText();
+    key(Qt::Key_Return);
+    EXPECT_EQ(b->text(), QStringLiteral("no markers"));
+    EXPECT_EQ(b->textFormat(), TextFormatMarkdown);
+    MarkdownSettingsNexus::instance().setMarkDownSyntaxEnabled(was);
+}
+
+TEST_F(EditorTest, OpeningAnEditRaisesTheZoomTo65Percent) {
+    editor->setUserScaleFactor(0.4);
+    map->setSelectedElement(a);
+    map->editText();
+    EXPECT_DOUBLE_EQ(editor->userScaleFactor(), 0.65);
+    key(Qt::Key_Escape);
+    editor->setUserScaleFactor(0.8);
+    map->editText();
+    EXPECT_DOUBLE_EQ(editor->userScaleFactor(), 0.8);
+}
+
+TEST_F(EditorTest, FreeTextsAreEditedAndAnEmptyNewOneIsRemoved) {
+    map->setSelectedElement(a);
+    map->addText();
+    ASSERT_TRUE(editor->isInplaceEditing());
+    auto *label = dynamic_cast<MindMapText *>(editor->editingElement());
+    ASSERT_TRUE(label);
+    type(QStringLiteral("Label"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(label->text(), QStringLiteral("Label"));
+    EXPECT_EQ(a->containedElements().size(), 1);
+    settle();
+    map->setSelectedElement(a);
+    map->addText();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(a->containedElements().size(), 1);
+}
+
+TEST_F(EditorTest, CancellingEditorModesCommitsThePendingText) {
+    map->setSelectedElement(b);
+    map->editText();
+    type(QStringLiteral("Saved"));
+    editor->cancelEditorModes();
+    EXPECT_FALSE(editor->isInplaceEditing());
+    EXPECT_EQ(b->text(), QStringLiteral("BSaved"));
+    EXPECT_TRUE(editor->canAutoSave());
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+using test::EditorTest;
+
+TEST_F(EditorTest, AClickAfterAConfirmedEditSelectsWhatItHits) {
+    map->setSelectedElement(a);
+    key(Qt::Key_Tab);
+    type(QStringLiteral("New"));
+    key(Qt::Key_Return);
+    QTest::qWait(100);
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at(b->location()));
+    EXPECT_EQ(map->selectedElement(), b);
+    // The click that ends an edit is not a canvas click.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(editor->isInplaceEditing());
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at(theme->location()));
+    EXPECT_FALSE(editor->isInplaceEditing());
+    EXPECT_NE(map->selectedElement(), theme);
+}
+
+} // namespace
+} // namespace quorvix

@@ -1,0 +1,212 @@
+// The editing canvas's context menus, the date picker popover and the checkbox click.
+#include "editor_fixture.h"
+
+#include <QCalendarWidget>
+#include <QMenu>
+#include <QPushButton>
+
+#include "model/mind_map_relation.h"
+#include "model/node_group.h"
+#include "platform/notification_center.h"
+
+namespace quorvix {
+namespace {
+
+using test::EditorTest;
+
+QStringList titles(QMenu *menu) {
+    QStringList list;
+    for (QAction *a : menu->actions())
+        list.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+TEST_F(EditorTest, ContextMenusFollowTheCanvasState) {
+    // A secondary click on an unselected topic selects it alone; on empty canvas the selection stays.
+    map->setSelectedElement(a);
+    map->toggleSelection(a1, false);
+    QMenu *menu = editor->menuForEvent(at(b->location()));
+    EXPECT_EQ(map->selection().size(), 1);
+    EXPECT_EQ(map->selectedElement(), b);
+    map->toggleSelection(a, false);
+    editor->menuForEvent(at(QPointF(0, 250)));
+    EXPECT_EQ(map->selection().size(), 2);
+
+    // Read-write: the Edit items, a separator, the Style items.
+    ASSERT_TRUE(menu);
+    const QStringList rw = titles(menu);
+    EXPECT_TRUE(rw.contains(QStringLiteral("Add Child Topic")));
+    EXPECT_TRUE(rw.contains(QStringLiteral("Bold")));
+    EXPECT_LT(rw.indexOf(QStringLiteral("Add Child Topic")), rw.lastIndexOf(QStringLiteral("-")));
+    EXPECT_GT(rw.indexOf(QStringLiteral("Bold")), rw.lastIndexOf(QStringLiteral("-")));
+    EXPECT_EQ(editor->menuForEvent(at(b->location())), menu); // built once, kept
+
+    // Read-only: exit full screen, a separator, Collapse / Expand and Zoom submenus.
+    editor->setReadOnly(true);
+    QMenu *readOnly = editor->menuForEvent(at(b->location()));
+    EXPECT_EQ(titles(readOnly), (QStringList{QStringLiteral("Exit Full Screen"), QStringLiteral("-"),
+                                             QStringLiteral("Collapse / Expand"), QStringLiteral("Zoom")}));
+    EXPECT_TRUE(readOnly->actions().at(2)->menu());
+    EXPECT_TRUE(readOnly->actions().at(0)->shortcut().isEmpty());
+    // Locked from outside: the read-write menu.
+    editor->setIsForcedLocked(true);
+    EXPECT_EQ(editor->menuForEvent(at(b->location())), menu);
+
+    // Presenting slides: only the stop item.
+    editor->setPresentingSlides(true);
+    EXPECT_EQ(titles(editor->menuForEvent(at(b->location()))), QStringList{QStringLiteral("Stop Slideshow")});
+}
+
+TEST_F(EditorTest, ContextMenusCopyTheInstalledSubmenus) {
+    editor->setSubmenuProvider([](EditorSubmenu which, QWidget *parent) -> QMenu * {
+        if (which != EditorSubmenu::Edit)
+            return nullptr;
+        auto *menu = new QMenu(QStringLiteral("Edit"), parent);
+        menu->addAction(QStringLiteral("From the main menu"));
+        return menu;
+    });
+    const QStringList rw = titles(editor->menuForEvent(at(a->location())));
+    EXPECT_EQ(rw.first(), QStringLiteral("From the main menu"));
+    EXPECT_TRUE(rw.contains(QStringLiteral("Italic"))); // the default Style items
+}
+
+TEST_F(EditorTest, TheDatePickerSetsAndClearsTheDateOfEverySelectedTopic) {
+    map->setSelectedElement(a);
+    map->toggleSelection(b, false);
+    // A request for another map is ignored.
+    MindMap other;
+    NotificationCenter::defaultCenter().postNotification(MindMapInvokeDatePickerNotification, &other);
+    EXPECT_FALSE(editor->datePickerPopover());
+
+    map->showDatePickerPanel();
+    QWidget *popover = editor->datePickerPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(editor->isActionBarVisible());
+    EXPECT_FALSE(editor->canAutoSave());
+    auto *calendar = popover->findChild<QCalendarWidget *>(QStringLiteral("datePickerCalendar"));
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+    calendar->setSelectedDate(QDate(2027, 3, 4));
+    popover->findChild<QPushButton *>(QStringLiteral("datePickerOK"))->click();
+    EXPECT_FALSE(editor->datePickerPopover());
+    EXPECT_EQ(a->date().date(), QDate(2027, 3, 4));
+    EXPECT_EQ(b->date().date(), QDate(2027, 3, 4));
+    EXPECT_EQ(a->date().time(), QTime(0, 0));
+    EXPECT_EQ(document.undo.undoCount(), 1);
+
+    // Opens on the topic's date; Clear removes it.
+    map->showDatePickerPanel();
+    popover = editor->datePickerPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->findChild<QCalendarWidget *>()->selectedDate(), QDate(2027, 3, 4));
+    popover->findChild<QPushButton *>(QStringLiteral("datePickerClear"))->click();
+    EXPECT_FALSE(a->hasDate());
+    EXPECT_FALSE(b->hasDate());
+
+    // Cancelling the editor modes closes it.
+    map->showDatePickerPanel();
+    ASSERT_TRUE(editor->datePickerPopover());
+    editor->cancelEditorModes();
+    EXPECT_FALSE(editor->datePickerPopover());
+}
+
+TEST_F(EditorTest, ACheckboxClickTogglesOrOpensTheSetupMenu) {
+    a->setCheckboxMode(CheckboxCheck);
+    b->setCheckboxMode(CheckboxProgress);
+    map->validateElementStates();
+    map->setSelectedElement(a1);
+    EXPECT_TRUE(editor->handleCheckboxClick(a, a->location()));
+    EXPECT_EQ(map->selectedElement(), a);
+    EXPECT_TRUE(a->checkedState());
+    EXPECT_FALSE(editor->checkboxMenu());
+
+    EXPECT_TRUE(editor->handleCheckboxClick(b, b->location()));
+    ASSERT_TRUE(editor->checkboxMenu());
+    EXPECT_EQ(editor->checkboxMenu()->actions().size(), 4);
+    editor->checkboxMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(b->checkboxMode(), CheckboxCheck);
+    editor->checkboxMenu()->close();
+
+    editor->setReadOnly(true);
+    EXPECT_FALSE(editor->handleCheckboxClick(a, a->location()));
+    EXPECT_TRUE(a->checkedState());
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+class ActionBarTest : public test::EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        // Far topics, so that the kept margin does not hold the viewport near the small map.
+        topic(theme, "far left", {-3000, -3000});
+        topic(theme, "far right", {3000, 3000});
+        map->validateElementStates();
+        editor->setActionBarFactory([this](int type, MindMapElement *, QWidget *parent) {
+            lastType = type;
+            auto *content = new QWidget(parent);
+            content->setFixedSize(120, 44);
+            return content;
+        });
+    }
+    // Shows topic A's top edge at a view y.
+    void placeTopOfA(double y) {
+        const QRectF r = a->bounds();
+        editor->setPosition(QPointF(r.center().x() - 400, r.top() - y));
+    }
+    int lastType = 0;
+};
+
+TEST_F(ActionBarTest, TheCanvasScrollsWhenThereIsNoRoomAboveTheElement) {
+    struct Case {
+        double top;
+        double scrolled;
+    } cases[] = {{30, -34}, {64, 0}, {200, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.top);
+        placeTopOfA(c.top);
+        map->setSelectedElement(a);
+        const QPointF before = editor->position();
+        editor->invokeElementActionBar();
+        ASSERT_TRUE(editor->actionBar());
+        EXPECT_EQ(lastType, int(ElementTypeNode));
+        EXPECT_NEAR(editor->position().y() - before.y(), c.scrolled, 0.5);
+        EXPECT_TRUE(editor->isActionBarVisible());
+        // The bar sits above the topic.
+        const QPoint barBottom = editor->mapFromGlobal(editor->actionBar()->geometry().bottomLeft());
+        EXPECT_LE(barBottom.y(), editor->mapRectToViewRect(a->bounds()).top() + 1);
+        editor->cancelEditorModes();
+        EXPECT_FALSE(editor->actionBar());
+    }
+}
+
+TEST_F(ActionBarTest, ABarPerElementKindAndNoneForAGroup) {
+    map->setSelectedElement(a);
+    map->toggleSelection(b, false);
+    map->addNodeGroup();
+    ASSERT_EQ(map->nodeGroups().size(), 1);
+    map->setSelectedElement(map->nodeGroups().first().get());
+    lastType = 0;
+    editor->invokeElementActionBar();
+    EXPECT_FALSE(editor->actionBar());
+    EXPECT_EQ(lastType, 0);
+
+    map->setSelectedElement(b->parentRelation());
+    editor->invokeElementActionBar();
+    EXPECT_EQ(lastType, int(ElementTypeParentRelation));
+    editor->cancelEditorModes();
+
+    // Without a factory nothing is shown.
+    editor->setActionBarFactory(nullptr);
+    map->setSelectedElement(a);
+    editor->invokeElementActionBar();
+    EXPECT_FALSE(editor->actionBar());
+    EXPECT_FALSE(editor->isActionBarVisible());
+}
+
+} // namespace
+} // namespace quorvix
