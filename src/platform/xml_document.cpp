@@ -38,26 +38,6 @@ void ensureInitialised() {
     });
 }
 
-} // namespace xmlinternal
-
-namespace {
-
-QuorvixError makeXmlError(QuorvixErrorCode code, const QString &reason) {
-    const char *key = code == XmlErrorParse   ? "xml_error_parse"
-                      : code == XmlErrorXPath ? "xml_error_xpath"
-                                              : "xml_error_write";
-    return localizedError(code, key, QString(), reason);
-}
-
-QString describeLibxmlError(const _xmlError *e, const char *fallback) {
-    if (!e || !e->message)
-        return QString::fromUtf8(fallback);
-    QString message = QString::fromUtf8(e->message).trimmed();
-    if (e->line > 0)
-        message += QStringLiteral(" (line %1, column %2)").arg(e->line).arg(e->int2);
-    return message;
-}
-
 // Whether some start tag of the bytes has more than `limit` attributes. One
 // pass: markup declarations, comments, character data and processing
 // instructions are skipped, attribute values are quoted; each '=' left in a
@@ -123,6 +103,35 @@ bool hasStartTagWithMoreAttributesThan(QByteArrayView data, int limit) {
     return false;
 }
 
+int xmlReadFlags(bool dropBlankText) {
+    // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD / DTDATTR / DTDVALID (no
+    // outside DTD), no XML_PARSE_HUGE (depth and amplification limits stay), no network.
+    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+    if (dropBlankText)
+        flags |= XML_PARSE_NOBLANKS;
+    return flags;
+}
+
+} // namespace xmlinternal
+
+namespace {
+
+QuorvixError makeXmlError(QuorvixErrorCode code, const QString &reason) {
+    const char *key = code == XmlErrorParse   ? "xml_error_parse"
+                      : code == XmlErrorXPath ? "xml_error_xpath"
+                                              : "xml_error_write";
+    return localizedError(code, key, QString(), reason);
+}
+
+QString describeLibxmlError(const _xmlError *e, const char *fallback) {
+    if (!e || !e->message)
+        return QString::fromUtf8(fallback);
+    QString message = QString::fromUtf8(e->message).trimmed();
+    if (e->line > 0)
+        message += QStringLiteral(" (line %1, column %2)").arg(e->line).arg(e->int2);
+    return message;
+}
+
 xmlDoc *newDocument() {
     ensureInitialised();
     xmlDoc *doc = xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0"));
@@ -185,11 +194,7 @@ XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, cons
         setError(error, makeXmlError(XmlErrorParse, QStringLiteral("Out of memory.")));
         return XmlDocument();
     }
-    // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD / DTDATTR / DTDVALID (no
-    // outside DTD), no XML_PARSE_HUGE (depth and amplification limits stay), no network.
-    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
-    if (options.dropBlankText)
-        flags |= XML_PARSE_NOBLANKS;
+    const int flags = xmlReadFlags(options.dropBlankText);
     xmlDoc *doc = xmlCtxtReadMemory(context, data.data(), int(data.size()), nullptr, nullptr, flags);
     if (doc && (!context->wellFormed || !xmlDocGetRootElement(doc))) {
         xmlFreeDoc(doc);

@@ -19,6 +19,7 @@
 #include "model/style_sheet_application.h"
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
+#include "platform/xml_stream_reader.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
@@ -57,17 +58,27 @@ QuorvixError readerError(int code, const QString &reasonKey) {
     return localizedError(code, "error_caption", QString(), localizedString(reasonKey));
 }
 
+// The ids and parent ids of the topics of a "topics" element, in document order.
+struct TopicLinks {
+    QList<qint64> ids;
+    QList<qint64> parentIds;
+    void add(const XmlElement &topic) {
+        ids.append(attributeAsInteger(topic, "id", -1));
+        parentIds.append(attributeAsInteger(topic, "parent", -1));
+    }
+};
+
 // The level of the deepest topic the "topics" element describes, found the way
 // the loader links them: by the first topic of each id, parent cycles cut.
 // One pass with remembered levels, without recursion.
-int deepestTopicLevel(const XmlElement &topics) {
-    QList<qint64> parentIds;
+int deepestTopicLevel(const TopicLinks &links) {
+    const QList<qint64> &parentIds = links.parentIds;
     QHash<qint64, qsizetype> indexOfId;
-    for (const XmlElement topic : topics.children("topic")) {
-        const qint64 id = attributeAsInteger(topic, "id", -1);
+    indexOfId.reserve(links.ids.size());
+    for (qsizetype i = 0; i < links.ids.size(); ++i) {
+        const qint64 id = links.ids.at(i);
         if (id >= 0 && !indexOfId.contains(id))
-            indexOfId.insert(id, parentIds.size());
-        parentIds.append(attributeAsInteger(topic, "parent", -1));
+            indexOfId.insert(id, i);
     }
     constexpr int kUnknown = -1, kVisiting = -2;
     std::vector<int> level(size_t(parentIds.size()), kUnknown);
@@ -95,6 +106,13 @@ int deepestTopicLevel(const XmlElement &topics) {
         deepest = std::max(deepest, base);
     }
     return deepest;
+}
+
+int deepestTopicLevel(const XmlElement &topics) {
+    TopicLinks links;
+    for (const XmlElement topic : topics.children("topic"))
+        links.add(topic);
+    return deepestTopicLevel(links);
 }
 
 // A GUID that names another map (a link target) is taken only in the map GUID alphabet.
@@ -157,6 +175,20 @@ bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *erro
         setError(error, notAMap);
         return false;
     }
+    m_document = XmlDocument();
+    m_mindmapElement = XmlElement();
+    m_streamedData = QByteArray();
+    if (m_streamingAllowed) {
+        switch (checkStreamedDocument(data, error)) {
+        case StreamCheck::Readable:
+            m_streamedData = data;
+            return true;
+        case StreamCheck::Unreadable:
+            return false;
+        case StreamCheck::NeedsTree:
+            break;
+        }
+    }
     XmlParseOptions options;
     options.dropBlankText = true;
     QuorvixError parseError;
@@ -185,7 +217,157 @@ bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *erro
     return true;
 }
 
+QvrxMindMapReader::StreamCheck QvrxMindMapReader::checkStreamedDocument(const QByteArray &data,
+                                                                        QuorvixError *error) {
+    // One pass over the whole document that keeps nothing but the topics' ids and parents; it
+    // finds every fault the tree would (the parser's, the root, "mindmap", the nesting of topics)
+    // in the same order, before the map is touched.
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    XmlStreamReader reader(data, options);
+    bool rootIsMap = false;
+    enum { BeforeMindmap, InMindmap, AfterMindmap } mindmap = BeforeMindmap;
+    bool topicsSeen = false, inFirstTopics = false, metaSeen = false, sheetSeen = false;
+    bool needsTree = false;
+    TopicLinks links;
+    while (reader.readNextElement()) {
+        const XmlElement element = reader.element();
+        switch (reader.depth()) {
+        case 0:
+            rootIsMap = element.hasName(cQuorvixRootTagName);
+            if (rootIsMap)
+                readDocumentProperties(element);
+            else
+                reader.skipCurrentElement();
+            break;
+        case 1:
+            if (mindmap == BeforeMindmap && element.hasName("mindmap")) {
+                mindmap = InMindmap;
+                break;
+            }
+            if (mindmap == InMindmap)
+                mindmap = AfterMindmap;
+            reader.skipCurrentElement();
+            break;
+        case 2:
+            inFirstTopics = false;
+            if (element.hasName("topics") && !topicsSeen) {
+                topicsSeen = inFirstTopics = true;
+                break;
+            }
+            // The map's meta data and style sheet are read before its topics; a document that has
+            // them after the topics is read from its tree.
+            if (element.hasName("meta")) {
+                needsTree = needsTree || (!metaSeen && topicsSeen);
+                metaSeen = true;
+            } else if (element.hasName("stylesheet")) {
+                needsTree = needsTree || (!sheetSeen && topicsSeen);
+                sheetSeen = true;
+            }
+            reader.skipCurrentElement();
+            break;
+        default:
+            if (inFirstTopics && reader.depth() == 3 && element.hasName("topic"))
+                links.add(element);
+            reader.skipCurrentElement();
+            break;
+        }
+    }
+    const QuorvixError notAMap =
+        readerError(MapDocumentUnreadableError, QStringLiteral("db_unspecified_error"));
+    if (!reader.atEnd()) {
+        setError(error, reader.hasError() ? reader.error() : notAMap);
+        return StreamCheck::Unreadable;
+    }
+    if (!rootIsMap || mindmap == BeforeMindmap) {
+        setError(error, notAMap);
+        return StreamCheck::Unreadable;
+    }
+    if (deepestTopicLevel(links) > kMaximumTopicDepth) {
+        setError(error, readerError(MapTooDeeplyNestedError, QStringLiteral("map_error_too_deeply_nested")));
+        return StreamCheck::Unreadable;
+    }
+    return needsTree ? StreamCheck::NeedsTree : StreamCheck::Readable;
+}
+
+void QvrxMindMapReader::readStreamedDocument() {
+    MindMap *map = mindMap();
+    map->documentInformation().setLoadedVersion(m_documentVersion);
+    const qsizetype first = map->nodes().size();
+    // The topics are read one by one as the parser reaches them; the few other children of
+    // "mindmap" the reader needs are kept in a small document of their own.
+    XmlDocument kept("mindmap");
+    XmlElement mindmapElement = kept.rootElement();
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    XmlStreamReader reader(m_streamedData, options);
+    enum { BeforeMindmap, InMindmap, AfterMindmap } mindmap = BeforeMindmap;
+    bool topicsRead = false, inFirstTopics = false;
+    QSet<QByteArray> keptNames;
+    auto readMetaDataAndStartTopics = [&] {
+        readMetaData(mindmapElement);
+        resetIdsForExistingNodes();
+    };
+    while (reader.readNextElement()) {
+        const XmlElement element = reader.element();
+        switch (reader.depth()) {
+        case 0:
+            break;
+        case 1:
+            if (mindmap == BeforeMindmap && element.hasName("mindmap")) {
+                mindmap = InMindmap;
+                break;
+            }
+            if (mindmap == InMindmap)
+                mindmap = AfterMindmap;
+            reader.skipCurrentElement();
+            break;
+        case 2:
+            inFirstTopics = false;
+            if (element.hasName("topics") && !topicsRead) {
+                readMetaDataAndStartTopics();
+                topicsRead = inFirstTopics = true;
+                break;
+            }
+            for (const char *name : {"meta", "stylesheet", "relations", "node-groups"})
+                if (element.hasName(name) && !keptNames.contains(name)) {
+                    keptNames.insert(name);
+                    mindmapElement.addCopyOf(reader.expandElement());
+                    break;
+                }
+            reader.skipCurrentElement();
+            break;
+        default:
+            if (inFirstTopics && reader.depth() == 3 && element.hasName("topic")) {
+                const XmlElement topic = reader.expandElement();
+                if (!topic.isNull())
+                    readNode(topic);
+            } else {
+                reader.skipCurrentElement();
+            }
+            break;
+        }
+    }
+    if (topicsRead)
+        linkLoadedNodesToParents(first);
+    else
+        readMetaDataAndStartTopics();
+    nodesLoadedFromIndex(first);
+    map->rethinkCentralThemes();
+    readCrossLinks(mindmapElement);
+    readNodeGroups(mindmapElement);
+    if (m_mainCentralThemeId >= 0)
+        if (MindMapNode *main = map->findNodeOnId(m_mainCentralThemeId); main && !main->parent())
+            map->setMainCentralTheme(main);
+    restoreSelection();
+}
+
 void QvrxMindMapReader::readParsedDocument() {
+    if (!m_streamedData.isNull()) {
+        readStreamedDocument();
+        m_streamedData = QByteArray();
+        return;
+    }
     if (m_mindmapElement.isNull())
         return;
     MindMap *map = mindMap();
