@@ -7,7 +7,6 @@
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
-#include "platform/xml_stream_reader.h"
 #include "rich_map.h"
 #include "support/test_support.h"
 
@@ -128,43 +127,4 @@ TEST(StreamedMapReading, FaultsAnywhereAreFoundBeforeTheMapIsTouched) {
         EXPECT_FALSE(treeReader.parseDocument(c.data, &treeError));
         EXPECT_EQ(treeError.code, error.code);
     }
-}
-
-TEST(XmlStreamReader, ReportsElementsWithDepthsAndSkipsSubtrees) {
-    const QByteArray data = "<a><b x=\"1\"><c/><d>text</d></b><e><f/></e></a>";
-    XmlStreamReader reader(data);
-    QStringList seen;
-    while (reader.readNextElement()) {
-        const XmlElement element = reader.element();
-        seen.append(element.name() + QString::number(reader.depth()));
-        if (element.hasName("b")) {
-            EXPECT_EQ(element.attribute("x"), "1");
-            const XmlElement expanded = reader.expandElement();
-            EXPECT_EQ(expanded.childElementCount(), 2);
-            EXPECT_EQ(expanded.firstChildElement("d").text(), "text");
-        } else if (element.hasName("e")) {
-            reader.skipCurrentElement();
-        }
-    }
-    EXPECT_TRUE(reader.atEnd());
-    EXPECT_EQ(seen, QStringList({"a0", "b1", "e1"}));
-
-    // The caps and refusals of the tree parser hold here too.
-    QByteArray manyAttributes = "<a";
-    for (int i = 0; i <= kMaximumXmlAttributesPerElement; ++i)
-        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
-    manyAttributes += "/>";
-    const QByteArray external = "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>";
-    for (const QByteArray &bad : {QByteArray(), QByteArray("<a><b></a>"), manyAttributes}) {
-        XmlStreamReader broken(bad);
-        while (broken.readNextElement()) {
-        }
-        EXPECT_TRUE(broken.hasError());
-        EXPECT_EQ(broken.error().code, int(XmlErrorParse));
-    }
-    XmlStreamReader entities(external);
-    ASSERT_TRUE(entities.readNextElement());
-    EXPECT_EQ(entities.expandElement().text(), QString()); // never substituted nor fetched
-    EXPECT_FALSE(entities.readNextElement());
-    EXPECT_TRUE(entities.atEnd());
 }

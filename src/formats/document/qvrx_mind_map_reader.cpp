@@ -19,7 +19,6 @@
 #include "model/style_sheet_application.h"
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
-#include "platform/xml_stream_reader.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
@@ -219,66 +218,85 @@ bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *erro
 
 QvrxMindMapReader::StreamCheck QvrxMindMapReader::checkStreamedDocument(const QByteArray &data,
                                                                         QuorvixError *error) {
-    // One pass over the whole document that keeps nothing but the topics' ids and parents; it
-    // finds every fault the tree would (the parser's, the root, "mindmap", the nesting of topics)
-    // in the same order, before the map is touched.
-    XmlParseOptions options;
-    options.dropBlankText = true;
-    XmlStreamReader reader(data, options);
+    // One pass over the whole document without a tree, keeping nothing but the topics' ids and
+    // parents; it finds every fault the tree would (the parser's, the root, "mindmap", the nesting of
+    // topics), in the same order, before the map is touched.
     bool rootIsMap = false;
     enum { BeforeMindmap, InMindmap, AfterMindmap } mindmap = BeforeMindmap;
     bool topicsSeen = false, inFirstTopics = false, metaSeen = false, sheetSeen = false;
+    // Read from the tree: meta data or a style sheet after the topics (they are read before them),
+    // and values that refer to entities the document declares (the tree leaves the references out).
     bool needsTree = false;
     TopicLinks links;
-    while (reader.readNextElement()) {
-        const XmlElement element = reader.element();
-        switch (reader.depth()) {
-        case 0:
-            rootIsMap = element.hasName(cQuorvixRootTagName);
-            if (rootIsMap)
-                readDocumentProperties(element);
-            else
-                reader.skipCurrentElement();
-            break;
-        case 1:
-            if (mindmap == BeforeMindmap && element.hasName("mindmap")) {
-                mindmap = InMindmap;
+    auto value = [&needsTree](const XmlStartTag &tag, QByteArrayView name) -> std::optional<QByteArrayView> {
+        const std::optional<QByteArrayView> bytes = tag.attribute(name);
+        if (bytes && bytes->contains('&'))
+            needsTree = true;
+        return bytes;
+    };
+    auto integer = [&value](const XmlStartTag &tag, QByteArrayView name) -> qint64 {
+        const std::optional<QByteArrayView> bytes = value(tag, name);
+        return bytes ? leadingInteger(*bytes).value_or(-1) : -1;
+    };
+    auto text = [&value](const XmlStartTag &tag, QByteArrayView name) {
+        const std::optional<QByteArrayView> bytes = value(tag, name);
+        return bytes ? QString::fromUtf8(*bytes) : QString();
+    };
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    QuorvixError parseError;
+    const bool parsed = XmlDocument::scan(
+        data,
+        [&](const XmlStartTag &tag) {
+            switch (tag.depth()) {
+            case 0:
+                rootIsMap = tag.hasName(cQuorvixRootTagName);
+                if (rootIsMap) {
+                    m_generator = stringToQvrxGeneratorType(text(tag, "generator"));
+                    m_generatorVersion = text(tag, "gen-version");
+                    m_documentVersion = integer(tag, "doc-version");
+                    m_documentScaleFactor = qvrxGeneratorScaleFactor(m_generator);
+                }
+                break;
+            case 1:
+                if (mindmap == BeforeMindmap && tag.hasName("mindmap"))
+                    mindmap = InMindmap;
+                else if (mindmap == InMindmap)
+                    mindmap = AfterMindmap;
+                break;
+            case 2:
+                inFirstTopics = false;
+                if (mindmap != InMindmap)
+                    break;
+                if (tag.hasName("topics") && !topicsSeen) {
+                    topicsSeen = inFirstTopics = true;
+                } else if (tag.hasName("meta")) {
+                    needsTree = needsTree || (!metaSeen && topicsSeen);
+                    metaSeen = true;
+                } else if (tag.hasName("stylesheet")) {
+                    needsTree = needsTree || (!sheetSeen && topicsSeen);
+                    sheetSeen = true;
+                }
+                break;
+            case 3:
+                if (inFirstTopics && tag.hasName("topic")) {
+                    links.ids.append(integer(tag, "id"));
+                    links.parentIds.append(integer(tag, "parent"));
+                }
+                break;
+            default:
                 break;
             }
-            if (mindmap == InMindmap)
-                mindmap = AfterMindmap;
-            reader.skipCurrentElement();
-            break;
-        case 2:
-            inFirstTopics = false;
-            if (element.hasName("topics") && !topicsSeen) {
-                topicsSeen = inFirstTopics = true;
-                break;
-            }
-            // The map's meta data and style sheet are read before its topics; a document that has
-            // them after the topics is read from its tree.
-            if (element.hasName("meta")) {
-                needsTree = needsTree || (!metaSeen && topicsSeen);
-                metaSeen = true;
-            } else if (element.hasName("stylesheet")) {
-                needsTree = needsTree || (!sheetSeen && topicsSeen);
-                sheetSeen = true;
-            }
-            reader.skipCurrentElement();
-            break;
-        default:
-            if (inFirstTopics && reader.depth() == 3 && element.hasName("topic"))
-                links.add(element);
-            reader.skipCurrentElement();
-            break;
-        }
-    }
+        },
+        &parseError, options);
     const QuorvixError notAMap =
         readerError(MapDocumentUnreadableError, QStringLiteral("db_unspecified_error"));
-    if (!reader.atEnd()) {
-        setError(error, reader.hasError() ? reader.error() : notAMap);
+    if (!parsed) {
+        setError(error, parseError.isNull() ? notAMap : parseError);
         return StreamCheck::Unreadable;
     }
+    if (needsTree)
+        return StreamCheck::NeedsTree;
     if (!rootIsMap || mindmap == BeforeMindmap) {
         setError(error, notAMap);
         return StreamCheck::Unreadable;
@@ -287,71 +305,60 @@ QvrxMindMapReader::StreamCheck QvrxMindMapReader::checkStreamedDocument(const QB
         setError(error, readerError(MapTooDeeplyNestedError, QStringLiteral("map_error_too_deeply_nested")));
         return StreamCheck::Unreadable;
     }
-    return needsTree ? StreamCheck::NeedsTree : StreamCheck::Readable;
+    return StreamCheck::Readable;
 }
 
 void QvrxMindMapReader::readStreamedDocument() {
     MindMap *map = mindMap();
     map->documentInformation().setLoadedVersion(m_documentVersion);
     const qsizetype first = map->nodes().size();
-    // The topics are read one by one as the parser reaches them; the few other children of
-    // "mindmap" the reader needs are kept in a small document of their own.
-    XmlDocument kept("mindmap");
-    XmlElement mindmapElement = kept.rootElement();
-    XmlParseOptions options;
-    options.dropBlankText = true;
-    XmlStreamReader reader(m_streamedData, options);
-    enum { BeforeMindmap, InMindmap, AfterMindmap } mindmap = BeforeMindmap;
-    bool topicsRead = false, inFirstTopics = false;
-    QSet<QByteArray> keptNames;
-    auto readMetaDataAndStartTopics = [&] {
+    // Each topic of the first "topics" of the first "mindmap" is read as soon as its end tag is, and
+    // freed; the map's meta data, which comes before the topics, is read just before the first one.
+    bool topicsStarted = false;
+    auto startTopics = [&](const XmlElement &mindmapElement) {
         readMetaData(mindmapElement);
         resetIdsForExistingNodes();
+        topicsStarted = true;
     };
-    while (reader.readNextElement()) {
-        const XmlElement element = reader.element();
-        switch (reader.depth()) {
-        case 0:
-            break;
-        case 1:
-            if (mindmap == BeforeMindmap && element.hasName("mindmap")) {
-                mindmap = InMindmap;
-                break;
-            }
-            if (mindmap == InMindmap)
-                mindmap = AfterMindmap;
-            reader.skipCurrentElement();
-            break;
-        case 2:
-            inFirstTopics = false;
-            if (element.hasName("topics") && !topicsRead) {
-                readMetaDataAndStartTopics();
-                topicsRead = inFirstTopics = true;
-                break;
-            }
-            for (const char *name : {"meta", "stylesheet", "relations", "node-groups"})
-                if (element.hasName(name) && !keptNames.contains(name)) {
-                    keptNames.insert(name);
-                    mindmapElement.addCopyOf(reader.expandElement());
-                    break;
+    _xmlNode *lastTopics = nullptr;
+    bool lastTopicsIsFirst = false;
+    auto isFirstTopics = [&](const XmlElement &topics) {
+        if (topics.node() == lastTopics)
+            return lastTopicsIsFirst;
+        lastTopics = topics.node();
+        const XmlElement mindmapElement = topics.parentElement();
+        const XmlElement root = mindmapElement.parentElement();
+        lastTopicsIsFirst = firstElementForName(root, "mindmap") == mindmapElement &&
+                            firstElementForName(mindmapElement, "topics") == topics;
+        return lastTopicsIsFirst;
+    };
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    const XmlDocument document = XmlDocument::fromDataInPieces(
+        m_streamedData,
+        [&](XmlElement element, int depth) {
+            if (depth == 3) {
+                const XmlElement parent = element.parentElement();
+                if (!parent.hasName("topics") || !isFirstTopics(parent))
+                    return false;
+                if (element.hasName("topic")) {
+                    if (!topicsStarted)
+                        startTopics(element.parentElement().parentElement());
+                    readNode(element);
                 }
-            reader.skipCurrentElement();
-            break;
-        default:
-            if (inFirstTopics && reader.depth() == 3 && element.hasName("topic")) {
-                const XmlElement topic = reader.expandElement();
-                if (!topic.isNull())
-                    readNode(topic);
-            } else {
-                reader.skipCurrentElement();
+                return true;
             }
-            break;
-        }
-    }
-    if (topicsRead)
+            // What the reader never looks at is not kept either.
+            if (depth == 2)
+                return element.hasName("topics") && !isFirstTopics(element);
+            return false;
+        },
+        nullptr, options);
+    const XmlElement mindmapElement = firstElementForName(document.rootElement(), "mindmap");
+    if (topicsStarted)
         linkLoadedNodesToParents(first);
     else
-        readMetaDataAndStartTopics();
+        startTopics(mindmapElement);
     nodesLoadedFromIndex(first);
     map->rethinkCentralThemes();
     readCrossLinks(mindmapElement);
