@@ -296,7 +296,7 @@ struct ScanState {
     int depth = -1;
 };
 
-struct PiecesState {
+struct StreamedState {
     const std::function<bool(XmlElement, int)> *onElementEnd;
     int depth = -1;
 };
@@ -334,17 +334,17 @@ struct XmlScanAccess {
 
 namespace {
 
-void startPiece(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri, int namespaceCount,
+void startStreamedElement(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri, int namespaceCount,
                 const xmlChar **namespaces, int attributeCount, int defaulted, const xmlChar **attributes) {
     auto *context = static_cast<xmlParserCtxtPtr>(userData);
-    ++static_cast<PiecesState *>(context->_private)->depth;
+    ++static_cast<StreamedState *>(context->_private)->depth;
     xmlSAX2StartElementNs(userData, local, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
                           attributes);
 }
 
-void endPiece(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri) {
+void endStreamedElement(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri) {
     auto *context = static_cast<xmlParserCtxtPtr>(userData);
-    auto *state = static_cast<PiecesState *>(context->_private);
+    auto *state = static_cast<StreamedState *>(context->_private);
     xmlNode *element = context->node;
     xmlSAX2EndElementNs(userData, local, prefix, uri);
     const int depth = state->depth--;
@@ -390,13 +390,13 @@ bool XmlDocument::scan(QByteArrayView data, const std::function<void(const XmlSt
     return parse.run(error);
 }
 
-XmlDocument XmlDocument::fromDataInPieces(QByteArrayView data,
+XmlDocument XmlDocument::fromDataStreamed(QByteArrayView data,
                                           const std::function<bool(XmlElement, int)> &onElementEnd,
                                           QuorvixError *error, const XmlParseOptions &options) {
     if (!acceptableForParsing(data, error))
         return XmlDocument();
-    PiecesState state{&onElementEnd};
-    SaxParse parse(data, options.dropBlankText, startPiece, endPiece, true, nullptr);
+    StreamedState state{&onElementEnd};
+    SaxParse parse(data, options.dropBlankText, startStreamedElement, endStreamedElement, true, nullptr);
     if (parse.context)
         parse.context->_private = &state;
     if (!parse.run(error))

@@ -107,10 +107,10 @@ public:
                      QuorvixError *error = nullptr, const XmlParseOptions &options = {});
     // Parses as fromData(), telling each element with its nesting (0 for the root) as soon as its end
     // tag is read, its subtree complete. When onElementEnd answers true the element's attributes and
-    // content are freed at once and it stays in the tree empty, so a large document read piece by
-    // piece never holds all its nodes. The elements before it and its ancestors (with their
+    // content are freed at once and it stays in the tree empty, so a large document read element by
+    // element never holds all its nodes. The elements before it and its ancestors (with their
     // attributes) are in the tree during the call.
-    static XmlDocument fromDataInPieces(QByteArrayView data,
+    static XmlDocument fromDataStreamed(QByteArrayView data,
                                         const std::function<bool(XmlElement element, int depth)> &onElementEnd,
                                         QuorvixError *error = nullptr, const XmlParseOptions &options = {});
     // Parses UTF-8 HTML (a page or a fragment) with libxml2's forgiving HTML parser: nothing outside

@@ -387,9 +387,9 @@ TEST(XmlXPath, BuildsNamespacedDocuments) {
     EXPECT_EQ(back.selectElements("//d:getetag", {{"d", "DAV:"}}).size(), 1) << xml.constData();
 }
 
-// Reading without a tree (scan) and in pieces accepts and refuses exactly what fromData() does, with
+// Reading without a tree (scan) and streamed accepts and refuses exactly what fromData() does, with
 // the same caps, and gives the same tree where nothing is released.
-TEST(XmlStreamed, ScanAndPiecesAgreeWithTheTreeParser) {
+TEST(XmlStreamed, ScanAndStreamedReadingAgreeWithTheTreeParser) {
     QByteArray laughs = "<!DOCTYPE l [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 9; ++i)
         laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" +
@@ -414,7 +414,7 @@ TEST(XmlStreamed, ScanAndPiecesAgreeWithTheTreeParser) {
     };
     for (const QByteArray &data : documents) {
         SCOPED_TRACE(data.left(60).toStdString());
-        QuorvixError treeError, scanError, piecesError;
+        QuorvixError treeError, scanError, streamedError;
         const XmlDocument tree = XmlDocument::fromData(data, &treeError);
         QStringList scanned;
         const bool scanOk = XmlDocument::scan(
@@ -423,14 +423,14 @@ TEST(XmlStreamed, ScanAndPiecesAgreeWithTheTreeParser) {
                 scanned.append(QString::number(tag.depth()) + QString::fromUtf8(tag.attribute("d").value_or("-")));
             },
             &scanError);
-        const XmlDocument pieces =
-            XmlDocument::fromDataInPieces(data, [](XmlElement, int) { return false; }, &piecesError);
+        const XmlDocument streamed =
+            XmlDocument::fromDataStreamed(data, [](XmlElement, int) { return false; }, &streamedError);
         EXPECT_EQ(scanOk, !tree.isNull());
-        EXPECT_EQ(pieces.isNull(), tree.isNull());
+        EXPECT_EQ(streamed.isNull(), tree.isNull());
         EXPECT_EQ(scanError.code, treeError.code);
-        EXPECT_EQ(piecesError.code, treeError.code);
+        EXPECT_EQ(streamedError.code, treeError.code);
         if (!tree.isNull())
-            EXPECT_EQ(pieces.toData(), tree.toData());
+            EXPECT_EQ(streamed.toData(), tree.toData());
     }
 
     // Attribute values as the parser gives them (an ampersand stays a reference); defaults from the document type are not added.
@@ -450,7 +450,7 @@ TEST(XmlStreamed, ScanAndPiecesAgreeWithTheTreeParser) {
 
     // Released elements are emptied when their end tag is read; the rest stays.
     QStringList seen;
-    const XmlDocument partial = XmlDocument::fromDataInPieces(documents.at(0), [&](XmlElement element, int depth) {
+    const XmlDocument partial = XmlDocument::fromDataStreamed(documents.at(0), [&](XmlElement element, int depth) {
         seen.append(element.name() + QString::number(depth) + QString::number(element.childElementCount()));
         return element.hasName("b");
     });

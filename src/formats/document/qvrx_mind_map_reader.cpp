@@ -334,7 +334,7 @@ void QvrxMindMapReader::readStreamedDocument() {
     };
     XmlParseOptions options;
     options.dropBlankText = true;
-    const XmlDocument document = XmlDocument::fromDataInPieces(
+    const XmlDocument document = XmlDocument::fromDataStreamed(
         m_streamedData,
         [&](XmlElement element, int depth) {
             if (depth == 3) {
