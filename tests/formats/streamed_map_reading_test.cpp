@@ -7,6 +7,7 @@
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "model/mind_map_serializer.h"
 #include "rich_map.h"
 #include "support/test_support.h"
 
@@ -127,4 +128,34 @@ TEST(StreamedMapReading, FaultsAnywhereAreFoundBeforeTheMapIsTouched) {
         EXPECT_FALSE(treeReader.parseDocument(c.data, &treeError));
         EXPECT_EQ(treeError.code, error.code);
     }
+}
+
+// A snapshot the serializer wrote and something still holds is restored without the check pass; a
+// copy of its bytes is checked; both give the map the tree gives, and damaged bytes are refused.
+TEST(StreamedMapReading, OwnSnapshotsAndCopiesRestoreTheSameMap) {
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    ASSERT_TRUE(serializer);
+    MindMap rich;
+    test::buildRichMap(rich);
+    const QByteArray snapshot = serializer->captureUndoState(&rich);
+    const QByteArray copy(snapshot.constData(), snapshot.size());
+    ASSERT_NE(copy.constData(), snapshot.constData());
+    auto restore = [&](const QByteArray &state, QuorvixError *error = nullptr) {
+        MindMap map;
+        map.changeIdentity(kGuid);
+        std::unique_ptr<ParsedMindMapState> parsed = serializer->parseUndoState(&map, state, error);
+        if (!parsed)
+            return QByteArray();
+        map.beginLoading();
+        parsed->readIntoMindMap();
+        map.loadingCompleted();
+        return QvrxMindMapWriter::writeMindMap(&map);
+    };
+    const QByteArray fromTree = readAndWrite(snapshot, false);
+    ASSERT_FALSE(fromTree.isEmpty());
+    EXPECT_EQ(restore(snapshot), fromTree);
+    EXPECT_EQ(restore(copy), fromTree);
+    QuorvixError error;
+    EXPECT_TRUE(restore(copy.left(copy.size() / 2), &error).isEmpty());
+    EXPECT_EQ(error.code, int(XmlErrorParse));
 }

@@ -308,14 +308,23 @@ QvrxMindMapReader::StreamCheck QvrxMindMapReader::checkStreamedDocument(const QB
     return StreamCheck::Readable;
 }
 
+void QvrxMindMapReader::takeOwnSnapshot(const QByteArray &snapshot) {
+    m_document = XmlDocument();
+    m_mindmapElement = XmlElement();
+    m_streamedData = snapshot;
+}
+
 void QvrxMindMapReader::readStreamedDocument() {
     MindMap *map = mindMap();
-    map->documentInformation().setLoadedVersion(m_documentVersion);
     const qsizetype first = map->nodes().size();
     // Each topic of the first "topics" of the first "mindmap" is read as soon as its end tag is, and
     // freed; the map's meta data, which comes before the topics, is read just before the first one.
     bool topicsStarted = false;
     auto startTopics = [&](const XmlElement &mindmapElement) {
+        // The root's properties as the check pass found them (an own snapshot has had none).
+        if (const XmlElement root = mindmapElement.parentElement(); !root.isNull())
+            readDocumentProperties(root);
+        map->documentInformation().setLoadedVersion(m_documentVersion);
         readMetaData(mindmapElement);
         resetIdsForExistingNodes();
         topicsStarted = true;

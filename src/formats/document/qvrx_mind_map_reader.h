@@ -71,6 +71,9 @@ public:
     // Parses and checks the document (root name, "mindmap") without touching the map. False for
     // no data, a document that does not parse (error filled), a wrong root or no "mindmap".
     bool parseDocument(const QByteArray &data, QuorvixError *error);
+    // Takes a snapshot this program's writer made and still holds (see the serializer) as parsed and
+    // checked, to be read as a stream by readParsedDocument().
+    void takeOwnSnapshot(const QByteArray &snapshot);
     // Reads the parsed document into the map.
     void readParsedDocument();
     bool readMindMapFromData(const QByteArray &data, QuorvixError *error);
