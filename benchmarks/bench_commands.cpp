@@ -112,7 +112,8 @@ int main(int argc, char **argv) {
         {"delete + undo + redo ÷ one whole load, 50k", "BM_CommandUndoRedo/50000", "BM_WholeLoad/50000", 1},
         {"delete + undo + redo ÷ write + read, 50k", "BM_CommandUndoRedo/50000", "BM_WriteAndRead/50000", 0},
         {"growth 50k/10k: delete + undo + redo", "BM_CommandUndoRedo/50000", "BM_CommandUndoRedo/10000", 5},
-        {"growth 50k/10k: whole load, first open", "BM_WholeLoadFirstOpen/50000", "BM_WholeLoadFirstOpen/10000", 5},
+        {"growth 50k/10k: whole load, first open", "BM_WholeLoadFirstOpen/50000",
+         "BM_WholeLoadFirstOpen/10000", 5},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

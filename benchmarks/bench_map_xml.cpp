@@ -182,13 +182,18 @@ int main(int argc, char **argv) {
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({
-        {"first open (read + sizing) ÷ bare parse, 10k", "BM_ReadMapFirstOpen/10000", "BM_ParseRawLibxml2/10000", 3},
-        {"first open (read + sizing) ÷ bare parse, 50k", "BM_ReadMapFirstOpen/50000", "BM_ParseRawLibxml2/50000", 3},
+        {"first open (read + sizing) ÷ bare parse, 10k", "BM_ReadMapFirstOpen/10000",
+         "BM_ParseRawLibxml2/10000", 3},
+        {"first open (read + sizing) ÷ bare parse, 50k", "BM_ReadMapFirstOpen/50000",
+         "BM_ParseRawLibxml2/50000", 3},
         {"reload (sizes remembered) ÷ bare parse, 10k", "BM_ReadMap/10000", "BM_ParseRawLibxml2/10000", 3},
         {"reload (sizes remembered) ÷ bare parse, 50k", "BM_ReadMap/50000", "BM_ParseRawLibxml2/50000", 3},
-        {"document read only ÷ bare parse, 50k", "BM_ReadMapDocumentOnly/50000", "BM_ParseRawLibxml2/50000", 0},
-        {"map writer ÷ libxml2 serialising the built tree, 10k", "BM_WriteMap/10000", "BM_SerialiseRawLibxml2/10000", 2},
-        {"map writer ÷ libxml2 serialising the built tree, 50k", "BM_WriteMap/50000", "BM_SerialiseRawLibxml2/50000", 2},
+        {"document read only ÷ bare parse, 50k", "BM_ReadMapDocumentOnly/50000", "BM_ParseRawLibxml2/50000",
+         0},
+        {"map writer ÷ libxml2 serialising the built tree, 10k", "BM_WriteMap/10000",
+         "BM_SerialiseRawLibxml2/10000", 2},
+        {"map writer ÷ libxml2 serialising the built tree, 50k", "BM_WriteMap/50000",
+         "BM_SerialiseRawLibxml2/50000", 2},
         {"growth 50k/10k: first open", "BM_ReadMapFirstOpen/50000", "BM_ReadMapFirstOpen/10000", 5},
         {"growth 50k/10k: reload", "BM_ReadMap/50000", "BM_ReadMap/10000", 5},
         {"growth 50k/10k: map writer", "BM_WriteMap/50000", "BM_WriteMap/10000", 5},

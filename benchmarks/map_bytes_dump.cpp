@@ -129,7 +129,8 @@ int main(int argc, char **argv) {
                  ok;
         }
     const TextSizeCalculator::ShortcutCheck check = TextSizeCalculator::fontMetricsShortcutCheck();
-    std::fprintf(stderr, "text sizes from the font metrics: %lld checked against the line layout, %lld differ\n",
+    std::fprintf(stderr,
+                 "text sizes from the font metrics: %lld checked against the line layout, %lld differ\n",
                  static_cast<long long>(check.checked), static_cast<long long>(check.mismatches));
     return ok && check.mismatches == 0 ? 0 : 1;
 }

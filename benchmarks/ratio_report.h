@@ -20,7 +20,8 @@ struct Ratio {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Ratio> ratios) : ConsoleReporter(OO_None), m_ratios(std::move(ratios)) {}
+    explicit RatioReporter(std::vector<Ratio> ratios)
+        : ConsoleReporter(OO_None), m_ratios(std::move(ratios)) {}
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
@@ -38,8 +39,8 @@ public:
     }
 
     void printRatios() const {
-        std::printf("\n%-58s %12s %12s %8s %6s\n", "figure ÷ reference (real time, same run)", "figure", "reference",
-                    "ratio", "goal");
+        std::printf("\n%-58s %12s %12s %8s %6s\n", "figure ÷ reference (real time, same run)", "figure",
+                    "reference", "ratio", "goal");
         for (const Ratio &ratio : m_ratios) {
             const double figure = timeOf(ratio.figure), reference = timeOf(ratio.reference);
             if (figure <= 0 || reference <= 0)

@@ -95,7 +95,8 @@ std::optional<QSizeF> simpleLineSize(const QString &text, const QFont &font) {
     // A last glyph that reaches past its advance widens the laid-out line: left to the layout.
     if (metrics.rightBearing(text.back()) < 0)
         return std::nullopt;
-    const qreal height = std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
+    const qreal height =
+        std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
     return QSizeF(metrics.horizontalAdvance(text), height);
 }
 
@@ -118,7 +119,8 @@ std::atomic<qsizetype> s_shortcutMismatches{0};
 
 } // namespace
 
-QSizeF TextSizeCalculator::measureWithLineLayout(const AttributedString &text, const QFont &font, bool formatted) {
+QSizeF TextSizeCalculator::measureWithLineLayout(const AttributedString &text, const QFont &font,
+                                                 bool formatted) {
     return formatted ? measure(text.string(), font, text.formatRanges()) : measure(text.string(), font, {});
 }
 

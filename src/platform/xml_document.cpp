@@ -7,10 +7,10 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/hash.h>
 #include <libxml/parser.h>
-#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
@@ -318,8 +318,8 @@ struct XmlScanAccess {
         tag.m_prefix = prefix;
         // Defaults from an attribute list declaration are not added (as in the tree, without
         // XML_PARSE_DTDATTR).
-        tag.m_attributeCount = (context->loadsubset & XML_COMPLETE_ATTRS) ? attributeCount
-                                                                          : attributeCount - defaulted;
+        tag.m_attributeCount =
+            (context->loadsubset & XML_COMPLETE_ATTRS) ? attributeCount : attributeCount - defaulted;
         tag.m_attributes = attributes;
         (*state->onStartTag)(tag);
         Q_UNUSED(uri);
@@ -334,8 +334,9 @@ struct XmlScanAccess {
 
 namespace {
 
-void startStreamedElement(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri, int namespaceCount,
-                const xmlChar **namespaces, int attributeCount, int defaulted, const xmlChar **attributes) {
+void startStreamedElement(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri,
+                          int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaulted,
+                          const xmlChar **attributes) {
     auto *context = static_cast<xmlParserCtxtPtr>(userData);
     ++static_cast<StreamedState *>(context->_private)->depth;
     xmlSAX2StartElementNs(userData, local, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
@@ -384,7 +385,8 @@ bool XmlDocument::scan(QByteArrayView data, const std::function<void(const XmlSt
     if (!acceptableForParsing(data, error))
         return false;
     ScanState state{&onStartTag};
-    SaxParse parse(data, options.dropBlankText, XmlScanAccess::startTag, XmlScanAccess::endTag, false, nullptr);
+    SaxParse parse(data, options.dropBlankText, XmlScanAccess::startTag, XmlScanAccess::endTag, false,
+                   nullptr);
     if (parse.context)
         parse.context->_private = &state;
     return parse.run(error);

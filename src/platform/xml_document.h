@@ -110,9 +110,10 @@ public:
     // content are freed at once and it stays in the tree empty, so a large document read element by
     // element never holds all its nodes. The elements before it and its ancestors (with their
     // attributes) are in the tree during the call.
-    static XmlDocument fromDataStreamed(QByteArrayView data,
-                                        const std::function<bool(XmlElement element, int depth)> &onElementEnd,
-                                        QuorvixError *error = nullptr, const XmlParseOptions &options = {});
+    static XmlDocument
+    fromDataStreamed(QByteArrayView data,
+                     const std::function<bool(XmlElement element, int depth)> &onElementEnd,
+                     QuorvixError *error = nullptr, const XmlParseOptions &options = {});
     // Parses UTF-8 HTML (a page or a fragment) with libxml2's forgiving HTML parser: nothing outside
     // the data is loaded, HTML's named entities are decoded. Null only when nothing could be made.
     static XmlDocument fromHtmlData(QByteArrayView utf8Html);

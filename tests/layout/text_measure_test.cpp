@@ -124,10 +124,23 @@ TEST(TextSizeCalculator, FontMetricsShortcutGivesTheLineLayoutSizes) {
     synthetic.setItalic(true);
     fonts << italic << pixels << spaced << condensed << synthetic;
     const QStringList texts = {
-        "Leaf", "t", "a", "f", "Main topic", "Topic 12345", " ", "  two leading", "trailing spaces   ",
-        "WAVE AVA To Ty LT", "fi fl ffi ffl", "Ligatures: office, afflict", "\"quotes\" & <angles> {}[]|\\^~`",
-        QString::fromUtf8("Accents: \xc3\xa9t\xc3\xa9, na\xc3\xafve, \xc3\x85ngstr\xc3\xb6m, \xc5\x93uvre, \xc5\x81\xc3\xb3d\xc5\xba"),
-        QString::fromUtf8("non\xc2\xa0" "breaking \xc2\xbd \xc2\xa9 \xc2\xb5 \xc3\x9f \xc9\x90\xca\x83 \xcb\x86"),
+        "Leaf",
+        "t",
+        "a",
+        "f",
+        "Main topic",
+        "Topic 12345",
+        " ",
+        "  two leading",
+        "trailing spaces   ",
+        "WAVE AVA To Ty LT",
+        "fi fl ffi ffl",
+        "Ligatures: office, afflict",
+        "\"quotes\" & <angles> {}[]|\\^~`",
+        QString::fromUtf8("Accents: \xc3\xa9t\xc3\xa9, na\xc3\xafve, \xc3\x85ngstr\xc3\xb6m, \xc5\x93uvre, "
+                          "\xc5\x81\xc3\xb3d\xc5\xba"),
+        QString::fromUtf8("non\xc2\xa0"
+                          "breaking \xc2\xbd \xc2\xa9 \xc2\xb5 \xc3\x9f \xc9\x90\xca\x83 \xcb\x86"),
         QString(300, u'W'),
     };
     TextSizeCalculator &calc = TextSizeCalculator::instance();

@@ -420,11 +420,12 @@ TEST(XmlStreamed, ScanAndStreamedReadingAgreeWithTheTreeParser) {
         const bool scanOk = XmlDocument::scan(
             data,
             [&](const XmlStartTag &tag) {
-                scanned.append(QString::number(tag.depth()) + QString::fromUtf8(tag.attribute("d").value_or("-")));
+                scanned.append(QString::number(tag.depth()) +
+                               QString::fromUtf8(tag.attribute("d").value_or("-")));
             },
             &scanError);
-        const XmlDocument streamed =
-            XmlDocument::fromDataStreamed(data, [](XmlElement, int) { return false; }, &streamedError);
+        const XmlDocument streamed = XmlDocument::fromDataStreamed(
+            data, [](XmlElement, int) { return false; }, &streamedError);
         EXPECT_EQ(scanOk, !tree.isNull());
         EXPECT_EQ(streamed.isNull(), tree.isNull());
         EXPECT_EQ(scanError.code, treeError.code);
@@ -433,7 +434,8 @@ TEST(XmlStreamed, ScanAndStreamedReadingAgreeWithTheTreeParser) {
             EXPECT_EQ(streamed.toData(), tree.toData());
     }
 
-    // Attribute values as the parser gives them (an ampersand stays a reference); defaults from the document type are not added.
+    // Attribute values as the parser gives them (an ampersand stays a reference); defaults from the document
+    // type are not added.
     QList<QPair<QByteArray, QByteArray>> values;
     ASSERT_TRUE(XmlDocument::scan(documents.at(0) + "", [&](const XmlStartTag &tag) {
         for (const char *name : {"x", "y"})
@@ -443,17 +445,31 @@ TEST(XmlStreamed, ScanAndStreamedReadingAgreeWithTheTreeParser) {
     EXPECT_EQ(values, (QList<QPair<QByteArray, QByteArray>>{{"x", "1"}, {"y", "&#38;2"}}));
     QStringList names;
     ASSERT_TRUE(XmlDocument::scan(documents.at(2), [&](const XmlStartTag &tag) {
-        names.append(QString::number(tag.depth()) + (tag.hasName("b") ? "b" : tag.hasName("p:b") ? "p:b" : "?") +
+        names.append(QString::number(tag.depth()) +
+                     (tag.hasName("b")     ? "b"
+                      : tag.hasName("p:b") ? "p:b"
+                                           : "?") +
                      (tag.attribute("d") ? "d" : "") + (tag.attribute("p:q") ? "q" : ""));
     }));
     EXPECT_EQ(names, QStringList({"0?", "1b", "1p:bq"}));
 
     // Released elements are emptied when their end tag is read; the rest stays.
     QStringList seen;
-    const XmlDocument partial = XmlDocument::fromDataStreamed(documents.at(0), [&](XmlElement element, int depth) {
+    const XmlDocument partial = XmlDocument::fromDataStreamed(documents.at(0), [&](XmlElement element,
+                                                                                   int depth) {
         seen.append(element.name() + QString::number(depth) + QString::number(element.childElementCount()));
         return element.hasName("b");
     });
-    EXPECT_EQ(seen, QStringList({"c2" "0", "b1" "1", "e2" "0", "d1" "1", "a0" "2"}));
-    EXPECT_EQ(partial.toData(XmlWriteOptions{false, "UTF-8", false}), "<a x=\"1\"><b/>  <d><e/></d><!-- c --><?pi x?></a>\n");
+    EXPECT_EQ(seen, QStringList({"c2"
+                                 "0",
+                                 "b1"
+                                 "1",
+                                 "e2"
+                                 "0",
+                                 "d1"
+                                 "1",
+                                 "a0"
+                                 "2"}));
+    EXPECT_EQ(partial.toData(XmlWriteOptions{false, "UTF-8", false}),
+              "<a x=\"1\"><b/>  <d><e/></d><!-- c --><?pi x?></a>\n");
 }
