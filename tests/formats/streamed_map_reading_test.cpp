@@ -83,6 +83,11 @@ TEST(StreamedMapReading, UnusualOrderAndRepeatedElementsReadAsFromTheTree) {
         doc("<mindmap>" + groups + relations + meta + topics + later + "</mindmap><mindmap>" + later +
             "</mindmap>"),
         doc("<selection/><mindmap>" + meta + "</mindmap>"),
+        // Text between and inside topics, an entity the document declares.
+        "<!DOCTYPE quorvix-mindmaps [<!ENTITY e \"x\">]><quorvix-mindmaps><mindmap>" + meta +
+            "<topics>text &e;<topic id=\"0\" parent=\"-1\" text=\"a&e;\">in<note>n</note>side</topic>between"
+            "<topic id=\"1\" parent=\"0\" text=\"b\"/>tail &amp; &e;</topics></mindmap></quorvix-mindmaps>",
+        doc("<mindmap><topics><topic id=\"1&#48;\" parent=\"-1\" text=\"char reference\"/></topics></mindmap>"),
         doc("<mindmap><x:topics xmlns:x=\"urn:x\"><topic id=\"0\" parent=\"-1\"/></x:topics>" + topics +
             "</mindmap>"),
     };
