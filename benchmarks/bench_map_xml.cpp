@@ -150,9 +150,12 @@ void BM_ReadMapDocumentOnly(benchmark::State &state) {
     }
 }
 
-// libxml2 merely parsing the same bytes into a tree.
+// libxml2 merely parsing the same bytes into a tree. One parse before the timed ones, so that the
+// reference does not depend on how much memory the benchmarks before it left to reuse.
 void BM_ParseRawLibxml2(benchmark::State &state) {
     Fixture &fixture = fixtureFor(int(state.range(0)));
+    xmlFreeDoc(xmlReadMemory(fixture.document.constData(), int(fixture.document.size()), nullptr, nullptr,
+                             kParseOptions));
     for (auto _ : state) {
         xmlDocPtr doc = xmlReadMemory(fixture.document.constData(), int(fixture.document.size()), nullptr,
                                       nullptr, kParseOptions);
