@@ -11,6 +11,7 @@
 #include "model/mind_map_format.h"
 #include "platform/memory_tuning.h"
 #include "platform/undo_manager.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,7 +107,16 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter({
+        {"delete + undo + redo ÷ one whole load, 10k", "BM_CommandUndoRedo/10000", "BM_WholeLoad/10000", 1},
+        {"delete + undo + redo ÷ one whole load, 50k", "BM_CommandUndoRedo/50000", "BM_WholeLoad/50000", 1},
+        {"delete + undo + redo ÷ write + read, 50k", "BM_CommandUndoRedo/50000", "BM_WriteAndRead/50000", 0},
+        {"growth 50k/10k: delete + undo + redo", "BM_CommandUndoRedo/50000", "BM_CommandUndoRedo/10000", 5},
+        {"growth 50k/10k: whole load, first open", "BM_WholeLoadFirstOpen/50000",
+         "BM_WholeLoadFirstOpen/10000", 5},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "platform/memory_tuning.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -149,9 +150,12 @@ void BM_ReadMapDocumentOnly(benchmark::State &state) {
     }
 }
 
-// libxml2 merely parsing the same bytes into a tree.
+// libxml2 merely parsing the same bytes into a tree. One parse before the timed ones, so that the
+// reference does not depend on how much memory the benchmarks before it left to reuse.
 void BM_ParseRawLibxml2(benchmark::State &state) {
     Fixture &fixture = fixtureFor(int(state.range(0)));
+    xmlFreeDoc(xmlReadMemory(fixture.document.constData(), int(fixture.document.size()), nullptr, nullptr,
+                             kParseOptions));
     for (auto _ : state) {
         xmlDocPtr doc = xmlReadMemory(fixture.document.constData(), int(fixture.document.size()), nullptr,
                                       nullptr, kParseOptions);
@@ -180,7 +184,25 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter({
+        {"first open (read + sizing) ÷ bare parse, 10k", "BM_ReadMapFirstOpen/10000",
+         "BM_ParseRawLibxml2/10000", 3},
+        {"first open (read + sizing) ÷ bare parse, 50k", "BM_ReadMapFirstOpen/50000",
+         "BM_ParseRawLibxml2/50000", 3},
+        {"reload (sizes remembered) ÷ bare parse, 10k", "BM_ReadMap/10000", "BM_ParseRawLibxml2/10000", 3},
+        {"reload (sizes remembered) ÷ bare parse, 50k", "BM_ReadMap/50000", "BM_ParseRawLibxml2/50000", 3},
+        {"document read only ÷ bare parse, 50k", "BM_ReadMapDocumentOnly/50000", "BM_ParseRawLibxml2/50000",
+         0},
+        {"map writer ÷ libxml2 serialising the built tree, 10k", "BM_WriteMap/10000",
+         "BM_SerialiseRawLibxml2/10000", 2},
+        {"map writer ÷ libxml2 serialising the built tree, 50k", "BM_WriteMap/50000",
+         "BM_SerialiseRawLibxml2/50000", 2},
+        {"growth 50k/10k: first open", "BM_ReadMapFirstOpen/50000", "BM_ReadMapFirstOpen/10000", 5},
+        {"growth 50k/10k: reload", "BM_ReadMap/50000", "BM_ReadMap/10000", 5},
+        {"growth 50k/10k: map writer", "BM_WriteMap/50000", "BM_WriteMap/10000", 5},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     fixtures().clear();
     return 0;

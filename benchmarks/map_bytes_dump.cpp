@@ -1,6 +1,7 @@
 // Writes the map document of every map fixture in tests/data and of generated maps into a folder,
 // one file each, so that two builds of the writer can be compared byte for byte
 // (scripts/check-map-bytes runs it and compares the folders).
+#include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
@@ -77,6 +78,8 @@ int main(int argc, char **argv) {
     if (!out.mkpath(QStringLiteral(".")))
         return 1;
     bool ok = true;
+    // Every text size taken from the font metrics is measured by the line layout as well.
+    TextSizeCalculator::setFontMetricsShortcutChecked(true);
 
     if (argc > 2) {
         QDirIterator it(QString::fromLocal8Bit(argv[2]), {QStringLiteral("*.xml")}, QDir::Files,
@@ -125,5 +128,9 @@ int main(int argc, char **argv) {
                          map) &&
                  ok;
         }
-    return ok ? 0 : 1;
+    const TextSizeCalculator::ShortcutCheck check = TextSizeCalculator::fontMetricsShortcutCheck();
+    std::fprintf(stderr,
+                 "text sizes from the font metrics: %lld checked against the line layout, %lld differ\n",
+                 static_cast<long long>(check.checked), static_cast<long long>(check.mismatches));
+    return ok && check.mismatches == 0 ? 0 : 1;
 }

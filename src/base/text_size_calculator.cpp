@@ -1,8 +1,16 @@
 #include "base/text_size_calculator.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <atomic>
+#include <bitset>
+#include <cmath>
+#include <memory>
+#include <optional>
 
 #include "base/line_breaks.h"
 
@@ -42,7 +50,93 @@ QSizeF measure(const QString &text, const QFont &font, const QList<QTextLayout::
     return QSizeF(width, height);
 }
 
+// The characters a one-line text may hold to be measured from the font's metrics: Latin, its
+// extensions and the spacing modifiers, without controls (which include every line break but the
+// two separators, which lie above) and without the soft hyphen. Combining marks, right-to-left and
+// complex scripts all lie above; the line layout treats none of these characters specially.
+constexpr char16_t kSimpleCharacterLimit = 0x0300;
+
+bool isSimpleCharacter(char16_t c) {
+    return c >= 0x20 && !(c >= 0x7F && c < 0xA0) && c != 0xAD && c < kSimpleCharacterLimit;
+}
+
+using Coverage = std::bitset<kSimpleCharacterLimit>;
+
+// Which of those characters the font itself has glyphs for (the font matched first, without the
+// fallback fonts a layout turns to for a missing glyph), remembered per font.
+const Coverage &coverageOf(const QFont &font) {
+    static std::mutex mutex;
+    static QHash<QFont, std::shared_ptr<const Coverage>> coverages;
+    std::lock_guard<std::mutex> guard(mutex);
+    std::shared_ptr<const Coverage> &entry = coverages[font];
+    if (!entry) {
+        auto coverage = std::make_shared<Coverage>();
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (raw.isValid())
+            for (char16_t c = 0x20; c < kSimpleCharacterLimit; ++c)
+                if (isSimpleCharacter(c) && raw.supportsCharacter(QChar(c)))
+                    coverage->set(c);
+        entry = std::move(coverage);
+    }
+    return *entry;
+}
+
+// The size of a non-empty text that is one line of simple characters, all in the font, whose last
+// glyph stays within its advance: the sum of the advances by the line height with its leading,
+// which is what the line layout gives for it.
+std::optional<QSizeF> simpleLineSize(const QString &text, const QFont &font) {
+    if (text.isEmpty())
+        return std::nullopt;
+    const Coverage &coverage = coverageOf(font);
+    for (const QChar c : text)
+        if (!isSimpleCharacter(c.unicode()) || !coverage.test(c.unicode()))
+            return std::nullopt;
+    const QFontMetricsF metrics(font);
+    // A last glyph that reaches past its advance widens the laid-out line: left to the layout.
+    if (metrics.rightBearing(text.back()) < 0)
+        return std::nullopt;
+    const qreal height =
+        std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
+    return QSizeF(metrics.horizontalAdvance(text), height);
+}
+
+// The font of a formatted text that is one run changing nothing but the colour; null for more
+// runs (the layout shapes each run apart, so kerning and ligatures stop at their ends) and for a
+// run that changes the baseline or the decoration.
+const QFont *singleFontOf(const AttributedString &text, const QFont &defaultFont) {
+    if (text.runs().size() != 1)
+        return nullptr;
+    const TextAttributes &a = text.runs().first().attributes;
+    if (a.superscript != 0 || a.underlineStyle != 0 || a.strikethroughStyle != 0)
+        return nullptr;
+    return a.font ? &*a.font : &defaultFont;
+}
+
+std::atomic<bool> s_fontMetricsShortcut{true};
+std::atomic<bool> s_checkShortcut{false};
+std::atomic<qsizetype> s_shortcutsChecked{0};
+std::atomic<qsizetype> s_shortcutMismatches{0};
+
 } // namespace
+
+QSizeF TextSizeCalculator::measureWithLineLayout(const AttributedString &text, const QFont &font,
+                                                 bool formatted) {
+    return formatted ? measure(text.string(), font, text.formatRanges()) : measure(text.string(), font, {});
+}
+
+void TextSizeCalculator::setFontMetricsShortcutEnabled(bool enabled) {
+    s_fontMetricsShortcut = enabled;
+}
+
+void TextSizeCalculator::setFontMetricsShortcutChecked(bool checked) {
+    s_checkShortcut = checked;
+    s_shortcutsChecked = 0;
+    s_shortcutMismatches = 0;
+}
+
+TextSizeCalculator::ShortcutCheck TextSizeCalculator::fontMetricsShortcutCheck() {
+    return {s_shortcutsChecked, s_shortcutMismatches};
+}
 
 size_t qHash(const TextSizeCalculator::Key &key, size_t seed) {
     QtPrivate::QHashCombine combine;
@@ -81,8 +175,22 @@ QSizeF TextSizeCalculator::cachedSize(const Key &key) const {
         if (it != m_cache.cend())
             return it.value();
     }
-    const QSizeF size = key.formatted ? measure(key.text.string(), key.font, key.text.formatRanges())
-                                      : measure(key.text.string(), key.font, {});
+    std::optional<QSizeF> simple;
+    if (s_fontMetricsShortcut)
+        if (const QFont *font = key.formatted ? singleFontOf(key.text, key.font) : &key.font)
+            simple = simpleLineSize(key.text.string(), *font);
+    QSizeF size = simple ? *simple : measureWithLineLayout(key.text, key.font, key.formatted);
+    if (simple && s_checkShortcut) {
+        const QSizeF laidOut = measureWithLineLayout(key.text, key.font, key.formatted);
+        ++s_shortcutsChecked;
+        if (laidOut != size) {
+            ++s_shortcutMismatches;
+            qWarning("Text size from the font metrics differs from the line layout: %s in %s (%gx%g, %gx%g)",
+                     qPrintable(key.text.string()), qPrintable(key.font.toString()), size.width(),
+                     size.height(), laidOut.width(), laidOut.height());
+            size = laidOut;
+        }
+    }
     std::lock_guard<std::mutex> guard(m_mutex);
     if (m_cache.size() >= kCacheCapacity)
         m_cache.clear();

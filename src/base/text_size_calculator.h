@@ -29,6 +29,22 @@ public:
     // The same for formatted text; runs without a font use defaultFont.
     QSizeF sizeForAttributedString(const AttributedString &text, const QFont &defaultFont) const;
 
+    // A text that is one line of Latin characters in one font the font has glyphs for is measured
+    // from the font's metrics, which give the same size as the line layout for less work; on by
+    // default (tests turn it off to compare).
+    static void setFontMetricsShortcutEnabled(bool enabled);
+    // While checked, every size taken from the font metrics is measured by the line layout too and
+    // a difference is counted and warned about (the layout's size is used); for the checks of the
+    // tests and of the map-bytes tool.
+    static void setFontMetricsShortcutChecked(bool checked);
+    struct ShortcutCheck {
+        qsizetype checked = 0;
+        qsizetype mismatches = 0;
+    };
+    static ShortcutCheck fontMetricsShortcutCheck();
+    // The size measured by a line layout, without the shortcut and without the memory.
+    static QSizeF measureWithLineLayout(const AttributedString &text, const QFont &font, bool formatted);
+
     // Forgets every remembered size.
     void clearCache();
     // How many sizes are remembered at most; past it the memory starts afresh.

@@ -7,6 +7,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/hash.h>
 #include <libxml/parser.h>
@@ -36,26 +37,6 @@ void ensureInitialised() {
         xmlInitParser();
         xmlSetExternalEntityLoader(refuseExternalEntity);
     });
-}
-
-} // namespace xmlinternal
-
-namespace {
-
-QuorvixError makeXmlError(QuorvixErrorCode code, const QString &reason) {
-    const char *key = code == XmlErrorParse   ? "xml_error_parse"
-                      : code == XmlErrorXPath ? "xml_error_xpath"
-                                              : "xml_error_write";
-    return localizedError(code, key, QString(), reason);
-}
-
-QString describeLibxmlError(const _xmlError *e, const char *fallback) {
-    if (!e || !e->message)
-        return QString::fromUtf8(fallback);
-    QString message = QString::fromUtf8(e->message).trimmed();
-    if (e->line > 0)
-        message += QStringLiteral(" (line %1, column %2)").arg(e->line).arg(e->int2);
-    return message;
 }
 
 // Whether some start tag of the bytes has more than `limit` attributes. One
@@ -123,6 +104,35 @@ bool hasStartTagWithMoreAttributesThan(QByteArrayView data, int limit) {
     return false;
 }
 
+int xmlReadFlags(bool dropBlankText) {
+    // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD / DTDATTR / DTDVALID (no
+    // outside DTD), no XML_PARSE_HUGE (depth and amplification limits stay), no network.
+    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+    if (dropBlankText)
+        flags |= XML_PARSE_NOBLANKS;
+    return flags;
+}
+
+} // namespace xmlinternal
+
+namespace {
+
+QuorvixError makeXmlError(QuorvixErrorCode code, const QString &reason) {
+    const char *key = code == XmlErrorParse   ? "xml_error_parse"
+                      : code == XmlErrorXPath ? "xml_error_xpath"
+                                              : "xml_error_write";
+    return localizedError(code, key, QString(), reason);
+}
+
+QString describeLibxmlError(const _xmlError *e, const char *fallback) {
+    if (!e || !e->message)
+        return QString::fromUtf8(fallback);
+    QString message = QString::fromUtf8(e->message).trimmed();
+    if (e->line > 0)
+        message += QStringLiteral(" (line %1, column %2)").arg(e->line).arg(e->int2);
+    return message;
+}
+
 xmlDoc *newDocument() {
     ensureInitialised();
     xmlDoc *doc = xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0"));
@@ -185,11 +195,7 @@ XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, cons
         setError(error, makeXmlError(XmlErrorParse, QStringLiteral("Out of memory.")));
         return XmlDocument();
     }
-    // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD / DTDATTR / DTDVALID (no
-    // outside DTD), no XML_PARSE_HUGE (depth and amplification limits stay), no network.
-    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
-    if (options.dropBlankText)
-        flags |= XML_PARSE_NOBLANKS;
+    const int flags = xmlReadFlags(options.dropBlankText);
     xmlDoc *doc = xmlCtxtReadMemory(context, data.data(), int(data.size()), nullptr, nullptr, flags);
     if (doc && (!context->wellFormed || !xmlDocGetRootElement(doc))) {
         xmlFreeDoc(doc);
@@ -200,6 +206,204 @@ XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, cons
                                                                         "The document is not well-formed.")));
     xmlFreeParserCtxt(context);
     return XmlDocument(doc);
+}
+
+namespace {
+
+bool qualifiedNameMatches(const xmlChar *local, const xmlChar *prefix, QByteArrayView name) {
+    if (name.isEmpty() || !local)
+        return false;
+    if (prefix) {
+        const qsizetype prefixLength = qsizetype(std::strlen(reinterpret_cast<const char *>(prefix)));
+        if (name.size() <= prefixLength || name[prefixLength] != ':' ||
+            std::memcmp(name.data(), prefix, size_t(prefixLength)) != 0)
+            return false;
+        name = name.sliced(prefixLength + 1);
+    }
+    const char *l = reinterpret_cast<const char *>(local);
+    return std::strncmp(l, name.data(), size_t(name.size())) == 0 && l[name.size()] == '\0';
+}
+
+// The checks fromData() makes before parsing; false with the error filled.
+bool acceptableForParsing(QByteArrayView data, QuorvixError *error) {
+    if (data.isEmpty()) {
+        setError(error, makeXmlError(XmlErrorParse, QStringLiteral("The document is empty.")));
+        return false;
+    }
+    if (data.size() > std::numeric_limits<int>::max()) {
+        setError(error, makeXmlError(XmlErrorParse, QStringLiteral("The document is too large.")));
+        return false;
+    }
+    if (hasStartTagWithMoreAttributesThan(data, kMaximumXmlAttributesPerElement)) {
+        setError(error, makeXmlError(XmlErrorParse, QStringLiteral("An element has more than %1 attributes.")
+                                                        .arg(kMaximumXmlAttributesPerElement)));
+        return false;
+    }
+    return true;
+}
+
+// A parser over the bytes with the options of fromData() and the program's own element handlers in
+// place of libxml2's (the rest of its tree-building handlers stay).
+struct SaxParse {
+    xmlParserCtxtPtr context = nullptr;
+    bool buildsTree = false;
+    SaxParse(QByteArrayView data, bool dropBlankText, startElementNsSAX2Func start, endElementNsSAX2Func end,
+             bool tree, void *userData)
+        : buildsTree(tree) {
+        ensureInitialised();
+        context = xmlCreateMemoryParserCtxt(data.data(), int(data.size()));
+        if (!context)
+            return;
+        xmlSAXHandler *sax = context->sax;
+        xmlSAXVersion(sax, 2);
+        sax->startElementNs = start;
+        sax->endElementNs = end;
+        if (!buildsTree) {
+            sax->characters = nullptr;
+            sax->ignorableWhitespace = nullptr;
+            sax->cdataBlock = nullptr;
+            sax->comment = nullptr;
+            sax->processingInstruction = nullptr;
+            sax->reference = nullptr;
+        }
+        context->_private = userData;
+        xmlCtxtUseOptions(context, xmlReadFlags(dropBlankText));
+    }
+    ~SaxParse() {
+        if (!context)
+            return;
+        if (context->myDoc)
+            xmlFreeDoc(context->myDoc);
+        xmlFreeParserCtxt(context);
+    }
+    // Runs the parser; false with the error filled as fromData() fills it.
+    bool run(QuorvixError *error) {
+        if (!context) {
+            setError(error, makeXmlError(XmlErrorParse, QStringLiteral("Out of memory.")));
+            return false;
+        }
+        xmlParseDocument(context);
+        if (context->wellFormed && (!buildsTree || (context->myDoc && xmlDocGetRootElement(context->myDoc))))
+            return true;
+        setError(error, makeXmlError(XmlErrorParse, describeLibxmlError(xmlCtxtGetLastError(context),
+                                                                        "The document is not well-formed.")));
+        return false;
+    }
+};
+
+struct ScanState {
+    const std::function<void(const XmlStartTag &)> *onStartTag;
+    int depth = -1;
+};
+
+struct StreamedState {
+    const std::function<bool(XmlElement, int)> *onElementEnd;
+    int depth = -1;
+};
+
+} // namespace
+
+struct XmlScanAccess {
+    static void startTag(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri,
+                         int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaulted,
+                         const xmlChar **attributes) {
+        auto *context = static_cast<xmlParserCtxtPtr>(userData);
+        auto *state = static_cast<ScanState *>(context->_private);
+        // The start-document handler made the document the parser keeps its declarations in; the
+        // elements are never added to it.
+        ++state->depth;
+        XmlStartTag tag;
+        tag.m_depth = state->depth;
+        tag.m_localName = local;
+        tag.m_prefix = prefix;
+        // Defaults from an attribute list declaration are not added (as in the tree, without
+        // XML_PARSE_DTDATTR).
+        tag.m_attributeCount =
+            (context->loadsubset & XML_COMPLETE_ATTRS) ? attributeCount : attributeCount - defaulted;
+        tag.m_attributes = attributes;
+        (*state->onStartTag)(tag);
+        Q_UNUSED(uri);
+        Q_UNUSED(namespaceCount);
+        Q_UNUSED(namespaces);
+    }
+    static void endTag(void *userData, const xmlChar *, const xmlChar *, const xmlChar *) {
+        auto *context = static_cast<xmlParserCtxtPtr>(userData);
+        --static_cast<ScanState *>(context->_private)->depth;
+    }
+};
+
+namespace {
+
+void startStreamedElement(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri,
+                          int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaulted,
+                          const xmlChar **attributes) {
+    auto *context = static_cast<xmlParserCtxtPtr>(userData);
+    ++static_cast<StreamedState *>(context->_private)->depth;
+    xmlSAX2StartElementNs(userData, local, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
+                          attributes);
+}
+
+void endStreamedElement(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri) {
+    auto *context = static_cast<xmlParserCtxtPtr>(userData);
+    auto *state = static_cast<StreamedState *>(context->_private);
+    xmlNode *element = context->node;
+    xmlSAX2EndElementNs(userData, local, prefix, uri);
+    const int depth = state->depth--;
+    if (!element || element->type != XML_ELEMENT_NODE || context->wellFormed == 0)
+        return;
+    if ((*state->onElementEnd)(XmlElement(element), depth)) {
+        // Emptied, not unlinked: the parser's own pointers (the open elements, the last text it may
+        // join more text to) all stay valid.
+        if (element->children) {
+            xmlFreeNodeList(element->children);
+            element->children = element->last = nullptr;
+        }
+        if (element->properties) {
+            xmlFreePropList(element->properties);
+            element->properties = nullptr;
+        }
+    }
+}
+
+} // namespace
+
+bool XmlStartTag::hasName(QByteArrayView qualifiedName) const {
+    return qualifiedNameMatches(m_localName, m_prefix, qualifiedName);
+}
+
+std::optional<QByteArrayView> XmlStartTag::attribute(QByteArrayView qualifiedName) const {
+    for (int i = 0; i < m_attributeCount; ++i) {
+        const xmlChar **a = m_attributes + 5 * i;
+        if (qualifiedNameMatches(a[0], a[1], qualifiedName))
+            return QByteArrayView(reinterpret_cast<const char *>(a[3]), a[4] - a[3]);
+    }
+    return std::nullopt;
+}
+
+bool XmlDocument::scan(QByteArrayView data, const std::function<void(const XmlStartTag &)> &onStartTag,
+                       QuorvixError *error, const XmlParseOptions &options) {
+    if (!acceptableForParsing(data, error))
+        return false;
+    ScanState state{&onStartTag};
+    SaxParse parse(data, options.dropBlankText, XmlScanAccess::startTag, XmlScanAccess::endTag, false,
+                   nullptr);
+    if (parse.context)
+        parse.context->_private = &state;
+    return parse.run(error);
+}
+
+XmlDocument XmlDocument::fromDataStreamed(QByteArrayView data,
+                                          const std::function<bool(XmlElement, int)> &onElementEnd,
+                                          QuorvixError *error, const XmlParseOptions &options) {
+    if (!acceptableForParsing(data, error))
+        return XmlDocument();
+    StreamedState state{&onElementEnd};
+    SaxParse parse(data, options.dropBlankText, startStreamedElement, endStreamedElement, true, nullptr);
+    if (parse.context)
+        parse.context->_private = &state;
+    if (!parse.run(error))
+        return XmlDocument();
+    return XmlDocument(std::exchange(parse.context->myDoc, nullptr));
 }
 
 XmlDocument XmlDocument::fromHtmlData(QByteArrayView utf8Html) {

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 #include "platform/quorvix_error_codes.h"
 
 struct _xmlDoc;
@@ -57,6 +60,26 @@ struct XmlXPathResult {
 // is refused before parsing. The program's own documents use a few dozen.
 inline constexpr int kMaximumXmlAttributesPerElement = 10000;
 
+// A start tag as the parser reads it, for XmlDocument::scan(): its nesting and name, and its
+// attributes as the parser gives them. A value without "&" is the one XmlElement gives; in one with
+// "&" the parser left references ("&#38;" for an ampersand, "&name;" for an entity the document
+// declares, which XmlElement leaves out). Valid only during the call.
+class XmlStartTag {
+public:
+    int depth() const { return m_depth; } // 0 for the root
+    bool hasName(QByteArrayView qualifiedName) const;
+    std::optional<QByteArrayView> attribute(QByteArrayView qualifiedName) const;
+
+private:
+    friend class XmlDocument;
+    friend struct XmlScanAccess;
+    int m_depth = 0;
+    const unsigned char *m_localName = nullptr;
+    const unsigned char *m_prefix = nullptr;
+    int m_attributeCount = 0;
+    const unsigned char **m_attributes = nullptr; // five pointers each: local, prefix, URI, value, end
+};
+
 // The program's one XML document class, a thin owner of a libxml2 document. Parsing never reaches
 // the network, never loads a DTD and never substitutes entities; libxml2's limits on nesting depth
 // and on entity amplification stay on. Movable, not copyable.
@@ -77,6 +100,20 @@ public:
     // result is a null document and *error tells where the text went wrong.
     static XmlDocument fromData(QByteArrayView data, QuorvixError *error = nullptr,
                                 const XmlParseOptions &options = {});
+    // Reads the bytes with the options and caps of fromData() without building a tree, telling each
+    // start tag in document order. False (error filled as fromData() fills it) where fromData()
+    // would give a null document.
+    static bool scan(QByteArrayView data, const std::function<void(const XmlStartTag &)> &onStartTag,
+                     QuorvixError *error = nullptr, const XmlParseOptions &options = {});
+    // Parses as fromData(), telling each element with its nesting (0 for the root) as soon as its end
+    // tag is read, its subtree complete. When onElementEnd answers true the element's attributes and
+    // content are freed at once and it stays in the tree empty, so a large document read element by
+    // element never holds all its nodes. The elements before it and its ancestors (with their
+    // attributes) are in the tree during the call.
+    static XmlDocument
+    fromDataStreamed(QByteArrayView data,
+                     const std::function<bool(XmlElement element, int depth)> &onElementEnd,
+                     QuorvixError *error = nullptr, const XmlParseOptions &options = {});
     // Parses UTF-8 HTML (a page or a fragment) with libxml2's forgiving HTML parser: nothing outside
     // the data is loaded, HTML's named entities are decoded. Null only when nothing could be made.
     static XmlDocument fromHtmlData(QByteArrayView utf8Html);

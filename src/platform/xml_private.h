@@ -26,4 +26,11 @@ const xmlChar *terminated(QByteArrayView bytes, Utf8Buffer &buffer);
 // The result may be handed to the xmlNew*EatName functions.
 xmlChar *ownedName(xmlDoc *doc, QByteArrayView name);
 
+// Whether some start tag of the bytes has more than `limit` attributes (a cheap scan before parsing).
+bool hasStartTagWithMoreAttributesThan(QByteArrayView data, int limit);
+
+// The parser options of every document read from bytes: no network, no DTD, no entity substitution,
+// quiet; with XML_PARSE_NOBLANKS when blank text between elements is dropped.
+int xmlReadFlags(bool dropBlankText);
+
 } // namespace quorvix::xmlinternal

@@ -100,6 +100,83 @@ TEST(TextSizeCalculator, RememberedSizesFollowTextRunsAndFonts) {
     }
 }
 
+// One-line Latin texts are measured from the font metrics; every such size must be the one the
+// line layout gives, for plain and formatted text, in many fonts and sizes.
+TEST(TextSizeCalculator, FontMetricsShortcutGivesTheLineLayoutSizes) {
+    QList<QFont> fonts = {dejaVu(12), dejaVu(12, true), dejaVu(7.5), dejaVu(31), dejaVu(400)};
+    for (const char *family : {"Arial", "Liberation Serif", "DejaVu Sans Mono", "Nimbus Sans", "Helvetica"})
+        for (qreal points : {9.0, 14.0, 1400.0}) {
+            QFont font{QString::fromLatin1(family)};
+            font.setPointSizeF(points);
+            fonts.append(font);
+        }
+    QFont italic = dejaVu(13);
+    italic.setItalic(true);
+    QFont pixels = dejaVu(12);
+    pixels.setPixelSize(17);
+    QFont spaced = dejaVu(12);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
+    spaced.setWordSpacing(3);
+    QFont condensed = dejaVu(12);
+    condensed.setStretch(QFont::Condensed);
+    QFont synthetic{QStringLiteral("Liberation Serif")};
+    synthetic.setWeight(QFont::Black);
+    synthetic.setItalic(true);
+    fonts << italic << pixels << spaced << condensed << synthetic;
+    const QStringList texts = {
+        "Leaf",
+        "t",
+        "a",
+        "f",
+        "Main topic",
+        "Topic 12345",
+        " ",
+        "  two leading",
+        "trailing spaces   ",
+        "WAVE AVA To Ty LT",
+        "fi fl ffi ffl",
+        "Ligatures: office, afflict",
+        "\"quotes\" & <angles> {}[]|\\^~`",
+        QString::fromUtf8("Accents: \xc3\xa9t\xc3\xa9, na\xc3\xafve, \xc3\x85ngstr\xc3\xb6m, \xc5\x93uvre, "
+                          "\xc5\x81\xc3\xb3d\xc5\xba"),
+        QString::fromUtf8("non\xc2\xa0"
+                          "breaking \xc2\xbd \xc2\xa9 \xc2\xb5 \xc3\x9f \xc9\x90\xca\x83 \xcb\x86"),
+        QString(300, u'W'),
+    };
+    TextSizeCalculator &calc = TextSizeCalculator::instance();
+    calc.clearCache();
+    TextSizeCalculator::setFontMetricsShortcutChecked(true);
+    for (const QFont &font : std::as_const(fonts))
+        for (const QString &text : texts) {
+            calc.sizeForText(text, font);
+            AttributedString coloured(text, TextAttributes{font, Color::fromRgb(1, 0, 0)});
+            coloured.setForegroundColor(Color::fromRgb(0, 0, 1), 0, qMax(1, int(text.size()) / 2));
+            calc.sizeForAttributedString(coloured, font);
+            calc.sizeForAttributedString(AttributedString(text), font);
+        }
+    const TextSizeCalculator::ShortcutCheck check = TextSizeCalculator::fontMetricsShortcutCheck();
+    TextSizeCalculator::setFontMetricsShortcutChecked(false);
+    EXPECT_GT(check.checked, fonts.size() * 10);
+    EXPECT_EQ(check.mismatches, 0);
+
+    // What the shortcut leaves to the line layout still measures as the layout does.
+    const QFont font = dejaVu(12);
+    AttributedString mixed(QStringLiteral("bold and plain"), TextAttributes{font});
+    mixed.setFont(dejaVu(12, true), 0, 4);
+    AttributedString raised(QStringLiteral("x2"), TextAttributes{font});
+    raised.setSuperscript(1, 1, 1);
+    AttributedString underlined(QStringLiteral("under"), TextAttributes{font});
+    underlined.setUnderlineStyle(1, 0, 5);
+    for (const AttributedString &text : {mixed, raised, underlined})
+        EXPECT_EQ(calc.sizeForAttributedString(text, font),
+                  TextSizeCalculator::measureWithLineLayout(text, font, true));
+    for (const QString &text : {QStringLiteral("tab\there"), QStringLiteral("two\nlines"),
+                                QString::fromUtf8("\xe4\xb8\xad\xe6\x96\x87"), QString::fromUtf8("e\xcc\x81"),
+                                QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"), QString()})
+        EXPECT_EQ(calc.sizeForText(text, font),
+                  TextSizeCalculator::measureWithLineLayout(AttributedString(text), font, false));
+}
+
 TEST(MinTextSizeCalculator, SquareOfLineHeightCachedForStyleSheetFonts) {
     MinTextSizeCalculator &calc = MinTextSizeCalculator::instance();
     const QFont twelve = dejaVu(12);

@@ -386,3 +386,90 @@ TEST(XmlXPath, BuildsNamespacedDocuments) {
     const XmlDocument back = XmlDocument::fromData(xml);
     EXPECT_EQ(back.selectElements("//d:getetag", {{"d", "DAV:"}}).size(), 1) << xml.constData();
 }
+
+// Reading without a tree (scan) and streamed accepts and refuses exactly what fromData() does, with
+// the same caps, and gives the same tree where nothing is released.
+TEST(XmlStreamed, ScanAndStreamedReadingAgreeWithTheTreeParser) {
+    QByteArray laughs = "<!DOCTYPE l [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 9; ++i)
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" +
+                  QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    laughs += "]><a b=\"&l9;\">&l9;</a>";
+    QByteArray manyAttributes = "<a";
+    for (int i = 0; i <= kMaximumXmlAttributesPerElement; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    manyAttributes += "/>";
+    const QList<QByteArray> documents = {
+        "<a x=\"1\"><b y=\"&amp;2\">text &lt; more<c/>tail</b>  <d><e/></d><!-- c --><?pi x?></a>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\xe9\">\xe9</a>",
+        "<!DOCTYPE a [<!ATTLIST b d CDATA \"defaulted\">]><a><b/><p:b xmlns:p=\"urn:p\" p:q=\"1\"/></a>",
+        "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a v=\"x&e;y\">&e;</a>",
+        laughs,
+        QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000),
+        manyAttributes,
+        "<a><b></a>",
+        "<a/><b/>",
+        "",
+        "just text",
+    };
+    for (const QByteArray &data : documents) {
+        SCOPED_TRACE(data.left(60).toStdString());
+        QuorvixError treeError, scanError, streamedError;
+        const XmlDocument tree = XmlDocument::fromData(data, &treeError);
+        QStringList scanned;
+        const bool scanOk = XmlDocument::scan(
+            data,
+            [&](const XmlStartTag &tag) {
+                scanned.append(QString::number(tag.depth()) +
+                               QString::fromUtf8(tag.attribute("d").value_or("-")));
+            },
+            &scanError);
+        const XmlDocument streamed = XmlDocument::fromDataStreamed(
+            data, [](XmlElement, int) { return false; }, &streamedError);
+        EXPECT_EQ(scanOk, !tree.isNull());
+        EXPECT_EQ(streamed.isNull(), tree.isNull());
+        EXPECT_EQ(scanError.code, treeError.code);
+        EXPECT_EQ(streamedError.code, treeError.code);
+        if (!tree.isNull())
+            EXPECT_EQ(streamed.toData(), tree.toData());
+    }
+
+    // Attribute values as the parser gives them (an ampersand stays a reference); defaults from the document
+    // type are not added.
+    QList<QPair<QByteArray, QByteArray>> values;
+    ASSERT_TRUE(XmlDocument::scan(documents.at(0) + "", [&](const XmlStartTag &tag) {
+        for (const char *name : {"x", "y"})
+            if (auto value = tag.attribute(name))
+                values.append({name, value->toByteArray()});
+    }));
+    EXPECT_EQ(values, (QList<QPair<QByteArray, QByteArray>>{{"x", "1"}, {"y", "&#38;2"}}));
+    QStringList names;
+    ASSERT_TRUE(XmlDocument::scan(documents.at(2), [&](const XmlStartTag &tag) {
+        names.append(QString::number(tag.depth()) +
+                     (tag.hasName("b")     ? "b"
+                      : tag.hasName("p:b") ? "p:b"
+                                           : "?") +
+                     (tag.attribute("d") ? "d" : "") + (tag.attribute("p:q") ? "q" : ""));
+    }));
+    EXPECT_EQ(names, QStringList({"0?", "1b", "1p:bq"}));
+
+    // Released elements are emptied when their end tag is read; the rest stays.
+    QStringList seen;
+    const XmlDocument partial = XmlDocument::fromDataStreamed(documents.at(0), [&](XmlElement element,
+                                                                                   int depth) {
+        seen.append(element.name() + QString::number(depth) + QString::number(element.childElementCount()));
+        return element.hasName("b");
+    });
+    EXPECT_EQ(seen, QStringList({"c2"
+                                 "0",
+                                 "b1"
+                                 "1",
+                                 "e2"
+                                 "0",
+                                 "d1"
+                                 "1",
+                                 "a0"
+                                 "2"}));
+    EXPECT_EQ(partial.toData(XmlWriteOptions{false, "UTF-8", false}),
+              "<a x=\"1\"><b/>  <d><e/></d><!-- c --><?pi x?></a>\n");
+}

@@ -57,17 +57,27 @@ QuorvixError readerError(int code, const QString &reasonKey) {
     return localizedError(code, "error_caption", QString(), localizedString(reasonKey));
 }
 
+// The ids and parent ids of the topics of a "topics" element, in document order.
+struct TopicLinks {
+    QList<qint64> ids;
+    QList<qint64> parentIds;
+    void add(const XmlElement &topic) {
+        ids.append(attributeAsInteger(topic, "id", -1));
+        parentIds.append(attributeAsInteger(topic, "parent", -1));
+    }
+};
+
 // The level of the deepest topic the "topics" element describes, found the way
 // the loader links them: by the first topic of each id, parent cycles cut.
 // One pass with remembered levels, without recursion.
-int deepestTopicLevel(const XmlElement &topics) {
-    QList<qint64> parentIds;
+int deepestTopicLevel(const TopicLinks &links) {
+    const QList<qint64> &parentIds = links.parentIds;
     QHash<qint64, qsizetype> indexOfId;
-    for (const XmlElement topic : topics.children("topic")) {
-        const qint64 id = attributeAsInteger(topic, "id", -1);
+    indexOfId.reserve(links.ids.size());
+    for (qsizetype i = 0; i < links.ids.size(); ++i) {
+        const qint64 id = links.ids.at(i);
         if (id >= 0 && !indexOfId.contains(id))
-            indexOfId.insert(id, parentIds.size());
-        parentIds.append(attributeAsInteger(topic, "parent", -1));
+            indexOfId.insert(id, i);
     }
     constexpr int kUnknown = -1, kVisiting = -2;
     std::vector<int> level(size_t(parentIds.size()), kUnknown);
@@ -95,6 +105,13 @@ int deepestTopicLevel(const XmlElement &topics) {
         deepest = std::max(deepest, base);
     }
     return deepest;
+}
+
+int deepestTopicLevel(const XmlElement &topics) {
+    TopicLinks links;
+    for (const XmlElement topic : topics.children("topic"))
+        links.add(topic);
+    return deepestTopicLevel(links);
 }
 
 // A GUID that names another map (a link target) is taken only in the map GUID alphabet.
@@ -157,6 +174,20 @@ bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *erro
         setError(error, notAMap);
         return false;
     }
+    m_document = XmlDocument();
+    m_mindmapElement = XmlElement();
+    m_streamedData = QByteArray();
+    if (m_streamingAllowed) {
+        switch (checkStreamedDocument(data, error)) {
+        case StreamCheck::Readable:
+            m_streamedData = data;
+            return true;
+        case StreamCheck::Unreadable:
+            return false;
+        case StreamCheck::NeedsTree:
+            break;
+        }
+    }
     XmlParseOptions options;
     options.dropBlankText = true;
     QuorvixError parseError;
@@ -185,7 +216,174 @@ bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *erro
     return true;
 }
 
+QvrxMindMapReader::StreamCheck QvrxMindMapReader::checkStreamedDocument(const QByteArray &data,
+                                                                        QuorvixError *error) {
+    // One pass over the whole document without a tree, keeping nothing but the topics' ids and
+    // parents; it finds every fault the tree would (the parser's, the root, "mindmap", the nesting of
+    // topics), in the same order, before the map is touched.
+    bool rootIsMap = false;
+    enum { BeforeMindmap, InMindmap, AfterMindmap } mindmap = BeforeMindmap;
+    bool topicsSeen = false, inFirstTopics = false, metaSeen = false, sheetSeen = false;
+    // Read from the tree: meta data or a style sheet after the topics (they are read before them),
+    // and values that refer to entities the document declares (the tree leaves the references out).
+    bool needsTree = false;
+    TopicLinks links;
+    auto value = [&needsTree](const XmlStartTag &tag, QByteArrayView name) -> std::optional<QByteArrayView> {
+        const std::optional<QByteArrayView> bytes = tag.attribute(name);
+        if (bytes && bytes->contains('&'))
+            needsTree = true;
+        return bytes;
+    };
+    auto integer = [&value](const XmlStartTag &tag, QByteArrayView name) -> qint64 {
+        const std::optional<QByteArrayView> bytes = value(tag, name);
+        return bytes ? leadingInteger(*bytes).value_or(-1) : -1;
+    };
+    auto text = [&value](const XmlStartTag &tag, QByteArrayView name) {
+        const std::optional<QByteArrayView> bytes = value(tag, name);
+        return bytes ? QString::fromUtf8(*bytes) : QString();
+    };
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    QuorvixError parseError;
+    const bool parsed = XmlDocument::scan(
+        data,
+        [&](const XmlStartTag &tag) {
+            switch (tag.depth()) {
+            case 0:
+                rootIsMap = tag.hasName(cQuorvixRootTagName);
+                if (rootIsMap) {
+                    m_generator = stringToQvrxGeneratorType(text(tag, "generator"));
+                    m_generatorVersion = text(tag, "gen-version");
+                    m_documentVersion = integer(tag, "doc-version");
+                    m_documentScaleFactor = qvrxGeneratorScaleFactor(m_generator);
+                }
+                break;
+            case 1:
+                if (mindmap == BeforeMindmap && tag.hasName("mindmap"))
+                    mindmap = InMindmap;
+                else if (mindmap == InMindmap)
+                    mindmap = AfterMindmap;
+                break;
+            case 2:
+                inFirstTopics = false;
+                if (mindmap != InMindmap)
+                    break;
+                if (tag.hasName("topics") && !topicsSeen) {
+                    topicsSeen = inFirstTopics = true;
+                } else if (tag.hasName("meta")) {
+                    needsTree = needsTree || (!metaSeen && topicsSeen);
+                    metaSeen = true;
+                } else if (tag.hasName("stylesheet")) {
+                    needsTree = needsTree || (!sheetSeen && topicsSeen);
+                    sheetSeen = true;
+                }
+                break;
+            case 3:
+                if (inFirstTopics && tag.hasName("topic")) {
+                    links.ids.append(integer(tag, "id"));
+                    links.parentIds.append(integer(tag, "parent"));
+                }
+                break;
+            default:
+                break;
+            }
+        },
+        &parseError, options);
+    const QuorvixError notAMap =
+        readerError(MapDocumentUnreadableError, QStringLiteral("db_unspecified_error"));
+    if (!parsed) {
+        setError(error, parseError.isNull() ? notAMap : parseError);
+        return StreamCheck::Unreadable;
+    }
+    if (needsTree)
+        return StreamCheck::NeedsTree;
+    if (!rootIsMap || mindmap == BeforeMindmap) {
+        setError(error, notAMap);
+        return StreamCheck::Unreadable;
+    }
+    if (deepestTopicLevel(links) > kMaximumTopicDepth) {
+        setError(error, readerError(MapTooDeeplyNestedError, QStringLiteral("map_error_too_deeply_nested")));
+        return StreamCheck::Unreadable;
+    }
+    return StreamCheck::Readable;
+}
+
+void QvrxMindMapReader::takeOwnSnapshot(const QByteArray &snapshot) {
+    m_document = XmlDocument();
+    m_mindmapElement = XmlElement();
+    m_streamedData = snapshot;
+}
+
+void QvrxMindMapReader::readStreamedDocument() {
+    MindMap *map = mindMap();
+    const qsizetype first = map->nodes().size();
+    // Each topic of the first "topics" of the first "mindmap" is read as soon as its end tag is, and
+    // freed; the map's meta data, which comes before the topics, is read just before the first one.
+    bool topicsStarted = false;
+    auto startTopics = [&](const XmlElement &mindmapElement) {
+        // The root's properties as the check pass found them (an own snapshot has had none).
+        if (const XmlElement root = mindmapElement.parentElement(); !root.isNull())
+            readDocumentProperties(root);
+        map->documentInformation().setLoadedVersion(m_documentVersion);
+        readMetaData(mindmapElement);
+        resetIdsForExistingNodes();
+        topicsStarted = true;
+    };
+    _xmlNode *lastTopics = nullptr;
+    bool lastTopicsIsFirst = false;
+    auto isFirstTopics = [&](const XmlElement &topics) {
+        if (topics.node() == lastTopics)
+            return lastTopicsIsFirst;
+        lastTopics = topics.node();
+        const XmlElement mindmapElement = topics.parentElement();
+        const XmlElement root = mindmapElement.parentElement();
+        lastTopicsIsFirst = firstElementForName(root, "mindmap") == mindmapElement &&
+                            firstElementForName(mindmapElement, "topics") == topics;
+        return lastTopicsIsFirst;
+    };
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    const XmlDocument document = XmlDocument::fromDataStreamed(
+        m_streamedData,
+        [&](XmlElement element, int depth) {
+            if (depth == 3) {
+                const XmlElement parent = element.parentElement();
+                if (!parent.hasName("topics") || !isFirstTopics(parent))
+                    return false;
+                if (element.hasName("topic")) {
+                    if (!topicsStarted)
+                        startTopics(element.parentElement().parentElement());
+                    readNode(element);
+                }
+                return true;
+            }
+            // What the reader never looks at is not kept either.
+            if (depth == 2)
+                return element.hasName("topics") && !isFirstTopics(element);
+            return false;
+        },
+        nullptr, options);
+    const XmlElement mindmapElement = firstElementForName(document.rootElement(), "mindmap");
+    if (topicsStarted)
+        linkLoadedNodesToParents(first);
+    else
+        startTopics(mindmapElement);
+    nodesLoadedFromIndex(first);
+    map->rethinkCentralThemes();
+    readCrossLinks(mindmapElement);
+    readNodeGroups(mindmapElement);
+    if (m_mainCentralThemeId >= 0)
+        if (MindMapNode *main = map->findNodeOnId(m_mainCentralThemeId); main && !main->parent())
+            map->setMainCentralTheme(main);
+    restoreSelection();
+}
+
 void QvrxMindMapReader::readParsedDocument() {
+    if (!m_streamedData.isNull()) {
+        readStreamedDocument();
+        m_streamedData = QByteArray();
+        return;
+    }
     if (m_mindmapElement.isNull())
         return;
     MindMap *map = mindMap();

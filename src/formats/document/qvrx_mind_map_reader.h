@@ -71,9 +71,16 @@ public:
     // Parses and checks the document (root name, "mindmap") without touching the map. False for
     // no data, a document that does not parse (error filled), a wrong root or no "mindmap".
     bool parseDocument(const QByteArray &data, QuorvixError *error);
+    // Takes a snapshot this program's writer made and still holds (see the serializer) as parsed and
+    // checked, to be read as a stream by readParsedDocument().
+    void takeOwnSnapshot(const QByteArray &snapshot);
     // Reads the parsed document into the map.
     void readParsedDocument();
     bool readMindMapFromData(const QByteArray &data, QuorvixError *error);
+    // Whether a document may be read as a stream (the default): its topics are read one by one as
+    // the parser reaches them, without the document's tree. Off, every document is read from its
+    // tree; both give the same map.
+    void setStreamingAllowed(bool allowed) { m_streamingAllowed = allowed; }
 
     qint64 documentVersion() const { return m_documentVersion; }
     int generator() const { return m_generator; }
@@ -93,6 +100,9 @@ public:
     void restoreSelection();
 
 private:
+    enum class StreamCheck { Readable, Unreadable, NeedsTree };
+    StreamCheck checkStreamedDocument(const QByteArray &data, QuorvixError *error);
+    void readStreamedDocument();
     void readNode(XmlElement topic);
     void readCustomRelationPath(MindMapRelation *relation, XmlElement relationElement);
     void readMapStyle(XmlElement meta, XmlElement mindmapElement);
@@ -105,6 +115,8 @@ private:
 
     XmlDocument m_document;
     XmlElement m_mindmapElement;
+    QByteArray m_streamedData; // a checked document to be read as a stream
+    bool m_streamingAllowed = true;
     QSet<QString> m_referencedImages;
     SelectionParcel m_selectionState;
     qint64 m_mainCentralThemeId = -1;

@@ -12,6 +12,8 @@
 #include "model/mind_map_format.h"
 #include "platform/string_table.h"
 
+#include <mutex>
+
 namespace quorvix {
 
 namespace {
@@ -23,15 +25,51 @@ public:
     QvrxMindMapReader m_reader;
 };
 
+// The snapshots this serializer wrote that something besides this list still holds (an undo step, a
+// gesture's token). Their bytes cannot change while they are held, and the writer makes only
+// well-formed map documents of a map that is in memory, so restoring one of them needs no check
+// pass before the map is touched. Any other bytes are checked.
+class OwnSnapshots {
+public:
+    void remember(const QByteArray &snapshot) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_snapshots.removeIf([](const QByteArray &held) { return held.isDetached(); });
+        m_snapshots.append(snapshot);
+    }
+    bool contains(const QByteArray &bytes) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const QByteArray &held : std::as_const(m_snapshots))
+            if (held.constData() == bytes.constData() && held.size() == bytes.size())
+                return true;
+        return false;
+    }
+
+private:
+    std::mutex m_mutex;
+    QList<QByteArray> m_snapshots;
+};
+
+OwnSnapshots &ownSnapshots() {
+    static OwnSnapshots snapshots;
+    return snapshots;
+}
+
 } // namespace
 
 QByteArray QvrxMindMapSerializer::captureUndoState(MindMap *map) {
-    return QvrxMindMapWriter::captureUndoState(map);
+    const QByteArray snapshot = QvrxMindMapWriter::captureUndoState(map);
+    if (!snapshot.isEmpty())
+        ownSnapshots().remember(snapshot);
+    return snapshot;
 }
 
 std::unique_ptr<ParsedMindMapState> QvrxMindMapSerializer::parseUndoState(MindMap *map, const QByteArray &state,
                                                                           QuorvixError *error) {
     auto parsed = std::make_unique<ParsedQvrxState>(map);
+    if (!state.isEmpty() && ownSnapshots().contains(state)) {
+        parsed->m_reader.takeOwnSnapshot(state);
+        return parsed;
+    }
     if (!parsed->m_reader.parseDocument(state, error))
         return nullptr;
     return parsed;
