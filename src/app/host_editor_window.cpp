@@ -142,6 +142,32 @@ void HostEditorWindow::buildMenus() {
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0));
     connect(view, &QMenu::aboutToShow, this, &HostEditorWindow::updateActions);
 
+    // Auto focus, ticked by the focusser's mode and the shared cross-link option.
+    m_autoFocusMenu = view->addMenu(text("editor_menu_auto_focus"));
+    m_autoFocusMenu->setObjectName(QStringLiteral("autoFocusMenu"));
+    const char *autoFocusKeys[] = {"auto_focus_disabled",          "auto_focus_selection",
+                                   "auto_focus_selection_plus_children", "auto_focus_selected_branch",
+                                   "auto_focus_lock_selected_branch", "auto_focus_include_cross_linked_topics"};
+    for (int tag = 0; tag < 6; ++tag) {
+        if (tag == 5)
+            m_autoFocusMenu->addSeparator();
+        QAction *action =
+            m_autoFocusMenu->addAction(text(autoFocusKeys[tag]), this, [this, tag] { performAutoFocusCommand(tag); });
+        action->setCheckable(true);
+        action->setData(tag);
+    }
+    connect(m_autoFocusMenu, &QMenu::aboutToShow, this, [this] {
+        AutoFocusser *focusser = m_canvas->autoFocusser();
+        for (QAction *action : m_autoFocusMenu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const int tag = action->data().toInt();
+            action->setEnabled(m_canvas->enabled());
+            action->setChecked(tag == 5 ? AutoFocusser::includeCrossLinkedNodes()
+                                        : focusser && focusser->autoFocusMode() == tag);
+        }
+    });
+
     // The back button with the recent maps in its menu.
     QToolBar *toolbar = addToolBar(text("toolbar_navigation"));
     toolbar->setObjectName(QStringLiteral("navigationToolBar"));
@@ -158,6 +184,18 @@ void HostEditorWindow::buildMenus() {
     toolbar->addWidget(back);
     toolbar->addAction(m_newAction);
     toolbar->addAction(m_openAction);
+}
+
+void HostEditorWindow::performAutoFocusCommand(int tag) {
+    AutoFocusser *focusser = m_canvas->autoFocusser();
+    if (!focusser || !m_canvas->enabled())
+        return;
+    if (tag >= AutoFocusOff && tag <= AutoFocusBranch)
+        focusser->setAutoFocusMode(tag);
+    else if (tag == AutoFocusLocked)
+        focusser->lockFocus(m_canvas->mindMap());
+    else if (tag == 5)
+        focusser->setIncludeCrossLinkedNodes(!AutoFocusser::includeCrossLinkedNodes());
 }
 
 void HostEditorWindow::buildStatusLine() {

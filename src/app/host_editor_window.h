@@ -64,6 +64,10 @@ public:
     // The recent map files of the Files provider, filled each time the menu opens.
     void fillRecentMenu();
     void updateActions();
+    // The auto-focus commands, forwarded to the canvas's focusser: tags 0 to 3 choose
+    // the mode, 4 locks the focus on the selected branches, 5 toggles cross-linked topics.
+    void performAutoFocusCommand(int tag);
+    QMenu *autoFocusMenu() const { return m_autoFocusMenu; }
 
     MindMapViewer *canvas() const { return m_canvas; }
     QAction *newAction() const { return m_newAction; }
@@ -109,6 +113,7 @@ private:
     QAction *m_zoomActualSizeAction = nullptr;
     QAction *m_zoomToFitAction = nullptr;
     QAction *m_centerMapAction = nullptr;
+    QMenu *m_autoFocusMenu = nullptr;
     QLabel *m_notificationLabel = nullptr;
     QLabel *m_progressLabel = nullptr;
     QProgressBar *m_progressBar = nullptr;
