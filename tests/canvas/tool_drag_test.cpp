@@ -7,6 +7,8 @@
 
 #include "canvas/node_creator_tools.h"
 #include "model/cross_link.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_serializer.h"
 
@@ -14,6 +16,56 @@ namespace quorvix {
 namespace {
 
 using test::CanvasTest;
+
+// Takes snapshots that do not read back; everything else goes to the real serializer.
+class SpoilingSerializer : public MindMapSerializer {
+public:
+    SpoilingSerializer() : m_real(MindMapSerializer::instance()) { MindMapSerializer::setInstance(this); }
+    ~SpoilingSerializer() override { MindMapSerializer::setInstance(m_real); }
+    QByteArray captureUndoState(MindMap *) override { return QByteArray("<quorvix-mindmaps><mindmap><topics>"); }
+    std::unique_ptr<ParsedMindMapState> parseUndoState(MindMap *map, const QByteArray &state,
+                                                       QuorvixError *error) override {
+        return m_real->parseUndoState(map, state, error);
+    }
+    void copySelectionToClipboard(MindMap *map) override { m_real->copySelectionToClipboard(map); }
+    bool pasteFromClipboard(MindMap *map, bool asCentralTheme, QuorvixError *error) override {
+        return m_real->pasteFromClipboard(map, asCentralTheme, error);
+    }
+    bool readMindMapData(MindMap *map, const QByteArray &data, int format, QuorvixError *error) override {
+        return m_real->readMindMapData(map, data, format, error);
+    }
+    QByteArray mindMapData(MindMap *map, int format, QuorvixError *error) override {
+        return m_real->mindMapData(map, format, error);
+    }
+    int detectMindMapFormat(const QByteArray &data) override { return m_real->detectMindMapFormat(data); }
+    QByteArray exportData(MindMap *map, int exportFormat, const MindMapExportOptions &options) override {
+        return m_real->exportData(map, exportFormat, options);
+    }
+
+private:
+    MindMapSerializer *m_real;
+};
+
+// Notes the editor notifications the feedback centre shows.
+class NoticeRecorder : public FeedbackProgressDelegate {
+public:
+    NoticeRecorder() : m_previous(FeedbackCenter::feedbackCenter().delegate()) {
+        FeedbackCenter::feedbackCenter().setDelegate(this);
+    }
+    ~NoticeRecorder() override { FeedbackCenter::feedbackCenter().setDelegate(m_previous); }
+    void startProgress(double, const QString &) override {}
+    void progress(double, const QString &) override {}
+    void endProgress() override {}
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double duration) override {
+        items << item;
+        durations << duration;
+    }
+    QList<std::shared_ptr<FeedbackItem>> items;
+    QList<double> durations;
+
+private:
+    FeedbackProgressDelegate *m_previous;
+};
 
 struct ToolDragTest : CanvasTest {
     QStringList menuItems;
@@ -172,6 +224,41 @@ TEST_F(ToolDragTest, EscapeDuringAMapChangingDragRestoresTheMap) {
         EXPECT_FALSE(map->hasDelayedUndoState());
         release(handle(c.tool));
     }
+}
+
+TEST_F(ToolDragTest, ASnapshotThatDoesNotReadBackKeepsTheMapAndSaysSo) {
+    NoticeRecorder notices;
+    int failures = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        MindMapUndoStateFailedNotification, map.get(), [&](const Notification &) { ++failures; }, this);
+    {
+        SpoilingSerializer spoiling;
+        dragHandle(rotateToolIndex, at(a->location() + QPointF(40, 0)));
+        const QPointF turned = a1->location();
+        key(Qt::Key_Escape);
+        EXPECT_EQ(a1->location(), turned); // the same topic, where the drag left it
+        release(at(a->location() + QPointF(40, 0)));
+    }
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    EXPECT_EQ(failures, 1);
+    ASSERT_EQ(notices.items.size(), 1);
+    EXPECT_EQ(notices.items.first()->state(), 2u);
+}
+
+TEST_F(ToolDragTest, AWordWrapClickShowsHowTheHandleIsUsed) {
+    NoticeRecorder notices;
+    a->setText(QStringLiteral("Alpha beta gamma delta"), TextFormatPlain);
+    map->validateElementStates();
+    map->setSelectedElement(a);
+    const QString text = a->text();
+    const QPoint p = handle(rightWrapToolIndex);
+    press(p);
+    release(p);
+    EXPECT_EQ(a->text(), text);
+    EXPECT_FALSE(document.undo.canUndo());
+    ASSERT_EQ(notices.items.size(), 1);
+    EXPECT_EQ(notices.items.first()->title(), QStringLiteral("Wrap Text"));
+    EXPECT_EQ(notices.durations.first(), 4.0);
 }
 
 TEST_F(ToolDragTest, AFinishedRotationIsOneUndoStep) {
