@@ -35,6 +35,7 @@ AutoFocusser::~AutoFocusser() {
 }
 
 void AutoFocusser::changed() {
+    m_lastUpdateValid = false;
     if (m_delegate)
         m_delegate->autoFocusChanged(this);
 }
@@ -81,7 +82,9 @@ void AutoFocusser::lockFocus(MindMap *map) {
 void AutoFocusser::focusCompositeElement(CompositeElement *element, bool autoFocused) {
     if (!element)
         return;
-    element->setIsAutoFocused(autoFocused);
+    // Written only when it changes: a steady map leaves its memory clean from frame to frame.
+    if (element->isAutoFocused() != autoFocused)
+        element->setIsAutoFocused(autoFocused);
     if (element->hasContainedElements())
         for (const ContainedElementPtr &contained : element->containedElements())
             contained->setIsAutoFocused(autoFocused);
@@ -97,6 +100,8 @@ void AutoFocusser::focusChildren(MindMapNode *node, qint64 childLevel) {
         if (level < 1)
             continue;
         const QList<MindMapNodePtr> &children = n->children();
+        for (const MindMapNodePtr &child : children)
+            __builtin_prefetch(child.get());
         for (qsizetype i = children.size() - 1; i >= 0; --i) {
             MindMapNode *child = children.at(i).get();
             focusCompositeElement(child, true);
@@ -106,17 +111,50 @@ void AutoFocusser::focusChildren(MindMapNode *node, qint64 childLevel) {
     }
 }
 
+AutoFocusser::UpdateKey AutoFocusser::keyOf(MindMap *map) {
+    UpdateKey key;
+    key.map = map;
+    key.nodes = map->nodes().constData();
+    key.geometry = map->geometryGeneration();
+    key.flags = map->autoFocusFlagsStamp();
+    key.nodeCount = map->nodes().size();
+    key.crossLinkCount = map->crossLinks().size();
+    key.groupCount = map->nodeGroups().size();
+    for (const MindMapElementPtr &element : map->selection())
+        key.selection.append(element.get());
+    return key;
+}
+
 void AutoFocusser::updateMindMap(MindMap *map) {
     if (!m_enabled || !map)
         return;
+    // Every paint asks; a large map is walked again only when something changed.
+    if (m_lastUpdateValid && keyOf(map) == m_lastUpdate)
+        return;
+    fullUpdate(map);
+    map->noteAutoFocusFlagsWritten();
+    m_lastUpdate = keyOf(map);
+    m_lastUpdateValid = m_enabled;
+}
+
+void AutoFocusser::fullUpdate(MindMap *map) {
     if (m_autoFocusMode == AutoFocusLocked) {
         updateLockedNodeReferences(map);
         if (m_enabled)
             updateLockedFocus(map);
         return;
     }
-    for (const MindMapNodePtr &node : map->nodes()) {
-        focusCompositeElement(node.get(), node->isSelected());
+    const QList<MindMapNodePtr> &nodes = map->nodes();
+    const qsizetype count = nodes.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        // The topics lie all over the heap: fetching those ahead overlaps the waits.
+        if (i + 16 < count)
+            __builtin_prefetch(nodes.at(i + 16).get());
+        if (i + 8 < count)
+            if (ParentRelation *ahead = nodes.at(i + 8)->parentRelation())
+                __builtin_prefetch(ahead);
+        MindMapNode *node = nodes.at(i).get();
+        focusCompositeElement(node, node->isSelected());
         if (ParentRelation *line = node->parentRelation())
             focusCompositeElement(line, line->isSelected());
     }

@@ -83,6 +83,21 @@ protected:
     void updateLockedFocus(MindMap *map);
 
 private:
+    // What the flags were last set for: an update of an unchanged map with the
+    // same selection, whose flags nobody else has set since, changes nothing.
+    struct UpdateKey {
+        const MindMap *map = nullptr;
+        const void *nodes = nullptr;
+        quint64 geometry = 0, flags = 0;
+        qsizetype nodeCount = 0, crossLinkCount = 0, groupCount = 0;
+        QList<const void *> selection;
+        bool operator==(const UpdateKey &) const = default;
+    };
+    static UpdateKey keyOf(MindMap *map);
+    void fullUpdate(MindMap *map);
+
+    UpdateKey m_lastUpdate;
+    bool m_lastUpdateValid = false;
     qint64 m_childLevel = 0;
     AutoFocusserDelegate *m_delegate = nullptr; // not owned
     QList<NodeReference> m_lockedNodeReferences;

@@ -84,13 +84,32 @@ QPointF SnapEngine::snap(MindMap *map, MindMapNode *refNode, const QPointF &poin
 
 namespace {
 
-// One axis of the guide line search. `along` is the coordinate of the axis that
-// is aligned (x for a vertical guide line), `across` the other one.
+// The best alignment found on one axis.
 struct AxisSearch {
     MindMapNode *best = nullptr;
-    int kind = 0;      // the bit that aligned
+    quint64 kind = 0;  // the bit that aligned
     double guide = 0;  // the aligned coordinate of the guide line
+    double distance = 1000000.0; // along the guide line
 };
+
+// Tries topic c on one axis: `along` is the aligned coordinate (x for a vertical
+// guide line), `across` the guide line's length, `half` the topics' half extent.
+inline void tryAxis(AxisSearch &found, MindMapNode *c, quint64 bits, quint64 first, quint64 center,
+                    quint64 second, bool withEdges, double p, double cAlong, double d, double half,
+                    double cHalf) {
+    if (d >= found.distance || d >= SnapEngine::GuideLineReach)
+        return;
+    if ((bits & center) && std::abs(cAlong - p) < SnapEngine::GuideLineTolerance) {
+        found = {c, center, cAlong, d};
+        return;
+    }
+    if (!withEdges)
+        return;
+    if ((bits & first) && std::abs((cAlong - cHalf) - (p - half)) < SnapEngine::GuideLineTolerance)
+        found = {c, first, cAlong - cHalf, d};
+    else if ((bits & second) && std::abs((cAlong + cHalf) - (p + half)) < SnapEngine::GuideLineTolerance)
+        found = {c, second, cAlong + cHalf, d};
+}
 
 } // namespace
 
@@ -99,69 +118,40 @@ QPointF SnapEngine::snapNodeToGuideLines(MindMap *map, MindMapNode *refNode, con
     const quint64 bits = m_options->activeGuideLines();
     const QSizeF refSize = refNode ? refNode->size() : QSizeF();
     const double hw = refSize.width() / 2, hh = refSize.height() / 2;
-    const QList<MindMapNodePtr> empty;
-    const QList<MindMapNodePtr> &nodes = map ? map->nodes() : empty;
+    const bool xBits = bits & (GuideLineLeft | GuideLineCenterX | GuideLineRight);
+    const bool yBits = bits & (GuideLineTop | GuideLineCenterY | GuideLineBottom);
+    const bool withEdges = refNode != nullptr;
 
-    // For x: a vertical guide line, as long as the y distance; for y the axes exchanged.
-    auto search = [&](bool xAxis, quint64 first, quint64 center, quint64 second) {
-        AxisSearch found;
-        double bestDistance = 1000000.0;
-        const double p = xAxis ? point.x() : point.y();
-        const double pAcross = xAxis ? point.y() : point.x();
-        const double half = xAxis ? hw : hh;
-        for (const MindMapNodePtr &ptr : nodes) {
+    // Both axes in one walk over the topics: each axis keeps its own best, as
+    // two separate walks would, and a large map is read once per pointer step.
+    AxisSearch fx, fy;
+    if (map && (xBits || yBits)) {
+        for (const MindMapNodePtr &ptr : map->nodes()) {
             MindMapNode *c = ptr.get();
-            if (c == refNode || !c->isVisible())
+            // Topics only: the calls need no dispatch.
+            if (c == refNode || !c->MindMapNode::isVisible())
                 continue;
-            const QPointF l = c->location();
-            const double cAlong = xAxis ? l.x() : l.y();
-            const double d = std::abs((xAxis ? l.y() : l.x()) - pAcross);
-            if (d >= bestDistance || d >= GuideLineReach)
-                continue;
-            if ((bits & center) && std::abs(cAlong - p) < GuideLineTolerance) {
-                found = {c, int(center), cAlong};
-                bestDistance = d;
-                continue;
-            }
-            if (!refNode)
-                continue;
+            const QPointF l = c->MindMapNode::location();
             const QSizeF s = c->size();
-            const double cHalf = (xAxis ? s.width() : s.height()) / 2;
-            if ((bits & first) && std::abs((cAlong - cHalf) - (p - half)) < GuideLineTolerance) {
-                found = {c, int(first), cAlong - cHalf};
-                bestDistance = d;
-            } else if ((bits & second) && std::abs((cAlong + cHalf) - (p + half)) < GuideLineTolerance) {
-                found = {c, int(second), cAlong + cHalf};
-                bestDistance = d;
-            }
+            if (xBits)
+                tryAxis(fx, c, bits, GuideLineLeft, GuideLineCenterX, GuideLineRight, withEdges, point.x(), l.x(),
+                        std::abs(l.y() - point.y()), hw, s.width() / 2);
+            if (yBits)
+                tryAxis(fy, c, bits, GuideLineTop, GuideLineCenterY, GuideLineBottom, withEdges, point.y(), l.y(),
+                        std::abs(l.x() - point.x()), hh, s.height() / 2);
         }
-        return found;
-    };
-    auto resultOf = [&](const AxisSearch &f, quint64 first, double half) {
-        if (f.kind == int(first))
-            return f.guide + half;
-        if (f.kind == int(first) * 4) // the second edge
-            return f.guide - half;
-        return f.guide;
-    };
+    }
 
     double x = point.x();
-    AxisSearch fx;
-    if (bits & (GuideLineLeft | GuideLineCenterX | GuideLineRight))
-        fx = search(true, GuideLineLeft, GuideLineCenterX, GuideLineRight);
     if (fx.best) {
-        x = resultOf(fx, GuideLineLeft, hw);
+        x = fx.kind == GuideLineLeft ? fx.guide + hw : fx.kind == GuideLineRight ? fx.guide - hw : fx.guide;
         m_guideLines.append({QPointF(fx.guide, point.y()), QPointF(fx.guide, fx.best->location().y())});
     } else if (m_options->snapToGrid()) {
         x = m_options->snapValueToGrid(point.x());
     }
-
     double y = point.y();
-    AxisSearch fy;
-    if (bits & (GuideLineTop | GuideLineCenterY | GuideLineBottom))
-        fy = search(false, GuideLineTop, GuideLineCenterY, GuideLineBottom);
     if (fy.best) {
-        y = resultOf(fy, GuideLineTop, hh);
+        y = fy.kind == GuideLineTop ? fy.guide + hh : fy.kind == GuideLineBottom ? fy.guide - hh : fy.guide;
         m_guideLines.append({QPointF(point.x(), fy.guide), QPointF(fy.best->location().x(), fy.guide)});
     } else if (m_options->snapToGrid()) {
         y = m_options->snapValueToGrid(point.y());

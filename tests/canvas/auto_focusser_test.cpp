@@ -6,6 +6,7 @@
 #include "model/cross_link.h"
 #include "model/feedback_center.h"
 #include "model/mind_map_image.h"
+#include "layout/map_slide_auto_focusser.h"
 #include "model/node_group.h"
 
 namespace quorvix {
@@ -127,6 +128,27 @@ TEST_F(AutoFocusTest, CrossLinksPicturesAndGroupBorders) {
     EXPECT_TRUE(group->isAutoFocused());
     EXPECT_TRUE(a1->parentRelation()->isAutoFocused());
     EXPECT_FALSE(a->parentRelation()->isAutoFocused()); // the line into the locked root
+}
+
+TEST_F(AutoFocusTest, AnUnchangedMapKeepsItsFlagsAndAnyChangeIsSeen) {
+    map->setSelectedElement(a);
+    focusser->setAutoFocusMode(AutoFocusBranch);
+    EXPECT_EQ(focused(), (QStringList{"A", "A1", "A2", "A1a"}));
+    // The slides set the flags for their own topics: the next update sets them back.
+    MapSlideAutoFocusser::updateMindMap(map.get(), {b});
+    EXPECT_EQ(focused(), (QStringList{"A", "A1", "A2", "A1a"}));
+    // A topic added to the branch and a changed selection are taken in.
+    MindMapNode *added = map->addNode(a2, {600, 30});
+    added->setText(QStringLiteral("A2a"), TextFormatPlain);
+    EXPECT_EQ(focused(), (QStringList{"A", "A1", "A2", "A1a", "A2a"}));
+    map->setSelectedElement(b);
+    EXPECT_EQ(focused(), QStringList{"B"});
+    // A second canvas's focusser on the same map in another mode.
+    AutoFocusser other;
+    other.setAutoFocusMode(AutoFocusSelected);
+    map->setSelectedElement(a);
+    other.updateMindMap(map.get());
+    EXPECT_EQ(focused(), (QStringList{"A", "A1", "A2", "A1a", "A2a"}));
 }
 
 TEST_F(AutoFocusTest, TheSharedOptionReachesEveryFocusser) {
