@@ -392,8 +392,7 @@ void NodeCreatorTools::beginToolMove(NodeToolIndex tool, const QPointF &p) {
         if (!copy.validate())
             return;
         m_isResizingImage = true;
-        const qint64 dimension = copy.getMaxDimension();
-        m_maxImageSize = dimension == 0 ? limit : std::min(limit, dimension);
+        m_maxImageSize = renditionLimit(limit, copy.getMaxDimension());
     };
     if (tool == rightWrapToolIndex && (kind == ElementTypeNode || kind == ElementTypeText)) {
         m_undoState = map->prepareDelayedUndoableOperation(QStringLiteral("undoable_op_word_wrap"));
@@ -540,11 +539,7 @@ NodeCreatorTools::ImageResizeStep NodeCreatorTools::measureImageResize(MindMapEl
     const double m = std::max(size.width(), size.height());
     if (step.dist > 0 && m > 0) {
         const double k = step.dist / std::max(m_startImageDistance, 1.0);
-        qint64 n = qint64(roundAway(k * m));
-        n = 16 * qint64(std::floor((double(n) + 8) / 16));
-        n = std::max<qint64>(n, 48);
-        n = std::min(n, m_maxImageSize);
-        step.rendition = n;
+        step.rendition = renditionSize(k * m, m_maxImageSize);
     }
     return step;
 }
@@ -605,6 +600,17 @@ void NodeCreatorTools::topicResizeStep(MindMapNode *node, const QPointF &q) {
     }
     if (m_nodeEditor)
         m_nodeEditor->mindMapChanged();
+}
+
+qint64 NodeCreatorTools::renditionLimit(qint64 limit, qint64 sourceMaxDimension) {
+    return sourceMaxDimension == 0 ? limit : std::min(limit, sourceMaxDimension);
+}
+
+qint64 NodeCreatorTools::renditionSize(double wanted, qint64 limit) {
+    qint64 n = qint64(roundAway(wanted));
+    n = 16 * qint64(std::floor((double(n) + 8) / 16));
+    n = std::max<qint64>(n, 48);
+    return std::min(n, limit);
 }
 
 double NodeCreatorTools::getSizePresetForSize(double size, double requiredSize) {

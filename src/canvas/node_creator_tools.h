@@ -139,6 +139,12 @@ public:
     double getScalePreset(double scale) const;
     // A minimum size in steps of 10; 0 (automatic) below 90 percent of what the content needs.
     static double getSizePresetForSize(double size, double requiredSize);
+    // The largest re-rendered picture: the smaller of the limit and the source's
+    // largest side, or the limit when the source's size is not known (0).
+    static qint64 renditionLimit(qint64 limit, qint64 sourceMaxDimension);
+    // A picture's rendition for a wanted size: the nearest multiple of 16 (halves
+    // up), at least 48, never above the limit (a limit below 48 wins).
+    static qint64 renditionSize(double wanted, qint64 limit);
     void startRotateBranch(MindMapNode *node);
     void rotateBranch(const QPointF &point, MindMapNode *node);
 

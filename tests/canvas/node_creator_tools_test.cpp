@@ -2,14 +2,37 @@
 // the pure rules of their drags (presets, thresholds, rotation steps).
 #include "canvas_fixture.h"
 
+#include <QTemporaryDir>
+
 #include "canvas/node_creator_tools.h"
 #include "model/feedback_center.h"
+#include "model/custom_image_store.h"
+#include "model/image_source_cache.h"
 #include "model/mind_map_image.h"
+#include "model/mind_map_text.h"
 
 namespace quorvix {
 namespace {
 
 using test::CanvasTest;
+
+// A free text 100 wide that notes the wrap widths it is asked for.
+class RecordingText : public MindMapText {
+public:
+    using MindMapText::MindMapText;
+    QList<qint64> asked;
+    QSizeF textSize() const override { return {100, 20}; }
+    void setWrapWidth(qint64 width) override { asked << width; }
+};
+
+// Tools for which Shift is held.
+class ShiftHeldTools : public NodeCreatorTools {
+public:
+    using NodeCreatorTools::NodeCreatorTools;
+
+protected:
+    bool shiftKeyHeld() const override { return true; }
+};
 
 struct ToolsTest : CanvasTest {
     NodeCreatorTools *tools() const { return viewer->tools(); }
@@ -167,6 +190,85 @@ TEST_F(ToolsTest, PresetsRoundToSteps) {
     }
     for (NodeToolIndex i = -1; i < 14; ++i)
         EXPECT_EQ(tools()->isClickOnlyTool(i), i == 2 || i == 3 || i == 6 || i == 9 || i == 12) << i;
+}
+
+TEST_F(ToolsTest, RenditionsRoundToSixteenWithinTheirLimits) {
+    struct Case {
+        double wanted;
+        qint64 limit, out;
+    };
+    for (const Case &c : {Case{100, 640, 96}, Case{104, 640, 112}, Case{103.4, 640, 96}, Case{10, 640, 48},
+                          Case{900, 640, 640}, Case{10, 30, 30}, Case{300, 200, 200}}) {
+        SCOPED_TRACE(c.wanted);
+        EXPECT_EQ(NodeCreatorTools::renditionSize(c.wanted, c.limit), c.out);
+    }
+    EXPECT_EQ(NodeCreatorTools::renditionLimit(640, 0), 640);
+    EXPECT_EQ(NodeCreatorTools::renditionLimit(640, 300), 300);
+    EXPECT_EQ(NodeCreatorTools::renditionLimit(640, 2000), 640);
+}
+
+TEST_F(ToolsTest, AFreeTextIsAskedForTwiceTheTravelPlusItsWidth) {
+    auto text = std::make_shared<RecordingText>(a);
+    text->setText(QStringLiteral("Alpha beta gamma delta"), TextFormatPlain);
+    a->appendContainedElement(text);
+    map->setSelectedElement(text.get());
+    tools()->attachToSelection();
+    ASSERT_TRUE(tools()->getWordWrapTool().visible);
+    const QPointF tool = tools()->toolLocation(rightWrapToolIndex);
+    tools()->beginToolMove(rightWrapToolIndex, tool);
+    tools()->moveActiveToolTo(tool + QPointF(30, 0));
+    EXPECT_EQ(text->asked, QList<qint64>{160});
+    tools()->cancelToolMove();
+}
+
+TEST_F(ToolsTest, APictureIsRenderedAgainFromItsSourceOrScaledByPresets) {
+    QImage source(600, 300, QImage::Format_ARGB32);
+    source.fill(QColor(200, 40, 40));
+    const std::optional<ImageSource> captured = ImageSourceCache::captureImage(source);
+    ASSERT_TRUE(captured.has_value());
+    QTemporaryDir folder;
+    map->setImageStore(std::make_shared<CustomImageStore>(folder.path()));
+    QImage shown(150, 75, QImage::Format_ARGB32);
+    shown.fill(QColor(200, 40, 40));
+    const QString key = map->imageStore() ? map->imageStore()->importImage(shown, 640) : QString();
+    ASSERT_FALSE(key.isEmpty());
+    MindMapImage *image = a->addCustomImage(key, QString());
+    image->setImageSource(&*captured);
+    image->updateImage();
+    ASSERT_FALSE(image->image().isNull());
+    map->setSelectedElement(image);
+    tools()->attachToSelection();
+    ASSERT_TRUE(tools()->getResizeTool().visible);
+
+    // Away from the centre by twice the picture's half size: a rendition twice as large, stored anew.
+    const QPointF tool = tools()->toolLocation(resizeToolIndex);
+    const QPointF centre = image->location();
+    tools()->beginToolMove(resizeToolIndex, tool);
+    EXPECT_TRUE(tools()->isResizingImage());
+    tools()->moveActiveToolTo(centre + 2 * (tool - centre) - QPointF(4, -7));
+    const int steps = document.undo.undoCount();
+    tools()->endToolMove();
+    EXPECT_EQ(document.undo.undoCount(), steps + 1);
+    EXPECT_NE(image->imageHash(), key);
+    EXPECT_EQ(image->scale(), 1.0);
+    EXPECT_EQ(qMax(image->image().width(), image->image().height()), 304);
+
+    // Shift held: the scale presets, the picture stays as it is.
+    auto owned = std::make_unique<ShiftHeldTools>(viewer.get());
+    NodeCreatorTools *shift = owned.get();
+    viewer->setElementTools(std::move(owned));
+    map->setSelectedElement(image);
+    shift->attachToSelection();
+    viewer->updateElementToolsVisibility();
+    const QString stored = image->imageHash();
+    const QPointF handle = shift->toolLocation(resizeToolIndex);
+    shift->beginToolMove(resizeToolIndex, handle);
+    ASSERT_TRUE(shift->isActive());
+    EXPECT_FALSE(shift->isResizingImage());
+    shift->moveActiveToolTo(image->location() + 2 * (handle - image->location()));
+    EXPECT_GT(image->scale(), 1.5);
+    shift->endToolMove();
+    EXPECT_EQ(image->imageHash(), stored);
 }
 
 TEST_F(ToolsTest, AClickStaysAClickUpToFourPoints) {
