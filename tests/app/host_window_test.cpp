@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -16,8 +17,10 @@
 
 #include "app/host_editor_window.h"
 #include "app_fixture.h"
+#include "canvas/auto_focusser.h"
 #include "canvas/mind_map_viewer.h"
 #include "model/feedback_center.h"
+#include "model/mind_map.h"
 #include "model/mind_map_listeners.h"
 
 using namespace quorvix;
@@ -183,4 +186,38 @@ TEST_F(HostWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {
     editor->openStorage(nullptr, QString(), QVariant());
     window->updateActions();
     EXPECT_FALSE(window->zoomToFitAction()->isEnabled());
+}
+
+TEST_F(HostWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
+    MindMapViewer *canvas = window->canvas();
+    AutoFocusser *focusser = canvas->autoFocusser();
+    QMenu *menu = window->autoFocusMenu();
+    ASSERT_NE(menu, nullptr);
+    QList<QAction *> items;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            items << action;
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items.at(0)->text(), QStringLiteral("Off"));
+    // Each mode command chooses the focusser's mode; the menu ticks it.
+    for (int mode : {2, 3, 1}) {
+        items.at(mode)->trigger();
+        EXPECT_EQ(focusser->autoFocusMode(), mode);
+    }
+    emit menu->aboutToShow();
+    EXPECT_TRUE(items.at(1)->isChecked());
+    EXPECT_FALSE(items.at(0)->isChecked());
+    // Locking takes the selected topic's branch.
+    MindMap *map = canvas->mindMap();
+    map->setSelectedElement(map->mainCentralTheme());
+    items.at(4)->trigger();
+    EXPECT_EQ(focusser->autoFocusMode(), AutoFocusLocked);
+    ASSERT_EQ(focusser->lockedNodeReferences().size(), 1);
+    // The cross-link option flips the shared value.
+    const bool include = AutoFocusser::includeCrossLinkedNodes();
+    items.at(5)->trigger();
+    EXPECT_NE(AutoFocusser::includeCrossLinkedNodes(), include);
+    items.at(5)->trigger();
+    items.at(0)->trigger();
+    EXPECT_FALSE(focusser->enabled());
 }
