@@ -9,7 +9,9 @@
 #include "model/custom_image_store.h"
 #include "model/image_source_cache.h"
 #include "model/mind_map_image.h"
+#include "model/mind_map_relation.h"
 #include "model/mind_map_text.h"
+#include "model/node_group.h"
 
 namespace quorvix {
 namespace {
@@ -48,6 +50,7 @@ struct ToolsTest : CanvasTest {
         tools()->attachToSelection();
     }
     QPointF offset(NodeToolIndex i) const { return tools()->getToolStateAtIndex(i).offset; }
+    MindMapNode *a1a = nullptr;
 };
 
 TEST_F(ToolsTest, HandlesOfATopicSitAroundIt) {
@@ -363,6 +366,58 @@ TEST_F(ToolsTest, AWordWrapClickOnlyExplains) {
     EXPECT_EQ(document.undo.undoCount(), steps);
     EXPECT_FALSE(map->hasDelayedUndoState());
     Q_UNUSED(messages);
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+TEST_F(ToolsTest, TheHideToolOfALineTogglesItsTopicAndKeepsTheLine) {
+    ParentRelation *line = b->parentRelation();
+    map->setSelectedElement(line);
+    tools()->attachToSelection();
+    ASSERT_TRUE(tools()->getHideTopicTool().visible);
+    const QPointF p = tools()->toolLocation(hideTopicToolIndex);
+    tools()->beginToolMove(hideTopicToolIndex, p);
+    tools()->endToolMove();
+    EXPECT_TRUE(b->isHidden());
+    EXPECT_EQ(map->selectedElement(), line);
+    tools()->beginToolMove(hideTopicToolIndex, tools()->toolLocation(hideTopicToolIndex));
+    tools()->endToolMove();
+    EXPECT_FALSE(b->isHidden());
+}
+
+TEST_F(ToolsTest, TheCreateToolOfAGroupEntersItsEditModeAndNeverMoves) {
+    map->setSelectedElement(a1);
+    map->selectElement(a2, true);
+    map->addNodeGroup();
+    NodeGroup *group = map->nodeGroups().first().get();
+    map->setSelectedElement(group);
+    tools()->attachToSelection();
+    ASSERT_TRUE(tools()->getCreatorTool().visible);
+    EXPECT_TRUE(tools()->isClickOnlyTool(creatorToolIndex));
+    const QPointF p = tools()->toolLocation(creatorToolIndex);
+    tools()->beginToolMove(creatorToolIndex, p);
+    tools()->moveActiveToolTo(p + QPointF(2, 3)); // within 4 points
+    EXPECT_EQ(tools()->toolLocation(creatorToolIndex), p);
+    tools()->endToolMove();
+    EXPECT_TRUE(viewer->isInGroupEditMode());
+}
+
+TEST_F(ToolsTest, RotationLeavesTopicsOfAnAutomaticLayoutInside) {
+    a1->setLayout(LayoutList, DirectionAuto, FlowDefault);
+    a1a = topic(a1, "A1a", {600, -30});
+    map->validateElementStates();
+    const QPointF kept = a1a->location();
+    map->setSelectedElement(a);
+    const QPointF tool = tools()->toolLocation(rotateToolIndex);
+    tools()->beginToolMove(rotateToolIndex, tool);
+    tools()->moveActiveToolTo(a->location() + QPointF(60, 0));
+    EXPECT_NE(a1->location(), QPointF(400, -30)); // the list's root turns with the branch
+    EXPECT_EQ(a1a->location(), kept);             // its list leaves its topics to the layout
+    tools()->cancelToolMove();
 }
 
 } // namespace
