@@ -1,6 +1,6 @@
 // Where a topic dragged over an automatically laid-out branch would land: the
 // bands of each layout's hit tester and the marker they fill.
-#include <gtest/gtest.h>
+#include "canvas_fixture.h"
 
 #include "canvas/rearrange_marker_hit_tester.h"
 #include "model/mind_map.h"
@@ -207,6 +207,35 @@ TEST_F(RearrangeTest, TheMapWalksToTheLayoutRootsAndSkipsRadial) {
     map->hitTestRearrangeMarker(free, {free}, {400, 75});
     EXPECT_FALSE(marker().visible());
     MindMap::setRearrangeMarkerHitTest({});
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+using RearrangeDragTest = test::CanvasTest;
+
+// A topic dragged on the canvas between two topics of a list: the marker shows
+// while it is over the gap and the drop makes it a child at that place.
+TEST_F(RearrangeDragTest, DroppingOnTheRearrangeMarkerReordersTheList) {
+    a->setLayout(LayoutList, DirectionAuto, FlowDefault);
+    map->validateElementStates();
+    const QPoint start = at(b);
+    const QPoint gap = at(QPointF(400, 0));
+    press(start);
+    move(start + QPoint(10, 10));
+    move(gap);
+    ASSERT_TRUE(map->rearrangeMarker().visible());
+    EXPECT_EQ(map->rearrangeMarker().refNode(), a);
+    EXPECT_EQ(map->rearrangeMarker().index(), 1);
+    EXPECT_EQ(map->rearrangeMarker().info(), 0);
+    release(gap);
+    EXPECT_FALSE(map->rearrangeMarker().visible());
+    ASSERT_EQ(b->parent(), a);
+    EXPECT_EQ(a->indexOfChild(b), 1);
+    EXPECT_EQ(a->childAtIndex(2), a2);
 }
 
 } // namespace
