@@ -16,6 +16,11 @@ SnapEngineOptions &SnapEngineOptions::instance() {
     static SnapEngineOptions *shared = [] {
         auto *options = new SnapEngineOptions;
         options->loadFromDefaults();
+        // Whoever writes the keys (the Snap preferences pane) reaches every canvas at once.
+        QObject::connect(&UserDefaults::standardUserDefaults(), &UserDefaults::changed, [options](const QString &key) {
+            if (key.startsWith(QLatin1String("Editor.Snap.")))
+                options->loadFromDefaults();
+        });
         return options;
     }();
     return *shared;

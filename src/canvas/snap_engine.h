@@ -26,9 +26,9 @@ enum GuideLineBit : quint64 {
 
 // The snapping options every canvas shares. They live in the user defaults
 // under "Editor.Snap.*": the shared instance reads them when it is made
-// (loadFromDefaults), the setters take effect at once for every canvas, and
-// saveToDefaults stores them (the preferences pane calls the setters, then
-// saveToDefaults).
+// (loadFromDefaults) and again whenever one of the keys is written, so a
+// preferences pane may write the keys or call the setters and then
+// saveToDefaults; the setters take effect at once for every canvas.
 class SnapEngineOptions {
 public:
     static inline const QString SnapEnabledKey = QStringLiteral("Editor.Snap.SnapEnabled");

@@ -86,6 +86,19 @@ TEST_F(SnapTest, OptionsRoundTripThroughTheDefaults) {
         defaults.removeObjectForKey(key);
 }
 
+TEST_F(SnapTest, TheSharedOptionsFollowTheDefaults) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    SnapEngineOptions &shared = SnapEngineOptions::instance();
+    defaults.setInteger(SnapEngineOptions::GridSizeKey, 40);
+    defaults.setBool(SnapEngineOptions::SnapToGridKey, true);
+    EXPECT_EQ(shared.gridSize(), 40);
+    EXPECT_TRUE(shared.snapToGrid());
+    for (const QString &key : {SnapEngineOptions::SnapToGridKey, SnapEngineOptions::GridSizeKey})
+        defaults.removeObjectForKey(key);
+    EXPECT_EQ(shared.gridSize(), 20);
+    EXPECT_FALSE(shared.snapToGrid());
+}
+
 TEST_F(SnapTest, TheInvertingKeySwitchesSnappingBothWays) {
     options.setSnapToGrid(true);
     const QPointF p(13, 27);
