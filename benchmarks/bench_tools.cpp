@@ -162,24 +162,31 @@ static void BM_RearrangeHitTest(benchmark::State &state) {
     f.map->setSelectedElement(nullptr);
 }
 
-// The selection changes between the paints: every update walks the whole map.
+// The selection changes between the paints. Mode 3 with a main branch selected
+// (a quarter of the map focused) walks the whole map; mode 2 with topics near the
+// view's centre touches only what was and is focused.
 static void BM_AutoFocusUpdate(benchmark::State &state) {
     Fixture &f = fixture(int(state.range(0)));
     AutoFocusser focusser;
+    const bool branch = state.range(1) == AutoFocusBranch;
     MindMapNode *theme = f.map->centralThemes().first().get();
-    focusser.setAutoFocusMode(AutoFocusBranch);
+    MindMapNode *near = centreTopic(f);
+    MindMapNode *choices[2] = {branch ? theme->childAtIndex(0) : near,
+                               branch ? theme->childAtIndex(1) : (near->parent() ? near->parent() : near)};
+    focusser.setAutoFocusMode(int(state.range(1)));
     int step = 0;
     qint64 nanoseconds = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         state.PauseTiming();
-        f.map->setSelectedElement(theme->childAtIndex(++step % 2));
+        f.map->setSelectedElement(choices[++step % 2]);
         state.ResumeTiming();
         clock.start();
         focusser.updateMindMap(f.map.get());
         nanoseconds += clock.nsecsElapsed();
     }
     report(state, double(nanoseconds) / 1e9, f.frameSeconds, 0.25);
+    state.counters["mode"] = double(state.range(1));
     f.map->setSelectedElement(nullptr);
 }
 
@@ -236,7 +243,11 @@ static void BM_RotateStep(benchmark::State &state) {
 BENCHMARK(BM_CanvasFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SnapAllGuideLines)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_RearrangeHitTest)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(BM_AutoFocusUpdate)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_AutoFocusUpdate)
+    ->Args({50000, AutoFocusBranch})
+    ->Args({50000, AutoFocusChildren})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 BENCHMARK(BM_AutoFocusUnchanged)->Arg(50000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_RotateStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -91,6 +91,10 @@ void AutoFocusser::focusCompositeElement(CompositeElement *element, bool autoFoc
 }
 
 void AutoFocusser::focusChildren(MindMapNode *node, qint64 childLevel) {
+    setBranchFocus(node, childLevel, true);
+}
+
+void AutoFocusser::setBranchFocus(MindMapNode *node, qint64 childLevel, bool autoFocused) {
     // Depth first without recursion: a deep branch does not exhaust the stack.
     if (childLevel < 1 || !node)
         return;
@@ -104,8 +108,8 @@ void AutoFocusser::focusChildren(MindMapNode *node, qint64 childLevel) {
             __builtin_prefetch(child.get());
         for (qsizetype i = children.size() - 1; i >= 0; --i) {
             MindMapNode *child = children.at(i).get();
-            focusCompositeElement(child, true);
-            focusCompositeElement(child->parentRelation(), true);
+            focusCompositeElement(child, autoFocused);
+            focusCompositeElement(child->parentRelation(), autoFocused);
             stack.append({child, level - 1});
         }
     }
@@ -129,12 +133,60 @@ void AutoFocusser::updateMindMap(MindMap *map) {
     if (!m_enabled || !map)
         return;
     // Every paint asks; a large map is walked again only when something changed.
-    if (m_lastUpdateValid && keyOf(map) == m_lastUpdate)
+    const UpdateKey key = keyOf(map);
+    if (m_lastUpdateValid && key == m_lastUpdate)
         return;
-    fullUpdate(map);
+    UpdateKey unselected = key;
+    unselected.selection = m_lastUpdate.selection;
+    const bool onlySelection = m_lastUpdateValid && unselected == m_lastUpdate;
+    if (onlySelection && m_autoFocusMode == AutoFocusLocked) {
+        // The locked branches do not follow the selection.
+        m_lastUpdate = key;
+        return;
+    }
+    if (onlySelection) {
+        // Nothing else changed and nobody else set flags: what the last selection
+        // focused is dimmed again and what this one focuses is focused.
+        unfocusSelection(map);
+        focusSelection(map);
+    } else {
+        fullUpdate(map);
+    }
     map->noteAutoFocusFlagsWritten();
     m_lastUpdate = keyOf(map);
     m_lastUpdateValid = m_enabled;
+    m_lastSelection.clear();
+    for (const MindMapElementPtr &element : map->selection())
+        m_lastSelection.append(element);
+}
+
+void AutoFocusser::unfocusSelection(MindMap *map) {
+    for (const std::weak_ptr<MindMapElement> &weak : std::as_const(m_lastSelection)) {
+        const MindMapElementPtr element = weak.lock();
+        if (!element)
+            continue;
+        switch (element->elementType()) {
+        case ElementTypeNode:
+            focusCompositeElement(static_cast<MindMapNode *>(element.get()), false);
+            setBranchFocus(static_cast<MindMapNode *>(element.get()), m_childLevel, false);
+            break;
+        case ElementTypeParentRelation:
+        case ElementTypeCrossLink:
+            focusCompositeElement(static_cast<CompositeElement *>(element.get()), false);
+            break;
+        default:
+            element->setIsAutoFocused(false);
+            break;
+        }
+    }
+    // The topics a cross link brought into focus.
+    if (m_childLevel > 0 && includeCrossLinkedNodes())
+        for (const CrossLinkPtr &link : map->crossLinks()) {
+            if (MindMapNode *s = link->sourceNode())
+                s->setIsAutoFocused(false);
+            if (MindMapNode *t = link->targetNode())
+                t->setIsAutoFocused(false);
+        }
 }
 
 void AutoFocusser::fullUpdate(MindMap *map) {
@@ -158,6 +210,14 @@ void AutoFocusser::fullUpdate(MindMap *map) {
         if (ParentRelation *line = node->parentRelation())
             focusCompositeElement(line, line->isSelected());
     }
+    focusSelection(map);
+}
+
+void AutoFocusser::focusSelection(MindMap *map) {
+    // What the walk over every topic focused: the selected topics and lines.
+    for (const MindMapElementPtr &element : map->selection())
+        if (element->elementType() == ElementTypeNode || element->elementType() == ElementTypeParentRelation)
+            focusCompositeElement(static_cast<CompositeElement *>(element.get()), true);
     if (m_childLevel > 0 && !map->selection(ElementTypeNode).isEmpty()) {
         for (const MindMapElementPtr &element : map->selection(ElementTypeNode))
             focusChildren(static_cast<MindMapNode *>(element.get()), m_childLevel);
@@ -181,10 +241,12 @@ void AutoFocusser::fullUpdate(MindMap *map) {
         MindMapNode *t = link->targetNode();
         focusCompositeElement(link.get(), link->isSelected() || (s && t && s->isAutoFocused() && t->isAutoFocused()));
     }
-    for (const MindMapElementPtr &element : map->selection(ElementTypeImage | ElementTypeText))
+    for (const MindMapElementPtr &element : map->selection(ElementTypeImage | ElementTypeText)) {
         element->setIsAutoFocused(element->isSelected());
-    for (const NodeGroupPtr &group : map->nodeGroups())
+    }
+    for (const NodeGroupPtr &group : map->nodeGroups()) {
         group->setIsAutoFocused(group->isSelected());
+    }
 }
 
 void AutoFocusser::updateLockedNodeReferences(MindMap *map) {

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <limits>
+#include <memory>
 
 #include "model/node_reference.h"
 
@@ -95,8 +96,15 @@ private:
     };
     static UpdateKey keyOf(MindMap *map);
     void fullUpdate(MindMap *map);
+    // Focuses what the selection brings into focus (all but the walk over every topic).
+    void focusSelection(MindMap *map);
+    // Dims again what the last selection focused (the map otherwise unchanged).
+    void unfocusSelection(MindMap *map);
+    void setBranchFocus(MindMapNode *node, qint64 childLevel, bool autoFocused);
 
     UpdateKey m_lastUpdate;
+    // The selection of the last update, held weakly.
+    QList<std::weak_ptr<MindMapElement>> m_lastSelection;
     bool m_lastUpdateValid = false;
     qint64 m_childLevel = 0;
     AutoFocusserDelegate *m_delegate = nullptr; // not owned

@@ -7,6 +7,7 @@
 #include "model/feedback_center.h"
 #include "model/mind_map_image.h"
 #include "layout/map_slide_auto_focusser.h"
+#include "model/mind_map_relation.h"
 #include "model/node_group.h"
 
 namespace quorvix {
@@ -143,6 +144,34 @@ TEST_F(AutoFocusTest, AnUnchangedMapKeepsItsFlagsAndAnyChangeIsSeen) {
     EXPECT_EQ(focused(), (QStringList{"A", "A1", "A2", "A1a", "A2a"}));
     map->setSelectedElement(b);
     EXPECT_EQ(focused(), QStringList{"B"});
+    // Selections one after another, mixed with lines and a cross link: each
+    // update since the last one sets the flags a fresh full walk sets.
+    CrossLink *link = map->addCrossLinkFromSource(b, a1a);
+    ASSERT_TRUE(link);
+    auto flags = [&] {
+        QList<bool> all;
+        for (const MindMapNodePtr &node : map->nodes()) {
+            all << node->isAutoFocused();
+            if (node->parentRelation())
+                all << node->parentRelation()->isAutoFocused();
+        }
+        all << link->isAutoFocused();
+        return all;
+    };
+    const QList<QList<MindMapElement *>> selections{
+        {a1}, {b, a2->parentRelation(), link}, {a2}, {link}, {a1->parentRelation()}, {a, b}, {b}};
+    for (const QList<MindMapElement *> &selection : selections) {
+        map->setSelectedElement(selection.first());
+        for (qsizetype i = 1; i < selection.size(); ++i)
+            map->selectElement(selection.at(i), true);
+        focusser->updateMindMap(map.get());
+        const QList<bool> incremental = flags();
+        AutoFocusser fresh;
+        fresh.setAutoFocusMode(AutoFocusBranch);
+        fresh.updateMindMap(map.get());
+        EXPECT_EQ(incremental, flags()) << map->selection().size();
+        focusser->updateMindMap(map.get()); // its own flags again, for the next step
+    }
     // A second canvas's focusser on the same map in another mode.
     AutoFocusser other;
     other.setAutoFocusMode(AutoFocusSelected);
