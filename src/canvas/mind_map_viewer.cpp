@@ -119,7 +119,7 @@ MindMapViewer::MindMapViewer(QWidget *parent)
     NotificationCenter::defaultCenter().addObserver(
         MindMapUndoStateFailedNotification, nullptr,
         [this](const Notification &n) {
-            if (m_mindMap && n.object == m_mindMap)
+            if (m_mindMap && n.object == m_mindMap && n.userInfo.value(QStringLiteral("gesture")).toBool())
                 FeedbackCenter::feedbackCenter().showEditorMessage(
                     localizedString(QStringLiteral("undo_state_unreadable_error")), 2);
         },

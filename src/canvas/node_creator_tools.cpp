@@ -457,13 +457,12 @@ bool NodeCreatorTools::moveActiveToolTo(const QPointF &p) {
     }
     QPointF q = p + m_dragOffset;
     const QPointF l = e->location();
-    if (MindMapRelation *relation = asRelation(e)) {
+    if (asRelation(e)) {
         if (m_activeTool == relinkRelationSourceToolIndex || m_activeTool == relinkRelationTargetToolIndex) {
             setOffset(m_activeTool, q - l);
             if (m_nodeEditor)
                 m_nodeEditor->relinkRelationToolMoved(m_activeTool == relinkRelationSourceToolIndex, q);
         }
-        Q_UNUSED(relation);
         return true;
     }
     if (node && (m_activeTool == creatorToolIndex || m_activeTool == addSiblingToolIndex)) {

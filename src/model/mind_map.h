@@ -59,7 +59,8 @@ inline const QString MindMapStylesheetChangedNotification = QStringLiteral("Mind
 // for the canvas to open the date picker.
 inline const QString MindMapInvokeIconPickerNotification = QStringLiteral("MindMap.InvokeIconPicker");
 inline const QString MindMapInvokeDatePickerNotification = QStringLiteral("MindMap.InvokeDatePicker");
-// Posted when an undo or redo snapshot could not be read (user info: "code", "reason").
+// Posted when an undo or redo snapshot could not be read (user info: "code", "reason"; "gesture"
+// true when it was the snapshot of a cancelled canvas gesture, which nothing else reports).
 inline const QString MindMapUndoStateFailedNotification = QStringLiteral("MindMapUndoStateFailed");
 
 // The drop marker of rearranging drags.

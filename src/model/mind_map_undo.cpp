@@ -184,7 +184,9 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
         qWarning("The gesture's snapshot could not be read; the map is left as it is");
         NotificationCenter::defaultCenter().postNotification(
             MindMapUndoStateFailedNotification, this,
-            {{QStringLiteral("code"), readError.code}, {QStringLiteral("reason"), readError.failureReason}});
+            {{QStringLiteral("code"), readError.code},
+             {QStringLiteral("reason"), readError.failureReason},
+             {QStringLiteral("gesture"), true}});
         return false;
     }
     beginLoading();
