@@ -198,7 +198,8 @@ TEST_F(HostWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
         if (!action->isSeparator())
             items << action;
     ASSERT_EQ(items.size(), 6);
-    EXPECT_EQ(items.at(0)->text(), QStringLiteral("Off"));
+    for (int tag = 0; tag < 6; ++tag)
+        EXPECT_EQ(items.at(tag)->data().toInt(), tag);
     // Each mode command chooses the focusser's mode; the menu ticks it.
     for (int mode : {2, 3, 1}) {
         items.at(mode)->trigger();
