@@ -177,6 +177,8 @@ void MindMapViewer::setKeyboardHandler(std::unique_ptr<KeyboardHandler> handler)
 }
 
 void MindMapViewer::setAutoFocusser(std::unique_ptr<AutoFocusser> focusser) {
+    if (focusser && !focusser->delegate())
+        focusser->setDelegate(this);
     if (focusser)
         m_autoFocusser = std::move(focusser);
 }
