@@ -136,6 +136,18 @@ void HostEditorWindow::buildMenus() {
     toolbar->addAction(m_openAction);
 }
 
+void HostEditorWindow::performAutoFocusCommand(int tag) {
+    AutoFocusser *focusser = m_canvas->autoFocusser();
+    if (!focusser || !m_canvas->enabled())
+        return;
+    if (tag >= AutoFocusOff && tag <= AutoFocusBranch)
+        focusser->setAutoFocusMode(tag);
+    else if (tag == AutoFocusLocked)
+        focusser->lockFocus(m_canvas->mindMap());
+    else if (tag == 5)
+        focusser->setIncludeCrossLinkedNodes(!AutoFocusser::includeCrossLinkedNodes());
+}
+
 void HostEditorWindow::buildStatusLine() {
     m_notificationLabel = new QLabel;
     m_notificationLabel->setObjectName(QStringLiteral("notificationLine"));

@@ -65,6 +65,9 @@ public:
     // The recent map files of the Files provider, filled each time the menu opens.
     void fillRecentMenu();
     void updateActions();
+    // The auto-focus commands, forwarded to the canvas's focusser: tags 0 to 3 choose
+    // the mode, 4 locks the focus on the selected branches, 5 toggles cross-linked topics.
+    void performAutoFocusCommand(int tag);
 
     MindMapViewer *canvas() const { return m_canvas; }
     QV1EditorDocument *document() const { return m_document; }

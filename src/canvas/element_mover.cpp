@@ -1,7 +1,7 @@
 #include "canvas/element_mover.h"
 
 #include "base/geometry_functions.h"
-#include "canvas/canvas_snap_engine.h"
+#include "canvas/snap_engine.h"
 #include "canvas/mind_map_viewer.h"
 #include "model/contained_element.h"
 #include "model/mind_map.h"
@@ -230,7 +230,7 @@ void ElementMover::moveSelection(const QPointF &point) {
             break;
         }
         const QList<MindMapElementPtr> &selected = map->selection(ElementTypeNode);
-        CanvasSnapEngine *snap = m_editor ? m_editor->snapEngine() : nullptr;
+        SnapEngine *snap = m_editor ? m_editor->snapEngine() : nullptr;
         if (selected.size() == 1) {
             auto *node = static_cast<MindMapNode *>(selected.first().get());
             const QPointF proposed = point - node->dragOffset();

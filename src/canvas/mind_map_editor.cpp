@@ -1,5 +1,7 @@
 #include "canvas/mind_map_editor.h"
 
+#include "canvas/auto_focusser.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QContextMenuEvent>
@@ -14,6 +16,7 @@
 
 #include <cmath>
 
+#include "canvas/auto_focusser.h"
 #include "canvas/inplace_editor_text_view.h"
 #include "canvas/mind_map_spell_checker.h"
 #include "formats/outputs/base_contact_handler.h"
@@ -56,6 +59,12 @@ MindMapEditor::MindMapEditor(QWidget *parent) : MindMapViewer(parent) {
                 invokeDatePicker();
         },
         this);
+    // The spell check sets and restores the canvas's own auto focus.
+    setAutoFocusModeAccessors([this] { return autoFocusser() ? autoFocusser()->autoFocusMode() : 0; },
+                              [this](int mode) {
+                                  if (autoFocusser())
+                                      autoFocusser()->setAutoFocusMode(mode);
+                              });
 }
 
 MindMapEditor::~MindMapEditor() {

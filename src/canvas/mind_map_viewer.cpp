@@ -22,7 +22,8 @@
 
 #include "base/geometry_functions.h"
 #include "canvas/auto_focusser.h"
-#include "canvas/canvas_snap_engine.h"
+#include "canvas/rearrange_marker_hit_tester.h"
+#include "canvas/snap_engine.h"
 #include "canvas/drag_selector.h"
 #include "canvas/element_mover.h"
 #include "canvas/feedback_mode_view.h"
@@ -36,6 +37,7 @@
 #include "model/contained_element.h"
 #include "model/cross_link.h"
 #include "model/diagram_link.h"
+#include "model/feedback_center.h"
 #include "model/document_information.h"
 #include "model/map_slide.h"
 #include "model/mind_map.h"
@@ -92,11 +94,11 @@ void post(const char *name, const MindMapViewer *viewer, const QVariantMap &info
 // ---- creation -----------------------------------------------------------------------
 
 MindMapViewer::MindMapViewer(QWidget *parent)
-    : QWidget(parent), m_elementTools(std::make_unique<ElementTools>(this)),
+    : QWidget(parent), m_elementTools(std::make_unique<NodeCreatorTools>(this)),
       m_elementMover(std::make_unique<ElementMover>(this)),
       m_dragSelector(std::make_unique<DragSelector>(this)),
       m_keyboardHandler(std::make_unique<KeyboardHandler>(this)),
-      m_autoFocusser(std::make_unique<AutoFocusser>()), m_snapEngine(std::make_unique<CanvasSnapEngine>()) {
+      m_autoFocusser(std::make_unique<AutoFocusser>(this)), m_snapEngine(std::make_unique<SnapEngine>()) {
     setObjectName(QStringLiteral("mapCanvas"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -119,6 +121,16 @@ MindMapViewer::MindMapViewer(QWidget *parent)
     connect(&m_ignoreResetTimer, &QTimer::timeout, this, [this] { m_ignoreMouseDown = false; });
     m_dragTimer.setInterval(TickMilliseconds);
     connect(&m_dragTimer, &QTimer::timeout, this, &MindMapViewer::dragTick);
+    RearrangeMarkerHitTester::install();
+    // A gesture's snapshot that does not read back leaves the map as it is; the user is told.
+    NotificationCenter::defaultCenter().addObserver(
+        MindMapUndoStateFailedNotification, nullptr,
+        [this](const Notification &n) {
+            if (m_mindMap && n.object == m_mindMap && n.userInfo.value(QStringLiteral("gesture")).toBool())
+                FeedbackCenter::feedbackCenter().showEditorMessage(
+                    localizedString(QStringLiteral("undo_state_unreadable_error")), 2);
+        },
+        this);
 }
 
 MindMapViewer::~MindMapViewer() {
@@ -156,12 +168,12 @@ void MindMapViewer::settingChanged(const QString &key) {
         setSuppressDimmedElements(defaults.boolForKey(key));
 }
 
-void MindMapViewer::setElementTools(std::unique_ptr<ElementTools> tools) {
+void MindMapViewer::setElementTools(std::unique_ptr<NodeCreatorTools> tools) {
     if (tools)
         m_elementTools = std::move(tools);
 }
 
-void MindMapViewer::setSnapEngine(std::unique_ptr<CanvasSnapEngine> engine) {
+void MindMapViewer::setSnapEngine(std::unique_ptr<SnapEngine> engine) {
     if (engine)
         m_snapEngine = std::move(engine);
 }
@@ -172,15 +184,21 @@ void MindMapViewer::setKeyboardHandler(std::unique_ptr<KeyboardHandler> handler)
 }
 
 void MindMapViewer::setAutoFocusser(std::unique_ptr<AutoFocusser> focusser) {
+    if (focusser && !focusser->delegate())
+        focusser->setDelegate(this);
     if (focusser)
         m_autoFocusser = std::move(focusser);
 }
 
-NodeCreatorTools *MindMapViewer::elementTools() const {
+INodeCreatorToolsAccess *MindMapViewer::elementTools() const {
     return m_elementTools.get();
 }
 
-SnapEngine *MindMapViewer::getSnapEngine() const {
+QPointF MindMapViewer::getElementToolLocation(const ElementToolState &tool) const {
+    return quorvix::getElementToolLocation(tool, m_mindMap ? m_mindMap->selectedElement() : nullptr);
+}
+
+IEditorSnapEngineAccess *MindMapViewer::getSnapEngine() const {
     return m_snapEngine.get();
 }
 
@@ -1964,7 +1982,7 @@ void MindMapViewer::setTopicHasResizeTool(bool value) {
     if (value == m_topicHasResizeTool)
         return;
     m_topicHasResizeTool = value;
-    ElementTools::setTopicHasResizeTool(value);
+    NodeCreatorTools::setTopicHasResizeTool(value);
     selectedElementChanged();
 }
 

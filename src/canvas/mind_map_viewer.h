@@ -12,7 +12,8 @@
 
 #include <memory>
 
-#include "canvas/element_tools.h"
+#include "canvas/auto_focusser.h"
+#include "canvas/node_creator_tools.h"
 #include "canvas/feedback_mode_view.h"
 #include "layout/painting_canvas_state.h"
 #include "model/map_slides_listeners.h"
@@ -22,8 +23,7 @@ class QMouseEvent;
 
 namespace quorvix {
 
-class AutoFocusser;
-class CanvasSnapEngine;
+class SnapEngine;
 class DragSelector;
 class ElementMover;
 class KeyboardHandler;
@@ -64,6 +64,7 @@ public:
 class MindMapViewer : public QWidget,
                       public MindMapNodeEditor,
                       public PaintingCanvasState,
+                      public AutoFocusserDelegate,
                       public MapSlidesPresenter {
     Q_OBJECT
 public:
@@ -166,19 +167,20 @@ public:
     QString toolTipAt(const QPointF &viewPoint) const;
 
     // ---- PaintingCanvasState ----
-    NodeCreatorTools *elementTools() const override;
-    SnapEngine *getSnapEngine() const override;
+    INodeCreatorToolsAccess *elementTools() const override;
+    QPointF getElementToolLocation(const ElementToolState &tool) const override;
+    IEditorSnapEngineAccess *getSnapEngine() const override;
     QPainterPath buildDragSelectorPath() const override;
 
-    ElementTools *tools() const { return m_elementTools.get(); }
+    NodeCreatorTools *tools() const { return m_elementTools.get(); }
     ElementMover *elementMover() const { return m_elementMover.get(); }
     DragSelector *dragSelector() const { return m_dragSelector.get(); }
-    CanvasSnapEngine *snapEngine() const { return m_snapEngine.get(); }
+    SnapEngine *snapEngine() const { return m_snapEngine.get(); }
     AutoFocusser *autoFocusser() const { return m_autoFocusser.get(); }
     KeyboardHandler *keyboardHandler() const { return m_keyboardHandler.get(); }
     // Replace the stand-ins of the element tools, snapping, arrow keys and auto focus.
-    void setElementTools(std::unique_ptr<ElementTools> tools);
-    void setSnapEngine(std::unique_ptr<CanvasSnapEngine> engine);
+    void setElementTools(std::unique_ptr<NodeCreatorTools> tools);
+    void setSnapEngine(std::unique_ptr<SnapEngine> engine);
     void setKeyboardHandler(std::unique_ptr<KeyboardHandler> handler);
     void setAutoFocusser(std::unique_ptr<AutoFocusser> focusser);
 
@@ -198,6 +200,8 @@ public:
     void relinkRelationToolMoved(bool movingSource, const QPointF &point) override;
     void enterGroupEditMode() override;
     void updateElementToolsVisibility();
+    // ---- auto focus ----
+    void autoFocusChanged(AutoFocusser *) override { update(); }
 
     // ---- modes ----
     void addCrossLink();
@@ -387,12 +391,12 @@ private:
     std::weak_ptr<MindMapElement> m_nodeGroupSource;
     QPointer<FeedbackModeView> m_feedbackModeView;
 
-    std::unique_ptr<ElementTools> m_elementTools;
+    std::unique_ptr<NodeCreatorTools> m_elementTools;
     std::unique_ptr<ElementMover> m_elementMover;
     std::unique_ptr<DragSelector> m_dragSelector;
     std::unique_ptr<KeyboardHandler> m_keyboardHandler;
     std::unique_ptr<AutoFocusser> m_autoFocusser;
-    std::unique_ptr<CanvasSnapEngine> m_snapEngine;
+    std::unique_ptr<SnapEngine> m_snapEngine;
     std::unique_ptr<LinkFollower> m_linkFollower;
     std::unique_ptr<MindMapDropHandler> m_dropHandler;
     std::unique_ptr<PictureCommands> m_pictureCommands;

@@ -24,6 +24,7 @@ void focus(CompositeElement *element, bool focused) {
 void MapSlideAutoFocusser::updateMindMap(MindMap *map, const QList<MindMapNode *> &nodes) {
     if (!map)
         return;
+    map->noteAutoFocusFlagsWritten();
     const QSet<MindMapNode *> listed(nodes.begin(), nodes.end());
     for (const MindMapNodePtr &node : map->nodes()) {
         const bool focused = listed.contains(node.get());

@@ -31,7 +31,7 @@ class MindMapPaintSelection;
 class MindMapRelation;
 class MindMapText;
 class PaintingCanvasState;
-struct ToolState;
+struct ElementToolState;
 
 // What a paint pass is for; the painter turns the word into its switches.
 enum MindMapPaintFlag : quint32 {
@@ -153,7 +153,7 @@ public:
     void paintNodeTools();
     void paintNodeToolCircleAt(const QPointF &center, QRectF *toolBounds, double radius);
     void paintReconnectToolAt(const QPointF &point);
-    void paintResizeTool(const ToolState &tool, MindMapElement *element, bool mirrored);
+    void paintResizeTool(const ElementToolState &tool, MindMapElement *element, bool mirrored);
     void paintNodeToolRelations();
     void paintToolRelation(const QPointF &from, const QPointF &to);
     void paintGuideLines();

@@ -18,8 +18,6 @@ namespace quorvix {
 
 namespace {
 
-constexpr double nodeToolsRadius = 7.0;
-
 QBrush toolsGradient(const QRectF &square) {
     // From white 180/255 at the top to white 0.4 half way down (an angle of 90 degrees).
     QLinearGradient gradient(square.topLeft(), square.bottomLeft());
@@ -30,6 +28,15 @@ QBrush toolsGradient(const QRectF &square) {
 }
 
 } // namespace
+
+QPointF getElementToolLocation(const ElementToolState &tool, MindMapElement *element) {
+    return element ? element->location() + tool.offset : QPointF();
+}
+
+QRectF getElementToolBounds(const ElementToolState &tool, MindMapElement *element) {
+    const QPointF c = getElementToolLocation(tool, element);
+    return QRectF(c.x() - nodeToolsRadius, c.y() - nodeToolsRadius, 2 * nodeToolsRadius, 2 * nodeToolsRadius);
+}
 
 void MindMapPainter::paintNodeToolCircleAt(const QPointF &center, QRectF *toolBounds, double radius) {
     const QRectF square(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius);
@@ -49,9 +56,9 @@ void MindMapPainter::paintReconnectToolAt(const QPointF &point) {
     fillAndStroke(path, nullptr, &m_toolStrokeColor, 0.75);
 }
 
-void MindMapPainter::paintResizeTool(const ToolState &tool, MindMapElement *, bool mirrored) {
+void MindMapPainter::paintResizeTool(const ElementToolState &tool, MindMapElement *, bool mirrored) {
     PaintingCanvasState *canvas = canvasState();
-    const QPointF l = canvas ? canvas->getElementToolLocation(tool) : tool.location;
+    const QPointF l = canvas ? canvas->getElementToolLocation(tool) : tool.offset;
     QRectF b;
     paintNodeToolCircleAt(l, &b, nodeToolsRadius);
     const QRectF r = b.adjusted(3, 3, -3, -3);
@@ -71,7 +78,7 @@ void MindMapPainter::paintResizeTool(const ToolState &tool, MindMapElement *, bo
 
 void MindMapPainter::paintNodeTools() {
     PaintingCanvasState *canvas = canvasState();
-    NodeCreatorTools *tools = canvas ? canvas->elementTools() : nullptr;
+    INodeCreatorToolsAccess *tools = canvas ? canvas->elementTools() : nullptr;
     MindMapElement *selected = m_mindMap->selectedElement();
     if (!tools || !tools->visible() || !selected || selected->isEditing())
         return;
@@ -80,8 +87,8 @@ void MindMapPainter::paintNodeTools() {
     StrokeParams glyph;
     glyph.color = text;
     glyph.width = 1.5;
-    auto locationOf = [&](const ToolState &t) { return canvas->getElementToolLocation(t); };
-    auto circle = [&](const ToolState &t) {
+    auto locationOf = [&](const ElementToolState &t) { return canvas->getElementToolLocation(t); };
+    auto circle = [&](const ElementToolState &t) {
         QRectF b;
         paintNodeToolCircleAt(locationOf(t), &b, R);
         return b;
@@ -93,14 +100,14 @@ void MindMapPainter::paintNodeTools() {
     MindMapNode *node =
         selected->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(selected) : nullptr;
 
-    if (ToolState t = tools->getCreatorTool(); t.visible) {
+    if (ElementToolState t = tools->getCreatorTool(); t.visible) {
         const QRectF b = circle(t);
         QPainterPath p;
         line(p, b.x() + 0.4 * R, b.y() + R, b.right() - 0.4 * R, b.y() + R);
         line(p, b.x() + R, b.y() + 0.4 * R, b.x() + R, b.bottom() - 0.4 * R);
         strokePath(m_painter, p, glyph);
     }
-    if (ToolState t = tools->getAddSiblingTool(); t.visible) {
+    if (ElementToolState t = tools->getAddSiblingTool(); t.visible) {
         const QRectF b = circle(t);
         QPainterPath p;
         line(p, b.x() + R, b.y() + 0.4 * R, b.x() + R, b.bottom() - 0.4 * R);
@@ -108,7 +115,7 @@ void MindMapPainter::paintNodeTools() {
         line(p, b.x() + 0.45 * R, b.bottom() - 0.67 * R, b.right() - 0.45 * R, b.y() + 0.67 * R);
         strokePath(m_painter, p, glyph);
     }
-    if (ToolState t = tools->getCollapseTool(); t.visible && node) {
+    if (ElementToolState t = tools->getCollapseTool(); t.visible && node) {
         const QRectF b = circle(t);
         QPainterPath p;
         if (!node->collapsed()) {
@@ -123,20 +130,20 @@ void MindMapPainter::paintNodeTools() {
         p.closeSubpath();
         fillPath(m_painter, p, text);
     }
-    if (ToolState t = tools->getActionBarTool(); t.visible) {
+    if (ElementToolState t = tools->getActionBarTool(); t.visible) {
         circle(t);
         const QPointF l = locationOf(t);
         for (double dx : {-5.0, -1.0, 3.0})
             m_painter.fillRect(QRectF(l.x() + dx, l.y() - 1, 2, 2), text);
     }
-    if (ToolState t = tools->getNoteTool(); t.visible) {
+    if (ElementToolState t = tools->getNoteTool(); t.visible) {
         const QRectF b = circle(t);
         QPainterPath p;
         line(p, b.x() + b.width() / 2, b.bottom() - 0.4 * R, b.x() + b.width() / 2, b.y() + 0.6 * R);
         line(p, b.x() + 0.4 * R, b.y() + 0.6 * R, b.right() - 0.4 * R, b.y() + 0.6 * R);
         strokePath(m_painter, p, glyph);
     }
-    if (ToolState t = tools->getWordWrapTool(); t.visible) {
+    if (ElementToolState t = tools->getWordWrapTool(); t.visible) {
         const QPointF l = locationOf(t);
         const double px = l.x() - 4, qy = l.y() - 4;
         QPainterPath p;
@@ -154,7 +161,7 @@ void MindMapPainter::paintNodeTools() {
             fillAndStroke(guide, nullptr, &m_toolStrokeColor, 1.5);
         }
     }
-    if (ToolState t = tools->getResizeTool(); t.visible) {
+    if (ElementToolState t = tools->getResizeTool(); t.visible) {
         if (tools->isResizingImage()) {
             QRectF r;
             if (tools->attachedImage())
@@ -173,13 +180,13 @@ void MindMapPainter::paintNodeTools() {
         }
         paintResizeTool(t, selected, false);
     }
-    if (ToolState t = tools->getResizeTopicTool(); t.visible)
-        paintResizeTool(t, selected, t.location.x() < 0);
-    if (ToolState t = tools->getRelinkRelationSourceTool(); t.visible)
+    if (ElementToolState t = tools->getResizeTopicTool(); t.visible)
+        paintResizeTool(t, selected, t.offset.x() < 0);
+    if (ElementToolState t = tools->getRelinkRelationSourceTool(); t.visible)
         paintReconnectToolAt(locationOf(t));
-    if (ToolState t = tools->getRelinkRelationTargetTool(); t.visible)
+    if (ElementToolState t = tools->getRelinkRelationTargetTool(); t.visible)
         paintReconnectToolAt(locationOf(t));
-    if (ToolState t = tools->getHideTopicTool(); t.visible) {
+    if (ElementToolState t = tools->getHideTopicTool(); t.visible) {
         circle(t);
         const QPointF l = locationOf(t);
         QPainterPath p;
@@ -191,7 +198,7 @@ void MindMapPainter::paintNodeTools() {
             line(p, l.x(), l.y() - 3.5, l.x(), l.y() + 3.5);
         strokePath(m_painter, p, glyph);
     }
-    if (ToolState t = tools->getRotateTool(); t.visible) {
+    if (ElementToolState t = tools->getRotateTool(); t.visible) {
         const QPointF l = locationOf(t);
         if (t.active) {
             QPainterPath p;
@@ -206,7 +213,7 @@ void MindMapPainter::paintNodeTools() {
         p.lineTo(l.x() - 1, l.y());
         strokePath(m_painter, p, glyph);
     }
-    if (ToolState t = tools->getUnlockPositionTool(); t.visible) {
+    if (ElementToolState t = tools->getUnlockPositionTool(); t.visible) {
         const QPointF l = locationOf(t);
         const QRectF r = circle(t).adjusted(3, 3, -3, -3);
         QPainterPath shackle;
@@ -233,22 +240,22 @@ void MindMapPainter::paintToolRelation(const QPointF &from, const QPointF &to) {
 
 void MindMapPainter::paintNodeToolRelations() {
     PaintingCanvasState *canvas = canvasState();
-    NodeCreatorTools *tools = canvas ? canvas->elementTools() : nullptr;
+    INodeCreatorToolsAccess *tools = canvas ? canvas->elementTools() : nullptr;
     MindMapElement *selected = m_mindMap->selectedElement();
     if (!tools || !tools->visible() || !selected || selected->isEditing())
         return;
-    auto active = [](const ToolState &t) { return t.visible && t.active; };
-    if (ToolState t = tools->getCreatorTool(); active(t))
+    auto active = [](const ElementToolState &t) { return t.visible && t.active; };
+    if (ElementToolState t = tools->getCreatorTool(); active(t))
         paintToolRelation(selected->location(), canvas->getElementToolLocation(t));
-    if (ToolState t = tools->getAddSiblingTool(); active(t) && selected->elementType() == ElementTypeNode) {
+    if (ElementToolState t = tools->getAddSiblingTool(); active(t) && selected->elementType() == ElementTypeNode) {
         if (MindMapNode *parent = static_cast<MindMapNode *>(selected)->parent())
             paintToolRelation(parent->location(), canvas->getElementToolLocation(t));
     }
-    if (ToolState t = tools->getRelinkRelationSourceTool(); active(t) && selected->isLinkType()) {
+    if (ElementToolState t = tools->getRelinkRelationSourceTool(); active(t) && selected->isLinkType()) {
         if (MindMapNode *target = static_cast<MindMapRelation *>(selected)->targetNode())
             paintToolRelation(target->location(), canvas->getElementToolLocation(t));
     }
-    if (ToolState t = tools->getRelinkRelationTargetTool();
+    if (ElementToolState t = tools->getRelinkRelationTargetTool();
         active(t) && selected->elementType() == ElementTypeCrossLink) {
         if (MindMapNode *source = static_cast<MindMapRelation *>(selected)->sourceNode())
             paintToolRelation(source->location(), canvas->getElementToolLocation(t));
@@ -257,14 +264,13 @@ void MindMapPainter::paintNodeToolRelations() {
 
 void MindMapPainter::paintGuideLines() {
     PaintingCanvasState *canvas = canvasState();
-    SnapEngine *snap = canvas ? canvas->getSnapEngine() : nullptr;
-    if (!snap)
-        return;
-    const QList<GuideLine> lines = snap->guideLines();
-    if (lines.isEmpty())
+    IEditorSnapEngineAccess *snap = canvas ? canvas->getSnapEngine() : nullptr;
+    const qint64 count = snap ? snap->getGuideLineCount() : 0;
+    if (count <= 0)
         return;
     QPainterPath path;
-    for (const GuideLine &g : lines) {
+    for (qint64 i = 0; i < count; ++i) {
+        const GuideLine g = snap->getGuideLineAtIndex(i);
         path.moveTo(g.endPoint);
         path.lineTo(g.anchor);
     }

@@ -59,7 +59,8 @@ inline const QString MindMapStylesheetChangedNotification = QStringLiteral("Mind
 // for the canvas to open the date picker.
 inline const QString MindMapInvokeIconPickerNotification = QStringLiteral("MindMap.InvokeIconPicker");
 inline const QString MindMapInvokeDatePickerNotification = QStringLiteral("MindMap.InvokeDatePicker");
-// Posted when an undo or redo snapshot could not be read (user info: "code", "reason").
+// Posted when an undo or redo snapshot could not be read (user info: "code", "reason"; "gesture"
+// true when it was the snapshot of a cancelled canvas gesture, which nothing else reports).
 inline const QString MindMapUndoStateFailedNotification = QStringLiteral("MindMapUndoStateFailed");
 
 // The drop marker of rearranging drags.
@@ -230,6 +231,10 @@ public:
     // an element; a cache of painted extents is valid while it stays the same.
     quint64 geometryGeneration() const { return m_geometryGeneration; }
     void noteGeometryChanged() { ++m_geometryGeneration; }
+    // Grows whenever someone sets the elements' auto-focus flags (a canvas's focusser,
+    // the slides), so that a focusser knows whether the flags are still the ones it set.
+    quint64 autoFocusFlagsStamp() const { return m_autoFocusFlagsStamp; }
+    void noteAutoFocusFlagsWritten() { ++m_autoFocusFlagsStamp; }
     // What the painter worked out for one geometry generation: whether any topic
     // shows a branch border (the branch extents themselves are kept on the topics).
     quint64 paintExtentsGeneration() const { return m_paintExtentsGeneration; }
@@ -676,6 +681,7 @@ private:
     qint64 m_autoLayoutLock = 0;
     bool m_needsLayout = false;
     quint64 m_geometryGeneration = 1;
+    quint64 m_autoFocusFlagsStamp = 0;
     quint64 m_paintExtentsGeneration = 0;
     bool m_anyBranchBorder = true;
     bool m_cancelling = false;

@@ -173,10 +173,20 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
     const QByteArray state = m_delayedUndoState;
     clearDelayedUndoState();
     MindMapSerializer *serializer = MindMapSerializer::instance();
+    QuorvixError readError;
     std::unique_ptr<ParsedMindMapState> parsed =
-        serializer ? serializer->parseUndoState(this, state, nullptr) : nullptr;
+        serializer ? serializer->parseUndoState(this, state, &readError) : nullptr;
     if (!parsed) {
+        // The map stays as the gesture left it, and the failure is reported, never silent.
+        if (readError.isNull())
+            readError = localizedError(UndoStateUnreadableError, "error_caption", QString(),
+                                       localizedString(QStringLiteral("undo_state_unreadable_error")));
         qWarning("The gesture's snapshot could not be read; the map is left as it is");
+        NotificationCenter::defaultCenter().postNotification(
+            MindMapUndoStateFailedNotification, this,
+            {{QStringLiteral("code"), readError.code},
+             {QStringLiteral("reason"), readError.failureReason},
+             {QStringLiteral("gesture"), true}});
         return false;
     }
     beginLoading();

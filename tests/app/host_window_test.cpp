@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -15,9 +16,12 @@
 #include <QVBoxLayout>
 
 #include "app/host_editor_window.h"
+#include "app/menus/editor_main_menu.h"
 #include "app_fixture.h"
+#include "canvas/auto_focusser.h"
 #include "canvas/mind_map_viewer.h"
 #include "model/feedback_center.h"
+#include "model/mind_map.h"
 #include "model/mind_map_listeners.h"
 
 using namespace quorvix;
@@ -189,4 +193,40 @@ TEST_F(HostWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {
     editor->openStorage(nullptr, QString(), QVariant());
     window->updateActions();
     EXPECT_FALSE(window->zoomToFitAction()->isEnabled());
+}
+
+TEST_F(HostWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
+    MindMapViewer *canvas = window->canvas();
+    AutoFocusser *focusser = canvas->autoFocusser();
+    // The Zoom menu's items: the four modes, the lock and the cross-link option.
+    QList<QAction *> items;
+    for (int tag = 0; tag < 4; ++tag)
+        items << window->mainMenu()->actionNamed(QStringLiteral("changeAutoFocusMode"), tag);
+    items << window->mainMenu()->actionNamed(QStringLiteral("toggleAutoFocusLock"))
+          << window->mainMenu()->actionNamed(QStringLiteral("toggleAutoFocusIncludeCrossLinks"));
+    for (QAction *item : items)
+        ASSERT_NE(item, nullptr);
+    window->updateActions();
+    // Each mode command chooses the focusser's mode; the menu ticks it.
+    for (int mode : {2, 3, 1}) {
+        items.at(mode)->trigger();
+        EXPECT_EQ(focusser->autoFocusMode(), mode);
+    }
+    window->updateActions();
+    EXPECT_TRUE(items.at(1)->isChecked());
+    EXPECT_FALSE(items.at(0)->isChecked());
+    // Locking takes the selected topic's branch.
+    MindMap *map = canvas->mindMap();
+    map->setSelectedElement(map->mainCentralTheme());
+    window->updateActions();
+    items.at(4)->trigger();
+    EXPECT_EQ(focusser->autoFocusMode(), AutoFocusLocked);
+    ASSERT_EQ(focusser->lockedNodeReferences().size(), 1);
+    // The cross-link option flips the shared value.
+    const bool include = AutoFocusser::includeCrossLinkedNodes();
+    items.at(5)->trigger();
+    EXPECT_NE(AutoFocusser::includeCrossLinkedNodes(), include);
+    items.at(5)->trigger();
+    items.at(0)->trigger();
+    EXPECT_FALSE(focusser->enabled());
 }

@@ -8,6 +8,7 @@
 #include "app/menus/templates_manager_source.h"
 #include "app/qv1_editor_document.h"
 #include "app/menus/editor_main_menu.h"
+#include "canvas/auto_focusser.h"
 #include "canvas/mind_map_editor.h"
 #include "canvas/mind_map_viewer.h"
 #include "canvas/text_view_spell_options.h"
@@ -66,6 +67,21 @@ bool spellingCommand(const QString &action) {
            action == QLatin1String("toggleAutomaticSpellingCorrection");
 }
 
+// The Zoom menu's auto-focus items: the modes (tag 0 to 3), the lock and the cross-link option.
+bool autoFocusCommand(const QString &action) {
+    return action == QLatin1String("changeAutoFocusMode") || action == QLatin1String("toggleAutoFocusLock") ||
+           action == QLatin1String("toggleAutoFocusIncludeCrossLinks");
+}
+
+// The tag the window's auto-focus command takes: the mode, 4 for the lock, 5 for the option.
+int autoFocusTag(const QString &action, qint64 tag) {
+    if (action == QLatin1String("toggleAutoFocusLock"))
+        return AutoFocusLocked;
+    if (action == QLatin1String("toggleAutoFocusIncludeCrossLinks"))
+        return 5;
+    return int(tag);
+}
+
 // The tick of a spelling option's menu item follows the shared option.
 bool spellingOptionOn(const QString &action) {
     const TextViewSpellOptions &options = TextViewSpellOptions::instance();
@@ -79,7 +95,8 @@ CanvasActions::CanvasActions(MindMapViewer *canvas, HostEditorWindow *window)
     : m_canvas(canvas), m_window(window) {}
 
 bool CanvasActions::respondsToAction(const QString &action) const {
-    return viewCommand(action, nullptr) || action == QLatin1String("addCrossLink") || spellingCommand(action);
+    return viewCommand(action, nullptr) || action == QLatin1String("addCrossLink") || spellingCommand(action) ||
+           autoFocusCommand(action);
 }
 
 bool CanvasActions::validateUserInterfaceItem(UIValidator &item) {
@@ -87,6 +104,17 @@ bool CanvasActions::validateUserInterfaceItem(UIValidator &item) {
     QV1EditorDocument *document = m_window ? m_window->document() : nullptr;
     if (!m_canvas || !document || document->isTerminated())
         return false;
+    if (autoFocusCommand(item.action())) {
+        const int tag = autoFocusTag(item.action(), item.tag());
+        AutoFocusser *focusser = m_canvas->autoFocusser();
+        if (m_window && m_window->mainMenu())
+            if (QAction *action = m_window->mainMenu()->actionNamed(item.action(), item.action() == QLatin1String("changeAutoFocusMode") ? item.tag() : -1000)) {
+                action->setCheckable(true);
+                action->setChecked(tag == 5 ? AutoFocusser::includeCrossLinkedNodes()
+                                            : focusser && focusser->autoFocusMode() == tag);
+            }
+        return focusser && m_canvas->enabled() && (tag != AutoFocusLocked || m_canvas->mindMap()->selectedNode());
+    }
     if (spellingCommand(item.action())) {
         auto *editor = qobject_cast<MindMapEditor *>(m_canvas.data());
         if (!editor)
@@ -110,11 +138,14 @@ bool CanvasActions::validateUserInterfaceItem(UIValidator &item) {
     return viewCommand(item.action(), &command) && m_canvas->validateCommand(command);
 }
 
-void CanvasActions::performAction(const QString &action, qint64, QAction *) {
+void CanvasActions::performAction(const QString &action, qint64 tag, QAction *) {
     MindMapViewer::ViewCommand command;
     if (!m_canvas)
         return;
-    if (action == QLatin1String("checkSpellingOfMindMap")) {
+    if (autoFocusCommand(action)) {
+        if (m_window)
+            m_window->performAutoFocusCommand(autoFocusTag(action, tag));
+    } else if (action == QLatin1String("checkSpellingOfMindMap")) {
         if (auto *editor = qobject_cast<MindMapEditor *>(m_canvas.data()))
             editor->checkSpelling();
     } else if (action == QLatin1String("toggleContinuousSpellChecking")) {

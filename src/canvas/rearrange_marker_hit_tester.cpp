@@ -1,0 +1,398 @@
+#include "canvas/rearrange_marker_hit_tester.h"
+
+#include "layout/strict_node_layouter.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+
+namespace quorvix {
+
+namespace {
+
+enum BandSide { Above, Below, ToLeft, ToRight };
+
+QRectF childBounds(MindMapNode *node, qint64 index) {
+    if (!node || index < 0 || index >= node->childCount())
+        return QRectF();
+    return node->childAtIndex(index)->bounds();
+}
+
+MindMapNode *childAt(MindMapNode *node, qint64 index) {
+    return node && index >= 0 && index < node->childCount() ? node->childAtIndex(index) : nullptr;
+}
+
+bool inBranchOf(MindMapNode *node, MindMapNode *top) {
+    for (MindMapNode *n = node; n; n = n->parent())
+        if (n == top)
+            return true;
+    return false;
+}
+
+bool testable(MindMapNode *node) {
+    return node && node->isVisible() && node->childCount() > 0 && !node->collapsed();
+}
+
+} // namespace
+
+// ---- base ---------------------------------------------------------------------------------------
+
+RearrangeMarkerHitTester::RearrangeMarkerHitTester(MindMap *map, MindMapNode *layoutRoot)
+    : m_mindMap(map), m_rearrangeMarker(map ? &map->rearrangeMarker() : nullptr), m_layoutRoot(layoutRoot) {}
+
+void RearrangeMarkerHitTester::install() {
+    MindMap::setRearrangeMarkerHitTest(
+        [](MindMap *map, MindMapNode *root, MindMapNode *dragged, const QList<MindMapNode *> &roots,
+           const QPointF &point) { return hitTestRearrangeMarker(map, root, dragged, roots, point); });
+}
+
+bool RearrangeMarkerHitTester::hitTestRearrangeMarker(MindMap *map, MindMapNode *layoutRoot,
+                                                      MindMapNode *draggedNode,
+                                                      const QList<MindMapNode *> &rootNodes, const QPointF &point) {
+    if (!map || !layoutRoot)
+        return false;
+    switch (layoutRoot->layoutMode()) {
+    case LayoutStrictHorizontal:
+        return StrictHorizontalRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+    case LayoutStrictVertical:
+        return StrictVerticalRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+    case LayoutList:
+        return TreelistRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+    case LayoutTopDown:
+        return TopDownRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+    case LayoutHLinear:
+        return HorizontalLinearRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+    default:
+        return false;
+    }
+}
+
+bool RearrangeMarkerHitTester::hitTestRearrangeMarker(MindMapNode *draggedNode,
+                                                      const QList<MindMapNode *> &rootNodes, const QPointF &point) {
+    if (!draggedNode || rootNodes.isEmpty() || !m_rearrangeMarker)
+        return false;
+    m_atPoint = point;
+    if (rootNodes.contains(m_layoutRoot))
+        return false;
+    MindMapNode *hit = markerHitTest(m_layoutRoot, draggedNode);
+    if (!hit)
+        return false;
+    MindMapNode *ref = m_rearrangeMarker->refNode();
+    bool valid = ref != nullptr;
+    for (MindMapNode *root : rootNodes)
+        if (!root->isValidParentNode(ref)) {
+            valid = false;
+            break;
+        }
+    m_rearrangeMarker->setVisible(valid);
+    return true;
+}
+
+MindMapNode *RearrangeMarkerHitTester::markerHitTest(MindMapNode *, MindMapNode *) {
+    return nullptr;
+}
+
+bool RearrangeMarkerHitTester::contains(const QRectF &r, const QPointF &p) {
+    if (r.width() <= 0 || r.height() <= 0)
+        return false;
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
+void RearrangeMarkerHitTester::mark(const QRectF &band, MindMapNode *node, qint64 index, int info, bool horizontal) {
+    m_rearrangeMarker->setBounds(band);
+    m_rearrangeMarker->setInfo(info);
+    m_rearrangeMarker->setRefNode(node);
+    m_rearrangeMarker->setIndex(index);
+    m_rearrangeMarker->setHorizontal(horizontal);
+}
+
+MindMapNode *RearrangeMarkerHitTester::checkBand(MindMapNode *node, qint64 index, double m, int side) {
+    const QRectF c = childBounds(node, index);
+    QRectF band;
+    int info = 1;
+    bool horizontal = true;
+    switch (side) {
+    case Above:
+        band = QRectF(c.x(), c.y() + 2 - m, c.width(), m);
+        break;
+    case Below:
+        band = QRectF(c.x(), c.y() + c.height() - 2, c.width(), m);
+        info = 3;
+        break;
+    case ToLeft:
+        band = QRectF(c.x() + 2 - m, c.y(), m, c.height());
+        horizontal = false;
+        break;
+    default:
+        band = QRectF(c.x() + c.width() - 2, c.y(), m, c.height());
+        info = 3;
+        horizontal = false;
+        break;
+    }
+    if (!contains(band, m_atPoint))
+        return nullptr;
+    mark(band, node, index, info, horizontal);
+    return childAt(node, index);
+}
+
+MindMapNode *RearrangeMarkerHitTester::checkAbove(MindMapNode *node, qint64 index, double size) {
+    return checkBand(node, index, size, Above);
+}
+
+MindMapNode *RearrangeMarkerHitTester::checkBelow(MindMapNode *node, qint64 index, double size) {
+    return checkBand(node, index, size, Below);
+}
+
+MindMapNode *RearrangeMarkerHitTester::checkToLeft(MindMapNode *node, qint64 index, double size) {
+    return checkBand(node, index, size, ToLeft);
+}
+
+MindMapNode *RearrangeMarkerHitTester::checkToRight(MindMapNode *node, qint64 index, double size) {
+    return checkBand(node, index, size, ToRight);
+}
+
+MindMapNode *RearrangeMarkerHitTester::checkInbetweenVertical(MindMapNode *node, qint64 first, qint64 last) {
+    if (!node || first < 1 || last < first)
+        return nullptr;
+    last = std::min<qint64>(last, node->childCount() - 1);
+    for (qint64 i = last; i >= first; --i) {
+        MindMapNode *a = node->childAtIndex(i);
+        MindMapNode *b = node->childAtIndex(i - 1);
+        if (a->isSelected() || b->isSelected())
+            continue;
+        const QRectF ra = a->bounds(), rb = b->bounds();
+        const double left = std::min(ra.left(), rb.left()), right = std::max(ra.right(), rb.right());
+        const double top = m_verticalReverted ? ra.bottom() : rb.bottom();
+        const double bottom = m_verticalReverted ? rb.top() : ra.top();
+        const QRectF gap(left, top, right - left, bottom - top);
+        if (contains(gap, m_atPoint)) {
+            mark(gap, node, i, 0, true);
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+MindMapNode *RearrangeMarkerHitTester::checkInbetweenHorizontal(MindMapNode *node, qint64 first, qint64 last) {
+    if (!node || first < 1 || last < first)
+        return nullptr;
+    last = std::min<qint64>(last, node->childCount() - 1);
+    for (qint64 i = last; i >= first; --i) {
+        MindMapNode *a = node->childAtIndex(i);
+        MindMapNode *b = node->childAtIndex(i - 1);
+        if (a->isSelected() || b->isSelected())
+            continue;
+        const QRectF ra = a->bounds(), rb = b->bounds();
+        const double top = std::min(ra.top(), rb.top()), bottom = std::max(ra.bottom(), rb.bottom());
+        const double left = m_horizontalReverted ? ra.right() : rb.right();
+        const double right = m_horizontalReverted ? rb.left() : ra.left();
+        const QRectF gap(left, top, right - left, bottom - top);
+        if (contains(gap, m_atPoint)) {
+            mark(gap, node, i, 0, false);
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+// ---- strict horizontal and vertical ------------------------------------------------------------
+
+MindMapNode *StrictHorizontalRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
+    if (MindMapNode *hit = doMarkerHitTest(node))
+        return hit;
+    return checkManualRearrange(node, draggedNode);
+}
+
+MindMapNode *StrictHorizontalRearrangeHitTester::doMarkerHitTest(MindMapNode *node) {
+    if (!testable(node))
+        return nullptr;
+    for (const MindMapNodePtr &child : node->children())
+        if (MindMapNode *hit = doMarkerHitTest(child.get()))
+            return hit;
+    const qint64 last = node->childCount() - 1;
+    MindMapNode *hit = !node->parent() || node->layoutDirection() == DirectionManual ? checkMainBranches(node)
+                                                                                      : gaps(node, 1, last);
+    if (hit)
+        return hit;
+    if ((hit = startBand(node, 0, EndBandSize)))
+        return hit;
+    return endBand(node, last, EndBandSize);
+}
+
+bool StrictHorizontalRearrangeHitTester::onSecondSide(MindMapNode *child, MindMapNode *root) const {
+    return child->location().x() < root->location().x();
+}
+
+bool StrictVerticalRearrangeHitTester::onSecondSide(MindMapNode *child, MindMapNode *root) const {
+    return child->location().y() > root->location().y();
+}
+
+MindMapNode *StrictHorizontalRearrangeHitTester::checkMainBranches(MindMapNode *node) {
+    const qint64 last = node->childCount() - 1;
+    qint64 k = -1;
+    for (qint64 i = 0; i <= last; ++i) {
+        MindMapNode *child = node->childAtIndex(i);
+        if (!child->isSelected() && onSecondSide(child, node)) {
+            k = i;
+            break;
+        }
+    }
+    if (k < 0)
+        return gaps(node, 1, last);
+    if (k > 0)
+        if (MindMapNode *hit = gaps(node, 1, k - 1))
+            return hit;
+    MindMapNode *hit = gaps(node, k + 1, last);
+    if (k == 0 || hit)
+        return hit;
+    hit = endBand(node, k - 1, SideGapBandSize);
+    if (!hit)
+        hit = startBand(node, k, SideGapBandSize);
+    if (hit) {
+        m_rearrangeMarker->setInfo(0);
+        m_rearrangeMarker->setIndex(k);
+    }
+    return hit;
+}
+
+MindMapNode *StrictHorizontalRearrangeHitTester::checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode) {
+    MindMapNode *parent = draggedNode ? draggedNode->parent() : nullptr;
+    if (!parent || parent != m_layoutRoot || parent->layoutDirection() != DirectionManual || !node)
+        return nullptr;
+    if (!inBranchOf(node, parent))
+        return nullptr;
+    QRectF band = parent->bounds();
+    if (draggedNode->location().x() > parent->location().x()) {
+        band = QRectF(band.right(), band.y(), ManualBandSize, band.height());
+        mark(band, parent, 0, 6, true);
+    } else {
+        band = QRectF(band.left() - ManualBandSize, band.y(), ManualBandSize, band.height());
+        mark(band, parent, node->childCount() - 1, 5, true);
+    }
+    return parent;
+}
+
+MindMapNode *StrictVerticalRearrangeHitTester::checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode) {
+    MindMapNode *parent = draggedNode ? draggedNode->parent() : nullptr;
+    if (!parent || parent != m_layoutRoot || parent->layoutDirection() != DirectionManual || !node)
+        return nullptr;
+    if (!inBranchOf(node, parent))
+        return nullptr;
+    QRectF band = parent->bounds();
+    if (parent->location().y() >= draggedNode->location().y()) {
+        band = QRectF(band.x(), band.y(), band.width(), ManualBandSize);
+        mark(band, parent, 0, 6, false);
+    } else {
+        band = QRectF(band.x(), band.y() + band.height() - ManualBandSize, band.width(), ManualBandSize);
+        mark(band, parent, node->childCount() - 1, 5, false);
+    }
+    return parent;
+}
+
+// ---- lists ------------------------------------------------------------------------------------------
+
+TreelistRearrangeHitTester::TreelistRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot)
+    : RearrangeMarkerHitTester(map, layoutRoot) {
+    m_verticalReverted = layoutRoot && layoutRoot->layoutDirection() == DirectionTop;
+}
+
+MindMapNode *TreelistRearrangeHitTester::listBands(MindMapNode *node) {
+    const qint64 last = node->childCount() - 1;
+    if (MindMapNode *hit = checkInbetweenVertical(node, 1, last))
+        return hit;
+    if (!m_verticalReverted) {
+        if (MindMapNode *hit = checkAbove(node, 0, EndBandSize))
+            return hit;
+        return checkBelow(node, last, EndBandSize);
+    }
+    if (MindMapNode *hit = checkAbove(node, last, EndBandSize)) {
+        m_rearrangeMarker->setInfo(2);
+        return hit;
+    }
+    if (MindMapNode *hit = checkBelow(node, 0, EndBandSize)) {
+        m_rearrangeMarker->setInfo(4);
+        return hit;
+    }
+    return nullptr;
+}
+
+MindMapNode *TreelistRearrangeHitTester::rowBands(MindMapNode *node) {
+    const qint64 last = node->childCount() - 1;
+    if (MindMapNode *hit = checkInbetweenHorizontal(node, 1, last))
+        return hit;
+    if (!m_horizontalReverted) {
+        if (MindMapNode *hit = checkToLeft(node, 0, EndBandSize))
+            return hit;
+        return checkToRight(node, last, EndBandSize);
+    }
+    if (MindMapNode *hit = checkToRight(node, 0, EndBandSize)) {
+        m_rearrangeMarker->setInfo(4);
+        return hit;
+    }
+    if (MindMapNode *hit = checkToLeft(node, last, EndBandSize)) {
+        m_rearrangeMarker->setInfo(2);
+        return hit;
+    }
+    return nullptr;
+}
+
+MindMapNode *TreelistRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
+    if (!testable(node))
+        return nullptr;
+    for (const MindMapNodePtr &child : node->children())
+        if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))
+            return hit;
+    return listBands(node);
+}
+
+TopDownRearrangeHitTester::TopDownRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot)
+    : TreelistRearrangeHitTester(map, layoutRoot) {
+    m_horizontalReverted = layoutRoot && layoutRoot->layoutFlow() == FlowRtl;
+}
+
+MindMapNode *TopDownRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
+    if (!testable(node))
+        return nullptr;
+    for (const MindMapNodePtr &child : node->children())
+        if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))
+            return hit;
+    return node == m_layoutRoot ? rowBands(node) : listBands(node);
+}
+
+HorizontalLinearRearrangeHitTester::HorizontalLinearRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot)
+    : TreelistRearrangeHitTester(map, layoutRoot) {
+    m_verticalReverted = false;
+    m_horizontalReverted = layoutRoot && !StrictNodeLayouter::isHLinearLayoutLeftToRight(layoutRoot);
+}
+
+MindMapNode *HorizontalLinearRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
+    if (!testable(node))
+        return nullptr;
+    for (const MindMapNodePtr &child : node->children())
+        if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))
+            return hit;
+    if (node != m_layoutRoot) {
+        m_verticalReverted = !StrictNodeLayouter::isHLinearLayoutTopDown(node);
+        return listBands(node);
+    }
+    if (MindMapNode *hit = rowBands(node))
+        return hit;
+    if (node->layoutDirection() != DirectionAlternatingCompact)
+        return nullptr;
+    const qint64 last = node->childCount() - 1;
+    for (qint64 k = 0; k <= last; ++k) {
+        if (MindMapNode *hit = checkToLeft(node, k, EndBandSize)) {
+            m_rearrangeMarker->setInfo(0);
+            return hit;
+        }
+        if (MindMapNode *hit = checkToRight(node, k, EndBandSize)) {
+            // Right of the last branch there is no child to point at: the topic goes last.
+            if (k < last) {
+                m_rearrangeMarker->setIndex(k + 1);
+                m_rearrangeMarker->setInfo(0);
+            }
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace quorvix

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QtGlobal>
+
+namespace quorvix {
+
+class MindMap;
+class MindMapNode;
+class RearrangeMarker;
+
+// Where a topic dragged over an automatically laid-out branch would be
+// re-inserted: the bands around and between the children of the branch's
+// topics, by the layout root's mode. A test fills the map's rearrange marker
+// (band, parent, child index, how the index is meant) and answers whether the
+// layout root claimed the point. One tester per test; the family is installed
+// into the map with install().
+class RearrangeMarkerHitTester {
+public:
+    RearrangeMarkerHitTester(MindMap *map, MindMapNode *layoutRoot);
+    virtual ~RearrangeMarkerHitTester() = default;
+
+    // Picks the tester by the root's layout mode (1 to 5; any other mode answers false).
+    static bool hitTestRearrangeMarker(MindMap *map, MindMapNode *layoutRoot, MindMapNode *draggedNode,
+                                       const QList<MindMapNode *> &rootNodes, const QPointF &point);
+    // Makes the map's drags use these testers.
+    static void install();
+
+    bool hitTestRearrangeMarker(MindMapNode *draggedNode, const QList<MindMapNode *> &rootNodes,
+                                const QPointF &point);
+    // The child the marker points at, or none when no band of the branch below `node` is hit.
+    virtual MindMapNode *markerHitTest(MindMapNode *node, MindMapNode *draggedNode);
+
+    // The band sizes of the end bands, the bands between the two sides of a
+    // root, and the manual side bands.
+    static constexpr double EndBandSize = 16;
+    static constexpr double SideGapBandSize = 40;
+    static constexpr double ManualBandSize = 50;
+
+protected:
+    // The band of size m above, below, left or right of child `index`, overlapping it by 2.
+    MindMapNode *checkAbove(MindMapNode *node, qint64 index, double size);
+    MindMapNode *checkBelow(MindMapNode *node, qint64 index, double size);
+    MindMapNode *checkToLeft(MindMapNode *node, qint64 index, double size);
+    MindMapNode *checkToRight(MindMapNode *node, qint64 index, double size);
+    // The gaps between children first ... last and their predecessors, the last gap first.
+    MindMapNode *checkInbetweenHorizontal(MindMapNode *node, qint64 first, qint64 last);
+    MindMapNode *checkInbetweenVertical(MindMapNode *node, qint64 first, qint64 last);
+    // Left and top edges in, right and bottom out; an empty rectangle holds nothing.
+    static bool contains(const QRectF &rect, const QPointF &point);
+    void mark(const QRectF &band, MindMapNode *node, qint64 index, int info, bool horizontal);
+
+    MindMap *m_mindMap;
+    RearrangeMarker *m_rearrangeMarker;
+    MindMapNode *m_layoutRoot;
+    QPointF m_atPoint;
+    bool m_horizontalReverted = false;
+    bool m_verticalReverted = false;
+
+private:
+    MindMapNode *checkBand(MindMapNode *node, qint64 index, double size, int side);
+};
+
+// Mode 1: children in columns beside their topic; the root's main branches on both sides.
+class StrictHorizontalRearrangeHitTester : public RearrangeMarkerHitTester {
+public:
+    using RearrangeMarkerHitTester::RearrangeMarkerHitTester;
+    MindMapNode *markerHitTest(MindMapNode *node, MindMapNode *draggedNode) override;
+
+protected:
+    virtual MindMapNode *checkMainBranches(MindMapNode *node);
+    MindMapNode *doMarkerHitTest(MindMapNode *node);
+    virtual MindMapNode *checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode);
+    // The axis of the topic's children.
+    virtual MindMapNode *gaps(MindMapNode *node, qint64 first, qint64 last) {
+        return checkInbetweenVertical(node, first, last);
+    }
+    virtual MindMapNode *startBand(MindMapNode *node, qint64 index, double size) { return checkAbove(node, index, size); }
+    virtual MindMapNode *endBand(MindMapNode *node, qint64 index, double size) { return checkBelow(node, index, size); }
+    // Whether a child stands on the second side of its root (left, or below).
+    virtual bool onSecondSide(MindMapNode *child, MindMapNode *root) const;
+};
+
+// Mode 2: the same with rows in place of columns.
+class StrictVerticalRearrangeHitTester : public StrictHorizontalRearrangeHitTester {
+public:
+    using StrictHorizontalRearrangeHitTester::StrictHorizontalRearrangeHitTester;
+
+protected:
+    MindMapNode *checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode) override;
+    MindMapNode *gaps(MindMapNode *node, qint64 first, qint64 last) override {
+        return checkInbetweenHorizontal(node, first, last);
+    }
+    MindMapNode *startBand(MindMapNode *node, qint64 index, double size) override {
+        return checkToLeft(node, index, size);
+    }
+    MindMapNode *endBand(MindMapNode *node, qint64 index, double size) override {
+        return checkToRight(node, index, size);
+    }
+    bool onSecondSide(MindMapNode *child, MindMapNode *root) const override;
+};
+
+// Mode 3: an indented list; reversed when it grows upward.
+class TreelistRearrangeHitTester : public RearrangeMarkerHitTester {
+public:
+    TreelistRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot);
+    MindMapNode *markerHitTest(MindMapNode *node, MindMapNode *draggedNode) override;
+
+protected:
+    MindMapNode *listBands(MindMapNode *node);
+    MindMapNode *rowBands(MindMapNode *node);
+};
+
+// Mode 4: the root's children in a row, deeper topics as lists.
+class TopDownRearrangeHitTester : public TreelistRearrangeHitTester {
+public:
+    TopDownRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot);
+    MindMapNode *markerHitTest(MindMapNode *node, MindMapNode *draggedNode) override;
+};
+
+// Mode 5: the root's children in a row, each branch a list up or down.
+class HorizontalLinearRearrangeHitTester : public TreelistRearrangeHitTester {
+public:
+    HorizontalLinearRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot);
+    MindMapNode *markerHitTest(MindMapNode *node, MindMapNode *draggedNode) override;
+};
+
+} // namespace quorvix

@@ -1,0 +1,242 @@
+// Where a topic dragged over an automatically laid-out branch would land: the
+// bands of each layout's hit tester and the marker they fill.
+#include "canvas_fixture.h"
+
+#include "canvas/rearrange_marker_hit_tester.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "support/test_support.h"
+
+namespace quorvix {
+namespace {
+
+struct RearrangeTest : ::testing::Test {
+    void SetUp() override {
+        map = std::make_unique<MindMap>();
+        map->newMindMap(QString(), false);
+    }
+    // A topic exactly where and as large as a test wants it (no layout runs).
+    MindMapNode *topic(MindMapNode *parent, QPointF at, QSizeF size = {80, 30}) {
+        MindMapNode *node = map->addNode(parent, at);
+        node->setLocation(at);
+        node->setSize(size);
+        return node;
+    }
+    // Tests one point with `dragged` as the dragged topic; true when the root claimed it.
+    bool hit(MindMapNode *root, MindMapNode *dragged, QPointF point) {
+        map->rearrangeMarker().clear();
+        return RearrangeMarkerHitTester::hitTestRearrangeMarker(map.get(), root, dragged, {dragged}, point);
+    }
+    const RearrangeMarker &marker() { return map->rearrangeMarker(); }
+    std::unique_ptr<MindMap> map;
+};
+
+TEST_F(RearrangeTest, TheBandBetweenTheSidesOfAStrictRootInsertsTheFirstLeftBranch) {
+    MindMapNode *root = topic(nullptr, {0, 0}, {100, 40});
+    root->setLayout(LayoutStrictHorizontal, DirectionAuto, FlowDefault);
+    QList<MindMapNode *> branches;
+    for (double y : {-100.0, 0.0, 100.0})
+        branches << topic(root, {200, y});
+    for (double y : {-100.0, 0.0, 100.0})
+        branches << topic(root, {-200, y});
+    MindMapNode *dragged = topic(nullptr, {500, 500});
+    map->setSelectedElement(dragged);
+    struct Case {
+        const char *name;
+        QPointF point;
+        int info;
+        qint64 index;
+        MindMapNode *ref;
+    };
+    for (const Case &c : {Case{"30 below branch 2", {200, 145}, 0, 3, root},
+                          Case{"30 above branch 3", {-200, -145}, 0, 3, root},
+                          Case{"gap on the right", {200, 50}, 0, 2, root},
+                          Case{"above the first", {200, -125}, 1, 0, root}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(hit(root, dragged, c.point));
+        EXPECT_TRUE(marker().visible());
+        EXPECT_EQ(marker().info(), c.info);
+        EXPECT_EQ(marker().index(), c.index);
+        EXPECT_EQ(marker().refNode(), c.ref);
+    }
+    EXPECT_FALSE(hit(root, dragged, {1000, 1000}));
+    // A layout root dragged into its own layout never gets a marker.
+    map->rearrangeMarker().clear();
+    EXPECT_FALSE(RearrangeMarkerHitTester::hitTestRearrangeMarker(map.get(), root, dragged, {dragged, root},
+                                                                  {200, 145}));
+}
+
+TEST_F(RearrangeTest, ManualStrictRootsOfferASideBand) {
+    for (int mode : {int(LayoutStrictHorizontal), int(LayoutStrictVertical)}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        MindMapNode *root = topic(nullptr, {0, 0}, {100, 100});
+        root->setLayout(mode, DirectionManual, FlowDefault);
+        MindMapNode *first = topic(root, {200, 0});
+        topic(root, {-200, 0});
+        map->setSelectedElement(first);
+        struct Case {
+            QPointF draggedAt;
+            int info;
+            qint64 index;
+            QRectF band;
+        };
+        const QList<Case> cases = mode == LayoutStrictHorizontal
+                                      ? QList<Case>{{{300, 300}, 6, 0, {50, -50, 50, 100}},
+                                                    {{0, 300}, 5, 1, {-100, -50, 50, 100}}}
+                                      : QList<Case>{{{300, 0}, 6, 0, {-50, -50, 100, 50}},
+                                                    {{300, 300}, 5, 1, {-50, 0, 100, 50}}};
+        for (const Case &c : cases) {
+            first->setLocation(c.draggedAt);
+            ASSERT_TRUE(hit(root, first, {900, 900}));
+            EXPECT_EQ(marker().info(), c.info);
+            EXPECT_EQ(marker().index(), c.index);
+            EXPECT_EQ(marker().bounds(), c.band);
+            EXPECT_EQ(marker().refNode(), root);
+        }
+    }
+}
+
+TEST_F(RearrangeTest, ListBandsAndReversedLists) {
+    for (bool upward : {false, true}) {
+        SCOPED_TRACE(upward);
+        SetUp();
+        MindMapNode *root = topic(nullptr, {0, 0});
+        root->setLayout(LayoutList, upward ? DirectionTop : DirectionAuto, FlowDefault);
+        const double step = upward ? -50 : 50;
+        MindMapNode *c0 = topic(root, {100, step});
+        topic(root, {100, 2 * step});
+        MindMapNode *c2 = topic(root, {100, 3 * step});
+        MindMapNode *dragged = topic(nullptr, {500, 500});
+        map->setSelectedElement(dragged);
+        const double above2 = c2->bounds().top() - 5, below0 = c0->bounds().bottom() + 5;
+        const double above0 = c0->bounds().top() - 5, below2 = c2->bounds().bottom() + 5;
+        struct Case {
+            const char *name;
+            QPointF point;
+            int info;
+            qint64 index;
+        };
+        const QList<Case> cases = upward ? QList<Case>{{"above the last", {100, above2}, 2, 2},
+                                                       {"below the first", {100, below0}, 4, 0}}
+                                         : QList<Case>{{"above the first", {100, above0}, 1, 0},
+                                                       {"below the last", {100, below2}, 3, 2},
+                                                       // A band overlapping a child by 2 still counts.
+                                                       {"1 inside the first", {100, c0->bounds().top() + 1}, 1, 0},
+                                                       {"between 0 and 1", {100, 75}, 0, 1}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(hit(root, dragged, c.point));
+            EXPECT_EQ(marker().info(), c.info);
+            EXPECT_EQ(marker().index(), c.index);
+            EXPECT_TRUE(marker().isHorizontal());
+        }
+    }
+}
+
+TEST_F(RearrangeTest, GapsBesideTheDraggedTopicAreNotOffered) {
+    MindMapNode *root = topic(nullptr, {0, 0});
+    root->setLayout(LayoutList, DirectionAuto, FlowDefault);
+    topic(root, {100, 50});
+    MindMapNode *c1 = topic(root, {100, 100});
+    topic(root, {100, 150});
+    map->setSelectedElement(c1);
+    EXPECT_FALSE(hit(root, c1, {100, 75}));
+    EXPECT_FALSE(hit(root, c1, {100, 125}));
+}
+
+TEST_F(RearrangeTest, RowsOfTopDownAndLinearRoots) {
+    MindMapNode *root = topic(nullptr, {0, 0});
+    root->setLayout(LayoutTopDown, DirectionAuto, FlowRtl);
+    topic(root, {200, 100});
+    topic(root, {100, 100});
+    MindMapNode *dragged = topic(nullptr, {500, 500});
+    map->setSelectedElement(dragged);
+    // Right to left: right of the first child gives info 4, left of the last info 2.
+    ASSERT_TRUE(hit(root, dragged, {245, 100}));
+    EXPECT_EQ(marker().info(), 4);
+    EXPECT_FALSE(marker().isHorizontal());
+    ASSERT_TRUE(hit(root, dragged, {55, 100}));
+    EXPECT_EQ(marker().info(), 2);
+    ASSERT_TRUE(hit(root, dragged, {150, 100}));
+    EXPECT_EQ(marker().info(), 0);
+    EXPECT_EQ(marker().index(), 1);
+
+    // Alternating compact: a band on each side of every main branch.
+    SetUp();
+    root = topic(nullptr, {0, 0});
+    root->setLayout(LayoutHLinear, DirectionAlternatingCompact, FlowDefault);
+    topic(root, {100, 100});
+    topic(root, {300, -100});
+    dragged = topic(nullptr, {500, 500});
+    map->setSelectedElement(dragged);
+    ASSERT_TRUE(hit(root, dragged, {50, 100})); // the row's start band comes first
+    EXPECT_EQ(marker().info(), 1);
+    EXPECT_EQ(marker().index(), 0);
+    // Where a branch's side band reaches past the gap between two branches.
+    ASSERT_TRUE(hit(root, dragged, {139, 100}));
+    EXPECT_EQ(marker().info(), 0);
+    EXPECT_EQ(marker().index(), 1);
+    // Right of the last branch the topic goes last.
+    ASSERT_TRUE(hit(root, dragged, {350, -100}));
+    EXPECT_EQ(marker().info(), 3);
+    EXPECT_EQ(marker().index(), 1);
+}
+
+TEST_F(RearrangeTest, TheMapWalksToTheLayoutRootsAndSkipsRadial) {
+    RearrangeMarkerHitTester::install();
+    MindMapNode *free = topic(nullptr, {0, 0});
+    MindMapNode *listRoot = topic(free, {300, 0});
+    listRoot->setLayout(LayoutList, DirectionAuto, FlowDefault);
+    topic(listRoot, {400, 50});
+    topic(listRoot, {400, 100});
+    MindMapNode *radial = topic(free, {-300, 0});
+    radial->setLayout(LayoutRadial, DirectionAuto, FlowDefault);
+    topic(radial, {-400, 50});
+    topic(radial, {-400, 100});
+    MindMapNode *dragged = topic(nullptr, {900, 900});
+    map->setSelectedElement(dragged);
+    map->hitTestRearrangeMarker(dragged, {dragged}, {400, 75});
+    EXPECT_TRUE(marker().visible());
+    EXPECT_EQ(marker().refNode(), listRoot);
+    map->hitTestRearrangeMarker(dragged, {dragged}, {-400, 75});
+    EXPECT_FALSE(marker().visible());
+    EXPECT_EQ(marker().refNode(), nullptr);
+    // A place that would put a topic under its own branch claims the point but stays hidden.
+    map->setSelectedElement(free);
+    map->hitTestRearrangeMarker(free, {free}, {400, 75});
+    EXPECT_FALSE(marker().visible());
+    MindMap::setRearrangeMarkerHitTest({});
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+using RearrangeDragTest = test::CanvasTest;
+
+// A topic dragged on the canvas between two topics of a list: the marker shows
+// while it is over the gap and the drop makes it a child at that place.
+TEST_F(RearrangeDragTest, DroppingOnTheRearrangeMarkerReordersTheList) {
+    a->setLayout(LayoutList, DirectionAuto, FlowDefault);
+    map->validateElementStates();
+    const QPoint start = at(b);
+    const QPoint gap = at(QPointF(400, 0));
+    press(start);
+    move(start + QPoint(10, 10));
+    move(gap);
+    ASSERT_TRUE(map->rearrangeMarker().visible());
+    EXPECT_EQ(map->rearrangeMarker().refNode(), a);
+    EXPECT_EQ(map->rearrangeMarker().index(), 1);
+    EXPECT_EQ(map->rearrangeMarker().info(), 0);
+    release(gap);
+    EXPECT_FALSE(map->rearrangeMarker().visible());
+    ASSERT_EQ(b->parent(), a);
+    EXPECT_EQ(a->indexOfChild(b), 1);
+    EXPECT_EQ(a->childAtIndex(2), a2);
+}
+
+} // namespace
+} // namespace quorvix
