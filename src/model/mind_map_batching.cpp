@@ -90,6 +90,56 @@ void MindMap::forceDispatchEvents() {
 
 void MindMap::elementInvalidated(MindMapElement *) {
     noteGeometryChanged();
+    if (m_fullValidationRunning)
+        m_validationLeftWork = true; // something became due while the map was validated
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint;
+        return;
+    }
+    if (m_nodeEditor)
+        m_nodeEditor->mindMapChanged();
+    notifyChangeListeners(ChangeRepaint);
+}
+
+void MindMap::topicMoved(MindMapNode *node, bool notify) {
+    ++m_geometryGeneration;
+    // A topic dragged step by step is listed once; a list grown past what a
+    // visit of the moved topics saves stands for a change of the whole map.
+    if (m_movedTopics.size() >= 4096) {
+        noteGeometryChanged();
+        if (m_fullValidationRunning)
+            m_validationLeftWork = true;
+    } else if (m_movedTopics.isEmpty() || m_movedTopics.last().lock().get() != node) {
+        m_movedTopics.append(node->weak_from_this());
+    }
+    if (!notify)
+        return;
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint;
+        return;
+    }
+    if (m_nodeEditor)
+        m_nodeEditor->mindMapChanged();
+    notifyChangeListeners(ChangeRepaint);
+}
+
+void MindMap::topicPlaceValidated(MindMapNode *node) {
+    m_needsLayout = true;
+    ++m_geometryGeneration;
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint | ChangeElementTools;
+        return;
+    }
+    if (m_nodeEditor) {
+        m_nodeEditor->mindMapChanged();
+        if (node && node == focusedElement() && node->isSelected())
+            m_nodeEditor->updateElementTools(node);
+    }
+    notifyChangeListeners(ChangeRepaint | ChangeElementTools);
+}
+
+void MindMap::elementRepaint(MindMapElement *) {
+    ++m_geometryGeneration;
     if (m_updateCount > 0) {
         m_lockedChanges |= ChangeRepaint;
         return;
@@ -149,19 +199,66 @@ void MindMap::validateElementStates() {
     beginUpdate();
     if (m_progressDirty)
         updateRollUpProgress();
-    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
-        node->validateNodeState();
-        node->validateContainedElements();
-        node->parentRelation()->validateContainedElements();
+    // When nothing but topics' places changed since a validation that left
+    // nothing pending, only the moved topics have anything to validate.
+    const bool onlyMoves = m_validatedStructure == m_structureGeneration && !m_progressDirty;
+    if (onlyMoves) {
+        for (qsizetype i = m_validatedMoved; i < m_movedTopics.size(); ++i) {
+            const MindMapElementPtr element = m_movedTopics.at(i).lock();
+            auto *node = static_cast<MindMapNode *>(element.get());
+            if (!node || node->mindMap() != this)
+                continue;
+            node->validateNodeState();
+            node->validateContainedElements();
+            node->parentRelation()->validateContainedElements();
+        }
+    } else {
+        m_fullValidationRunning = true;
+        m_validationLeftWork = false;
+        for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+            node->validateNodeState();
+            node->validateContainedElements();
+            node->parentRelation()->validateContainedElements();
+        }
+        for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+            link->validateContainedElements();
     }
-    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
-        link->validateContainedElements();
+    bool structural = !onlyMoves;
+    bool tapersUpdated = false;
     if (m_needsLayout) {
-        updatePathTapers();
+        // The tapers follow styles and levels, which no move changes.
+        if (m_tapersStructure != m_structureGeneration) {
+            updatePathTapers();
+            tapersUpdated = true;
+            structural = true;
+        }
+        if (m_autoLayoutLock == 0 && !m_autoLayoutBusy)
+            structural = true; // the layout may place any topic
         performAutoLayout();
         updateRelationPaths();
         updateNodeGroups();
-        noteGeometryChanged();
+        if (structural)
+            noteGeometryChanged();
+        else
+            ++m_geometryGeneration;
+    }
+    if (tapersUpdated)
+        m_tapersStructure = m_structureGeneration;
+    m_fullValidationRunning = false;
+    if (!onlyMoves) {
+        // Nothing may be left pending for the next validation to find: a topic
+        // marked while the pass was past it, or a free text marked meanwhile.
+        bool pending = m_validationLeftWork || m_progressDirty;
+        for (qsizetype i = 0; !pending && i < m_nodes.size(); ++i)
+            pending = m_nodes.at(i)->needsValidation();
+        if (pending) {
+            m_validatedStructure = 0;
+        } else {
+            m_validatedStructure = m_structureGeneration;
+            m_validatedMoved = m_movedTopics.size();
+        }
+    } else {
+        m_validatedMoved = m_movedTopics.size();
     }
     endUpdate();
 }
