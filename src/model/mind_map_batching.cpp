@@ -103,13 +103,14 @@ void MindMap::elementInvalidated(MindMapElement *) {
 
 void MindMap::topicMoved(MindMapNode *node, bool notify) {
     ++m_geometryGeneration;
-    // A topic dragged step by step is listed once; a list grown past what a
-    // visit of the moved topics saves stands for a change of the whole map.
+    // Every move is listed, also of a topic listed before: each cache reads the
+    // list from where it stopped. A list grown past what a visit of the moved
+    // topics saves stands for a change of the whole map.
     if (m_movedTopics.size() >= 4096) {
         noteGeometryChanged();
         if (m_fullValidationRunning)
             m_validationLeftWork = true;
-    } else if (m_movedTopics.isEmpty() || m_movedTopics.last().lock().get() != node) {
+    } else {
         m_movedTopics.append(node->weak_from_this());
     }
     if (!notify)
@@ -201,10 +202,12 @@ void MindMap::validateElementStates() {
         updateRollUpProgress();
     // When nothing but topics' places changed since a validation that left
     // nothing pending, only the moved topics have anything to validate.
-    const bool onlyMoves = m_validatedStructure == m_structureGeneration && !m_progressDirty;
+    bool onlyMoves = m_validatedStructure == m_structureGeneration && !m_progressDirty;
     if (onlyMoves) {
-        for (qsizetype i = m_validatedMoved; i < m_movedTopics.size(); ++i) {
-            const MindMapElementPtr element = m_movedTopics.at(i).lock();
+        const quint64 structure = m_structureGeneration;
+        const QList<std::weak_ptr<MindMapElement>> moved = m_movedTopics.mid(m_validatedMoved);
+        for (const std::weak_ptr<MindMapElement> &weak : moved) {
+            const MindMapElementPtr element = weak.lock();
             auto *node = static_cast<MindMapNode *>(element.get());
             if (!node || node->mindMap() != this)
                 continue;
@@ -212,7 +215,10 @@ void MindMap::validateElementStates() {
             node->validateContainedElements();
             node->parentRelation()->validateContainedElements();
         }
-    } else {
+        // A moved topic that changed more than its place: validate as usual.
+        onlyMoves = m_structureGeneration == structure;
+    }
+    if (!onlyMoves) {
         m_fullValidationRunning = true;
         m_validationLeftWork = false;
         for (const MindMapNodePtr &node : std::as_const(m_nodes)) {

@@ -39,6 +39,8 @@ void NodeHitIndex::build(MindMap *map) {
     m_rankOf.clear();
     m_cells.clear();
     m_large.clear();
+    m_moved.clear();
+    m_movedRanks.clear();
     m_byRank.reserve(size_t(map->nodes().size()));
     m_rankOf.reserve(map->nodes().size());
     // The order of MindMapNode::performHitTest over the central themes from the last.
@@ -101,12 +103,15 @@ MindMapNode *NodeHitIndex::hitTest(MindMap *map, const QPointF &point, const Min
     *valid = true;
     // Topics moved since the index was built are stale in the grid.
     const QList<std::weak_ptr<MindMapElement>> &moved = map->movedTopics();
-    QList<int> movedRanks;
-    for (qsizetype i = m_movedSeen; i < moved.size(); ++i) {
-        const MindMapElementPtr element = moved.at(i).lock();
+    for (; m_movedSeen < moved.size(); ++m_movedSeen) {
+        const MindMapElementPtr element = moved.at(m_movedSeen).lock();
+        if (!element)
+            continue;
         const auto found = m_rankOf.constFind(static_cast<const MindMapNode *>(element.get()));
-        if (element && found != m_rankOf.cend() && !movedRanks.contains(found.value()))
-            movedRanks.append(found.value());
+        if (found != m_rankOf.cend() && !m_moved.contains(found.value())) {
+            m_moved.insert(found.value());
+            m_movedRanks.append(found.value());
+        }
     }
     int best = int(m_byRank.size());
     auto consider = [&](int rank) {
@@ -116,10 +121,10 @@ MindMapNode *NodeHitIndex::hitTest(MindMap *map, const QPointF &point, const Min
         if (node != excluded && node->hitTest(point))
             best = rank;
     };
-    for (int rank : std::as_const(movedRanks))
+    for (int rank : std::as_const(m_movedRanks))
         consider(rank);
     for (int rank : m_large)
-        if (!movedRanks.contains(rank))
+        if (!m_moved.contains(rank))
             consider(rank);
     qint64 cx, cy;
     if (cellOf(point.x(), point.y(), cx, cy)) {
@@ -128,7 +133,7 @@ MindMapNode *NodeHitIndex::hitTest(MindMap *map, const QPointF &point, const Min
                                    [](const Entry &e, quint64 k) { return e.cell < k; });
         // Ranks ascend within a cell: the first hit is the answer.
         for (; it != m_cells.end() && it->cell == key && it->rank < best; ++it)
-            if (!movedRanks.contains(it->rank))
+            if (!m_moved.contains(it->rank))
                 consider(it->rank);
     }
     return best < int(m_byRank.size()) ? m_byRank[size_t(best)] : nullptr;

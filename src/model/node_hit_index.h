@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QSet>
 
 #include <vector>
 
@@ -33,7 +34,9 @@ private:
         int rank;
     };
     quint64 m_structure = 0;
-    qsizetype m_movedSeen = 0;
+    qsizetype m_movedSeen = 0; // how much of the map's list of moved topics was read
+    QSet<int> m_moved;         // ranks of the topics moved since the build
+    QList<int> m_movedRanks;
     int m_autoNumberStyle = -1;
     bool m_built = false;
     std::vector<MindMapNode *> m_byRank;

@@ -156,7 +156,11 @@ TEST_P(DragStep, TheMovedTopicsAloneGiveWhatTheWholeMapGives) {
         ASSERT_TRUE(quickFrame == wholeFrame) << "frame at " << point.x() << ", " << point.y();
         for (int i = 0; i < map->nodes().size(); ++i) {
             ASSERT_EQ(quick.node(i)->location(), whole.node(i)->location()) << i;
-            ASSERT_EQ(quick.node(i)->branchPaintBounds(), whole.node(i)->branchPaintBounds()) << i;
+            {
+                const QRectF q = quick.node(i)->branchPaintBounds(), w = whole.node(i)->branchPaintBounds();
+                ASSERT_EQ(q, w) << i << " " << q.x() << "," << q.y() << " " << q.width() << "x" << q.height() << " vs "
+                                << w.x() << "," << w.y() << " " << w.width() << "x" << w.height() << " step " << point.x() << "," << point.y();
+            }
             ASSERT_EQ(quick.node(i)->parentRelation()->relationPath().bounds(),
                       whole.node(i)->parentRelation()->relationPath().bounds())
                 << i;
