@@ -98,8 +98,15 @@ MindMapNode *NodeHitIndex::hitTest(MindMap *map, const QPointF &point, const Min
     // The topics' own shapes only: a numbering below a topic reaches outside it.
     if (map->autoNumberStyle() == AutoNumberBelow)
         return nullptr;
-    if (!current(map))
+    if (!current(map)) {
+        // The first question after a change is answered by the walk; a second
+        // one (a drag asks at every step) builds the index.
+        if (m_lastAsked != map->structureGeneration()) {
+            m_lastAsked = map->structureGeneration();
+            return nullptr;
+        }
         build(map);
+    }
     *valid = true;
     // Topics moved since the index was built are stale in the grid.
     const QList<std::weak_ptr<MindMapElement>> &moved = map->movedTopics();

@@ -34,6 +34,8 @@ private:
         int rank;
     };
     quint64 m_structure = 0;
+    quint64 m_lastAsked = 0; // the structure generation of the last question
+
     qsizetype m_movedSeen = 0; // how much of the map's list of moved topics was read
     QSet<int> m_moved;         // ranks of the topics moved since the build
     QList<int> m_movedRanks;
