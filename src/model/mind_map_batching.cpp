@@ -1,4 +1,6 @@
 // Update batching, element validation and automatic layout of the map.
+#include <QSet>
+
 #include "model/node_layout_params.h"
 #include "platform/quorvix_error.h"
 #include "model/map_layout_services.h"
@@ -196,6 +198,32 @@ void MindMap::scrollSelectedElementVisible() {
     m_nodeEditor->scrollElementVisible(focused);
 }
 
+namespace {
+
+// With centred lines, routes only the lines that depend on the places of the
+// moved topics (each topic's own free-form line and those below it) and the
+// cross links. False when the whole map must be routed.
+bool routeMovedTopics(MindMap *map, const QList<std::weak_ptr<MindMapElement>> &moved) {
+    MapLayoutServices *services = MapLayoutServices::instance();
+    if (!services || map->connectionStyle() != ConnectionCentered)
+        return false;
+    QSet<MindMapNode *> routed;
+    for (const std::weak_ptr<MindMapElement> &weak : moved) {
+        const MindMapElementPtr element = weak.lock();
+        auto *node = static_cast<MindMapNode *>(element.get());
+        if (!node || node->mindMap() != map || routed.contains(node))
+            continue;
+        routed.insert(node);
+        if (!services->updateCenterConnectedPathsOfMovedTopic(node))
+            return false;
+    }
+    for (const CrossLinkPtr &link : map->crossLinks())
+        link->updatePath();
+    return true;
+}
+
+} // namespace
+
 void MindMap::validateElementStates() {
     beginUpdate();
     if (m_progressDirty)
@@ -203,9 +231,10 @@ void MindMap::validateElementStates() {
     // When nothing but topics' places changed since a validation that left
     // nothing pending, only the moved topics have anything to validate.
     bool onlyMoves = m_validatedStructure == m_structureGeneration && !m_progressDirty;
+    QList<std::weak_ptr<MindMapElement>> moved;
     if (onlyMoves) {
         const quint64 structure = m_structureGeneration;
-        const QList<std::weak_ptr<MindMapElement>> moved = m_movedTopics.mid(m_validatedMoved);
+        moved = m_movedTopics.mid(m_validatedMoved);
         for (const std::weak_ptr<MindMapElement> &weak : moved) {
             const MindMapElementPtr element = weak.lock();
             auto *node = static_cast<MindMapNode *>(element.get());
@@ -241,7 +270,9 @@ void MindMap::validateElementStates() {
         if (m_autoLayoutLock == 0 && !m_autoLayoutBusy)
             structural = true; // the layout may place any topic
         performAutoLayout();
-        updateRelationPaths();
+        // After moves alone only the lines hanging on the moved topics change.
+        if (structural || !routeMovedTopics(this, moved))
+            updateRelationPaths();
         updateNodeGroups();
         if (structural)
             noteGeometryChanged();

@@ -11,6 +11,8 @@
 
 #include "canvas/element_mover.h"
 #include "canvas/mind_map_viewer.h"
+#include "layout/default_map_layout_services.h"
+#include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_format.h"
@@ -20,6 +22,16 @@
 
 namespace quorvix {
 namespace {
+
+// The layouters and the line routing for one test, as the application has them.
+class LayoutInstalled {
+public:
+    LayoutInstalled() : m_previous(MapLayoutServices::instance()) { installDefaultLayoutServices(); }
+    ~LayoutInstalled() { MapLayoutServices::setInstance(m_previous); }
+
+private:
+    MapLayoutServices *m_previous;
+};
 
 class StepDocument : public MindMapDocument {
 public:
@@ -66,8 +78,7 @@ struct Side {
         }
         for (int i = 0; i < all.size(); ++i)
             all.at(i)->setGuid(QStringLiteral("guid-%1").arg(i));
-        if (c.strictRoot)
-            all.first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+        all.first()->setLayout(c.strictRoot ? LayoutStrictHorizontal : LayoutFree, DirectionRight, FlowDefault);
         map->changeConnectionStyle(c.connection);
         if (c.hiddenBranch)
             all.at(7)->setVisible(false);
@@ -78,6 +89,7 @@ struct Side {
         viewer->resize(900, 700);
         viewer->setMindMap(map.get());
         viewer->scrollMindMapToCenter();
+        EXPECT_EQ(all.first()->layoutMode(), c.strictRoot ? LayoutStrictHorizontal : LayoutFree);
     }
     MindMapNode *node(int i) const { return map->nodes().at(i).get(); }
     int indexOf(const MindMapNode *node) const {
@@ -103,6 +115,7 @@ MindMapNode *walkedHit(MindMap *map, const QPointF &point, MindMapElement *exclu
 class DragStep : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DragStep, TheMovedTopicsAloneGiveWhatTheWholeMapGives) {
+    const LayoutInstalled layout;
     const int count = 220;
     Side quick(GetParam(), count);
     Side whole(GetParam(), count);
@@ -202,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, DragStep,
 // Escape after a drag puts every topic back (the reload makes new topics), and
 // the next drag on the reloaded map finds its targets through fresh caches.
 TEST(DragStepCancel, EscapeRestoresTheTopicsAndTheNextDragFindsTargets) {
+    const LayoutInstalled layout;
     Side side(Case{"", false, ConnectionCentered, false, false}, 120);
     QList<std::pair<QString, QPointF>> places;
     for (const MindMapNodePtr &node : side.map->nodes())
