@@ -117,6 +117,10 @@ class DragStep : public ::testing::TestWithParam<Case> {};
 TEST_P(DragStep, TheMovedTopicsAloneGiveWhatTheWholeMapGives) {
     const LayoutInstalled layout;
     const int count = 220;
+    // The first map laid out in a process places the central theme's lines
+    // apart from the maps after it (a cache of the layouters warming up): a
+    // map built first keeps that out of the comparison.
+    { Side warm(GetParam(), count); }
     Side quick(GetParam(), count);
     Side whole(GetParam(), count);
     QList<std::pair<QString, QPointF>> places;
