@@ -190,6 +190,12 @@ TEST_P(DragStep, TheMovedTopicsAloneGiveWhatTheWholeMapGives) {
     EXPECT_TRUE(quick.viewer->elementMover()->endMoveOperation());
     EXPECT_TRUE(whole.viewer->elementMover()->endMoveOperation());
     EXPECT_EQ(quick.map->dataOfType(MindMapFormatXml), whole.map->dataOfType(MindMapFormatXml));
+    // The drop changed the tree: the hit test answers from the new one.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < quick.map->nodes().size(); i += 5) {
+            const QPointF probe = quick.node(i)->location();
+            ASSERT_EQ(quick.map->hitTestNodes(probe, nullptr), walkedHit(quick.map.get(), probe, nullptr)) << i;
+        }
     ASSERT_TRUE(quick.document.undo.canUndo());
     EXPECT_EQ(quick.document.undo.undoActionName(), whole.document.undo.undoActionName());
     EXPECT_TRUE(quick.document.undo.undo());
