@@ -117,9 +117,10 @@ class DragStep : public ::testing::TestWithParam<Case> {};
 TEST_P(DragStep, TheMovedTopicsAloneGiveWhatTheWholeMapGives) {
     const LayoutInstalled layout;
     const int count = 220;
-    // The first map laid out in a process places the central theme's lines
-    // apart from the maps after it (a cache of the layouters warming up): a
-    // map built first keeps that out of the comparison.
+    // A map laid out before any canvas existed in the process routes the
+    // central theme's lines apart from the maps laid out after one (the canvas
+    // sets state the layouters read): a map built first keeps that out of the
+    // comparison.
     { Side warm(GetParam(), count); }
     Side quick(GetParam(), count);
     Side whole(GetParam(), count);
