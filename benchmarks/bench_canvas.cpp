@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -211,7 +212,25 @@ static void BM_CanvasDragStep(benchmark::State &state) {
         frame(*f.viewer, image);
     }
     keep(image, QStringLiteral("canvas_%1_drag").arg(state.range(0)));
+    // The reference in the same run: the mean of a step beside the mean of a
+    // frame of the same map once the drag has ended (goal: at most 1.5).
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 40; ++i) {
+        ++step;
+        mover->moveSelection(start + QPointF(3 * (step % 40), 2 * (step % 30)));
+        frame(*f.viewer, image);
+    }
+    const double stepMs = double(clock.nsecsElapsed()) / 1e6 / 40;
     mover->cancelMoveOperation();
+    frame(*f.viewer, image); // the first frame after the drag validates the map again
+    clock.restart();
+    for (int i = 0; i < 40; ++i)
+        frame(*f.viewer, image);
+    const double frameMs = double(clock.nsecsElapsed()) / 1e6 / 40;
+    state.counters["step_ms"] = stepMs;
+    state.counters["frame_ms"] = frameMs;
+    state.counters["step_per_frame"] = stepMs / frameMs;
     state.counters["topics"] = double(state.range(0));
 }
 
@@ -219,7 +238,7 @@ BENCHMARK(BM_CanvasFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PainterViewport)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_PainterWholeMap)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PainterSampledTiles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CanvasDragStep)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_CanvasDragStep)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_CanvasFrameZoomedOut)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {

@@ -225,7 +225,7 @@ void ElementMover::moveSelection(const QPointF &point) {
         if (m_rotatingBranch) {
             if (MindMapNode *node = asNode(root))
                 rotateBranch(node, point);
-            map->elementInvalidated(nullptr);
+            map->elementRepaint(nullptr); // the topics told the map that they moved
             map->endUpdate();
             break;
         }
@@ -239,7 +239,7 @@ void ElementMover::moveSelection(const QPointF &point) {
             for (const MindMapElementPtr &element : selected)
                 element->setLocation(point - element->dragOffset());
         }
-        map->elementInvalidated(nullptr);
+        map->elementRepaint(nullptr); // the topics told the map that they moved
         const QList<MindMapNode *> roots = draggedRootNodes();
         MindMapNode *target = map->canDragChangeNodeParent(map->selectedNode(), roots, point);
         map->setDropTarget(target);

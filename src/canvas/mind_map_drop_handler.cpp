@@ -113,16 +113,9 @@ bool MindMapDropHandler::isImageFile(const QUrl &fileURL) {
     return false;
 }
 
-MindMapDropHandler::MindMapDropHandler(MindMapViewer *viewer) : m_viewer(viewer) {
-    if (m_viewer)
-        m_changes = QObject::connect(m_viewer, &MindMapViewer::mapChanged, [this] {
-            if (!m_marking)
-                m_indexValid = false;
-        });
-}
+MindMapDropHandler::MindMapDropHandler(MindMapViewer *viewer) : m_viewer(viewer) {}
 
 MindMapDropHandler::~MindMapDropHandler() {
-    QObject::disconnect(m_changes);
     if (MindMap *map = mindMap())
         map->setDropTarget(nullptr);
 }
@@ -131,97 +124,15 @@ MindMap *MindMapDropHandler::mindMap() const {
     return m_viewer ? m_viewer->mindMap() : nullptr;
 }
 
-namespace {
-
-constexpr double IndexCell = 256.0;
-
-quint64 cellKey(qint64 x, qint64 y) {
-    return (quint64(quint32(qint32(x))) << 32) | quint64(quint32(qint32(y)));
-}
-
-qint64 cellOf(double v) {
-    return qint64(std::floor(v / IndexCell));
-}
-
-} // namespace
-
-void MindMapDropHandler::buildIndex(MindMap *map) {
-    m_index.clear();
-    // The order of MindMap::hitTestNodes: central themes from the last, and in
-    // a branch the children from the last, each branch before its own topic.
-    int order = 0;
-    struct Frame {
-        MindMapNode *node;
-        qsizetype next;
-    };
-    const QList<MindMapNodePtr> &themes = map->centralThemes();
-    for (qsizetype t = themes.size() - 1; t >= 0; --t) {
-        MindMapNode *theme = themes.at(t).get();
-        if (!theme->isVisible())
-            continue;
-        QList<Frame> stack{{theme, theme->children().size() - 1}};
-        while (!stack.isEmpty()) {
-            Frame &top = stack.last();
-            if (top.next >= 0) {
-                MindMapNode *child = top.node->children().at(top.next--).get();
-                if (child->isVisible())
-                    stack.append({child, child->children().size() - 1});
-                continue;
-            }
-            MindMapNode *node = top.node;
-            stack.removeLast();
-            const QRectF bounds = node->bounds();
-            if (!bounds.isValid() || !std::isfinite(bounds.left()) || !std::isfinite(bounds.bottom()))
-                continue;
-            const qint64 x0 = cellOf(bounds.left()), x1 = cellOf(bounds.right());
-            const qint64 y0 = cellOf(bounds.top()), y1 = cellOf(bounds.bottom());
-            // A topic larger than the index can usefully hold: the index is not used.
-            if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) {
-                m_index.clear();
-                return;
-            }
-            const IndexedTopic entry{node->weak_from_this(), order++};
-            for (qint64 x = x0; x <= x1; ++x)
-                for (qint64 y = y0; y <= y1; ++y)
-                    m_index[cellKey(x, y)].append(entry);
-        }
-    }
-    m_indexValid = true;
-}
-
 MindMapNode *MindMapDropHandler::hitTest(const QPointF &mapPoint) {
     MindMap *map = mindMap();
-    if (!map)
-        return nullptr;
-    if (!m_indexValid || m_indexGeneration != map->geometryGeneration()) {
-        buildIndex(map);
-        m_indexGeneration = map->geometryGeneration();
-    }
-    if (!m_indexValid)
-        return map->hitTestNodes(mapPoint, nullptr);
-    MindMapNode *best = nullptr;
-    int bestOrder = std::numeric_limits<int>::max();
-    const auto cell = m_index.constFind(cellKey(cellOf(mapPoint.x()), cellOf(mapPoint.y())));
-    if (cell == m_index.constEnd())
-        return nullptr;
-    for (const IndexedTopic &entry : *cell) {
-        if (entry.order >= bestOrder)
-            continue;
-        const std::shared_ptr<MindMapElement> element = entry.node.lock();
-        if (element && element->hitTest(mapPoint)) {
-            best = static_cast<MindMapNode *>(element.get());
-            bestOrder = entry.order;
-        }
-    }
-    return best;
+    return map ? map->hitTestNodes(mapPoint, nullptr) : nullptr;
 }
 
 void MindMapDropHandler::markDropTarget(MindMapNode *node) {
     if (!m_viewer)
         return;
-    m_marking = true;
     m_viewer->setDropTarget(node);
-    m_marking = false;
 }
 
 // ---- reading the data ------------------------------------------------------------------------
@@ -409,8 +320,6 @@ void MindMapDropHandler::dragUpdated(QDragMoveEvent *event) {
 
 void MindMapDropHandler::dragExited() {
     markDropTarget(nullptr);
-    // The map may change before the next drag comes.
-    m_indexValid = false;
 }
 
 void MindMapDropHandler::performDrop(QDropEvent *event) {

@@ -104,26 +104,15 @@ public:
 
 private:
     MindMap *mindMap() const;
-    // The topic under a map point, as the map's own hit test finds it. While the
-    // map stays unchanged (a drag over it) an index of the topics' bounds answers,
-    // so that each move of a drag tests only the topics near the pointer.
+    // The topic under a map point: the map's own hit test, which keeps an index of
+    // the topics' bounds while its structure stays unchanged (a drag over it).
     MindMapNode *hitTest(const QPointF &mapPoint);
-    void buildIndex(MindMap *map);
     void markDropTarget(MindMapNode *node);
     void addFreeImage(const ImageDropInfo &info, bool linked);
     void reduceToContainer();
 
-    struct IndexedTopic {
-        std::weak_ptr<MindMapElement> node;
-        int order; // the map's hit-test order: the first hit wins
-    };
     MindMapViewer *m_viewer;
     EditorInterface *m_editor = nullptr;
-    QHash<quint64, QList<IndexedTopic>> m_index;
-    bool m_indexValid = false;
-    quint64 m_indexGeneration = 0;
-    bool m_marking = false;
-    QMetaObject::Connection m_changes;
     MenuPresenter m_presenter;
 };
 

@@ -212,6 +212,7 @@ void MindMapViewer::setMindMap(MindMap *map) {
     if (map == m_mindMap)
         return;
     m_scrollWhenShown = nullptr;
+    m_rearrangeBranchBoxes.clear();
     cancelEditorModes(true);
     if (m_mindMap) {
         if (m_mindMap->nodeEditor() == this)

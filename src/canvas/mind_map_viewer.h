@@ -14,6 +14,7 @@
 
 #include "canvas/auto_focusser.h"
 #include "canvas/node_creator_tools.h"
+#include "canvas/rearrange_marker_hit_tester.h"
 #include "canvas/feedback_mode_view.h"
 #include "layout/painting_canvas_state.h"
 #include "model/map_slides_listeners.h"
@@ -177,6 +178,8 @@ public:
     DragSelector *dragSelector() const { return m_dragSelector.get(); }
     SnapEngine *snapEngine() const { return m_snapEngine.get(); }
     AutoFocusser *autoFocusser() const { return m_autoFocusser.get(); }
+    // The branch boxes the rearrange tests of this canvas's map keep between drag steps.
+    RearrangeBranchBoxes &rearrangeBranchBoxes() { return m_rearrangeBranchBoxes; }
     KeyboardHandler *keyboardHandler() const { return m_keyboardHandler.get(); }
     // Replace the stand-ins of the element tools, snapping, arrow keys and auto focus.
     void setElementTools(std::unique_ptr<NodeCreatorTools> tools);
@@ -397,6 +400,7 @@ private:
     std::unique_ptr<KeyboardHandler> m_keyboardHandler;
     std::unique_ptr<AutoFocusser> m_autoFocusser;
     std::unique_ptr<SnapEngine> m_snapEngine;
+    RearrangeBranchBoxes m_rearrangeBranchBoxes;
     std::unique_ptr<LinkFollower> m_linkFollower;
     std::unique_ptr<MindMapDropHandler> m_dropHandler;
     std::unique_ptr<PictureCommands> m_pictureCommands;

@@ -1,5 +1,7 @@
 #include "canvas/rearrange_marker_hit_tester.h"
 
+#include "canvas/mind_map_viewer.h"
+
 #include "layout/strict_node_layouter.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -33,6 +35,65 @@ bool testable(MindMapNode *node) {
 
 } // namespace
 
+// ---- branch boxes -------------------------------------------------------------------------------
+
+void RearrangeBranchBoxes::clear() {
+    m_map = nullptr;
+    m_built = false;
+    m_boxes.clear();
+}
+
+bool RearrangeBranchBoxes::mayHit(MindMap *map, const MindMapNode *node, const QPointF &point) {
+    sync(map);
+    const auto box = m_boxes.constFind(node);
+    if (box == m_boxes.constEnd())
+        return true; // not known: test it
+    return box->adjusted(-BandReach, -BandReach, BandReach, BandReach).contains(point);
+}
+
+void RearrangeBranchBoxes::sync(MindMap *map) {
+    const QList<std::weak_ptr<MindMapElement>> &moved = map->movedTopics();
+    if (!m_built || map != m_map || m_structure != map->structureGeneration() || moved.size() < m_movedSeen) {
+        build(map);
+        return;
+    }
+    // Grow the boxes of each moved topic's ancestors by where it is now.
+    for (; m_movedSeen < moved.size(); ++m_movedSeen) {
+        const std::shared_ptr<MindMapElement> element = moved.at(m_movedSeen).lock();
+        if (!element || element->elementType() != ElementTypeNode)
+            continue;
+        auto *topic = static_cast<MindMapNode *>(element.get());
+        const QRectF bounds = topic->bounds();
+        for (const MindMapNode *above = topic->parent(); above; above = above->parent()) {
+            QRectF &box = m_boxes[above];
+            box = box.isNull() ? bounds : box.united(bounds);
+        }
+    }
+}
+
+void RearrangeBranchBoxes::build(MindMap *map) {
+    m_boxes.clear();
+    m_map = map;
+    m_structure = map->structureGeneration();
+    m_movedSeen = map->movedTopics().size();
+    m_built = true;
+    for (const MindMapNodePtr &theme : map->centralThemes())
+        collect(theme.get());
+}
+
+// The box of the topic's branch below it, united with the topic's own bounds for its parent.
+QRectF RearrangeBranchBoxes::collect(MindMapNode *node) {
+    QRectF below;
+    for (const MindMapNodePtr &child : node->children()) {
+        const QRectF r = collect(child.get());
+        below = below.isNull() ? r : below.united(r);
+    }
+    if (!below.isNull())
+        m_boxes.insert(node, below);
+    const QRectF own = node->bounds();
+    return below.isNull() ? own : below.united(own);
+}
+
 // ---- base ---------------------------------------------------------------------------------------
 
 RearrangeMarkerHitTester::RearrangeMarkerHitTester(MindMap *map, MindMapNode *layoutRoot)
@@ -49,17 +110,24 @@ bool RearrangeMarkerHitTester::hitTestRearrangeMarker(MindMap *map, MindMapNode 
                                                       const QList<MindMapNode *> &rootNodes, const QPointF &point) {
     if (!map || !layoutRoot)
         return false;
+    // The canvas showing the map keeps the branch boxes from one step of a drag to the next.
+    auto *viewer = dynamic_cast<MindMapViewer *>(map->nodeEditor());
+    RearrangeBranchBoxes *boxes = viewer ? &viewer->rearrangeBranchBoxes() : nullptr;
+    auto run = [&](RearrangeMarkerHitTester &&tester) {
+        tester.setBranchBoxes(boxes);
+        return tester.hitTestRearrangeMarker(draggedNode, rootNodes, point);
+    };
     switch (layoutRoot->layoutMode()) {
     case LayoutStrictHorizontal:
-        return StrictHorizontalRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+        return run(StrictHorizontalRearrangeHitTester(map, layoutRoot));
     case LayoutStrictVertical:
-        return StrictVerticalRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+        return run(StrictVerticalRearrangeHitTester(map, layoutRoot));
     case LayoutList:
-        return TreelistRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+        return run(TreelistRearrangeHitTester(map, layoutRoot));
     case LayoutTopDown:
-        return TopDownRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+        return run(TopDownRearrangeHitTester(map, layoutRoot));
     case LayoutHLinear:
-        return HorizontalLinearRearrangeHitTester(map, layoutRoot).hitTestRearrangeMarker(draggedNode, rootNodes, point);
+        return run(HorizontalLinearRearrangeHitTester(map, layoutRoot));
     default:
         return false;
     }
@@ -202,7 +270,7 @@ MindMapNode *StrictHorizontalRearrangeHitTester::markerHitTest(MindMapNode *node
 }
 
 MindMapNode *StrictHorizontalRearrangeHitTester::doMarkerHitTest(MindMapNode *node) {
-    if (!testable(node))
+    if (!testable(node) || outOfReach(node))
         return nullptr;
     for (const MindMapNodePtr &child : node->children())
         if (MindMapNode *hit = doMarkerHitTest(child.get()))
@@ -335,7 +403,7 @@ MindMapNode *TreelistRearrangeHitTester::rowBands(MindMapNode *node) {
 }
 
 MindMapNode *TreelistRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
-    if (!testable(node))
+    if (!testable(node) || outOfReach(node))
         return nullptr;
     for (const MindMapNodePtr &child : node->children())
         if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))
@@ -349,7 +417,7 @@ TopDownRearrangeHitTester::TopDownRearrangeHitTester(MindMap *map, MindMapNode *
 }
 
 MindMapNode *TopDownRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
-    if (!testable(node))
+    if (!testable(node) || outOfReach(node))
         return nullptr;
     for (const MindMapNodePtr &child : node->children())
         if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))
@@ -364,7 +432,7 @@ HorizontalLinearRearrangeHitTester::HorizontalLinearRearrangeHitTester(MindMap *
 }
 
 MindMapNode *HorizontalLinearRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
-    if (!testable(node))
+    if (!testable(node) || outOfReach(node))
         return nullptr;
     for (const MindMapNodePtr &child : node->children())
         if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -10,6 +11,31 @@ namespace quorvix {
 class MindMap;
 class MindMapNode;
 class RearrangeMarker;
+
+// For each topic with children, a box that holds every topic below it, kept
+// through a drag: built again when the map's structure changes, and only grown
+// by the topics that moved since. The boxes may be larger than the branches
+// but never smaller, so a branch whose box (with the widest band around it)
+// misses the pointer cannot hold the band the pointer is in, and a test can
+// pass it over without changing its answer.
+class RearrangeBranchBoxes {
+public:
+    // The widest reach of a band beyond the children it is built from.
+    static constexpr double BandReach = 64;
+    bool mayHit(MindMap *map, const MindMapNode *node, const QPointF &point);
+    void clear();
+
+private:
+    void sync(MindMap *map);
+    void build(MindMap *map);
+    QRectF collect(MindMapNode *node);
+
+    MindMap *m_map = nullptr;
+    quint64 m_structure = 0;
+    qsizetype m_movedSeen = 0;
+    bool m_built = false;
+    QHash<const MindMapNode *, QRectF> m_boxes;
+};
 
 // Where a topic dragged over an automatically laid-out branch would be
 // re-inserted: the bands around and between the children of the branch's
@@ -30,6 +56,8 @@ public:
 
     bool hitTestRearrangeMarker(MindMapNode *draggedNode, const QList<MindMapNode *> &rootNodes,
                                 const QPointF &point);
+    // Lets the test pass over branches out of the pointer's reach (none: test them all).
+    void setBranchBoxes(RearrangeBranchBoxes *boxes) { m_boxes = boxes; }
     // The child the marker points at, or none when no band of the branch below `node` is hit.
     virtual MindMapNode *markerHitTest(MindMapNode *node, MindMapNode *draggedNode);
 
@@ -51,6 +79,10 @@ protected:
     // Left and top edges in, right and bottom out; an empty rectangle holds nothing.
     static bool contains(const QRectF &rect, const QPointF &point);
     void mark(const QRectF &band, MindMapNode *node, qint64 index, int info, bool horizontal);
+    // No band of the branch below the topic can be at the pointer.
+    bool outOfReach(const MindMapNode *node) const {
+        return m_boxes && !m_boxes->mayHit(m_mindMap, node, m_atPoint);
+    }
 
     MindMap *m_mindMap;
     RearrangeMarker *m_rearrangeMarker;
@@ -58,6 +90,7 @@ protected:
     QPointF m_atPoint;
     bool m_horizontalReverted = false;
     bool m_verticalReverted = false;
+    RearrangeBranchBoxes *m_boxes = nullptr;
 
 private:
     MindMapNode *checkBand(MindMapNode *node, qint64 index, double size, int side);

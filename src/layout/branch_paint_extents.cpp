@@ -1,6 +1,9 @@
 #include "layout/branch_paint_extents.h"
 
 #include <algorithm>
+#include <vector>
+
+#include <QSet>
 
 #include "model/contained_element.h"
 #include "model/mind_map.h"
@@ -54,8 +57,103 @@ QRectF BranchPaintExtents::relationTestRect(MindMapRelation *relation) {
     return relation->unionCustomRelationPath(test);
 }
 
+namespace {
+
+// The extent of one topic's branch from its own parts and its children's extents.
+QRectF branchExtent(MindMap *map, MindMapNode *node) {
+    QRectF extent;
+    unite(extent, node->bounds());
+    for (const ContainedElementPtr &element : node->containedElements())
+        unite(extent, element->bounds());
+    if (node->parent()) {
+        ParentRelation *relation = node->parentRelation();
+        unite(extent, BranchPaintExtents::relationTestRect(relation));
+        for (const ContainedElementPtr &element : relation->containedElements())
+            unite(extent, element->bounds());
+        if (node->isHidden())
+            unite(extent, node->getUnhideMarkerBounds());
+    }
+    if (node->layoutMode() == LayoutTopDown && node->childCount() > 0)
+        unite(extent, topDownConnectorRect(map, node));
+    for (const MindMapNodePtr &child : node->children())
+        extent = extent.united(child->branchPaintBounds());
+    return extent;
+}
+
+// When only topics moved since the extents were measured: a moved topic changes
+// its own extent, the lines to its children and, through the control points
+// they hand on, the lines below them, and the extents of its ancestors. With
+// centred lines nothing else depends on its place (lines connected at the sides
+// or on a baseline weigh every topic of a tree). False when the whole map must
+// be measured.
+bool updateMovedTopics(MindMap *map) {
+    if (map->paintExtentsGeneration() == 0 || map->paintExtentsStructure() != map->structureGeneration() ||
+        map->connectionStyle() != ConnectionCentered)
+        return false;
+    const QList<std::weak_ptr<MindMapElement>> &moved = map->movedTopics();
+    const qsizetype first = map->paintExtentsMovedCount();
+    if (first > moved.size())
+        return false;
+    QSet<MindMapNode *> seen;
+    struct Item {
+        qsizetype depth;
+        MindMapNode *node;
+    };
+    std::vector<Item> work;
+    QList<Item> stack;
+    for (qsizetype i = first; i < moved.size(); ++i) {
+        const MindMapElementPtr element = moved.at(i).lock();
+        auto *node = static_cast<MindMapNode *>(element.get());
+        if (!node)
+            continue;
+        if (node->mindMap() != map)
+            return false;
+        if (seen.contains(node))
+            continue;
+        qsizetype depth = 0;
+        for (MindMapNode *up = node->parent(); up; up = up->parent())
+            ++depth;
+        // The topic's branch.
+        stack.append({depth, node});
+        while (!stack.isEmpty()) {
+            const Item item = stack.takeLast();
+            if (seen.contains(item.node))
+                continue;
+            seen.insert(item.node);
+            work.push_back(item);
+            for (const MindMapNodePtr &child : item.node->children())
+                stack.append({item.depth + 1, child.get()});
+        }
+        // Its ancestors.
+        qsizetype d = depth;
+        for (MindMapNode *up = node->parent(); up; up = up->parent()) {
+            --d;
+            if (seen.contains(up))
+                continue;
+            seen.insert(up);
+            work.push_back({d, up});
+        }
+    }
+    // Children before their parents.
+    std::stable_sort(work.begin(), work.end(), [](const Item &a, const Item &b) { return a.depth > b.depth; });
+    const bool anyBorder = map->anyBranchBorder();
+    for (const Item &item : work) {
+        if (item.node->showHull() && !anyBorder)
+            return false;
+        item.node->setBranchPaintBounds(branchExtent(map, item.node));
+        if (!anyBorder)
+            item.node->setHullColor(Color());
+    }
+    map->setPaintExtents(map->geometryGeneration(), anyBorder);
+    return true;
+}
+
+} // namespace
+
 void BranchPaintExtents::update(MindMap *map) {
     if (!map || map->paintExtentsGeneration() == map->geometryGeneration())
+        return;
+    if (updateMovedTopics(map))
         return;
     // Pre-order over every tree of the map; walked backwards, children come
     // before their parents.
@@ -68,23 +166,7 @@ void BranchPaintExtents::update(MindMap *map) {
     for (qsizetype i = order.size() - 1; i >= 0; --i) {
         MindMapNode *node = order.at(i);
         anyBorder = anyBorder || node->showHull();
-        QRectF extent;
-        unite(extent, node->bounds());
-        for (const ContainedElementPtr &element : node->containedElements())
-            unite(extent, element->bounds());
-        if (node->parent()) {
-            ParentRelation *relation = node->parentRelation();
-            unite(extent, relationTestRect(relation));
-            for (const ContainedElementPtr &element : relation->containedElements())
-                unite(extent, element->bounds());
-            if (node->isHidden())
-                unite(extent, node->getUnhideMarkerBounds());
-        }
-        if (node->layoutMode() == LayoutTopDown && node->childCount() > 0)
-            unite(extent, topDownConnectorRect(map, node));
-        for (const MindMapNodePtr &child : node->children())
-            extent = extent.united(child->branchPaintBounds());
-        node->setBranchPaintBounds(extent);
+        node->setBranchPaintBounds(branchExtent(map, node));
     }
     if (!anyBorder)
         for (MindMapNode *node : std::as_const(order))

@@ -18,6 +18,11 @@ void DefaultMapLayoutServices::updateCenterConnectedPaths(MindMapNode *centralTh
     ParentRelationPathsBuilder::updateCenterConnectedPaths(centralTheme, freeFormOnly);
 }
 
+bool DefaultMapLayoutServices::updateCenterConnectedPathsOfMovedTopic(MindMapNode *node) {
+    ParentRelationPathsBuilder::updateCenterConnectedPathsOfMovedTopic(node);
+    return true;
+}
+
 void DefaultMapLayoutServices::updateBaselineConnectedPaths(MindMapNode *centralTheme) {
     ParentRelationPathsBuilder::updateBaselineConnectedPaths(centralTheme);
 }

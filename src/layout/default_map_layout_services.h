@@ -11,6 +11,7 @@ class DefaultMapLayoutServices : public MapLayoutServices {
 public:
     void layoutBranch(MindMapNode *node, LayoutMode mode) override;
     void updateCenterConnectedPaths(MindMapNode *centralTheme, bool freeFormOnly) override;
+    bool updateCenterConnectedPathsOfMovedTopic(MindMapNode *node) override;
     void updateBaselineConnectedPaths(MindMapNode *centralTheme) override;
     void updateLeftRightConnectedPaths(MindMapNode *centralTheme) override;
     QPointF newCentralThemeLocation(MindMap *map) override;

@@ -98,6 +98,90 @@ void ParentRelationPathsBuilder::updateCenterConnectedPaths(MindMapNode *node, b
     updateCenterConnectedPaths(node, QPointF(), 0, freeFormOnly);
 }
 
+namespace {
+
+// What the line from p to a child at cl hands on to the child's own lines.
+bool centeredLineIsHorizontal(QPointF p, QPointF cl, int controlOffset) {
+    const QPointF d = cl - p;
+    return controlOffset == 2 || (controlOffset != 1 && std::abs(d.x()) >= std::abs(d.y()));
+}
+
+void centeredCarried(QPointF p, QPointF cl, int controlOffset, QPointF &nextControl, int &nextOffset) {
+    const QPointF d = cl - p;
+    if (centeredLineIsHorizontal(p, cl, controlOffset)) {
+        nextControl = QPointF(d.x() / 2.001, 0);
+        nextOffset = 2;
+    } else {
+        nextControl = QPointF(0, d.y() / 2.001);
+        nextOffset = 1;
+    }
+}
+
+// Routes the line from n to its child c with what n's own line handed on.
+void routeCenteredLine(MindMapNode *n, MindMapNode *c, QPointF bc, int controlOffset) {
+    const QPointF p = n->location();
+    ParentRelation *relation = c->parentRelation();
+    RelationPath &path = relation->relationPath();
+    const QPointF cl = c->location();
+    const QPointF d = cl - p;
+    const double kx = clampedOffset(bc.x(), d.x());
+    const double ky = clampedOffset(bc.y(), d.y());
+    path.setHasLeadIn(false);
+    path.hasLeadOut = false;
+
+    QPointF p1, p2;
+    // The divisor 2.001 (not 2) is part of the stored geometry of existing maps.
+    if (centeredLineIsHorizontal(p, cl, controlOffset)) {
+        const double mX = (p.x() + cl.x()) / 2.001;
+        double x1 = mX;
+        if (kx != 0 && sameSign(kx, d.x()))
+            x1 = d.x() > 0 ? qMin(p.x() + kx, cl.x()) : qMax(p.x() + kx, cl.x());
+        p1 = QPointF(x1, p.y() + d.y() / 4);
+        p2 = QPointF(mX, cl.y());
+        path.layoutDirection = d.x() >= 0 ? PathDirectionLeftToRight : PathDirectionRightToLeft;
+    } else {
+        const double mY = (p.y() + cl.y()) / 2.001;
+        double y1 = mY;
+        if (ky != 0 && sameSign(ky, d.y()))
+            y1 = d.y() > 0 ? qMin(p.y() + ky, cl.y()) : qMax(p.y() + ky, cl.y());
+        p1 = QPointF(p.x() + d.x() / 4, y1);
+        p2 = QPointF(cl.x(), mY);
+        path.layoutDirection = d.y() >= 0 ? PathDirectionTopToBottom : PathDirectionBottomToTop;
+    }
+
+    const RelationPathStyle style = relation->style()->relationPathStyle();
+    switch (style) {
+    case PathOrtho:
+    case PathRounded:
+        if (relation->hasCustomPath())
+            path.setCustomOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
+        else
+            path.setOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
+        break;
+    case PathStraight:
+        relation->setHasCustomPath(false);
+        path.setStraightLine(p, cl);
+        break;
+    case PathBezier:
+        if (relation->hasCustomPath()) {
+            path.setCustomBezierEndPointsP0(p, cl);
+        } else {
+            path.setBezierP0(p, p1, p2, cl);
+            path.autoStraighten = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Whether the routing walk enters n to route the lines to its children.
+bool routesChildren(const MindMapNode *n, bool freeFormOnly) {
+    return n && !n->collapsed() && !(freeFormOnly && n->layoutMode() != LayoutFree);
+}
+
+} // namespace
+
 void ParentRelationPathsBuilder::updateCenterConnectedPaths(MindMapNode *topic, QPointF carried, int offset,
                                                             bool freeFormOnly) {
     // Each topic's lines depend only on the topic and what its own line hands
@@ -111,76 +195,47 @@ void ParentRelationPathsBuilder::updateCenterConnectedPaths(MindMapNode *topic, 
     while (!work.isEmpty()) {
         const Work item = work.takeLast();
         MindMapNode *n = item.node;
-        const QPointF bc = item.control;
-        const int controlOffset = item.offset;
-        if (!n || n->collapsed() || (freeFormOnly && n->layoutMode() != LayoutFree))
+        if (!routesChildren(n, freeFormOnly))
             continue;
-        const QPointF p = n->location();
         for (const MindMapNodePtr &childPtr : n->children()) {
             MindMapNode *c = childPtr.get();
-            ParentRelation *relation = c->parentRelation();
-            RelationPath &path = relation->relationPath();
-            const QPointF cl = c->location();
-            const QPointF d = cl - p;
-            const double kx = clampedOffset(bc.x(), d.x());
-            const double ky = clampedOffset(bc.y(), d.y());
-            path.setHasLeadIn(false);
-            path.hasLeadOut = false;
-
-            const bool horizontal =
-                controlOffset == 2 || (controlOffset != 1 && std::abs(d.x()) >= std::abs(d.y()));
-            QPointF p1, p2, nextControl;
+            routeCenteredLine(n, c, item.control, item.offset);
+            QPointF nextControl;
             int nextOffset;
-            // The divisor 2.001 (not 2) is part of the stored geometry of existing maps.
-            if (horizontal) {
-                const double mX = (p.x() + cl.x()) / 2.001;
-                double x1 = mX;
-                if (kx != 0 && sameSign(kx, d.x()))
-                    x1 = d.x() > 0 ? qMin(p.x() + kx, cl.x()) : qMax(p.x() + kx, cl.x());
-                p1 = QPointF(x1, p.y() + d.y() / 4);
-                p2 = QPointF(mX, cl.y());
-                path.layoutDirection = d.x() >= 0 ? PathDirectionLeftToRight : PathDirectionRightToLeft;
-                nextControl = QPointF(d.x() / 2.001, 0);
-                nextOffset = 2;
-            } else {
-                const double mY = (p.y() + cl.y()) / 2.001;
-                double y1 = mY;
-                if (ky != 0 && sameSign(ky, d.y()))
-                    y1 = d.y() > 0 ? qMin(p.y() + ky, cl.y()) : qMax(p.y() + ky, cl.y());
-                p1 = QPointF(p.x() + d.x() / 4, y1);
-                p2 = QPointF(cl.x(), mY);
-                path.layoutDirection = d.y() >= 0 ? PathDirectionTopToBottom : PathDirectionBottomToTop;
-                nextControl = QPointF(0, d.y() / 2.001);
-                nextOffset = 1;
-            }
-
-            const RelationPathStyle style = relation->style()->relationPathStyle();
-            switch (style) {
-            case PathOrtho:
-            case PathRounded:
-                if (relation->hasCustomPath())
-                    path.setCustomOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
-                else
-                    path.setOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
-                break;
-            case PathStraight:
-                relation->setHasCustomPath(false);
-                path.setStraightLine(p, cl);
-                break;
-            case PathBezier:
-                if (relation->hasCustomPath()) {
-                    path.setCustomBezierEndPointsP0(p, cl);
-                } else {
-                    path.setBezierP0(p, p1, p2, cl);
-                    path.autoStraighten = true;
-                }
-                break;
-            default:
-                break;
-            }
+            centeredCarried(n->location(), c->location(), item.offset, nextControl, nextOffset);
             work.append({c, nextControl, nextOffset});
         }
     }
+}
+
+void ParentRelationPathsBuilder::updateCenterConnectedPathsOfMovedTopic(MindMapNode *node) {
+    if (!node)
+        return;
+    // The chain from the central theme down to the topic's parent; the walk of
+    // the whole tree reaches the topic's line only through every one of them.
+    QList<MindMapNode *> chain;
+    for (MindMapNode *up = node->parent(); up; up = up->parent())
+        chain.prepend(up);
+    if (chain.isEmpty()) {
+        updateCenterConnectedPaths(node, QPointF(), 0, true);
+        return;
+    }
+    QPointF control;
+    int offset = 0;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        MindMapNode *n = chain.at(i);
+        if (!routesChildren(n, true))
+            return; // the walk stops above the topic: its lines stay as they are
+        MindMapNode *next = i + 1 < chain.size() ? chain.at(i + 1) : node;
+        if (next == node)
+            routeCenteredLine(n, node, control, offset);
+        QPointF nextControl;
+        int nextOffset;
+        centeredCarried(n->location(), next->location(), offset, nextControl, nextOffset);
+        control = nextControl;
+        offset = nextOffset;
+    }
+    updateCenterConnectedPaths(node, control, offset, true);
 }
 
 void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *node) {

@@ -14,6 +14,9 @@ class MindMapNode;
 class ParentRelationPathsBuilder {
 public:
     static void updateCenterConnectedPaths(MindMapNode *node, bool freeFormOnly);
+    // The free-form lines that depend on the place of `node` (its own and those
+    // below it), each as updateCenterConnectedPaths(theme, true) routes it.
+    static void updateCenterConnectedPathsOfMovedTopic(MindMapNode *node);
     // `bezierControl` is the control offset carried over from the line entering the
     // topic; `controlOffset` 0 decides the curve orientation per child, 1 vertical,
     // 2 horizontal.

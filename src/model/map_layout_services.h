@@ -22,6 +22,11 @@ public:
     virtual void updateCenterConnectedPaths(MindMapNode *centralTheme, bool freeFormOnly) = 0;
     virtual void updateBaselineConnectedPaths(MindMapNode *centralTheme) = 0;
     virtual void updateLeftRightConnectedPaths(MindMapNode *centralTheme) = 0;
+    // With centred lines, after `node` only changed place: brings its own free-form
+    // line and the free-form lines below it up to date, as the routing of its
+    // central theme would. False when this cannot be done for one topic (the
+    // caller routes the whole map).
+    virtual bool updateCenterConnectedPathsOfMovedTopic(MindMapNode *) { return false; }
 
     // Free placement of new and moved topics. The bodies here are the fallback
     // used while no layout library is installed: simple places near the parent.

@@ -1,4 +1,5 @@
 #include "model/mind_map.h"
+#include "model/node_hit_index.h"
 
 #include "base/data_helpers.h"
 #include "model/custom_image_store.h"

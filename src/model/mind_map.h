@@ -44,6 +44,7 @@ class MindMapStyle;
 class CustomImageStore;
 class NodeLayoutParams;
 class ContainedElement;
+class NodeHitIndex;
 class MindMapImage;
 class MindMapRelation;
 class MindMapText;
@@ -225,12 +226,33 @@ public:
     void forceDispatchEvents();
     void requestLayout() {
         m_needsLayout = true;
-        ++m_geometryGeneration;
+        noteGeometryChanged();
     }
     // Grows whenever something may have moved, resized, shown, hidden or restyled
     // an element; a cache of painted extents is valid while it stays the same.
     quint64 geometryGeneration() const { return m_geometryGeneration; }
-    void noteGeometryChanged() { ++m_geometryGeneration; }
+    void noteGeometryChanged() {
+        ++m_geometryGeneration;
+        ++m_structureGeneration;
+        m_movedTopics.clear();
+    }
+    // Grows with every geometry change but one: a topic that only changed place
+    // (its size, shape, style and place in the tree kept). Such topics are listed
+    // in movedTopics() until the structure generation grows again, so a cache
+    // built at a structure generation can bring itself up to date by visiting
+    // them and what hangs on them instead of the whole map.
+    quint64 structureGeneration() const { return m_structureGeneration; }
+    // Oldest first; a topic may appear more than once; expired entries are empty.
+    const QList<std::weak_ptr<MindMapElement>> &movedTopics() const { return m_movedTopics; }
+    // A topic changed place only; with notify the canvas and listeners hear of it
+    // as after elementInvalidated().
+    void topicMoved(MindMapNode *node, bool notify);
+    // The topic's place was validated and its size found unchanged: as
+    // elementBoundsChanged(), without growing the structure generation.
+    void topicPlaceValidated(MindMapNode *node);
+    // A repaint for a change that moves, resizes, shows or hides nothing (the drop
+    // target's mark, the pointer following a drag).
+    void elementRepaint(MindMapElement *element);
     // Grows whenever someone sets the elements' auto-focus flags (a canvas's focusser,
     // the slides), so that a focusser knows whether the flags are still the ones it set.
     quint64 autoFocusFlagsStamp() const { return m_autoFocusFlagsStamp; }
@@ -242,7 +264,13 @@ public:
     void setPaintExtents(quint64 generation, bool anyBranchBorder) {
         m_paintExtentsGeneration = generation;
         m_anyBranchBorder = anyBranchBorder;
+        m_paintExtentsStructure = m_structureGeneration;
+        m_paintExtentsMoved = m_movedTopics.size();
     }
+    // The structure generation and the length of movedTopics() when the extents
+    // were last brought up to date.
+    quint64 paintExtentsStructure() const { return m_paintExtentsStructure; }
+    qsizetype paintExtentsMovedCount() const { return m_paintExtentsMoved; }
     bool needsLayout() const { return m_needsLayout; }
     void lockAutoLayout() { ++m_autoLayoutLock; }
     void unlockAutoLayout() { --m_autoLayoutLock; }
@@ -684,6 +712,20 @@ private:
     quint64 m_autoFocusFlagsStamp = 0;
     quint64 m_paintExtentsGeneration = 0;
     bool m_anyBranchBorder = true;
+    quint64 m_structureGeneration = 1;
+    QList<std::weak_ptr<MindMapElement>> m_movedTopics;
+    quint64 m_paintExtentsStructure = 0;
+    qsizetype m_paintExtentsMoved = 0;
+    // Validation: the structure generation after the last validation that left
+    // nothing pending, and how much of movedTopics() it had seen; the structure
+    // generation the line tapers were computed at.
+    quint64 m_validatedStructure = 0;
+    qsizetype m_validatedMoved = 0;
+    quint64 m_tapersStructure = 0;
+    bool m_fullValidationRunning = false;
+    bool m_validationLeftWork = false;
+    // Answers topic hit tests without visiting every topic (mind_map_selection.cpp).
+    std::unique_ptr<NodeHitIndex> m_nodeHitIndex;
     bool m_cancelling = false;
     bool m_committing = false;
     bool m_enabled = false;

@@ -1,4 +1,6 @@
 // Update batching, element validation and automatic layout of the map.
+#include <QSet>
+
 #include "model/node_layout_params.h"
 #include "platform/quorvix_error.h"
 #include "model/map_layout_services.h"
@@ -90,6 +92,57 @@ void MindMap::forceDispatchEvents() {
 
 void MindMap::elementInvalidated(MindMapElement *) {
     noteGeometryChanged();
+    if (m_fullValidationRunning)
+        m_validationLeftWork = true; // something became due while the map was validated
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint;
+        return;
+    }
+    if (m_nodeEditor)
+        m_nodeEditor->mindMapChanged();
+    notifyChangeListeners(ChangeRepaint);
+}
+
+void MindMap::topicMoved(MindMapNode *node, bool notify) {
+    ++m_geometryGeneration;
+    // Every move is listed, also of a topic listed before: each cache reads the
+    // list from where it stopped. A list grown past what a visit of the moved
+    // topics saves stands for a change of the whole map.
+    if (m_movedTopics.size() >= 4096) {
+        noteGeometryChanged();
+        if (m_fullValidationRunning)
+            m_validationLeftWork = true;
+    } else {
+        m_movedTopics.append(node->weak_from_this());
+    }
+    if (!notify)
+        return;
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint;
+        return;
+    }
+    if (m_nodeEditor)
+        m_nodeEditor->mindMapChanged();
+    notifyChangeListeners(ChangeRepaint);
+}
+
+void MindMap::topicPlaceValidated(MindMapNode *node) {
+    m_needsLayout = true;
+    ++m_geometryGeneration;
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint | ChangeElementTools;
+        return;
+    }
+    if (m_nodeEditor) {
+        m_nodeEditor->mindMapChanged();
+        if (node && node == focusedElement() && node->isSelected())
+            m_nodeEditor->updateElementTools(node);
+    }
+    notifyChangeListeners(ChangeRepaint | ChangeElementTools);
+}
+
+void MindMap::elementRepaint(MindMapElement *) {
+    ++m_geometryGeneration;
     if (m_updateCount > 0) {
         m_lockedChanges |= ChangeRepaint;
         return;
@@ -145,23 +198,104 @@ void MindMap::scrollSelectedElementVisible() {
     m_nodeEditor->scrollElementVisible(focused);
 }
 
+namespace {
+
+// With centred lines, routes only the lines that depend on the places of the
+// moved topics (each topic's own free-form line and those below it) and the
+// cross links. False when the whole map must be routed.
+bool routeMovedTopics(MindMap *map, const QList<std::weak_ptr<MindMapElement>> &moved) {
+    MapLayoutServices *services = MapLayoutServices::instance();
+    if (!services || map->connectionStyle() != ConnectionCentered)
+        return false;
+    QSet<MindMapNode *> routed;
+    for (const std::weak_ptr<MindMapElement> &weak : moved) {
+        const MindMapElementPtr element = weak.lock();
+        auto *node = static_cast<MindMapNode *>(element.get());
+        if (!node || node->mindMap() != map || routed.contains(node))
+            continue;
+        routed.insert(node);
+        if (!services->updateCenterConnectedPathsOfMovedTopic(node))
+            return false;
+    }
+    for (const CrossLinkPtr &link : map->crossLinks())
+        link->updatePath();
+    return true;
+}
+
+} // namespace
+
 void MindMap::validateElementStates() {
     beginUpdate();
     if (m_progressDirty)
         updateRollUpProgress();
-    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
-        node->validateNodeState();
-        node->validateContainedElements();
-        node->parentRelation()->validateContainedElements();
+    // When nothing but topics' places changed since a validation that left
+    // nothing pending, only the moved topics have anything to validate.
+    bool onlyMoves = m_validatedStructure == m_structureGeneration && !m_progressDirty;
+    QList<std::weak_ptr<MindMapElement>> moved;
+    if (onlyMoves) {
+        const quint64 structure = m_structureGeneration;
+        moved = m_movedTopics.mid(m_validatedMoved);
+        for (const std::weak_ptr<MindMapElement> &weak : moved) {
+            const MindMapElementPtr element = weak.lock();
+            auto *node = static_cast<MindMapNode *>(element.get());
+            if (!node || node->mindMap() != this)
+                continue;
+            node->validateNodeState();
+            node->validateContainedElements();
+            node->parentRelation()->validateContainedElements();
+        }
+        // A moved topic that changed more than its place: validate as usual.
+        onlyMoves = m_structureGeneration == structure;
     }
-    for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
-        link->validateContainedElements();
+    if (!onlyMoves) {
+        m_fullValidationRunning = true;
+        m_validationLeftWork = false;
+        for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+            node->validateNodeState();
+            node->validateContainedElements();
+            node->parentRelation()->validateContainedElements();
+        }
+        for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
+            link->validateContainedElements();
+    }
+    bool structural = !onlyMoves;
+    bool tapersUpdated = false;
     if (m_needsLayout) {
-        updatePathTapers();
+        // The tapers follow styles and levels, which no move changes.
+        if (m_tapersStructure != m_structureGeneration) {
+            updatePathTapers();
+            tapersUpdated = true;
+            structural = true;
+        }
+        if (m_autoLayoutLock == 0 && !m_autoLayoutBusy)
+            structural = true; // the layout may place any topic
         performAutoLayout();
-        updateRelationPaths();
+        // After moves alone only the lines hanging on the moved topics change.
+        if (structural || !routeMovedTopics(this, moved))
+            updateRelationPaths();
         updateNodeGroups();
-        noteGeometryChanged();
+        if (structural)
+            noteGeometryChanged();
+        else
+            ++m_geometryGeneration;
+    }
+    if (tapersUpdated)
+        m_tapersStructure = m_structureGeneration;
+    m_fullValidationRunning = false;
+    if (!onlyMoves) {
+        // Nothing may be left pending for the next validation to find: a topic
+        // marked while the pass was past it, or a free text marked meanwhile.
+        bool pending = m_validationLeftWork || m_progressDirty;
+        for (qsizetype i = 0; !pending && i < m_nodes.size(); ++i)
+            pending = m_nodes.at(i)->needsValidation();
+        if (pending) {
+            m_validatedStructure = 0;
+        } else {
+            m_validatedStructure = m_structureGeneration;
+            m_validatedMoved = m_movedTopics.size();
+        }
+    } else {
+        m_validatedMoved = m_movedTopics.size();
     }
     endUpdate();
 }

@@ -415,8 +415,18 @@ void MindMapNode::setLocation(const QPointF &point) {
         return;
     m_location = clean;
     MindMap *map = mindMap();
-    if (!map || !map->autoLayoutBusy())
+    if (map && map->autoLayoutBusy())
+        return;
+    if (!map || m_isLoading || !(m_updateState == 0 || (m_onlyMoved && m_updateState == NodeUpdateSize))) {
         includeNodeUpdateState(NodeUpdateSize);
+        return;
+    }
+    // Only the place changed: the map lists the topic instead of treating it as
+    // a change that may touch the whole map.
+    const bool wasClean = m_updateState == 0;
+    m_updateState = NodeUpdateSize;
+    m_onlyMoved = true;
+    map->topicMoved(this, wasClean && !m_validatingState);
 }
 
 // ---- text and note --------------------------------------------------------

@@ -250,6 +250,8 @@ public:
     void includeNodeUpdateState(quint64 bits);
     // Brings every pending derived update up to date.
     virtual void validateNodeState();
+    // Some derived state waits for validateNodeState().
+    bool needsValidation() const { return m_updateState != 0; }
     void invalidateAutoNumberPath();
     const QString &autoNumberPath() const { return m_autoNumberPath; }
     void setAutoNumberPath(const QString &path) { m_autoNumberPath = path; }
@@ -380,6 +382,8 @@ private:
     int m_editingState = 0;
     quint64 m_updateState = 0;
     bool m_validatingState = false;
+    // The pending state comes from setLocation() alone: the topic only moved.
+    bool m_onlyMoved = false;
     std::unique_ptr<NodeIcon> m_icon;
     std::unique_ptr<EmbeddedImage> m_embeddedImage;
     bool m_isLoading = false;

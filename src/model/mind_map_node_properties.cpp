@@ -261,6 +261,7 @@ void MindMapNode::customImagesChanged(const QString &imageHash, int operation) {
 void MindMapNode::includeNodeUpdateState(quint64 bits) {
     if (m_isLoading)
         return;
+    m_onlyMoved = false;
     if ((m_updateState & bits) == bits)
         return;
     if (m_updateState != 0) {

@@ -152,6 +152,13 @@ void MindMapNode::validateNodeState() {
         return;
     m_validatingState = true;
     MindMap *map = mindMap();
+    // A topic that only moved gets the same size again; the map then hears of a
+    // move, not of a change of bounds.
+    const bool onlyMoved = m_onlyMoved && m_updateState == NodeUpdateSize;
+    const QSizeF sizeBefore = m_size;
+    const QSizeF requiredBefore = m_requiredSize;
+    const quint64 borderBefore = m_borderStyle;
+    m_onlyMoved = false;
 
     // 1. Style-sheet defaults: colours, level and the font of the level.
     if ((m_updateState & NodeUpdateStyleSheetDefaults) && map && map->styleSheet())
@@ -255,8 +262,13 @@ void MindMapNode::validateNodeState() {
             size = QSizeF(side, side);
         }
         m_size = size;
-        if (map)
-            map->elementBoundsChanged(this);
+        if (map) {
+            if (onlyMoved && m_updateState == NodeUpdateSize && m_size == sizeBefore &&
+                m_requiredSize == requiredBefore && m_borderStyle == borderBefore)
+                map->topicPlaceValidated(this);
+            else
+                map->elementBoundsChanged(this);
+        }
     }
 
     // 12. Everything pending, including what the steps requested, is done.

@@ -3,6 +3,7 @@
 
 #include "model/contained_element.h"
 #include "model/mind_map.h"
+#include "model/node_hit_index.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_relation.h"
 #include "model/mind_map_text.h"
@@ -397,6 +398,17 @@ MindMapElement *MindMap::hitTestNodes(const QPointF &point, MindMapElement *excl
 }
 
 MindMapNode *MindMap::hitTestNodes(const QPointF &point, MindMapElement *excludedComposite) {
+    if (!m_nodeHitIndex)
+        m_nodeHitIndex = std::make_unique<NodeHitIndex>();
+    bool answered = false;
+    MindMapNode *found = m_nodeHitIndex->hitTest(this, point, static_cast<const MindMapNode *>(
+                                                     excludedComposite && excludedComposite->elementType() ==
+                                                                                 ElementTypeNode
+                                                         ? excludedComposite
+                                                         : nullptr),
+                                                 &answered);
+    if (answered)
+        return found;
     MindMapElement *hit = hitTestNodes(point, excludedComposite, false);
     return hit && hit->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(hit) : nullptr;
 }

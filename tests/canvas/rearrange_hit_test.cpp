@@ -238,5 +238,64 @@ TEST_F(RearrangeDragTest, DroppingOnTheRearrangeMarkerReordersTheList) {
     EXPECT_EQ(a->childAtIndex(2), a2);
 }
 
+// The canvas keeps boxes of its map's branches between the steps of a drag so
+// that each step tests only the branches near the pointer. Passing branches over
+// must never change an answer: compared with the test of every branch over a
+// grid of points, before and after topics move.
+TEST_F(RearrangeDragTest, BranchesPassedOverNeverChangeTheAnswer) {
+    for (int mode : {int(LayoutStrictHorizontal), int(LayoutStrictVertical), int(LayoutList),
+                     int(LayoutTopDown), int(LayoutHLinear)}) {
+        SCOPED_TRACE(mode);
+        theme->setLayout(mode, DirectionAuto, FlowDefault);
+        // Three more levels below A1 and B, placed by hand.
+        for (MindMapNode *parent : {a1, b})
+            for (int i = 0; i < 3; ++i) {
+                MindMapNode *child = topic(parent, "c", parent->location() + QPointF(150, i * 40 - 40));
+                topic(child, "g", child->location() + QPointF(150, 0));
+            }
+        map->validateElementStates();
+        ASSERT_EQ(map->nodeEditor(), viewer.get());
+        MindMapNode *dragged = a2;
+        auto compare = [&](const char *when) {
+            SCOPED_TRACE(when);
+            for (double x = -400; x <= 1200; x += 13)
+                for (double y = -400; y <= 400; y += 11) {
+                    map->rearrangeMarker().clear();
+                    const bool pruned =
+                        RearrangeMarkerHitTester::hitTestRearrangeMarker(map.get(), theme, dragged, {dragged}, {x, y});
+                    const RearrangeMarker kept = map->rearrangeMarker();
+                    map->rearrangeMarker().clear();
+                    std::unique_ptr<RearrangeMarkerHitTester> full;
+                    switch (mode) {
+                    case LayoutStrictHorizontal: full = std::make_unique<StrictHorizontalRearrangeHitTester>(map.get(), theme); break;
+                    case LayoutStrictVertical: full = std::make_unique<StrictVerticalRearrangeHitTester>(map.get(), theme); break;
+                    case LayoutList: full = std::make_unique<TreelistRearrangeHitTester>(map.get(), theme); break;
+                    case LayoutTopDown: full = std::make_unique<TopDownRearrangeHitTester>(map.get(), theme); break;
+                    default: full = std::make_unique<HorizontalLinearRearrangeHitTester>(map.get(), theme); break;
+                    }
+                    const bool every = full->hitTestRearrangeMarker(dragged, {dragged}, {x, y});
+                    const RearrangeMarker &all = map->rearrangeMarker();
+                    ASSERT_EQ(pruned, every) << x << "," << y;
+                    ASSERT_EQ(kept.refNode(), all.refNode()) << x << "," << y;
+                    ASSERT_EQ(kept.index(), all.index()) << x << "," << y;
+                    ASSERT_EQ(kept.info(), all.info()) << x << "," << y;
+                    ASSERT_EQ(kept.bounds(), all.bounds()) << x << "," << y;
+                    ASSERT_EQ(kept.visible(), all.visible()) << x << "," << y;
+                }
+        };
+        compare("as placed");
+        // A drag moves the dragged topic step by step without any other change.
+        const QPoint start = at(dragged);
+        press(start);
+        for (QPoint step : {QPoint(10, 10), QPoint(60, 90), QPoint(-150, 200)}) {
+            move(start + step);
+            compare("while dragged");
+        }
+        release(start + QPoint(-150, 200));
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 } // namespace quorvix
