@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 #include "model/contained_element.h"
 #include "model/cross_link.h"
 #include "model/feedback_center.h"
@@ -79,15 +81,41 @@ void AutoFocusser::lockFocus(MindMap *map) {
         setAutoFocusMode(AutoFocusLocked);
 }
 
-void AutoFocusser::focusCompositeElement(CompositeElement *element, bool autoFocused) {
-    if (!element)
-        return;
+namespace {
+
+// Sets one element's flag and those of the pictures and texts pinned to it.
+inline void setElementFocus(CompositeElement *element, bool autoFocused) {
     // Written only when it changes: a steady map leaves its memory clean from frame to frame.
     if (element->isAutoFocused() != autoFocused)
         element->setIsAutoFocused(autoFocused);
-    if (element->hasContainedElements())
+    if (element->hasContainedElements()) [[unlikely]]
         for (const ContainedElementPtr &contained : element->containedElements())
             contained->setIsAutoFocused(autoFocused);
+}
+
+// Asks for the lines holding an element's flags and its list of pinned elements.
+inline void prefetchElement(const CompositeElement *element) {
+    const char *begin = reinterpret_cast<const char *>(static_cast<const MindMapElement *>(element));
+    const char *end = reinterpret_cast<const char *>(&element->containedElements() + 1);
+    for (const char *p = begin; p < end; p += 64)
+        __builtin_prefetch(p, 1);
+    __builtin_prefetch(end - 1, 1);
+}
+
+// Asks for the lines holding a topic's own flags, its children and its line.
+inline void prefetchTopic(const MindMapNode *node) {
+    prefetchElement(node);
+    const char *children = reinterpret_cast<const char *>(&node->children());
+    __builtin_prefetch(children);
+    // The line's pointer follows the children.
+    __builtin_prefetch(children + sizeof(QList<MindMapNodePtr>) + sizeof(void *) - 1);
+}
+
+} // namespace
+
+void AutoFocusser::focusCompositeElement(CompositeElement *element, bool autoFocused) {
+    if (element)
+        setElementFocus(element, autoFocused);
 }
 
 void AutoFocusser::focusChildren(MindMapNode *node, qint64 childLevel) {
@@ -95,23 +123,41 @@ void AutoFocusser::focusChildren(MindMapNode *node, qint64 childLevel) {
 }
 
 void AutoFocusser::setBranchFocus(MindMapNode *node, qint64 childLevel, bool autoFocused) {
-    // Depth first without recursion: a deep branch does not exhaust the stack.
     if (childLevel < 1 || !node)
         return;
-    QList<std::pair<MindMapNode *, qint64>> stack{{node, childLevel}};
-    while (!stack.isEmpty()) {
-        auto [n, level] = stack.takeLast();
-        if (level < 1)
-            continue;
-        const QList<MindMapNodePtr> &children = n->children();
-        for (const MindMapNodePtr &child : children)
-            __builtin_prefetch(child.get());
-        for (qsizetype i = children.size() - 1; i >= 0; --i) {
-            MindMapNode *child = children.at(i).get();
-            focusCompositeElement(child, autoFocused);
-            focusCompositeElement(child->parentRelation(), autoFocused);
-            stack.append({child, level - 1});
+    // Breadth first over a flat list (no recursion, so a deep branch does not
+    // exhaust the stack). The topics lie all over the heap; as the list holds
+    // the topics to come, those ahead are asked for early: first their own
+    // lines, then what those point to (children, line), so that the waits overlap.
+    constexpr size_t topicsAhead = 16, targetsAhead = 8;
+    std::vector<MindMapNode *> &order = m_walk;
+    order.clear();
+    order.push_back(node);
+    size_t levelEnd = 1; // the end of the current level in order
+    qint64 depth = 0;    // of order[i]
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == levelEnd) {
+            ++depth;
+            levelEnd = order.size();
         }
+        if (i + topicsAhead < order.size())
+            prefetchTopic(order[i + topicsAhead]);
+        if (i + targetsAhead < order.size()) {
+            const MindMapNode *ahead = order[i + targetsAhead];
+            if (!ahead->children().isEmpty())
+                __builtin_prefetch(ahead->children().constData());
+            if (const ParentRelation *line = ahead->parentRelation())
+                prefetchElement(line);
+        }
+        MindMapNode *n = order[i];
+        if (i > 0) {
+            setElementFocus(n, autoFocused);
+            if (ParentRelation *line = n->parentRelation())
+                setElementFocus(line, autoFocused);
+        }
+        if (depth < childLevel)
+            for (const MindMapNodePtr &child : n->children())
+                order.push_back(child.get());
     }
 }
 

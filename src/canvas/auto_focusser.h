@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "model/node_reference.h"
 
@@ -109,6 +110,8 @@ private:
     qint64 m_childLevel = 0;
     AutoFocusserDelegate *m_delegate = nullptr; // not owned
     QList<NodeReference> m_lockedNodeReferences;
+    // Scratch of the walk over a branch, kept to spare its allocation.
+    std::vector<MindMapNode *> m_walk;
     bool m_enabled = false;
     int m_autoFocusMode = AutoFocusOff;
 };

@@ -3,6 +3,7 @@
 #include "canvas_fixture.h"
 
 #include "canvas/auto_focusser.h"
+#include "model/contained_element.h"
 #include "model/cross_link.h"
 #include "model/feedback_center.h"
 #include "model/mind_map_image.h"
@@ -178,6 +179,65 @@ TEST_F(AutoFocusTest, AnUnchangedMapKeepsItsFlagsAndAnyChangeIsSeen) {
     map->setSelectedElement(a);
     other.updateMindMap(map.get());
     EXPECT_EQ(focused(), (QStringList{"A", "A1", "A2", "A1a", "A2a"}));
+}
+
+TEST_F(AutoFocusTest, WideAndDeepBranchesAreFocusedToTheirDepth) {
+    // Under B: five levels of three children each, pictures on every seventh
+    // topic, and a chain forty deep; enough topics for every walk to look ahead.
+    QList<MindMapNode *> level{b}, all, chain;
+    for (int depth = 0; depth < 5; ++depth) {
+        QList<MindMapNode *> next;
+        for (MindMapNode *parent : std::as_const(level))
+            for (int i = 0; i < 3; ++i) {
+                MindMapNode *child = map->addNode(parent, {400.0 + 200 * depth, 10.0 * all.size()});
+                if (all.size() % 7 == 0)
+                    child->addCustomImage(QString(), QString());
+                next << child;
+                all << child;
+            }
+        level = next;
+    }
+    chain << all.at(1);
+    for (int i = 0; i < 40; ++i)
+        chain << map->addNode(chain.last(), {1400.0 + 50 * i, -500});
+    map->validateElementStates();
+    // Focused: selected, or below a selected topic by at most `levels`; a line
+    // when selected or when its topic lies below a selected one.
+    auto below = [](MindMapNode *node, qint64 levels) {
+        qint64 distance = 0;
+        for (MindMapNode *up = node->parent(); up && ++distance <= levels; up = up->parent())
+            if (up->isSelected())
+                return true;
+        return false;
+    };
+    struct Case {
+        int mode;
+        qint64 levels;
+    };
+    const QList<QList<MindMapElement *>> selections{
+        {chain.at(20)}, {b}, {all.at(0), all.at(12)}, {theme}, {level.last()},
+        {chain.at(3)->parentRelation(), all.at(2)}, {all.at(1), chain.last()}, {b}};
+    for (const Case &c : {Case{AutoFocusSelected, 0}, Case{AutoFocusChildren, 1}, Case{AutoFocusBranch, 1000}}) {
+        focusser->setAutoFocusMode(c.mode);
+        for (qsizetype step = 0; step < selections.size(); ++step) {
+            SCOPED_TRACE(QStringLiteral("mode %1, selection %2").arg(c.mode).arg(step).toStdString());
+            const QList<MindMapElement *> &selection = selections.at(step);
+            map->setSelectedElement(selection.first());
+            for (qsizetype i = 1; i < selection.size(); ++i)
+                map->selectElement(selection.at(i), true);
+            focusser->updateMindMap(map.get());
+            int wrong = 0;
+            for (const MindMapNodePtr &node : map->nodes()) {
+                const bool topic = node->isSelected() || below(node.get(), c.levels);
+                wrong += node->isAutoFocused() != topic;
+                for (const ContainedElementPtr &contained : node->containedElements())
+                    wrong += contained->isAutoFocused() != topic;
+                if (ParentRelation *line = node->parentRelation())
+                    wrong += line->isAutoFocused() != (line->isSelected() || below(node.get(), c.levels));
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST_F(AutoFocusTest, TheSharedOptionReachesEveryFocusser) {
