@@ -162,8 +162,8 @@ static void BM_RearrangeHitTest(benchmark::State &state) {
     f.map->setSelectedElement(nullptr);
 }
 
-// The selection changes between the paints. Mode 3 with a main branch selected
-// (a quarter of the map focused) walks the whole map; mode 2 with topics near the
+// The selection changes between the paints. Mode 3 switching between two main
+// branches (a quarter of the map each) walks both; mode 2 with topics near the
 // view's centre touches only what was and is focused.
 static void BM_AutoFocusUpdate(benchmark::State &state) {
     Fixture &f = fixture(int(state.range(0)));
