@@ -551,7 +551,8 @@ void QvrxMindMapReader::readNode(XmlElement topic) {
         takeGuid(node, topic);
     if (topic.hasAttribute("text"))
         node->setText(restoreLineBreaks(attributeAsString(topic, "text")),
-                      stringToTextFormat(attributeAsString(topic, "textfmt"), TextFormatMarkdown));
+                      stringToTextFormat(topic.attributeView("textfmt").value_or(QUtf8StringView()),
+                                         TextFormatMarkdown));
     node->setLocation(
         QPointF(fileCoordinate(fileCoordinate(attributeAsDouble(topic, "x", 0)) * m_documentScaleFactor),
                 fileCoordinate(fileCoordinate(attributeAsDouble(topic, "y", 0)) * m_documentScaleFactor)));
