@@ -62,23 +62,59 @@ bool isSimpleCharacter(char16_t c) {
 
 using Coverage = std::bitset<kSimpleCharacterLimit>;
 
-// Which of those characters the font itself has glyphs for (the font matched first, without the
-// fallback fonts a layout turns to for a missing glyph), remembered per font.
-const Coverage &coverageOf(const QFont &font) {
-    static std::mutex mutex;
-    static QHash<QFont, std::shared_ptr<const Coverage>> coverages;
-    std::lock_guard<std::mutex> guard(mutex);
-    std::shared_ptr<const Coverage> &entry = coverages[font];
+// What the shortcut needs of a font, taken once per font: which of those characters the font itself
+// has glyphs for (the font matched first, without the fallback fonts a layout turns to for a
+// missing glyph), which of them reach past their advance, and the height of a line with its leading.
+struct FontFacts {
+    Coverage coverage;
+    Coverage overhanging;
+    qreal lineHeight = 0;
+};
+
+struct FontFactsStore {
+    std::mutex mutex;
+    QHash<QFont, std::shared_ptr<const FontFacts>> facts;
+    // The font asked for last, compared before hashing: a map's topics mostly share a font.
+    QFont lastFont;
+    std::shared_ptr<const FontFacts> lastFacts;
+};
+
+FontFactsStore &fontFactsStore() {
+    static FontFactsStore *store = new FontFactsStore(); // lives for the process
+    return *store;
+}
+
+void forgetFontFacts() {
+    FontFactsStore &store = fontFactsStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    store.facts.clear();
+    store.lastFacts.reset();
+}
+
+std::shared_ptr<const FontFacts> factsOf(const QFont &font) {
+    FontFactsStore &store = fontFactsStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    if (store.lastFacts && store.lastFont == font)
+        return store.lastFacts;
+    std::shared_ptr<const FontFacts> &entry = store.facts[font];
     if (!entry) {
-        auto coverage = std::make_shared<Coverage>();
+        auto facts = std::make_shared<FontFacts>();
         const QRawFont raw = QRawFont::fromFont(font);
+        const QFontMetricsF metrics(font);
         if (raw.isValid())
             for (char16_t c = 0x20; c < kSimpleCharacterLimit; ++c)
-                if (isSimpleCharacter(c) && raw.supportsCharacter(QChar(c)))
-                    coverage->set(c);
-        entry = std::move(coverage);
+                if (isSimpleCharacter(c) && raw.supportsCharacter(QChar(c))) {
+                    facts->coverage.set(c);
+                    if (metrics.rightBearing(QChar(c)) < 0)
+                        facts->overhanging.set(c);
+                }
+        facts->lineHeight =
+            std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
+        entry = std::move(facts);
     }
-    return *entry;
+    store.lastFont = font;
+    store.lastFacts = entry;
+    return entry;
 }
 
 // The size of a non-empty text that is one line of simple characters, all in the font, whose last
@@ -87,17 +123,14 @@ const Coverage &coverageOf(const QFont &font) {
 std::optional<QSizeF> simpleLineSize(const QString &text, const QFont &font) {
     if (text.isEmpty())
         return std::nullopt;
-    const Coverage &coverage = coverageOf(font);
+    const std::shared_ptr<const FontFacts> facts = factsOf(font);
     for (const QChar c : text)
-        if (!isSimpleCharacter(c.unicode()) || !coverage.test(c.unicode()))
+        if (!isSimpleCharacter(c.unicode()) || !facts->coverage.test(c.unicode()))
             return std::nullopt;
-    const QFontMetricsF metrics(font);
     // A last glyph that reaches past its advance widens the laid-out line: left to the layout.
-    if (metrics.rightBearing(text.back()) < 0)
+    if (facts->overhanging.test(text.back().unicode()))
         return std::nullopt;
-    const qreal height =
-        std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
-    return QSizeF(metrics.horizontalAdvance(text), height);
+    return QSizeF(QFontMetricsF(font).horizontalAdvance(text), facts->lineHeight);
 }
 
 // The font of a formatted text that is one run changing nothing but the colour; null for more
@@ -152,10 +185,18 @@ size_t qHash(const TextSizeCalculator::Key &key, size_t seed) {
     return seed;
 }
 
+TextSizeCalculator::Key::Key(AttributedString text, QFont font, bool formatted)
+    : text(std::move(text)), font(std::move(font)), formatted(formatted) {
+    hash = qHash(*this, QHashSeed::globalSeed());
+}
+
 TextSizeCalculator::TextSizeCalculator() {
     // A font installed or removed may change what a remembered text measures.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [this] { clearCache(); });
+        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [this] {
+            forgetFontFacts();
+            clearCache();
+        });
 }
 
 TextSizeCalculator &TextSizeCalculator::instance() {
@@ -171,9 +212,9 @@ void TextSizeCalculator::clearCache() {
 QSizeF TextSizeCalculator::cachedSize(const Key &key) const {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        const auto it = m_cache.constFind(key);
-        if (it != m_cache.cend())
-            return it.value();
+        const auto it = m_cache.find(key);
+        if (it != m_cache.end())
+            return it->second;
     }
     std::optional<QSizeF> simple;
     if (s_fontMetricsShortcut)
@@ -192,9 +233,9 @@ QSizeF TextSizeCalculator::cachedSize(const Key &key) const {
         }
     }
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_cache.size() >= kCacheCapacity)
+    if (qsizetype(m_cache.size()) >= kCacheCapacity)
         m_cache.clear();
-    m_cache.insert(key, size);
+    m_cache.insert_or_assign(key, size);
     return size;
 }
 

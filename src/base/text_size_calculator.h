@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <mutex>
+#include <unordered_map>
 
 #include "base/attributed_string.h"
 
@@ -54,19 +55,26 @@ private:
     TextSizeCalculator();
 
     struct Key {
+        Key(AttributedString text, QFont font, bool formatted);
         AttributedString text; // a plain text as one run without attributes
         QFont font;
         bool formatted = false;
+        size_t hash = 0; // taken once: hashing the fonts costs more than the lookup
         bool operator==(const Key &other) const {
-            return formatted == other.formatted && text == other.text && font == other.font;
+            return hash == other.hash && formatted == other.formatted && text == other.text &&
+                   font == other.font;
         }
     };
     friend size_t qHash(const Key &key, size_t seed);
+    struct KeyHash {
+        size_t operator()(const Key &key) const noexcept { return key.hash; }
+    };
 
     QSizeF cachedSize(const Key &key) const;
 
     mutable std::mutex m_mutex; // thumbnails measure on their own threads
-    mutable QHash<Key, QSizeF> m_cache;
+    // Each entry keeps its key's hash, so growing the table hashes no key again.
+    mutable std::unordered_map<Key, QSizeF, KeyHash> m_cache;
 };
 
 } // namespace quorvix

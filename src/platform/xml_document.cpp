@@ -16,7 +16,9 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <climits>
 #include <limits>
+#include <vector>
 #include <mutex>
 
 namespace quorvix {
@@ -44,6 +46,12 @@ void ensureInitialised() {
 // instructions are skipped, attribute values are quoted; each '=' left in a
 // start tag is one attribute. Bytes are scanned as they come, which also
 // covers UTF-16, where every ASCII sign keeps its byte.
+namespace {
+bool isStartTagSign(char c) {
+    return c == '"' || c == '\'' || c == '=' || c == '>';
+}
+} // namespace
+
 bool hasStartTagWithMoreAttributesThan(QByteArrayView data, int limit) {
     const char *p = data.data();
     const char *const end = p + data.size();
@@ -83,21 +91,23 @@ bool hasStartTagWithMoreAttributesThan(QByteArrayView data, int limit) {
                 }
             }
         } else {
+            // Between the signs that matter, and past a quoted value in one search.
             int attributes = 0;
-            char quote = 0;
-            for (++p; p < end; ++p) {
-                if (quote) {
-                    if (*p == quote)
-                        quote = 0;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '=') {
+            for (++p; p < end;) {
+                while (p < end && !isStartTagSign(*p))
+                    ++p;
+                if (p == end)
+                    break;
+                const char sign = *p++;
+                if (sign == '>')
+                    break;
+                if (sign == '=') {
                     if (++attributes > limit)
                         return true;
-                } else if (*p == '>') {
-                    ++p;
-                    break;
+                    continue;
                 }
+                const void *close = memchr(p, sign, size_t(end - p));
+                p = close ? static_cast<const char *>(close) + 1 : end;
             }
         }
     }
@@ -225,7 +235,7 @@ bool qualifiedNameMatches(const xmlChar *local, const xmlChar *prefix, QByteArra
 }
 
 // The checks fromData() makes before parsing; false with the error filled.
-bool acceptableForParsing(QByteArrayView data, QuorvixError *error) {
+bool acceptableForParsing(QByteArrayView data, QuorvixError *error, const XmlParseOptions &options) {
     if (data.isEmpty()) {
         setError(error, makeXmlError(XmlErrorParse, QStringLiteral("The document is empty.")));
         return false;
@@ -234,7 +244,7 @@ bool acceptableForParsing(QByteArrayView data, QuorvixError *error) {
         setError(error, makeXmlError(XmlErrorParse, QStringLiteral("The document is too large.")));
         return false;
     }
-    if (hasStartTagWithMoreAttributesThan(data, kMaximumXmlAttributesPerElement)) {
+    if (!options.attributesCounted && hasStartTagWithMoreAttributesThan(data, kMaximumXmlAttributesPerElement)) {
         setError(error, makeXmlError(XmlErrorParse, QStringLiteral("An element has more than %1 attributes.")
                                                         .arg(kMaximumXmlAttributesPerElement)));
         return false;
@@ -299,6 +309,14 @@ struct ScanState {
 struct StreamedState {
     const std::function<bool(XmlElement, int)> *onElementEnd;
     int depth = -1;
+    // Attributes of elements already told and emptied, each with its value node, kept for the next
+    // plain elements instead of being freed and allocated again.
+    std::vector<xmlAttr *> spareAttributes;
+    void freeSpares() {
+        for (xmlAttr *attribute : spareAttributes)
+            xmlFreeProp(attribute);
+        spareAttributes.clear();
+    }
 };
 
 } // namespace
@@ -334,13 +352,136 @@ struct XmlScanAccess {
 
 namespace {
 
+// A text node holding a value as libxml2's own handler makes it: a short value is kept in the node
+// itself (XML_PARSE_COMPACT), where freeing the node knows to find it.
+xmlNode *newValueNode(xmlDoc *doc, xmlNode *parent, const xmlChar *value, int length, bool compact) {
+    auto *text = static_cast<xmlNode *>(xmlMalloc(sizeof(xmlNode)));
+    if (!text)
+        return nullptr;
+    std::memset(text, 0, sizeof(xmlNode));
+    text->type = XML_TEXT_NODE;
+    text->name = xmlStringText;
+    text->doc = doc;
+    text->parent = parent;
+    if (compact && length < int(2 * sizeof(void *))) {
+        auto *inside = reinterpret_cast<xmlChar *>(&text->properties);
+        std::memcpy(inside, value, size_t(length));
+        inside[length] = 0;
+        text->content = inside;
+    } else {
+        text->content = xmlStrndup(value, length);
+        if (!text->content) {
+            xmlFree(text);
+            return nullptr;
+        }
+    }
+    return text;
+}
+
+// Builds the element as libxml2's element handler does for an element without namespaces, in a
+// document whose type declares no attributes (so no defaulted ones, no ids, no references; the map
+// document names its type and declares nothing) and with values the parser
+// did not have to copy (they held no references); false, with nothing done, for any other element,
+// which is left to that handler. Skipping its namespace and id lookups per attribute is a good part
+// of reading a large map.
+bool startPlainElement(xmlParserCtxtPtr context, const xmlChar *local, const xmlChar *prefix,
+                       const xmlChar *uri, int namespaceCount, int attributeCount, int defaulted,
+                       const xmlChar **attributes, std::vector<xmlAttr *> &spares) {
+    xmlDoc *doc = context->myDoc;
+    xmlNode *parent = context->node;
+    if (prefix || uri || namespaceCount || defaulted || !doc || (doc->intSubset && doc->intSubset->attributes) ||
+        doc->extSubset ||
+        !context->dictNames || context->replaceEntities || context->html || context->validate ||
+        xmlRegisterNodeDefaultValue || (parent && parent->type != XML_ELEMENT_NODE))
+        return false;
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar **a = attributes + 5 * i;
+        if (a[1] || *a[4] == 0)
+            return false;
+    }
+    xmlNode *element = xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar *>(local), nullptr);
+    if (!element)
+        return false;
+    if (context->linenumbers && context->input)
+        element->line = context->input->line < USHRT_MAX ? static_cast<unsigned short>(context->input->line)
+                                                         : USHRT_MAX;
+    if (!parent)
+        xmlAddChild(reinterpret_cast<xmlNode *>(doc), element);
+    context->nodemem = -1;
+    if (nodePush(context, element) < 0) {
+        xmlUnlinkNode(element);
+        xmlFreeNode(element);
+        return true;
+    }
+    if (parent)
+        xmlAddChild(parent, element);
+    const bool compact = context->options & XML_PARSE_COMPACT;
+    xmlAttr *last = nullptr;
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar **a = attributes + 5 * i;
+        if (!spares.empty() && compact) {
+            xmlAttr *attribute = spares.back();
+            spares.pop_back();
+            xmlNode *value = attribute->children;
+            const int length = int(a[4] - a[3]);
+            if (length < int(2 * sizeof(void *))) {
+                std::memcpy(value->content, a[3], size_t(length));
+                value->content[length] = 0;
+            } else if (xmlChar *copy = xmlStrndup(a[3], length)) {
+                value->content = copy; // no longer inside the node; freed with it
+            } else {
+                xmlFreeProp(attribute);
+                xmlStopParser(context); // out of memory: the document is not read
+                return true;
+            }
+            attribute->name = a[0];
+            attribute->parent = element;
+            attribute->next = nullptr;
+            attribute->prev = last;
+            if (last)
+                last->next = attribute;
+            else
+                element->properties = attribute;
+            last = attribute;
+            continue;
+        }
+        auto *attribute = static_cast<xmlAttr *>(xmlMalloc(sizeof(xmlAttr)));
+        xmlNode *value = attribute ? newValueNode(doc, reinterpret_cast<xmlNode *>(attribute), a[3],
+                                                  int(a[4] - a[3]), compact)
+                                   : nullptr;
+        if (!value) {
+            xmlFree(attribute);
+            xmlStopParser(context); // out of memory: the document is not read
+            return true;
+        }
+        std::memset(attribute, 0, sizeof(xmlAttr));
+        attribute->type = XML_ATTRIBUTE_NODE;
+        attribute->name = a[0]; // interned in the parser's dictionary, which the document shares
+        attribute->parent = element;
+        attribute->doc = doc;
+        attribute->children = attribute->last = value;
+        value->parent = reinterpret_cast<xmlNode *>(attribute);
+        if (last) {
+            last->next = attribute;
+            attribute->prev = last;
+        } else {
+            element->properties = attribute;
+        }
+        last = attribute;
+    }
+    return true;
+}
+
 void startStreamedElement(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri,
                           int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaulted,
                           const xmlChar **attributes) {
     auto *context = static_cast<xmlParserCtxtPtr>(userData);
-    ++static_cast<StreamedState *>(context->_private)->depth;
-    xmlSAX2StartElementNs(userData, local, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
-                          attributes);
+    auto *state = static_cast<StreamedState *>(context->_private);
+    ++state->depth;
+    if (!startPlainElement(context, local, prefix, uri, namespaceCount, attributeCount, defaulted, attributes,
+                           state->spareAttributes))
+        xmlSAX2StartElementNs(userData, local, prefix, uri, namespaceCount, namespaces, attributeCount,
+                              defaulted, attributes);
 }
 
 void endStreamedElement(void *userData, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri) {
@@ -358,10 +499,25 @@ void endStreamedElement(void *userData, const xmlChar *local, const xmlChar *pre
             xmlFreeNodeList(element->children);
             element->children = element->last = nullptr;
         }
-        if (element->properties) {
-            xmlFreePropList(element->properties);
-            element->properties = nullptr;
+        // An attribute that is a name and one value kept inside its node (as plain elements are
+        // built) is kept for reuse; any other is freed.
+        const bool keeping = !xmlDeregisterNodeDefaultValue;
+        for (xmlAttr *attribute = element->properties; attribute;) {
+            xmlAttr *next = attribute->next;
+            xmlNode *value = attribute->children;
+            if (keeping && !attribute->ns && attribute->atype == 0 && value && value == attribute->last &&
+                value->type == XML_TEXT_NODE && value->name == xmlStringText &&
+                value->content == reinterpret_cast<xmlChar *>(&value->properties)) {
+                attribute->next = attribute->prev = nullptr;
+                attribute->parent = nullptr;
+                state->spareAttributes.push_back(attribute);
+            } else {
+                attribute->next = attribute->prev = nullptr;
+                xmlFreeProp(attribute);
+            }
+            attribute = next;
         }
+        element->properties = nullptr;
     }
 }
 
@@ -382,7 +538,7 @@ std::optional<QByteArrayView> XmlStartTag::attribute(QByteArrayView qualifiedNam
 
 bool XmlDocument::scan(QByteArrayView data, const std::function<void(const XmlStartTag &)> &onStartTag,
                        QuorvixError *error, const XmlParseOptions &options) {
-    if (!acceptableForParsing(data, error))
+    if (!acceptableForParsing(data, error, options))
         return false;
     ScanState state{&onStartTag};
     SaxParse parse(data, options.dropBlankText, XmlScanAccess::startTag, XmlScanAccess::endTag, false,
@@ -395,13 +551,15 @@ bool XmlDocument::scan(QByteArrayView data, const std::function<void(const XmlSt
 XmlDocument XmlDocument::fromDataStreamed(QByteArrayView data,
                                           const std::function<bool(XmlElement, int)> &onElementEnd,
                                           QuorvixError *error, const XmlParseOptions &options) {
-    if (!acceptableForParsing(data, error))
+    if (!acceptableForParsing(data, error, options))
         return XmlDocument();
     StreamedState state{&onElementEnd};
     SaxParse parse(data, options.dropBlankText, startStreamedElement, endStreamedElement, true, nullptr);
     if (parse.context)
         parse.context->_private = &state;
-    if (!parse.run(error))
+    const bool parsed = parse.run(error);
+    state.freeSpares(); // while the document whose dictionary holds their names is there
+    if (!parsed)
         return XmlDocument();
     return XmlDocument(std::exchange(parse.context->myDoc, nullptr));
 }

@@ -24,6 +24,9 @@ struct XmlParseOptions {
     // node per element on indented documents. Whitespace-only text of an element without child
     // elements is kept.
     bool dropBlankText = false;
+    // The same bytes have already been through scan() or fromData(), which refuse a start tag with
+    // more attributes than the cap; the bytes are not counted again.
+    bool attributesCounted = false;
 };
 
 struct XmlWriteOptions {

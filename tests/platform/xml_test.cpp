@@ -473,3 +473,43 @@ TEST(XmlStreamed, ScanAndStreamedReadingAgreeWithTheTreeParser) {
     EXPECT_EQ(partial.toData(XmlWriteOptions{false, "UTF-8", false}),
               "<a x=\"1\"><b/>  <d><e/></d><!-- c --><?pi x?></a>\n");
 }
+
+// Elements emptied as they are read give their attributes to the next ones: every element still reads
+// exactly the attributes the tree parser gives it, whatever lengths the values before it had.
+TEST(XmlStreamed, EmptiedElementsLeaveNoValueBehind) {
+    QByteArray data = "<?xml version=\"1.0\"?>\n<!DOCTYPE list>\n<list>";
+    const QList<QByteArray> values = {"1", "a value longer than sixteen bytes", "", "x&amp;y", "&#233;t&#233;",
+                                      "fifteen bytes.!", "sixteen bytes..!", "2"};
+    for (int i = 0; i < 40; ++i) {
+        data += "<item id=\"" + QByteArray::number(i) + "\"";
+        for (int a = 0; a < i % 5; ++a)
+            data += " v" + QByteArray::number(a) + "=\"" + values.at((i + a) % values.size()) + "\"";
+        data += i % 3 ? "/>" : "><sub w=\"" + values.at(i % values.size()) + "\"/></item>";
+    }
+    data += "</list>";
+    auto describe = [](const XmlElement &element) {
+        QStringList parts{element.name()};
+        for (const XmlAttribute &attribute : element.attributes())
+            parts.append(attribute.name + "=" + attribute.value);
+        for (XmlElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            for (const XmlAttribute &attribute : child.attributes())
+                parts.append(child.name() + "." + attribute.name + "=" + attribute.value);
+        return parts.join(u' ');
+    };
+    const XmlDocument tree = XmlDocument::fromData(data);
+    ASSERT_FALSE(tree.isNull());
+    QStringList expected;
+    for (XmlElement item = tree.rootElement().firstChildElement(); !item.isNull(); item = item.nextSiblingElement())
+        expected.append(describe(item));
+    QStringList streamed;
+    const XmlDocument rest = XmlDocument::fromDataStreamed(data, [&](XmlElement element, int depth) {
+        if (depth != 1)
+            return false;
+        streamed.append(describe(element));
+        return true;
+    });
+    ASSERT_FALSE(rest.isNull());
+    EXPECT_EQ(streamed, expected);
+    EXPECT_EQ(streamed.size(), 40);
+    EXPECT_TRUE(expected.at(3).contains(QString::fromUtf8("v1=\xC3\xA9t\xC3\xA9")));
+}

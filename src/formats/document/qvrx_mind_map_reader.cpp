@@ -177,10 +177,12 @@ bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *erro
     m_document = XmlDocument();
     m_mindmapElement = XmlElement();
     m_streamedData = QByteArray();
+    m_streamedDataChecked = false;
     if (m_streamingAllowed) {
         switch (checkStreamedDocument(data, error)) {
         case StreamCheck::Readable:
             m_streamedData = data;
+            m_streamedDataChecked = true;
             return true;
         case StreamCheck::Unreadable:
             return false;
@@ -312,6 +314,7 @@ void QvrxMindMapReader::takeOwnSnapshot(const QByteArray &snapshot) {
     m_document = XmlDocument();
     m_mindmapElement = XmlElement();
     m_streamedData = snapshot;
+    m_streamedDataChecked = false;
 }
 
 void QvrxMindMapReader::readStreamedDocument() {
@@ -343,6 +346,7 @@ void QvrxMindMapReader::readStreamedDocument() {
     };
     XmlParseOptions options;
     options.dropBlankText = true;
+    options.attributesCounted = m_streamedDataChecked;
     const XmlDocument document = XmlDocument::fromDataStreamed(
         m_streamedData,
         [&](XmlElement element, int depth) {
@@ -382,6 +386,7 @@ void QvrxMindMapReader::readParsedDocument() {
     if (!m_streamedData.isNull()) {
         readStreamedDocument();
         m_streamedData = QByteArray();
+        m_streamedDataChecked = false;
         return;
     }
     if (m_mindmapElement.isNull())
@@ -546,7 +551,8 @@ void QvrxMindMapReader::readNode(XmlElement topic) {
         takeGuid(node, topic);
     if (topic.hasAttribute("text"))
         node->setText(restoreLineBreaks(attributeAsString(topic, "text")),
-                      stringToTextFormat(attributeAsString(topic, "textfmt"), TextFormatMarkdown));
+                      stringToTextFormat(topic.attributeView("textfmt").value_or(QUtf8StringView()),
+                                         TextFormatMarkdown));
     node->setLocation(
         QPointF(fileCoordinate(fileCoordinate(attributeAsDouble(topic, "x", 0)) * m_documentScaleFactor),
                 fileCoordinate(fileCoordinate(attributeAsDouble(topic, "y", 0)) * m_documentScaleFactor)));

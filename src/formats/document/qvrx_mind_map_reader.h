@@ -116,6 +116,7 @@ private:
     XmlDocument m_document;
     XmlElement m_mindmapElement;
     QByteArray m_streamedData; // a checked document to be read as a stream
+    bool m_streamedDataChecked = false; // by the scan of checkStreamedDocument()
     bool m_streamingAllowed = true;
     QSet<QString> m_referencedImages;
     SelectionParcel m_selectionState;
