@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "base/line_breaks.h"
@@ -83,31 +84,9 @@ bool isFinite(const QTransform &t) {
     return true;
 }
 
-} // namespace
-
-bool isFiniteTransform(const QTransform &transform) {
-    return isFinite(transform);
-}
-
-void paintGlow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius) {
-    if (radius <= 0 || path.isEmpty() || !color.isValid())
-        return;
-    // A soft shadow of the shape: the filled shape blurred with a Gaussian of
-    // half the radius, drawn under it. It is made offscreen at (at most) the
-    // device's resolution; a blur needs no more.
-    const QTransform device = painter.combinedTransform();
-    if (!isFinite(device))
-        return;
-    const double deviceScale = std::sqrt(std::abs(device.determinant()));
-    const QRectF area =
-        path.boundingRect().adjusted(-1.5 * radius, -1.5 * radius, 1.5 * radius, 1.5 * radius);
-    if (!(deviceScale > 0) || area.isEmpty() || !std::isfinite(area.width()) || !std::isfinite(area.height()))
-        return;
-    constexpr double kMaximumSide = 768;
-    const double scale = std::min(deviceScale, kMaximumSide / std::max(area.width(), area.height()));
-    const int width = std::max(1, int(std::ceil(area.width() * scale)));
-    const int height = std::max(1, int(std::ceil(area.height() * scale)));
-
+// The glow image of paintGlow: the filled shape blurred and coloured.
+QImage makeGlow(const QPainterPath &path, const QColor &color, double radius, const QRectF &area, double scale,
+                int width, int height) {
     QImage shape(width, height, QImage::Format_Alpha8);
     shape.fill(0);
     {
@@ -135,6 +114,61 @@ void paintGlow(QPainter &painter, const QPainterPath &path, const QColor &color,
                             int(std::lround(color.blue() * a)), int(std::lround(255 * a)));
         }
     }
+    return glow;
+}
+
+} // namespace
+
+bool isFiniteTransform(const QTransform &transform) {
+    return isFinite(transform);
+}
+
+void paintGlow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius) {
+    if (radius <= 0 || path.isEmpty() || !color.isValid())
+        return;
+    // A soft shadow of the shape: the filled shape blurred with a Gaussian of
+    // half the radius, drawn under it. It is made offscreen at (at most) the
+    // device's resolution; a blur needs no more.
+    const QTransform device = painter.combinedTransform();
+    if (!isFinite(device))
+        return;
+    const double deviceScale = std::sqrt(std::abs(device.determinant()));
+    const QRectF area =
+        path.boundingRect().adjusted(-1.5 * radius, -1.5 * radius, 1.5 * radius, 1.5 * radius);
+    if (!(deviceScale > 0) || area.isEmpty() || !std::isfinite(area.width()) || !std::isfinite(area.height()))
+        return;
+    constexpr double kMaximumSide = 768;
+    const double scale = std::min(deviceScale, kMaximumSide / std::max(area.width(), area.height()));
+    const int width = std::max(1, int(std::ceil(area.width() * scale)));
+    const int height = std::max(1, int(std::ceil(area.height() * scale)));
+
+    // A glow drawn again unchanged (the drop target's, on every frame of a drag
+    // over it or back and forth between neighbours) is taken from the few this
+    // thread made last.
+    struct MadeGlow {
+        QPainterPath path;
+        QRectF area;
+        QRgb color = 0;
+        double radius = 0, scale = 0;
+        QImage image;
+    };
+    thread_local std::deque<MadeGlow> made;
+    const auto same = [&](const MadeGlow &g) {
+        // Path comparison is fuzzy; the place is compared exactly.
+        return g.color == color.rgba() && g.radius == radius && g.scale == scale && g.image.width() == width &&
+               g.image.height() == height && g.area.x() == area.x() && g.area.y() == area.y() &&
+               g.area.width() == area.width() && g.area.height() == area.height() && g.path == path;
+    };
+    auto found = std::find_if(made.begin(), made.end(), same);
+    if (found == made.end()) {
+        constexpr std::size_t kKept = 4;
+        if (made.size() == kKept)
+            made.pop_back();
+        made.push_front({path, area, color.rgba(), radius, scale,
+                         makeGlow(path, color, radius, area, scale, width, height)});
+        found = made.begin();
+    }
+    const QImage glow = found->image;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QRectF(area.topLeft(), QSizeF(width / scale, height / scale)), glow);
