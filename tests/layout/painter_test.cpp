@@ -11,6 +11,7 @@
 #include "base/map_hull.h"
 #include "base/node_shapes.h"
 #include "layout/default_map_layout_services.h"
+#include "layout/drawing_helpers.h"
 #include "layout/hull_painter.h"
 #include "layout/map_slide_auto_focusser.h"
 #include "layout/mind_map_paint_selection.h"
@@ -613,6 +614,38 @@ TEST_F(PainterTest, DropTargetGlowIsASoftShadow) {
         EXPECT_LE(blueness.at(i), blueness.at(i - 1) + 2) << "step " << i;           // only fades outward
         EXPECT_LE(std::abs(blueness.at(i) - blueness.at(i - 1)), 8) << "step " << i; // without bands
     }
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+// Glows are kept and drawn again while unchanged: what is drawn must be what a
+// fresh glow draws, and a changed shape, place or colour must not reuse one.
+TEST(PaintGlow, AGlowDrawnAgainIsTheSameAsAFreshOne) {
+    auto draw = [](const QPainterPath &path, const QColor &color) {
+        QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintGlow(painter, path, color, 20);
+        return image;
+    };
+    QPainterPath a, b, moved;
+    a.addRoundedRect(QRectF(40, 30, 100, 40), 10, 10);
+    b.addEllipse(QRectF(40, 30, 100, 40));
+    moved.addRoundedRect(QRectF(41, 30, 100, 40), 10, 10);
+    const QImage first = draw(a, Qt::blue);
+    const QImage ellipse = draw(b, Qt::blue);
+    const QImage shifted = draw(moved, Qt::blue);
+    const QImage red = draw(a, Qt::red);
+    EXPECT_NE(ellipse, first);
+    EXPECT_NE(shifted, first);
+    EXPECT_NE(red, first);
+    // Drawn again after others: the same pixels.
+    EXPECT_EQ(draw(a, Qt::blue), first);
+    EXPECT_EQ(draw(moved, Qt::blue), shifted);
 }
 
 } // namespace
