@@ -24,7 +24,9 @@
 #include "formats/ui/file_type_selector_controller.h"
 #include "formats/ui/options_panel.h"
 #include "formats/ui/outline_options_view_controller.h"
+#include "formats/ui/mail_options_view_controller.h"
 #include "formats/ui/print_options_view_controller.h"
+#include "formats/ui/share_service.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
 #include "layout/rendering/tiled_mind_map_rendering_view.h"
@@ -165,6 +167,7 @@ const QHash<QString, DocumentCommand> &documentCommands() {
         {QStringLiteral("printOutline"), &EditorDocumentActions::printOutline},
         {QStringLiteral("exportOutline"), &EditorDocumentActions::exportOutline},
         {QStringLiteral("exportDocument"), &EditorDocumentActions::exportDocument},
+        {QStringLiteral("shareDocument"), &EditorDocumentActions::shareDocument},
         {QStringLiteral("addToTemplates"), &EditorDocumentActions::addToTemplates},
         {QStringLiteral("exportToReminders"), &EditorDocumentActions::exportToReminders},
         {QStringLiteral("exportToCalendar"), &EditorDocumentActions::exportToCalendar},
@@ -408,6 +411,37 @@ void EditorDocumentActions::exportDocument() {
     if (!exportDocumentToFile(
             panel.selectedFiles().first(), options, &error,
             [selector](const QString &extension) { selector->commitSelectedExportFormat(extension); }))
+        mindMap->presentErrorAlt(error);
+}
+
+// Shares the map's exports by e-mail or into a folder, in the formats the options view picks.
+void EditorDocumentActions::shareDocument() {
+    MindMap *mindMap = map();
+    QWidget *window = m_document ? m_document->editorWindow() : nullptr;
+    if (!mindMap || !window)
+        return;
+    m_document->commitEditor();
+    OptionsPanel panel(text("editor_menu_share"), window);
+    panel.setObjectName(QStringLiteral("sharePanel"));
+    auto *options = new MailOptionsViewController(mindMap->imageExportSize(), selectionSize(true));
+    options->restoreState();
+    panel.setContentView(options);
+    options->setOkButton(panel.okButton());
+    if (runPanel(&panel) != QDialog::Accepted)
+        return;
+    options->commitState();
+    MindMapExportOptions exportOptions = MindMapExportOptions::exportOptionsSelectionOnly(options->selectionOnly());
+    exportOptions.setScaleFactor(options->imageScaleFactor());
+    exportOptions.setTransparentBackground(options->transparentBackground());
+    const quint32 formats = options->exportFormats();
+    // The map itself goes as the storage's own file, not a fresh rendering.
+    const QByteArray container = isExportFormatIncluded(formats, ExportFormatQvrx)
+                                     ? m_document->dataOfType(QuorvixDocument::MindMapTypeName, nullptr)
+                                     : QByteArray();
+    QuorvixError error;
+    if (!ShareService::instance().shareMindMap(mindMap, container, formats, options->includeLinkToViewer(),
+                                               exportOptions, options->selectedService(), &error) &&
+        !error.isNull())
         mindMap->presentErrorAlt(error);
 }
 

@@ -41,6 +41,7 @@ public:
     void printOutline();
     void exportOutline();
     void exportDocument();
+    void shareDocument();
     void addToTemplates();
     void exportToReminders();
     void exportToCalendar();

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -21,7 +23,10 @@
 #include "app/menus/templates_manager_source.h"
 #include "canvas/mind_map_viewer.h"
 #include "formats/ui/export_save_panel.h"
+#include "formats/document/export_formats.h"
+#include "formats/ui/mail_options_view_controller.h"
 #include "formats/ui/options_panel.h"
+#include "formats/ui/share_service.h"
 #include "layout/rendering/print_preview.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
@@ -227,6 +232,47 @@ TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
     EXPECT_TRUE(window->notificationLabel()->text().contains("#c0262d"))
         << window->notificationLabel()->text().toStdString();
     actions.setPanelRunner(nullptr);
+}
+
+TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {
+    open();
+    EditorDocumentActions &actions = menu().documentActions();
+    const QString target = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QString revealed;
+    ShareService &share = ShareService::instance();
+    share.setFolderChooser([&] { return target; });
+    share.setFolderRevealer([&](const QString &folder) {
+        revealed = folder;
+        return true;
+    });
+    actions.setPanelRunner([&](QDialog *panel) {
+        auto *options = panel->findChild<MailOptionsViewController *>();
+        EXPECT_NE(options, nullptr);
+        if (!options)
+            return int(QDialog::Rejected);
+        options->serviceSelector()->setCurrentIndex(options->serviceSelector()->findData("folder"));
+        options->setExportFormats((quint32(1) << ExportFormatPdf) | (quint32(1) << ExportFormatQvrx));
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(item("shareDocument")->isEnabled());
+    item("shareDocument")->trigger();
+    actions.setPanelRunner(nullptr);
+    share.setFolderChooser(nullptr);
+    share.setFolderRevealer(nullptr);
+
+    const QStringList files = QDir(target).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    EXPECT_EQ(revealed, target);
+    for (const QString &name : files) {
+        QFile file(QDir(target).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        if (name.endsWith(".qvrx"))
+            EXPECT_EQ(data, editor->currentStorage()->getMindMapExportData()) << "the map goes as its own file";
+        else
+            EXPECT_TRUE(name.endsWith(".pdf") && data.startsWith("%PDF")) << name.toStdString();
+    }
 }
 
 TEST_F(MenuCommandsTest, AddToTemplatesUsesTheFileNameWithoutItsExtension) {
