@@ -27,6 +27,7 @@
 #include "layout/default_map_layout_services.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
+#include "canvas_bench_support.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
@@ -38,19 +39,7 @@ using namespace quorvix::bench;
 
 namespace {
 
-class BenchDocument : public MindMapDocument {
-public:
-    UndoManager undo;
-    void updateChangeCount(ChangeKind) override {}
-    bool isDocumentEdited() const override { return false; }
-    UndoManager *undoManager() override { return &undo; }
-};
-
-struct Fixture {
-    BenchDocument document;
-    std::unique_ptr<MindMap> map;
-    std::unique_ptr<MindMapViewer> viewer;
-};
+using Fixture = StrictCanvas;
 
 std::map<int, std::unique_ptr<Fixture>> &fixtures() {
     static std::map<int, std::unique_ptr<Fixture>> all;
@@ -60,19 +49,8 @@ std::map<int, std::unique_ptr<Fixture>> &fixtures() {
 Fixture &fixture(int count) {
     auto &slot = fixtures()[count];
     if (!slot) {
-        installDefaultLayoutServices();
-        initCloudShapePoints();
         slot = std::make_unique<Fixture>();
-        slot->map = std::make_unique<MindMap>(&slot->document);
-        generateMap(*slot->map, MapShape::Balanced, count);
-        slot->map->centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
-        slot->map->requestLayout();
-        slot->map->validateElementStates();
-        slot->map->setEnabled(true);
-        slot->viewer = std::make_unique<MindMapViewer>();
-        slot->viewer->resize(1920, 1080);
-        slot->viewer->setMindMap(slot->map.get());
-        slot->viewer->scrollMindMapToCenter();
+        buildStrictCanvas(*slot, count);
     }
     return *slot;
 }
@@ -83,11 +61,6 @@ void keep(const QImage &image, const QString &name) {
         return;
     QDir().mkpath(folder);
     image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-void frame(MindMapViewer &viewer, QImage &image) {
-    QPainter painter(&image);
-    viewer.paintCanvas(painter, QRectF(0, 0, 1920, 1080));
 }
 
 } // namespace

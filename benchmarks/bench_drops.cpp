@@ -20,6 +20,7 @@
 #include "canvas/mind_map_viewer.h"
 #include "core/initialize_core.h"
 #include "layout/default_map_layout_services.h"
+#include "canvas_bench_support.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
@@ -31,18 +32,7 @@ using namespace quorvix::bench;
 
 namespace {
 
-class BenchDocument : public MindMapDocument {
-public:
-    UndoManager undo;
-    void updateChangeCount(ChangeKind) override {}
-    bool isDocumentEdited() const override { return false; }
-    UndoManager *undoManager() override { return &undo; }
-};
-
-struct Fixture {
-    BenchDocument document;
-    std::unique_ptr<MindMap> map;
-    std::unique_ptr<MindMapViewer> viewer;
+struct Fixture : StrictCanvas {
     MindMapDropHandler *handler = nullptr;
 };
 
@@ -50,29 +40,13 @@ Fixture &fixture(int count) {
     static std::map<int, std::unique_ptr<Fixture>> all;
     auto &slot = all[count];
     if (!slot) {
-        installDefaultLayoutServices();
-        initCloudShapePoints();
         slot = std::make_unique<Fixture>();
-        slot->map = std::make_unique<MindMap>(&slot->document);
-        generateMap(*slot->map, MapShape::Balanced, count);
-        slot->map->centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
-        slot->map->requestLayout();
-        slot->map->validateElementStates();
-        slot->map->setEnabled(true);
-        slot->viewer = std::make_unique<MindMapViewer>();
-        slot->viewer->resize(1920, 1080);
-        slot->viewer->setMindMap(slot->map.get());
-        slot->viewer->scrollMindMapToCenter();
+        buildStrictCanvas(*slot, count);
         auto handler = std::make_unique<MindMapDropHandler>(slot->viewer.get());
         slot->handler = handler.get();
         slot->viewer->setDropHandler(std::move(handler));
     }
     return *slot;
-}
-
-void frame(MindMapViewer &viewer, QImage &image) {
-    QPainter painter(&image);
-    viewer.paintCanvas(painter, QRectF(0, 0, 1920, 1080));
 }
 
 // Two topics in view, as view points.

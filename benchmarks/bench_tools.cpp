@@ -26,6 +26,7 @@
 #include "canvas/snap_engine.h"
 #include "core/initialize_core.h"
 #include "layout/default_map_layout_services.h"
+#include "canvas_bench_support.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
@@ -37,18 +38,7 @@ using namespace quorvix::bench;
 
 namespace {
 
-class BenchDocument : public MindMapDocument {
-public:
-    UndoManager undo;
-    void updateChangeCount(ChangeKind) override {}
-    bool isDocumentEdited() const override { return false; }
-    UndoManager *undoManager() override { return &undo; }
-};
-
-struct Fixture {
-    BenchDocument document;
-    std::unique_ptr<MindMap> map;
-    std::unique_ptr<MindMapViewer> viewer;
+struct Fixture : StrictCanvas {
     double frameSeconds = 0;
 };
 
@@ -57,28 +47,12 @@ std::map<int, std::unique_ptr<Fixture>> &fixtures() {
     return all;
 }
 
-void frame(MindMapViewer &viewer, QImage &image) {
-    QPainter painter(&image);
-    viewer.paintCanvas(painter, QRectF(0, 0, 1920, 1080));
-}
-
 // A strictly laid-out map on a 1920 x 1080 canvas, with the time of one frame at zoom 1.
 Fixture &fixture(int count) {
     auto &slot = fixtures()[count];
     if (!slot) {
-        installDefaultLayoutServices();
-        initCloudShapePoints();
         slot = std::make_unique<Fixture>();
-        slot->map = std::make_unique<MindMap>(&slot->document);
-        generateMap(*slot->map, MapShape::Balanced, count);
-        slot->map->centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
-        slot->map->requestLayout();
-        slot->map->validateElementStates();
-        slot->map->setEnabled(true);
-        slot->viewer = std::make_unique<MindMapViewer>();
-        slot->viewer->resize(1920, 1080);
-        slot->viewer->setMindMap(slot->map.get());
-        slot->viewer->scrollMindMapToCenter();
+        buildStrictCanvas(*slot, count);
         QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         frame(*slot->viewer, image); // the first frame prepares the read-only passes
         QElapsedTimer clock;
