@@ -1355,40 +1355,33 @@ void MindMapViewer::cancelOperation() {
     post(MindMapViewEscapePressedNotification, this);
 }
 
-void MindMapViewer::moveUp() {
+// An arrow key: the next or previous slide while presenting, else a step of the
+// selection through the layout (the key's function-key code).
+void MindMapViewer::arrowKey(int key, bool forward) {
     if (!enabled())
         return;
-    if (m_presentingSlides)
-        previousSlide();
+    if (!m_presentingSlides)
+        m_keyboardHandler->arrowKeyPressed(key);
+    else if (forward)
+        nextSlide();
     else
-        m_keyboardHandler->arrowKeyPressed(63232);
+        previousSlide();
+}
+
+void MindMapViewer::moveUp() {
+    arrowKey(63232, false);
 }
 
 void MindMapViewer::moveDown() {
-    if (!enabled())
-        return;
-    if (m_presentingSlides)
-        nextSlide();
-    else
-        m_keyboardHandler->arrowKeyPressed(63233);
+    arrowKey(63233, true);
 }
 
 void MindMapViewer::moveLeft() {
-    if (!enabled())
-        return;
-    if (m_presentingSlides)
-        previousSlide();
-    else
-        m_keyboardHandler->arrowKeyPressed(63234);
+    arrowKey(63234, false);
 }
 
 void MindMapViewer::moveRight() {
-    if (!enabled())
-        return;
-    if (m_presentingSlides)
-        nextSlide();
-    else
-        m_keyboardHandler->arrowKeyPressed(63235);
+    arrowKey(63235, true);
 }
 
 // ---- mouse routing ----------------------------------------------------------------------------

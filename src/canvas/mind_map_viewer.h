@@ -326,6 +326,7 @@ protected:
     void ignoreMouseDownFor(int milliseconds);
 
 private:
+    void arrowKey(int key, bool forward);
     void mouseDown(QMouseEvent *event, int clickCount);
     void magnify(double magnification);
     void scheduleSelectionClear();

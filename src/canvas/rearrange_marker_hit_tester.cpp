@@ -218,28 +218,17 @@ MindMapNode *RearrangeMarkerHitTester::checkToRight(MindMapNode *node, qint64 in
 }
 
 MindMapNode *RearrangeMarkerHitTester::checkInbetweenVertical(MindMapNode *node, qint64 first, qint64 last) {
-    if (!node || first < 1 || last < first)
-        return nullptr;
-    last = std::min<qint64>(last, node->childCount() - 1);
-    for (qint64 i = last; i >= first; --i) {
-        MindMapNode *a = node->childAtIndex(i);
-        MindMapNode *b = node->childAtIndex(i - 1);
-        if (a->isSelected() || b->isSelected())
-            continue;
-        const QRectF ra = a->bounds(), rb = b->bounds();
-        const double left = std::min(ra.left(), rb.left()), right = std::max(ra.right(), rb.right());
-        const double top = m_verticalReverted ? ra.bottom() : rb.bottom();
-        const double bottom = m_verticalReverted ? rb.top() : ra.top();
-        const QRectF gap(left, top, right - left, bottom - top);
-        if (contains(gap, m_atPoint)) {
-            mark(gap, node, i, 0, true);
-            return a;
-        }
-    }
-    return nullptr;
+    return checkInbetween(node, first, last, true);
 }
 
 MindMapNode *RearrangeMarkerHitTester::checkInbetweenHorizontal(MindMapNode *node, qint64 first, qint64 last) {
+    return checkInbetween(node, first, last, false);
+}
+
+// The gap between child i and child i - 1: across the pair's whole width (a
+// column) or height (a row), and along the stacking axis from the earlier
+// child's far edge to the later one's near edge (swapped when reverted).
+MindMapNode *RearrangeMarkerHitTester::checkInbetween(MindMapNode *node, qint64 first, qint64 last, bool column) {
     if (!node || first < 1 || last < first)
         return nullptr;
     last = std::min<qint64>(last, node->childCount() - 1);
@@ -249,12 +238,20 @@ MindMapNode *RearrangeMarkerHitTester::checkInbetweenHorizontal(MindMapNode *nod
         if (a->isSelected() || b->isSelected())
             continue;
         const QRectF ra = a->bounds(), rb = b->bounds();
-        const double top = std::min(ra.top(), rb.top()), bottom = std::max(ra.bottom(), rb.bottom());
-        const double left = m_horizontalReverted ? ra.right() : rb.right();
-        const double right = m_horizontalReverted ? rb.left() : ra.left();
-        const QRectF gap(left, top, right - left, bottom - top);
+        QRectF gap;
+        if (column) {
+            const double left = std::min(ra.left(), rb.left()), right = std::max(ra.right(), rb.right());
+            const double top = m_verticalReverted ? ra.bottom() : rb.bottom();
+            const double bottom = m_verticalReverted ? rb.top() : ra.top();
+            gap = QRectF(left, top, right - left, bottom - top);
+        } else {
+            const double top = std::min(ra.top(), rb.top()), bottom = std::max(ra.bottom(), rb.bottom());
+            const double left = m_horizontalReverted ? ra.right() : rb.right();
+            const double right = m_horizontalReverted ? rb.left() : ra.left();
+            gap = QRectF(left, top, right - left, bottom - top);
+        }
         if (contains(gap, m_atPoint)) {
-            mark(gap, node, i, 0, false);
+            mark(gap, node, i, 0, column);
             return a;
         }
     }

@@ -93,6 +93,7 @@ protected:
     RearrangeBranchBoxes *m_boxes = nullptr;
 
 private:
+    MindMapNode *checkInbetween(MindMapNode *node, qint64 first, qint64 last, bool column);
     MindMapNode *checkBand(MindMapNode *node, qint64 index, double size, int side);
 };
 
