@@ -84,6 +84,10 @@ void ActionRouter::validateAction(QAction *item) {
         item->setEnabled(enabled);
     if (validator.title() != item->text())
         item->setText(validator.title());
+    if (validator.state()) {
+        item->setCheckable(true);
+        item->setChecked(*validator.state());
+    }
 }
 
 void ActionRouter::validateMenu(QMenu *menu) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 class QAction;
 
 namespace quorvix {
@@ -24,6 +26,9 @@ public:
     void setIsMenuItem(bool menuItem) { m_isMenuItem = menuItem; }
     const QString &title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
+    // A tick the validation gives the item (an option or a chosen mode); none leaves it as it is.
+    const std::optional<bool> &state() const { return m_state; }
+    void setState(bool on) { m_state = on; }
 
     // The validated item of a menu action (its name, tag and title).
     static UIValidator forMenuAction(const QAction *action);
@@ -33,6 +38,7 @@ private:
     qint64 m_tag = 0;
     bool m_isMenuItem = false;
     QString m_title;
+    std::optional<bool> m_state;
 };
 
 } // namespace quorvix

@@ -7,7 +7,6 @@
 #include "app/host_editor_window.h"
 #include "app/menus/templates_manager_source.h"
 #include "app/qv1_editor_document.h"
-#include "app/menus/editor_main_menu.h"
 #include "canvas/auto_focusser.h"
 #include "canvas/mind_map_editor.h"
 #include "canvas/mind_map_viewer.h"
@@ -107,12 +106,7 @@ bool CanvasActions::validateUserInterfaceItem(UIValidator &item) {
     if (autoFocusCommand(item.action())) {
         const int tag = autoFocusTag(item.action(), item.tag());
         AutoFocusser *focusser = m_canvas->autoFocusser();
-        if (m_window && m_window->mainMenu())
-            if (QAction *action = m_window->mainMenu()->actionNamed(item.action(), item.action() == QLatin1String("changeAutoFocusMode") ? item.tag() : -1000)) {
-                action->setCheckable(true);
-                action->setChecked(tag == 5 ? AutoFocusser::includeCrossLinkedNodes()
-                                            : focusser && focusser->autoFocusMode() == tag);
-            }
+        item.setState(tag == 5 ? AutoFocusser::includeCrossLinkedNodes() : focusser && focusser->autoFocusMode() == tag);
         return focusser && m_canvas->enabled() && (tag != AutoFocusLocked || m_canvas->mindMap()->selectedNode());
     }
     if (spellingCommand(item.action())) {
@@ -123,11 +117,7 @@ bool CanvasActions::validateUserInterfaceItem(UIValidator &item) {
             UserInterfaceItem check{QStringLiteral("checkSpelling:")};
             return editor->validateUserInterfaceItem(check);
         }
-        if (m_window && m_window->mainMenu())
-            if (QAction *toggle = m_window->mainMenu()->actionNamed(item.action())) {
-                toggle->setCheckable(true);
-                toggle->setChecked(spellingOptionOn(item.action()));
-            }
+        item.setState(spellingOptionOn(item.action()));
         return true;
     }
     if (item.action() == QLatin1String("addCrossLink")) {
