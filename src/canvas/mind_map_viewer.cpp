@@ -427,6 +427,13 @@ void MindMapViewer::resizeEvent(QResizeEvent *event) {
     update();
 }
 
+// Scrolls now and, while the canvas has not shown yet (its size is a guess),
+// once more when it shows.
+void MindMapViewer::scrollNowAndWhenShown(std::function<void()> scroll) {
+    scroll();
+    m_scrollWhenShown = isVisible() ? nullptr : std::move(scroll);
+}
+
 void MindMapViewer::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_scrollWhenShown)
@@ -660,13 +667,10 @@ void MindMapViewer::setEditorScrollState(MindMapEditorScrollState *state) {
     case MindMapEditorScrollState::RestoreCenterAndShowSelection:
         if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("restoreZoomFactor")))
             setUserScaleFactor(state->zoomScale());
-        scrollMapToCenter();
-        scrollSelectedElementVisible();
-        if (!isVisible())
-            m_scrollWhenShown = [this] {
-                scrollMapToCenter();
-                scrollSelectedElementVisible();
-            };
+        scrollNowAndWhenShown([this] {
+            scrollMapToCenter();
+            scrollSelectedElementVisible();
+        });
         break;
     case MindMapEditorScrollState::RestoreZoomAndPosition:
         setUserScaleFactor(state->zoomScale());
@@ -682,22 +686,16 @@ void MindMapViewer::mindMapLoaded(MindMapLoadKind kind) {
     mapContentChanged();
     switch (int(kind)) {
     case LoadKindNew:
-        if (m_mindMap)
-            scrollElementToCenter(m_mindMap->selectedElement(), false);
-        if (!isVisible())
-            m_scrollWhenShown = [this] {
-                if (m_mindMap)
-                    scrollElementToCenter(m_mindMap->selectedElement(), false);
-            };
+        scrollNowAndWhenShown([this] {
+            if (m_mindMap)
+                scrollElementToCenter(m_mindMap->selectedElement(), false);
+        });
         break;
     case LoadKindLoaded:
-        scrollMapToCenter();
-        scrollSelectedElementVisible();
-        if (!isVisible())
-            m_scrollWhenShown = [this] {
-                scrollMapToCenter();
-                scrollSelectedElementVisible();
-            };
+        scrollNowAndWhenShown([this] {
+            scrollMapToCenter();
+            scrollSelectedElementVisible();
+        });
         break;
     case 3: // reloaded
         scrollSelectedElementVisible();

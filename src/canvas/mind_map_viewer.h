@@ -327,6 +327,7 @@ protected:
 
 private:
     void arrowKey(int key, bool forward);
+    void scrollNowAndWhenShown(std::function<void()> scroll);
     void mouseDown(QMouseEvent *event, int clickCount);
     void magnify(double magnification);
     void scheduleSelectionClear();
