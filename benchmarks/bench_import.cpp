@@ -2,6 +2,10 @@
 // from the program's own map document (both written by the generator from one map, whose central
 // theme lays its branch out horizontally as an imported map's does). The ratio import ÷ own format
 // and the growth from 10,000 to 50,000 topics are what to read.
+//
+// Importing a text outline whose lines all begin with "[" (notes that never close) beside one of
+// as many plain lines: the ratio stays near 1 at 5,000 and 20,000 lines when no line is scanned
+// twice.
 #include "core/initialize_core.h"
 #include "map_generator.h"
 #include "model/custom_image_store.h"
@@ -60,8 +64,45 @@ void BM_ReadOwnFormat(benchmark::State &state) {
     readUntilReadyToDraw(state, MindMapFormatXml);
 }
 
+// A flat outline of `count` lines below a central theme; with `openNotes` every line begins with
+// "[" and no "]" follows.
+QByteArray textOutline(int count, bool openNotes) {
+    QByteArray text = "Theme\n";
+    for (int i = 0; i < count; ++i)
+        text += (openNotes ? "\t[line " : "\tline ") + QByteArray::number(i) + "\n";
+    return text;
+}
+
+void importText(benchmark::State &state, bool openNotes) {
+    const int count = int(state.range(0));
+    const QByteArray data = textOutline(count, openNotes);
+    for (auto _ : state) {
+        MindMap map(nullptr, CustomImageStore::nullImageStore());
+        if (!map.readFromData(data, QString(), MindMapFormatText) || map.nodes().size() != count + 1) {
+            state.SkipWithError("the outline did not import whole");
+            break;
+        }
+        state.PauseTiming();
+        map.internalClearDiagram();
+        state.ResumeTiming();
+    }
+    state.counters["per_line"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ImportTextOutlineOfOpenNotes(benchmark::State &state) {
+    importText(state, true);
+}
+
+// The reference: as many plain lines.
+void BM_ImportTextOutlineOfPlainLines(benchmark::State &state) {
+    importText(state, false);
+}
+
 } // namespace
 
+BENCHMARK(BM_ImportTextOutlineOfOpenNotes)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportTextOutlineOfPlainLines)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFreeMind)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOwnFormat)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

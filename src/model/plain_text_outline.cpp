@@ -33,14 +33,15 @@ void emitNode(QString &buffer, const MindMapNode *node, int levelOffset) {
         emitNode(buffer, child.get(), levelOffset);
 }
 
-QString trimmedLine(const QString &line) {
+// The line trimmed of spaces and tabs (only those) at both ends.
+QStringView trimmedLine(const QString &line) {
     qsizetype start = 0, end = line.size();
     auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
     while (start < end && blank(line.at(start)))
         ++start;
     while (end > start && blank(line.at(end - 1)))
         --end;
-    return line.mid(start, end - start);
+    return QStringView(line).mid(start, end - start);
 }
 
 } // namespace
@@ -72,55 +73,61 @@ int PlainTextOutline::leadTabCount(const QString &line) {
     return count;
 }
 
-QList<MindMapNode *> PlainTextOutline::convertTextLines(MindMap *map, MindMapNode *parent,
-                                                        const QStringList &lines) {
-    QList<MindMapNode *> made;
-    QList<int> depths; // the line depth of each topic made
-    QList<int> levels; // its level below `parent` in the tree built
-    if (!map)
-        return made;
-    const QPointF location = parent ? parent->location() : QPointF();
+QList<PlainTextOutline::Entry> PlainTextOutline::parseLines(const QStringList &lines) {
+    QList<Entry> entries;
+    // The entries that may still take children, by rising level: a later entry at a level not
+    // above an earlier one's hides that earlier one for good.
+    QList<qsizetype> open;
+    // A "[" line before this index cannot open a note: a scan from an earlier "[" line of the
+    // same run found no "]" before it, and a later start would find none either.
+    qsizetype noCloseBefore = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (line.isEmpty())
             continue;
         const int depth = leadTabCount(line);
-        const QString text = trimmedLine(line);
-        // A "[" line at the depth of the topic made last opens that topic's note, when a "]" line
-        // of the same depth closes it.
-        if (!made.isEmpty() && depth == depths.last() && text.startsWith(u'[')) {
-            qsizetype close = -1;
-            for (qsizetype j = i + 1; j < lines.size(); ++j) {
-                if (leadTabCount(lines.at(j)) != depth)
-                    break;
-                if (trimmedLine(lines.at(j)) == u"]") {
-                    close = j;
-                    break;
-                }
-            }
-            if (close > 0) {
+        const QStringView text = trimmedLine(line);
+        if (!entries.isEmpty() && depth == entries.constLast().depth && text.startsWith(u'[') &&
+            i >= noCloseBefore) {
+            qsizetype end = i + 1;
+            while (end < lines.size() && leadTabCount(lines.at(end)) == depth &&
+                   trimmedLine(lines.at(end)) != u"]")
+                ++end;
+            if (end < lines.size() && leadTabCount(lines.at(end)) == depth) {
                 QStringList note;
-                for (qsizetype j = i + 1; j < close; ++j)
-                    note.append(trimmedLine(lines.at(j)));
-                made.last()->setNote(note.join(u'\n'), TextFormatPlain);
-                i = close;
+                for (qsizetype j = i + 1; j < end; ++j)
+                    note.append(trimmedLine(lines.at(j)).toString());
+                Entry &owner = entries.last();
+                owner.note = note.join(u'\n');
+                owner.hasNote = true;
+                i = end;
                 continue;
             }
+            noCloseBefore = end;
         }
-        // The parent is the newest topic made here whose level lies above this line's depth.
-        MindMapNode *owner = parent;
-        int level = 0;
-        for (qsizetype k = made.size() - 1; k >= 0; --k)
-            if (levels.at(k) < depth) {
-                owner = made.at(k);
-                level = levels.at(k) + 1;
-                break;
-            }
+        while (!open.isEmpty() && entries.at(open.constLast()).level >= depth)
+            open.removeLast();
+        const qsizetype parent = open.isEmpty() ? -1 : open.constLast();
+        entries.append({text.toString(), parent, depth, parent < 0 ? 0 : entries.at(parent).level + 1,
+                        QString(), false});
+        open.append(entries.size() - 1);
+    }
+    return entries;
+}
+
+QList<MindMapNode *> PlainTextOutline::convertTextLines(MindMap *map, MindMapNode *parent,
+                                                        const QStringList &lines) {
+    QList<MindMapNode *> made;
+    if (!map)
+        return made;
+    const QPointF location = parent ? parent->location() : QPointF();
+    for (const Entry &entry : parseLines(lines)) {
+        MindMapNode *owner = entry.parent < 0 ? parent : made.at(entry.parent);
         MindMapNode *node = map->addMindMapNodeAsChild(owner, owner ? owner->location() : location);
-        node->setText(text, TextFormatPlain);
+        node->setText(entry.text, TextFormatPlain);
+        if (entry.hasNote)
+            node->setNote(entry.note, TextFormatPlain);
         made.append(node);
-        depths.append(depth);
-        levels.append(level);
     }
     return made;
 }

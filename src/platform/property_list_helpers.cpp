@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace quorvix {
 
@@ -119,6 +120,197 @@ bool toVariant(plist_t node, QVariant &out, int depth) {
     }
 }
 
+// ---- the size of a binary list written without sharing ----
+
+// A binary list is "bplist00", its objects, a table of their offsets and a 32-byte trailer. An
+// object names the objects it holds by their index, so one object may stand in many places;
+// the parser copies it into each of them. The measure visits every object once, remembering
+// what it expands to.
+enum class Expansion { Fits, TooLarge, Malformed };
+
+quint64 readBigEndian(const uchar *bytes, int width) {
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+class BinaryListMeasure {
+public:
+    BinaryListMeasure(const QByteArray &data, qint64 budget)
+        : m_bytes(reinterpret_cast<const uchar *>(data.constData())), m_length(quint64(data.size())),
+          m_budget(budget) {}
+
+    Expansion measure() {
+        if (m_length < 8 + 32)
+            return Expansion::Malformed;
+        const uchar *trailer = m_bytes + m_length - 32;
+        m_offsetSize = trailer[6];
+        m_refSize = trailer[7];
+        m_count = readBigEndian(trailer + 8, 8);
+        const quint64 top = readBigEndian(trailer + 16, 8);
+        m_tableOffset = readBigEndian(trailer + 24, 8);
+        const quint64 objectsEnd = m_length - 32;
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || m_count == 0 ||
+            top >= m_count || m_tableOffset < 8 || m_tableOffset > objectsEnd ||
+            m_count > (objectsEnd - m_tableOffset) / quint64(m_offsetSize))
+            return Expansion::Malformed;
+        m_expanded.assign(m_count, Unvisited);
+        m_height.assign(m_count, 0);
+        return walk(top);
+    }
+
+private:
+    static constexpr qint64 Unvisited = -1;
+    static constexpr qint64 Visiting = -2;
+
+    struct Object {
+        qint64 ownSize = 0;     // marker, length and payload or references
+        quint64 references = 0; // where the references start
+        quint64 childCount = 0;
+    };
+    struct Frame {
+        quint64 index;
+        Object object;
+        quint64 next; // the next reference to follow
+        qint64 size;  // own size and the children measured so far
+        int height;   // levels below this object
+    };
+
+    qint64 add(qint64 a, qint64 b) const { return std::min(a + b, m_budget + 1); }
+
+    bool describe(quint64 index, Object &out) const {
+        out = Object();
+        const quint64 at =
+            readBigEndian(m_bytes + m_tableOffset + index * quint64(m_offsetSize), m_offsetSize);
+        if (at < 8 || at >= m_tableOffset)
+            return false;
+        const uchar marker = m_bytes[at];
+        quint64 size = marker & 0x0f;
+        quint64 pos = at + 1;
+        const auto readLength = [&]() {
+            if (size != 0x0f)
+                return true;
+            if (pos >= m_tableOffset || (m_bytes[pos] >> 4) != 0x1 || (m_bytes[pos] & 0x0f) > 3)
+                return false;
+            const int width = 1 << (m_bytes[pos] & 0x0f);
+            if (pos + 1 + quint64(width) > m_tableOffset)
+                return false;
+            size = readBigEndian(m_bytes + pos + 1, width);
+            pos += 1 + quint64(width);
+            return true;
+        };
+        // Elements of `unit` bytes each must lie before the offset table.
+        const auto payload = [&](quint64 elements, quint64 unit, quint64 *bytes) {
+            if (elements > (m_tableOffset - pos) / unit)
+                return false;
+            *bytes = elements * unit;
+            return true;
+        };
+        quint64 bytes = 0;
+        switch (marker >> 4) {
+        case 0x0: // null, booleans, fill
+            break;
+        case 0x1: // integer and real of 2^n bytes
+        case 0x2:
+            if (size > 4 || !payload(1, quint64(1) << size, &bytes))
+                return false;
+            break;
+        case 0x3: // date
+            if (!payload(1, 8, &bytes))
+                return false;
+            break;
+        case 0x4: // data, ASCII and UTF-8 strings
+        case 0x5:
+        case 0x7:
+            if (!readLength() || !payload(size, 1, &bytes))
+                return false;
+            break;
+        case 0x6: // UTF-16 string
+            if (!readLength() || !payload(size, 2, &bytes))
+                return false;
+            break;
+        case 0x8: // keyed-archive UID
+            if (!payload(1, size + 1, &bytes))
+                return false;
+            break;
+        case 0xA: // array and sets
+        case 0xB:
+        case 0xC:
+            if (!readLength() || !payload(size, quint64(m_refSize), &bytes))
+                return false;
+            out.childCount = size;
+            break;
+        case 0xD: // dictionary: the keys' references, then the values'
+            if (!readLength() || size > std::numeric_limits<quint64>::max() / 2 ||
+                !payload(size * 2, quint64(m_refSize), &bytes))
+                return false;
+            out.childCount = size * 2;
+            break;
+        default:
+            return false;
+        }
+        out.references = pos;
+        out.ownSize = qint64(std::min<quint64>(pos - at + bytes, quint64(m_budget) + 1));
+        return true;
+    }
+
+    Expansion walk(quint64 top) {
+        std::vector<Frame> stack;
+        Object object;
+        if (!describe(top, object))
+            return Expansion::Malformed;
+        m_expanded[top] = Visiting;
+        stack.push_back({top, object, 0, object.ownSize, 0});
+        while (!stack.empty()) {
+            Frame &frame = stack.back();
+            if (frame.size > m_budget)
+                return Expansion::TooLarge;
+            if (frame.next < frame.object.childCount) {
+                const quint64 child = readBigEndian(
+                    m_bytes + frame.object.references + frame.next * quint64(m_refSize), m_refSize);
+                ++frame.next;
+                if (child >= m_count || m_expanded[child] == Visiting)
+                    return Expansion::Malformed; // a reference out of the table, or in a circle
+                if (m_expanded[child] != Unvisited) {
+                    frame.size = add(frame.size, m_expanded[child]);
+                    frame.height = std::max(frame.height, m_height[child] + 1);
+                    if (int(stack.size()) + m_height[child] > kMaxDepth)
+                        return Expansion::TooLarge;
+                    continue;
+                }
+                if (int(stack.size()) >= kMaxDepth)
+                    return Expansion::TooLarge;
+                if (!describe(child, object))
+                    return Expansion::Malformed;
+                m_expanded[child] = Visiting;
+                stack.push_back({child, object, 0, object.ownSize, 0});
+                continue;
+            }
+            const Frame done = frame;
+            stack.pop_back();
+            m_expanded[done.index] = done.size;
+            m_height[done.index] = done.height;
+            if (!stack.empty()) {
+                Frame &parent = stack.back();
+                parent.size = add(parent.size, done.size);
+                parent.height = std::max(parent.height, done.height + 1);
+            }
+        }
+        return m_expanded[top] <= m_budget ? Expansion::Fits : Expansion::TooLarge;
+    }
+
+    const uchar *m_bytes;
+    quint64 m_length;
+    qint64 m_budget;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_count = 0;
+    quint64 m_tableOffset = 0;
+    std::vector<qint64> m_expanded; // bytes once measured, else Unvisited or Visiting
+    std::vector<int> m_height;
+};
+
 plist_t fromVariant(const QVariant &value, int depth) {
     if (depth > kMaxDepth || !value.isValid() || value.isNull())
         return nullptr;
@@ -215,7 +407,7 @@ plist_t fromVariant(const QVariant &value, int depth) {
 
 } // namespace
 
-QVariant propertyListWithData(const QByteArray &data, QuorvixError *error) {
+QVariant propertyListWithData(const QByteArray &data, QuorvixError *error, qint64 maximumExpandedSize) {
     const auto fail = [&]() {
         setError(error, QuorvixErrorWithDetails(PropertyListReadCorruptError,
                                                 localizedString(QStringLiteral("plist_read_error")),
@@ -226,9 +418,21 @@ QVariant propertyListWithData(const QByteArray &data, QuorvixError *error) {
         return fail();
     plist_t root = nullptr;
     const auto length = uint32_t(data.size());
-    if (plist_is_binary(data.constData(), length))
+    if (plist_is_binary(data.constData(), length)) {
+        switch (BinaryListMeasure(data, std::max<qint64>(maximumExpandedSize, 0)).measure()) {
+        case Expansion::Fits:
+            break;
+        case Expansion::TooLarge:
+            setError(error,
+                     QuorvixErrorWithDetails(PropertyListTooLargeError,
+                                             localizedString(QStringLiteral("plist_read_error")),
+                                             localizedString(QStringLiteral("plist_read_too_large_reason"))));
+            return QVariant();
+        case Expansion::Malformed:
+            return fail();
+        }
         plist_from_bin(data.constData(), length, &root);
-    else
+    } else
         plist_from_xml(data.constData(), length, &root);
     if (!root)
         return fail();

@@ -19,8 +19,16 @@ enum PropertyListFormat : int {
     PropertyListBinaryFormat = 200,
 };
 
+// What a binary property list may expand to by default, in bytes (see below).
+constexpr qint64 DefaultMaximumPropertyListExpansion = 128ll * 1024 * 1024;
+
 // Parses XML or binary property-list data; an invalid QVariant and *error on failure.
-QVariant propertyListWithData(const QByteArray &data, QuorvixError *error = nullptr);
+// A binary list may name one object from many places, and every place gets its own copy:
+// before parsing, the list is measured as if written without sharing, and one that would
+// exceed `maximumExpandedSize` bytes (or nests deeper than any reader follows, or refers in
+// a circle) is refused with PropertyListTooLargeError.
+QVariant propertyListWithData(const QByteArray &data, QuorvixError *error = nullptr,
+                              qint64 maximumExpandedSize = DefaultMaximumPropertyListExpansion);
 
 // Serialises the value in the given format; a null QByteArray and *error when
 // the value holds something a property list cannot (a null value, an unknown type).

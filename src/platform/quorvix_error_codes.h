@@ -49,6 +49,7 @@ namespace quorvix {
     X(XmlErrorXPath, 3841, false)               /* an XPath expression that does not evaluate */       \
     X(XmlErrorSerialise, 3842, false)           /* the document could not be written */                \
     X(PropertyListReadCorruptError, 3850, false)  /* data that is no property list */                  \
+    X(PropertyListTooLargeError, 3851, false)     /* shared objects that expand beyond the budget */   \
     X(PropertyListWriteInvalidError, 3852, false) /* a value a property list cannot hold */            \
     X(ArchiveErrorCannotOpen, 4160, false)      /* not created or not opened as a zip file */          \
     X(ArchiveErrorNotOpen, 4161, false)         /* no archive is open */                               \

@@ -123,6 +123,20 @@ TEST(OlderFormat, XmlAndBinaryPropertyListsOpenWithTopicsAndRelations) {
     }
 }
 
+TEST(OlderFormat, SharedObjectsThatExpandBeyondTheDocumentLimitAreRefusedBeforeParsing) {
+    // 18 levels: about 200 bytes that would be read as 262,144 strings.
+    const QByteArray shared = test::sharedArraysPropertyList(18);
+    ASSERT_LT(shared.size(), 256);
+    ConversionLimits limits;
+    limits.maximumDocumentSize = 64 * 1024;
+    test::ScopedConversionLimits scoped(limits);
+    MindMap map;
+    QuorvixError error;
+    EXPECT_FALSE(map.readFromData(shared, QString(), MindMapFormatQvr, &error));
+    EXPECT_EQ(error.code, ConversionErrorTooLarge);
+    EXPECT_FALSE(map.enabled());
+}
+
 TEST(OlderFormat, DamagedAndHostileDataIsRefusedWhole) {
     QByteArray deepArrays = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
     for (int i = 0; i < 10000; ++i)

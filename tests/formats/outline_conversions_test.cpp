@@ -2,6 +2,8 @@
 // programs (pandoc, xmllint) judging our files, and hostile files refused whole.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -535,4 +537,76 @@ TEST(OutlineFormats, HostileFilesAreRefusedWithoutAPartialMap) {
         EXPECT_TRUE(map.nodes().isEmpty());
         EXPECT_FALSE(map.enabled());
     }
+}
+
+TEST(OutlineFormats, ImportsStopAtTheTopicLimit) {
+    EXPECT_EQ(ConversionLimits().maximumTopics, 500000);
+    // Files of `count` topics in each format: a central theme and its children.
+    const auto opml = [](int count) {
+        QByteArray xml = "<opml version=\"1.0\"><body><outline text=\"root\">";
+        for (int i = 1; i < count; ++i)
+            xml += "<outline text=\"t" + QByteArray::number(i) + "\"/>";
+        return xml + "</outline></body></opml>";
+    };
+    const auto freemind = [](int count) {
+        QByteArray xml = "<map version=\"0.9.0\"><node TEXT=\"root\">";
+        for (int i = 1; i < count; ++i)
+            xml += "<node TEXT=\"t" + QByteArray::number(i) + "\"/>";
+        return xml + "</node></map>";
+    };
+    const auto text = [](int count) {
+        QByteArray lines = "root\n";
+        for (int i = 1; i < count; ++i)
+            lines += "\tt" + QByteArray::number(i) + "\n";
+        return lines;
+    };
+    const auto older = [](int count) {
+        QByteArray xml = "<plist version=\"1.0\"><dict><key>nodes</key><array>";
+        for (int i = 0; i < count; ++i)
+            xml +=
+                "<dict><key>name</key><string>t</string><key>location</key><dict><key>X</key><real>1</real>"
+                "<key>Y</key><real>1</real></dict></dict>";
+        return xml + "</array></dict></plist>";
+    };
+    const struct {
+        const char *what;
+        std::function<QByteArray(int)> make;
+        int format;
+    } formats[] = {
+        {"OPML", opml, MindMapFormatOpml},
+        {"FreeMind", freemind, MindMapFormatFreeMind},
+        {"text", text, MindMapFormatText},
+        {"older format", older, MindMapFormatQvr},
+    };
+    ConversionLimits limits;
+    limits.maximumTopics = 50;
+    test::ScopedConversionLimits scoped(limits);
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.what);
+        MindMap fits;
+        EXPECT_TRUE(readInto(fits, f.make(50), f.format));
+        EXPECT_EQ(fits.nodes().size(), 50);
+        MindMap beyond;
+        QuorvixError error;
+        EXPECT_FALSE(readInto(beyond, f.make(51), f.format, &error));
+        EXPECT_EQ(error.code, ConversionErrorTooLarge);
+        EXPECT_FALSE(error.description.isEmpty());
+        EXPECT_TRUE(beyond.nodes().isEmpty());
+    }
+}
+
+TEST(TextOutline, LinesThatOpenNoNoteAreEachReadOnce) {
+    // 4,000 lines beginning with "[", each followed by empty lines of the same depth and no "]"
+    // anywhere: scanning from each of them to the end would visit two billion lines.
+    QByteArray lines = "root\n";
+    for (int i = 0; i < 4000; ++i)
+        lines += "[" + QByteArray::number(i) + "\n" + QByteArray(250, '\n');
+    MindMap map;
+    ASSERT_TRUE(readInto(map, lines, MindMapFormatText));
+    EXPECT_EQ(map.nodes().size(), 4001 + 1); // and the central theme of a flat list
+
+    // Note blocks still close where a "]" follows, also after unclosed ones.
+    MindMap notes;
+    ASSERT_TRUE(readInto(notes, "a\n\t[x\n\t[y\n\t\tdeep\n\tb\n\t[\n\tnote\n\t]\n", MindMapFormatText));
+    EXPECT_EQ(test::outlineOf(notes), (QStringList{"a", "  [x", "  [y", "    deep", "  b [note]"}));
 }

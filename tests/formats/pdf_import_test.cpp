@@ -62,6 +62,44 @@ QStringList linksOf(const MindMap &map) {
     return lines;
 }
 
+// A PDF of one page whose outline has `levels` levels of two entries, "A n" and "B n". With
+// `shared`, both entries of a level point at the same two children, so a reader that follows
+// every reference makes twice as many topics at each level; else only "A n" has children.
+QByteArray outlinePdf(int levels, bool shared) {
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+    };
+    const auto ref = [](int object) { return QByteArray::number(object) + " 0 R"; };
+    for (int level = 0; level < levels; ++level) {
+        const int a = 5 + 2 * level, b = a + 1;
+        const int parent = level == 0 ? 3 : a - 2;
+        const QByteArray children = level + 1 < levels
+                                        ? " /First " + ref(a + 2) + " /Last " + ref(b + 2) + " /Count 2"
+                                        : QByteArray();
+        const QByteArray common = " /Parent " + ref(parent) + " /Dest [4 0 R /Fit]";
+        objects << "<< /Title (A " + QByteArray::number(level) + ")" + common + " /Next " + ref(b) +
+                       children + " >>";
+        objects << "<< /Title (B " + QByteArray::number(level) + ")" + common + " /Prev " + ref(a) +
+                       (shared ? children : QByteArray()) + " >>";
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 TEST(PdfImport, BookmarksBecomeTopicsLinkedToTheirPages) {
@@ -121,5 +159,38 @@ TEST(PdfImport, APdfWithoutBookmarksGivesOneTopicAndOtherDataIsRefused) {
         EXPECT_TRUE(
             PdfConverter::qvrxDataFromPdf(data, QStringLiteral("/x/bad.pdf"), false, &error).isNull());
         EXPECT_EQ(error.code, ConversionErrorPdfUnreadable);
+    }
+}
+
+TEST(PdfImport, EntriesThatShareTheirChildrenAreEmittedOnce) {
+    // 16 levels: under 5 KB that a reader following every reference turns into 131,070 topics.
+    const QByteArray pdf = outlinePdf(16, true);
+    ASSERT_LT(pdf.size(), 5 * 1024);
+    MindMap map;
+    PdfConverter converter(&map, pdf, QStringLiteral("/x/shared.pdf"), false);
+    ASSERT_TRUE(map.importWithImporter(&converter, QStringLiteral("G")));
+    EXPECT_EQ(map.nodes().size(), 1 + 2 * 16);
+    const QStringList lines = linksOf(map);
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 5),
+              (QStringList{"shared -> /x/shared.pdf", "  A 0 -> /x/shared.pdf#page=1",
+                           "    A 1 -> /x/shared.pdf#page=1", "      A 2 -> /x/shared.pdf#page=1",
+                           "        A 3 -> /x/shared.pdf#page=1"}));
+}
+
+TEST(PdfImport, AnOutlineOfMoreTopicsThanTheLimitIsRefused) {
+    ConversionLimits limits;
+    limits.maximumTopics = 20;
+    test::ScopedConversionLimits scoped(limits);
+    // 9 levels of two entries: 18 topics and the central theme fit, 10 levels do not.
+    for (const int levels : {9, 10}) {
+        SCOPED_TRACE(levels);
+        MindMap map;
+        PdfConverter converter(&map, outlinePdf(levels, false), QStringLiteral("/x/wide.pdf"), false);
+        const bool fits = levels == 9;
+        EXPECT_EQ(map.importWithImporter(&converter, QStringLiteral("G")), fits);
+        EXPECT_EQ(map.nodes().size(), fits ? 19 : 0);
+        if (!fits)
+            EXPECT_EQ(converter.error().code, ConversionErrorTooLarge);
     }
 }

@@ -20,7 +20,9 @@
 #include "support/test_support.h"
 
 using namespace quorvix;
+using quorvix::test::binaryPropertyList;
 using quorvix::test::runTool;
+using quorvix::test::sharedArraysPropertyList;
 using quorvix::test::toolAvailable;
 
 namespace {
@@ -556,6 +558,44 @@ sys.stdout.buffer.write(plistlib.dumps(value, fmt=fmt))
         // And back again through both formats.
         for (const auto format : {PropertyListXMLFormat, PropertyListBinaryFormat})
             EXPECT_EQ(propertyListWithData(dataWithPropertyList(read, format)).toMap(), expected);
+    }
+}
+
+TEST(PropertyListHelpers, BinaryListsAreMeasuredWithEveryReferenceCopiedBeforeParsing) {
+    // 10 levels of arrays holding the one before twice: 1,024 copies of "x".
+    const QByteArray shared = sharedArraysPropertyList(10);
+    QVariant level = propertyListWithData(shared);
+    for (int depth = 0; depth < 10; ++depth) {
+        ASSERT_EQ(level.toList().size(), 2) << depth;
+        level = level.toList().first();
+    }
+    EXPECT_EQ(level.toString(), QStringLiteral("x"));
+
+    QList<QByteArray> deep{QByteArray("\x51x", 2)};
+    for (int i = 1; i <= 600; ++i)
+        deep << (QByteArray("\xA1", 1) + char((i - 1) >> 8) + char((i - 1) & 0xFF));
+    const struct {
+        const char *what;
+        QByteArray data;
+        qint64 budget;
+        int code;
+    } refused[] = {
+        {"beyond the budget", shared, 1000, PropertyListTooLargeError},
+        {"64 levels of sharing", sharedArraysPropertyList(64), DefaultMaximumPropertyListExpansion,
+         PropertyListTooLargeError},
+        {"600 levels of nesting", binaryPropertyList(deep, 600), DefaultMaximumPropertyListExpansion,
+         PropertyListTooLargeError},
+        {"an array that holds itself", binaryPropertyList({QByteArray("\xA1\x00\x00", 3)}, 0),
+         DefaultMaximumPropertyListExpansion, PropertyListReadCorruptError},
+        {"a reference beyond the objects", binaryPropertyList({QByteArray("\xA1\x00\x07", 3)}, 0),
+         DefaultMaximumPropertyListExpansion, PropertyListReadCorruptError},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        QuorvixError error;
+        EXPECT_FALSE(propertyListWithData(c.data, &error, c.budget).isValid());
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_FALSE(error.description.isEmpty());
     }
 }
 

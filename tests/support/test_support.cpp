@@ -97,4 +97,37 @@ int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, 
     return count;
 }
 
+QByteArray binaryPropertyList(const QList<QByteArray> &objects, int top) {
+    const auto bigEndian = [](quint64 value, int width) {
+        QByteArray bytes(width, '\0');
+        for (int i = width - 1; i >= 0; --i, value >>= 8)
+            bytes[i] = char(value & 0xFF);
+        return bytes;
+    };
+    QByteArray out("bplist00");
+    QByteArray offsets;
+    for (const QByteArray &object : objects) {
+        offsets += bigEndian(quint64(out.size()), 4);
+        out += object;
+    }
+    const quint64 table = quint64(out.size());
+    out += offsets;
+    out += QByteArray(6, '\0');
+    out += char(4); // offset size
+    out += char(2); // reference size
+    out += bigEndian(quint64(objects.size()), 8) + bigEndian(quint64(top), 8) + bigEndian(table, 8);
+    return out;
+}
+
+QByteArray sharedArraysPropertyList(int levels) {
+    QList<QByteArray> objects{QByteArray("\x51x", 2)};
+    for (int level = 1; level <= levels; ++level) {
+        QByteArray array("\xA2", 1);
+        for (int twice = 0; twice < 2; ++twice)
+            array += char((level - 1) >> 8), array += char((level - 1) & 0xFF);
+        objects.append(array);
+    }
+    return binaryPropertyList(objects, levels);
+}
+
 } // namespace quorvix::test

@@ -51,4 +51,11 @@ bool toolAvailable(const QString &program);
 // How many pixels of `box` (clipped to the image) are within `tolerance` of `color`, as colorsNear() measures.
 int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, int tolerance);
 
+// A binary property list of encoded objects (marker and payload; references two bytes wide),
+// with `top` as its root.
+QByteArray binaryPropertyList(const QList<QByteArray> &objects, int top);
+// Arrays each holding the one before twice, `levels` deep, over the string "x": a few bytes that
+// expand to 2^levels strings once every reference gets its own copy.
+QByteArray sharedArraysPropertyList(int levels);
+
 } // namespace quorvix::test

@@ -1,6 +1,7 @@
 #include "formats/conversions/conversion_limits.h"
 
 #include "formats/conversions/conversion_errors.h"
+#include "platform/property_list_helpers.h"
 #include "platform/xml_document.h"
 
 namespace quorvix {
@@ -58,6 +59,14 @@ bool ConversionLimits::checkValueLength(qint64 length, QuorvixError *error) cons
     return false;
 }
 
+bool ConversionLimits::checkTopicCount(qint64 count, QuorvixError *error) const {
+    if (count <= maximumTopics)
+        return true;
+    setConversionError(error, ConversionErrorTooLarge, "conversion_error_too_many_topics",
+                       QString::number(maximumTopics));
+    return false;
+}
+
 bool ConversionLimits::checkXmlDocument(const XmlDocument &document, QuorvixError *error) const {
     const XmlDocumentShape shape = document.shape();
     if (shape.declaresEntities) {
@@ -65,6 +74,21 @@ bool ConversionLimits::checkXmlDocument(const XmlDocument &document, QuorvixErro
         return false;
     }
     return checkDepth(shape.depth, error) && checkValueLength(shape.longestValue, error);
+}
+
+ConversionLimits::PropertyListRead ConversionLimits::readPropertyList(const QByteArray &data, QVariant *plist,
+                                                                      QuorvixError *error) const {
+    QuorvixError readError;
+    const QVariant value = propertyListWithData(data, &readError, maximumDocumentSize);
+    if (plist)
+        *plist = value;
+    if (value.isValid())
+        return PropertyListRead::Read;
+    if (readError.code != PropertyListTooLargeError)
+        return PropertyListRead::NotPropertyList;
+    setConversionError(error, ConversionErrorTooLarge, "conversion_error_too_large",
+                       megabytes(maximumDocumentSize));
+    return PropertyListRead::TooLarge;
 }
 
 } // namespace quorvix

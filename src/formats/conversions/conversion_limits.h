@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 namespace quorvix {
@@ -18,6 +20,7 @@ public:
     qint64 maximumPdfSize = 512ll * 1024 * 1024;      // a PDF whose outline is imported, in bytes
     int maximumDepth = 256;                           // element nesting and outline levels
     qint64 maximumValueLength = 4ll * 1024 * 1024;    // one attribute, text or string, in UTF-8 bytes
+    qint64 maximumTopics = 500000;                    // topics one import makes (the largest map edited)
 
     static const ConversionLimits &current();
     static void setCurrent(const ConversionLimits &limits);
@@ -27,9 +30,16 @@ public:
     bool checkPdfSize(qint64 size, QuorvixError *error) const;
     bool checkDepth(qint64 depth, QuorvixError *error) const;
     bool checkValueLength(qint64 length, QuorvixError *error) const;
+    // Counted while importing: `count` topics made or about to be made.
+    bool checkTopicCount(qint64 count, QuorvixError *error) const;
     // Depth and value lengths of a parsed document; a document that declares or uses entities is
     // refused as well (none of the formats read here has any).
     bool checkXmlDocument(const XmlDocument &document, QuorvixError *error) const;
+
+    // Parses a property list whose binary form, once every shared object is copied where it is
+    // used, holds no more than a document of the largest size would. TooLarge fills *error.
+    enum class PropertyListRead { Read, NotPropertyList, TooLarge };
+    PropertyListRead readPropertyList(const QByteArray &data, QVariant *plist, QuorvixError *error) const;
 };
 
 } // namespace quorvix

@@ -25,9 +25,15 @@ bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, Quorvi
         return false;
     if (!limits.checkXmlDocument(document, error))
         return false;
+    m_topicsMade = 0;
+    m_tooManyTopics = false;
     if (!handleRootElement(document.rootElement())) {
         setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_recognised",
                            formatName());
+        return false;
+    }
+    if (m_tooManyTopics) {
+        limits.checkTopicCount(m_topicsMade + 1, error);
         return false;
     }
     ImportedMapFinisher::finishImportedMap(map, false);
@@ -35,6 +41,11 @@ bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, Quorvi
 }
 
 MindMapNode *CustomMindMapImporter::addImportedNode(MindMapNode *parent) {
+    if (m_tooManyTopics || !ConversionLimits::current().checkTopicCount(m_topicsMade + 1, nullptr)) {
+        m_tooManyTopics = true;
+        return nullptr;
+    }
+    ++m_topicsMade;
     MindMapNode *node = addNodeLoadingAtLocation(m_center);
     if (parent)
         node->linkToParent(parent);

@@ -27,10 +27,15 @@ protected:
     virtual bool handleRootElement(const XmlElement &root) = 0;
     // The name of the format in messages.
     virtual QString formatName() const = 0;
-    // A topic made while loading at the import's point, under `parent` (none for a central theme).
+    // A topic made while loading at the import's point, under `parent` (none for a central theme);
+    // null once the import has made as many topics as the limits allow (the import then fails).
     MindMapNode *addImportedNode(MindMapNode *parent);
 
     QPointF m_center;
+
+private:
+    qint64 m_topicsMade = 0;
+    bool m_tooManyTopics = false;
 };
 
 } // namespace quorvix

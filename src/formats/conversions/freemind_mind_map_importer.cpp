@@ -36,6 +36,8 @@ bool FreemindMindMapImporter::handleRootElement(const XmlElement &root) {
 
 void FreemindMindMapImporter::handleNodeElement(const XmlElement &element, MindMapNode *parent) {
     MindMapNode *node = addImportedNode(parent);
+    if (!node)
+        return;
     const QString text = element.attribute("TEXT");
     node->setText(text.isNull() ? QStringLiteral("unnamed") : text, TextFormatPlain);
     for (const XmlElement child : element.children()) {

@@ -3,11 +3,11 @@
 #include "base/data_helpers.h"
 #include "formats/container/qvrx_data_extractor.h"
 #include "formats/conversions/conversion_errors.h"
+#include "formats/conversions/conversion_limits.h"
 #include "formats/conversions/mind_map_converter.h"
 #include "formats/conversions/pdf_converter.h"
 #include "formats/conversions/text_encoding_detector.h"
 #include "model/mind_map_format.h"
-#include "platform/property_list_helpers.h"
 
 #include <QFileInfo>
 
@@ -45,8 +45,13 @@ QString MindMapImporter::importMindMapFromData(const QByteArray &data, const QSt
         mapData = MindMapConverter::qvrxDataFromUTF8Data(text.toUtf8(), error);
     } else if (data.startsWith("bplist00")) {
         // An older map stored as a binary property list, which the map scan does not read.
-        if (!propertyListWithData(data).isValid()) {
+        switch (ConversionLimits::current().readPropertyList(data, nullptr, error)) {
+        case ConversionLimits::PropertyListRead::Read:
+            break;
+        case ConversionLimits::PropertyListRead::NotPropertyList:
             setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_a_map");
+            return QString();
+        case ConversionLimits::PropertyListRead::TooLarge:
             return QString();
         }
         mapData = data;

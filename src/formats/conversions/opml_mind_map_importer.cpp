@@ -16,6 +16,8 @@ bool OpmlMindMapImporter::handleRootElement(const XmlElement &root) {
 
 void OpmlMindMapImporter::handleNodeElement(const XmlElement &element, MindMapNode *parent) {
     MindMapNode *node = addImportedNode(parent);
+    if (!node)
+        return;
     // "text" may hold HTML markup and character references: its characters make the topic's text.
     const QString text = element.attribute("text");
     node->setText(text.isNull() ? QStringLiteral("unnamed") : HtmlPlainText::toPlainText(text),

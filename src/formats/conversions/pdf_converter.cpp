@@ -8,6 +8,8 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QFileInfo>
 
 #include <poppler-qt6.h>
@@ -23,6 +25,24 @@ void quietPoppler() {
         return true;
     }();
     Q_UNUSED(once);
+}
+
+// What tells one list of outline entries from another: every entry's label, destination, address
+// and whether it has entries of its own. Two items that share their children give the same key.
+QByteArray outlineListKey(const QList<Poppler::OutlineItem> &items) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (const Poppler::OutlineItem &item : items) {
+        if (item.isNull())
+            continue;
+        out << item.name() << item.uri() << item.externalFileName() << item.isOpen() << item.hasChildren();
+        if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination())
+            out << int(destination->kind()) << destination->pageNumber() << destination->left()
+                << destination->top() << destination->zoom() << destination->destinationName();
+        else
+            out << -1;
+    }
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -64,6 +84,8 @@ bool PdfConverter::importMindMap() {
         setConversionError(&m_error, ConversionErrorPdfUnreadable, "conversion_error_pdf_unreadable");
         return false;
     }
+    m_topicsMade = 1;
+    m_emittedLists.clear();
     MindMapNode *theme = addNodeLoadingAtLocation(QPointF());
     theme->setText(QFileInfo(m_path).completeBaseName(), TextFormatPlain);
     if (!m_path.isEmpty())
@@ -77,11 +99,18 @@ bool PdfConverter::emitOutline(const QList<Poppler::OutlineItem> &items, MindMap
     const ConversionLimits &limits = ConversionLimits::current();
     if (!limits.checkDepth(depth, &m_error))
         return false;
+    // Items may share their children (the PDF lets two entries point at the same first child):
+    // a list already emitted is not emitted again, or each level would double the topics.
+    const QByteArray key = outlineListKey(items);
+    if (m_emittedLists.contains(key))
+        return true;
+    m_emittedLists.insert(key);
     for (const Poppler::OutlineItem &item : items) {
         if (item.isNull())
             continue;
         const QString label = item.name();
-        if (!limits.checkValueLength(label.size(), &m_error))
+        if (!limits.checkValueLength(label.size(), &m_error) ||
+            !limits.checkTopicCount(++m_topicsMade, &m_error))
             return false;
         MindMapNode *node = addNodeLoadingAtLocation(QPointF());
         node->linkToParent(parent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include "formats/document/mind_map_filer_base.h"
@@ -41,6 +42,8 @@ private:
     bool m_isCloud;
     QByteArray m_pdfData;
     QuorvixError m_error;
+    qint64 m_topicsMade = 0;
+    QSet<QByteArray> m_emittedLists; // keys of the outline lists emitted so far
 };
 
 } // namespace quorvix

@@ -20,9 +20,6 @@ public:
     // encoding is not found or that holds no line, and text beyond the import limits (error filled).
     bool importMindMapFromData(const QByteArray &data, QuorvixError *error = nullptr);
 
-    // The number of tab characters a line begins with.
-    static int leadTabCount(const QString &line);
-
 private:
     bool convertTextLines(QuorvixError *error);
     void detectPlainTextFile();

@@ -67,7 +67,10 @@ bool QvrMindMapReader::readMindMapFromData(const QByteArray &data, QuorvixError 
     const ConversionLimits &limits = ConversionLimits::current();
     if (!limits.checkDocumentSize(data.size(), error))
         return false;
-    const QVariant plist = data.isEmpty() ? QVariant() : propertyListWithData(data);
+    QVariant plist;
+    if (!data.isEmpty() &&
+        limits.readPropertyList(data, &plist, error) == ConversionLimits::PropertyListRead::TooLarge)
+        return false;
     if (!plist.isValid()) {
         setError(error, QuorvixErrorWithDetails(QvrReaderErrorNotPropertyList,
                                                 localizedString(QStringLiteral("error_caption")),
@@ -75,6 +78,9 @@ bool QvrMindMapReader::readMindMapFromData(const QByteArray &data, QuorvixError 
         return false;
     }
     if (!checkLimits(plist, error))
+        return false;
+    // Every entry of "nodes" may become a topic.
+    if (!limits.checkTopicCount(plist.toMap().value(kNodes).toList().size(), error))
         return false;
     loadFromDictionary(plist.toMap());
     return true;
