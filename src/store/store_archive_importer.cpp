@@ -6,6 +6,8 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "base/data_helpers.h"
 #include "base/string_helpers.h"
 #include "base/value_set_strings.h"
@@ -162,11 +164,16 @@ bool StoreArchiveImporter::shouldExtractFile(const QString &targetPath, const QS
     return true;
 }
 
+qint64 StoreArchiveImporter::maximumFolders(qint64 mapEntries) {
+    return std::max<qint64>(4096, 2 * mapEntries);
+}
+
 bool StoreArchiveImporter::checkEntries(QuorvixError *error) {
     if (unzGoToFirstFile(handle(_unzFile)) != UNZ_OK) {
         fail(error, StoreArchiveExtractFailedError, "zip_error_no_entries");
         return false;
     }
+    m_mapEntries = 0;
     quint64 total = 0;
     int result = UNZ_OK;
     do {
@@ -183,6 +190,9 @@ bool StoreArchiveImporter::checkEntries(QuorvixError *error) {
             fail(error, StoreArchiveRefusedError, "zip_error_unsupported_entry", details.name);
             return false;
         }
+        if (!isFolderEntry(details.name) &&
+            extensionOf(details.name.section(QLatin1Char('/'), -1)) == mapExtension)
+            ++m_mapEntries;
         total += details.uncompressedSize;
         if (details.uncompressedSize > maximumEntrySize() || total > maximumTotalSize()) {
             fail(error, StoreArchiveRefusedError, "zip_error_entry_too_large", details.name);
@@ -197,8 +207,47 @@ bool StoreArchiveImporter::checkEntries(QuorvixError *error) {
     return true;
 }
 
+namespace {
+
+// The first "folder" of a folder index ("diagram-index"), or null.
+XmlElement rootFolderElement(const XmlDocument &document) {
+    const XmlElement root = document.isNull() ? XmlElement() : document.rootElement();
+    if (root.isNull() || !root.hasName("diagram-index"))
+        return XmlElement();
+    for (const XmlElement child : root.children()) {
+        if (child.hasName("folder"))
+            return child;
+    }
+    return XmlElement();
+}
+
+// The "folder" elements below a folder element, at any depth (libxml2 bounds the nesting).
+qint64 countFolderElements(const XmlElement &element) {
+    qint64 count = 0;
+    for (const XmlElement child : element.children()) {
+        if (child.hasName("folder"))
+            count += 1 + countFolderElements(child);
+    }
+    return count;
+}
+
+} // namespace
+
+bool StoreArchiveImporter::checkFolderIndex(QuorvixError *error) {
+    const QByteArray data = readFolderIndexData();
+    if (data.isEmpty())
+        return true;
+    const XmlDocument document = XmlDocument::fromData(data);
+    const XmlElement first = rootFolderElement(document);
+    const qint64 limit = maximumFolders(m_mapEntries);
+    if (first.isNull() || countFolderElements(first) <= limit)
+        return true;
+    fail(error, StoreArchiveRefusedError, "store_archive_too_many_folders", QString::number(limit));
+    return false;
+}
+
 bool StoreArchiveImporter::extractFiles(QuorvixError *error) {
-    if (!checkEntries(error)) {
+    if (!checkEntries(error) || !checkFolderIndex(error)) {
         m_refused = true;
         return false;
     }
@@ -292,23 +341,56 @@ void StoreArchiveImporter::mergeFolderIndex() {
     if (data.isEmpty())
         return;
     const XmlDocument doc = XmlDocument::fromData(data);
-    if (doc.isNull())
-        return;
-    const XmlElement root = doc.rootElement();
-    if (!root.hasName("diagram-index"))
-        return;
-    XmlElement first;
-    for (const XmlElement child : root.children()) {
-        if (child.hasName("folder")) {
-            first = child;
-            break;
-        }
-    }
+    const XmlElement first = rootFolderElement(doc);
     if (first.isNull())
         return;
     MindMapStore::UpdateBatch batch;
-    mergeFolderElement(first, m_store->rootFolder().get());
+    MindMapStoreFolder *root = m_store->rootFolder().get();
+    QList<std::shared_ptr<MindMapStoreFolder>> folders;
+    root->getContainedFolders(folders);
+    m_foldersById.clear();
+    m_subfoldersByTitle.clear();
+    // In the order the tree is searched, so the first folder of an id wins.
+    const auto enter = [this](MindMapStoreFolder *folder) {
+        const QString key = folder->guid().toLower();
+        if (!key.isEmpty() && !m_foldersById.contains(key))
+            m_foldersById.insert(key, folder);
+    };
+    enter(root);
+    for (const std::shared_ptr<MindMapStoreFolder> &folder : std::as_const(folders))
+        enter(folder.get());
+    mergeFolderElement(first, root);
+    m_foldersById.clear();
+    m_subfoldersByTitle.clear();
     m_store->fixupSystemFolders();
+}
+
+MindMapStoreFolder *StoreArchiveImporter::mergeTarget(MindMapStoreFolder *parent, const QString &id,
+                                                      const QString &name) {
+    if (!id.isEmpty()) {
+        if (MindMapStoreFolder *byId = m_foldersById.value(id.toLower()))
+            return byId;
+    }
+    auto titles = m_subfoldersByTitle.find(parent);
+    if (titles == m_subfoldersByTitle.end()) {
+        QHash<QString, MindMapStoreFolder *> byTitle;
+        for (const MindMapStoreItemPtr &child : parent->children()) {
+            if (child->isFolder() && !byTitle.contains(child->title()))
+                byTitle.insert(child->title(), static_cast<MindMapStoreFolder *>(child.get()));
+        }
+        titles = m_subfoldersByTitle.insert(parent, byTitle);
+    }
+    if (MindMapStoreFolder *byTitle = titles->value(name))
+        return byTitle;
+    // Folder ids never name files, but a malformed one would make the
+    // store's look-ups ambiguous: such a folder gets a new id.
+    const bool usableId = id == QLatin1String("/.recycler") ||
+                          (id.startsWith(QLatin1Char('/')) && isValidGuidString(id.mid(1)));
+    MindMapStoreFolder *made = m_store->addFolder(parent, name, usableId ? id : QString(), false).get();
+    titles->insert(name, made);
+    if (!m_foldersById.contains(made->guid().toLower()))
+        m_foldersById.insert(made->guid().toLower(), made);
+    return made;
 }
 
 void StoreArchiveImporter::mergeFolderElement(const XmlElement &element, MindMapStoreFolder *folder) {
@@ -317,20 +399,7 @@ void StoreArchiveImporter::mergeFolderElement(const XmlElement &element, MindMap
             const QString id = child.attribute("id");
             const QString rawName = child.attribute("name");
             const QString name = rawName.isNull() ? QStringLiteral("") : restoreLineBreaks(rawName);
-            MindMapStoreFolder *target = nullptr;
-            if (!id.isEmpty()) {
-                if (const MindMapStoreFolderPtr byId = m_store->folderByGuid(id))
-                    target = byId.get();
-            }
-            if (!target)
-                target = folder->subFolderNamed(name);
-            if (!target) {
-                // Folder ids never name files, but a malformed one would make the
-                // store's look-ups ambiguous: such a folder gets a new id.
-                const bool usableId = id == QLatin1String("/.recycler") ||
-                                      (id.startsWith(QLatin1Char('/')) && isValidGuidString(id.mid(1)));
-                target = m_store->addFolder(folder, name, usableId ? id : QString(), false).get();
-            }
+            MindMapStoreFolder *target = mergeTarget(folder, id, name);
             if (target == folder || folder->isInside(target))
                 continue; // an index that nests a folder inside itself
             mergeFolderElement(child, target);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -28,7 +29,9 @@ class MindMapStore;
 // sizes past the caps refuse the whole archive. Entries of an accepted kind
 // whose names the store would never make are left out and counted. Files are
 // created exclusively (an existing name, even a dangling link, is never
-// written through) and appear whole or not at all.
+// written through) and appear whole or not at all. An archive whose folder
+// index holds more folders than `maximumFolders()` allows for its maps is
+// refused whole, before anything is extracted.
 class StoreArchiveImporter : public UnzipArchive {
 public:
     explicit StoreArchiveImporter(MindMapStore *store); // initWithStore:
@@ -53,10 +56,19 @@ public:
 
     MindMapStoreFolder *importFolder() const { return m_importFolder.get(); }
 
+    // The folders an archive with this many map entries may bring: a few thousand, more for an
+    // archive of many maps.
+    static qint64 maximumFolders(qint64 mapEntries);
+
 private:
     // Walks the whole directory: names, links, encryption and sizes.
     bool checkEntries(QuorvixError *error);
+    // The folder index against maximumFolders(); false (error filled) beyond it.
+    bool checkFolderIndex(QuorvixError *error);
     bool extractFiles(QuorvixError *error);
+    // The folder that takes an archive folder of this id and name below `parent`, made when
+    // there is none: by id anywhere in the tree, else by name among the parent's subfolders.
+    MindMapStoreFolder *mergeTarget(MindMapStoreFolder *parent, const QString &id, const QString &name);
 
     bool m_error = false;
     bool m_refused = false; // the walk over the directory refused the archive
@@ -65,7 +77,12 @@ private:
     int m_customImages = 0;
     int m_skippedFiles = 0;
     int m_refusedFiles = 0;
+    qint64 m_mapEntries = 0; // map entries of the archive's directory
     MindMapStore *m_store;
+    // While the folder index is merged: the tree's folders by id (lower case), and the
+    // subfolders of each folder merged into by title (the first of a title wins).
+    QHash<QString, MindMapStoreFolder *> m_foldersById;
+    QHash<MindMapStoreFolder *, QHash<QString, MindMapStoreFolder *>> m_subfoldersByTitle;
     MindMapStoreFolderPtr m_importFolder;
 };
 

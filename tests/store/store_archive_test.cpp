@@ -268,6 +268,48 @@ TEST_F(StoreArchiveTest, CraftedArchivesAreRefusedWithNothingWrittenOutsideTheSt
     }
 }
 
+// A folder index of `count` sibling folders below the root folder, named "Folder n"; the
+// first `sameName` of them all named "Same".
+QByteArray folderIndex(int count, int sameName = 0) {
+    QByteArray xml = "<diagram-index><folder id=\"/\" name=\"\">";
+    for (int i = 0; i < count; ++i)
+        xml += "<folder name=\"" + (i < sameName ? QByteArray("Same") : "Folder " + QByteArray::number(i)) +
+               "\"/>";
+    return xml + "</folder></diagram-index>";
+}
+
+// An archive of a map and a folder index, written by our own zip classes.
+bool folderArchive(const QString &path, const QString &guid, const QByteArray &index) {
+    ZipArchive zip;
+    return zip.CreateZipFile2(path) &&
+           zip.addDataToZip(mapXml(guid, QStringLiteral("Carried")), QDateTime::currentDateTime(),
+                            guid + QStringLiteral(".qvrx")) &&
+           zip.addDataToZip(index, QDateTime::currentDateTime(), QStringLiteral("folder-index.xml")) &&
+           zip.CloseZipFile2();
+}
+
+TEST_F(StoreArchiveTest, AnIndexOfMoreFoldersThanTheArchiveMayAddIsRefusedBeforeAnythingIsExtracted) {
+    const QString guid = QStringLiteral("0123456789ABCDEF0123ABCD");
+    // 25,000 sibling folders: a 65 KB archive that would fill the user's tree.
+    const QString many = archivePath(QStringLiteral("many.qvrstore"));
+    ASSERT_TRUE(folderArchive(many, guid, folderIndex(25000)));
+    ASSERT_LT(QFileInfo(many).size(), 100 * 1024);
+    QuorvixError error;
+    EXPECT_FALSE(store->importFromArchive(many, &error));
+    EXPECT_EQ(error.code, StoreArchiveRefusedError);
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_TRUE(store->rootFolder()->children().isEmpty());
+    EXPECT_FALSE(QFile::exists(storeFile(guid + QStringLiteral(".qvrx"))));
+
+    // Within the limit (a few thousand) every folder comes in, the same name once.
+    const int allowed = 4000;
+    const QString fits = archivePath(QStringLiteral("fits.qvrstore"));
+    ASSERT_TRUE(folderArchive(fits, guid, folderIndex(allowed, 3)));
+    ASSERT_TRUE(store->importFromArchive(fits));
+    EXPECT_EQ(store->rootFolder()->children().size(), allowed - 2 + 1); // the folders and the map
+    ASSERT_TRUE(store->rootFolder()->subFolderNamed(QStringLiteral("Same")));
+}
+
 TEST_F(StoreArchiveTest, NamesTheStoreWouldNeverMakeAreLeftOutAndCounted) {
     QUORVIX_REQUIRE_TOOL(toolAvailable(systemPython()), "python3");
     const QString good = QStringLiteral("0123456789ABCDEF0123ABCD");
