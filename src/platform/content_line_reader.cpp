@@ -28,11 +28,40 @@ QString decodeText(const QByteArray &bytes) {
     return text;
 }
 
-bool isQuotedPrintable(const QString &line) {
-    const qsizetype colon = line.indexOf(QLatin1Char(':'));
-    const QStringView head = QStringView(line).left(colon < 0 ? line.size() : colon);
-    return head.contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
-}
+// A logical line while it is unfolded. Whether its value is quoted-printable is decided once, when
+// its name and parameters are complete (at its first ":"), so a soft break costs no search.
+class LogicalLine {
+public:
+    void start(QStringView physical) {
+        m_text = physical.toString();
+        m_colon = -1;
+        m_quotedPrintable = false;
+        findColon(0);
+    }
+    void append(QStringView piece) {
+        const qsizetype from = m_text.size();
+        m_text.append(piece);
+        findColon(from);
+    }
+    // A quoted-printable value ending in "=": the "=" and the line break that follows go.
+    bool endsWithSoftBreak() const { return m_quotedPrintable && m_text.endsWith(QLatin1Char('=')); }
+    void chopSoftBreak() { m_text.chop(1); }
+    const QString &text() const { return m_text; }
+
+private:
+    void findColon(qsizetype from) {
+        if (m_colon >= 0)
+            return;
+        m_colon = m_text.indexOf(QLatin1Char(':'), from);
+        if (m_colon >= 0)
+            m_quotedPrintable = QStringView(m_text).left(m_colon).contains(QLatin1String("QUOTED-PRINTABLE"),
+                                                                           Qt::CaseInsensitive);
+    }
+
+    QString m_text;
+    qsizetype m_colon = -1;
+    bool m_quotedPrintable = false;
+};
 
 QString decodeQuotedPrintable(const QString &value, const QString &charset) {
     QByteArray bytes;
@@ -157,7 +186,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
 
     // Unfold into logical lines.
     QStringList lines;
-    QString current;
+    LogicalLine current;
     bool haveCurrent = false;
     qsizetype pos = 0;
     const qsizetype length = text.size();
@@ -174,13 +203,13 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
             current.append(physical.mid(1));
             continue;
         }
-        if (haveCurrent && current.endsWith(QLatin1Char('=')) && isQuotedPrintable(current)) {
-            current.chop(1); // a quoted-printable soft line break: "=" and the break go
+        if (haveCurrent && current.endsWithSoftBreak()) {
+            current.chopSoftBreak();
             current.append(physical);
             continue;
         }
         if (haveCurrent) {
-            lines.append(current);
+            lines.append(current.text());
             if (lines.size() > limits.maximumLines) {
                 fail(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
                      QString::number(limits.maximumLines));
@@ -188,10 +217,10 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
             }
         }
         haveCurrent = !physical.trimmed().isEmpty();
-        current = haveCurrent ? physical.toString() : QString();
+        current.start(haveCurrent ? physical : QStringView());
     }
     if (haveCurrent)
-        lines.append(current);
+        lines.append(current.text());
     if (lines.size() > limits.maximumLines) {
         fail(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
              QString::number(limits.maximumLines));

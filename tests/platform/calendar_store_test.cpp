@@ -80,6 +80,28 @@ TEST(ContentLineReader, UnfoldsSplitsParametersAndDecodesQuotedPrintable) {
               (QStringList{"Doe", "Jane;Ann", "", ""}));
 }
 
+TEST(ContentLineReader, QuotedPrintableSoftBreaksJoinOnlyValues) {
+    // A value broken 30,000 times, and as many lines that end in "=" before any ":" under a name
+    // that mentions the encoding: those are no value, so nothing joins them (nor the END line).
+    QByteArray value;
+    QByteArray noValue;
+    for (int i = 0; i < 30000; ++i) {
+        value += "ab=\r\n";
+        noValue += "a=\r\n";
+    }
+    const QByteArray text = "BEGIN:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:" + value +
+                            "c\r\nX-NOTE;ENCODING=QUOTED-PRINTABLE;X=" + noValue + "END:VCARD\r\n";
+    ASSERT_LT(text.size(), ContentLineLimits().maximumBytes);
+    QList<ContentComponent> components;
+    QuorvixError error;
+    ASSERT_TRUE(ContentLineReader::parse(text, &components, &error)) << error.description.toStdString();
+    ASSERT_EQ(components.size(), 1);
+    ASSERT_NE(components.first().property("NOTE"), nullptr);
+    EXPECT_EQ(components.first().property("NOTE")->value,
+              QString(QStringLiteral("ab").repeated(30000) + u'c'));
+    EXPECT_EQ(components.first().property("X-NOTE"), nullptr);
+}
+
 TEST(ContentLineReader, RefusesTextAboveTheLimitsAndUnbalancedBlocks) {
     ContentLineLimits small;
     small.maximumBytes = 200;
