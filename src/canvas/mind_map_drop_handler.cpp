@@ -18,6 +18,7 @@
 
 #include "base/attributed_string.h"
 #include "canvas/mind_map_viewer.h"
+#include "canvas/pasted_html.h"
 #include "canvas/picture_commands.h"
 #include "model/contained_element.h"
 #include "model/custom_image_settings.h"
@@ -206,8 +207,11 @@ QString MindMapDropHandler::textOf(const QMimeData *data) {
 }
 
 AttributedString MindMapDropHandler::attributedStringFromHtml(const QString &html) {
+    const QString bounded = boundedPastedHtml(html);
+    if (bounded.isNull())
+        return AttributedString();
     DetachedTextDocument document;
-    document.setHtml(html);
+    document.setHtml(bounded);
     QString text;
     struct Piece {
         int start;

@@ -99,7 +99,8 @@ public:
     static QString cloudImageLinkOf(const QMimeData *data);
     static QString htmlOf(const QMimeData *data);
     static QString textOf(const QMimeData *data);
-    // HTML as formatted text; nothing it refers to (pictures, style sheets) is loaded.
+    // HTML as formatted text; nothing it refers to (pictures, style sheets) is loaded. Table spans
+    // are bounded, and HTML beyond MaximumPastedHtmlLength gives nothing (the plain text is taken).
     static AttributedString attributedStringFromHtml(const QString &html);
 
 private:

@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "canvas/pasted_html.h"
 #include "canvas/spelling_highlighter.h"
 #include "canvas/spelling_service.h"
 #include "canvas/text_storage_converter.h"
@@ -293,8 +294,10 @@ bool TextViewEx::pasteRich(const QMimeData *source) {
     if (!source || isReadOnly() || mimeSize(source) > Pasteboard::maximumDataSize)
         return false;
     ScratchDocument scratch;
-    if (source->hasHtml())
-        scratch.setHtml(source->html());
+    // HTML too long to take, or no HTML: the plain text.
+    const QString html = source->hasHtml() ? boundedPastedHtml(source->html()) : QString();
+    if (!html.isNull())
+        scratch.setHtml(html);
     else if (source->hasText())
         scratch.setPlainText(source->text());
     else

@@ -10,9 +10,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 
 #include "base/attributed_string.h"
 #include "canvas/mind_map_drop_handler.h"
+#include "canvas/pasted_html.h"
 #include "canvas_fixture.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
@@ -374,6 +379,63 @@ TEST_F(DropTest, DataAboveTheSizeCapIsNotTaken) {
     const qsizetype before = map->nodes().size();
     EXPECT_FALSE(handler->performDragOperation(&huge, at(a)));
     EXPECT_EQ(map->nodes().size(), before);
+}
+
+TEST_F(DropTest, DroppedHtmlBeyondItsLengthCapGivesWayToThePlainText) {
+    QMimeData data;
+    data.setHtml(QStringLiteral("<b>") + QString(MaximumPastedHtmlLength, QLatin1Char('y')) +
+                 QStringLiteral("</b>"));
+    data.setText(QStringLiteral("plain words"));
+    EXPECT_EQ(drag(&data, at(a)), Qt::CopyAction);
+    ASSERT_FALSE(a->children().isEmpty());
+    EXPECT_EQ(a->children().last()->textAsPlainText(), QStringLiteral("plain words"));
+}
+
+TEST(PastedHtml, TablesStyleSheetsAndDeepNestingAreBoundedWhereverQtWouldReadThem) {
+    const struct {
+        const char *what;
+        QString html;
+        QString bounded;
+    } cases[] = {
+        {"a table", R"(<table border=1><TR><td colspan="9">a</td><th>b</th></tr></table>)",
+         R"(<div border=1><div><div colspan="9">a</div><div>b</div></div></div>)"},
+        {"a cell named by references", R"(<t&#100; rowspan=99>x</t&#x64;>)", R"(<div rowspan=99>x</div>)"},
+        {"spaces and a quoted name", "< td>x</\"td\">", "< div>x</\"div\">"},
+        {"a style sheet", "<style>* { color: red }</style><p>x</p>",
+         "<script>* { color: red }</script><p>x</p>"},
+        {"in a comment", "<!-- <td> --><b>x</b>", "<!-- <td> --><b>x</b>"},
+        {"in text and in another attribute", R"(a <td b <span title="<td>">x</span>)",
+         R"(a <div b <span title="<td>">x</span>)"},
+        {"a quoted \">\" before the tag's end", R"(<span title=">"><td>x)", R"(<span title=">"><div>x)"},
+        {"plain formatting", "<p><b>bold</b> and <i>it</i></p>", "<p><b>bold</b> and <i>it</i></p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(boundedPastedHtml(c.html), c.bounded);
+    }
+    EXPECT_TRUE(boundedPastedHtml(QString(MaximumPastedHtmlLength + 1, QLatin1Char('x'))).isNull());
+
+    // Elements beyond the bound are left out, their text kept.
+    QString deep;
+    for (int i = 0; i < MaximumPastedHtmlElements + 10; ++i)
+        deep += QStringLiteral("<b>%1").arg(i % 10);
+    const QString bounded = boundedPastedHtml(deep);
+    EXPECT_EQ(bounded.count(QStringLiteral("<b>")), MaximumPastedHtmlElements);
+    EXPECT_TRUE(bounded.endsWith(QStringLiteral("<b>78901234567"))); // the last kept element, then the text
+
+    // 4.8 KB of spanned cells that Qt would make into 600,000 cells, and a row of cells beside
+    // a column of rows: no table at all, every cell's text on a line of its own.
+    QString spans = QStringLiteral("<table>");
+    for (int row = 0; row < 80; ++row)
+        spans += QStringLiteral("<tr><td colspan=\"64\" rowspan=\"64\">%1</td></tr>").arg(row);
+    spans += QStringLiteral("</table>");
+    QTextDocument document;
+    document.setHtml(boundedPastedHtml(spans));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        EXPECT_EQ(QTextCursor(block).currentTable(), nullptr);
+    const AttributedString text = MindMapDropHandler::attributedStringFromHtml(spans);
+    EXPECT_TRUE(text.string().startsWith(QStringLiteral("0\n1\n2\n")))
+        << text.string().left(20).toStdString();
 }
 
 } // namespace
