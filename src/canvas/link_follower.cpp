@@ -45,8 +45,17 @@ bool LinkFollower::containsWinDriveSpec(const QString &path) {
     return path.size() >= 2 && path.at(1) == QLatin1Char(':');
 }
 
-bool LinkFollower::openLinkText(const QString &text, QString *errorMessage) {
-    QUrl url = DiagramLink::resolveURLString(text);
+QString LinkFollower::mapFolder() const {
+    MindMapStorage *storage = currentStorage();
+    MindMapProvider *provider = storage ? storage->provider() : nullptr;
+    if (!provider || provider->type() != ProviderType::Files)
+        return QString();
+    const QFileInfo map(storage->id());
+    return map.isAbsolute() ? map.absolutePath() : QString();
+}
+
+bool LinkFollower::openLinkText(const QString &text, const QString &mapFolder, QString *errorMessage) {
+    QUrl url = DiagramLink::resolveURLString(text, mapFolder);
     if (url.isEmpty() || !url.isValid()) {
         // Addresses without a host that are no file (mail addresses): the opener decides on their scheme.
         const QUrl parsed(text, QUrl::StrictMode);
@@ -123,10 +132,11 @@ void LinkFollower::followURLLink(const DiagramLink *link) {
         if (PdfPreviewManager::openPdfLink(text))
             return;
         QString reason;
-        if (openLinkText(text, &reason))
+        const QString folder = mapFolder();
+        if (openLinkText(text, folder, &reason))
             return;
         // A program or script is named as such; every other refusal as an unusable link.
-        const QString file = DiagramLink::resolveURLString(text).toLocalFile();
+        const QString file = DiagramLink::resolveURLString(text, folder).toLocalFile();
         if (!reason.isEmpty() && !file.isEmpty() && LinkOpener::isExecutableFile(file)) {
             handleLinkNavigationError(reason);
             return;
@@ -223,7 +233,7 @@ void LinkFollower::openFullSizeImage() {
             }
         }
         QString reason;
-        if (!openLinkText(link, &reason))
+        if (!openLinkText(link, mapFolder(), &reason))
             showImageError(cannotOpen, link);
         return;
     }

@@ -46,7 +46,10 @@ public:
     static bool containsWinDriveSpec(const QString &path);
     // Opens link text as an address through the checked opener: answers whether
     // it was opened or the user answered the confirmation (nothing more to report).
-    static bool openLinkText(const QString &text, QString *errorMessage = nullptr);
+    // A path without a scheme names a file in `mapFolder`, and nothing without one.
+    static bool openLinkText(const QString &text, const QString &mapFolder, QString *errorMessage = nullptr);
+    // The folder of the shown map when it is a file on disk (the Files provider), else null.
+    QString mapFolder() const;
 
 private:
     MindMap *mindMap() const;

@@ -1,5 +1,6 @@
 #include "model/diagram_link.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "model/mind_map_node.h"
@@ -150,7 +151,7 @@ QString DiagramLink::normalizeCloudLink(const QString &path) {
     return QLatin1Char('/') + result;
 }
 
-QUrl DiagramLink::resolveURLString(const QString &text) {
+QUrl DiagramLink::resolveURLString(const QString &text, const QString &mapFolder) {
     const QUrl parsed = QUrl::fromEncoded(percentEncodeFragment(text), QUrl::StrictMode);
     if (parsed.isValid() && (parsed.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0 ||
                              parsed.host().isEmpty())) {
@@ -160,7 +161,11 @@ QUrl DiagramLink::resolveURLString(const QString &text) {
                                  : text;
         if (path.isEmpty())
             return QUrl();
-        const QFileInfo info(path);
+        // Never the program's own working folder.
+        if (QFileInfo(path).isRelative() && mapFolder.isEmpty())
+            return QUrl();
+        const QFileInfo info =
+            QFileInfo(path).isRelative() ? QFileInfo(QDir(mapFolder), path) : QFileInfo(path);
         if (!info.exists() || !info.isReadable())
             return QUrl();
         return QUrl::fromLocalFile(info.absoluteFilePath());

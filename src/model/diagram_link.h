@@ -65,7 +65,9 @@ public:
     // Link text to an address: a file address when the text has the file
     // scheme or no host and names a reachable file (else null), otherwise the
     // percent-encoded address, the part after the first "#" kept as fragment.
-    static QUrl resolveURLString(const QString &text);
+    // A relative path is a file in `mapFolder`, the folder of the map on disk
+    // that holds the link; without one it names no file (null).
+    static QUrl resolveURLString(const QString &text, const QString &mapFolder = QString());
 
     // The stored title when valid; when not, the stored title or else the link id.
     QString title() const;

@@ -35,6 +35,11 @@ const QStringList &runnableMimeTypes() {
         QStringLiteral("application/x-csh"),
         QStringLiteral("application/x-bat"),
         QStringLiteral("application/x-powershell"),
+        QStringLiteral("text/tcl"),
+        // Flatpak bundles, references and repositories install software.
+        QStringLiteral("application/vnd.flatpak"),
+        QStringLiteral("application/vnd.flatpak.ref"),
+        QStringLiteral("application/vnd.flatpak.repo"),
     };
     return types;
 }
@@ -43,19 +48,45 @@ const QStringList &runnableMimeTypes() {
 // type the MIME database makes of them.
 const QSet<QString> &runnableSuffixes() {
     static const QSet<QString> suffixes = {
-        QStringLiteral("exe"),     QStringLiteral("com"),        QStringLiteral("bat"),
-        QStringLiteral("cmd"),     QStringLiteral("msi"),        QStringLiteral("scr"),
-        QStringLiteral("pif"),     QStringLiteral("ps1"),        QStringLiteral("vbs"),
-        QStringLiteral("js"),      QStringLiteral("jse"),        QStringLiteral("wsf"),
-        QStringLiteral("lnk"),     QStringLiteral("jar"),        QStringLiteral("jnlp"),
-        QStringLiteral("desktop"), QStringLiteral("sh"),         QStringLiteral("bash"),
-        QStringLiteral("zsh"),     QStringLiteral("csh"),        QStringLiteral("run"),
-        QStringLiteral("bin"),     QStringLiteral("appimage"),   QStringLiteral("py"),
-        QStringLiteral("pyw"),     QStringLiteral("pl"),         QStringLiteral("rb"),
-        QStringLiteral("command"), QStringLiteral("app"),        QStringLiteral("deb"),
-        QStringLiteral("rpm"),     QStringLiteral("flatpakref"), QStringLiteral("snap"),
+        QStringLiteral("exe"),         QStringLiteral("com"),        QStringLiteral("bat"),
+        QStringLiteral("cmd"),         QStringLiteral("msi"),        QStringLiteral("scr"),
+        QStringLiteral("pif"),         QStringLiteral("ps1"),        QStringLiteral("vbs"),
+        QStringLiteral("js"),          QStringLiteral("jse"),        QStringLiteral("wsf"),
+        QStringLiteral("lnk"),         QStringLiteral("jar"),        QStringLiteral("jnlp"),
+        QStringLiteral("desktop"),     QStringLiteral("sh"),         QStringLiteral("bash"),
+        QStringLiteral("zsh"),         QStringLiteral("csh"),        QStringLiteral("run"),
+        QStringLiteral("bin"),         QStringLiteral("appimage"),   QStringLiteral("py"),
+        QStringLiteral("pyw"),         QStringLiteral("pl"),         QStringLiteral("rb"),
+        QStringLiteral("command"),     QStringLiteral("app"),        QStringLiteral("deb"),
+        QStringLiteral("rpm"),         QStringLiteral("flatpakref"), QStringLiteral("snap"),
+        QStringLiteral("flatpakrepo"), QStringLiteral("flatpak"),    QStringLiteral("xdgapp"),
+        QStringLiteral("pyz"),         QStringLiteral("pyzw"),       QStringLiteral("tcl"),
+        QStringLiteral("tk"),          QStringLiteral("vbe"),
     };
     return suffixes;
+}
+
+// A mail address keeps the addresses and the fields of a message (to, cc, bcc, subject, body)
+// only: mail programs take other fields ("attach", "attachment" ...) as files to attach, which a
+// link from a map must never choose. An address part that hides a "?" ends before it.
+QUrl mailAddressToOpen(const QUrl &url) {
+    static const QSet<QString> fields = {QStringLiteral("to"), QStringLiteral("cc"), QStringLiteral("bcc"),
+                                         QStringLiteral("subject"), QStringLiteral("body")};
+    QByteArray addresses = url.path(QUrl::FullyEncoded).toUtf8();
+    if (const qsizetype hidden = addresses.toLower().indexOf("%3f"); hidden >= 0)
+        addresses.truncate(hidden);
+    QByteArrayList kept;
+    const QByteArray query = url.query(QUrl::FullyEncoded).toUtf8();
+    for (const QByteArray &item : query.split('&')) {
+        const qsizetype equals = item.indexOf('=');
+        const QByteArray name = equals < 0 ? item : item.left(equals);
+        if (fields.contains(QUrl::fromPercentEncoding(name).toLower()))
+            kept.append(item);
+    }
+    QByteArray rebuilt = "mailto:" + addresses;
+    if (!kept.isEmpty())
+        rebuilt += '?' + kept.join('&');
+    return QUrl::fromEncoded(rebuilt, QUrl::StrictMode);
 }
 
 bool defaultBackend(const QUrl &url) {
@@ -98,8 +129,12 @@ LinkOpener::Result LinkOpener::openUrl(const QUrl &url) {
             return refuse(LinkInvalidError, "link_invalid", url.toDisplayString());
         return hand(url);
     }
-    if (scheme == QLatin1String("mailto"))
-        return hand(url);
+    if (scheme == QLatin1String("mailto")) {
+        const QUrl mail = mailAddressToOpen(url);
+        if (!mail.isValid())
+            return refuse(LinkInvalidError, "link_invalid", url.toDisplayString());
+        return hand(mail);
+    }
     if (scheme == QLatin1String("file")) {
         // A file on another machine would be fetched and run by the desktop's own rules.
         if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
@@ -185,10 +220,14 @@ bool LinkOpener::isExecutableFile(const QString &path) {
     static const QMimeDatabase database;
     const QList<QMimeType> candidates = {database.mimeTypeForFile(info, QMimeDatabase::MatchDefault),
                                          database.mimeTypeForFile(info, QMimeDatabase::MatchContent)};
-    for (const QMimeType &type : candidates)
+    for (const QMimeType &type : candidates) {
+        // Every Flatpak type, also ones newer than this list.
+        if (type.name().startsWith(QLatin1String("application/vnd.flatpak")))
+            return true;
         for (const QString &runnable : runnableMimeTypes())
             if (type.inherits(runnable))
                 return true;
+    }
     return false;
 }
 

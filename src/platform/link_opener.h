@@ -12,7 +12,8 @@ namespace quorvix {
 // The one way the program opens what a map links to. Links come from map
 // files, so none of them may start a local program:
 // - web addresses (http, https with a host) and mail addresses (mailto) go to
-//   the desktop;
+//   the desktop, a mail address with only the fields of a message (no files
+//   to attach);
 // - links to maps and topics go to the handler the editor installs;
 // - a local file is opened only after the user confirmed it through the hook
 //   the user interface installs (without one, it is refused), and never when

@@ -211,6 +211,41 @@ TEST_F(LinkFollowerTest, LocalFilesAskWithTheirFullPathAndProgramsNeverRun) {
     EXPECT_EQ(notes.shown, QStringList{error("editor_linked_invalid_doc_link")});
 }
 
+TEST_F(LinkFollowerTest, ALinkWithoutASchemeIsAFileBesideTheMapOnDiskAndNothingElsewhere) {
+    // The same name in the map's folder and in the program's working folder.
+    QTemporaryDir mapFolder, workingFolder;
+    for (const QTemporaryDir *folder : {&mapFolder, &workingFolder}) {
+        QFile file(folder->filePath(QStringLiteral("notes.pdf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+    }
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+    auto files = std::make_shared<OpeningProvider>(ProviderType::Files, "Files");
+    MindMapProviders::instance().registerProvider(files);
+    MindMapStoragePtr onDisk = files->createStorage(mapFolder.filePath(QStringLiteral("plan.qvrx")));
+    a->linkToURL(QStringLiteral("notes.pdf"));
+
+    editor.storage = onDisk.get();
+    EXPECT_TRUE(click(a));
+    const QString beside = QFileInfo(mapFolder.filePath(QStringLiteral("notes.pdf"))).canonicalFilePath();
+    EXPECT_EQ(asked, QStringList{beside});
+    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(beside).toString()});
+
+    // A map in the store has no folder of its own: the link names nothing.
+    asked.clear();
+    opened.clear();
+    editor.storage = localStorage.get();
+    EXPECT_TRUE(click(a));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(notes.shown, QStringList{error("editor_linked_invalid_doc_link")});
+
+    onDisk->dispose();
+    MindMapProviders::instance().unregisterProvider(files.get());
+    QDir::setCurrent(before);
+}
+
 TEST_F(LinkFollowerTest, CloudLinksWorkOnlyFromAMapInThatCloud) {
     // From a map of the local store.
     editor.storage = localStorage.get();

@@ -77,6 +77,28 @@ TEST_F(LinkOpenerTest, WebAndMailAddressesGoToTheDesktopOtherSchemesNever) {
     }
 }
 
+TEST_F(LinkOpenerTest, MailAddressesReachTheDesktopWithTheMessageFieldsOnly) {
+    const struct {
+        const char *link;
+        const char *handed;
+    } cases[] = {
+        {"mailto:a@b.example?attach=/etc/passwd", "mailto:a@b.example"},
+        {"mailto:a@b.example?subject=Hi%20there&ATTACHMENT=%2Fetc%2Fpasswd&body=See%20you&x-attach=~/.ssh/"
+         "id_rsa",
+         "mailto:a@b.example?subject=Hi%20there&body=See%20you"},
+        {"mailto:?to=a@b.example&CC=c@d.example&bcc=e@f.example&%61ttach=/etc/shadow",
+         "mailto:?to=a@b.example&CC=c@d.example&bcc=e@f.example"},
+        {"mailto:a@b.example%3Fattach=/etc/passwd", "mailto:a@b.example"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        handed.clear();
+        EXPECT_TRUE(opener.openUrl(QUrl(QString::fromLatin1(c.link))).opened());
+        ASSERT_EQ(handed.size(), 1);
+        EXPECT_EQ(handed.first().toString(QUrl::FullyEncoded), QString::fromLatin1(c.handed));
+    }
+}
+
 TEST_F(LinkOpenerTest, ProgramsScriptsAndLaunchersAreNeverOpened) {
     int asked = 0;
     opener.setFileConfirmation([&](const QString &) {
@@ -97,6 +119,14 @@ TEST_F(LinkOpenerTest, ProgramsScriptsAndLaunchersAreNeverOpened) {
         file("setup.exe", "MZ\x90\x00"),
         file("app.jar", "PK\x03\x04"),
         file("tool.py", "import os\n"),
+        file("app.flatpakref", "[Flatpak Ref]\nUrl=https://example.org/repo\n"),
+        file("remote.flatpakrepo", "[Flatpak Repo]\nUrl=https://example.org/repo\n"),
+        file("bundle.flatpak", "flatpak\0"),
+        file("tool.pyz", "PK\x03\x04"),
+        file("tool.pyzw", "PK\x03\x04"),
+        file("script.tcl", "exec ls\n"),
+        file("script.vbe", "#@~^\n"),
+        file("looks-like-text.txt", "[Flatpak Ref]\nUrl=https://example.org/repo\n"), // by its content
         link, // a harmless name pointing at a script
     };
     for (const QString &path : runnable) {
