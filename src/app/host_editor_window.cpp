@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -97,7 +98,28 @@ void HostEditorWindow::connectEditorToMenus() {
 }
 
 HostEditorWindow::~HostEditorWindow() {
+    stopValidating();
+    closeChildDialogs(true);
     m_canvas->setMindMap(nullptr);
+}
+
+void HostEditorWindow::stopValidating() {
+    if (!m_validating)
+        return;
+    m_validating = false;
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(m_canvas, nullptr, this, nullptr);
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+}
+
+void HostEditorWindow::closeChildDialogs(bool destroy) {
+    for (QDialog *dialog : findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
+        if (destroy)
+            delete dialog;
+        else
+            dialog->reject();
+    }
 }
 
 void HostEditorWindow::buildMenus() {
@@ -186,6 +208,8 @@ void HostEditorWindow::dispose() {
     if (m_disposed)
         return;
     m_disposed = true;
+    stopValidating();
+    closeChildDialogs(false);
     // The map goes with the document right after this call.
     m_canvas->setMindMap(nullptr);
     if (m_historyMenu)
@@ -313,6 +337,8 @@ void HostEditorWindow::openFile(const QString &path) {
 }
 
 void HostEditorWindow::updateActions() {
+    if (!m_validating)
+        return;
     if (m_mainMenu)
         m_mainMenu->validateAll();
     if (!m_document)
@@ -364,6 +390,8 @@ void HostEditorWindow::showEditorNotification(const std::shared_ptr<FeedbackItem
 // ---- closing -------------------------------------------------------------------
 
 void HostEditorWindow::closeEvent(QCloseEvent *event) {
+    stopValidating();
+    closeChildDialogs(false);
     if (m_closingForDocument || !m_document) {
         event->accept();
         return;

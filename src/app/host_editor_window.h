@@ -99,6 +99,12 @@ protected:
 private:
     void buildMenus();
     void connectEditorToMenus();
+    // Once the window starts closing it no longer follows focus, map or document changes:
+    // closing its dialogs moves the focus, and validating the menus then would read menus that
+    // are already gone. Its open dialogs close as it closes (a running one returns as
+    // rejected) and are destroyed before its menus go.
+    void stopValidating();
+    void closeChildDialogs(bool destroy);
     void buildStatusLine();
     MindMapProvider *filesProvider() const;
 
@@ -126,6 +132,7 @@ private:
     QTimer m_notificationTimer;
     bool m_closingForDocument = false;
     bool m_disposed = false;
+    bool m_validating = true;
 };
 
 } // namespace quorvix

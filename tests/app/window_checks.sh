@@ -64,6 +64,22 @@ assistant-window)
   keys "$main" ctrl+q
   wait_exit "$pid"
   ;;
+failed-handover-and-terminate)
+  # $file cannot be opened: the running application shows why in a box of
+  # its main window, and SIGTERM quits it with that box still open.
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "Getting Started")
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
+  echo "windows_before=$before"
+  "$program" "$file" >"$work/run2.log" 2>&1; echo "second_exit=$?"
+  for i in $(seq 1 100); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  echo "windows=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)"
+  kill -TERM "$pid"
+  wait_exit "$pid"
+  ;;
 close-and-terminate)
   "$program" >"$work/run1.log" 2>&1 & pid=$!
   w=$(wait_window "Getting Started")

@@ -75,6 +75,22 @@ TEST_F(WindowLevelTest, ASecondStartWithAMapFileOpensItInAnAssistantWindow) {
     EXPECT_EQ(values.value("exit"), "0");
 }
 
+TEST_F(WindowLevelTest, SigtermWhileTheErrorOfAFailedHandOverIsShownQuitsCleanly) {
+    const QString file = QDir(work.path()).filePath("Broken.qvrx");
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no map in here");
+    broken.close();
+    const auto values =
+        runWindowCase("failed-handover-and-terminate", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("second_exit"), "0");
+    EXPECT_GT(values.value("windows").toInt(), values.value("windows_before").toInt())
+        << "the error box is shown";
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
 TEST_F(WindowLevelTest, ClosingTheMainWindowAndSigtermBothRunTheQuitSequence) {
     const auto values = runWindowCase("close-and-terminate", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())
