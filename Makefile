@@ -3,12 +3,21 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 # `make fuzz`: a clang build with libFuzzer, ASan and UBSan of its own, each
-# target run for FUZZ_SECONDS (see scripts/run-fuzzers).
+# target run for FUZZ_SECONDS, FUZZ_JOBS at a time; an input slower than
+# FUZZ_TIMEOUT seconds or taking more than FUZZ_RSS_MB counts as a finding
+# (see scripts/run-fuzzers). `make fuzz-build` only builds the fuzz programs
+# with clang, unoptimised and uninstrumented, as CI does.
 FUZZ_DIR ?= build-fuzz
+FUZZ_CHECK_DIR ?= build-fuzz-check
 FUZZ_SECONDS ?= 120
-FUZZ_TARGETS ?= map_reader container_reader pasteboard_parcel
+FUZZ_JOBS ?= 2
+FUZZ_TIMEOUT ?= 10
+FUZZ_RSS_MB ?= 2048
+FUZZ_TARGETS ?= map_reader container_reader pasteboard_parcel older_map_reader opml_import \
+  freemind_import text_outline html_to_text pdf_outline store_archive contacts_and_calendars \
+  canvas_drop hand_over_message
 
-.PHONY: all setup configure build test run bench fuzz clean
+.PHONY: all setup configure build test run bench fuzz fuzz-build clean
 
 all: build
 
@@ -36,7 +45,13 @@ fuzz: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE= -DQUORVIX_FUZZ=ON \
 	  -DQUORVIX_BUILD_TESTS=OFF -DQUORVIX_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
-	@bash scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) FUZZ_RSS_MB=$(FUZZ_RSS_MB) \
+	  bash scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzz-build: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_CHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE= -DQUORVIX_FUZZ=ON \
+	  -DQUORVIX_FUZZ_SANITIZERS=OFF -DQUORVIX_BUILD_TESTS=OFF -DQUORVIX_BUILD_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(FUZZ_CHECK_DIR) -j $(JOBS) --target fuzz_all
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(FUZZ_CHECK_DIR)

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,36 +94,51 @@ SingleInstance::Role SingleInstance::claim() {
     return Role::Primary;
 }
 
-void SingleInstance::readClient(QLocalSocket *socket) {
-    // One message: magic, version, byte count, then the arguments.
-    if (socket->bytesAvailable() < qint64(3 * sizeof(quint32)))
-        return;
-    QByteArray header = socket->peek(3 * sizeof(quint32));
-    QDataStream headerStream(header);
+SingleInstance::MessageState SingleInstance::decodeMessage(const QByteArray &received, QStringList *arguments,
+                                                           qint64 *length) {
+    if (received.size() < HeaderBytes)
+        return MessageState::Incomplete;
+    QDataStream headerStream(received.first(HeaderBytes));
     quint32 magic = 0, version = 0, size = 0;
     headerStream >> magic >> version >> size;
-    if (magic != MessageMagic || version != MessageVersion || size > MaxMessageBytes) {
+    if (magic != MessageMagic || version != MessageVersion || size > MaxMessageBytes)
+        return MessageState::Invalid;
+    if (received.size() < HeaderBytes + qint64(size))
+        return MessageState::Incomplete;
+    QDataStream in(received.sliced(HeaderBytes, size));
+    quint32 count = 0;
+    in >> count;
+    QStringList decoded;
+    for (quint32 i = 0; i < count && i < quint32(MaxArguments) && in.status() == QDataStream::Ok; ++i) {
+        QByteArray utf8;
+        in >> utf8;
+        if (in.status() == QDataStream::Ok)
+            decoded << QString::fromUtf8(utf8);
+    }
+    if (length)
+        *length = HeaderBytes + qint64(size);
+    if (in.status() != QDataStream::Ok)
+        return MessageState::Unreadable;
+    if (arguments)
+        *arguments = decoded;
+    return MessageState::Complete;
+}
+
+void SingleInstance::readClient(QLocalSocket *socket) {
+    QStringList arguments;
+    qint64 length = 0;
+    const MessageState state = decodeMessage(
+        socket->peek(std::min(socket->bytesAvailable(), HeaderBytes + MaxMessageBytes)), &arguments, &length);
+    if (state == MessageState::Incomplete)
+        return;
+    if (state == MessageState::Invalid) {
         socket->abort();
         return;
     }
-    if (socket->bytesAvailable() < qint64(3 * sizeof(quint32) + size))
-        return;
-    socket->read(3 * sizeof(quint32));
-    const QByteArray body = socket->read(size);
-    QDataStream in(body);
-    quint32 count = 0;
-    in >> count;
-    QStringList arguments;
-    for (quint32 i = 0; i < count && i < quint32(MaxArguments); ++i) {
-        QByteArray utf8;
-        in >> utf8;
-        if (in.status() != QDataStream::Ok)
-            break;
-        arguments << QString::fromUtf8(utf8);
-    }
+    socket->read(length);
     socket->write(&Acknowledgement, 1);
     socket->flush();
-    if (in.status() == QDataStream::Ok)
+    if (state == MessageState::Complete)
         emit argumentsReceived(arguments);
 }
 

@@ -43,6 +43,14 @@ public:
     static constexpr qint64 MaxMessageBytes = 256 * 1024;
     static constexpr int MaxArguments = 256;
 
+    // One message as the primary reads it from the bytes that have come so far: magic,
+    // version, byte count, then the arguments. Complete fills the arguments and the length of
+    // the message; Unreadable is a whole message whose arguments do not decode (its length is
+    // filled; it is answered but delivers nothing); Invalid ends the connection.
+    enum class MessageState { Incomplete, Invalid, Unreadable, Complete };
+    static MessageState decodeMessage(const QByteArray &received, QStringList *arguments, qint64 *length);
+    static constexpr qint64 HeaderBytes = 3 * sizeof(quint32);
+
 signals:
     // Arguments of a later invocation, as it sent them.
     void argumentsReceived(const QStringList &arguments);

@@ -4,17 +4,40 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 
 #include "fuzz/fuzz_entries.h"
+#include "fuzz/fuzz_ui_entries.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
 
 namespace {
+
+// Every target of both libraries.
+QList<fuzz::FuzzTarget> allTargets() {
+    QList<fuzz::FuzzTarget> all;
+    std::size_t count = 0;
+    const fuzz::FuzzTarget *core = fuzz::fuzzTargets(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        all.append(core[i]);
+    const fuzz::FuzzTarget *ui = fuzz::uiFuzzTargets(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        all.append(ui[i]);
+    return all;
+}
+
+fuzz::EntryFunction entryNamed(const char *name) {
+    for (const fuzz::FuzzTarget &target : allTargets())
+        if (std::strcmp(target.name, name) == 0)
+            return target.entry;
+    return nullptr;
+}
 
 QStringList corpusFiles(const char *target) {
     QDir folder(test::dataPath(QStringLiteral("fuzz/") + QLatin1String(target)));
@@ -27,8 +50,8 @@ QStringList corpusFiles(const char *target) {
 class FuzzReplay : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(FuzzReplay, EveryKeptInputGoesThroughWithoutCrashing) {
-    fuzz::setUpProcess();
-    const fuzz::EntryFunction entry = fuzz::fuzzTargetNamed(GetParam());
+    fuzz::setUpWidgetsProcess();
+    const fuzz::EntryFunction entry = entryNamed(GetParam());
     ASSERT_TRUE(entry);
     const QStringList files = corpusFiles(GetParam());
     // Seeds of every target, and crash files where the fuzzers found any.
@@ -40,25 +63,29 @@ TEST_P(FuzzReplay, EveryKeptInputGoesThroughWithoutCrashing) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QByteArray data = file.readAll();
+        QElapsedTimer clock;
+        clock.start();
         EXPECT_EQ(entry(reinterpret_cast<const std::uint8_t *>(data.constData()), std::size_t(data.size())),
                   0);
+        std::fprintf(stderr, "  %lld ms\n", static_cast<long long>(clock.elapsed()));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
-                         ::testing::Values("map_reader", "container_reader", "pasteboard_parcel"),
+                         ::testing::Values("map_reader", "container_reader", "pasteboard_parcel",
+                                           "older_map_reader", "opml_import", "freemind_import",
+                                           "text_outline", "html_to_text", "pdf_outline", "store_archive",
+                                           "contacts_and_calendars", "canvas_drop", "hand_over_message"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
                          });
 
 TEST(FuzzTargets, EveryTargetIsReplayedAndHasACorpusFolder) {
-    std::size_t count = 0;
-    const fuzz::FuzzTarget *targets = fuzz::fuzzTargets(&count);
-    EXPECT_EQ(count, 3u);
-    for (std::size_t i = 0; i < count; ++i)
-        EXPECT_TRUE(
-            QFileInfo(test::dataPath(QStringLiteral("fuzz/") + QLatin1String(targets[i].name))).isDir())
-            << targets[i].name;
+    const QList<fuzz::FuzzTarget> targets = allTargets();
+    EXPECT_EQ(targets.size(), 13);
+    for (const fuzz::FuzzTarget &target : targets)
+        EXPECT_TRUE(QFileInfo(test::dataPath(QStringLiteral("fuzz/") + QLatin1String(target.name))).isDir())
+            << target.name;
     EXPECT_EQ(fuzz::fuzzTargetNamed("no such target"), nullptr);
 }
 

@@ -1,0 +1,1 @@
+<map version="0.9.0"></map>

@@ -1,0 +1,1 @@
+<map version="0.9.0"><node TEXT="Root"><richcontent TYPE="NOTE"><html><head/><body><p>note one</p><p>two</p></body></html></richcontent><node TEXT="Child"/><node TEXT="Rich"><richcontent TYPE="NODE"><html><head/><body><p>Line <b>one</b></p><p>Line two</p></body></html></richcontent></node></node></map>
