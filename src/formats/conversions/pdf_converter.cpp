@@ -27,24 +27,6 @@ void quietPoppler() {
     Q_UNUSED(once);
 }
 
-// What tells one list of outline entries from another: every entry's label, destination, address
-// and whether it has entries of its own. Two items that share their children give the same key.
-QByteArray outlineListKey(const QList<Poppler::OutlineItem> &items) {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    for (const Poppler::OutlineItem &item : items) {
-        if (item.isNull())
-            continue;
-        out << item.name() << item.uri() << item.externalFileName() << item.isOpen() << item.hasChildren();
-        if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination())
-            out << int(destination->kind()) << destination->pageNumber() << destination->left()
-                << destination->top() << destination->zoom() << destination->destinationName();
-        else
-            out << -1;
-    }
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
 } // namespace
 
 PdfConverter::PdfConverter(MindMap *mindMap, const QByteArray &pdfData, const QString &path, bool isCloud)
@@ -84,45 +66,76 @@ bool PdfConverter::importMindMap() {
         setConversionError(&m_error, ConversionErrorPdfUnreadable, "conversion_error_pdf_unreadable");
         return false;
     }
-    m_topicsMade = 1;
-    m_emittedLists.clear();
+    // The whole outline is read, within the limits, before the first topic is made.
+    QList<OutlineEntry> entries;
+    QSet<QByteArray> collected;
+    const QList<Poppler::OutlineItem> outline = document->outline();
+    if (!outline.isEmpty() && !collectOutline(outline, -1, 1, entries, collected))
+        return false;
     MindMapNode *theme = addNodeLoadingAtLocation(QPointF());
     theme->setText(QFileInfo(m_path).completeBaseName(), TextFormatPlain);
     if (!m_path.isEmpty())
         linkNode(theme, m_path);
     theme->setDefaultLayoutMode(LayoutStrictHorizontal);
-    const QList<Poppler::OutlineItem> outline = document->outline();
-    return outline.isEmpty() || emitOutline(outline, theme, 1);
+    QList<MindMapNode *> made;
+    made.reserve(entries.size());
+    for (const OutlineEntry &entry : std::as_const(entries)) {
+        MindMapNode *node = addNodeLoadingAtLocation(QPointF());
+        node->linkToParent(entry.parent < 0 ? theme : made.at(entry.parent));
+        node->setText(entry.label, TextFormatPlain);
+        node->applyDefaultWrap(false);
+        if (entry.pageNumber > 0)
+            linkNode(node, pageLink(m_path, entry.pageNumber));
+        made.append(node);
+    }
+    return true;
 }
 
-bool PdfConverter::emitOutline(const QList<Poppler::OutlineItem> &items, MindMapNode *parent, int depth) {
+bool PdfConverter::collectOutline(const QList<Poppler::OutlineItem> &items, qsizetype parent, int depth,
+                                  QList<OutlineEntry> &entries, QSet<QByteArray> &collected) {
     const ConversionLimits &limits = ConversionLimits::current();
     if (!limits.checkDepth(depth, &m_error))
         return false;
-    // Items may share their children (the PDF lets two entries point at the same first child):
-    // a list already emitted is not emitted again, or each level would double the topics.
-    const QByteArray key = outlineListKey(items);
-    if (m_emittedLists.contains(key))
-        return true;
-    m_emittedLists.insert(key);
-    for (const Poppler::OutlineItem &item : items) {
+    // An entry's label, page, address and whether it has entries of its own tell one list from
+    // another. Entries may share their children (a PDF lets two of them point at the same first
+    // child): a list read already is not read again, or each level would double the topics.
+    QByteArray key;
+    QDataStream keyStream(&key, QIODevice::WriteOnly);
+    QList<OutlineEntry> listed;
+    QList<qsizetype> withChildren; // indices into `items`
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Poppler::OutlineItem &item = items.at(i);
         if (item.isNull())
             continue;
-        const QString label = item.name();
-        if (!limits.checkValueLength(label.size(), &m_error) ||
-            !limits.checkTopicCount(++m_topicsMade, &m_error))
-            return false;
-        MindMapNode *node = addNodeLoadingAtLocation(QPointF());
-        node->linkToParent(parent);
-        node->setText(label, TextFormatPlain);
-        node->applyDefaultWrap(false);
+        OutlineEntry entry{item.name(), 0, parent};
+        const QString external = item.externalFileName();
+        const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
         // Only destinations in this document have a page here; links to other files get none.
-        if (item.externalFileName().isEmpty()) {
-            if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
-                destination && destination->pageNumber() > 0)
-                linkNode(node, pageLink(m_path, destination->pageNumber()));
-        }
-        if (item.hasChildren() && !emitOutline(item.children(), node, depth + 1))
+        if (external.isEmpty() && destination && destination->pageNumber() > 0)
+            entry.pageNumber = destination->pageNumber();
+        keyStream << entry.label << item.uri() << external << item.isOpen() << item.hasChildren();
+        if (destination)
+            keyStream << int(destination->kind()) << destination->pageNumber() << destination->left()
+                      << destination->top() << destination->zoom() << destination->destinationName();
+        else
+            keyStream << -1;
+        if (!limits.checkValueLength(entry.label.size(), &m_error))
+            return false;
+        listed.append(entry);
+        withChildren.append(item.hasChildren() ? i : -1);
+    }
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+    if (collected.contains(digest))
+        return true;
+    collected.insert(digest);
+    // Every entry becomes a topic, besides the central theme.
+    if (!limits.checkTopicCount(entries.size() + listed.size() + 1, &m_error))
+        return false;
+    const qsizetype first = entries.size();
+    entries.append(listed);
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (withChildren.at(i) >= 0 && !collectOutline(items.at(withChildren.at(i)).children(), first + i,
+                                                       depth + 1, entries, collected))
             return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -35,15 +36,23 @@ public:
     static QString pageLink(const QString &path, int pageNumber);
 
 private:
-    bool emitOutline(const QList<Poppler::OutlineItem> &items, MindMapNode *parent, int depth);
+    // One outline entry to become a topic: its label, its page (0 for none) and the entry it
+    // belongs below (-1 for the central theme).
+    struct OutlineEntry {
+        QString label;
+        int pageNumber;
+        qsizetype parent;
+    };
+    // Adds the entries of `items` and of their children, depth first; false (error filled) beyond
+    // the import limits. `collected` holds the keys of the lists read so far.
+    bool collectOutline(const QList<Poppler::OutlineItem> &items, qsizetype parent, int depth,
+                        QList<OutlineEntry> &entries, QSet<QByteArray> &collected);
     void linkNode(MindMapNode *node, const QString &link) const;
 
     QString m_path;
     bool m_isCloud;
     QByteArray m_pdfData;
     QuorvixError m_error;
-    qint64 m_topicsMade = 0;
-    QSet<QByteArray> m_emittedLists; // keys of the outline lists emitted so far
 };
 
 } // namespace quorvix
