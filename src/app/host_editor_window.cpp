@@ -337,8 +337,6 @@ void HostEditorWindow::openFile(const QString &path) {
 }
 
 void HostEditorWindow::updateActions() {
-    if (!m_validating)
-        return;
     if (m_mainMenu)
         m_mainMenu->validateAll();
     if (!m_document)
