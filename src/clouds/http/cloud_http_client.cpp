@@ -65,6 +65,7 @@ private:
         m_tlsErrors.clear();
         m_timedOut = false;
         m_localFileError.clear();
+        m_received = 0;
 
         QNetworkRequest request(m_request.url);
         for (const auto &[name, value] : std::as_const(m_request.headers))
@@ -96,14 +97,9 @@ private:
                                     : manager->sendCustomRequest(request, m_request.method, m_request.body);
         m_reply = reply;
         connect(reply, &QNetworkReply::readyRead, this, &CloudHttpJob::readBody);
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
-            touch();
-            if (m_progress && isSuccessStatus())
-                m_progress(done, total);
-        });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 done, qint64 total) {
             touch();
-            if (m_progress && done > 0)
+            if (m_progress && done > 0 && !m_request.uploadFile.isEmpty())
                 m_progress(done, total);
         });
         connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
@@ -122,10 +118,14 @@ private:
     }
 
     void readBody() {
-        if (!m_reply)
+        if (!m_reply || !m_reply->isReadable())
             return;
         touch();
         const QByteArray data = m_reply->readAll();
+        m_received += data.size();
+        // Qt's download progress signal is held back for small pieces: the bytes read count.
+        if (m_progress && !data.isEmpty() && m_request.uploadFile.isEmpty() && isSuccessStatus())
+            m_progress(m_received, m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
         if (m_downloadFile && isSuccessStatus()) {
             if (m_downloadFile->write(data) != data.size()) {
                 m_localFileError = m_downloadFile->errorString();
@@ -299,6 +299,7 @@ private:
     QStringList m_tlsErrors;
     QString m_localFileError;
     bool m_timedOut = false;
+    qint64 m_received = 0;
     QTimer m_inactivityTimer;
     QTimer m_retryTimer;
     QDateTime m_deadline;
