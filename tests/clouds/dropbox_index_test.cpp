@@ -40,6 +40,7 @@ TEST_F(DropboxIndex, RoundTripKeepsEveryField) {
         item->setLastAccessed(Timestamp::fromSecondsSinceReferenceDate(760000100.5));
         index.setOfflineAvailable(QStringLiteral("/work/plän.qvrx"), true);
         index.update(QStringLiteral("/New.qvrx"), Date, DropboxFileInfoItem::makeNewFileRev());
+        index.update(QStringLiteral("/R&D <1>/\"Q\".qvrx"), Date, QStringLiteral("a&b"));
     }
     if (toolAvailable(QStringLiteral("xmllint")))
         EXPECT_EQ(runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file()}).exitCode, 0);
@@ -51,9 +52,12 @@ TEST_F(DropboxIndex, RoundTripKeepsEveryField) {
         R"(path="/Work/Plän.qvrx" modified="760000000.123456" access="760000100.500000" offline="true" rev="015f2a")"))
         << data.constData();
     EXPECT_EQ(data.count("offline="), 1);
+    EXPECT_TRUE(data.contains("R&amp;D &lt;1&gt;")) << data.constData();
 
     DropboxFileInfoCache reread(file());
-    ASSERT_EQ(reread.count(), 2);
+    ASSERT_EQ(reread.count(), 3);
+    ASSERT_NE(reread.get(QStringLiteral("/r&d <1>/\"q\".qvrx")), nullptr);
+    EXPECT_EQ(reread.get(QStringLiteral("/R&D <1>/\"Q\".qvrx"))->rev(), QStringLiteral("a&b"));
     const DropboxFileInfoItemPtr item = reread.get(QStringLiteral("/WORK/PLÄN.QVRX"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->path(), QStringLiteral("/Work/Plän.qvrx"));

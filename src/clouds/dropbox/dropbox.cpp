@@ -1,5 +1,6 @@
 #include "clouds/dropbox/dropbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,9 @@ void Dropbox::init(const std::shared_ptr<CloudService> &self) {
         appSupport.isEmpty() ? QString()
                              : QDir(appSupport).filePath(QStringLiteral("dropbox-file-info-cache-apfs.xml")));
     convertCaseSensitiveCache();
+    m_fileInfo->setWriteBehind(IndexWriteBehindMs);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
     m_preloadPending = true;
 }
 

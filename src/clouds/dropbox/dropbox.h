@@ -47,6 +47,10 @@ public:
     // The keychain entry of the account's tokens.
     static const QString KeychainService; // "Quorvix Dropbox"
     static const QString KeychainAccount; // "oauth2"
+    // The index is written this long after a change, with every change made
+    // meanwhile: a pass over many files writes it a few times, not once per
+    // file. It is written at once at sign-out, at quit and when the service goes.
+    static constexpr int IndexWriteBehindMs = 1000;
 
     // The shared service; the first call makes it with the program's own environment.
     static Dropbox *instance();

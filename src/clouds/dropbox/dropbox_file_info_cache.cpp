@@ -58,7 +58,13 @@ std::shared_ptr<DropboxFileInfoItem> DropboxFileInfoItem::makeCopy() const {
 // ---- DropboxFileInfoCache ----
 
 DropboxFileInfoCache::DropboxFileInfoCache(const QString &fileName) : m_fileName(fileName) {
+    m_writeBehindTimer.setSingleShot(true);
+    QObject::connect(&m_writeBehindTimer, &QTimer::timeout, &m_writeBehindTimer, [this] { flush(); });
     load();
+}
+
+DropboxFileInfoCache::~DropboxFileInfoCache() {
+    flush();
 }
 
 QString DropboxFileInfoCache::normalizeKey(const QString &path) {
@@ -76,15 +82,26 @@ void DropboxFileInfoCache::load() {
 }
 
 bool DropboxFileInfoCache::save() {
+    m_writeBehindTimer.stop();
     m_modified = false;
     ++m_saveCount;
     return DropboxFileInfoCacheFiler::saveCache(this);
 }
 
 void DropboxFileInfoCache::changed() {
-    if (m_lockCount > 0)
+    if (m_lockCount > 0) {
         m_modified = true;
-    else
+    } else if (m_writeBehindMs > 0) {
+        m_modified = true;
+        if (!m_writeBehindTimer.isActive())
+            m_writeBehindTimer.start(m_writeBehindMs);
+    } else {
+        save();
+    }
+}
+
+void DropboxFileInfoCache::flush() {
+    if (m_lockCount == 0 && (m_modified || m_writeBehindTimer.isActive()))
         save();
 }
 
@@ -102,8 +119,12 @@ void DropboxFileInfoCache::beginUpdate() {
 void DropboxFileInfoCache::endUpdate() {
     if (m_lockCount <= 0)
         return;
-    if (--m_lockCount == 0 && m_modified)
-        save();
+    if (--m_lockCount == 0 && m_modified) {
+        if (m_writeBehindMs > 0)
+            changed();
+        else
+            save();
+    }
 }
 
 DropboxFileInfoItemPtr DropboxFileInfoCache::update(const QString &path, const Timestamp &localModified,
@@ -275,9 +296,65 @@ QString DropboxFileInfoCache::thumbnailHashForPath(const QString &path) {
 
 // ---- DropboxFileInfoCacheFiler ----
 
+namespace {
+
+Timestamp dateOf(std::optional<QByteArrayView> value) {
+    if (!value)
+        return Timestamp();
+    bool ok = false;
+    const double seconds = value->trimmed().toDouble(&ok);
+    return ok ? Timestamp::fromSecondsSinceReferenceDate(seconds) : Timestamp();
+}
+
+bool isTrue(std::optional<QByteArrayView> value) {
+    return value && value->compare("true", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 void DropboxFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
     if (data.isEmpty() || !m_cache)
         return;
+    // Read without building a tree; values with references ("&#38;") and a
+    // root in other letter case take the tree's way, which resolves them.
+    QList<DropboxFileInfoItemPtr> items;
+    bool needsTree = false;
+    bool rootSeen = false;
+    const auto onStartTag = [&](const XmlStartTag &tag) {
+        if (needsTree)
+            return;
+        if (tag.depth() == 0) {
+            rootSeen = true;
+            needsTree = !tag.hasName("file-cache");
+            return;
+        }
+        if (tag.depth() != 1 || !tag.hasName("file"))
+            return;
+        const auto path = tag.attribute("path");
+        const auto rev = tag.attribute("rev");
+        if ((path && path->contains('&')) || (rev && rev->contains('&'))) {
+            needsTree = true;
+            return;
+        }
+        if (!path)
+            return;
+        auto item = std::make_shared<DropboxFileInfoItem>(QString::fromUtf8(*path));
+        if (rev)
+            item->setRev(QString::fromUtf8(*rev));
+        item->setLocalModified(dateOf(tag.attribute("modified")));
+        item->setLastAccessed(dateOf(tag.attribute("access")));
+        item->setOfflineAvailable(isTrue(tag.attribute("offline")));
+        if (item->isValid())
+            items.append(std::move(item));
+    };
+    if (!XmlDocument::scan(data, onStartTag) || !rootSeen)
+        return;
+    if (!needsTree) {
+        m_cache->reserve(int(items.size()));
+        for (const DropboxFileInfoItemPtr &item : std::as_const(items))
+            m_cache->itemLoaded(item);
+        return;
+    }
     const XmlDocument document = XmlDocument::fromData(data);
     if (document.isNull())
         return;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -61,6 +62,8 @@ class DropboxFileInfoCache {
 public:
     // Loads the file at once (a missing or unreadable file gives an empty index).
     explicit DropboxFileInfoCache(const QString &fileName); // initWithFileName
+    // Writes what waits for the write-behind delay.
+    ~DropboxFileInfoCache();
     DropboxFileInfoCache(const DropboxFileInfoCache &) = delete;
     DropboxFileInfoCache &operator=(const DropboxFileInfoCache &) = delete;
 
@@ -69,11 +72,19 @@ public:
     int count() const { return int(m_items.size()); }
     static QString normalizeKey(const QString &path);
     void itemLoaded(const DropboxFileInfoItemPtr &item);
+    void reserve(int count) { m_items.reserve(count); }
 
     void load();
     // Writes the file; false when it could not (the index in memory stays as it is).
     bool save();
     void changed();
+    // With a delay, a change outside a batch is written that many
+    // milliseconds later together with every change made meanwhile (one write
+    // for a run of synchronised files); 0, the default, writes at once.
+    void setWriteBehind(int milliseconds) { m_writeBehindMs = milliseconds; }
+    // Writes now what waits for the delay.
+    void flush();
+    bool hasPendingWrite() const { return m_writeBehindTimer.isActive(); }
     // Removes every item and saves at once, also inside a batch.
     void clear();
     void beginUpdate();
@@ -110,6 +121,8 @@ private:
     int m_lockCount = 0;
     bool m_modified = false;
     int m_saveCount = 0;
+    int m_writeBehindMs = 0;
+    QTimer m_writeBehindTimer;
 };
 
 // Reads and writes the index file: the root "file-cache" with one "file" per

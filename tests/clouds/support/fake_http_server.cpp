@@ -1,8 +1,12 @@
 #include "fake_http_server.h"
 
 #include <QHostAddress>
+
 #include <QJsonDocument>
 #include <QTimer>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace quorvix::test {
 
@@ -154,6 +158,8 @@ int FakeHttpServer::openConnections() const {
 
 void FakeHttpServer::accept() {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        // Answers go out at once (no waiting for the client's acknowledgement).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.insert(socket, Connection());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -167,6 +173,10 @@ void FakeHttpServer::readFrom(QTcpSocket *socket) {
     auto found = m_connections.find(socket);
     if (found == m_connections.end())
         return;
+    // Acknowledged at once: a client that sends its headers and its body in two
+    // writes would otherwise wait for the delayed acknowledgement each time.
+    const int on = 1;
+    ::setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     found->buffer += socket->readAll();
     while (!found->busy) {
         QByteArray &buffer = found->buffer;
@@ -254,8 +264,7 @@ void FakeHttpServer::send(QTcpSocket *socket, const FakeHttpResponse &response, 
     if (closeAfter)
         head += "Connection: close\r\n";
     head += "\r\n";
-    socket->write(head);
-    socket->write(response.body);
+    socket->write(head + response.body);
     socket->flush();
     if (response.stream) {
         m_connections[socket].busy = true;
