@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "clouds/dropbox/dropbox_client.h"
+
 namespace quorvix::test {
 
 namespace {
@@ -17,19 +19,6 @@ QString parentOf(const QString &path) {
 
 QString nameOf(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
-}
-
-// "Dropbox-API-Result" must be ASCII.
-QByteArray asciiJson(const QJsonObject &object) {
-    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    QByteArray out;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            out += char(c.unicode());
-        else
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
-    }
-    return out;
 }
 
 QString fullyDecoded(QString text) {
@@ -377,7 +366,8 @@ FakeHttpResponse FakeDropboxServer::download(const QJsonObject &argument) {
     response.status = 200;
     response.body = file.data;
     response.setHeader("Content-Type", "application/octet-stream");
-    response.setHeader("Dropbox-API-Result", asciiJson(fileMetadata(file)));
+    // ASCII only, escaped as the client escapes its argument header.
+    response.setHeader("Dropbox-API-Result", DropboxClient::apiArgHeader(fileMetadata(file)));
     return response;
 }
 
