@@ -3,19 +3,23 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
-#include "store/cloud/cloud_network_status.h"
-#include "store/getting_started_mind_map_creator.h"
-#include "store/templates_manager.h"
+#include "clouds/dropbox/dropbox.h"
 #include "store/app_paths.h"
 #include "store/cleanup_local_images_process.h"
+#include "store/cloud/cloud_network_status.h"
 #include "store/document_panels.h"
 #include "store/document_services.h"
 #include "store/document_url_cache.h"
+#include "store/getting_started_mind_map_creator.h"
 #include "store/icloud_provider.h"
 #include "store/mind_map_store.h"
 #include "store/network_controller.h"
+#include "store/templates_manager.h"
 
 namespace quorvix {
 
@@ -78,6 +82,30 @@ void ApplicationServices::initializeClouds() {
                          &NetworkController::instance(),
                          [](bool online) { CloudNetworkStatus::shared().notifyOnlineStateChanged(online); });
     }
+    if (dataRootDirectory().isEmpty())
+        return;
+    Dropbox *dropbox = Dropbox::instance();
+    // A finished sign-in brings the application's windows to the front.
+    dropbox->setActivationHandler([] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && qobject_cast<QMainWindow *>(window)) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+    });
+    dropbox->setConfirmationHandler(
+        [](const QString &message, const QString &informative, const QString &button) {
+            QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
+                            QApplication::activeWindow());
+            box.setInformativeText(informative);
+            box.setTextFormat(Qt::PlainText);
+            QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
+            box.addButton(QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Cancel);
+            box.exec();
+            return box.clickedButton() == confirm;
+        });
 }
 
 void ApplicationServices::initializeTemplates() {

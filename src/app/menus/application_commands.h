@@ -57,6 +57,8 @@ public:
     bool importMindMapStoreFrom(const QStringList &files);
     void publishMindMapStore();
     void toggleUserOffline();
+    // Signs in to Dropbox in the browser, or out after a question.
+    void toggleDropboxConnection();
 
     static QString feedbackAppEditionName();
     // The mail link of the feedback command.
