@@ -9,6 +9,7 @@
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/feedback_center.h"
+#include "platform/atomic_file.h"
 #include "platform/link_opener.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
@@ -229,9 +230,17 @@ QString DocumentsProvider::uploadMediaFromPath(const QString &localPath, const Q
     const QString folder = QFileInfo(documents->securityScopedURL().toLocalFile()).absolutePath();
     const QString target = uniqueFilePath(QDir(folder).filePath(targetName));
     QFile source(localPath);
-    if (!source.copy(target)) {
+    const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    int failure = 0;
+    const NewFileResult result =
+        bytes.isNull() ? NewFileResult::Failed : createFileExclusively(target, bytes, QDateTime(), &failure);
+    if (result != NewFileResult::Created) {
+        const QString reason = bytes.isNull() ? source.errorString()
+                               : result == NewFileResult::Exists
+                                   ? localizedString(QStringLiteral("files_rename_exists_reason"))
+                                   : systemErrorString(failure);
         FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_caption")), source.errorString(), FeedbackStateError);
+            localizedString(QStringLiteral("error_caption")), reason, FeedbackStateError);
         return QString();
     }
     return target;
