@@ -48,7 +48,12 @@ QImage namedImage(const QString &name, const QImage &fallback) {
 } // namespace
 
 DocumentsProvider::DocumentsProvider(DocumentServices *services)
-    : MindMapProvider(ProviderType::Files), m_services(services) {}
+    : MindMapProvider(ProviderType::Files), m_services(services) {
+    QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged,
+                     [this](const QString &path) { watchedPathChanged(path); });
+    QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged,
+                     [this](const QString &path) { watchedPathChanged(path); });
+}
 
 DocumentsProvider::~DocumentsProvider() {
     disposeAllStorages();
@@ -87,6 +92,43 @@ void DocumentsProvider::validateOpenStorages() {
         if (path.isEmpty() || !QFileInfo::exists(path))
             storage->dispose();
         else
+            storage->detectExternalChanges();
+    }
+}
+
+void DocumentsProvider::watchFile(const QString &path, bool watch) {
+    if (path.isEmpty())
+        return;
+    int &count = m_watchedFiles[path];
+    count += watch ? 1 : -1;
+    if (count <= 0)
+        m_watchedFiles.remove(path);
+    watchPath(path, watch);
+    // Files replaced by renaming (as sync clients and atomic saves do) show in their folder.
+    watchPath(QFileInfo(path).absolutePath(), watch);
+}
+
+void DocumentsProvider::watchPath(const QString &path, bool watch) {
+    int &count = m_watchCounts[path];
+    count += watch ? 1 : -1;
+    if (count > 0) {
+        if (count == 1)
+            m_watcher.addPath(path);
+        return;
+    }
+    m_watchCounts.remove(path);
+    m_watcher.removePath(path);
+}
+
+void DocumentsProvider::watchedPathChanged(const QString &path) {
+    // A file replaced by renaming is no longer the one being watched.
+    for (auto it = m_watchedFiles.cbegin(); it != m_watchedFiles.cend(); ++it) {
+        if (!m_watcher.files().contains(it.key()) && QFileInfo::exists(it.key()))
+            m_watcher.addPath(it.key());
+    }
+    for (const std::shared_ptr<DocumentsStorage> &storage : documentStorages()) {
+        const QString file = storage->securityScopedURL().toLocalFile();
+        if (file == path || QFileInfo(file).absolutePath() == path)
             storage->detectExternalChanges();
     }
 }
