@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/conversions/conversion_limits.h"
@@ -16,6 +15,7 @@
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -504,7 +504,7 @@ QImage CloudService::createThumbnail(const QString &fileId, const QString &thumb
             image = MindMapPainter::createThumbnailImage(&map);
             const QString path = thumbnailFilePath(thumbnailHash);
             if (!image.isNull() && !path.isEmpty()) {
-                QSaveFile out(path);
+                AtomicFile out(path);
                 if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
                     qWarning("Cloud thumbnail not written: %s", qPrintable(path));
             }

@@ -4,10 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
+#include "platform/atomic_file.h"
 #include "platform/quorvix_error_codes.h"
 
 namespace quorvix {
@@ -77,10 +77,9 @@ bool SyncQueueFile::write(const QString &path, const SyncQueueRecord &record, Qu
     const QJsonObject root{{QStringLiteral("version"), FormatVersion},
                            {QStringLiteral("items"), items},
                            {QStringLiteral("quitFailures"), failures}};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
-        setError(error, QuorvixErrorWithDetails(CloudSyncQueueWriteError, path, file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact), &reason)) {
+        setError(error, QuorvixErrorWithDetails(CloudSyncQueueWriteError, path, reason));
         return false;
     }
     return true;
