@@ -1,3 +1,4 @@
+#include <QFile>
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -154,6 +155,23 @@ int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, 
             if (colorDistance(image.pixelColor(x, y), color) <= tolerance)
                 ++count;
     return count;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QList<QPointF> elementPoints(const QPainterPath &path) {
+    QList<QPointF> points;
+    for (int i = 0; i < path.elementCount(); ++i)
+        points.append(QPointF(path.elementAt(i).x, path.elementAt(i).y));
+    return points;
 }
 
 } // namespace quorvix::test

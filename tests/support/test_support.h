@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -85,14 +86,20 @@ public:
     void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override;
     QStringList shown;
 };
+// The whole content of a file (empty when it cannot be read), and a file written whole.
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &data);
 
 // Closeness predicates that print both values when they fail.
-::testing::AssertionResult pointsNear(const QPointF &actual, const QPointF &expected, double tolerance);
+::testing::AssertionResult pointsNear(const QPointF &actual, const QPointF &expected, double tolerance = 1e-9);
 ::testing::AssertionResult rectsNear(const QRectF &actual, const QRectF &expected, double tolerance);
 // Colours whose red, green and blue differences add up to at most `tolerance` (0-255 scale).
 ::testing::AssertionResult colorsNear(const QColor &actual, const QColor &expected, int tolerance);
 
 // How many pixels of `box` (clipped to the image) are within `tolerance` of `color`, as colorsNear() measures.
 int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, int tolerance);
+
+// The points of a path's elements, in order.
+QList<QPointF> elementPoints(const QPainterPath &path);
 
 } // namespace quorvix::test
