@@ -31,7 +31,10 @@ endforeach()
 option(QUORVIX_PCH "Precompile the Qt and standard headers" ON)
 option(QUORVIX_UNITY_TESTS "Compile the test programs a few sources at a time" ON)
 
-# quorvix_precompile(target core|widgets|tests|tests_widgets)
+# quorvix_precompile(target core|widgets): for the libraries, whose many
+# sources share one header build. (Programs of one or a few translation units
+# gain nothing from it, and each precompiled header with its debug
+# information takes nearly 200 MB.)
 function(quorvix_precompile target kind)
   if(QUORVIX_PCH)
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
