@@ -47,5 +47,10 @@ function(quorvix_unity target)
   if(QUORVIX_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6
                           UNITY_BUILD_MODE BATCH)
+    # A test fixture in an anonymous namespace is fine in its own file; gcc only warns because the
+    # unity source includes it.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
