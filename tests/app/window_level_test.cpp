@@ -15,6 +15,7 @@
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "support/outside_tools.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -119,6 +120,9 @@ QStringList storedMapsWith(const QString &store, const QByteArray &text) {
 }
 
 TEST_F(WindowLevelTest, AFreeMindOrOpmlFileOnTheCommandLineIsImportedAndShown) {
+    // Part of the checks CI runs: there a missing tool is a failure.
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xvfb-run") && toolAvailable("xdotool") && toolAvailable("import"),
+                         "xvfb-run, xdotool or import");
     struct Case {
         QString fileName;
         QByteArray data, child;
@@ -152,6 +156,9 @@ TEST_F(WindowLevelTest, AFreeMindOrOpmlFileOnTheCommandLineIsImportedAndShown) {
 }
 
 TEST_F(WindowLevelTest, ADamagedFreeMindFileShowsWhyAndLeavesNoMap) {
+    // Part of the checks CI runs: there a missing tool is a failure.
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xvfb-run") && toolAvailable("xdotool") && toolAvailable("import"),
+                         "xvfb-run, xdotool or import");
     const QString path = QDir(work.path()).filePath("Broken.mm");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
