@@ -134,7 +134,8 @@ TEST_F(ToolDragTest, TheWordWrapHandleFillsTheSquareItIsHitIn) {
     EXPECT_TRUE(painted({5.5, -5.5}));
     EXPECT_TRUE(painted({5.5, 5.5}));
     EXPECT_FALSE(painted({-5.5, -5.5})); // the pentagon's cut corner
-    EXPECT_EQ(tools()->hitTest(tools()->toolLocation(rightWrapToolIndex) + QPointF(6, 6)), rightWrapToolIndex);
+    EXPECT_EQ(tools()->hitTest(tools()->toolLocation(rightWrapToolIndex) + QPointF(6, 6)),
+              rightWrapToolIndex);
 }
 
 TEST_F(ToolDragTest, AClickOnTheCollapseHandleCollapses) {
