@@ -87,7 +87,10 @@ void CloudService::init(const std::shared_ptr<CloudService> &self) {
     if (!appSupport.isEmpty()) {
         m_synchronizer->setQueueFile(
             QDir(appSupport).filePath(lowerName + QStringLiteral("-syncqueue.json")));
-        reportStoredQuitFailures(m_synchronizer->restoreQueue());
+        QString setAside;
+        reportStoredQuitFailures(m_synchronizer->restoreQueue(&setAside));
+        if (!setAside.isEmpty())
+            reportUnreadableQueue(setAside);
     }
     CloudServices::instance().registerCloud(self);
 }
@@ -112,6 +115,17 @@ void CloudService::reportStoredQuitFailures(const QList<SyncQuitFailure> &failur
         stringWithObjectFormat(localizedString(QStringLiteral("cloud_quit_uploads_pending_fmt")),
                                {QString::number(failures.size())}),
         FeedbackStateError);
+}
+
+void CloudService::reportUnreadableQueue(const QString &path) {
+    auto provider = this->provider();
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    const QString title = provider ? provider->synchronizationErrorFeedbackString() : QString();
+    const QString message = stringWithObjectFormat(
+        localizedString(QStringLiteral("cloud_sync_queue_unreadable_fmt")), {QFileInfo(path).fileName()});
+    center.addItemWithTitle(title, message, FeedbackStateWarning,
+                            provider ? provider->iconImage() : QImage());
+    center.showEditorNotification(title, message, FeedbackStateWarning);
 }
 
 CloudServiceState CloudService::cloudServiceState() const {
