@@ -157,6 +157,7 @@ public:
             return Expansion::Malformed;
         m_expanded.assign(m_count, Unvisited);
         m_height.assign(m_count, 0);
+        m_holdsObjects.assign(m_count, false);
         return walk(top);
     }
 
@@ -273,6 +274,11 @@ private:
                 if (child >= m_count || m_expanded[child] == Visiting)
                     return Expansion::Malformed; // a reference out of the table, or in a circle
                 if (m_expanded[child] != Unvisited) {
+                    // Writers share strings, numbers, dates and data, never an array, set or
+                    // dictionary that holds something: one named twice is how a few bytes
+                    // become millions of objects within any byte budget.
+                    if (m_holdsObjects[child])
+                        return Expansion::TooLarge;
                     frame.size = add(frame.size, m_expanded[child]);
                     frame.height = std::max(frame.height, m_height[child] + 1);
                     if (int(stack.size()) + m_height[child] > kMaxDepth)
@@ -284,6 +290,7 @@ private:
                 if (!describe(child, object))
                     return Expansion::Malformed;
                 m_expanded[child] = Visiting;
+                m_holdsObjects[child] = object.childCount > 0;
                 stack.push_back({child, object, 0, object.ownSize, 0});
                 continue;
             }
@@ -309,6 +316,7 @@ private:
     quint64 m_tableOffset = 0;
     std::vector<qint64> m_expanded; // bytes once measured, else Unvisited or Visiting
     std::vector<int> m_height;
+    std::vector<bool> m_holdsObjects; // a container with at least one element
 };
 
 plist_t fromVariant(const QVariant &value, int depth) {

@@ -25,8 +25,9 @@ constexpr qint64 DefaultMaximumPropertyListExpansion = 128ll * 1024 * 1024;
 // Parses XML or binary property-list data; an invalid QVariant and *error on failure.
 // A binary list may name one object from many places, and every place gets its own copy:
 // before parsing, the list is measured as if written without sharing, and one that would
-// exceed `maximumExpandedSize` bytes (or nests deeper than any reader follows, or refers in
-// a circle) is refused with PropertyListTooLargeError.
+// exceed `maximumExpandedSize` bytes, names an array, set or dictionary that holds anything
+// from more than one place (no writer shares those), or nests deeper than any reader follows
+// is refused with PropertyListTooLargeError (one that refers in a circle as damaged).
 QVariant propertyListWithData(const QByteArray &data, QuorvixError *error = nullptr,
                               qint64 maximumExpandedSize = DefaultMaximumPropertyListExpansion);
 

@@ -557,14 +557,14 @@ sys.stdout.buffer.write(plistlib.dumps(value, fmt=fmt))
 }
 
 TEST(PropertyListHelpers, BinaryListsAreMeasuredWithEveryReferenceCopiedBeforeParsing) {
-    // 10 levels of arrays holding the one before twice: 1,024 copies of "x".
-    const QByteArray shared = sharedArraysPropertyList(10);
-    QVariant level = propertyListWithData(shared);
-    for (int depth = 0; depth < 10; ++depth) {
-        ASSERT_EQ(level.toList().size(), 2) << depth;
-        level = level.toList().first();
-    }
-    EXPECT_EQ(level.toString(), QStringLiteral("x"));
+    // Writers share strings: an array naming "x" three times and an empty array twice.
+    const QByteArray sharedText =
+        binaryPropertyList({QByteArray("\x51x", 2), QByteArray("\xA0", 1),
+                            QByteArray("\xA5\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01", 11)},
+                           2);
+    EXPECT_EQ(propertyListWithData(sharedText),
+              QVariant(QVariantList{QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"),
+                                    QVariantList(), QVariantList()}));
 
     QList<QByteArray> deep{QByteArray("\x51x", 2)};
     for (int i = 1; i <= 600; ++i)
@@ -575,8 +575,14 @@ TEST(PropertyListHelpers, BinaryListsAreMeasuredWithEveryReferenceCopiedBeforePa
         qint64 budget;
         int code;
     } refused[] = {
-        {"beyond the budget", shared, 1000, PropertyListTooLargeError},
+        {"beyond the budget", sharedText, 10, PropertyListTooLargeError},
+        // Arrays each holding the one before twice, refused at any depth: 21 levels are 235
+        // bytes that would read as 2,097,152 strings, far within the default budget of bytes.
         {"64 levels of sharing", sharedArraysPropertyList(64), DefaultMaximumPropertyListExpansion,
+         PropertyListTooLargeError},
+        {"2 levels of sharing", sharedArraysPropertyList(2), DefaultMaximumPropertyListExpansion,
+         PropertyListTooLargeError},
+        {"21 levels of sharing", sharedArraysPropertyList(21), DefaultMaximumPropertyListExpansion,
          PropertyListTooLargeError},
         {"600 levels of nesting", binaryPropertyList(deep, 600), DefaultMaximumPropertyListExpansion,
          PropertyListTooLargeError},
