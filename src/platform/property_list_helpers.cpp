@@ -158,6 +158,7 @@ public:
         m_expanded.assign(m_count, Unvisited);
         m_height.assign(m_count, 0);
         m_holdsObjects.assign(m_count, false);
+        m_keyState.assign(m_count, 0);
         return walk(top);
     }
 
@@ -169,6 +170,7 @@ private:
         qint64 ownSize = 0;     // marker, length and payload or references
         quint64 references = 0; // where the references start
         quint64 childCount = 0;
+        bool dictionary = false; // its first childCount / 2 references are keys
     };
     struct Frame {
         quint64 index;
@@ -247,6 +249,7 @@ private:
                 !payload(size * 2, quint64(m_refSize), &bytes))
                 return false;
             out.childCount = size * 2;
+            out.dictionary = true;
             break;
         default:
             return false;
@@ -254,6 +257,30 @@ private:
         out.references = pos;
         out.ownSize = qint64(std::min<quint64>(pos - at + bytes, quint64(m_budget) + 1));
         return true;
+    }
+
+    // Whether the object can be a dictionary key: an ASCII string, or a UTF-16 one without a
+    // U+0000 unit (the parser makes no key of that, and fails an assertion reading it back).
+    // Each object is looked at once, however many dictionaries name it.
+    bool isKey(quint64 index) {
+        if (m_keyState[index] == 0) {
+            bool key = false;
+            Object object;
+            const quint64 at =
+                readBigEndian(m_bytes + m_tableOffset + index * quint64(m_offsetSize), m_offsetSize);
+            if (describe(index, object)) {
+                const uchar kind = m_bytes[at] >> 4;
+                key = kind == 0x5;
+                if (kind == 0x6) {
+                    key = true;
+                    const quint64 end = at + quint64(object.ownSize);
+                    for (quint64 unit = object.references; key && unit + 1 < end; unit += 2)
+                        key = m_bytes[unit] != 0 || m_bytes[unit + 1] != 0;
+                }
+            }
+            m_keyState[index] = key ? 1 : 2;
+        }
+        return m_keyState[index] == 1;
     }
 
     Expansion walk(quint64 top) {
@@ -273,6 +300,8 @@ private:
                 ++frame.next;
                 if (child >= m_count || m_expanded[child] == Visiting)
                     return Expansion::Malformed; // a reference out of the table, or in a circle
+                if (frame.object.dictionary && frame.next <= frame.object.childCount / 2 && !isKey(child))
+                    return Expansion::Malformed;
                 if (m_expanded[child] != Unvisited) {
                     // Writers share strings, numbers, dates and data, never an array, set or
                     // dictionary that holds something: one named twice is how a few bytes
@@ -317,6 +346,7 @@ private:
     std::vector<qint64> m_expanded; // bytes once measured, else Unvisited or Visiting
     std::vector<int> m_height;
     std::vector<bool> m_holdsObjects; // a container with at least one element
+    std::vector<char> m_keyState;     // 0 not yet looked at, 1 a key, 2 no key
 };
 
 plist_t fromVariant(const QVariant &value, int depth) {

@@ -590,6 +590,14 @@ TEST(PropertyListHelpers, BinaryListsAreMeasuredWithEveryReferenceCopiedBeforePa
          DefaultMaximumPropertyListExpansion, PropertyListReadCorruptError},
         {"a reference beyond the objects", binaryPropertyList({QByteArray("\xA1\x00\x07", 3)}, 0),
          DefaultMaximumPropertyListExpansion, PropertyListReadCorruptError},
+        {"a dictionary keyed by a number",
+         binaryPropertyList({QByteArray("\x10\x07", 2), QByteArray("\xD1\x00\x00\x00\x00", 5)}, 1),
+         DefaultMaximumPropertyListExpansion, PropertyListReadCorruptError},
+        {"a UTF-16 key holding U+0000",
+         binaryPropertyList({QByteArray::fromHex("6200610000"), QByteArray("\x51x", 2),
+                             QByteArray("\xD1\x00\x00\x00\x01", 5)},
+                            2),
+         DefaultMaximumPropertyListExpansion, PropertyListReadCorruptError},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.what);
