@@ -8,7 +8,7 @@ class QMenu;
 
 #include <memory>
 
-#include "app/editor_window_host.h"
+#include "window/shell/editor_window_host.h"
 
 class QAction;
 class QLabel;

@@ -8,9 +8,9 @@
 #include "app/menus/editor_document_actions.h"
 #include "app/menus/main_menu_builder.h"
 #include "app/menus/main_menu_layout.h"
-#include "app/menus/menu_action.h"
 #include "app/menus/window_actions.h"
 #include "app/qvr_document_controller.h"
+#include "window/kit/menu_action.h"
 
 namespace quorvix {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/menus/action_router.h"
+#include "window/kit/action_router.h"
 
 class QAction;
 class QMenuBar;

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/menus/menu_action.h"
 #include "platform/string_table.h"
+#include "window/kit/menu_action.h"
 
 namespace quorvix {
 

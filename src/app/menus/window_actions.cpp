@@ -5,7 +5,7 @@
 #include <QToolBar>
 
 #include "app/host_editor_window.h"
-#include "app/menus/templates_manager_source.h"
+#include "store/ui/templates_manager_source.h"
 #include "app/qv1_editor_document.h"
 #include "canvas/auto_focusser.h"
 #include "canvas/mind_map_editor.h"

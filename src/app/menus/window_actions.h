@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/menus/action_router.h"
+#include "window/kit/action_router.h"
 
 namespace quorvix {
 

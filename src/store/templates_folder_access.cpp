@@ -1,4 +1,4 @@
-#include "app/menus/templates_folder_access.h"
+#include "store/templates_folder_access.h"
 
 #include "store/template_info.h"
 #include "store/templates_manager.h"

@@ -9,9 +9,11 @@ class QAction;
 
 namespace quorvix {
 
-// What validation sees of a menu item or of a control that stands for one: the
-// action's name ("saveDocument", "addChildNode"), its tag and, for a menu
-// item, its title, which validation may change (Work Offline / Work Online).
+// What validation sees of a menu item or of a control that stands for one (a
+// toolbar segment answers tag 0): the action's name ("saveDocument",
+// "addChildNode"), its tag and, for a menu item, its title, tick and
+// visibility, which validation may change (Work Offline / Work Online, the
+// cloud items hidden for a provider without clouds).
 class UIValidator {
 public:
     UIValidator() = default;
@@ -29,6 +31,9 @@ public:
     // A tick the validation gives the item (an option or a chosen mode); none leaves it as it is.
     const std::optional<bool> &state() const { return m_state; }
     void setState(bool on) { m_state = on; }
+    // Whether a menu item is hidden; none leaves it as it is.
+    const std::optional<bool> &hidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
 
     // The validated item of a menu action (its name, tag and title).
     static UIValidator forMenuAction(const QAction *action);
@@ -39,6 +44,7 @@ private:
     bool m_isMenuItem = false;
     QString m_title;
     std::optional<bool> m_state;
+    std::optional<bool> m_hidden;
 };
 
 } // namespace quorvix

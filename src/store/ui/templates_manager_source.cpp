@@ -1,6 +1,6 @@
-#include "app/menus/templates_manager_source.h"
+#include "store/ui/templates_manager_source.h"
 
-#include "app/menus/templates_folder_access.h"
+#include "store/templates_folder_access.h"
 
 namespace quorvix {
 

@@ -1,9 +1,9 @@
-#include "app/menus/menu_action.h"
+#include "window/kit/menu_action.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include "app/menus/ui_validator.h"
+#include "window/kit/ui_validator.h"
 
 namespace quorvix {
 
