@@ -35,6 +35,7 @@
 #include "platform/user_defaults.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
+#include "window/dialogs/date_picker_view_controller.h"
 
 namespace quorvix {
 
@@ -50,6 +51,11 @@ HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
     : m_document(document), m_canvas(new MindMapEditor) {
     m_canvas->setMindMap(document ? document->mindMap() : nullptr);
     installCanvasServices(m_canvas, document);
+    // A topic's date is picked in the date popover.
+    if (auto *editor = qobject_cast<MindMapEditor *>(m_canvas))
+        editor->setDatePickerFactory([](const QDateTime &initial, std::function<void(const QDateTime &)> picked) {
+            return DatePickerViewController::pickerReportingTo(std::move(picked), initial);
+        });
     // Links to the product's older site are answered by the help-link map first.
     if (LinkFollower *follower = m_canvas->linkFollower())
         follower->setUrlRedirector([](const QString &link) { return UrlRedirector::instance().handleOpenUrl(link); });

@@ -22,9 +22,9 @@
 #include "formats/outputs/pdf_outline_generator.h"
 #include "formats/ui/export_save_panel.h"
 #include "formats/ui/file_type_selector_controller.h"
-#include "formats/ui/options_panel.h"
-#include "formats/ui/outline_options_view_controller.h"
 #include "formats/ui/mail_options_view_controller.h"
+#include "formats/ui/modal_panel_controller.h"
+#include "formats/ui/outline_options_view_controller.h"
 #include "formats/ui/print_options_view_controller.h"
 #include "formats/ui/share_service.h"
 #include "layout/mind_map_paint_selection.h"
@@ -293,10 +293,10 @@ void EditorDocumentActions::printDocument() {
     if (!mindMap)
         return;
     const QSizeF mapSize = mindMap->getVisualArea(false).size();
-    OptionsPanel panel(text("editor_menu_print_mindmap"), m_document->editorWindow());
-    panel.setObjectName(QStringLiteral("printPanel"));
     auto *options = new PrintOptionsViewController(mapSize, selectionSize(false));
-    panel.setContentView(options);
+    ModalPanelController panel(options, QString(), m_document->editorWindow());
+    panel.setWindowTitle(text("editor_menu_print_mindmap"));
+    panel.setObjectName(QStringLiteral("printPanel"));
     if (runPanel(&panel) != QDialog::Accepted)
         return;
     options->commitSettings();
@@ -312,10 +312,10 @@ void EditorDocumentActions::printOutline() {
     MindMap *mindMap = map();
     if (!mindMap)
         return;
-    OptionsPanel panel(text("editor_menu_print_outline"), m_document->editorWindow());
-    panel.setObjectName(QStringLiteral("printOutlinePanel"));
     auto *options = new OutlineOptionsViewController(!mindMap->getSelectedRootNodes().isEmpty());
-    panel.setContentView(options);
+    ModalPanelController panel(options, QString(), m_document->editorWindow());
+    panel.setWindowTitle(text("editor_menu_print_outline"));
+    panel.setObjectName(QStringLiteral("printOutlinePanel"));
     if (runPanel(&panel) != QDialog::Accepted)
         return;
     options->commitSettings();
@@ -421,11 +421,11 @@ void EditorDocumentActions::shareDocument() {
     if (!mindMap || !window)
         return;
     m_document->commitEditor();
-    OptionsPanel panel(text("editor_menu_share"), window);
-    panel.setObjectName(QStringLiteral("sharePanel"));
     auto *options = new MailOptionsViewController(mindMap->imageExportSize(), selectionSize(true));
     options->restoreState();
-    panel.setContentView(options);
+    ModalPanelController panel(options, QString(), window);
+    panel.setWindowTitle(text("editor_menu_share"));
+    panel.setObjectName(QStringLiteral("sharePanel"));
     options->setOkButton(panel.okButton());
     if (runPanel(&panel) != QDialog::Accepted)
         return;

@@ -25,7 +25,7 @@
 #include "formats/ui/export_save_panel.h"
 #include "formats/document/export_formats.h"
 #include "formats/ui/mail_options_view_controller.h"
-#include "formats/ui/options_panel.h"
+#include "formats/ui/modal_panel_controller.h"
 #include "formats/ui/share_service.h"
 #include "layout/rendering/print_preview.h"
 #include "model/feedback_center.h"
@@ -368,7 +368,7 @@ TEST_F(MenuCommandsTest, PrintingRunsOnlyWhenThePanelEndsWithOk) {
     QStringList panels;
     actions.setPanelRunner([&](QDialog *panel) {
         panels << panel->objectName();
-        EXPECT_NE(qobject_cast<OptionsPanel *>(panel), nullptr);
+        EXPECT_NE(qobject_cast<ModalPanelController *>(panel), nullptr);
         return result;
     });
     item("printDocument")->trigger();
