@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "app/app_notifications.h"
+#include "app/editor_window_setup.h"
 #include "app/history_list.h"
-#include "app/host_editor_window.h"
 #include "app/map_recovery_files.h"
 #include "app/qv1_editor_document.h"
 #include "app/shell_services.h"
@@ -26,6 +26,7 @@
 #include "store/mind_map_storage.h"
 #include "styles/style_manager.h"
 #include "styles/style_sheet_options.h"
+#include "window/shell/editor_window_controller.h"
 
 namespace quorvix {
 
@@ -351,7 +352,7 @@ EditorWindowHost *QvrDocumentController::makeWindowHost(QV1EditorDocument *docum
         return m_windowHostFactory(document);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
-    return new HostEditorWindow(document);
+    return makeEditorWindow(document);
 }
 
 // ---- feedback ------------------------------------------------------------------------

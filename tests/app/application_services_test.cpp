@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include "app/application_services.h"
-#include "app/host_editor_window.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app_test_support.h"
@@ -19,6 +18,7 @@
 #include "store/document_services.h"
 #include "store/mind_map_providers.h"
 #include "support/outside_tools.h"
+#include "window/shell/editor_window_controller.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -104,9 +104,9 @@ TEST_F(ApplicationServicesTest, AMissingFileIsReportedAndNothingIsRecorded) {
 TEST_F(ApplicationServicesTest, TheFileMenuOpensRecentMaps) {
     controller->setWindowHostFactory(nullptr); // a real window with its menus
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
-    auto *window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
+    auto *window = dynamic_cast<EditorWindowController *>(editor->windowHost());
     ASSERT_TRUE(window);
-    auto *recent = window->findChild<QMenu *>(QStringLiteral("recentFilesMenu"));
+    auto *recent = window->window()->findChild<QMenu *>(QStringLiteral("recentFilesMenu"));
     ASSERT_TRUE(recent);
     emit recent->aboutToShow();
     ASSERT_EQ(recent->actions().size(), 1);

@@ -167,7 +167,7 @@ const QHash<QString, DocumentCommand> &documentCommands() {
         {QStringLiteral("printOutline"), &EditorDocumentActions::printOutline},
         {QStringLiteral("exportOutline"), &EditorDocumentActions::exportOutline},
         {QStringLiteral("exportDocument"), &EditorDocumentActions::exportDocument},
-        {QStringLiteral("shareDocument"), &EditorDocumentActions::shareDocument},
+        {QStringLiteral("sendEmailMessage"), &EditorDocumentActions::sendEmailMessage},
         {QStringLiteral("addToTemplates"), &EditorDocumentActions::addToTemplates},
         {QStringLiteral("exportToReminders"), &EditorDocumentActions::exportToReminders},
         {QStringLiteral("exportToCalendar"), &EditorDocumentActions::exportToCalendar},
@@ -415,7 +415,7 @@ void EditorDocumentActions::exportDocument() {
 }
 
 // Shares the map's exports by e-mail or into a folder, in the formats the options view picks.
-void EditorDocumentActions::shareDocument() {
+void EditorDocumentActions::sendEmailMessage() {
     MindMap *mindMap = map();
     QWidget *window = m_document ? m_document->editorWindow() : nullptr;
     if (!mindMap || !window)

@@ -41,7 +41,7 @@ public:
     void printOutline();
     void exportOutline();
     void exportDocument();
-    void shareDocument();
+    void sendEmailMessage();
     void addToTemplates();
     void exportToReminders();
     void exportToCalendar();

@@ -1,5 +1,6 @@
-// The editor window with real widgets: undo follows the keyboard focus, the
-// status line shows notifications for their time, the read-only lock shows.
+// The editor window of a real editor document with its main menu: undo
+// follows the keyboard focus, notifications show for their time, the
+// read-only lock shows, the menu's commands reach the canvas.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,21 +9,24 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/host_editor_window.h"
 #include "app/menus/editor_main_menu.h"
 #include "app_fixture.h"
 #include "canvas/auto_focusser.h"
-#include "canvas/mind_map_viewer.h"
+#include "canvas/mind_map_editor.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/mind_map_listeners.h"
+#include "window/bars/notification_view_controller.h"
+#include "window/shell/main_editor_window_controller.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -35,22 +39,12 @@ public:
     bool isFocused() const override { return hasFocus(); }
 };
 
-struct HostWindowTest : AppFixture {
-    HostEditorWindow *window = nullptr;
-    QV1EditorDocument *editor = nullptr;
-
+struct EditorWindowTest : WindowFixture {
     void SetUp() override {
-        AppFixture::SetUp();
-        controller->setWindowHostFactory(nullptr); // real windows
-        local()->addMap("A", "Alpha", {"one", "two"});
-        editor = controller->verifySingletonDocumentVisible();
-        window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
-        ASSERT_NE(window, nullptr);
+        WindowFixture::SetUp();
         editor->openStorage(local(), "A", QVariant());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QApplication::setActiveWindow(window);
     }
+    MindMapEditor *canvas() const { return window->mindMapView(); }
     void focus(QWidget *widget) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5));
         QApplication::processEvents();
@@ -60,7 +54,7 @@ struct HostWindowTest : AppFixture {
 
 } // namespace
 
-TEST_F(HostWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) {
+TEST_F(EditorWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) {
     auto *search = new QLineEdit;
     auto *outliner = new OutlinerStandIn;
     auto *dock = new QDockWidget;
@@ -69,14 +63,14 @@ TEST_F(HostWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) 
     layout->addWidget(search);
     layout->addWidget(outliner);
     dock->setWidget(panel);
-    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    window->window()->addDockWidget(Qt::RightDockWidgetArea, dock);
     editor->mindMap()->setHierarchyListener(outliner);
     QApplication::processEvents();
 
     // Canvas focused, no step yet: disabled.
-    focus(window->canvas());
-    window->updateActions();
-    EXPECT_FALSE(window->undoAction()->isEnabled());
+    focus(canvas());
+    window->windowDidUpdate();
+    EXPECT_FALSE(item("undo")->isEnabled());
 
     editor->mindMap()->setSelectedElement(editor->mindMap()->mainCentralTheme());
     editor->mindMap()->addChildNode();
@@ -87,72 +81,73 @@ TEST_F(HostWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(editor->mindMap()->nodes().size(), 4);
-    window->updateActions();
-    EXPECT_TRUE(window->undoAction()->isEnabled());
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("undo")->isEnabled());
 
     // The search field has the focus: the map's step is not offered, and its Ctrl+Z is the field's own.
     focus(search);
-    EXPECT_FALSE(window->undoAction()->isEnabled());
+    EXPECT_FALSE(item("undo")->isEnabled());
     QTest::keyClicks(search, "plan");
     QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
 
     // The outliner: offered, and the focus stays there after the undo.
     focus(outliner);
-    EXPECT_TRUE(window->undoAction()->isEnabled());
+    EXPECT_TRUE(item("undo")->isEnabled());
     QTest::keyClick(outliner, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor->mindMap()->nodes().size(), 3);
     EXPECT_TRUE(outliner->hasFocus());
-    EXPECT_TRUE(window->redoAction()->isEnabled());
+    // The window's update pass after the key enables Redo.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item("redo")->isEnabled(); }));
 
     // The canvas: redo from the keyboard.
-    focus(window->canvas());
-    ASSERT_TRUE(window->redoAction()->isEnabled());
-    QTest::keyClick(window->canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    focus(canvas());
+    ASSERT_TRUE(item("redo")->isEnabled());
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
-    EXPECT_TRUE(window->canvas()->hasFocus());
+    EXPECT_TRUE(canvas()->hasFocus());
     editor->mindMap()->setHierarchyListener(nullptr);
 }
 
-TEST_F(HostWindowTest, TheStatusLineShowsNotificationsForTheirTimeAndTheLock) {
+TEST_F(EditorWindowTest, NotificationsShowForTheirTimeAndASecondEditorIsLocked) {
+    NotificationViewController *notifications = window->notificationViewController();
+    ASSERT_NE(notifications, nullptr);
     FeedbackCenter::feedbackCenter().showEditorNotification("Saved", "All maps are safe", 0, 0.6);
-    EXPECT_TRUE(window->notificationLabel()->text().contains("All maps are safe"));
-    QTest::qWait(900);
-    EXPECT_TRUE(window->notificationLabel()->text().isEmpty());
+    EXPECT_TRUE(notifications->isShowing());
+    EXPECT_EQ(notifications->detailsText()->text(), "All maps are safe");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifications->isShowing(); }, 5000));
 
-    // A second editor of the same map is read-only and says so.
+    // A second editor of the same map is read-only and shows the lock.
     QV1EditorDocument *second = controller->openInAssistantEditor(local(), "A");
-    auto *secondWindow = dynamic_cast<HostEditorWindow *>(second->windowHost());
+    auto *secondWindow = dynamic_cast<AssistantEditorWindowController *>(second->windowHost());
     ASSERT_NE(secondWindow, nullptr);
-    EXPECT_TRUE(secondWindow->readOnlyLabel()->isVisibleTo(secondWindow));
-    EXPECT_FALSE(window->readOnlyLabel()->isVisibleTo(window));
-    // Its canvas is read-only and shows the lock badge.
-    EXPECT_TRUE(secondWindow->canvas()->isReadOnly());
-    EXPECT_TRUE(secondWindow->canvas()->isForcedLocked());
-    EXPECT_FALSE(window->canvas()->isForcedLocked());
-    EXPECT_TRUE(secondWindow->windowTitle().startsWith("Alpha"));
+    EXPECT_TRUE(secondWindow->mindMapView()->isReadOnly());
+    EXPECT_TRUE(secondWindow->mindMapView()->isForcedLocked());
+    EXPECT_FALSE(canvas()->isForcedLocked());
+    // Window titles name the application, not the map.
+    EXPECT_EQ(secondWindow->window()->windowTitle(), QGuiApplication::applicationDisplayName());
 
     // Closing the first editor's map hands the lock over.
     editor->openStorage(nullptr, QString(), QVariant());
-    EXPECT_FALSE(secondWindow->readOnlyLabel()->isVisibleTo(secondWindow));
-    EXPECT_FALSE(secondWindow->canvas()->isForcedLocked());
-    secondWindow->close();
+    EXPECT_FALSE(secondWindow->mindMapView()->isForcedLocked());
+    EXPECT_FALSE(secondWindow->mindMapView()->isReadOnly());
+    secondWindow->window()->close();
     QApplication::processEvents();
     EXPECT_EQ(controller->editorDocuments().size(), 1);
 }
 
-TEST_F(HostWindowTest, AnEditedMapIsMarkedInTheTitleAndSavedWithTheKeyboard) {
-    focus(window->canvas());
+TEST_F(EditorWindowTest, AnEditedMapIsSavedWithTheKeyboard) {
+    focus(canvas());
     editor->mindMap()->setSelectedElement(editor->mindMap()->mainCentralTheme());
     editor->mindMap()->addChildNode();
-    EXPECT_TRUE(window->isWindowModified());
-    EXPECT_TRUE(window->saveAction()->isEnabled());
-    QTest::keyClick(window->canvas(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(window->isWindowModified());
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("saveDocument")->isEnabled());
+    QTest::keyClick(canvas(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(editor->isDocumentEdited());
     EXPECT_EQ(local()->commitLog, QStringList({"A"}));
 }
 
-TEST_F(HostWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
+TEST_F(EditorWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
     MindMap *map = editor->mindMap();
     map->selectAll(1); // every topic
     QString question;
@@ -175,50 +170,51 @@ TEST_F(HostWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
     EXPECT_TRUE(editor->isDocumentEdited());
 }
 
-TEST_F(HostWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {
-    MindMapViewer *canvas = window->canvas();
+TEST_F(EditorWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {
+    MindMapViewer *canvas = this->canvas();
     ASSERT_TRUE(canvas->enabled());
-    window->updateActions();
-    EXPECT_FALSE(window->zoomActualSizeAction()->isEnabled());
-    window->zoomInAction()->trigger();
+    window->windowDidUpdate();
+    EXPECT_FALSE(item("zoomActualSize")->isEnabled());
+    item("zoomIn")->trigger();
     EXPECT_NEAR(canvas->userScaleFactor(), 1.1, 1e-6);
-    EXPECT_TRUE(window->zoomActualSizeAction()->isEnabled());
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("zoomActualSize")->isEnabled());
     // Zooming with the wheel updates the commands as well.
     canvas->setUserScaleFactor(5.0);
-    EXPECT_FALSE(window->zoomInAction()->isEnabled());
-    window->zoomActualSizeAction()->trigger();
+    window->windowDidUpdate();
+    EXPECT_FALSE(item("zoomIn")->isEnabled());
+    item("zoomActualSize")->trigger();
     EXPECT_EQ(canvas->userScaleFactor(), 1.0);
-    EXPECT_TRUE(window->zoomInAction()->isEnabled());
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("zoomIn")->isEnabled());
     // Without a map nothing is offered.
     editor->openStorage(nullptr, QString(), QVariant());
-    window->updateActions();
-    EXPECT_FALSE(window->zoomToFitAction()->isEnabled());
+    window->windowDidUpdate();
+    EXPECT_FALSE(item("zoomContents")->isEnabled());
 }
 
-TEST_F(HostWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
-    MindMapViewer *canvas = window->canvas();
+TEST_F(EditorWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
+    MindMapViewer *canvas = this->canvas();
     AutoFocusser *focusser = canvas->autoFocusser();
     // The Zoom menu's items: the four modes, the lock and the cross-link option.
-    QList<QAction *> items;
-    for (int tag = 0; tag < 4; ++tag)
-        items << window->mainMenu()->actionNamed(QStringLiteral("changeAutoFocusMode"), tag);
-    items << window->mainMenu()->actionNamed(QStringLiteral("toggleAutoFocusLock"))
-          << window->mainMenu()->actionNamed(QStringLiteral("toggleAutoFocusIncludeCrossLinks"));
+    QList<QAction *> items = {item("autoFocusDisabled"),   item("autoFocusSelected"),
+                              item("autoFocusChildren"),   item("autoFocusBranch"),
+                              item("autoFocusLockBranch"), item("toggleAFIncludeCrossLinkedNodes")};
     for (QAction *item : items)
         ASSERT_NE(item, nullptr);
-    window->updateActions();
+    window->windowDidUpdate();
     // Each mode command chooses the focusser's mode; the menu ticks it.
     for (int mode : {2, 3, 1}) {
         items.at(mode)->trigger();
         EXPECT_EQ(focusser->autoFocusMode(), mode);
     }
-    window->updateActions();
+    window->windowDidUpdate();
     EXPECT_TRUE(items.at(1)->isChecked());
     EXPECT_FALSE(items.at(0)->isChecked());
     // Locking takes the selected topic's branch.
     MindMap *map = canvas->mindMap();
     map->setSelectedElement(map->mainCentralTheme());
-    window->updateActions();
+    window->windowDidUpdate();
     items.at(4)->trigger();
     EXPECT_EQ(focusser->autoFocusMode(), AutoFocusLocked);
     ASSERT_EQ(focusser->lockedNodeReferences().size(), 1);

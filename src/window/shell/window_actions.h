@@ -6,37 +6,35 @@
 
 namespace quorvix {
 
-class HostEditorWindow;
+class EditorWindowController;
 class MindMapViewer;
 
-// The canvas's link of the command chain: zooming, centring and the cross-link mode.
+// The canvas's link of the command chain: zooming, centring, the cross-link
+// mode and the spell check.
 class CanvasActions : public ActionResponder {
 public:
-    explicit CanvasActions(MindMapViewer *canvas, HostEditorWindow *window);
+    CanvasActions(MindMapViewer *canvas, EditorWindowController *window);
     bool respondsToAction(const QString &action) const override;
     bool validateUserInterfaceItem(UIValidator &item) override;
     void performAction(const QString &action, qint64 tag, QAction *sender) override;
 
 private:
     QPointer<MindMapViewer> m_canvas;
-    QPointer<HostEditorWindow> m_window;
+    EditorWindowController *m_window;
 };
 
-// The editor window's link: new and open, a new map from a template, undo and
-// redo, and the window commands (maximise, minimise, close, raise, full
-// screen, the toolbar, focus on the canvas).
+// The window's own link, in front of its controller: close, zoom, minimise
+// and raise the window, show the toolbar or its customisation, and undo and
+// redo through the document's focus-gated undo.
 class EditorWindowActions : public ActionResponder {
 public:
-    explicit EditorWindowActions(HostEditorWindow *window);
+    explicit EditorWindowActions(EditorWindowController *window);
     bool respondsToAction(const QString &action) const override;
     bool validateUserInterfaceItem(UIValidator &item) override;
     void performAction(const QString &action, qint64 tag, QAction *sender) override;
 
-    // Asks for a template and opens a new map made from it.
-    void newDocumentFromTemplate();
-
 private:
-    QPointer<HostEditorWindow> m_window;
+    EditorWindowController *m_window;
 };
 
 } // namespace quorvix
