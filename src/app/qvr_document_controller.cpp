@@ -187,7 +187,6 @@ void QvrDocumentController::init() {
     registerDefaults();
     FeedbackCenter::feedbackCenter().setDelegate(this);
     m_services->initializeClouds();
-    m_services->initializeTemplates();
 }
 
 void QvrDocumentController::applicationWillFinishLaunching() {
@@ -196,14 +195,32 @@ void QvrDocumentController::applicationWillFinishLaunching() {
 
 void QvrDocumentController::applicationDidFinishLaunching() {
     verifySingletonDocumentVisible();
-    if (!m_cloudSessionsInitiated) {
-        m_cloudSessionsInitiated = true;
-        m_services->initiateCloudSessions();
-    }
     checkInitialState();
     reportRecoveredMaps();
     for (const QuorvixError &error : std::exchange(m_launchOpenErrors, {}))
         m_singletonDocument->presentError(error);
+    // What the first frame does not need waits for it (or for a moment when
+    // there is no window to paint).
+    auto *window = m_singletonDocument
+                       ? dynamic_cast<EditorWindowController *>(m_singletonDocument->windowHost())
+                       : nullptr;
+    if (window && window->isWindowLoaded())
+        connect(window, &EditorWindowController::firstFrameShown, this,
+                &QvrDocumentController::finishLaunchingAfterFirstFrame, Qt::QueuedConnection);
+    QTimer::singleShot(window ? FirstFrameWaitMilliseconds : 0, this,
+                       &QvrDocumentController::finishLaunchingAfterFirstFrame);
+}
+
+void QvrDocumentController::finishLaunchingAfterFirstFrame() {
+    if (m_launchFinished || m_terminated)
+        return;
+    m_launchFinished = true;
+    m_services->completeSharedStores();
+    m_services->initializeTemplates();
+    if (!m_cloudSessionsInitiated) {
+        m_cloudSessionsInitiated = true;
+        m_services->initiateCloudSessions();
+    }
 }
 
 void QvrDocumentController::checkInitialState() {
