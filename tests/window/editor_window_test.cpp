@@ -486,6 +486,9 @@ TEST_F(WindowTest, NotificationsAndTheActivityPaneAsTheyShow) {
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     center.clearFeedbackItems();
     MainEditorWindowController *window = openMain();
+    window->window()->resize(1280, 800);
+    QApplication::processEvents();
+    window->mindMapView()->scrollMapToCenter();
     auto keep = [](const QImage &image, const char *name) {
         const QString folder = qEnvironmentVariable("QUORVIX_SHOTS_DIR");
         if (!folder.isEmpty())

@@ -87,6 +87,18 @@ TEST_F(NotificationTest, TheBoxGrowsFromTheCanvasCornerAndShowsPlainText) {
     EXPECT_NEAR(centre.blue(), blended.blue(), 3);
 }
 
+TEST_F(NotificationTest, ANarrowCanvasNarrowsTheBoxAndKeepsItsCloseButtonInView) {
+    canvas->setGeometry(10, 20, 200, 400);
+    show(2, "The disk is full: Trip.qvrx was left as it was.");
+    NotificationView *box = controller.notificationView();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->geometry() == QRect(10, 20 + 400 - 94, 200, 94); }))
+        << "box->geometry()";
+    const QRect button(controller.hideButton()->mapTo(box, QPoint(0, 0)), controller.hideButton()->size());
+    EXPECT_TRUE(box->rect().contains(button)) << "close button outside the box";
+    // The message wraps inside the box instead of running past its edge.
+    EXPECT_LE(controller.detailsText()->geometry().right(), box->rect().right());
+}
+
 TEST_F(NotificationTest, TheCloseButtonCancelsThePendingHide) {
     show(0, "short", 0.4);
     EXPECT_TRUE(QTest::qWaitFor([&] {

@@ -1,5 +1,7 @@
 #include "window/bars/notification_view_controller.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -114,10 +116,12 @@ void NotificationViewController::showEditorNotification(const std::shared_ptr<Fe
     m_captionText->setText(item->title());
     m_detailsText->setText(item->message());
     m_hideButton->setChecked(false);
-    // The box grows out of the canvas's lower left corner.
+    // The box grows out of the canvas's lower left corner; a canvas narrower
+    // than the box narrows it, so the close button and the message stay in view.
     const QRect anchorFrame = anchor->geometry();
-    const QRect end(anchorFrame.left(), anchorFrame.bottom() + 1 - BoxHeight, BoxWidth, BoxHeight);
-    const QRect start(end.left(), anchorFrame.bottom() + 1, BoxWidth, 0);
+    const int width = std::clamp(anchorFrame.width(), 1, int(BoxWidth));
+    const QRect end(anchorFrame.left(), anchorFrame.bottom() + 1 - BoxHeight, width, BoxHeight);
+    const QRect start(end.left(), anchorFrame.bottom() + 1, width, 0);
     m_view->setParent(anchor->parentWidget());
     m_view->setGeometry(start);
     m_view->show();
