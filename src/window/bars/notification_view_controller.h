@@ -34,9 +34,10 @@ private:
 // Shows editor notifications over the canvas: a 320 x 94 box with a caption
 // and a message that grows in 0.3 s out of the canvas's lower left corner,
 // stays for the duration and vanishes, or goes when its close button is
-// clicked. Over a canvas narrower than 320 the box is as wide as the canvas. The box takes the colour of its level (information light blue,
-// warning amber, error red, each at alpha 0.8); a notification never
-// replaces a more severe one that is showing.
+// clicked; over a canvas narrower than 320 the box is as wide as the canvas.
+// The box takes the colour of its level (information light blue, warning
+// amber, error red, each at alpha 0.8); a notification never replaces a more
+// severe one that is showing.
 class NotificationViewController : public QObject {
     Q_OBJECT
 public:
