@@ -38,6 +38,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
+#include "platform/atomic_file.h"
 #include "ratio_report.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
@@ -208,10 +209,7 @@ QString mapFileOf(int count) {
     if (!QFile::exists(path)) {
         MindMap map;
         generateStrictMap(map, count);
-        QSaveFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(map.dataOfType(MindMapFormatQvrx));
-        file.commit();
+        writeFileAtomically(path, map.dataOfType(MindMapFormatQvrx));
     }
     return path;
 }

@@ -8,8 +8,10 @@
 #include "app/menus/checkbox_menu_handler.h"
 #include "app/menus/editor_main_menu.h"
 #include "app/menus/main_menu_builder.h"
+#include "app/menus/shell_window_actions.h"
 #include "app/menus/standard_menu_builder.h"
 #include "app/qv1_editor_document.h"
+#include "app/window_file_drops.h"
 #include "canvas/mind_map_editor.h"
 #include "platform/string_table.h"
 #include "window/kit/standard_menus.h"
@@ -74,6 +76,8 @@ EditorWindowController *makeEditorWindow(QV1EditorDocument *document) {
     QMainWindow *window = controller->window();
     auto *menu = new EditorMainMenu(window->menuBar(), controller, document);
     connectEditorToMenus(controller->mindMapView(), menu);
+    ShellWindowActions *actions = &menu->shellActions();
+    WindowFileDrops::install(window, [actions](const QString &path) { actions->openFile(path); });
     if (document) {
         QObject::connect(document, &QuorvixDocument::editedChanged, controller,
                          &EditorWindowController::setNeedsUpdate);

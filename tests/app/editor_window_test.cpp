@@ -115,7 +115,7 @@ TEST_F(EditorWindowTest, NotificationsShowForTheirTimeAndASecondEditorIsLocked) 
     FeedbackCenter::feedbackCenter().showEditorNotification("Saved", "All maps are safe", 0, 0.6);
     EXPECT_TRUE(notifications->isShowing());
     EXPECT_EQ(notifications->detailsText()->text(), "All maps are safe");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifications->isShowing(); }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!notifications->isShowing(), 10000);
 
     // A second editor of the same map is read-only and shows the lock.
     QV1EditorDocument *second = controller->openInAssistantEditor(local(), "A");

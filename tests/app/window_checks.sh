@@ -19,6 +19,16 @@ settings=$XDG_CONFIG_HOME/Quorvix/Quorvix.ini
 wait_window() {
   timeout 15 xdotool search --sync --onlyvisible --all --pid "$1" --name Quorvix 2>/dev/null | head -1
 }
+# The largest visible window of the process: its editor window beside an alert.
+largest_window() {
+  local w best='' area=0 WIDTH HEIGHT
+  for w in $(xdotool search --onlyvisible --all --pid "$1" --name Quorvix 2>/dev/null); do
+    WIDTH=0 HEIGHT=0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+    if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then area=$((WIDTH * HEIGHT)); best=$w; fi
+  done
+  echo "$best"
+}
 # Waits until the process shows $2 windows; prints the one that is not $3.
 wait_other_window() {
   local pid=$1 count=$2 known=$3 i w
@@ -254,6 +264,46 @@ edit-topic)
   wait_exit "$pid"
   echo "after=$map"
   echo "editing=$work/editing.png"
+  ;;
+open-outline)
+  # $file is a FreeMind or OPML file named after its central theme; a first
+  # start with it imports it into the empty store and shows it.
+  name=$(basename "$file"); theme=${name%.*}
+  "$program" "$file" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  import -window "$w" "$work/outline.png" 2>/dev/null
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  # The map shown at the quit.
+  echo "reopen_key=$(reopen_key)"
+  echo "store=$XDG_DATA_HOME/Quorvix/Mind Maps"
+  ;;
+damaged-outline)
+  # $file does not convert: the alert gives the reason, the store gets no map from it.
+  export QUORVIX_MENU_REPORT=$work/report.txt QUORVIX_SHELL_SERVICES=application
+  "$program" "$file" >"$work/run1.log" 2>&1 & pid=$!
+  for i in $(seq 1 600); do grep -q '^alert ' "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
+  # Under the alert, the first run's map in the editor window, the larger of the two.
+  for i in $(seq 1 150); do
+    [ "$(xdotool search --onlyvisible --all --pid "$pid" --name Quorvix 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.1
+  done
+  w=$(largest_window "$pid")
+  echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  import -window root "$work/damaged.png" 2>/dev/null
+  # The alert is read and closed, then the application quits.
+  for box in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$box" = "$w" ] || keys "$box" Escape
+  done
+  for i in $(seq 1 300); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -le 1 ] && break; sleep 0.05
+  done
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "reopen_key=$(reopen_key)"
+  echo "report=$QUORVIX_MENU_REPORT"
+  echo "store=$XDG_DATA_HOME/Quorvix/Mind Maps"
   ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.

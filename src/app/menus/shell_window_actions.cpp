@@ -1,11 +1,11 @@
 #include "app/menus/shell_window_actions.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
 
+#include "app/menus/application_commands.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
@@ -79,9 +79,7 @@ void ShellWindowActions::openDocument() {
     QString directory = defaults.stringForKey(QStringLiteral("import.default-directory"));
     if (directory.isEmpty() || !QFileInfo(directory).isDir())
         directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path =
-        QFileDialog::getOpenFileName(m_window->window(), text("action_open_mindmap"), directory,
-                                     text("open_panel_map_filter") + QStringLiteral(" (*.qvrx)"));
+    const QString path = ApplicationCommands::shared().chooseMapFileToOpen(m_window->window(), directory);
     if (path.isEmpty())
         return;
     defaults.setString(QStringLiteral("import.default-directory"), QFileInfo(path).absolutePath());
@@ -103,16 +101,11 @@ void ShellWindowActions::fillRecentMenu(QMenu *menu) {
 
 void ShellWindowActions::openFile(const QString &path) {
     QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
-    MindMapProvider *provider = filesProvider();
-    if (!m_document || !controller || !provider)
+    if (!m_document || !controller)
         return;
     QuorvixError error;
-    const QString id = controller->services().openFileWithFilesProvider(path, &error);
-    if (id.isEmpty()) {
+    if (!controller->openFileInEditor(m_document, path, &error) && !error.isNull())
         m_window->presentError(error);
-        return;
-    }
-    m_document->openStorage(provider, id, QVariant());
 }
 
 void ShellWindowActions::newDocumentFromTemplate() {

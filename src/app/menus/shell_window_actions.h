@@ -23,7 +23,7 @@ public:
     void performAction(const QString &action, qint64 tag, QAction *sender) override;
 
     void openDocument();
-    // Opens a map file anywhere on disk through the Files provider; failures are presented.
+    // Opens a map file (an outside format is imported into the store); failures are presented.
     void openFile(const QString &path);
     // The recent map files of the Files provider (the File menu's Open Recent).
     void fillRecentMenu(QMenu *menu);

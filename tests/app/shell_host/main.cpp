@@ -5,14 +5,19 @@
 //
 // With QUORVIX_MENU_REPORT set to a file, every menu bar that is shown writes
 // where its menus sit ("bar <title> <x> <y>", window coordinates of the title's
-// centre) and every menu that opens writes its items ("item <title>"), so a
-// check can click a menu and read what it showed.
+// centre), every menu that opens writes its items ("item <title>") and every
+// alert its texts ("alert <text> | <informative text>"), so a check can click a
+// menu and read what it showed.
 //
 // With QUORVIX_WINDOW_REPORT set to a file, the editor windows are described
 // in it every 200 ms: "window <name> <x> <y> <w> <h>" (screen coordinates),
 // "pane <window> <pane> <x> <y> <w> <h> <shown>" (window coordinates) for the
 // toolbar, the sidebar, the canvas and the inspector, and "tab <window> <tab>"
 // for the inspector's selected tab.
+//
+// With QUORVIX_SHELL_SERVICES=application the shell runs over the
+// application's own services (the real local store, Files provider and
+// importer) instead of the test providers.
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,14 +26,16 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/application_services.h"
 #include "app/quorvix_application.h"
 #include "app_test_support.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -43,7 +50,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() != QEvent::Show)
             return false;
-        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+        if (auto *alert = qobject_cast<QMessageBox *>(watched)) {
+            report(QStringLiteral("alert %1 | %2")
+                       .arg(alert->text(), alert->informativeText())
+                       .replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        } else if (auto *menu = qobject_cast<QMenu *>(watched)) {
             for (QAction *item : menu->actions())
                 if (!item->isSeparator())
                     report(QStringLiteral("item ") + item->text());
@@ -97,11 +108,8 @@ void reportWindows() {
                 lines << QStringLiteral("tab %1 %2")
                              .arg(name, tabs->currentWidget()->property("inspectorTabIdentifier").toString());
     }
-    QSaveFile file(qEnvironmentVariable("QUORVIX_WINDOW_REPORT"));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-        file.commit();
-    }
+    quorvix::writeFileAtomically(qEnvironmentVariable("QUORVIX_WINDOW_REPORT"),
+                                 lines.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 void installMenuReporter() {
@@ -119,6 +127,8 @@ void installMenuReporter() {
 Q_COREAPP_STARTUP_FUNCTION(installMenuReporter)
 
 int main(int argc, char **argv) {
+    if (qEnvironmentVariable("QUORVIX_SHELL_SERVICES") == QLatin1String("application"))
+        return quorvix::runQuorvixApplication(argc, argv, std::make_shared<quorvix::ApplicationServices>());
     QString dataRoot = qEnvironmentVariable("QUORVIX_DATA_ROOT");
     if (dataRoot.isEmpty())
         dataRoot = QDir::home().filePath(QStringLiteral(".local/share/Quorvix"));
