@@ -7,7 +7,9 @@
 #include <QSaveFile>
 
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "map_generator.h"
 #include "model/mind_map.h"
+#include "model/mind_map_node.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
 
@@ -58,5 +60,22 @@ public:
 private:
     QString m_folder;
 };
+
+// The generated balanced map of `count` topics, laid out strictly to the right.
+inline void generateStrictMap(MindMap &map, int count) {
+    generateMap(map, MapShape::Balanced, count, true);
+    map.rethinkCentralThemes();
+    map.centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+    map.validateElementStates();
+}
+
+// That map as the provider's map `id` (written once).
+inline void addStrictMap(FolderProvider &provider, const QString &id, int count) {
+    if (provider.isValidMapId(id))
+        return;
+    MindMap map;
+    generateStrictMap(map, count);
+    provider.addMap(id, &map);
+}
 
 } // namespace quorvix::bench

@@ -5,8 +5,13 @@
 //   and beside the writer with the atomic file write that any save includes;
 // - a cold start of the application to the first painted frame of the
 //   getting-started map beside a bare Qt window's start to its first frame
-//   (each a new process, see start_probe/), and a later start that reopens it.
-// Read: open ÷ (read + frame) against 1.3, commit ÷ writer against 1.2, start ÷ bare against 2.
+//   (each a new process, see start_probe/), and a later start that reopens it;
+// - start-up as a user feels it: the application itself, from the process
+//   start to the first painted frame of its main window with the Welcome map,
+//   beside the bare Qt window; and with the generated 10,000-topic map file
+//   on the command line beside that start plus reading the file alone.
+// Read: open ÷ (read + frame) against 1.3, commit ÷ writer against 1.2, start ÷ bare against 2,
+// the application's start ÷ bare against 1.5, its start with the map ÷ (start + read) against 1.3.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,18 +25,21 @@
 #include <map>
 #include <memory>
 
-#include "canvas/mind_map_viewer.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
 #include "app_bench_support.h"
+#include "canvas/mind_map_viewer.h"
 #include "core/initialize_core.h"
+#include "formats/container/qvrx_archive_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
+#include "platform/atomic_file.h"
+#include "ratio_report.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
 
@@ -65,14 +73,7 @@ struct Shell {
     // A generated map laid out strictly to the right, written as "map-<count>".
     QString mapOf(int count) {
         const QString id = QStringLiteral("map-%1").arg(count);
-        if (!provider->isValidMapId(id)) {
-            MindMap map;
-            generateMap(map, MapShape::Balanced, count, true);
-            map.rethinkCentralThemes();
-            map.centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
-            map.validateElementStates();
-            provider->addMap(id, &map);
-        }
+        addStrictMap(*provider, id, count);
         return id;
     }
     QImage frame() {
@@ -154,7 +155,8 @@ void BM_MapWriterToFileAlone(benchmark::State &state) {
 
 // Starts the probe in a fresh home folder and waits for its "frame" line;
 // with `again` the home folder has seen one run of the probe already.
-void startToFirstFrame(benchmark::State &state, const QString &mode, bool again = false) {
+void startToFirstFrame(benchmark::State &state, const QString &mode, bool again = false,
+                       const QStringList &extra = {}) {
     for (auto _ : state) {
         QTemporaryDir home;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -167,14 +169,14 @@ void startToFirstFrame(benchmark::State &state, const QString &mode, bool again 
         if (again) {
             QProcess first;
             first.setProcessEnvironment(environment);
-            first.start(QStringLiteral(QUORVIX_START_PROBE_PATH), {mode});
+            first.start(QStringLiteral(QUORVIX_START_PROBE_PATH), QStringList{mode} + extra);
             first.waitForFinished(20000);
         }
         QProcess probe;
         probe.setProcessEnvironment(environment);
         QElapsedTimer clock;
         clock.start();
-        probe.start(QStringLiteral(QUORVIX_START_PROBE_PATH), {mode});
+        probe.start(QStringLiteral(QUORVIX_START_PROBE_PATH), QStringList{mode} + extra);
         bool seen = false;
         while (!seen && probe.waitForReadyRead(20000))
             seen = probe.readAll().contains("frame");
@@ -200,6 +202,40 @@ void BM_BareQtWindowToFirstFrame(benchmark::State &state) {
     startToFirstFrame(state, QStringLiteral("bare"));
 }
 
+// The generated map of `count` topics as a ".qvrx" file beside the benchmark's other files.
+QString mapFileOf(int count) {
+    Shell &s = shell();
+    const QString path = s.dir.filePath(QStringLiteral("Generated %1.qvrx").arg(count));
+    if (!QFile::exists(path)) {
+        MindMap map;
+        generateStrictMap(map, count);
+        writeFileAtomically(path, map.dataOfType(MindMapFormatQvrx));
+    }
+    return path;
+}
+
+void BM_AppStartToWelcomeFrame(benchmark::State &state) {
+    startToFirstFrame(state, QStringLiteral("app"));
+}
+
+void BM_AppStartWithMapFile(benchmark::State &state) {
+    const int count = int(state.range(0));
+    startToFirstFrame(state, QStringLiteral("app"), false, {mapFileOf(count), QString::number(count)});
+}
+
+// Reading the same file alone: the container, then the map document.
+void BM_ReadMapFileAlone(benchmark::State &state) {
+    const QString path = mapFileOf(int(state.range(0)));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        MindMap map;
+        QvrxArchiveReader reader(file.readAll());
+        benchmark::DoNotOptimize(
+            map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -211,6 +247,9 @@ BENCHMARK(BM_MapWriterToFileAlone)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaterStartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQtWindowToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppStartToWelcomeFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppStartWithMapFile)->Arg(10000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMapFileAlone)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
@@ -220,7 +259,20 @@ int main(int argc, char **argv) {
     QvrDocumentController::registerDefaults();
     CustomImageStore::initDefaultImageStores();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter({
+        {"open 10,000 ÷ (read + frame)", "BM_OpenToFirstFrame/10000", "BM_ReadAlone/10000", 1.3,
+         "BM_OneFrameAlone/10000"},
+        {"autosave commit ÷ map writer, 10,000", "BM_AutosaveCommit/10000", "BM_MapWriterAlone/10000", 1.2},
+        {"shell's cold start ÷ bare Qt window", "BM_ColdStartToFirstFrame/iterations:10/manual_time",
+         "BM_BareQtWindowToFirstFrame/iterations:10/manual_time", 2.0},
+        {"start to the Welcome map ÷ bare Qt window", "BM_AppStartToWelcomeFrame/iterations:10/manual_time",
+         "BM_BareQtWindowToFirstFrame/iterations:10/manual_time", 1.5},
+        {"start with the 10,000 map ÷ (start + read)",
+         "BM_AppStartWithMapFile/10000/iterations:10/manual_time",
+         "BM_AppStartToWelcomeFrame/iterations:10/manual_time", 1.3, "BM_ReadMapFileAlone/10000"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     delete &shell();
     StyleManager::releaseStyleManagerInstance();

@@ -13,8 +13,6 @@
 
 #include <memory>
 
-#include "app/host_editor_window.h"
-#include "app/menus/editor_main_menu.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
@@ -27,6 +25,7 @@
 #include "model/mind_map_node.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
+#include "window/shell/editor_window_controller.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -38,24 +37,19 @@ struct Shell {
     std::shared_ptr<FolderProvider> provider = std::make_shared<FolderProvider>(dir.filePath("maps"));
     std::unique_ptr<QvrDocumentController> controller;
     QV1EditorDocument *editor = nullptr;
-    HostEditorWindow *window = nullptr;
+    EditorWindowController *window = nullptr;
     std::unique_ptr<MindMapViewer> viewport;
 
     explicit Shell(int count) {
         MindMapProviders::instance().registerProvider(provider);
         controller = std::make_unique<QvrDocumentController>(std::make_shared<ShellServices>());
         editor = controller->verifySingletonDocumentVisible();
-        window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
-        MindMap map;
-        generateMap(map, MapShape::Balanced, count, true);
-        map.rethinkCentralThemes();
-        map.centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
-        map.validateElementStates();
-        provider->addMap(QStringLiteral("big"), &map);
+        window = dynamic_cast<EditorWindowController *>(editor->windowHost());
+        addStrictMap(*provider, QStringLiteral("big"), count);
         editor->openStorage(provider.get(), QStringLiteral("big"), QVariant());
-        window->show();
-        QApplication::setActiveWindow(window);
-        window->canvas()->setFocus();
+        window->showWindow();
+        QApplication::setActiveWindow(window->window());
+        window->mindMapView()->setFocus();
         QApplication::processEvents();
         editor->mindMap()->selectAll(ElementTypeNode);
         viewport = std::make_unique<MindMapViewer>();
@@ -83,12 +77,12 @@ Shell &shell() {
 void BM_ValidateMenuBar(benchmark::State &state) {
     Shell &s = shell();
     for (auto _ : state)
-        s.window->mainMenu()->validateAll();
+        s.window->router().validateAll();
     state.counters["selected"] = double(s.editor->mindMap()->selection().size());
     // The map answers as for a focused canvas: the editing commands are validated in full.
-    state.counters["canvas_focused"] = s.window->canvas()->hasFocus() ? 1 : 0;
+    state.counters["canvas_focused"] = s.window->mindMapView()->hasFocus() ? 1 : 0;
     int enabled = 0;
-    for (QAction *item : s.window->findChildren<QAction *>())
+    for (QAction *item : s.window->window()->findChildren<QAction *>())
         enabled += item->isEnabled() && !item->property("quorvixAction").toString().isEmpty();
     state.counters["enabled_items"] = enabled;
 }
@@ -106,7 +100,7 @@ void BM_MenuBarAgainstFrame(benchmark::State &state) {
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
-        s.window->mainMenu()->validateAll();
+        s.window->router().validateAll();
         validate += clock.nsecsElapsed();
         clock.start();
         benchmark::DoNotOptimize(s.frame());

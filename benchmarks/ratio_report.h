@@ -16,6 +16,7 @@ struct Ratio {
     std::string figure;    // benchmark name, e.g. "BM_ReadMapFirstOpen/50000"
     std::string reference; // benchmark name of the reference
     double goal = 0;       // the ratio is to stay at or below it; 0 for none
+    std::string plus = {}; // a second reference added to the first, or ""
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -42,7 +43,8 @@ public:
         std::printf("\n%-58s %12s %12s %8s %6s\n", "figure ÷ reference (real time, same run)", "figure",
                     "reference", "ratio", "goal");
         for (const Ratio &ratio : m_ratios) {
-            const double figure = timeOf(ratio.figure), reference = timeOf(ratio.reference);
+            const double figure = timeOf(ratio.figure);
+            const double reference = timeOf(ratio.reference) + (ratio.plus.empty() ? 0 : timeOf(ratio.plus));
             if (figure <= 0 || reference <= 0)
                 continue;
             const double value = figure / reference;

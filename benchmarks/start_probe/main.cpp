@@ -1,8 +1,12 @@
 // The start-up probe of bench_app: "quorvix_start_probe shell" starts the
 // application as on a first run, with a getting-started map of 60 topics in a
-// local store of map documents; "quorvix_start_probe bare" starts a bare Qt
-// window. Each prints "frame" as soon as its first frame (the map on the
-// canvas, or the bare window) has been painted, then quits.
+// local store of map documents; "quorvix_start_probe app" starts the
+// application itself with its own services (on a first run it shows the
+// Welcome map of its resources); "quorvix_start_probe app FILE COUNT" starts
+// it with a map file on the command line and waits for a map of at least COUNT
+// topics; "quorvix_start_probe bare" starts a bare Qt window. Each prints
+// "frame" as soon as its first frame (the map on the canvas, or the bare
+// window) has been painted, then quits.
 #include <QApplication>
 #include <QMainWindow>
 #include <QStandardPaths>
@@ -10,9 +14,11 @@
 
 #include <cstdio>
 
+#include "app/application_services.h"
 #include "app/quorvix_application.h"
 #include "app/shell_services.h"
 #include "app_bench_support.h"
+#include "canvas/mind_map_viewer.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -80,12 +86,48 @@ public:
     bool shown = false;
 };
 
+// The application's own start: the canvas shows a map (of at least so many topics).
+int minimumTopics = -1;
+
+void installApplicationProbe() {
+    if (minimumTopics < 0)
+        return;
+    auto *probe = new FirstFrameProbe(QStringLiteral("mapCanvas"));
+    probe->setParent(QCoreApplication::instance());
+    probe->ready = [] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *canvas = qobject_cast<MindMapViewer *>(widget);
+            MindMap *map = canvas ? canvas->mindMap() : nullptr;
+            if (map && map->mainCentralTheme() && map->nodes().size() >= minimumTopics)
+                return true;
+        }
+        return false;
+    };
+    qApp->installEventFilter(probe);
+}
+
 } // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(installApplicationProbe)
+
 int main(int argc, char **argv) {
-    const bool bare = argc > 1 && QByteArray(argv[1]) == "bare";
-    if (!bare)
-        return runQuorvixApplication(argc, argv, std::make_shared<ProbeServices>());
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "app") {
+        // The application sees its own arguments: the file, when there is one.
+        std::vector<char *> arguments = {argv[0]};
+        if (argc > 2)
+            arguments.push_back(argv[2]);
+        minimumTopics = argc > 3 ? QByteArray(argv[3]).toInt() : 1;
+        int count = int(arguments.size());
+        arguments.push_back(nullptr);
+        return runQuorvixApplication(count, arguments.data(), std::make_shared<ApplicationServices>());
+    }
+    const bool bare = mode == "bare";
+    if (!bare) {
+        // Without the mode word, which the application would take for a file.
+        int count = 1;
+        return runQuorvixApplication(count, argv, std::make_shared<ProbeServices>());
+    }
     QApplication app(argc, argv);
     FirstFrameProbe probe(QStringLiteral("frameProbe"));
     app.installEventFilter(&probe);

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "app/editor_window_host.h"
 #include "model/mind_map_document.h"
+#include "window/shell/editor_window_host.h"
 
 namespace quorvix {
 

@@ -4,9 +4,14 @@
 #include <QFileInfo>
 
 #include "app/app_notifications.h"
+#include "app/history_menu.h"
 #include "app/map_recovery_files.h"
+#include "app/menus/url_redirector.h"
 #include "app/qvr_document_controller.h"
 #include "base/data_helpers.h"
+#include "canvas/link_follower.h"
+#include "canvas/local_file_confirmation.h"
+#include "canvas/mind_map_editor.h"
 #include "formats/document/slides_filer.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -685,6 +690,44 @@ void QV1EditorDocument::makeWindowControllers() {
 void QV1EditorDocument::showWindows() {
     if (windowHost())
         windowHost()->showWindow();
+}
+
+// ---- what the editor window needs ------------------------------------------------
+
+QMenu *QV1EditorDocument::makeHistoryMenu(QWidget *parent) {
+    return new HistoryMenu(this, parent);
+}
+
+bool QV1EditorDocument::canUndo() const {
+    return const_cast<QV1EditorDocument *>(this)->qmUndoManager().canUndo();
+}
+
+bool QV1EditorDocument::canRedo() const {
+    return const_cast<QV1EditorDocument *>(this)->qmUndoManager().canRedo();
+}
+
+QString QV1EditorDocument::undoActionName() const {
+    return const_cast<QV1EditorDocument *>(this)->qmUndoManager().undoActionName();
+}
+
+QString QV1EditorDocument::redoActionName() const {
+    return const_cast<QV1EditorDocument *>(this)->qmUndoManager().redoActionName();
+}
+
+void QV1EditorDocument::undo() {
+    qmUndoManager().undo();
+}
+
+void QV1EditorDocument::redo() {
+    qmUndoManager().redo();
+}
+
+void QV1EditorDocument::setUpCanvas(MindMapEditor *canvas) {
+    installCanvasServices(canvas, this);
+    // Links to the product's older site are answered by the help-link map first.
+    if (LinkFollower *follower = canvas->linkFollower())
+        follower->setUrlRedirector(
+            [](const QString &link) { return UrlRedirector::instance().handleOpenUrl(link); });
 }
 
 } // namespace quorvix

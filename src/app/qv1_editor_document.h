@@ -9,6 +9,7 @@
 #include "app/editor_document.h"
 #include "app/history_list.h"
 #include "platform/notification_center.h"
+#include "window/shell/editor_window_document.h"
 
 namespace quorvix {
 
@@ -25,7 +26,7 @@ class StorageWriteLock;
 // never drops the changes: a switch stops and the map stays Edited, and where
 // the map has to go (quit, an outside change, a storage that goes away) a
 // recovery copy is written first.
-class QV1EditorDocument : public EditorDocument {
+class QV1EditorDocument : public EditorDocument, public EditorWindowDocument {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
@@ -52,7 +53,7 @@ public:
     bool readFromData(const QByteArray &data, const QString &typeName, QuorvixError *error);
     // The document's bytes in the format of a type name (the storage's export
     // data for the map type); null without a storage or for other formats.
-    QByteArray dataOfType(const QString &typeName, QuorvixError *error);
+    QByteArray dataOfType(const QString &typeName, QuorvixError *error) override;
 
     // ---- saving ----
     using EditorDocument::commitEditor;
@@ -98,21 +99,36 @@ public:
     // ---- history ----
     HistoryPointPtr captureCurrentState();
     void restoreSelectionState(const SelectionParcel &parcel);
-    void navigateBackward();
+    void navigateBackward() override;
     // Whether the back command has somewhere to go.
-    bool canNavigateBackward() const;
+    bool canNavigateBackward() const override;
     HistoryStack &backwardStack() { return m_backwardStack; }
     const HistoryPointPtr &restorePoint() const { return m_restorePoint; }
 
     // ---- closing ----
     // Before the window closes: the main editor starts the application's
     // shutdown; an edited map is saved.
-    void canCloseDocument();
+    void canCloseDocument() override;
     // Leaves the storage without writing and goes away (assistants).
     void close();
     // The quit wound this editor down: it writes nothing from now on.
     void setTerminated();
     bool isTerminated() const { return m_terminated; }
+
+    // ---- EditorWindowDocument: what the editor window needs of the document ----
+    EditorInterface *editorInterface() override { return this; }
+    MindMap *mindMap() const override { return EditorDocument::mindMap(); }
+    MapSlides *slides() const override { return EditorDocument::slides(); }
+    bool isDocumentTerminated() const override { return m_terminated; }
+    QMenu *makeHistoryMenu(QWidget *parent) override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    QString undoActionName() const override;
+    QString redoActionName() const override;
+    void undo() override;
+    void redo() override;
+    void setUpCanvas(MindMapEditor *canvas) override;
+    void closeDocument() override { close(); }
 
     // ---- window ----
     void makeWindowControllers();

@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include "app/app_notifications.h"
+#include "app/editor_window_setup.h"
 #include "app/history_list.h"
-#include "app/host_editor_window.h"
 #include "app/map_recovery_files.h"
 #include "app/menus/ad_scheduler.h"
 #include "app/menus/application_commands.h"
@@ -32,6 +32,7 @@
 #include "store/mind_map_storage.h"
 #include "styles/style_manager.h"
 #include "styles/style_sheet_options.h"
+#include "window/shell/editor_window_controller.h"
 
 namespace quorvix {
 
@@ -192,7 +193,6 @@ void QvrDocumentController::init() {
     registerDefaults();
     FeedbackCenter::feedbackCenter().setDelegate(this);
     m_services->initializeClouds();
-    m_services->initializeTemplates();
 }
 
 void QvrDocumentController::applicationWillFinishLaunching() {
@@ -201,14 +201,32 @@ void QvrDocumentController::applicationWillFinishLaunching() {
 
 void QvrDocumentController::applicationDidFinishLaunching() {
     verifySingletonDocumentVisible();
-    if (!m_cloudSessionsInitiated) {
-        m_cloudSessionsInitiated = true;
-        m_services->initiateCloudSessions();
-    }
     checkInitialState();
     reportRecoveredMaps();
     for (const QuorvixError &error : std::exchange(m_launchOpenErrors, {}))
         m_singletonDocument->presentError(error);
+    // What the first frame does not need waits for it (or for a moment when
+    // there is no window to paint).
+    auto *window = m_singletonDocument
+                       ? dynamic_cast<EditorWindowController *>(m_singletonDocument->windowHost())
+                       : nullptr;
+    if (window && window->isWindowLoaded())
+        connect(window, &EditorWindowController::firstFrameShown, this,
+                &QvrDocumentController::finishLaunchingAfterFirstFrame, Qt::QueuedConnection);
+    QTimer::singleShot(window ? FirstFrameWaitMilliseconds : 0, this,
+                       &QvrDocumentController::finishLaunchingAfterFirstFrame);
+}
+
+void QvrDocumentController::finishLaunchingAfterFirstFrame() {
+    if (m_launchFinished || m_terminated)
+        return;
+    m_launchFinished = true;
+    m_services->completeSharedStores();
+    m_services->initializeTemplates();
+    if (!m_cloudSessionsInitiated) {
+        m_cloudSessionsInitiated = true;
+        m_services->initiateCloudSessions();
+    }
 }
 
 void QvrDocumentController::checkInitialState() {
@@ -416,7 +434,7 @@ EditorWindowHost *QvrDocumentController::makeWindowHost(QV1EditorDocument *docum
         return m_windowHostFactory(document);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
-    return new HostEditorWindow(document);
+    return makeEditorWindow(document);
 }
 
 // ---- feedback ------------------------------------------------------------------------

@@ -54,7 +54,12 @@ public:
     void init();
     void applicationWillFinishLaunching();
     // The main editor and its window exist from here; the last map reopens.
+    // The rest of the start-up (templates, default icons, cloud sessions)
+    // waits for the main window's first frame.
     void applicationDidFinishLaunching();
+    void finishLaunchingAfterFirstFrame();
+    bool isLaunchFinished() const { return m_launchFinished; }
+    static constexpr int FirstFrameWaitMilliseconds = 3000;
     static void registerDefaults();
     void checkInitialState();
     QString historyFileName() const;
@@ -161,6 +166,7 @@ private:
     QV1EditorDocument *m_singletonDocument = nullptr;
     QList<QV1EditorDocument *> m_documents; // owned, main editor first
     bool m_cloudSessionsInitiated = false;
+    bool m_launchFinished = false;
     QList<QuorvixError> m_launchOpenErrors; // files of the command line that did not open
     std::unique_ptr<QList<std::shared_ptr<TerminationProcess>>> m_terminationProcesses;
     QPointer<TerminationWindowController> m_terminationWindow;

@@ -48,8 +48,14 @@ void ShellServices::prepareSharedStores() {
         return;
     const QString library = QDir(root).filePath(QStringLiteral("Mind Maps"));
     CustomImageStore::initLocalImageStore(subFolder(library, QStringLiteral("Images")));
-    CustomImageStore::initCustomIconStore(subFolder(library, QStringLiteral("Custom Icons")));
+    CustomImageStore::initCustomIconStore(subFolder(library, QStringLiteral("Custom Icons")), false);
     CustomImageStore::initClipboardImageStore(subFolder(library, QStringLiteral("Clipboard")));
+}
+
+void ShellServices::completeSharedStores() {
+    if (!dataRootDirectory().isEmpty())
+        if (const std::shared_ptr<CustomImageStore> icons = CustomImageStore::customIconStore())
+            icons->checkDefaultCustomIcons();
 }
 
 void ShellServices::initiateCloudSessions() {

@@ -38,15 +38,18 @@ public:
     // Points the local image, custom icon and clipboard image stores at their
     // folders, loads the custom style sheets and builds the icon sets.
     virtual void prepareSharedStores();
+    // What the first frame of the main window does not need, done right after
+    // it: the default custom icons of a new store.
+    virtual void completeSharedStores();
     // Opens the local store, which registers the local provider.
     virtual void openLocalStore() {}
     // Creates the Files provider's document services, the cloud services and
     // the iCloud placeholder; each registers its providers.
     virtual void initializeClouds() {}
-    // Installs or upgrades the built-in templates.
+    // Installs or upgrades the built-in templates (after the first frame).
     virtual void initializeTemplates() {}
-    // Starts the cloud services' sessions (once per run): every service of
-    // the cloud registry (none until a cloud service is made).
+    // Starts the cloud services' sessions (once per run, after the first
+    // frame): every service of the cloud registry (none until a cloud service is made).
     virtual void initiateCloudSessions();
 
     // ---- the local store ----

@@ -3,13 +3,10 @@
 #include "canvas/auto_focusser.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QContextMenuEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPushButton>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -617,7 +614,7 @@ void MindMapEditor::invokeDatePicker() {
         return;
     cancelEditorModes();
     MindMapNode *node = map->selectedNode();
-    if (!node)
+    if (!node || !m_datePickerFactory)
         return;
     scrollSelectedElementVisible();
     const QDateTime initial = node->hasDate() ? node->date() : QDateTime::currentDateTime();
@@ -632,29 +629,8 @@ void MindMapEditor::invokeDatePicker() {
         if (self)
             self->popoverDatePicked(date);
     };
-    if (m_datePickerFactory) {
-        layout->addWidget(m_datePickerFactory(initial, picked));
-    } else {
-        auto *calendar = new QCalendarWidget(popover);
-        calendar->setObjectName(QStringLiteral("datePickerCalendar"));
-        calendar->setSelectedDate(initial.date());
-        layout->addWidget(calendar);
-        auto *buttons = new QHBoxLayout;
-        auto *clear = new QPushButton(localizedString(QStringLiteral("date_picker_clear")), popover);
-        clear->setObjectName(QStringLiteral("datePickerClear"));
-        auto *ok = new QPushButton(localizedString(QStringLiteral("date_picker_ok")), popover);
-        ok->setObjectName(QStringLiteral("datePickerOK"));
-        ok->setDefault(true);
-        buttons->addWidget(clear);
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        layout->addLayout(buttons);
-        connect(ok, &QPushButton::clicked, popover, [calendar, picked] {
-            // The chosen day, its time cut off.
-            picked(QDateTime(calendar->selectedDate(), QTime(0, 0)));
-        });
-        connect(clear, &QPushButton::clicked, popover, [picked] { picked(QDateTime()); });
-    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_datePickerFactory(initial, picked));
     m_datePickerPopover = popover;
     const QRectF bounds = mapRectToViewRect(node->bounds());
     popover->adjustSize();

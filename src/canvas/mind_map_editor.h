@@ -35,8 +35,8 @@ public:
     // none. The application's menu builder installs one; until then the editor's own items serve.
     using SubmenuProvider = std::function<QMenu *(EditorSubmenu submenu, QWidget *parent)>;
     // Makes the content of the date picker popover: a widget that calls `picked` with the chosen
-    // day, or an invalid date for the clear button. Until one is installed the editor uses a
-    // calendar with OK and Clear.
+    // day, or an invalid date for the clear button. The window installs its date picker; without
+    // one the editor offers none.
     using DatePickerFactory =
         std::function<QWidget *(const QDateTime &initial, std::function<void(const QDateTime &)> picked)>;
     // Makes the content of an element's action bar (topic 1, cross link 2, parent line 4, free

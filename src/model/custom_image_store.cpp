@@ -138,9 +138,11 @@ std::shared_ptr<CustomImageStore> CustomImageStore::initLocalImageStore(const QS
     return initStore(globals().localStore, directory);
 }
 
-std::shared_ptr<CustomImageStore> CustomImageStore::initCustomIconStore(const QString &directory) {
+std::shared_ptr<CustomImageStore> CustomImageStore::initCustomIconStore(const QString &directory,
+                                                                        bool defaultIcons) {
     auto store = initStore(globals().customIconStore, directory);
-    store->checkDefaultCustomIcons();
+    if (defaultIcons)
+        store->checkDefaultCustomIcons();
     return store;
 }
 

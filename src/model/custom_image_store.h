@@ -49,7 +49,10 @@ public:
 
     // Process-wide stores: created on the first call and pointed at the folder.
     static std::shared_ptr<CustomImageStore> initLocalImageStore(const QString &directory);
-    static std::shared_ptr<CustomImageStore> initCustomIconStore(const QString &directory);
+    // With `defaultIcons` an empty store gets the default custom icons at once;
+    // without, the caller asks for them later (checkDefaultCustomIcons).
+    static std::shared_ptr<CustomImageStore> initCustomIconStore(const QString &directory,
+                                                                 bool defaultIcons = true);
     static std::shared_ptr<CustomImageStore> initClipboardImageStore(const QString &directory);
     // Creates the three folders under the data root and initialises the stores with them.
     static void initDefaultImageStores();

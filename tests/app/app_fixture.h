@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/history_list.h"
+#include "app/menus/editor_main_menu.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app_test_support.h"
@@ -13,6 +18,7 @@
 #include "model/mind_map_node.h"
 #include "platform/user_defaults.h"
 #include "store/mind_map_providers.h"
+#include "window/shell/main_editor_window_controller.h"
 
 namespace quorvix::test {
 
@@ -76,6 +82,30 @@ struct AppFixture : ::testing::Test {
         for (const auto &point : list.items())
             out << point->mindMap();
         return out;
+    }
+};
+
+// The same controller with the real main editor window, shown and active,
+// and the map "A" ("Alpha": a theme with two topics) in the local test store.
+struct WindowFixture : AppFixture {
+    EditorWindowController *window = nullptr;
+    QV1EditorDocument *editor = nullptr;
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        controller->setWindowHostFactory(nullptr); // real windows
+        local()->addMap("A", "Alpha", {"one", "two"});
+        editor = controller->verifySingletonDocumentVisible();
+        window = dynamic_cast<MainEditorWindowController *>(editor->windowHost());
+        ASSERT_NE(window, nullptr);
+        window->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+        QApplication::setActiveWindow(window->window());
+    }
+    EditorMainMenu &menu() const { return *window->window()->menuBar()->findChild<EditorMainMenu *>(); }
+    // The first menu bar item that sends the command (with the tag, when given).
+    QAction *item(const char *action, qint64 tag = -1000) const {
+        return menu().actionNamed(QString::fromLatin1(action), tag);
     }
 };
 

@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include "app/application_services.h"
-#include "app/host_editor_window.h"
 #include "app/menus/application_commands.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
@@ -31,16 +30,12 @@
 #include "store/mind_map_store.h"
 #include "store/storage_write_lock.h"
 #include "support/outside_tools.h"
+#include "window/shell/editor_window_controller.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
 
 namespace {
-
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct ApplicationServicesTest : ::testing::Test {
     QTemporaryDir sandbox;
@@ -137,9 +132,9 @@ TEST_F(ApplicationServicesTest, AMissingFileIsReportedAndNothingIsRecorded) {
 TEST_F(ApplicationServicesTest, TheFileMenuOpensRecentMaps) {
     controller->setWindowHostFactory(nullptr); // a real window with its menus
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
-    auto *window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
+    auto *window = dynamic_cast<EditorWindowController *>(editor->windowHost());
     ASSERT_TRUE(window);
-    auto *recent = window->findChild<QMenu *>(QStringLiteral("recentFilesMenu"));
+    auto *recent = window->window()->findChild<QMenu *>(QStringLiteral("recentFilesMenu"));
     ASSERT_TRUE(recent);
     emit recent->aboutToShow();
     ASSERT_EQ(recent->actions().size(), 1);
@@ -259,19 +254,19 @@ TEST_F(ApplicationServicesTest, FileImportOpensTheConvertedMapAndAlertsTheReason
 TEST_F(ApplicationServicesTest, AFileDroppedOnAWindowWithoutAMapOpens) {
     controller->setWindowHostFactory(nullptr); // a real window
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
-    auto *window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
+    auto *window = dynamic_cast<EditorWindowController *>(editor->windowHost());
     ASSERT_TRUE(window);
-    window->show();
+    window->showWindow();
     ASSERT_FALSE(editor->currentStorage());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(writeFile(QStringLiteral("Trip.mm"), FreeMindTrip))});
     // The canvas without a map leaves the drag to its window.
-    const QPoint at = window->canvas()->rect().center();
+    const QPoint at = window->mindMapView()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window->canvas(), &enter);
+    QApplication::sendEvent(window->mindMapView(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
+    QApplication::sendEvent(window->window(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     QTRY_COMPARE(shownTheme(editor), QStringLiteral("Trip"));
     EXPECT_EQ(shownProvider(editor), QStringLiteral("Local"));
@@ -280,7 +275,7 @@ TEST_F(ApplicationServicesTest, AFileDroppedOnAWindowWithoutAMapOpens) {
     QMimeData page;
     page.setUrls({QUrl(QStringLiteral("https://example.com/a.mm"))});
     QDragEnterEvent refused(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &refused);
+    QApplication::sendEvent(window->window(), &refused);
     EXPECT_FALSE(refused.isAccepted());
 }
 
@@ -292,7 +287,7 @@ TEST_F(ApplicationServicesTest, OpenOnAFileOfTheStoreShowsTheStoreMapInTheSameEd
     ASSERT_FALSE(guid.isEmpty());
     ASSERT_TRUE(controller->openLocalMindMapOnGuid(guid));
     QV1EditorDocument *editor = controller->singletonDocument();
-    auto *window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
+    auto *window = dynamic_cast<EditorWindowController *>(editor->windowHost());
     ASSERT_TRUE(window);
     const QString file =
         QDir(AppPaths::instance().documentsDirectory()).filePath(guid + QStringLiteral(".qvrx"));
@@ -307,7 +302,7 @@ TEST_F(ApplicationServicesTest, OpenOnAFileOfTheStoreShowsTheStoreMapInTheSameEd
         dialog->selectFile(file);
         return int(QDialog::Accepted);
     });
-    window->openDocument();
+    window->router().sendAction(QStringLiteral("openDocument"));
     commands.setPanelRunner(nullptr);
 
     EXPECT_TRUE(hostOf(editor) == nullptr || hostOf(editor)->errors.isEmpty());

@@ -12,10 +12,53 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 settings=$XDG_CONFIG_HOME/Quorvix/Quorvix.ini
 
-# Waits for a visible window whose title matches, prints its id (the
-# application's name, which the title shows after a dash, is not searched).
+# Waits for a visible window of the process, prints its id. Editor windows
+# are titled with the application's name whatever map they show, so they are
+# found by their process; the map shown is read from the reopen key, the
+# window report or a grab.
 wait_window() {
-  timeout 15 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1
+  timeout 15 xdotool search --sync --onlyvisible --all --pid "$1" --name Quorvix 2>/dev/null | head -1
+}
+# The largest visible window of the process: its editor window beside an alert.
+largest_window() {
+  local w best='' area=0 WIDTH HEIGHT
+  for w in $(xdotool search --onlyvisible --all --pid "$1" --name Quorvix 2>/dev/null); do
+    WIDTH=0 HEIGHT=0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+    if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then area=$((WIDTH * HEIGHT)); best=$w; fi
+  done
+  echo "$best"
+}
+# Waits until the process shows $2 windows; prints the one that is not $3.
+wait_other_window() {
+  local pid=$1 count=$2 known=$3 i w
+  for i in $(seq 1 150); do
+    if [ "$(xdotool search --onlyvisible --all --pid "$pid" --name Quorvix 2>/dev/null | wc -l)" -ge "$count" ]; then
+      for w in $(xdotool search --onlyvisible --all --pid "$pid" --name Quorvix 2>/dev/null); do
+        [ "$w" != "$known" ] && { echo "$w"; return; }
+      done
+    fi
+    sleep 0.1
+  done
+}
+# The window report of the test shell (see shell_host/main.cpp): "<what> <window> ...".
+report=$work/windows.txt
+export QUORVIX_WINDOW_REPORT=$report
+# Prints the fields after "pane <window> <pane>": x y width height shown.
+pane() {
+  sed -n "s/^pane $1 $2 //p" "$report" 2>/dev/null | head -1
+}
+tab() {
+  sed -n "s/^tab $1 //p" "$report" 2>/dev/null | head -1
+}
+# Waits until the report shows the window, then a little longer for it to settle.
+wait_report() {
+  local i
+  for i in $(seq 1 100); do grep -q "^window $1 " "$report" 2>/dev/null && break; sleep 0.1; done
+  sleep 0.5
+}
+settings_value() {
+  sed -n "s/^$1=//p" "$settings" 2>/dev/null
 }
 # Types a shortcut into a window.
 keys() {
@@ -40,23 +83,29 @@ quit_count() {
 case $case_name in
 first-run-and-reopen)
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "Getting Started")
+  w=$(wait_window "$pid")
   echo "first_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   keys "$w" ctrl+q
   wait_exit "$pid"
   echo "reopen_key=$(reopen_key)"
   "$program" >"$work/run2.log" 2>&1 & pid=$!
-  w=$(wait_window "Getting Started")
+  w=$(wait_window "$pid")
   echo "second_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   kill -TERM "$pid"; wait_exit "$pid"
   ;;
 assistant-window)
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  main=$(wait_window "Getting Started")
+  main=$(wait_window "$pid")
   "$program" "$file" >"$work/run2.log" 2>&1; echo "second_exit=$?"
-  w=$(wait_window "^Trip")
+  w=$(wait_other_window "$pid" 2 "$main")
+  wait_report assistantEditorWindow
   echo "assistant_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   echo "windows=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)"
+  echo "assistant_sidebar=$(pane assistantEditorWindow sidebar)"
+  echo "assistant_canvas=$(pane assistantEditorWindow canvas)"
+  echo "assistant_inspector=$(pane assistantEditorWindow inspector)"
+  import -window "$w" "$work/assistant.png" 2>/dev/null
+  echo "assistant_grab=$work/assistant.png"
   keys "$w" ctrl+w
   sleep 0.5
   echo "windows_after_close=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)"
@@ -64,11 +113,48 @@ assistant-window)
   keys "$main" ctrl+q
   wait_exit "$pid"
   ;;
+editor-window)
+  # The main window's parts, Ctrl+5, and the inspector width kept over a restart.
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  for p in toolbar sidebar canvas inspector; do echo "first_$p=$(pane mainEditorWindow $p)"; done
+  echo "first_tab=$(tab mainEditorWindow)"
+  import -window "$w" "$work/main.png" 2>/dev/null
+  echo "main_grab=$work/main.png"
+  keys "$w" ctrl+5
+  sleep 0.5
+  echo "ctrl5_tab=$(tab mainEditorWindow)"
+  # The divider left of the inspector, dragged 100 points to the left.
+  read -r ix iy iw ih _ <<<"$(pane mainEditorWindow inspector)"
+  x=$((ix - 3)) y=$((iy + ih / 2))
+  xdotool mousemove --window "$w" "$x" "$y" mousedown 1
+  for i in 1 2 3 4 5 6 7 8 9 10; do sleep 0.05; xdotool mousemove --window "$w" $((x - i * 10)) "$y"; done
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.8
+  echo "dragged_inspector=$(pane mainEditorWindow inspector)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "stored_width=$(settings_value 'mainwindow.inspector.width')"
+  echo "stored_tab=$(settings_value 'mainwindow.inspector.activetab')"
+  rm -f "$report"
+  "$program" >"$work/run2.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  echo "restarted_inspector=$(pane mainEditorWindow inspector)"
+  echo "restarted_tab=$(tab mainEditorWindow)"
+  import -window "$w" "$work/restarted.png" 2>/dev/null
+  echo "restarted_grab=$work/restarted.png"
+  echo "divider_probe=$x,$y"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
 failed-handover-and-terminate)
   # $file cannot be opened: the running application shows why in a box of
   # its main window, and SIGTERM quits it with that box still open.
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "Getting Started")
+  w=$(wait_window "$pid")
   before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
   echo "windows_before=$before"
   "$program" "$file" >"$work/run2.log" 2>&1; echo "second_exit=$?"
@@ -82,13 +168,13 @@ failed-handover-and-terminate)
   ;;
 close-and-terminate)
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "Getting Started")
+  w=$(wait_window "$pid")
   keys "$w" ctrl+w
   wait_exit "$pid" close_
   echo "close_reopen_key=$(reopen_key)"
   echo "close_quits=$(quit_count)"
   "$program" >"$work/run2.log" 2>&1 & pid=$!
-  w=$(wait_window "Getting Started")
+  w=$(wait_window "$pid")
   echo "term_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   kill -TERM "$pid"
   wait_exit "$pid" term_
@@ -98,7 +184,7 @@ close-and-terminate)
 drag-topic)
   # $file is the central theme's fill colour: the drag starts in its middle.
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "Getting Started")
+  w=$(wait_window "$pid")
   sleep 1
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   cp "$map" "$work/before.xml"
@@ -127,7 +213,7 @@ menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
   export QUORVIX_MENU_REPORT=$work/menus.txt
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "Getting Started")
+  w=$(wait_window "$pid")
   sleep 1
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   cp "$map" "$work/before.xml"
@@ -151,22 +237,22 @@ menu-keys)
   # Saving while the new topic's text is being typed keeps what was typed.
   xdotool type --delay 30 "Saved child"
   import -window root "$work/edited.png" 2>/dev/null
-  echo "edited_title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  cp "$map" "$work/unsaved.xml"
   keys "$w" ctrl+s
   sleep 0.5
-  echo "saved_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   cp "$map" "$work/saved.xml"
   kill -KILL "$pid"; wait "$pid" 2>/dev/null
   echo "exit=killed"
   echo "menus=$QUORVIX_MENU_REPORT"
   echo "before=$work/before.xml"
+  echo "unsaved=$work/unsaved.xml"
   echo "saved=$work/saved.xml"
   ;;
 edit-topic)
   # $file is the central theme's fill colour. Tab adds a child typed into on the
   # canvas and confirmed with Return; a second child is left by clicking the theme.
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "Getting Started")
+  w=$(wait_window "$pid")
   sleep 1
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   import -window "$w" "$work/before.png" 2>/dev/null
@@ -200,11 +286,13 @@ open-outline)
   # start with it imports it into the empty store and shows it.
   name=$(basename "$file"); theme=${name%.*}
   "$program" "$file" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "^$theme")
+  w=$(wait_window "$pid")
   echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
   import -window "$w" "$work/outline.png" 2>/dev/null
   keys "$w" ctrl+q
   wait_exit "$pid"
+  # The map shown at the quit.
+  echo "reopen_key=$(reopen_key)"
   echo "store=$XDG_DATA_HOME/Quorvix/Mind Maps"
   ;;
 damaged-outline)
@@ -212,8 +300,12 @@ damaged-outline)
   export QUORVIX_MENU_REPORT=$work/report.txt QUORVIX_SHELL_SERVICES=application
   "$program" "$file" >"$work/run1.log" 2>&1 & pid=$!
   for i in $(seq 1 600); do grep -q '^alert ' "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
-  # Under the alert, the first run's map.
-  w=$(wait_window "^Welcome")
+  # Under the alert, the first run's map in the editor window, the larger of the two.
+  for i in $(seq 1 150); do
+    [ "$(xdotool search --onlyvisible --all --pid "$pid" --name Quorvix 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.1
+  done
+  w=$(largest_window "$pid")
   echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
   import -window root "$work/damaged.png" 2>/dev/null
   # The alert is read and closed, then the application quits.
@@ -225,13 +317,14 @@ damaged-outline)
   done
   keys "$w" ctrl+q
   wait_exit "$pid"
+  echo "reopen_key=$(reopen_key)"
   echo "report=$QUORVIX_MENU_REPORT"
   echo "store=$XDG_DATA_HOME/Quorvix/Mind Maps"
   ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.
   "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "Welcome")
+  w=$(wait_window "$pid")
   echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
   import -window root "$work/window.png" 2>/dev/null
   kill -TERM "$pid"; wait_exit "$pid"

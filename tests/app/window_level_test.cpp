@@ -1,11 +1,14 @@
 // The application as a user meets it, in a virtual X display with a home
 // folder of its own: first run, reopening, a second start, closing and
-// SIGTERM, read back through the window titles and the settings file.
+// SIGTERM, the editor window's parts and layout, read back through the
+// settings file, the test shell's window report and grabs.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -55,15 +58,33 @@ struct WindowLevelTest : ::testing::Test {
     QTemporaryDir work;
 };
 
+// Keeps a grab of a check where the developer looks at the window's pictures.
+void copyShot(const QString &grab, const char *name) {
+    const QString folder = qEnvironmentVariable("QUORVIX_SHOTS_DIR");
+    if (folder.isEmpty() || grab.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QFile::remove(QDir(folder).filePath(QString::fromLatin1(name)));
+    QFile::copy(grab, QDir(folder).filePath(QString::fromLatin1(name)));
+}
+
+// "x y width height shown" of a pane line of the window report.
+QRect paneRect(const QString &line) {
+    const QStringList parts = line.split(' ');
+    return parts.size() >= 4 ? QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt())
+                             : QRect();
+}
+
 } // namespace
 
 TEST_F(WindowLevelTest, TheFirstRunShowsTheGettingStartedMapAndTheNextRunReopensIt) {
     const auto values = runWindowCase("first-run-and-reopen", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())
         GTEST_SKIP() << "no X display tools";
-    EXPECT_EQ(values.value("first_title"), "Getting Started — Quorvix");
+    // Editor windows are titled with the application's name; the map shown is the reopen key's.
+    EXPECT_EQ(values.value("first_title"), "Quorvix");
     EXPECT_EQ(values.value("reopen_key"), "getting-started");
-    EXPECT_EQ(values.value("second_title"), "Getting Started — Quorvix");
+    EXPECT_EQ(values.value("second_title"), "Quorvix");
     EXPECT_EQ(values.value("exit"), "0");
 }
 
@@ -77,8 +98,14 @@ TEST_F(WindowLevelTest, ASecondStartWithAMapFileOpensItInAnAssistantWindow) {
     if (values.isEmpty())
         GTEST_SKIP() << "no X display tools";
     EXPECT_EQ(values.value("second_exit"), "0"); // handed over, not a second application
-    EXPECT_EQ(values.value("assistant_title"), "Trip — Quorvix");
+    EXPECT_EQ(values.value("assistant_title"), "Quorvix");
     EXPECT_EQ(values.value("windows"), "2");
+    // The assistant window shows the canvas and the inspector, no sidebar.
+    EXPECT_TRUE(values.value("assistant_sidebar").isEmpty())
+        << values.value("assistant_sidebar").toStdString();
+    EXPECT_TRUE(values.value("assistant_canvas").endsWith(" 1"));
+    EXPECT_TRUE(values.value("assistant_inspector").endsWith(" 1"));
+    copyShot(values.value("assistant_grab"), "assistant-window.png");
     // Closing the assistant closes only its window.
     EXPECT_EQ(values.value("windows_after_close"), "1");
     EXPECT_EQ(values.value("running_after_close"), "yes");
@@ -108,7 +135,7 @@ TEST_F(WindowLevelTest, ClosingTheMainWindowAndSigtermBothRunTheQuitSequence) {
     EXPECT_EQ(values.value("close_exit"), "0");
     EXPECT_EQ(values.value("close_reopen_key"), "getting-started");
     EXPECT_EQ(values.value("close_quits"), "1");
-    EXPECT_EQ(values.value("term_title"), "Getting Started — Quorvix");
+    EXPECT_EQ(values.value("term_title"), "Quorvix");
     EXPECT_EQ(values.value("term_exit"), "0");
     EXPECT_EQ(values.value("term_reopen_key"), "getting-started");
     EXPECT_EQ(values.value("term_quits"), "2");
@@ -118,9 +145,8 @@ TEST_F(WindowLevelTest, TheApplicationStartsWithItsWindow) {
     const auto values = runWindowCase("application-starts", QUORVIX_APP_PATH, work.path());
     if (values.isEmpty())
         GTEST_SKIP() << "no X display tools";
-    // The application opens its local store; on the first run it shows the getting-started map.
-    EXPECT_TRUE(values.value("title").startsWith("Welcome")) << values.value("title").toStdString();
-    EXPECT_TRUE(values.value("title").endsWith(" — Quorvix")) << values.value("title").toStdString();
+    // The application opens its main window (the getting-started map, on a first run).
+    EXPECT_EQ(values.value("title"), "Quorvix");
     EXPECT_EQ(values.value("exit"), "0");
 }
 
@@ -162,12 +188,13 @@ TEST_F(WindowLevelTest, AFreeMindOrOpmlFileOnTheCommandLineIsImportedAndShown) {
         const auto values = runWindowCase("open-outline", QUORVIX_APP_PATH, fresh.path(), path);
         if (values.isEmpty())
             GTEST_SKIP() << "no X display tools";
-        const QString theme = QFileInfo(path).completeBaseName();
-        EXPECT_EQ(values.value("title"), theme + QStringLiteral(" — Quorvix"));
+        EXPECT_EQ(values.value("title"), QStringLiteral("Quorvix"));
         EXPECT_EQ(values.value("exit"), "0");
-        // Saved in the store with its texts: the one map of a first start.
-        EXPECT_EQ(storedMapsWith(values.value("store"), c.child).size(), 1);
+        // Saved in the store with its texts: the one map of a first start, and the one shown.
+        const QStringList stored = storedMapsWith(values.value("store"), c.child);
+        ASSERT_EQ(stored.size(), 1);
         EXPECT_EQ(QDir(values.value("store")).entryList({QStringLiteral("*.qvrx")}, QDir::Files).size(), 1);
+        EXPECT_EQ(values.value("reopen_key"), QFileInfo(stored.first()).completeBaseName());
     }
 }
 
@@ -192,8 +219,10 @@ TEST_F(WindowLevelTest, ADamagedFreeMindFileShowsWhyAndLeavesNoMap) {
         << alerts.first().toStdString();
     EXPECT_FALSE(alerts.first().contains(QStringLiteral("not available"))) << alerts.first().toStdString();
     // The window shows the first run's map, and nothing of the damaged file was stored.
-    EXPECT_TRUE(values.value("title").startsWith(QStringLiteral("Welcome")))
-        << values.value("title").toStdString();
+    EXPECT_EQ(values.value("title"), QStringLiteral("Quorvix"));
+    const QStringList welcome = storedMapsWith(values.value("store"), "Welcome");
+    ASSERT_EQ(welcome.size(), 1);
+    EXPECT_EQ(values.value("reopen_key"), QFileInfo(welcome.first()).completeBaseName());
     EXPECT_TRUE(storedMapsWith(values.value("store"), "Broken theme").isEmpty());
     EXPECT_EQ(values.value("exit"), "0");
 }
@@ -306,16 +335,53 @@ TEST_F(WindowLevelTest, TheEditMenuShowsTranslatedTitlesAndCtrlSSavesTheMap) {
     EXPECT_FALSE(lines.contains("item Make Main Central Theme"));
     EXPECT_EQ(lines.filter(QRegularExpression("^bar Mind Map ")).size(), 1);
 
-    // Tab added a topic (the title shows the change) whose text is being typed;
-    // Ctrl+S wrote it with its text.
-    EXPECT_TRUE(values.value("edited_title").startsWith("Getting Started*")) << values.value("edited_title").toStdString();
-    EXPECT_FALSE(values.value("saved_title").contains('*')) << values.value("saved_title").toStdString();
+    // Tab added a topic whose text is being typed (not saved yet); Ctrl+S wrote it with its text.
     auto topics = [](const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll().count("<topic") : -1;
     };
+    EXPECT_EQ(topics(values.value("unsaved")), topics(values.value("before")));
     EXPECT_EQ(topics(values.value("saved")), topics(values.value("before")) + 1);
     QFile saved(values.value("saved"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("Saved child"));
+}
+
+TEST_F(WindowLevelTest, TheMainWindowKeepsItsInspectorWidthAndShowsTabsWithTheirKeys) {
+    const auto values = runWindowCase("editor-window", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    // Toolbar on top; sidebar, canvas and inspector side by side below it.
+    const QRect toolbar = paneRect(values.value("first_toolbar"));
+    const QRect sidebar = paneRect(values.value("first_sidebar"));
+    const QRect canvas = paneRect(values.value("first_canvas"));
+    const QRect inspector = paneRect(values.value("first_inspector"));
+    for (const char *pane : {"first_toolbar", "first_sidebar", "first_canvas", "first_inspector"})
+        EXPECT_TRUE(values.value(pane).endsWith(" 1")) << pane << ": " << values.value(pane).toStdString();
+    EXPECT_LE(toolbar.bottom(), canvas.top());
+    EXPECT_LT(sidebar.right(), canvas.left());
+    EXPECT_LT(canvas.right(), inspector.left());
+    EXPECT_GT(canvas.width(), inspector.width());
+    EXPECT_EQ(values.value("first_tab"), "Outline");
+    copyShot(values.value("main_grab"), "main-window-first-run.png");
+
+    EXPECT_EQ(values.value("ctrl5_tab"), "Style");
+    // Dragged 100 points to the left, the inspector is 100 points wider, and stays so.
+    const QRect dragged = paneRect(values.value("dragged_inspector"));
+    EXPECT_NEAR(dragged.width() - inspector.width(), 100, 3)
+        << values.value("dragged_inspector").toStdString();
+    EXPECT_NEAR(values.value("stored_width").toDouble(), dragged.width(), 1);
+    EXPECT_EQ(values.value("stored_tab"), "Style");
+    const QRect restarted = paneRect(values.value("restarted_inspector"));
+    EXPECT_EQ(restarted.width(), dragged.width());
+    EXPECT_EQ(values.value("restarted_tab"), "Style");
+    // In the grab after the restart, the old divider's place shows the inspector, not the canvas.
+    QImage grab(values.value("restarted_grab"));
+    ASSERT_FALSE(grab.isNull());
+    const QStringList probe = values.value("divider_probe").split(',');
+    ASSERT_EQ(probe.size(), 2);
+    const QColor left = grab.pixelColor(probe[0].toInt() - 40, probe[1].toInt());
+    const QColor canvasColour = grab.pixelColor(canvas.left() + 20, probe[1].toInt());
+    EXPECT_NE(left, canvasColour) << left.name().toStdString();
 }

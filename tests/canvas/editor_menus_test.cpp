@@ -71,6 +71,21 @@ TEST_F(EditorTest, ContextMenusCopyTheInstalledSubmenus) {
 }
 
 TEST_F(EditorTest, TheDatePickerSetsAndClearsTheDateOfEverySelectedTopic) {
+    // The window's picker reports a day or none; this one picks 4 March 2027 or clears.
+    QDateTime shownFirst;
+    editor->setDatePickerFactory(
+        [&](const QDateTime &initial, std::function<void(const QDateTime &)> picked) {
+            shownFirst = initial;
+            auto *content = new QWidget;
+            auto *ok = new QPushButton(QStringLiteral("OK"), content);
+            ok->setObjectName(QStringLiteral("pick"));
+            QObject::connect(ok, &QPushButton::clicked, content,
+                             [picked] { picked(QDate(2027, 3, 4).startOfDay()); });
+            auto *clear = new QPushButton(QStringLiteral("Clear"), content);
+            clear->setObjectName(QStringLiteral("clear"));
+            QObject::connect(clear, &QPushButton::clicked, content, [picked] { picked(QDateTime()); });
+            return content;
+        });
     map->setSelectedElement(a);
     map->toggleSelection(b, false);
     // A request for another map is ignored.
@@ -83,11 +98,8 @@ TEST_F(EditorTest, TheDatePickerSetsAndClearsTheDateOfEverySelectedTopic) {
     ASSERT_TRUE(popover);
     EXPECT_TRUE(editor->isActionBarVisible());
     EXPECT_FALSE(editor->canAutoSave());
-    auto *calendar = popover->findChild<QCalendarWidget *>(QStringLiteral("datePickerCalendar"));
-    ASSERT_TRUE(calendar);
-    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
-    calendar->setSelectedDate(QDate(2027, 3, 4));
-    popover->findChild<QPushButton *>(QStringLiteral("datePickerOK"))->click();
+    EXPECT_EQ(shownFirst.date(), QDate::currentDate());
+    popover->findChild<QPushButton *>(QStringLiteral("pick"))->click();
     EXPECT_FALSE(editor->datePickerPopover());
     EXPECT_EQ(a->date().date(), QDate(2027, 3, 4));
     EXPECT_EQ(b->date().date(), QDate(2027, 3, 4));
@@ -98,8 +110,8 @@ TEST_F(EditorTest, TheDatePickerSetsAndClearsTheDateOfEverySelectedTopic) {
     map->showDatePickerPanel();
     popover = editor->datePickerPopover();
     ASSERT_TRUE(popover);
-    EXPECT_EQ(popover->findChild<QCalendarWidget *>()->selectedDate(), QDate(2027, 3, 4));
-    popover->findChild<QPushButton *>(QStringLiteral("datePickerClear"))->click();
+    EXPECT_EQ(shownFirst.date(), QDate(2027, 3, 4));
+    popover->findChild<QPushButton *>(QStringLiteral("clear"))->click();
     EXPECT_FALSE(a->hasDate());
     EXPECT_FALSE(b->hasDate());
 
@@ -107,6 +119,11 @@ TEST_F(EditorTest, TheDatePickerSetsAndClearsTheDateOfEverySelectedTopic) {
     map->showDatePickerPanel();
     ASSERT_TRUE(editor->datePickerPopover());
     editor->cancelEditorModes();
+    EXPECT_FALSE(editor->datePickerPopover());
+
+    // Without a picker installed there is none.
+    editor->setDatePickerFactory(nullptr);
+    map->showDatePickerPanel();
     EXPECT_FALSE(editor->datePickerPopover());
 }
 

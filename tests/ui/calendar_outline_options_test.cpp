@@ -13,7 +13,7 @@
 #include "formats/ui/calendar_export_dialogs.h"
 #include "formats/ui/calendar_export_options_view_controller.h"
 #include "formats/ui/export_save_panel.h"
-#include "formats/ui/options_panel.h"
+#include "formats/ui/modal_panel_controller.h"
 #include "formats/ui/outline_options_view_controller.h"
 #include "platform/user_defaults.h"
 #include "support/test_support.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/menus/action_router.h"
+#include "window/kit/action_router.h"
 
 class QDialog;
 class QMessageBox;

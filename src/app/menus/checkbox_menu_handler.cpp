@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QMenu>
 
-#include "app/menus/menu_action.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
+#include "window/kit/menu_action.h"
 
 namespace quorvix {
 

@@ -21,9 +21,9 @@
 #include "formats/outputs/pdf_outline_generator.h"
 #include "formats/ui/export_save_panel.h"
 #include "formats/ui/file_type_selector_controller.h"
-#include "formats/ui/options_panel.h"
-#include "formats/ui/outline_options_view_controller.h"
 #include "formats/ui/mail_options_view_controller.h"
+#include "formats/ui/modal_panel_controller.h"
+#include "formats/ui/outline_options_view_controller.h"
 #include "formats/ui/print_options_view_controller.h"
 #include "formats/ui/share_service.h"
 #include "layout/mind_map_paint_selection.h"
@@ -166,7 +166,7 @@ const QHash<QString, DocumentCommand> &documentCommands() {
         {QStringLiteral("printOutline"), &EditorDocumentActions::printOutline},
         {QStringLiteral("exportOutline"), &EditorDocumentActions::exportOutline},
         {QStringLiteral("exportDocument"), &EditorDocumentActions::exportDocument},
-        {QStringLiteral("shareDocument"), &EditorDocumentActions::shareDocument},
+        {QStringLiteral("sendEmailMessage"), &EditorDocumentActions::sendEmailMessage},
         {QStringLiteral("addToTemplates"), &EditorDocumentActions::addToTemplates},
         {QStringLiteral("exportToReminders"), &EditorDocumentActions::exportToReminders},
         {QStringLiteral("exportToCalendar"), &EditorDocumentActions::exportToCalendar},
@@ -292,10 +292,10 @@ void EditorDocumentActions::printDocument() {
     if (!mindMap)
         return;
     const QSizeF mapSize = mindMap->getVisualArea(false).size();
-    OptionsPanel panel(text("editor_menu_print_mindmap"), m_document->editorWindow());
-    panel.setObjectName(QStringLiteral("printPanel"));
     auto *options = new PrintOptionsViewController(mapSize, selectionSize(false));
-    panel.setContentView(options);
+    ModalPanelController panel(options, QString(), m_document->editorWindow());
+    panel.setWindowTitle(text("editor_menu_print_mindmap"));
+    panel.setObjectName(QStringLiteral("printPanel"));
     if (runPanel(&panel) != QDialog::Accepted)
         return;
     options->commitSettings();
@@ -311,10 +311,10 @@ void EditorDocumentActions::printOutline() {
     MindMap *mindMap = map();
     if (!mindMap)
         return;
-    OptionsPanel panel(text("editor_menu_print_outline"), m_document->editorWindow());
-    panel.setObjectName(QStringLiteral("printOutlinePanel"));
     auto *options = new OutlineOptionsViewController(!mindMap->getSelectedRootNodes().isEmpty());
-    panel.setContentView(options);
+    ModalPanelController panel(options, QString(), m_document->editorWindow());
+    panel.setWindowTitle(text("editor_menu_print_outline"));
+    panel.setObjectName(QStringLiteral("printOutlinePanel"));
     if (runPanel(&panel) != QDialog::Accepted)
         return;
     options->commitSettings();
@@ -414,17 +414,17 @@ void EditorDocumentActions::exportDocument() {
 }
 
 // Shares the map's exports by e-mail or into a folder, in the formats the options view picks.
-void EditorDocumentActions::shareDocument() {
+void EditorDocumentActions::sendEmailMessage() {
     MindMap *mindMap = map();
     QWidget *window = m_document ? m_document->editorWindow() : nullptr;
     if (!mindMap || !window)
         return;
     m_document->commitEditor();
-    OptionsPanel panel(text("editor_menu_share"), window);
-    panel.setObjectName(QStringLiteral("sharePanel"));
     auto *options = new MailOptionsViewController(mindMap->imageExportSize(), selectionSize(true));
     options->restoreState();
-    panel.setContentView(options);
+    ModalPanelController panel(options, QString(), window);
+    panel.setWindowTitle(text("editor_menu_share"));
+    panel.setObjectName(QStringLiteral("sharePanel"));
     options->setOkButton(panel.okButton());
     if (runPanel(&panel) != QDialog::Accepted)
         return;

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "app/menus/action_router.h"
 #include "base/mind_map_export_options.h"
 #include "platform/quorvix_error.h"
+#include "window/kit/action_router.h"
 
 class QDialog;
 class QWidget;
@@ -41,7 +41,7 @@ public:
     void printOutline();
     void exportOutline();
     void exportDocument();
-    void shareDocument();
+    void sendEmailMessage();
     void addToTemplates();
     void exportToReminders();
     void exportToCalendar();

@@ -8,35 +8,38 @@
 #include "app/menus/editor_document_actions.h"
 #include "app/menus/main_menu_builder.h"
 #include "app/menus/main_menu_layout.h"
-#include "app/menus/menu_action.h"
-#include "app/menus/window_actions.h"
+#include "app/menus/shell_window_actions.h"
+#include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
+#include "window/kit/menu_action.h"
+#include "window/shell/editor_window_controller.h"
 
 namespace quorvix {
 
-EditorMainMenu::EditorMainMenu(QMenuBar *menuBar, HostEditorWindow *window, QV1EditorDocument *document,
-                               MindMapViewer *canvas)
-    : QObject(menuBar), m_menuBar(menuBar) {
+EditorMainMenu::EditorMainMenu(QMenuBar *menuBar, EditorWindowController *window, QV1EditorDocument *document)
+    : QObject(menuBar), m_menuBar(menuBar), m_window(window) {
     buildEnglishMainMenu(menuBar);
     m_builder = std::make_unique<MainMenuBuilder>(menuBar);
-    m_canvasActions = std::make_unique<CanvasActions>(canvas, window);
-    m_windowActions = std::make_unique<EditorWindowActions>(window);
-    m_documentActions = std::make_unique<EditorDocumentActions>(document, canvas);
-    m_router = new ActionRouter(
-        [this]() -> QList<ActionResponder *> {
-            ApplicationCommands &application = ApplicationCommands::shared();
-            QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
-            application.setController(controller);
-            // While the application quits, no command is offered.
-            if (controller && (controller->isShuttingDown() || controller->isTerminated()))
-                return {};
-            return {m_canvasActions.get(), m_windowActions.get(), m_documentActions.get(), &application};
-        },
-        this);
-    m_router->attachMenuBar(menuBar);
+    m_shellActions = std::make_unique<ShellWindowActions>(window, document);
+    m_documentActions = std::make_unique<EditorDocumentActions>(document, window->mindMapView());
+    window->setCommandLinks({m_shellActions.get(), m_documentActions.get(), &ApplicationCommands::shared()});
+    window->setCommandsOffered([] {
+        QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
+        ApplicationCommands::shared().setController(controller);
+        // While the application quits, no command is offered.
+        return !controller || (!controller->isShuttingDown() && !controller->isTerminated());
+    });
+    window->router().attachMenuBar(menuBar);
+    if (QMenu *recent = menuBar->findChild<QMenu *>(QStringLiteral("recentFilesMenu")))
+        connect(recent, &QMenu::aboutToShow, this,
+                [this, recent] { m_shellActions->fillRecentMenu(recent); });
 }
 
 EditorMainMenu::~EditorMainMenu() = default;
+
+ActionRouter &EditorMainMenu::router() const {
+    return m_window->router();
+}
 
 namespace {
 
@@ -62,7 +65,7 @@ QAction *EditorMainMenu::actionNamed(const QString &action, qint64 tag) const {
 }
 
 void EditorMainMenu::validateAll() {
-    m_router->validateAll();
+    router().validateAll();
 }
 
 } // namespace quorvix

@@ -6,10 +6,10 @@
 #include <QtDebug>
 
 #include "app/menus/checkbox_menu_handler.h"
-#include "app/menus/menu_action.h"
 #include "app/menus/menu_translator.h"
 #include "app/menus/standard_menu_builder.h"
 #include "app/menus/version_info_utils.h"
+#include "window/kit/menu_action.h"
 
 namespace quorvix {
 

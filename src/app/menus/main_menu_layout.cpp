@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/menus/menu_action.h"
 #include "platform/string_table.h"
+#include "window/kit/menu_action.h"
 
 namespace quorvix {
 
@@ -79,7 +79,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
     add(file, {{"Open…", "openDocument", QKeySequence::Open}});
     QMenu *recent = submenu(file, "Open Recent");
     recent->setObjectName(QStringLiteral("recentFilesMenu"));
-    add(file, {{"Show Mind Maps…", "showMindMapExplorer"},
+    add(file, {{"Show Mind Maps…", "toggleMindMapExplorer", ctrlShift(Qt::Key_M)},
                {nullptr, nullptr},
                {"Close", "closeDocument"},
                {"Save", "saveDocument", QKeySequence::Save},
@@ -91,17 +91,17 @@ void buildEnglishMainMenu(QMenuBar *bar) {
 
     QMenu *map = bar->addMenu(QStringLiteral("Mind Map"));
     add(map, {{"Duplicate", "duplicateDocument", ctrlShift(Qt::Key_D)},
-              {"New Map from selection", "newMapFromSelection"},
-              {"New Linked Map from selection", "newLinkedMapFromSelection"},
+              {"New Map from selection", "mindMapFromSelection"},
+              {"New Linked Map from selection", "linkedMindMapFromSelection"},
               {nullptr, nullptr},
               {"Mind Map Info", "showMindMapInfo", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)},
               {"Back", "navigateBackward", QKeySequence::Back},
               {"Delete Mind Map", "deleteMindMap"},
               {nullptr, nullptr},
               {"Export Mind Map", "exportDocument", ctrl(Qt::Key_E)},
-              {"Export Mind Map to Cloud", "exportDocumentToCloud"},
+              {"Export Mind Map to Cloud", "exportToCloud"},
               {"Export Outline", "exportOutline", ctrlShift(Qt::Key_E)},
-              {"Mail Mind Map", "shareDocument"},
+              {"Mail Mind Map", "sendEmailMessage"},
               {"Add to Templates", "addToTemplates"}});
     submenu(map, "Calendar");
     add(map, {{nullptr, nullptr},
@@ -179,7 +179,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
                  {"Flip Horizontal", "flipBranchHorizontal"},
                  {"Flip Vertical", "flipBranchVertical"}});
     add(edit, {{nullptr, nullptr},
-               {"Search Mind Map…", "showSearchBar", QKeySequence::Find},
+               {"Search Mind Map…", "showMapSearchbar", QKeySequence::Find},
                {"Brainstorm…", "showBrainstormBar"}});
     QMenu *spelling = submenu(edit, "Spelling");
     add(spelling, {{"Check Mind Map Now", "checkSpellingOfMindMap"},
@@ -187,7 +187,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
                    {"Correct Spelling Automatically", "toggleAutomaticSpellingCorrection"}});
 
     QMenu *style = bar->addMenu(QStringLiteral("Style"));
-    add(style, {{"Element Style", "showElementStyle"},
+    add(style, {{"Element Style", "showStyleInspectorPanel"},
                 {"Mind Map Style", "editMindMapStyle"},
                 {"Custom Color…", "orderFrontColorPanel"},
                 {"Clear Customization", "clearStyleCustomization"},
@@ -207,7 +207,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
     add(style, {{nullptr, nullptr},
                 {"Copy Style", "copyStyle", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)},
                 {"Paste Style", "pasteStyle", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)},
-                {"Select Style", "showStyleSheets"}});
+                {"Select Style", "showStyleSelectorPanel"}});
 
     QMenu *select = bar->addMenu(QStringLiteral("Select"));
     add(select, {{"Select all Topics", "selectAllNodes", QKeySequence::SelectAll},
@@ -220,22 +220,22 @@ void buildEnglishMainMenu(QMenuBar *bar) {
                  {"Select all Text", "selectAllText"}});
 
     QMenu *view = bar->addMenu(QStringLiteral("View"));
-    add(view, {{"Full Screen Editing", "toggleFullScreen", QKeySequence::FullScreen},
+    add(view, {{"Full Screen Editing", "toggleFullScreenMode", QKeySequence::FullScreen},
                {"Presentation Mode", "togglePresentationMode"},
-               {"Start Slide Show", "startSlideShow"},
+               {"Start Slide Show", "toggleSlideShow"},
                {nullptr, nullptr},
                {"Toggle Toolbar", "toggleToolbarShown"},
-               {"Customize Toolbar…", "runToolbarCustomizationPalette"},
-               {"Toggle Style Toolbar", "toggleStyleToolbar"},
-               {"Open in New Window", "openInNewWindow"},
+               {"Customize Toolbar…", "runCustomizationPalette"},
+               {"Toggle Style Toolbar", "toggleStyleToolbar", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T)},
+               {"Open in New Window", "openInAssistantEditor"},
                {nullptr, nullptr},
-               {"Hide Inspector", "toggleInspector"},
-               {"Show Outline", "showOutline"},
-               {"Show Note", "showNote"},
-               {"Show Icons", "showIcons"},
-               {"Show Style Sheets", "showStyleSheetsTab"},
-               {"Show Style", "showStyleTab"},
-               {"Show Slides", "showSlides"},
+               {"Hide Inspector", "hideInspectorPanel"},
+               {"Show Outline", "showOutlinerPanel", ctrl(Qt::Key_1)},
+               {"Show Note", "showNotePanel", ctrl(Qt::Key_2)},
+               {"Show Icons", "showIconPickerPanel", ctrl(Qt::Key_3)},
+               {"Show Style Sheets", "showStyleSelectorPanel", ctrl(Qt::Key_4)},
+               {"Show Style", "showStyleInspectorPanel", ctrl(Qt::Key_5)},
+               {"Show Slides", "showSlidesPanel", ctrl(Qt::Key_6)},
                {nullptr, nullptr},
                {"Focus Editor", "focusEditor", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0)}});
 
@@ -245,17 +245,17 @@ void buildEnglishMainMenu(QMenuBar *bar) {
                {"Zoom 100%", "zoomActualSize", ctrl(Qt::Key_0)},
                {"Zoom Contents", "zoomContents", ctrl(Qt::Key_9)},
                {nullptr, nullptr},
-               {"Center Map", "centerMindMap", ctrlShift(Qt::Key_0)},
-               {"Center Selected Element", "centerSelectedElement", ctrlShift(Qt::Key_9)},
+               {"Center Map", "scrollMapToCenter", ctrlShift(Qt::Key_0)},
+               {"Center Selected Element", "scrollSelectedElementToCenter", ctrlShift(Qt::Key_9)},
                {nullptr, nullptr},
-               // The auto-focus modes (tag: the mode) and their two options.
-               {"Auto Focus Disabled", "changeAutoFocusMode", QKeySequence(), 0},
-               {"Auto Focus Selection", "changeAutoFocusMode", QKeySequence(), 1},
-               {"Auto Focus Selection and Children", "changeAutoFocusMode", QKeySequence(), 2},
-               {"Auto Focus Selected Branch", "changeAutoFocusMode", QKeySequence(), 3},
+               // The auto-focus modes (tag: the mode), the lock on the selected branches (4) and the option.
+               {"Auto Focus Disabled", "autoFocusDisabled", QKeySequence(), 0},
+               {"Auto Focus Selection", "autoFocusSelected", QKeySequence(), 1},
+               {"Auto Focus Selection and Children", "autoFocusChildren", QKeySequence(), 2},
+               {"Auto Focus Selected Branch", "autoFocusBranch", QKeySequence(), 3},
                {nullptr, nullptr},
-               {"Lock Auto Focus on Selected Branch", "toggleAutoFocusLock"},
-               {"Include Cross Linked Topics", "toggleAutoFocusIncludeCrossLinks"}});
+               {"Lock Auto Focus on Selected Branch", "autoFocusLockBranch", QKeySequence(), 4},
+               {"Include Cross Linked Topics", "toggleAFIncludeCrossLinkedNodes"}});
 
     // Window commands: maximise, minimise, close and raise.
     QMenu *window = bar->addMenu(QStringLiteral("Window"));

@@ -2,8 +2,8 @@
 
 #include <QMenu>
 
-#include "app/menus/menu_action.h"
 #include "platform/string_table.h"
+#include "window/kit/menu_action.h"
 
 namespace quorvix {
 

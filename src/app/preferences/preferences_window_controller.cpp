@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-#include "app/editor_window_host.h"
 #include "app/preferences/general_options_view_controller.h"
 #include "app/preferences/global_fonts_view_controller.h"
 #include "app/preferences/image_settings_view_controller.h"
@@ -20,6 +19,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "platform/user_defaults.h"
+#include "window/shell/editor_window_host.h"
 
 namespace quorvix {
 

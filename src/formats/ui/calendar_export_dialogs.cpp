@@ -6,7 +6,7 @@
 #include "formats/outputs/calendar_export_options.h"
 #include "formats/ui/calendar_export_options_view_controller.h"
 #include "formats/ui/export_save_panel.h"
-#include "formats/ui/options_panel.h"
+#include "formats/ui/modal_panel_controller.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -35,9 +35,9 @@ bool CalendarExportDialogs::confirmReminderExport(MindMap *, const QString &) {
 
 bool CalendarExportDialogs::askCalendarExportOptions(CalendarExportOptions &options,
                                                      bool allowSelectionRange) {
-    OptionsPanel panel(localizedString(QStringLiteral("action_export_to_calendar")), m_parent);
     auto *view = new CalendarExportOptionsViewController(allowSelectionRange);
-    panel.setContentView(view);
+    ModalPanelController panel(view, QString(), m_parent);
+    panel.setWindowTitle(localizedString(QStringLiteral("action_export_to_calendar")));
     if (run(&panel) != QDialog::Accepted)
         return false;
     view->commitSelectedSettings();

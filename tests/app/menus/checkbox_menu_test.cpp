@@ -7,8 +7,8 @@
 
 #include "app/app_fixture.h"
 #include "app/menus/checkbox_menu_handler.h"
-#include "app/menus/menu_action.h"
 #include "model/mind_map_relation.h"
+#include "window/kit/menu_action.h"
 
 using namespace quorvix;
 using namespace quorvix::test;

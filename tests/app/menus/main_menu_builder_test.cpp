@@ -9,9 +9,9 @@
 #include "app/menus/checkbox_menu_handler.h"
 #include "app/menus/main_menu_builder.h"
 #include "app/menus/main_menu_layout.h"
-#include "app/menus/menu_action.h"
 #include "app/menus/menu_translator.h"
 #include "app/menus/version_info_utils.h"
+#include "window/kit/menu_action.h"
 
 using namespace quorvix;
 

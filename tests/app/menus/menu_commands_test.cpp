@@ -15,52 +15,37 @@
 #include <QTest>
 
 #include "app/app_fixture.h"
-#include "app/host_editor_window.h"
 #include "app/menus/application_commands.h"
 #include "app/menus/editor_document_actions.h"
 #include "app/menus/editor_main_menu.h"
-#include "app/menus/menu_action.h"
-#include "app/menus/templates_manager_source.h"
 #include "canvas/mind_map_viewer.h"
-#include "formats/ui/export_save_panel.h"
 #include "formats/document/export_formats.h"
+#include "formats/ui/export_save_panel.h"
 #include "formats/ui/mail_options_view_controller.h"
-#include "formats/ui/options_panel.h"
+#include "formats/ui/modal_panel_controller.h"
 #include "formats/ui/share_service.h"
 #include "layout/rendering/print_preview.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
 #include "platform/string_table.h"
 #include "store/network_controller.h"
+#include "store/ui/templates_manager_source.h"
+#include "window/bars/notification_view_controller.h"
+#include "window/kit/menu_action.h"
+#include "window/shell/main_editor_window_controller.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
 
 namespace {
 
-struct MenuCommandsTest : AppFixture {
-    HostEditorWindow *window = nullptr;
-    QV1EditorDocument *editor = nullptr;
-
-    void SetUp() override {
-        AppFixture::SetUp();
-        controller->setWindowHostFactory(nullptr); // real windows
-        local()->addMap("A", "Alpha", {"one", "two"});
-        editor = controller->verifySingletonDocumentVisible();
-        window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
-        ASSERT_NE(window, nullptr);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QApplication::setActiveWindow(window);
-    }
+struct MenuCommandsTest : WindowFixture {
     void open() {
         editor->openStorage(local(), "A", QVariant());
-        window->canvas()->setFocus();
+        window->mindMapView()->setFocus();
         QApplication::processEvents();
-        window->updateActions();
+        window->windowDidUpdate();
     }
-    EditorMainMenu &menu() { return *window->mainMenu(); }
-    QAction *item(const char *action) { return menu().actionNamed(QString::fromLatin1(action)); }
     // Every routed item of the bar with the link of the chain that answers it.
     QList<QPair<QAction *, ActionResponder *>> routedItems() {
         QList<QPair<QAction *, ActionResponder *>> out;
@@ -72,7 +57,7 @@ struct MenuCommandsTest : AppFixture {
                     walk(a->menu());
             }
         };
-        for (QAction *top : window->menuBar()->actions())
+        for (QAction *top : window->window()->menuBar()->actions())
             if (top->menu())
                 walk(top->menu());
         // The checkbox menu's items always stay enabled; its commands are checked when sent.
@@ -84,7 +69,7 @@ struct MenuCommandsTest : AppFixture {
 };
 
 TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
-    window->updateActions();
+    window->windowDidUpdate();
     int documentItems = 0;
     for (const auto &[action, target] : routedItems())
         if (target == &menu().documentActions()) {
@@ -95,47 +80,48 @@ TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
     EXPECT_FALSE(item("selectAllNodes")->isEnabled());
     EXPECT_TRUE(item("orderFrontStandardAboutPanel")->isEnabled());
     // A command nobody answers yet stays off.
-    EXPECT_EQ(menu().router().targetForAction("showMindMapExplorer"), nullptr);
-    EXPECT_FALSE(item("showMindMapExplorer")->isEnabled());
+    EXPECT_EQ(menu().router().targetForAction("toggleStyleToolbar"), nullptr);
+    EXPECT_FALSE(item("toggleStyleToolbar")->isEnabled());
 }
 
 TEST_F(MenuCommandsTest, MapCommandsFollowTheMapAndSlidesTurnSelectionOff) {
     open();
     MindMap *map = editor->mindMap();
     map->setSelectedElement(map->mainCentralTheme());
-    window->updateActions();
+    window->windowDidUpdate();
     EXPECT_TRUE(item("addChildNode")->isEnabled());
     EXPECT_TRUE(item("selectAllNodes")->isEnabled());
     EXPECT_FALSE(item("saveDocument")->isEnabled()) << "nothing to save yet";
     EXPECT_FALSE(item("unembedFullSizeImages")->isEnabled()) << "only for map files on disk";
     EXPECT_TRUE(item("addCrossLink")->isEnabled());
     item("addCrossLink")->trigger();
-    EXPECT_EQ(window->canvas()->crossLinkSource(), map->mainCentralTheme()) << "the cross-link mode started";
-    window->canvas()->cancelCrossLinkMode();
+    EXPECT_EQ(window->mindMapView()->crossLinkSource(), map->mainCentralTheme())
+        << "the cross-link mode started";
+    window->mindMapView()->cancelCrossLinkMode();
     const qsizetype before = map->nodes().size();
     item("addChildNode")->trigger();
     EXPECT_EQ(map->nodes().size(), before + 1);
     item("rotate90CW")->trigger(); // a fixed argument; must not crash on a single topic
-    window->updateActions();
+    window->windowDidUpdate();
     EXPECT_TRUE(item("saveDocument")->isEnabled());
 
-    window->canvas()->setPresentingSlides(true);
-    window->updateActions();
+    window->mindMapView()->setPresentingSlides(true);
+    window->windowDidUpdate();
     for (const char *action : {"selectAllNodes", "selectAllRelations", "selectAllCrossLinks",
                                "selectAllTexts", "selectAllImages", "selectSearchMatches"})
         EXPECT_FALSE(item(action)->isEnabled()) << action;
     for (const char *action : {"exportDocument", "printDocument", "exportOutline", "printOutline",
                                "addToTemplates", "exportToIcs"})
         EXPECT_TRUE(item(action)->isEnabled()) << action;
-    window->canvas()->setPresentingSlides(false);
+    window->mindMapView()->setPresentingSlides(false);
 }
 
 TEST_F(MenuCommandsTest, CtrlSSavesThroughTheMenuItem) {
     open();
     edit(editor, "Saved by the keyboard");
-    window->updateActions();
+    window->windowDidUpdate();
     ASSERT_TRUE(item("saveDocument")->isEnabled());
-    QTest::keyClick(window->canvas(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window->mindMapView(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(local()->storedThemeText("A"), "Saved by the keyboard");
     EXPECT_FALSE(editor->isDocumentEdited());
 }
@@ -146,7 +132,7 @@ TEST_F(MenuCommandsTest, DuringTheQuitEveryApplicationCommandIsOff) {
     services->cloudProcesses = {upload};
     ASSERT_EQ(controller->applicationShouldTerminate(), QvrDocumentController::TerminateReply::Cancel);
     ASSERT_TRUE(controller->isShuttingDown());
-    window->updateActions();
+    window->windowDidUpdate();
     for (const auto &[action, target] : routedItems())
         EXPECT_FALSE(action->isEnabled()) << menuActionName(action).toStdString();
     upload->setCompleted();
@@ -155,13 +141,13 @@ TEST_F(MenuCommandsTest, DuringTheQuitEveryApplicationCommandIsOff) {
 TEST_F(MenuCommandsTest, WorkOfflineFlipsItsTitleAndTheNetworkState) {
     NetworkController &network = NetworkController::instance();
     network.setUserOffline(false);
-    window->updateActions();
+    window->windowDidUpdate();
     QAction *offline = item("toggleUserOffline");
     EXPECT_EQ(offline->text(), "Work Offline");
     offline->trigger();
     EXPECT_TRUE(network.userOffline());
     EXPECT_FALSE(network.isOnline());
-    window->updateActions();
+    window->windowDidUpdate();
     EXPECT_EQ(offline->text(), "Work Online");
     offline->trigger();
     EXPECT_FALSE(network.userOffline());
@@ -170,11 +156,11 @@ TEST_F(MenuCommandsTest, WorkOfflineFlipsItsTitleAndTheNetworkState) {
 TEST_F(MenuCommandsTest, PreferencesItemsCallTheHookWithTheirPane) {
     ApplicationCommands &commands = ApplicationCommands::shared();
     commands.setPreferencesHook(nullptr);
-    window->updateActions();
+    window->windowDidUpdate();
     EXPECT_FALSE(item("showPreferencesPanel")->isEnabled()) << "no preferences window yet";
     QStringList panes;
     commands.setPreferencesHook([&](const QString &pane) { panes << pane; });
-    window->updateActions();
+    window->windowDidUpdate();
     item("showPreferencesPanel")->trigger();
     item("changeGlobalFonts")->trigger();
     commands.performAction("invokeImportMindMapStore", 0, nullptr);
@@ -220,7 +206,7 @@ TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
     EXPECT_FALSE(error.isNull()) << "the outline export reports its write failure";
 
     // Through the panel: the failure becomes an error notification in the editor.
-    window->notificationLabel()->clear();
+    window->notificationViewController()->hideEditorNotification();
     actions.setPanelRunner([&](QDialog *panel) {
         auto *save = qobject_cast<ExportSavePanel *>(panel);
         EXPECT_NE(save, nullptr);
@@ -229,8 +215,8 @@ TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
         return int(QDialog::Accepted);
     });
     item("exportOutline")->trigger();
-    EXPECT_TRUE(window->notificationLabel()->text().contains("#c0262d"))
-        << window->notificationLabel()->text().toStdString();
+    EXPECT_TRUE(window->notificationViewController()->isShowing());
+    EXPECT_EQ(window->notificationViewController()->notifyLevel(), 2);
     actions.setPanelRunner(nullptr);
 }
 
@@ -255,8 +241,8 @@ TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {
         options->setExportFormats((quint32(1) << ExportFormatPdf) | (quint32(1) << ExportFormatQvrx));
         return int(QDialog::Accepted);
     });
-    ASSERT_TRUE(item("shareDocument")->isEnabled());
-    item("shareDocument")->trigger();
+    ASSERT_TRUE(item("sendEmailMessage")->isEnabled());
+    item("sendEmailMessage")->trigger();
     actions.setPanelRunner(nullptr);
     share.setFolderChooser(nullptr);
     share.setFolderRevealer(nullptr);
@@ -282,7 +268,7 @@ TEST_F(MenuCommandsTest, AddToTemplatesUsesTheFileNameWithoutItsExtension) {
     files->retitled.insert("P", "Plan.qvrx");
     editor->openStorage(files.get(), "P", QVariant());
     EXPECT_EQ(menu().documentActions().templateTitle(), "Plan");
-    window->updateActions();
+    window->windowDidUpdate();
     EXPECT_TRUE(item("unembedFullSizeImages")->isEnabled()) << "a map file on disk";
 
     // The templates window's source over a templates folder.
@@ -320,7 +306,7 @@ TEST_F(MenuCommandsTest, InfoListsTheFileAndCloseLeavesTheMainWindowWithoutAMap)
     EXPECT_TRUE(menu().router().validateItem(validator));
     item("closeDocument")->trigger();
     EXPECT_EQ(editor->currentStorage(), nullptr);
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->window()->isVisible());
     EXPECT_FALSE(menu().router().validateItem(validator));
 }
 
@@ -344,7 +330,7 @@ TEST_F(MenuCommandsTest, TheExportPanelWritesAPdfAndAMenuIsValidatedWhenItOpens)
     EXPECT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
 
     // An edit without a window update: the Mind Map menu catches up as it opens.
-    window->updateActions();
+    window->windowDidUpdate();
     ASSERT_FALSE(item("saveDocument")->isEnabled());
     edit(editor, "Changed");
     QMenu *file = item("saveDocument")->associatedObjects().isEmpty()
@@ -368,7 +354,7 @@ TEST_F(MenuCommandsTest, PrintingRunsOnlyWhenThePanelEndsWithOk) {
     QStringList panels;
     actions.setPanelRunner([&](QDialog *panel) {
         panels << panel->objectName();
-        EXPECT_NE(qobject_cast<OptionsPanel *>(panel), nullptr);
+        EXPECT_NE(qobject_cast<ModalPanelController *>(panel), nullptr);
         return result;
     });
     item("printDocument")->trigger();

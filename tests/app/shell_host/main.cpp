@@ -9,6 +9,12 @@
 // alert its texts ("alert <text> | <informative text>"), so a check can click a
 // menu and read what it showed.
 //
+// With QUORVIX_WINDOW_REPORT set to a file, the editor windows are described
+// in it every 200 ms: "window <name> <x> <y> <w> <h>" (screen coordinates),
+// "pane <window> <pane> <x> <y> <w> <h> <shown>" (window coordinates) for the
+// toolbar, the sidebar, the canvas and the inspector, and "tab <window> <tab>"
+// for the inspector's selected tab.
+//
 // With QUORVIX_SHELL_SERVICES=application the shell runs over the
 // application's own services (the real local store, Files provider and
 // importer) instead of the test providers.
@@ -17,14 +23,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/application_services.h"
 #include "app/quorvix_application.h"
 #include "app_test_support.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -60,9 +71,55 @@ protected:
     }
 };
 
+void reportWindows() {
+    QStringList lines;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<QMainWindow *>(top);
+        if (!window || !window->isVisible())
+            continue;
+        const QString name = window->objectName();
+        const QRect frame = window->geometry();
+        lines << QStringLiteral("window %1 %2 %3 %4 %5")
+                     .arg(name)
+                     .arg(frame.x())
+                     .arg(frame.y())
+                     .arg(frame.width())
+                     .arg(frame.height());
+        QList<QPair<QString, QWidget *>> panes = {
+            {QStringLiteral("toolbar"), window->findChild<QToolBar *>()},
+            {QStringLiteral("sidebar"), window->findChild<QSplitter *>(QStringLiteral("navigatorSplitView"))},
+            {QStringLiteral("canvas"), window->findChild<QWidget *>(QStringLiteral("mapCanvas"))},
+            {QStringLiteral("inspector"),
+             window->findChild<QWidget *>(QStringLiteral("inspectorContainer"))}};
+        for (const auto &[pane, widget] : panes) {
+            if (!widget)
+                continue;
+            const QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+            lines << QStringLiteral("pane %1 %2 %3 %4 %5 %6 %7")
+                         .arg(name, pane)
+                         .arg(r.x())
+                         .arg(r.y())
+                         .arg(r.width())
+                         .arg(r.height())
+                         .arg(widget->isVisible() ? 1 : 0);
+        }
+        if (auto *tabs = window->findChild<QStackedWidget *>(QStringLiteral("inspectorTabs")))
+            if (tabs->currentWidget())
+                lines << QStringLiteral("tab %1 %2")
+                             .arg(name, tabs->currentWidget()->property("inspectorTabIdentifier").toString());
+    }
+    quorvix::writeFileAtomically(qEnvironmentVariable("QUORVIX_WINDOW_REPORT"),
+                                 lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
 void installMenuReporter() {
     if (!qEnvironmentVariableIsEmpty("QUORVIX_MENU_REPORT"))
         QCoreApplication::instance()->installEventFilter(new MenuReporter);
+    if (!qEnvironmentVariableIsEmpty("QUORVIX_WINDOW_REPORT")) {
+        auto *timer = new QTimer(QCoreApplication::instance());
+        QObject::connect(timer, &QTimer::timeout, reportWindows);
+        timer->start(200);
+    }
 }
 
 } // namespace

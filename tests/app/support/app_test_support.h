@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/editor_window_host.h"
 #include "app/shell_services.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
+#include "window/shell/editor_window_host.h"
 
 namespace quorvix::test {
 

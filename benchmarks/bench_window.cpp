@@ -1,0 +1,174 @@
+// The editor window's work after every turn of input, beside one 1920 x 1080
+// frame of the same map (as bench_canvas paints it), in the same run:
+// - one update pass of the main window (toolbar and menus validated, the
+//   read-only state, the focused element handed to the inspector) on maps of
+//   1,000, 10,000 and 50,000 topics with 1,000 of them selected;
+// - validating every item of the window once (the menu bar, the toolbar, and
+//   the rule table behind them) on the 50,000-topic map;
+// - 100 input events in one turn of the event loop, which give one pass.
+// Read: pass ÷ frame against 0.05 (and the 50k pass ÷ the 1k pass against
+// 1.2), all items ÷ frame against 0.1, "passes" against 1.
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+#include "app/qv1_editor_document.h"
+#include "app/qvr_document_controller.h"
+#include "app/shell_services.h"
+#include "app_bench_support.h"
+#include "canvas_bench_support.h"
+#include "core/initialize_core.h"
+#include "model/custom_image_store.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "ratio_report.h"
+#include "store/mind_map_providers.h"
+#include "styles/style_manager.h"
+#include "window/shell/editor_window_controller.h"
+#include "window/toolbar/qv_toolbar.h"
+
+using namespace quorvix;
+using namespace quorvix::bench;
+
+namespace {
+
+// The application's main editor window over a folder of generated maps.
+struct Shell {
+    QTemporaryDir dir;
+    std::shared_ptr<FolderProvider> provider = std::make_shared<FolderProvider>(dir.filePath("maps"));
+    std::unique_ptr<QvrDocumentController> controller;
+    QV1EditorDocument *editor = nullptr;
+    EditorWindowController *window = nullptr;
+    int shown = 0;
+    std::map<int, std::unique_ptr<StrictCanvas>> references;
+
+    Shell() {
+        MindMapProviders::instance().registerProvider(provider);
+        controller = std::make_unique<QvrDocumentController>(std::make_shared<ShellServices>());
+        editor = controller->verifySingletonDocumentVisible();
+        window = dynamic_cast<EditorWindowController *>(editor->windowHost());
+        window->showWindow();
+        QApplication::setActiveWindow(window->window());
+    }
+    ~Shell() {
+        references.clear();
+        controller.reset();
+        MindMapProviders::instance().unregisterProvider(provider.get());
+    }
+    // The window shows the map of `count` topics with 1,000 of them selected, the canvas focused.
+    void show(int count) {
+        if (shown == count)
+            return;
+        const QString id = QStringLiteral("map-%1").arg(count);
+        addStrictMap(*provider, id, count);
+        editor->openStorage(provider.get(), id, QVariant());
+        window->mindMapView()->setFocus();
+        QApplication::processEvents();
+        MindMap *map = editor->mindMap();
+        const auto &nodes = map->nodes();
+        map->setSelectedElement(nodes.value(0).get());
+        for (int i = 1; i < 1000 && i < nodes.size(); ++i)
+            map->toggleSelection(nodes[i].get(), false);
+        shown = count;
+    }
+    QImage &frameOf(int count, QImage &image) {
+        auto &canvas = references[count];
+        if (!canvas) {
+            canvas = std::make_unique<StrictCanvas>();
+            buildStrictCanvas(*canvas, count);
+        }
+        frame(*canvas->viewer, image);
+        return image;
+    }
+};
+
+Shell &shell() {
+    static Shell *instance = new Shell;
+    return *instance;
+}
+
+void BM_ViewportFrame(benchmark::State &state) {
+    Shell &s = shell();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    s.frameOf(int(state.range(0)), image);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.frameOf(int(state.range(0)), image));
+}
+
+void BM_UpdatePass(benchmark::State &state) {
+    Shell &s = shell();
+    s.show(int(state.range(0)));
+    for (auto _ : state)
+        s.window->windowDidUpdate();
+    state.counters["selected"] = double(s.editor->mindMap()->selection().size());
+    state.counters["canvas_focused"] = s.window->mindMapView()->hasFocus() ? 1 : 0;
+}
+
+// Every item of the window: each menu bar item and each toolbar segment asks the chain.
+void BM_ValidateAllItems(benchmark::State &state) {
+    Shell &s = shell();
+    s.show(int(state.range(0)));
+    for (auto _ : state) {
+        s.window->router().validateAll();
+        s.window->toolbar()->validateVisibleItems();
+    }
+    int enabled = 0;
+    for (QAction *item : s.window->window()->findChildren<QAction *>())
+        enabled += item->isEnabled() && !item->property("quorvixAction").toString().isEmpty();
+    state.counters["enabled_items"] = enabled;
+}
+
+// 100 key events in one turn of the event loop, then the loop: one pass.
+void BM_HundredEventsInOneTurn(benchmark::State &state) {
+    Shell &s = shell();
+    s.show(1000);
+    int passes = 0;
+    for (auto _ : state) {
+        const int before = s.window->updatePassCount();
+        for (int i = 0; i < 100; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+            QApplication::sendEvent(s.window->mindMapView(), &press);
+        }
+        QApplication::processEvents();
+        passes = s.window->updatePassCount() - before;
+    }
+    state.counters["passes"] = passes;
+}
+
+} // namespace
+
+BENCHMARK(BM_ViewportFrame)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdatePass)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateAllItems)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredEventsInOneTurn)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    initializeCore();
+    QvrDocumentController::registerDefaults();
+    CustomImageStore::initDefaultImageStores();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter({
+        {"update pass ÷ frame, 1,000 topics", "BM_UpdatePass/1000", "BM_ViewportFrame/1000", 0.05},
+        {"update pass ÷ frame, 10,000 topics", "BM_UpdatePass/10000", "BM_ViewportFrame/10000", 0.05},
+        {"update pass ÷ frame, 50,000 topics", "BM_UpdatePass/50000", "BM_ViewportFrame/50000", 0.05},
+        {"update pass 50,000 ÷ 1,000 topics", "BM_UpdatePass/50000", "BM_UpdatePass/1000", 1.2},
+        {"every window item ÷ frame, 50,000 topics", "BM_ValidateAllItems/50000", "BM_ViewportFrame/50000",
+         0.1},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    delete &shell();
+    StyleManager::releaseStyleManagerInstance();
+    return 0;
+}

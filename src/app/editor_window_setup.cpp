@@ -1,0 +1,102 @@
+#include "app/editor_window_setup.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/menus/checkbox_menu_handler.h"
+#include "app/menus/editor_main_menu.h"
+#include "app/menus/main_menu_builder.h"
+#include "app/menus/shell_window_actions.h"
+#include "app/menus/standard_menu_builder.h"
+#include "app/qv1_editor_document.h"
+#include "app/window_file_drops.h"
+#include "canvas/mind_map_editor.h"
+#include "platform/string_table.h"
+#include "window/kit/standard_menus.h"
+#include "window/shell/main_editor_window_controller.h"
+
+namespace quorvix {
+
+namespace {
+
+class ShellStandardMenus : public StandardMenus {
+public:
+    void buildLinkMenu(QMenu *menu) override { StandardMenuBuilder::buildLinkMenu(menu); }
+    void buildImageMenu(QMenu *menu, bool addTools) override {
+        StandardMenuBuilder::buildImageMenu(menu, addTools);
+    }
+    void buildHullMenu(QMenu *menu) override { StandardMenuBuilder::buildHullMenu(menu); }
+    void buildCalendarMenu(QMenu *menu) override { StandardMenuBuilder::buildCalendarMenu(menu); }
+    void initCheckboxSetupMenu(QMenu *menu) override { CheckboxMenuHandler::initCheckboxSetupMenu(menu); }
+};
+
+// The editing canvas's context menus copy the main menu's submenus, and its
+// checkbox menu is the one the menu bar builds.
+void connectEditorToMenus(MindMapEditor *editor, EditorMainMenu *menu) {
+    editor->setSubmenuProvider([menu](EditorSubmenu which, QWidget *parent) -> QMenu * {
+        QString title;
+        switch (which) {
+        case EditorSubmenu::Edit:
+            title = QStringLiteral("Edit");
+            break;
+        case EditorSubmenu::Style:
+            title = QStringLiteral("Style");
+            break;
+        case EditorSubmenu::CollapseExpand:
+            title = QStringLiteral("Collapse / Expand");
+            break;
+        case EditorSubmenu::Zoom:
+            title = QStringLiteral("Zoom");
+            break;
+        }
+        return menu->builder().copySubmenu(title, parent);
+    });
+    editor->setCheckboxMenuFiller(
+        [](QMenu *menu, MindMap *) { CheckboxMenuHandler::initCheckboxSetupMenu(menu); });
+}
+
+} // namespace
+
+void installWindowServices() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    StandardMenus::install(std::make_shared<ShellStandardMenus>());
+}
+
+EditorWindowController *makeEditorWindow(QV1EditorDocument *document) {
+    installWindowServices();
+    EditorWindowController *controller =
+        document && document->isAssistantEditor()
+            ? static_cast<EditorWindowController *>(new AssistantEditorWindowController(document))
+            : new MainEditorWindowController(document);
+    QMainWindow *window = controller->window();
+    auto *menu = new EditorMainMenu(window->menuBar(), controller, document);
+    connectEditorToMenus(controller->mindMapView(), menu);
+    ShellWindowActions *actions = &menu->shellActions();
+    WindowFileDrops::install(window, [actions](const QString &path) { actions->openFile(path); });
+    if (document) {
+        QObject::connect(document, &QuorvixDocument::editedChanged, controller,
+                         &EditorWindowController::setNeedsUpdate);
+        QObject::connect(document, &QV1EditorDocument::mindMapSwitched, controller,
+                         &EditorWindowController::setNeedsUpdate);
+        // Queued: the step's name is set right after it is registered.
+        QObject::connect(document, &EditorDocument::undoStateChanged, controller,
+                         &EditorWindowController::setNeedsUpdate, Qt::QueuedConnection);
+    }
+    // The empty canvas says what the window offers to open a map.
+    QObject::connect(controller, &EditorWindowController::windowUpdated, menu, [controller, menu] {
+        const QAction *newItem = menu->actionNamed(QStringLiteral("newDocument"));
+        const QAction *openItem = menu->actionNamed(QStringLiteral("openDocument"));
+        const bool offered = (newItem && newItem->isEnabled()) || (openItem && openItem->isEnabled());
+        controller->mindMapView()->setEmptyHint(
+            localizedString(offered ? QStringLiteral("editor_no_mindmap_hint")
+                                    : QStringLiteral("editor_no_mindmap_hint_unavailable")));
+    });
+    return controller;
+}
+
+} // namespace quorvix

@@ -1,0 +1,156 @@
+#include "window/bars/notification_view_controller.h"
+
+#include <algorithm>
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QToolButton>
+
+#include "model/feedback_item.h"
+#include "platform/string_table.h"
+#include "window/kit/window_images.h"
+
+namespace quorvix {
+
+// ---- NotificationView ---------------------------------------------------------------------------
+
+NotificationView::NotificationView(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("notificationView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+}
+
+void NotificationView::setBackgroundColor(const QColor &color) {
+    if (color == m_backgroundColor)
+        return;
+    m_backgroundColor = color;
+    update();
+}
+
+void NotificationView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 7, 7);
+    painter.setClipPath(box);
+    painter.fillPath(box, m_backgroundColor);
+}
+
+// ---- NotificationViewController -----------------------------------------------------------------
+
+NotificationViewController::NotificationViewController(QObject *parent) : QObject(parent) {
+    m_hideTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, &NotificationViewController::hideEditorNotification);
+}
+
+NotificationViewController::~NotificationViewController() {
+    delete m_view;
+}
+
+QColor NotificationViewController::colorForLevel(qint64 level) {
+    // Light Blue 100, Amber 300, Red A200.
+    static const QRgb colours[] = {0xB3E5FC, 0xFFD54F, 0xFF5252};
+    QColor colour(colours[std::clamp<qint64>(level, 0, 2)]);
+    colour.setAlphaF(0.8);
+    return colour;
+}
+
+void NotificationViewController::loadView() {
+    if (m_view)
+        return;
+    m_view = new NotificationView;
+    m_captionText = new QLabel(m_view);
+    m_captionText->setObjectName(QStringLiteral("notificationCaption"));
+    m_detailsText = new QLabel(m_view);
+    m_detailsText->setObjectName(QStringLiteral("notificationDetails"));
+    // Captions and messages carry file names, map texts and server replies: plain text only.
+    for (QLabel *label : {m_captionText, m_detailsText}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(0x21, 0x21, 0x21));
+        label->setPalette(palette);
+    }
+    QFont caption = m_captionText->font();
+    caption.setBold(true);
+    m_captionText->setFont(caption);
+    m_detailsText->setWordWrap(true);
+    m_detailsText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_hideButton = new QToolButton(m_view);
+    m_hideButton->setObjectName(QStringLiteral("notificationClose"));
+    m_hideButton->setAutoRaise(true);
+    m_hideButton->setCheckable(true);
+    m_hideButton->setIcon(windowImage(QStringLiteral("notification_close"), QStringLiteral("xmark")));
+    m_hideButton->setToolTip(localizedString(QStringLiteral("action_close_notification")));
+    connect(m_hideButton, &QToolButton::clicked, this, &NotificationViewController::hideEditorNotification);
+    auto *layout = new QGridLayout(m_view);
+    layout->setContentsMargins(12, 8, 6, 8);
+    layout->addWidget(m_captionText, 0, 0);
+    layout->addWidget(m_hideButton, 0, 1, Qt::AlignTop);
+    layout->addWidget(m_detailsText, 1, 0, 1, 2);
+    layout->setRowStretch(1, 1);
+}
+
+NotificationView *NotificationViewController::notificationView() {
+    loadView();
+    return m_view;
+}
+
+bool NotificationViewController::isShowing() const {
+    return m_view && m_view->parentWidget();
+}
+
+void NotificationViewController::showEditorNotification(const std::shared_ptr<FeedbackItem> &item,
+                                                        double duration, QWidget *anchor) {
+    if (!item || !anchor || !anchor->parentWidget())
+        return;
+    loadView();
+    // A less severe notification never replaces a more severe one that shows.
+    if (isShowing() && m_notifyLevel > qint64(std::min<quint64>(item->state(), 2)))
+        return;
+    hideEditorNotification();
+    setNotifyLevel(qint64(std::min<quint64>(item->state(), 2)));
+    m_captionText->setText(item->title());
+    m_detailsText->setText(item->message());
+    m_hideButton->setChecked(false);
+    // The box grows out of the canvas's lower left corner; a canvas narrower
+    // than the box narrows it, so the close button and the message stay in view.
+    const QRect anchorFrame = anchor->geometry();
+    const int width = std::clamp(anchorFrame.width(), 1, int(BoxWidth));
+    const QRect end(anchorFrame.left(), anchorFrame.bottom() + 1 - BoxHeight, width, BoxHeight);
+    const QRect start(end.left(), anchorFrame.bottom() + 1, width, 0);
+    m_view->setParent(anchor->parentWidget());
+    m_view->setGeometry(start);
+    m_view->show();
+    m_view->raise();
+    m_hideTimer.start(int(std::max(duration, 0.0) * 1000));
+    m_animation = new QPropertyAnimation(m_view, "geometry", m_view);
+    m_animation->setDuration(GrowMilliseconds);
+    m_animation->setStartValue(start);
+    m_animation->setEndValue(end);
+    m_animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NotificationViewController::hideEditorNotification() {
+    m_hideTimer.stop();
+    if (m_animation)
+        m_animation->stop();
+    if (m_view && m_view->parentWidget()) {
+        m_view->hide();
+        m_view->setParent(nullptr);
+    }
+}
+
+void NotificationViewController::setNotifyLevel(qint64 level) {
+    level = std::min<qint64>(level, 2);
+    if (level == m_notifyLevel)
+        return;
+    m_notifyLevel = level;
+    if (m_view)
+        m_view->setBackgroundColor(colorForLevel(level));
+}
+
+} // namespace quorvix

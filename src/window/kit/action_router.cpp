@@ -1,0 +1,171 @@
+#include "window/kit/action_router.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "window/kit/menu_action.h"
+
+namespace quorvix {
+
+namespace {
+
+// Every router that carries a window, to find a control's router by its window.
+QList<QPointer<ActionRouter>> &windowRouters() {
+    static QList<QPointer<ActionRouter>> routers;
+    return routers;
+}
+
+} // namespace
+
+ActionRouter::ActionRouter(Chain chain, QObject *parent) : QObject(parent), m_chain(std::move(chain)) {}
+
+void ActionRouter::setWindow(QWidget *window) {
+    m_window = window;
+    QList<QPointer<ActionRouter>> &routers = windowRouters();
+    routers.removeAll(QPointer<ActionRouter>());
+    if (window && !routers.contains(this))
+        routers.append(this);
+}
+
+QWidget *ActionRouter::window() const {
+    return m_window;
+}
+
+ActionRouter *ActionRouter::routerForWidget(const QWidget *widget) {
+    const QWidget *top = widget ? widget->window() : nullptr;
+    ActionRouter *active = nullptr;
+    for (const QPointer<ActionRouter> &router : std::as_const(windowRouters())) {
+        if (!router || !router->m_window)
+            continue;
+        if (top && router->m_window == top)
+            return router;
+        if (router->m_window == QApplication::activeWindow())
+            active = router;
+    }
+    return active;
+}
+
+ActionResponder *ActionRouter::nextTargetForAction(const ActionResponder *from, const QString &action) const {
+    if (action.isEmpty() || !m_chain)
+        return nullptr;
+    bool after = false;
+    for (ActionResponder *responder : m_chain()) {
+        if (!responder)
+            continue;
+        if (after && responder->respondsToAction(action))
+            return responder;
+        if (responder == from)
+            after = true;
+    }
+    return nullptr;
+}
+
+bool ActionRouter::forwardAction(const ActionResponder *from, const QString &action, qint64 tag,
+                                 QAction *sender) {
+    ActionResponder *target = nextTargetForAction(from, action);
+    if (!target)
+        return false;
+    target->performAction(action, tag, sender);
+    return true;
+}
+
+ActionResponder *ActionRouter::targetForAction(const QString &action) const {
+    if (action.isEmpty() || !m_chain)
+        return nullptr;
+    for (ActionResponder *responder : m_chain())
+        if (responder && responder->respondsToAction(action))
+            return responder;
+    return nullptr;
+}
+
+bool ActionRouter::validateItem(UIValidator &item) const {
+    ActionResponder *target = targetForAction(item.action());
+    return target && target->validateUserInterfaceItem(item);
+}
+
+bool ActionRouter::sendAction(const QString &action, qint64 tag, QAction *sender) {
+    ActionResponder *target = targetForAction(action);
+    if (!target)
+        return false;
+    UIValidator item(action, tag);
+    item.setIsMenuItem(sender != nullptr);
+    if (sender)
+        item.setTitle(sender->text());
+    // A shortcut may come before the menu was validated again.
+    if (!target->validateUserInterfaceItem(item))
+        return false;
+    target->performAction(action, tag, sender);
+    return true;
+}
+
+bool ActionRouter::isAutoValidationOff(const QMenu *menu) {
+    return menu && menu->property("quorvixNoAutoValidation").toBool();
+}
+
+void ActionRouter::routeAction(QAction *item) {
+    if (menuActionName(item).isEmpty() || item->property("quorvixRouted").toBool())
+        return;
+    item->setProperty("quorvixRouted", true);
+    connect(item, &QAction::triggered, this,
+            [this, item] { sendAction(menuActionName(item), menuActionTag(item), item); });
+}
+
+void ActionRouter::attachMenuBar(QMenuBar *menuBar) {
+    for (QAction *item : menuBar->actions())
+        if (QMenu *menu = item->menu())
+            attachMenu(menu);
+}
+
+void ActionRouter::attachMenu(QMenu *menu, bool popUp) {
+    if (!menu || m_menus.contains(menu) || m_popUpMenus.contains(menu))
+        return;
+    (popUp ? m_popUpMenus : m_menus).append(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, popUp] {
+        // Generated menus may have gained items since.
+        for (QAction *item : menu->actions()) {
+            routeAction(item);
+            if (item->menu())
+                attachMenu(item->menu(), popUp);
+        }
+        validateMenu(menu);
+    });
+    for (QAction *item : menu->actions()) {
+        routeAction(item);
+        if (item->menu())
+            attachMenu(item->menu(), popUp);
+    }
+}
+
+void ActionRouter::validateAction(QAction *item) {
+    UIValidator validator = UIValidator::forMenuAction(item);
+    const bool enabled = validateItem(validator);
+    if (item->isEnabled() != enabled)
+        item->setEnabled(enabled);
+    if (validator.title() != item->text())
+        item->setText(validator.title());
+    if (validator.state()) {
+        item->setCheckable(true);
+        item->setChecked(*validator.state());
+    }
+    if (validator.hidden() && item->isVisible() == *validator.hidden())
+        item->setVisible(!*validator.hidden());
+}
+
+void ActionRouter::validateMenu(QMenu *menu) {
+    if (!menu || isAutoValidationOff(menu) || !m_validationEnabled)
+        return;
+    for (QAction *item : menu->actions())
+        if (!item->isSeparator() && !menuActionName(item).isEmpty())
+            validateAction(item);
+}
+
+void ActionRouter::validateAll() {
+    if (!m_validationEnabled)
+        return;
+    for (const QPointer<QMenu> &menu : std::as_const(m_menus))
+        validateMenu(menu);
+}
+
+} // namespace quorvix

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+#include "window/kit/ui_validator.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace quorvix {
+
+// One link of the chain that menu commands travel along: the focused canvas,
+// the editor window, the editor document, the document controller. The first
+// link that answers an action both validates and performs it.
+class ActionResponder {
+public:
+    virtual ~ActionResponder() = default;
+    virtual bool respondsToAction(const QString &action) const = 0;
+    // Whether the item's command is enabled now; may change a menu item's title.
+    virtual bool validateUserInterfaceItem(UIValidator &item) = 0;
+    virtual void performAction(const QString &action, qint64 tag, QAction *sender) = 0;
+};
+
+// Sends menu commands along the chain and enables the items through the same
+// walk: before a menu opens and whenever the window asks (validateAll). An
+// item whose command nobody answers stays disabled. Validation may also tick,
+// retitle or hide a menu item. Each editor window has one router; controls
+// that are not menu items (toolbar segments, action bars) find the router of
+// their window with routerForWidget() and validate through the same walk.
+class ActionRouter : public QObject {
+    Q_OBJECT
+public:
+    // The chain as it is now, first link first (null links are skipped).
+    using Chain = std::function<QList<ActionResponder *>()>;
+    explicit ActionRouter(Chain chain, QObject *parent = nullptr);
+
+    // The window whose commands the router carries (routerForWidget finds it by it).
+    void setWindow(QWidget *window);
+    QWidget *window() const;
+    // The router of the widget's window; else the router of the active window; else null.
+    static ActionRouter *routerForWidget(const QWidget *widget);
+
+    ActionResponder *targetForAction(const QString &action) const;
+    // The first link after `from` that answers the action (a link that
+    // validates a command it leaves to the links behind it passes it on).
+    ActionResponder *nextTargetForAction(const ActionResponder *from, const QString &action) const;
+    bool forwardAction(const ActionResponder *from, const QString &action, qint64 tag, QAction *sender);
+    bool validateItem(UIValidator &item) const;
+    // Performs the command when it is enabled; answers whether it ran.
+    bool sendAction(const QString &action, qint64 tag = 0, QAction *sender = nullptr);
+
+    // Routes the items of the bar and of its menus (also items added later to
+    // a menu that opens) and validates a menu before it opens.
+    void attachMenuBar(QMenuBar *menuBar);
+    // A menu that is validated before it opens and, unless it is a pop-up
+    // menu (of a toolbar button), by validateAll as well.
+    void attachMenu(QMenu *menu, bool popUp = false);
+    // Enables the menu's own items (and titles) as the chain says.
+    void validateMenu(QMenu *menu);
+    // Every item of every attached menu.
+    void validateAll();
+    // Menus whose items always stay enabled (the checkbox menu).
+    static bool isAutoValidationOff(const QMenu *menu);
+    // While off, nothing is validated (a window that closes stops here).
+    void setValidationEnabled(bool enabled) { m_validationEnabled = enabled; }
+    bool isValidationEnabled() const { return m_validationEnabled; }
+
+private:
+    void routeAction(QAction *item);
+    void validateAction(QAction *item);
+
+    Chain m_chain;
+    QList<QPointer<QMenu>> m_menus;
+    QList<QPointer<QMenu>> m_popUpMenus;
+    QPointer<QWidget> m_window;
+    bool m_validationEnabled = true;
+};
+
+} // namespace quorvix

@@ -1,0 +1,183 @@
+#include "window/kit/segmented_control.h"
+
+#include "window/kit/plain_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+
+namespace quorvix {
+
+namespace {
+
+// The segments share their borders: rounded ends on the first and the last.
+const char *const SegmentStyle =
+    "QToolButton { border: 1px solid palette(mid); border-left-width: 0px; padding: 2px 5px;"
+    " background: palette(button); }"
+    "QToolButton[segment=\"first\"] { border-left-width: 1px; border-top-left-radius: 5px;"
+    " border-bottom-left-radius: 5px; }"
+    "QToolButton[segment=\"last\"] { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
+    "QToolButton[segment=\"only\"] { border-left-width: 1px; border-radius: 5px; }"
+    "QToolButton:checked, QToolButton:pressed { background: palette(midlight); }"
+    "QToolButton::menu-indicator { width: 0px; image: none; }";
+
+} // namespace
+
+SegmentedControl::SegmentedControl(QWidget *parent) : QWidget(parent) {
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setStyleSheet(QString::fromLatin1(SegmentStyle));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SegmentedControl::setSegmentCount(int count) {
+    count = std::max(count, 0);
+    while (m_segments.size() > count)
+        delete m_segments.takeLast().button;
+    while (m_segments.size() < count) {
+        Segment segment;
+        segment.button = new QToolButton(this);
+        segment.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        segment.button->setIconSize(QSize(18, 18));
+        segment.button->setFocusPolicy(focusPolicy());
+        const int index = int(m_segments.size());
+        connect(segment.button, &QToolButton::clicked, this, [this, index] { performClick(index); });
+        layout()->addWidget(segment.button);
+        m_segments.append(segment);
+    }
+    for (int i = 0; i < m_segments.size(); ++i) {
+        const char *position = m_segments.size() == 1       ? "only"
+                               : i == 0                     ? "first"
+                               : i == m_segments.size() - 1 ? "last"
+                                                            : "middle";
+        m_segments[i].button->setProperty("segment", QString::fromLatin1(position));
+        updateButton(i);
+    }
+    if (!valid(m_selected))
+        m_selected = -1;
+    updateSelection();
+}
+
+void SegmentedControl::setImage(int segment, const QIcon &image) {
+    if (valid(segment))
+        m_segments[segment].button->setIcon(image);
+}
+
+QIcon SegmentedControl::image(int segment) const {
+    return valid(segment) ? m_segments[segment].button->icon() : QIcon();
+}
+
+void SegmentedControl::setLabel(int segment, const QString &label) {
+    if (!valid(segment))
+        return;
+    m_segments[segment].label = label;
+    updateButton(segment);
+}
+
+QString SegmentedControl::label(int segment) const {
+    return valid(segment) ? m_segments[segment].label : QString();
+}
+
+void SegmentedControl::setToolTip(int segment, const QString &toolTip) {
+    if (!valid(segment))
+        return;
+    // Tool tips carry names from outside (providers, maps): never markup.
+    m_segments[segment].toolTip = toolTip;
+    m_segments[segment].button->setToolTip(plainTextForDisplay(toolTip));
+}
+
+QString SegmentedControl::toolTip(int segment) const {
+    return valid(segment) ? m_segments[segment].toolTip : QString();
+}
+
+void SegmentedControl::setEnabled(int segment, bool enabled) {
+    if (!valid(segment) || m_segments[segment].enabled == enabled)
+        return;
+    m_segments[segment].enabled = enabled;
+    m_segments[segment].button->setEnabled(enabled);
+}
+
+void SegmentedControl::setTag(int segment, qint64 tag) {
+    if (valid(segment))
+        m_segments[segment].tag = tag;
+}
+
+qint64 SegmentedControl::tag(int segment) const {
+    return valid(segment) ? m_segments[segment].tag : 0;
+}
+
+bool SegmentedControl::isEnabledForSegment(int segment) const {
+    return valid(segment) && m_segments[segment].enabled;
+}
+
+void SegmentedControl::setMenu(QMenu *menu, int segment) {
+    if (!valid(segment))
+        return;
+    m_segments[segment].menu = menu;
+    updateButton(segment);
+}
+
+QMenu *SegmentedControl::menu(int segment) const {
+    return valid(segment) ? m_segments[segment].menu.data() : nullptr;
+}
+
+void SegmentedControl::setTrackingMode(TrackingMode mode) {
+    m_trackingMode = mode;
+    updateSelection();
+}
+
+void SegmentedControl::setSelectedSegment(int segment) {
+    m_selected = valid(segment) ? segment : -1;
+    updateSelection();
+}
+
+void SegmentedControl::sizeToFit() {
+    layout()->activate();
+    setFixedSize(layout()->sizeHint());
+}
+
+void SegmentedControl::setRefusesFirstResponder(bool refuses) {
+    setFocusPolicy(refuses ? Qt::NoFocus : Qt::TabFocus);
+    for (const Segment &segment : std::as_const(m_segments))
+        segment.button->setFocusPolicy(focusPolicy());
+}
+
+QToolButton *SegmentedControl::segmentButton(int segment) const {
+    return valid(segment) ? m_segments[segment].button : nullptr;
+}
+
+void SegmentedControl::performClick(int segment) {
+    if (!valid(segment) || !m_segments[segment].enabled)
+        return;
+    m_selected = segment;
+    updateSelection();
+    emit clicked(segment);
+}
+
+void SegmentedControl::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        layout()->invalidate();
+}
+
+void SegmentedControl::updateButton(int segment) {
+    Segment &s = m_segments[segment];
+    s.button->setText(s.label);
+    s.button->setToolButtonStyle(s.label.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    // Pressing and holding a segment opens its menu; a plain click is the control's.
+    s.button->setMenu(s.menu);
+    s.button->setPopupMode(QToolButton::DelayedPopup);
+}
+
+void SegmentedControl::updateSelection() {
+    const bool keeps = m_trackingMode != TrackingMomentary;
+    for (int i = 0; i < m_segments.size(); ++i) {
+        QToolButton *button = m_segments[i].button;
+        button->setCheckable(keeps);
+        button->setChecked(keeps && i == m_selected);
+    }
+}
+
+} // namespace quorvix

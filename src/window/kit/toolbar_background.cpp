@@ -1,0 +1,99 @@
+#include "window/kit/toolbar_background.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "window/kit/segmented_control.h"
+#include "window/kit/toolbar_segment.h"
+
+namespace quorvix {
+
+namespace {
+
+constexpr int StripInset = 10;
+constexpr int StripGap = 10;
+constexpr int StripMargin = 5;
+
+} // namespace
+
+bool isDarkPalette(const QPalette &palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+ToolbarBackground::ToolbarBackground(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    updateMaterial();
+}
+
+double ToolbarBackground::addSegmentedControlItems(const QList<SegmentedControlItem *> &items) {
+    m_items.clear();
+    int x = StripInset;
+    double height = 0;
+    for (SegmentedControlItem *item : items) {
+        m_items.append(item);
+        SegmentedControl *control = item->segmentedControl();
+        control->setRefusesFirstResponder(true);
+        control->setParent(this);
+        // The strip's controls sit 5 points above its bottom edge.
+        control->move(x, StripMargin);
+        control->show();
+        x += control->width() + StripGap;
+        if (height == 0)
+            height = 2 * StripMargin + control->height();
+    }
+    if (height != 33)
+        qWarning("%s: %.1f", Q_FUNC_INFO, height);
+    return height;
+}
+
+void ToolbarBackground::validateSegmentedControlItems() {
+    for (const QPointer<SegmentedControlItem> &item : std::as_const(m_items))
+        if (item)
+            item->validate();
+}
+
+void ToolbarBackground::dropTargetReferences() {
+    for (const QPointer<SegmentedControlItem> &item : std::as_const(m_items))
+        if (item)
+            item->dropTargetReferences();
+}
+
+void ToolbarBackground::updateMaterial() {
+    m_material = isDarkPalette(palette()) ? HeaderViewMaterial : TitleBarMaterial;
+    update();
+}
+
+QColor ToolbarBackground::materialColor() const {
+    const QColor window = palette().color(QPalette::Window);
+    return m_material == HeaderViewMaterial ? window.lighter(125) : window.darker(106);
+}
+
+void ToolbarBackground::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), materialColor());
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void ToolbarBackground::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        updateMaterial();
+}
+
+void ToolbarBackground::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void ToolbarBackground::placeControls() {
+    if (height() <= 0)
+        return;
+    for (const QPointer<SegmentedControlItem> &item : std::as_const(m_items))
+        if (item && item->segmentedControl()) {
+            SegmentedControl *control = item->segmentedControl();
+            control->move(control->x(), std::max(0, height() - StripMargin - control->height()));
+        }
+}
+
+} // namespace quorvix

@@ -1,0 +1,67 @@
+#include "window/kit/view_layout_helpers.h"
+
+#include <QAbstractButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace quorvix {
+
+namespace {
+
+constexpr const char *ImagePositionProperty = "quorvixImagePosition";
+
+} // namespace
+
+void embedViewWithMargins(QWidget *view, QWidget *container, bool top) {
+    if (!view || !container)
+        return;
+    auto *layout = qobject_cast<QVBoxLayout *>(container->layout());
+    if (!layout) {
+        delete container->layout();
+        layout = new QVBoxLayout(container);
+    }
+    view->setParent(container);
+    view->resize(view->sizeHint());
+    layout->setContentsMargins(20, top ? 12 : std::max(0, view->y()), 20, 20);
+    layout->addWidget(view, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addStretch(1);
+    view->show();
+    layout->activate();
+}
+
+bool hasRtlLayout(const QWidget *view) {
+    return view && view->layoutDirection() == Qt::RightToLeft;
+}
+
+ButtonImagePosition buttonImagePosition(const QAbstractButton *button) {
+    if (!button)
+        return ButtonImageLeft;
+    const QVariant kept = button->property(ImagePositionProperty);
+    if (kept.isValid())
+        return ButtonImagePosition(kept.toInt());
+    const auto *tool = qobject_cast<const QToolButton *>(button);
+    if ((tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly) ||
+        (!button->icon().isNull() && button->text().isEmpty()))
+        return ButtonImageOnly;
+    return ButtonImageLeft;
+}
+
+void updateButtonImagePositionsRecursive(QWidget *view, bool recursive) {
+    if (!hasRtlLayout(view))
+        return;
+    const QList<QWidget *> children = view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (auto *button = qobject_cast<QAbstractButton *>(child))
+            if (buttonImagePosition(button) != ButtonImageOnly)
+                button->setProperty(ImagePositionProperty, int(ButtonImageRight));
+        if (recursive)
+            updateButtonImagePositionsRecursive(child, true);
+    }
+}
+
+void updateButtonImagePositions(QWidget *view) {
+    updateButtonImagePositionsRecursive(view, false);
+}
+
+} // namespace quorvix

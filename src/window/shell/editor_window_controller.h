@@ -1,0 +1,283 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+#include "canvas/mind_map_editor.h"
+#include "window/kit/action_router.h"
+#include "window/kit/toolbar_background.h"
+#include "window/shell/editor_window_host.h"
+#include "window/shell/inspector_panel.h"
+#include "window/shell/window_validation.h"
+#include "window/toolbar/qv_toolbar.h"
+
+class QLineEdit;
+
+namespace quorvix {
+
+class CanvasActions;
+class EditorWindowActions;
+class EditorWindowController;
+class EditorWindowDialogs;
+class EditorWindowDocument;
+class MapSlides;
+class MindMap;
+class NotificationViewController;
+class SegmentedControl;
+
+// The window of an editor window controller: its close and its events go to the controller.
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit EditorWindow(EditorWindowController *controller);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    EditorWindowController *m_controller;
+};
+
+// The controller of one editor window: it builds the window around the map
+// canvas (toolbar, style toolbar strip, inspector with six tabs), binds the
+// map of its editor document to the canvas, keeps the window's layout in the
+// user defaults, keeps the read-only state of the canvas and the panels in
+// step, carries the window's commands and decides which of them are enabled
+// (one rule table, window_validation.h). After the input events of each turn
+// of the event loop the window runs one update pass (windowDidUpdate): the
+// toolbar, the strip and the menus are validated again, the read-only state is
+// recomputed and the focused element goes to the style inspector.
+//
+// MainEditorWindowController adds the explorer sidebar and the activity pane;
+// AssistantEditorWindowController shows the canvas and the inspector only.
+class EditorWindowController : public QObject, public EditorWindowHost, public ActionResponder {
+    Q_OBJECT
+public:
+    static const QString MainWindowFrameName;      // "Quorvix.MainWindowFrame"
+    static const QString AssistantWindowFrameName; // "Quorvix.AssistantEditorWindowFrame"
+
+    // initAsAssistantEditor: the window is built when it is first shown (or asked for).
+    EditorWindowController(EditorWindowDocument *document, bool assistantEditor);
+    ~EditorWindowController() override;
+
+    // ---- the document and the window ----
+    EditorWindowDocument *editorDocument() const { return m_document; }
+    void setDocument(EditorWindowDocument *document);
+    bool isAssistantEditor() const { return m_isAssistantEditor; }
+    bool hasRtlLayout() const { return m_hasRtlLayout; }
+    // The window, built on first use (windowDidLoad).
+    QMainWindow *window() override;
+    bool isWindowLoaded() const override { return m_windowLoaded; }
+    MindMapEditor *mindMapView() const { return m_mindMapView; }
+    MindMap *getActiveMindMap() const;
+    ActionRouter &router() const { return *m_router; }
+    // The application's links behind the window's own (document, shell), and
+    // whether commands are offered at all (not while the application quits).
+    void setCommandLinks(QList<ActionResponder *> links) { m_commandLinks = std::move(links); }
+    void setCommandsOffered(std::function<bool()> offered) { m_commandsOffered = std::move(offered); }
+    QvToolbar *toolbar() const { return m_toolbar; }
+    EditorMode editorMode() const { return m_editorMode; }
+    bool isEditorEnabled() const;
+    double styleToolbarDefaultHeight() const { return m_styleToolbarDefaultHeight; }
+    int styleToolsState() const { return m_styleToolsState; }
+    NotificationViewController *notificationViewController() const { return m_notificationViewController; }
+    QString windowTitleForDocumentDisplayName(const QString &displayName) const;
+
+    // ---- layout state ----
+    QString prefixKeyName(const QString &suffix) const;
+    virtual void restoreWindowLayout();
+    virtual void windowLayoutChanged();
+    void saveInspectorState();
+    QSplitter *splitView() const { return m_splitView; }
+    QWidget *editorContainer() const { return m_editorContainer; }
+    QWidget *inspectorContainer() const { return m_inspectorContainer; }
+    QStackedWidget *inspectorTabs() const { return m_inspectorTabs; }
+    // The index of the divider before the inspector: after the sidebar and the editor area.
+    virtual int inspectorDividerIndex() const { return 0; }
+    bool isInspectorCollapsed() const;
+    int inspectorWidth() const;
+
+    // ---- the update pass ----
+    // Asks for an update pass at the end of this turn of the event loop.
+    void setNeedsUpdate();
+    virtual void windowDidUpdate();
+    void updateReadOnly();
+    bool isWindowClosing() const { return m_windowClosing; }
+    // How many update passes ran (for tests and benchmarks).
+    int updatePassCount() const { return m_updatePassCount; }
+
+    // ---- inspector tabs ----
+    void setupInspector();
+    void insertIconTabAtIndex(int index);
+    void addStyleInspectorTab();
+    void addSlideshowTab();
+    SegmentedControl *buildInspectorTabBar(bool forPalette);
+    void syncInspectorTabBar();
+    void inspectorSegmentsChanged(SegmentedControl *sender);
+    void showInspectorPanel();
+    void hideInspectorPanel();
+    bool showInspectorPanelWithIdentifier(const QString &identifier);
+    void updateInspectorVisibility();
+    void updateOutlinerVisiblity();
+    void showOutlinerPanel();
+    void showNotePanel();
+    void showIconPickerPanel(MindMap *requestingMap = nullptr, bool fromNotification = false);
+    void showStyleSelectorPanel();
+    void showStyleInspectorPanel();
+    void showSlidesPanel();
+    void invokeMindMapStyle();
+    // The selected tab's identifier, or "" when none.
+    QString selectedTabIdentifier() const;
+    QStringList tabIdentifiers() const { return m_tabIdentifiers; }
+    InspectorPanel *inspectorPanel(const QString &identifier) const;
+    QString tabToolTip(const QString &identifier) const;
+    QIcon tabImage(const QString &identifier) const;
+
+    // ---- commands ----
+    bool respondsToAction(const QString &action) const override;
+    bool validateUserInterfaceItem(UIValidator &item) override;
+    void performAction(const QString &action, qint64 tag, QAction *sender) override;
+    // The state the rule table reads, taken now.
+    WindowValidationState validationState() const;
+    void zoomFactorSelected(qint64 percent);
+    void zoomFactorChangedNotification();
+    void toggleFullScreenMode();
+    void nextSlide();
+    void previousSlide();
+    // The index of the slide the canvas presents in the document's slides; -1 for none.
+    qsizetype presentedSlideIndex() const;
+    void focusEditor();
+    // Whether a new map can be made from the selection (the new-map commands fill it in).
+    virtual bool canCreateMapFromSelection(const QString &action) const;
+    static QString appendAction(const QString &text, const QString &shortcut);
+
+    // ---- hooks of the main and assistant windows ----
+    virtual void setupExplorer() {}
+    virtual void hideMindMapExplorer() {}
+    virtual void explorerSegmentsChanged() {}
+    virtual void feedbackDisclosureClicked() {}
+    virtual void setSearchBar(QLineEdit *field) { (void)field; }
+    virtual void newDocument() override {}
+    virtual void toggleMindMapExplorer();
+    virtual void toggleFullScreen() {}
+    bool restoreClosedInspector() const { return m_restoreClosedInspector; }
+    bool restoreClosedExplorer() const { return m_restoreClosedExplorer; }
+
+    // ---- EditorWindowHost ----
+    void showWindow() override;
+    void closeWindow() override;
+    void dispose() override;
+    void setDocumentTitle(const QString &title) override;
+    void setDocumentEdited(bool edited) override;
+    void setForcedReadOnly(bool readOnly) override;
+    void setIsRecyclerMap(bool inRecycler) override;
+    void mindMapSwitched() override;
+    bool canAutoSave() const override;
+    void presentError(const QuorvixError &error) override;
+    bool confirmRevertToSaved() override;
+    MindMapDialogs *mindMapDialogs() override;
+
+    // ---- FeedbackProgressDelegate ----
+    void startProgress(double progress, const QString &title) override;
+    void progress(double progress, const QString &title) override;
+    void endProgress() override;
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double duration) override;
+
+    // ---- closing ----
+    // The window's close button or Close Window: answers whether it may close.
+    bool windowShouldClose();
+    virtual void windowWillClose();
+
+    // Controls of the window, for the windows' tests and pictures.
+    QToolButton *fullscreenButton() const { return m_fullscreenButton; }
+    QToolButton *nextSlideButton() const { return m_nextSlideButton; }
+    QToolButton *previousSlideButton() const { return m_previousSlideButton; }
+    ToolbarBackground *styleToolbar() const { return m_styleToolbar; }
+
+signals:
+    // After every update pass.
+    void windowUpdated();
+    // Once, right after the canvas's first frame has been painted.
+    void firstFrameShown();
+
+protected:
+    // windowDidLoad: builds the window and restores its layout.
+    virtual void windowDidLoad();
+    virtual void buildWindowContents();
+    void setupToolbar();
+    // Gives the splitter's panes their natural sizes, the stretching one the rest.
+    virtual void initializePaneSizes(QSplitter *splitter);
+    void setupStyleToolbar();
+    void translate();
+    void alignEditorAndStyleToolbar();
+    void updateSlideButtons();
+    void closeChildWindows();
+    // The closing steps every editor window takes; answers whether the user closed it
+    // (not its document, not the quit).
+    bool beginClosing();
+    // The user closed the window: an edited map is saved; the assistant closes its document.
+    virtual void windowClosedByUser();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QWidget *makeTab(const QString &identifier);
+    // The chain of command links as it is now.
+    QList<ActionResponder *> commandChain() const;
+    bool performAutoFocusCommand(const QString &action);
+    void observeNotifications();
+
+    EditorWindowDocument *m_document;
+    bool m_isAssistantEditor;
+    bool m_windowLoaded = false;
+    bool m_windowClosing = false;
+    bool m_disposed = false;
+    bool m_firstFrameShown = false;
+    bool m_closingForDocument = false;
+    bool m_hasRtlLayout = false;
+    bool m_restoreClosedInspector = false;
+    bool m_restoreClosedExplorer = false;
+    EditorMode m_editorMode = EditorModeNormal;
+    int m_styleToolsState = 1;
+    double m_styleToolbarHeight = 0;
+    double m_styleToolbarDefaultHeight = 0;
+    int m_updatePassCount = 0;
+
+    QPointer<EditorWindow> m_window;
+    QPointer<MindMapEditor> m_mindMapView;
+    QPointer<QSplitter> m_splitView;
+    QPointer<QWidget> m_editorContainer;
+    QPointer<QWidget> m_inspectorContainer;
+    QPointer<QStackedWidget> m_inspectorTabs;
+    QPointer<ToolbarBackground> m_styleToolbar;
+    QPointer<QToolButton> m_hideStyleToolsButton;
+    QPointer<QToolButton> m_fullscreenButton;
+    QPointer<QToolButton> m_nextSlideButton;
+    QPointer<QToolButton> m_previousSlideButton;
+    QPointer<QvToolbar> m_toolbar;
+    NotificationViewController *m_notificationViewController = nullptr;
+    std::unique_ptr<EditorWindowDialogs> m_dialogs;
+    ActionRouter *m_router = nullptr;
+    std::unique_ptr<CanvasActions> m_canvasActions;
+    std::unique_ptr<EditorWindowActions> m_windowActions;
+    QList<ActionResponder *> m_commandLinks;
+    std::function<bool()> m_commandsOffered;
+    QTimer m_updateTimer;
+    qint64 m_notificationToken = 0;
+
+    // The six tabs: identifiers in order, their panels and views.
+    QStringList m_tabIdentifiers;
+    QHash<QString, InspectorPanel *> m_panels;
+    QHash<QString, QWidget *> m_tabViews;
+    QList<InspectorPanel *> m_ownedPanels;
+};
+
+} // namespace quorvix

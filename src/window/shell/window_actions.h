@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+
+#include "window/kit/action_router.h"
+
+namespace quorvix {
+
+class EditorWindowController;
+class MindMapViewer;
+
+// The canvas's link of the command chain: zooming, centring, the cross-link
+// mode and the spell check.
+class CanvasActions : public ActionResponder {
+public:
+    CanvasActions(MindMapViewer *canvas, EditorWindowController *window);
+    bool respondsToAction(const QString &action) const override;
+    bool validateUserInterfaceItem(UIValidator &item) override;
+    void performAction(const QString &action, qint64 tag, QAction *sender) override;
+
+private:
+    QPointer<MindMapViewer> m_canvas;
+    EditorWindowController *m_window;
+};
+
+// The window's own link, in front of its controller: close, zoom, minimise
+// and raise the window, show the toolbar or its customisation, and undo and
+// redo through the document's focus-gated undo.
+class EditorWindowActions : public ActionResponder {
+public:
+    explicit EditorWindowActions(EditorWindowController *window);
+    bool respondsToAction(const QString &action) const override;
+    bool validateUserInterfaceItem(UIValidator &item) override;
+    void performAction(const QString &action, qint64 tag, QAction *sender) override;
+
+private:
+    EditorWindowController *m_window;
+};
+
+} // namespace quorvix

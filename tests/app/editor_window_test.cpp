@@ -1,0 +1,228 @@
+// The editor window of a real editor document with its main menu: undo
+// follows the keyboard focus, notifications show for their time, the
+// read-only lock shows, the menu's commands reach the canvas.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/menus/editor_main_menu.h"
+#include "app_fixture.h"
+#include "canvas/auto_focusser.h"
+#include "canvas/mind_map_editor.h"
+#include "model/feedback_center.h"
+#include "model/mind_map.h"
+#include "model/mind_map_listeners.h"
+#include "window/bars/notification_view_controller.h"
+#include "window/shell/main_editor_window_controller.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+// An outliner stand-in: a tree view that is the map's hierarchy listener.
+class OutlinerStandIn : public QTreeWidget, public HierarchyListener {
+public:
+    bool isFocused() const override { return hasFocus(); }
+};
+
+struct EditorWindowTest : WindowFixture {
+    void SetUp() override {
+        WindowFixture::SetUp();
+        editor->openStorage(local(), "A", QVariant());
+    }
+    MindMapEditor *canvas() const { return window->mindMapView(); }
+    void focus(QWidget *widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5));
+        QApplication::processEvents();
+        ASSERT_TRUE(widget->hasFocus());
+    }
+};
+
+} // namespace
+
+TEST_F(EditorWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) {
+    auto *search = new QLineEdit;
+    auto *outliner = new OutlinerStandIn;
+    auto *dock = new QDockWidget;
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(search);
+    layout->addWidget(outliner);
+    dock->setWidget(panel);
+    window->window()->addDockWidget(Qt::RightDockWidgetArea, dock);
+    editor->mindMap()->setHierarchyListener(outliner);
+    QApplication::processEvents();
+
+    // Canvas focused, no step yet: disabled.
+    focus(canvas());
+    window->windowDidUpdate();
+    EXPECT_FALSE(item("undo")->isEnabled());
+
+    editor->mindMap()->setSelectedElement(editor->mindMap()->mainCentralTheme());
+    editor->mindMap()->addChildNode();
+    // The new topic opens for typing; its step is recorded when the edit is confirmed.
+    QApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "Idea");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->mindMap()->nodes().size(), 4);
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("undo")->isEnabled());
+
+    // The search field has the focus: the map's step is not offered, and its Ctrl+Z is the field's own.
+    focus(search);
+    EXPECT_FALSE(item("undo")->isEnabled());
+    QTest::keyClicks(search, "plan");
+    QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
+
+    // The outliner: offered, and the focus stays there after the undo.
+    focus(outliner);
+    EXPECT_TRUE(item("undo")->isEnabled());
+    QTest::keyClick(outliner, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->mindMap()->nodes().size(), 3);
+    EXPECT_TRUE(outliner->hasFocus());
+    // The window's update pass after the key enables Redo.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item("redo")->isEnabled(); }));
+
+    // The canvas: redo from the keyboard.
+    focus(canvas());
+    ASSERT_TRUE(item("redo")->isEnabled());
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
+    EXPECT_TRUE(canvas()->hasFocus());
+    editor->mindMap()->setHierarchyListener(nullptr);
+}
+
+TEST_F(EditorWindowTest, NotificationsShowForTheirTimeAndASecondEditorIsLocked) {
+    NotificationViewController *notifications = window->notificationViewController();
+    ASSERT_NE(notifications, nullptr);
+    FeedbackCenter::feedbackCenter().showEditorNotification("Saved", "All maps are safe", 0, 0.6);
+    EXPECT_TRUE(notifications->isShowing());
+    EXPECT_EQ(notifications->detailsText()->text(), "All maps are safe");
+    QTRY_VERIFY_WITH_TIMEOUT(!notifications->isShowing(), 10000);
+
+    // A second editor of the same map is read-only and shows the lock.
+    QV1EditorDocument *second = controller->openInAssistantEditor(local(), "A");
+    auto *secondWindow = dynamic_cast<AssistantEditorWindowController *>(second->windowHost());
+    ASSERT_NE(secondWindow, nullptr);
+    EXPECT_TRUE(secondWindow->mindMapView()->isReadOnly());
+    EXPECT_TRUE(secondWindow->mindMapView()->isForcedLocked());
+    EXPECT_FALSE(canvas()->isForcedLocked());
+    // Window titles name the application, not the map.
+    EXPECT_EQ(secondWindow->window()->windowTitle(), QGuiApplication::applicationDisplayName());
+
+    // Closing the first editor's map hands the lock over.
+    editor->openStorage(nullptr, QString(), QVariant());
+    EXPECT_FALSE(secondWindow->mindMapView()->isForcedLocked());
+    EXPECT_FALSE(secondWindow->mindMapView()->isReadOnly());
+    secondWindow->window()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(controller->editorDocuments().size(), 1);
+}
+
+TEST_F(EditorWindowTest, AnEditedMapIsSavedWithTheKeyboard) {
+    focus(canvas());
+    editor->mindMap()->setSelectedElement(editor->mindMap()->mainCentralTheme());
+    editor->mindMap()->addChildNode();
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("saveDocument")->isEnabled());
+    QTest::keyClick(canvas(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(editor->isDocumentEdited());
+    EXPECT_EQ(local()->commitLog, QStringList({"A"}));
+}
+
+TEST_F(EditorWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
+    MindMap *map = editor->mindMap();
+    map->selectAll(1); // every topic
+    QString question;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            QTest::mouseClick(static_cast<QWidget *>(box->button(button)), Qt::LeftButton);
+        });
+    };
+    answer(QMessageBox::Cancel);
+    map->deleteSelection();
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_EQ(map->nodes().size(), 3);
+
+    answer(QMessageBox::Ok);
+    map->deleteSelection();
+    EXPECT_EQ(map->nodes().size(), 0);
+    EXPECT_TRUE(editor->isDocumentEdited());
+}
+
+TEST_F(EditorWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {
+    MindMapViewer *canvas = this->canvas();
+    ASSERT_TRUE(canvas->enabled());
+    window->windowDidUpdate();
+    EXPECT_FALSE(item("zoomActualSize")->isEnabled());
+    item("zoomIn")->trigger();
+    EXPECT_NEAR(canvas->userScaleFactor(), 1.1, 1e-6);
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("zoomActualSize")->isEnabled());
+    // Zooming with the wheel updates the commands as well.
+    canvas->setUserScaleFactor(5.0);
+    window->windowDidUpdate();
+    EXPECT_FALSE(item("zoomIn")->isEnabled());
+    item("zoomActualSize")->trigger();
+    EXPECT_EQ(canvas->userScaleFactor(), 1.0);
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("zoomIn")->isEnabled());
+    // Without a map nothing is offered.
+    editor->openStorage(nullptr, QString(), QVariant());
+    window->windowDidUpdate();
+    EXPECT_FALSE(item("zoomContents")->isEnabled());
+}
+
+TEST_F(EditorWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
+    MindMapViewer *canvas = this->canvas();
+    AutoFocusser *focusser = canvas->autoFocusser();
+    // The Zoom menu's items: the four modes, the lock and the cross-link option.
+    QList<QAction *> items = {item("autoFocusDisabled"),   item("autoFocusSelected"),
+                              item("autoFocusChildren"),   item("autoFocusBranch"),
+                              item("autoFocusLockBranch"), item("toggleAFIncludeCrossLinkedNodes")};
+    for (QAction *item : items)
+        ASSERT_NE(item, nullptr);
+    window->windowDidUpdate();
+    // Each mode command chooses the focusser's mode; the menu ticks it.
+    for (int mode : {2, 3, 1}) {
+        items.at(mode)->trigger();
+        EXPECT_EQ(focusser->autoFocusMode(), mode);
+    }
+    window->windowDidUpdate();
+    EXPECT_TRUE(items.at(1)->isChecked());
+    EXPECT_FALSE(items.at(0)->isChecked());
+    // Locking takes the selected topic's branch.
+    MindMap *map = canvas->mindMap();
+    map->setSelectedElement(map->mainCentralTheme());
+    window->windowDidUpdate();
+    items.at(4)->trigger();
+    EXPECT_EQ(focusser->autoFocusMode(), AutoFocusLocked);
+    ASSERT_EQ(focusser->lockedNodeReferences().size(), 1);
+    // The cross-link option flips the shared value.
+    const bool include = AutoFocusser::includeCrossLinkedNodes();
+    items.at(5)->trigger();
+    EXPECT_NE(AutoFocusser::includeCrossLinkedNodes(), include);
+    items.at(5)->trigger();
+    items.at(0)->trigger();
+    EXPECT_FALSE(focusser->enabled());
+}

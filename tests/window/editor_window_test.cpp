@@ -1,0 +1,542 @@
+// The main and assistant editor windows on real widgets: the layout kept in
+// the user defaults, the inspector and its tab bar, the toolbar, the sidebar
+// and the activity pane, the update pass and closing.
+#include "window_fixture.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "store/provider_type.h"
+#include "window/bars/notification_view_controller.h"
+#include "window/kit/segmented_control.h"
+#include "window/shell/feedback_controller.h"
+#include "window/shell/window_factories.h"
+#include "window/shell/window_notifications.h"
+#include "window/toolbar/qv_toolbar.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+UserDefaults &defaults() {
+    return UserDefaults::standardUserDefaults();
+}
+
+namespace I = EditorToolbarItemIdentifier;
+namespace T = InspectorTabIdentifier;
+
+// An inspector panel that records what the window tells it.
+class SpyPanel : public InspectorPanel {
+public:
+    explicit SpyPanel(QString name) : name(std::move(name)) {}
+    QWidget *view() override {
+        if (!widget)
+            widget = new QWidget;
+        return widget;
+    }
+    void setHidden(bool value) override { hidden.append(value); }
+    void mindMapChanged(MindMap *map) override { shownMaps.append(map); }
+    void selectionChanged(MindMapElement *element) override { selections.append(element); }
+    QString name;
+    QWidget *widget = nullptr;
+    QList<bool> hidden;
+    QList<MindMap *> shownMaps;
+    QList<MindMapElement *> selections;
+};
+
+// The style panels' factory stand-in: spies for the Icon and Style tabs.
+class SpyFactory : public WindowPanelFactory {
+public:
+    InspectorPanel *makeInspectorPanel(const QString &identifier, EditorWindowController *) override {
+        if (identifier != T::Icon && identifier != T::Style)
+            return nullptr;
+        auto *panel = new SpyPanel(identifier);
+        panels.insert(identifier, panel);
+        return panel;
+    }
+    QHash<QString, SpyPanel *> panels;
+};
+
+} // namespace
+
+TEST_F(WindowTest, AFirstStartShowsTheInspectorOnItsOutlineAndNoStyleStrip) {
+    MainEditorWindowController *window = openMain();
+    EXPECT_FALSE(window->isInspectorCollapsed());
+    EXPECT_EQ(window->selectedTabIdentifier(), T::Outline);
+    EXPECT_EQ(window->styleToolsState(), 1);
+    EXPECT_EQ(window->tabIdentifiers(),
+              QStringList({T::Outline, T::Note, T::Icon, T::Stylesheet, T::Style, T::Slides}));
+    // The title names the application for every map.
+    EXPECT_EQ(window->window()->windowTitle(),
+              window->windowTitleForDocumentDisplayName(QStringLiteral("Trip")));
+    EXPECT_EQ(window->window()->centralWidget(), window->splitView());
+    EXPECT_EQ(window->splitView()->count(), 3); // sidebar, editor area, inspector
+}
+
+TEST_F(WindowTest, StoredLayoutValuesAreReadAsThePartSaysAndKeptApartPerWindowKind) {
+    struct Case {
+        const char *name;
+        QVariant width, tab, strip;
+        int expectedWidth; // -1: the natural width
+        QString expectedTab;
+        int expectedStripState;
+    };
+    const Case cases[] = {
+        {"width 1.0 ignored, unknown tab ignored, missing strip hidden", 1.0, "Nowhere", QVariant(), -1,
+         T::Outline, 1},
+        {"width, tab and strip kept", 300.0, "Style", 1, 300, T::Style, 0},
+        {"a text for the strip means hidden", 280.0, "Note", "yes", 280, T::Note, 1},
+        {"a zero strip means hidden", 260.0, "Slides", 0, 260, T::Slides, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearWindowDefaults();
+        defaults().setObject("mainwindow.inspector.width", c.width);
+        defaults().setObject("mainwindow.inspector.activetab", c.tab);
+        if (c.strip.isValid())
+            defaults().setObject("mainwindow.styletoolbar.visible1", c.strip);
+        // The assistant's keys say something else and are not read by the main window.
+        defaults().setDouble("assistantwindow.inspector.width", 222);
+        defaults().setString("assistantwindow.inspector.activetab", "Icon");
+        MainEditorWindowController *window = openMain();
+        EXPECT_EQ(window->inspectorDividerIndex(), 1);
+        if (c.expectedWidth > 0)
+            EXPECT_EQ(window->inspectorWidth(), c.expectedWidth);
+        else
+            EXPECT_NE(window->inspectorWidth(), 222);
+        EXPECT_EQ(window->selectedTabIdentifier(), c.expectedTab);
+        EXPECT_EQ(window->styleToolsState(), c.expectedStripState);
+        main.reset();
+    }
+    AssistantEditorWindowController *assistantWindow = openAssistant();
+    EXPECT_EQ(assistantWindow->inspectorDividerIndex(), 0);
+    EXPECT_EQ(assistantWindow->inspectorWidth(), 222);
+    EXPECT_EQ(assistantWindow->selectedTabIdentifier(), T::Icon);
+    EXPECT_EQ(assistantWindow->splitView()->count(), 2); // no sidebar
+}
+
+TEST_F(WindowTest, TheInspectorStateAndTheFrameSurviveTheWindow) {
+    MainEditorWindowController *window = openMain();
+    window->showInspectorPanelWithIdentifier(T::Stylesheet);
+    window->hideInspectorPanel();
+    const QRect frame = window->window()->geometry();
+    window->window()->close();
+    EXPECT_TRUE(defaults().boolForKey("mainwindow.inspector.closed"));
+    EXPECT_EQ(defaults().stringForKey("mainwindow.inspector.activetab"), T::Stylesheet);
+    EXPECT_FALSE(defaults().stringForKey("Quorvix.MainWindowFrame").isEmpty());
+    EXPECT_TRUE(defaults().stringForKey("Quorvix.AssistantEditorWindowFrame").isEmpty());
+    main.reset();
+
+    window = openMain();
+    EXPECT_TRUE(window->isInspectorCollapsed());
+    EXPECT_EQ(window->window()->geometry().size(), frame.size());
+    // A stored frame larger than the screen is fitted to it.
+    main.reset();
+    defaults().setString("Quorvix.MainWindowFrame", "-5000 -5000 90000 90000");
+    window = openMain();
+    const QRect screen = window->window()->screen()->availableGeometry();
+    const QRect fitted = window->window()->geometry();
+    EXPECT_LE(fitted.width(), screen.width());
+    EXPECT_LE(fitted.height(), screen.height());
+    EXPECT_TRUE(screen.intersects(fitted));
+}
+
+TEST_F(WindowTest, TheTabBarOpensTabsAndTheActiveSegmentClosesTheInspector) {
+    MainEditorWindowController *window = openMain();
+    SegmentedControl *bar = window->toolbar()->inspectorTabBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->segmentCount(), 6);
+    EXPECT_EQ(bar->selectedSegment(), 0);
+
+    QTest::mouseClick(bar->segmentButton(4), Qt::LeftButton);
+    EXPECT_EQ(window->selectedTabIdentifier(), T::Style);
+    EXPECT_EQ(bar->selectedSegment(), 4);
+    // The active tab's segment closes the inspector and leaves no segment selected.
+    QTest::mouseClick(bar->segmentButton(4), Qt::LeftButton);
+    EXPECT_TRUE(window->isInspectorCollapsed());
+    EXPECT_EQ(bar->selectedSegment(), -1);
+    // A second click opens it again on that tab.
+    QTest::mouseClick(bar->segmentButton(4), Qt::LeftButton);
+    EXPECT_FALSE(window->isInspectorCollapsed());
+    EXPECT_EQ(window->selectedTabIdentifier(), T::Style);
+    EXPECT_EQ(bar->selectedSegment(), 4);
+
+    // An unknown identifier still shows the pane and answers no.
+    window->hideInspectorPanel();
+    EXPECT_FALSE(window->showInspectorPanelWithIdentifier(QStringLiteral("Nowhere")));
+    EXPECT_FALSE(window->isInspectorCollapsed());
+    EXPECT_EQ(window->selectedTabIdentifier(), T::Style);
+    // The palette's copy of the tab bar does nothing when clicked.
+    SegmentedControl *copy = window->buildInspectorTabBar(true);
+    copy->performClick(1);
+    EXPECT_EQ(window->selectedTabIdentifier(), T::Style);
+    delete copy;
+}
+
+TEST_F(WindowTest, PanelsHearWhetherTheyShowAndTheIconPickerFollowsItsOwnMap) {
+    auto factory = std::make_shared<SpyFactory>();
+    WindowPanelFactory::install(factory);
+    MainEditorWindowController *window = openMain();
+    SpyPanel *icons = factory->panels.value(T::Icon);
+    SpyPanel *style = factory->panels.value(T::Style);
+    ASSERT_TRUE(icons && style);
+    EXPECT_TRUE(icons->hidden.last());
+
+    // A map of another window asks for its icon picker: nothing here.
+    MindMap other;
+    NotificationCenter::defaultCenter().postNotification(MindMapInvokeIconPickerNotification, &other);
+    EXPECT_NE(window->selectedTabIdentifier(), T::Icon);
+    // This window's map: the Icon tab shows, and the panel is given the map.
+    NotificationCenter::defaultCenter().postNotification(MindMapInvokeIconPickerNotification,
+                                                         mainDocument.mindMap());
+    EXPECT_EQ(window->selectedTabIdentifier(), T::Icon);
+    EXPECT_FALSE(icons->hidden.last());
+    EXPECT_TRUE(style->hidden.last());
+    EXPECT_EQ(icons->shownMaps.last(), mainDocument.mindMap());
+
+    // The map style clears the selection first; the update pass hands the focused element over.
+    MindMap *map = mainDocument.mindMap();
+    map->setSelectedElement(map->mainCentralTheme());
+    window->invokeMindMapStyle();
+    EXPECT_EQ(window->selectedTabIdentifier(), T::Style);
+    EXPECT_EQ(map->selectedElement(), nullptr);
+    EXPECT_FALSE(style->hidden.last());
+    window->windowDidUpdate();
+    EXPECT_EQ(style->selections.last(), nullptr);
+    map->setSelectedElement(map->mainCentralTheme());
+    window->windowDidUpdate();
+    EXPECT_EQ(style->selections.last(), map->mainCentralTheme());
+    main.reset();
+    WindowPanelFactory::install(nullptr);
+}
+
+TEST_F(WindowTest, ToolbarsShowTheirWindowKindsDefaultItems) {
+    MainEditorWindowController *window = openMain();
+    const QStringList mainItems = {I::MindMaps,
+                                   I::SearchMindMaps,
+                                   I::AddMindMap,
+                                   I::SaveMindMap,
+                                   I::ExportCommands,
+                                   I::NavigateMindMap,
+                                   ToolbarItem::SpaceItemIdentifier,
+                                   I::UndoCommands,
+                                   I::AddCommands,
+                                   I::DeleteNode,
+                                   I::RearrangeSubtree,
+                                   ToolbarItem::SpaceItemIdentifier,
+                                   I::Zoom,
+                                   I::AutoFocus,
+                                   I::Brainstorm,
+                                   ToolbarItem::FlexibleSpaceItemIdentifier,
+                                   I::InspectorTabBar};
+    EXPECT_EQ(window->toolbar()->itemIdentifiers(), mainItems);
+    EXPECT_EQ(window->toolbar()->identifier(),
+              QStringLiteral("com.FenwrightLabs.QvrWindowController.Toolbar6"));
+    EXPECT_TRUE(window->toolbar()->toolbarAllowedItemIdentifiers().contains(I::SearchMindMaps));
+
+    AssistantEditorWindowController *other = openAssistant();
+    EXPECT_EQ(other->toolbar()->itemIdentifiers(), mainItems.mid(2));
+    EXPECT_EQ(other->toolbar()->identifier(),
+              QStringLiteral("com.fenwrightlabs.AssistantEditorWindow.Toolbar6"));
+    const QStringList palette = other->toolbar()->toolbarAllowedItemIdentifiers();
+    EXPECT_FALSE(palette.contains(I::MindMaps));
+    EXPECT_FALSE(palette.contains(I::SearchMindMaps));
+    EXPECT_EQ(other->toolbar()->itemForItemIdentifier(I::SearchMindMaps, true), nullptr);
+    // "Add Commands" and "AutoFocus" carry a menu and no action: always enabled.
+    other->windowDidUpdate();
+    for (const QString &identifier : {I::AddCommands, I::AutoFocus}) {
+        auto *item = qobject_cast<SegmentedToolbarItem *>(other->toolbar()->itemWithIdentifier(identifier));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->segmentedControl()->isEnabledForSegment(0)) << identifier.toStdString();
+    }
+}
+
+TEST_F(WindowTest, TheZoomAndSearchItemsReachTheWindowWhenTheyComeAndGo) {
+    MainEditorWindowController *window = openMain();
+    QvToolbar *toolbar = window->toolbar();
+    ASSERT_NE(window->searchBar(), nullptr);
+    // Removing the search field hands none; adding it back hands the new field.
+    QStringList items = toolbar->itemIdentifiers();
+    items.removeAll(I::SearchMindMaps);
+    items.removeAll(I::Zoom);
+    toolbar->setItemIdentifiers(items);
+    EXPECT_EQ(window->searchBar(), nullptr);
+    EXPECT_EQ(toolbar->zoomItem(), nullptr);
+
+    window->mindMapView()->zoomAtCenterPoint(1.5);
+    toolbar->setItemIdentifiers(items << I::Zoom << I::SearchMindMaps);
+    ASSERT_NE(window->searchBar(), nullptr);
+    EXPECT_EQ(window->searchBar(), toolbar->searchBar());
+    auto *zoom = qobject_cast<SegmentedToolbarItem *>(toolbar->zoomItem());
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->segmentedControl()->label(0), QString(QChar(0x200E)) + QStringLiteral("150%"));
+    window->mindMapView()->zoomAtCenterPoint(0.5);
+    EXPECT_EQ(zoom->segmentedControl()->label(0), QString(QChar(0x200E)) + QStringLiteral("50%"));
+}
+
+TEST_F(WindowTest, AStoredToolbarConfigurationKeepsOnlyAllowedItemsOnce) {
+    defaults().setObject(
+        "com.fenwrightlabs.AssistantEditorWindow.Toolbar6",
+        QStringList({I::Zoom, "Unknown", I::MindMaps, I::Zoom, ToolbarItem::SpaceItemIdentifier,
+                     ToolbarItem::SpaceItemIdentifier, I::InspectorTabBar}));
+    AssistantEditorWindowController *window = openAssistant();
+    EXPECT_EQ(window->toolbar()->itemIdentifiers(),
+              QStringList({I::Zoom, ToolbarItem::SpaceItemIdentifier, ToolbarItem::SpaceItemIdentifier,
+                           I::InspectorTabBar}));
+}
+
+TEST_F(WindowTest, ManyInputEventsInOneTurnGiveOneUpdatePass) {
+    MainEditorWindowController *window = openMain();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->updatePassCount() > 0; }));
+    QApplication::processEvents();
+    const int before = window->updatePassCount();
+    for (int i = 0; i < 100; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(window->mindMapView(), &press);
+    }
+    EXPECT_EQ(window->updatePassCount(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->updatePassCount() == before + 1; }))
+        << "window->updatePassCount()";
+    QTest::qWait(50);
+    EXPECT_EQ(window->updatePassCount(), before + 1);
+}
+
+TEST_F(WindowTest, ThePassKeepsTheCanvasReadOnlyAndDrawsTheLockOnlyForTheDocument) {
+    MainEditorWindowController *window = openMain();
+    mainDocument.forced = true;
+    window->setForcedReadOnly(true);
+    EXPECT_TRUE(window->mindMapView()->isReadOnly());
+    EXPECT_TRUE(window->mindMapView()->isForcedLocked());
+    mainDocument.forced = false;
+    window->windowDidUpdate();
+    EXPECT_FALSE(window->mindMapView()->isReadOnly());
+    EXPECT_FALSE(window->mindMapView()->isForcedLocked());
+}
+
+TEST_F(WindowTest, ClosingStopsValidationClosesDialogsAndTellsTheShell) {
+    MainEditorWindowController *window = openMain();
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        MainWindowWillCloseNotification, window, [&](const Notification &) { ++posted; }, this);
+    auto *dialog = new QDialog(window->window());
+    dialog->show();
+    window->window()->close();
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(mainDocument.canCloseCalls, 1);
+    EXPECT_EQ(mainDocument.closeCalls, 0); // the main window's document stays
+    EXPECT_TRUE(window->isWindowClosing());
+    UIValidator item(QStringLiteral("showNotePanel"));
+    EXPECT_FALSE(window->validateUserInterfaceItem(item));
+    const int passes = window->updatePassCount();
+    window->setNeedsUpdate();
+    QTest::qWait(20);
+    EXPECT_EQ(window->updatePassCount(), passes);
+
+    AssistantEditorWindowController *other = openAssistant();
+    other->window()->close();
+    EXPECT_EQ(assistantDocument.closeCalls, 1); // an assistant window closes its document
+}
+
+// ---- the sidebar and the activity pane ------------------------------------------------------------
+
+TEST_F(WindowTest, TheSidebarShowsAButtonForEachEnabledEntry) {
+    RegisteredProvider local(ProviderType::Local, QStringLiteral("Local"));
+    RegisteredProvider dropbox(ProviderType::Dropbox, QStringLiteral("<b>Dropbox</b>"));
+    RegisteredProvider files(ProviderType::Files, QStringLiteral("Files"));
+    MainEditorWindowController *window = openMain();
+    ASSERT_EQ(window->explorerNavigationItems().size(), 8);
+    SegmentedControl *segments = window->explorerSegments();
+    // Local, Dropbox, Files and the cloud set-up; the tags name their places in the full list.
+    ASSERT_EQ(segments->segmentCount(), 4);
+    EXPECT_EQ(QList<qint64>({segments->tag(0), segments->tag(1), segments->tag(2), segments->tag(3)}),
+              QList<qint64>({0, 1, 6, 7}));
+    // A provider's title is shown as it is, never as markup.
+    EXPECT_EQ(segments->toolTip(1), QStringLiteral("<b>Dropbox</b>"));
+    EXPECT_TRUE(segments->segmentButton(1)->toolTip().contains(QStringLiteral("&lt;b&gt;Dropbox&lt;/b&gt;")));
+
+    // Dropbox selected, then switched off: its button goes, the others keep their tags,
+    // and the first enabled entry is selected.
+    segments->performClick(1);
+    EXPECT_EQ(window->selectedExplorerIndex(), 1);
+    dropbox->setEnabled(false);
+    ASSERT_EQ(segments->segmentCount(), 3);
+    EXPECT_EQ(QList<qint64>({segments->tag(0), segments->tag(1), segments->tag(2)}),
+              QList<qint64>({0, 6, 7}));
+    EXPECT_EQ(window->selectedExplorerIndex(), 0);
+    EXPECT_EQ(segments->selectedSegment(), 0);
+    // Another provider changing leaves the selection alone.
+    segments->performClick(1);
+    EXPECT_EQ(window->selectedExplorerIndex(), 6);
+    dropbox->setEnabled(true);
+    EXPECT_EQ(window->selectedExplorerIndex(), 6);
+    EXPECT_EQ(segments->tag(segments->selectedSegment()), 6);
+
+    // New goes to the active explorer: the local store's makes a map there, the others none.
+    UIValidator newItem(QStringLiteral("newDocument"));
+    EXPECT_FALSE(window->validateUserInterfaceItem(newItem));
+    segments->performClick(0);
+    EXPECT_TRUE(window->validateUserInterfaceItem(newItem));
+}
+
+TEST_F(WindowTest, TheActivityPaneOpensToItsCaptionPlusEightyAndRemembersItsHeight) {
+    MainEditorWindowController *window = openMain();
+    const int caption = window->activityCaptionHeight();
+    // A first start shows the messages closed to the caption row.
+    EXPECT_TRUE(window->areFeedbackDetailsClosed());
+    EXPECT_LE(window->activityPane()->height(), caption + 3);
+
+    window->feedbackDisclosureClicked();
+    EXPECT_FALSE(window->areFeedbackDetailsClosed());
+    EXPECT_EQ(window->activityPane()->height(), caption + 80);
+    // Dragged taller, closed and opened again: the height it had.
+    QSplitter *sidebar = window->navigatorSplitView();
+    sidebar->setSizes({sidebar->height() - 200, 200});
+    window->feedbackDisclosureClicked();
+    EXPECT_TRUE(window->areFeedbackDetailsClosed());
+    window->feedbackDisclosureClicked();
+    EXPECT_EQ(window->activityPane()->height(), 200);
+    window->windowLayoutChanged();
+    EXPECT_EQ(defaults().doubleForKey("mainwindow.activityPane.height"), 200.0);
+
+    // The progress of long work replaces the caption while it runs.
+    window->startProgress(-1, QStringLiteral("Uploading <b>Trip</b>"));
+    EXPECT_TRUE(window->progressVisible());
+    EXPECT_TRUE(window->progressLabel()->isVisibleTo(window->window()));
+    EXPECT_FALSE(window->activityCaptionLabel()->isVisibleTo(window->window()));
+    EXPECT_EQ(window->progressLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->progressIndicator()->maximum(), 0); // indeterminate
+    window->endProgress();
+    EXPECT_FALSE(window->progressLabel()->isVisibleTo(window->window()));
+    EXPECT_TRUE(window->activityCaptionLabel()->isVisibleTo(window->window()));
+}
+
+TEST_F(WindowTest, TheFirstOpeningIsAtMostTheSidebarsHeight) {
+    defaults().setString("Quorvix.MainWindowFrame", "0 0 700 150");
+    MainEditorWindowController *window = openMain();
+    const int sidebar = window->navigatorSplitView()->height();
+    ASSERT_LT(sidebar, window->activityCaptionHeight() + 80);
+    window->feedbackDisclosureClicked();
+    EXPECT_GE(window->activityPane()->height(), sidebar - window->navigatorSplitView()->handleWidth() - 1);
+}
+
+TEST_F(WindowTest, ASidebarClosedAtTheEndComesBackClosed) {
+    MainEditorWindowController *window = openMain();
+    EXPECT_FALSE(window->isExplorerCollapsed());
+    window->toggleMindMapExplorer();
+    EXPECT_TRUE(window->isExplorerCollapsed());
+    UIValidator item(QStringLiteral("toggleMindMapExplorer"));
+    item.setIsMenuItem(true);
+    EXPECT_TRUE(window->validateUserInterfaceItem(item));
+    EXPECT_EQ(item.title(), localizedString(QStringLiteral("action_show_mindmap_explorer")));
+    window->window()->close();
+    main.reset();
+    window = openMain();
+    EXPECT_TRUE(window->isExplorerCollapsed());
+    window->toggleMindMapExplorer();
+    EXPECT_FALSE(window->isExplorerCollapsed());
+}
+
+TEST_F(WindowTest, TheMessageLogOpensOnlyMapsTheLocalStoreKnows) {
+    RegisteredProvider local(ProviderType::Local, QStringLiteral("Local"));
+    local->maps = {QStringLiteral("Known-Guid")};
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    center.clearFeedbackItems();
+    center.addItemWithTitle(QStringLiteral("Saved"), QStringLiteral("line one\nline two"), 0, QImage(),
+                            QStringLiteral("Known-Guid"));
+    center.addItemWithTitle(QStringLiteral("<b>Other</b>"), QStringLiteral("gone"), 2, QImage(),
+                            QStringLiteral("known-guid"));
+    MainEditorWindowController *window = openMain();
+    FeedbackController *log = window->feedbackController();
+    ASSERT_EQ(log->rowCount(), 2);
+    // Newest first, plain text with the line breaks as spaces.
+    EXPECT_EQ(log->data(log->index(1, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("Saved \u226B line one line two"));
+    window->feedbackTable()->selectRow(0);
+    // The id compared as the provider compares ids: a differently cased one is not opened.
+    log->navigateToMindMap();
+    EXPECT_TRUE(mainDocument.opened.isEmpty());
+    window->feedbackTable()->selectRow(1);
+    log->navigateToMindMap();
+    EXPECT_EQ(mainDocument.opened, QStringList({"Local:Known-Guid"}));
+    UIValidator clear(QStringLiteral("clear"));
+    EXPECT_TRUE(log->validateUserInterfaceItem(clear));
+    log->performAction(QStringLiteral("deleteSelected"), 0, nullptr);
+    EXPECT_EQ(center.count(), 1);
+    log->performAction(QStringLiteral("clear"), 0, nullptr);
+    EXPECT_EQ(log->rowCount(), 0);
+    EXPECT_FALSE(log->validateUserInterfaceItem(clear));
+}
+
+// The pictures a user sees: notifications over the canvas and the activity pane
+// with messages and progress (kept in $QUORVIX_SHOTS_DIR when it is set).
+TEST_F(WindowTest, NotificationsAndTheActivityPaneAsTheyShow) {
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    center.clearFeedbackItems();
+    MainEditorWindowController *window = openMain();
+    window->window()->resize(1280, 800);
+    QApplication::processEvents();
+    window->mindMapView()->scrollMapToCenter();
+    auto keep = [](const QImage &image, const char *name) {
+        const QString folder = qEnvironmentVariable("QUORVIX_SHOTS_DIR");
+        if (!folder.isEmpty())
+            image.save(QDir(folder).filePath(QString::fromLatin1(name)));
+    };
+    NotificationViewController *notifications = window->notificationViewController();
+    const struct {
+        quint64 state;
+        const char *caption;
+        const char *message;
+        const char *file;
+    } shown[] = {
+        {1, "Not saved yet", "Trip.qvrx is open in another editor; changes stay here.",
+         "notification-warning.png"},
+        {2, "Could not save", "The disk is full: Trip.qvrx was left as it was.", "notification-error.png"}};
+    for (const auto &item : shown) {
+        SCOPED_TRACE(item.file);
+        // As the feedback centre's delegate hands it over.
+        window->showEditorNotification(std::make_shared<FeedbackItem>(QString::fromLatin1(item.caption),
+                                                                      QString::fromLatin1(item.message),
+                                                                      item.state),
+                                       6.0);
+        NotificationView *box = notifications->notificationView();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->height() == NotificationViewController::BoxHeight; }))
+            << "box->height()";
+        const QImage grab = window->window()->grab().toImage();
+        keep(grab, item.file);
+        // Over the white canvas the box's colour at alpha 0.8 shows, left of its text.
+        const QPoint probe = box->mapTo(window->window(), QPoint(6, box->height() - 6));
+        const QColor colour = NotificationViewController::colorForLevel(qint64(item.state));
+        const QColor seen = grab.pixelColor(probe * grab.devicePixelRatio());
+        EXPECT_NEAR(seen.red(), colour.red() * 0.8 + 255 * 0.2, 4);
+        EXPECT_NEAR(seen.green(), colour.green() * 0.8 + 255 * 0.2, 4);
+        EXPECT_NEAR(seen.blue(), colour.blue() * 0.8 + 255 * 0.2, 4);
+    }
+    notifications->hideEditorNotification();
+
+    center.addItemWithTitle(QStringLiteral("Saved"), QStringLiteral("Trip was saved to Files."), 0);
+    center.addItemWithTitle(QStringLiteral("Upload failed"),
+                            QStringLiteral("Holiday could not reach the cloud."), 2);
+    window->feedbackDisclosureClicked();
+    window->startProgress(-1, QStringLiteral("Uploading Holiday"));
+    QApplication::processEvents();
+    const QImage pane = window->window()->grab().toImage();
+    keep(pane, "activity-pane.png");
+    EXPECT_TRUE(window->feedbackTable()->isVisible());
+    EXPECT_EQ(window->feedbackTable()->model()->rowCount(), 2);
+    EXPECT_GT(window->feedbackTable()->height(), 60);
+    window->endProgress();
+    center.clearFeedbackItems();
+}

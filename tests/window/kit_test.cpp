@@ -1,0 +1,229 @@
+// The segmented-control kit and the view helpers on real widgets: segment
+// clicks, menus and validation through the command chain, the strip's layout,
+// and the right-to-left button positions.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "window/kit/action_router.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_segment.h"
+#include "window/kit/view_layout_helpers.h"
+
+using namespace quorvix;
+
+namespace {
+
+// A link of the chain that answers some actions, enables some and counts what it performs.
+class Responder : public ActionResponder {
+public:
+    QStringList answers;
+    QStringList enabled;
+    QStringList performed;
+    bool respondsToAction(const QString &action) const override { return answers.contains(action); }
+    bool validateUserInterfaceItem(UIValidator &item) override { return enabled.contains(item.action()); }
+    void performAction(const QString &action, qint64, QAction *) override { performed << action; }
+};
+
+struct KitTest : ::testing::Test {
+    QWidget window;
+    Responder chainLink;
+    ActionRouter router{[this] { return QList<ActionResponder *>{&chainLink}; }};
+
+    void SetUp() override {
+        window.resize(400, 200);
+        router.setWindow(&window);
+        chainLink.answers = {"cut", "copy"};
+        chainLink.enabled = {"cut"};
+    }
+    SegmentedControlItem *item(const ToolbarSegments &segments) {
+        auto *made = new SegmentedControlItem(segments, &window);
+        made->segmentedControl()->show();
+        return made;
+    }
+    static std::shared_ptr<ToolbarSegment> segment(ActionResponder *target, const char *action) {
+        return ToolbarSegment::toolbarSegment(QIcon(), target, QString::fromLatin1(action),
+                                              QStringLiteral("tip"));
+    }
+};
+
+} // namespace
+
+TEST_F(KitTest, SegmentsValidateThroughTheirHandlers) {
+    Responder fixed;
+    fixed.answers = {"paste"};
+    fixed.enabled = {"paste"};
+    Responder deaf; // answers nothing
+    SegmentedControlItem *made =
+        item({segment(nullptr, "cut"), segment(nullptr, "copy"), segment(&fixed, "paste"),
+              segment(&deaf, "paste"), segment(nullptr, "unknown"), segment(nullptr, "")});
+    made->validate();
+    SegmentedControl *control = made->segmentedControl();
+    const QList<bool> expected = {true, false, true, false, false, true};
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(control->isEnabledForSegment(i), expected[i]);
+    }
+    // A click goes to the segment's own target, else along the chain.
+    control->performClick(0);
+    control->performClick(2);
+    EXPECT_EQ(chainLink.performed, QStringList{"cut"});
+    EXPECT_EQ(fixed.performed, QStringList{"paste"});
+    // A segment without action and menu does nothing.
+    control->performClick(5);
+    EXPECT_EQ(chainLink.performed.size() + fixed.performed.size(), 2);
+}
+
+TEST_F(KitTest, AMenuDropsBelowItsSegmentAndAnActionlessSegmentWithAMenuIsEnabled) {
+    SegmentedControlItem *made = item(
+        {segment(nullptr, "cut"), segment(nullptr, "copy"), segment(nullptr, ""), segment(nullptr, "cut")});
+    SegmentedControl *control = made->segmentedControl();
+    control->setFixedSize(200, 25);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenu menu;
+    QAction *first = menu.addAction(QStringLiteral("First"));
+    menu.addAction(QStringLiteral("Second"));
+    control->setMenu(&menu, 2);
+    made->validate();
+    EXPECT_TRUE(control->isEnabledForSegment(2)); // a menu and no action
+
+    QTest::mouseClick(control->segmentButton(2), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+    // Segment 2 of four in 200 points: the first item at (102, 27) in the control.
+    const QPoint expected = control->mapToGlobal(QPoint(102, 27));
+    EXPECT_EQ(menu.pos().x(), expected.x());
+    EXPECT_EQ(menu.pos().y() + menu.actionGeometry(first).y(), expected.y());
+    menu.hide();
+    EXPECT_TRUE(chainLink.performed.isEmpty());
+}
+
+TEST_F(KitTest, WithoutHandleMenuAClickPerformsAndTheMenuWaitsForPressAndHold) {
+    auto cut = segment(nullptr, "cut");
+    cut->setHandleMenu(false);
+    SegmentedControlItem *made = item({cut});
+    QMenu menu;
+    menu.addAction(QStringLiteral("Recent"));
+    made->segmentedControl()->setMenu(&menu, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(made->segmentedControl()->segmentButton(0), Qt::LeftButton);
+    EXPECT_EQ(chainLink.performed, QStringList{"cut"});
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(made->segmentedControl()->segmentButton(0)->popupMode(), QToolButton::DelayedPopup);
+    EXPECT_EQ(made->segmentedControl()->segmentButton(0)->menu(), &menu);
+}
+
+TEST_F(KitTest, AfterDroppingTargetsClicksAndValidationChangeNothing) {
+    Responder fixed;
+    fixed.answers = {"paste"};
+    SegmentedControlItem *made = item({segment(&fixed, "paste"), segment(nullptr, "cut")});
+    made->validate();
+    SegmentedControl *control = made->segmentedControl();
+    ASSERT_FALSE(control->isEnabledForSegment(0));
+    ASSERT_TRUE(control->isEnabledForSegment(1));
+    made->dropTargetReferences();
+    fixed.enabled = {"paste"};
+    chainLink.enabled.clear();
+    made->validate();
+    EXPECT_FALSE(control->isEnabledForSegment(0));
+    EXPECT_TRUE(control->isEnabledForSegment(1));
+    control->performClick(1);
+    EXPECT_TRUE(chainLink.performed.isEmpty());
+}
+
+TEST_F(KitTest, TheStripLaysControlsOutSideBySideAndAnswersItsHeight) {
+    ToolbarBackground strip(&window);
+    QList<SegmentedControlItem *> items;
+    for (const int width : {50, 60, 70}) {
+        SegmentedControlItem *made = item({segment(nullptr, "cut")});
+        made->segmentedControl()->setFixedSize(width, 23);
+        items << made;
+    }
+    EXPECT_EQ(strip.addSegmentedControlItems(items), 33.0); // and no diagnostic line
+    EXPECT_EQ(items[0]->segmentedControl()->x(), 10);
+    EXPECT_EQ(items[1]->segmentedControl()->x(), 70);
+    EXPECT_EQ(items[2]->segmentedControl()->x(), 140);
+    EXPECT_EQ(items[2]->segmentedControl()->y(), 5);
+    EXPECT_EQ(items[0]->segmentedControl()->focusPolicy(), Qt::NoFocus);
+    strip.validateSegmentedControlItems();
+    EXPECT_TRUE(items[0]->segmentedControl()->isEnabledForSegment(0));
+
+    ToolbarBackground odd(&window);
+    SegmentedControlItem *tall = item({segment(nullptr, "cut")});
+    tall->segmentedControl()->setFixedSize(40, 24);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("addSegmentedControlItems.*: 34\\.0$"));
+    EXPECT_EQ(odd.addSegmentedControlItems({tall}), 34.0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("addSegmentedControlItems.*: 0\\.0$"));
+    EXPECT_EQ(ToolbarBackground(&window).addSegmentedControlItems({}), 0.0);
+}
+
+TEST_F(KitTest, TheStripMaterialFollowsTheWindowColour) {
+    ToolbarBackground strip(&window);
+    QPalette light = strip.palette();
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    strip.setPalette(light);
+    EXPECT_EQ(strip.material(), ToolbarBackground::TitleBarMaterial);
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    strip.setPalette(dark);
+    EXPECT_EQ(strip.material(), ToolbarBackground::HeaderViewMaterial);
+}
+
+TEST_F(KitTest, ASegmentMenuIsRefreshedEachTimeBeforeItOpens) {
+    struct CountingMenu : ToolbarSegmentMenu {
+        CountingMenu() : ToolbarSegmentMenu(QString()) {}
+        int updates = 0;
+        void updateMenuBeforeDropDown() override { addAction(QString::number(++updates)); }
+    } menu;
+    for (int i = 0; i < 2; ++i) {
+        menu.popup(QPoint(0, 0));
+        menu.hide();
+    }
+    EXPECT_EQ(menu.updates, 2);
+}
+
+TEST(ViewLayoutHelpers, EmbeddedViewsKeepTheirMargins) {
+    for (const bool top : {true, false}) {
+        SCOPED_TRACE(top);
+        QWidget container;
+        container.resize(400, 300);
+        auto *view = new QWidget;
+        view->setMinimumSize(200, 100);
+        embedViewWithMargins(view, &container, top);
+        container.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
+        EXPECT_EQ(view->parentWidget(), &container);
+        EXPECT_EQ(view->y(), top ? 12 : 0);
+        EXPECT_EQ(view->x(), (400 - view->width()) / 2); // centred across
+        EXPECT_GE(container.minimumSizeHint().width(), view->width() + 40);
+        EXPECT_GE(container.minimumSizeHint().height(), view->height() + 20 + (top ? 12 : 0));
+    }
+}
+
+TEST(ViewLayoutHelpers, RightToLeftLayoutsMoveButtonImagesToTheRight) {
+    QWidget view;
+    auto *titled = new QPushButton(QIcon(), QStringLiteral("Apply"), &view);
+    auto *imageOnly = new QToolButton(&view);
+    imageOnly->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto *box = new QWidget(&view);
+    auto *nested = new QPushButton(QStringLiteral("Nested"), box);
+
+    updateButtonImagePositionsRecursive(&view, true);
+    EXPECT_EQ(buttonImagePosition(titled), ButtonImageLeft); // left to right: nothing changes
+
+    view.setLayoutDirection(Qt::RightToLeft);
+    ASSERT_TRUE(hasRtlLayout(&view));
+    updateButtonImagePositions(&view);
+    EXPECT_EQ(buttonImagePosition(titled), ButtonImageRight);
+    EXPECT_EQ(buttonImagePosition(imageOnly), ButtonImageOnly);
+    EXPECT_EQ(buttonImagePosition(nested), ButtonImageLeft); // not recursive
+    updateButtonImagePositionsRecursive(&view, true);
+    EXPECT_EQ(buttonImagePosition(nested), ButtonImageRight);
+}

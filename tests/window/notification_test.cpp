@@ -1,0 +1,118 @@
+// Editor notifications over a canvas stand-in: severity, colours, timing and
+// the picture they leave on the screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "model/feedback_item.h"
+#include "window/bars/notification_view_controller.h"
+
+using namespace quorvix;
+
+namespace {
+
+struct NotificationTest : ::testing::Test {
+    QWidget area;
+    QWidget *canvas = new QWidget(&area);
+    NotificationViewController controller;
+
+    void SetUp() override {
+        area.resize(700, 500);
+        canvas->setGeometry(10, 20, 600, 400);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    }
+    void show(quint64 state, const char *message, double duration = 6.0) {
+        controller.showEditorNotification(
+            std::make_shared<FeedbackItem>(QStringLiteral("Caption"), QString::fromLatin1(message), state),
+            duration, canvas);
+    }
+    QColor colour() { return controller.notificationView()->backgroundColor(); }
+};
+
+QColor expected(QRgb rgb) {
+    QColor colour(rgb);
+    colour.setAlphaF(0.8);
+    return colour;
+}
+
+} // namespace
+
+TEST_F(NotificationTest, ALessSevereNotificationNeverReplacesAMoreSevereOne) {
+    // The first one is coloured although its level is 0 (the level starts at -1).
+    EXPECT_EQ(controller.notifyLevel(), -1);
+    show(0, "first");
+    EXPECT_EQ(colour(), expected(0xB3E5FC));
+    show(1, "careful", 3.0);
+    EXPECT_EQ(colour(), expected(0xFFD54F));
+    show(0, "hello");
+    EXPECT_EQ(controller.detailsText()->text(), QStringLiteral("careful"));
+    // An error replaces the warning at once, with its own full duration.
+    show(2, "broken", 9.0);
+    EXPECT_EQ(controller.detailsText()->text(), QStringLiteral("broken"));
+    EXPECT_EQ(colour(), expected(0xFF5252));
+    EXPECT_EQ(controller.hideTimer().interval(), 9000);
+    // Any state above 2 is shown as an error.
+    controller.hideEditorNotification();
+    show(5, "strange");
+    EXPECT_EQ(controller.notifyLevel(), 2);
+    EXPECT_EQ(colour(), expected(0xFF5252));
+}
+
+TEST_F(NotificationTest, TheBoxGrowsFromTheCanvasCornerAndShowsPlainText) {
+    show(1, "<b>Trip.qvrx</b> could not be saved");
+    NotificationView *box = controller.notificationView();
+    EXPECT_EQ(box->parentWidget(), &area);
+    EXPECT_EQ(controller.detailsText()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(controller.captionText()->textFormat(), Qt::PlainText);
+    // Grown out of the canvas's lower left corner to 320 x 94.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->geometry() == QRect(10, 20 + 400 - 94, 320, 94); }))
+        << "box->geometry()";
+    // A grab shows the warning colour at the box's centre, over the area's own background.
+    QPalette white = area.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    area.setPalette(white);
+    area.setAutoFillBackground(true);
+    controller.captionText()->hide();
+    controller.detailsText()->hide();
+    const QImage grab = area.grab().toImage();
+    const QColor centre = grab.pixelColor(box->geometry().center() + QPoint(0, 20));
+    const QColor blended(int(0xFF * 0.8 + 255 * 0.2), int(0xD5 * 0.8 + 255 * 0.2),
+                         int(0x4F * 0.8 + 255 * 0.2));
+    EXPECT_NEAR(centre.red(), blended.red(), 3);
+    EXPECT_NEAR(centre.green(), blended.green(), 3);
+    EXPECT_NEAR(centre.blue(), blended.blue(), 3);
+}
+
+TEST_F(NotificationTest, ANarrowCanvasNarrowsTheBoxAndKeepsItsCloseButtonInView) {
+    canvas->setGeometry(10, 20, 200, 400);
+    show(2, "The disk is full: Trip.qvrx was left as it was.");
+    NotificationView *box = controller.notificationView();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->geometry() == QRect(10, 20 + 400 - 94, 200, 94); }))
+        << "box->geometry()";
+    const QRect button(controller.hideButton()->mapTo(box, QPoint(0, 0)), controller.hideButton()->size());
+    EXPECT_TRUE(box->rect().contains(button)) << "close button outside the box";
+    // The message wraps inside the box instead of running past its edge.
+    EXPECT_LE(controller.detailsText()->geometry().right(), box->rect().right());
+}
+
+TEST_F(NotificationTest, TheCloseButtonCancelsThePendingHide) {
+    show(0, "short", 0.4);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return controller.notificationView()->height() == NotificationViewController::BoxHeight;
+    })) << "controller.notificationView()->height()";
+    QTest::mouseClick(controller.hideButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller.isShowing());
+    EXPECT_FALSE(controller.hideTimer().isActive());
+    // A later notification keeps its full time: the earlier timer does not cut it short.
+    show(0, "long", 30.0);
+    EXPECT_FALSE(controller.hideButton()->isChecked());
+    QTest::qWait(600);
+    EXPECT_TRUE(controller.isShowing());
+    // Its own time ends it.
+    show(0, "ends", 0.2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isShowing(); }));
+}
