@@ -8,7 +8,11 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "app/clouds/webdav_authorization_controller.h"
 #include "clouds/dropbox/dropbox.h"
+#include "clouds/webdav/next_cloud.h"
+#include "clouds/webdav/nutstore.h"
+#include "formats/ui/pdf_preview_manager.h"
 #include "store/app_paths.h"
 #include "store/cleanup_local_images_process.h"
 #include "store/cloud/cloud_network_status.h"
@@ -46,6 +50,19 @@ public:
                                             patterns.join(QLatin1Char(' ')));
     }
 };
+
+// Asks before a cloud account is disconnected.
+bool confirmDisconnection(const QString &message, const QString &informative, const QString &button) {
+    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setInformativeText(informative);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == confirm;
+}
 
 } // namespace
 
@@ -94,18 +111,13 @@ void ApplicationServices::initializeClouds() {
             }
         }
     });
-    dropbox->setConfirmationHandler(
-        [](const QString &message, const QString &informative, const QString &button) {
-            QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
-                            QApplication::activeWindow());
-            box.setInformativeText(informative);
-            box.setTextFormat(Qt::PlainText);
-            QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
-            box.addButton(QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Cancel);
-            box.exec();
-            return box.clickedButton() == confirm;
-        });
+    dropbox->setConfirmationHandler(&confirmDisconnection);
+    // The WebDAV services ask through the application's dialogs.
+    static WebDAVDialogPrompt webDAVPrompt;
+    WebDAVCloud::setConnectPrompt(&webDAVPrompt);
+    WebDAVCloud::setPdfLinkHandler([](const QString &link) { return PdfPreviewManager::openPdfLink(link); });
+    NextCloud::instance()->setConfirmationHandler(&confirmDisconnection);
+    Nutstore::instance()->setConfirmationHandler(&confirmDisconnection);
 }
 
 void ApplicationServices::initializeTemplates() {
