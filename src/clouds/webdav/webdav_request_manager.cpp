@@ -1,11 +1,18 @@
 #include "clouds/webdav/webdav_request_manager.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
 #include "platform/string_table.h"
 
 namespace quorvix {
+
+namespace {
+
+const QByteArray ExpectHeader = QByteArrayLiteral("Expect");
+
+} // namespace
 
 // One request from the moment it is asked for: waiting for a free place,
 // then running in the HTTP layer, until it has reported or was cancelled.
@@ -48,6 +55,14 @@ private:
     void finished(const CloudHttpResponse &response) {
         if (m_state != State::Running)
             return;
+        if (response.status == 417 && !m_request.header(ExpectHeader).isEmpty()) {
+            // A server that does not take the expectation gets the upload plainly.
+            m_request.headers.removeIf([](const auto &header) {
+                return header.first.compare(ExpectHeader, Qt::CaseInsensitive) == 0;
+            });
+            start();
+            return;
+        }
         m_state = State::Done;
         WebDAVResult result;
         result.http = response;
@@ -182,6 +197,12 @@ CloudHttpCall WebDAVRequestManager::put(const QString &requestPath, const QStrin
     request.uploadFile = uploadFile;
     for (const auto &[name, value] : headers)
         request.setHeader(name, value);
+    // Qt's client writes a body beyond its first 16 KiB in a second write,
+    // which waits for the server's acknowledgement of the first; a server
+    // answering "100 Continue" acknowledges at once (otherwise it may delay
+    // that for 40 ms or more).
+    if (QFileInfo(uploadFile).size() > ExpectContinueBytes)
+        request.setHeader(ExpectHeader, QByteArrayLiteral("100-continue"));
     request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream"));
     return enqueue(std::move(request), false, std::move(done), std::move(progress));
 }

@@ -48,6 +48,8 @@ public:
     static constexpr int MaxConcurrentRequests = 3;
     // Seconds without a sign of life after which a request ends.
     static constexpr double InactivityTimeoutSeconds = 120.0;
+    // Uploads larger than this ask for "100 Continue" (sent again without when the server refuses, 417).
+    static constexpr qint64 ExpectContinueBytes = 15 * 1024;
 
     using Completion = std::function<void(const WebDAVResult &result)>;
     using Progress = CloudHttpClient::Progress;
