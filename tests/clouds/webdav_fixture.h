@@ -190,7 +190,7 @@ protected:
     void SetUp() override {
         WebDavFixture::SetUp();
         QUORVIX_REQUIRE_TOOL(WebDavTestServer::available(WebDavTestServer::Kind::Apache),
-                             "Apache httpd (Debian package apache2)");
+                             "Apache httpd and openssl (Debian packages apache2, openssl)");
         if (!server().isRunning()) {
             QString error;
             ASSERT_TRUE(server().start(WebDavTestServer::Kind::Apache, &error)) << error.toStdString();

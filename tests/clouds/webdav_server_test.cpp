@@ -163,7 +163,7 @@ class WebDavServerSync : public WebDavServerFixture {
 protected:
     void SetUp() override {
         WebDavServerFixture::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         connectNextcloud();
         ASSERT_TRUE(nextcloud->isInitialized());
@@ -483,7 +483,7 @@ TEST_F(WebDavServerNutstore, DifferencesFromNextcloud) {
 
 TEST_F(WebDavServerFixture, RcloneQuirksEndEveryJob) {
     QUORVIX_REQUIRE_TOOL(WebDavTestServer::available(WebDavTestServer::Kind::Rclone),
-                         "rclone (Debian package rclone)");
+                         "rclone and openssl (Debian packages rclone, openssl)");
     WebDavTestServer rclone;
     QString error;
     ASSERT_TRUE(rclone.start(WebDavTestServer::Kind::Rclone, &error)) << error.toStdString();

@@ -1,5 +1,9 @@
 #include "webdav_test_server.h"
 
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace quorvix::test {
 
@@ -93,6 +98,9 @@ QString WebDavTestServer::scriptPath() {
 }
 
 bool WebDavTestServer::available(Kind kind) {
+    // The script makes the test CA and the password with openssl.
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        return false;
     if (kind == Kind::Rclone)
         return !QStandardPaths::findExecutable(QStringLiteral("rclone")).isEmpty();
     return QFileInfo(QStringLiteral("/usr/sbin/apache2")).isExecutable() ||
@@ -169,8 +177,25 @@ void WebDavTestServer::reset() {
 
 void WebDavTestServer::clearRequests() {
     QFile log(m_accessLog);
-    if (log.exists())
-        log.resize(0);
+    if (!log.exists())
+        return;
+    if (m_running && m_kind == Kind::Apache) {
+        // A request of our own, answered after the ones before it: once its
+        // line is there, theirs are too.
+        static int marks = 0;
+        const QByteArray mark = "/.log-mark-" + QByteArray::number(++marks);
+        exchange(m_address, "HEAD", mark, {}, QByteArray());
+        const bool logged = QTest::qWaitFor(
+            [&] {
+                const QList<Request> lines = requests();
+                return std::any_of(lines.begin(), lines.end(),
+                                   [&](const Request &request) { return request.rawPath == mark; });
+            },
+            10000);
+        if (!logged)
+            ADD_FAILURE() << "the server's access log did not show " << mark.toStdString();
+    }
+    log.resize(0);
 }
 
 QList<WebDavTestServer::Request> WebDavTestServer::requests() const {

@@ -61,6 +61,8 @@ public:
     // Empties the data folder and the access log (between tests).
     void reset();
     QList<Request> requests() const;
+    // Empties the access log once every request answered so far is in it
+    // (Apache writes a request's line just after its answer).
     void clearRequests();
     // The requests with this method whose decoded path ends with the suffix, in order.
     QList<Request> requestsFor(const QByteArray &method, const QString &pathSuffix) const;
