@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +24,7 @@
 #include "clouds/webdav/webdav_file_synchronizer.h"
 #include "clouds/webdav/webdav_provider.h"
 #include "clouds/webdav/webdav_request_manager.h"
+#include "platform/atomic_file.h"
 #include "platform/keychain.h"
 #include "platform/memory_keychain_backend.h"
 #include "support/outside_tools.h"
@@ -115,10 +115,8 @@ protected:
     void writeLocal(const QString &path, const QByteArray &data) {
         const QString file = cachePath(path);
         QDir().mkpath(QFileInfo(file).absolutePath());
-        QSaveFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(data);
-        ASSERT_TRUE(out.commit());
+        QString reason;
+        ASSERT_TRUE(writeFileAtomically(file, data, &reason)) << reason.toStdString();
     }
     // A cached copy recorded as transferred with that entity tag ("" for a file never uploaded).
     void cacheFile(const QString &path, const QByteArray &data, const QString &eTag) {

@@ -122,10 +122,7 @@ TEST_F(WebDavIndex, DamagedFilesLeaveItEmptyAndRecordsWithoutMd5AreDropped) {
     for (const QByteArray &content :
          {QByteArray("not xml"), QByteArray("<other><file path=\"/a\" md5=\"1\"/></other>"),
           QByteArray("<file-cache><file md5=\"1\"/><file path=\"/no-md5\" etag=\"x\"/></file-cache>")}) {
-        QSaveFile out(indexFile());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(content);
-        ASSERT_TRUE(out.commit());
+        ASSERT_TRUE(writeFileAtomically(indexFile(), content));
         WebDAVFileInfoCache cache(indexFile());
         EXPECT_EQ(cache.count(), 0) << content.constData();
     }
