@@ -33,6 +33,9 @@
 
 namespace quorvix::test {
 
+// The map most tests sync.
+inline const QString WebDavPlan = QStringLiteral("/Quorvix/Plan.qvrx");
+
 // Answers a synchronizer's report.
 struct WebDavSyncReport {
     bool done = false;

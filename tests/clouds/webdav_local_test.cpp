@@ -10,12 +10,6 @@
 
 namespace quorvix::test {
 
-namespace {
-
-const QString Plan = QStringLiteral("/Quorvix/Plan.qvrx");
-
-} // namespace
-
 // ---- the cache-path codec ----
 
 TEST(WebDavCodec, SelfCheckTableEncodesAndDecodesBack) {
@@ -86,9 +80,9 @@ TEST_F(WebDavIndex, RoundTripThroughItsFile) {
     const QDateTime access = QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1, 500), Qt::UTC);
     {
         WebDAVFileInfoCache cache(indexFile());
-        cache.update(Plan, QStringLiteral("0CC175B9C0F1B6A831C399E269772661"), QStringLiteral("\"6-abc\""),
-                     access);
-        cache.setOfflineAvailable(Plan, true);
+        cache.update(WebDavPlan, QStringLiteral("0CC175B9C0F1B6A831C399E269772661"),
+                     QStringLiteral("\"6-abc\""), access);
+        cache.setOfflineAvailable(WebDavPlan, true);
         cache.update(QStringLiteral("/New & <odd>.qvrx"), QStringLiteral("92EB5FFEE6AE2FEC3AD71C777531578F"),
                      QString());
         cache.flush();
@@ -105,7 +99,7 @@ TEST_F(WebDavIndex, RoundTripThroughItsFile) {
 
     WebDAVFileInfoCache loaded(indexFile());
     ASSERT_EQ(loaded.count(), 2);
-    const WebDAVFileInfoItemPtr plan = loaded.get(Plan);
+    const WebDAVFileInfoItemPtr plan = loaded.get(WebDavPlan);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->eTag(), QStringLiteral("\"6-abc\""));
     EXPECT_EQ(plan->lastAccessed(), access);
@@ -127,8 +121,8 @@ TEST_F(WebDavIndex, DamagedFilesLeaveItEmptyAndRecordsWithoutMd5AreDropped) {
         EXPECT_EQ(cache.count(), 0) << content.constData();
     }
     WebDAVFileInfoCache cache(indexFile());
-    EXPECT_FALSE(cache.update(Plan, QString(), QStringLiteral("e")));
-    EXPECT_FALSE(cache.get(Plan));
+    EXPECT_FALSE(cache.update(WebDavPlan, QString(), QStringLiteral("e")));
+    EXPECT_FALSE(cache.get(WebDavPlan));
 }
 
 TEST_F(WebDavIndex, KeysAreComposedPathsWithLetterCase) {
@@ -456,9 +450,9 @@ TEST_F(WebDavService, CachePathsIdsAndNewMaps) {
     network.setOnline(false);
     const QString first = provider->createNewMindMapInFolder(QStringLiteral("/Quorvix"),
                                                              QStringLiteral("Plan"), QByteArray("map one"));
-    EXPECT_EQ(first, Plan);
-    EXPECT_TRUE(nextcloud->fileInfo()->get(Plan)->isNew());
-    EXPECT_EQ(nextcloud->fileInfo()->get(Plan)->md5Checksum(), stringByHexEncoding(MD5("map one")));
+    EXPECT_EQ(first, WebDavPlan);
+    EXPECT_TRUE(nextcloud->fileInfo()->get(WebDavPlan)->isNew());
+    EXPECT_EQ(nextcloud->fileInfo()->get(WebDavPlan)->md5Checksum(), stringByHexEncoding(MD5("map one")));
     EXPECT_EQ(feedback.shown.last().second, localizedString(QStringLiteral("message_file_will_be_uploaded")));
     EXPECT_EQ(provider->createNewMindMapInFolder(QStringLiteral("/Quorvix"), QStringLiteral("plan"),
                                                  QByteArray("two")),

@@ -14,8 +14,6 @@ namespace quorvix::test {
 
 namespace {
 
-const QString Plan = QStringLiteral("/Quorvix/Plan.qvrx");
-
 // An editor that records what it was asked to open.
 class OpeningEditor : public TestEditor {
 public:
@@ -70,8 +68,8 @@ TEST_F(WebDavServerConnect, ServerAddressWithAPath) {
     connectNextcloud(url);
     ASSERT_TRUE(nextcloud->isInitialized());
     EXPECT_TRUE(logShows("MKCOL", QStringLiteral("/cloud/remote.php/webdav/Quorvix")));
-    cacheFile(Plan, "from a server with a path", QString());
-    const WebDavSyncReport report = sync(Plan, CloudSyncMode::Upload);
+    cacheFile(WebDavPlan, "from a server with a path", QString());
+    const WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Upload);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")),
               QByteArray("from a server with a path"));
@@ -79,7 +77,7 @@ TEST_F(WebDavServerConnect, ServerAddressWithAPath) {
 
 TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
     makeNextcloud();
-    cacheFile(Plan, "kept", QStringLiteral("\"e\""));
+    cacheFile(WebDavPlan, "kept", QStringLiteral("\"e\""));
     NextCloud::releaseShared();
     connectNextcloud(QUrl(), QStringLiteral("wrong password"));
     EXPECT_FALSE(nextcloud->isInitialized());
@@ -88,8 +86,8 @@ TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasStoredValue(
         QStringLiteral("NextCloud.initialization.success")));
     EXPECT_EQ(nextcloud->cloudServiceState(), CloudServiceState::Disconnected);
-    EXPECT_EQ(readLocal(Plan), QByteArray("kept"));
-    EXPECT_TRUE(nextcloud->fileInfo()->get(Plan));
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("kept"));
+    EXPECT_TRUE(nextcloud->fileInfo()->get(WebDavPlan));
     ASSERT_FALSE(feedback.shown.isEmpty());
     EXPECT_EQ(feedback.shown.last().second, nextcloud->provider()->reauthenticationWithCloudRequiredString());
     // Both the challenge and the answer with the refused password were 401; nothing was made.
@@ -185,12 +183,12 @@ protected:
 };
 
 TEST_F(WebDavServerSync, NewMapWhoseNameIsTakenGoesUpUnderAFreeName) {
-    ASSERT_EQ(server().put(dav(Plan), "someone else's plan"), 201);
+    ASSERT_EQ(server().put(dav(WebDavPlan), "someone else's plan"), 201);
     server().clearRequests();
     const QString created = nextcloud->webDAVProvider()->createNewMindMapInFolder(
         QStringLiteral("/Quorvix"), QStringLiteral("Plan"), QByteArray("my new plan"));
-    ASSERT_EQ(created, Plan);
-    TestEditor editor(nextcloud->webDAVProvider(), Plan);
+    ASSERT_EQ(created, WebDavPlan);
+    TestEditor editor(nextcloud->webDAVProvider(), WebDavPlan);
     ASSERT_TRUE(waitIdle());
     const QString renamed = QStringLiteral("/Quorvix/Plan (1).qvrx");
     EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan (1).qvrx")), QByteArray("my new plan"));
@@ -198,12 +196,12 @@ TEST_F(WebDavServerSync, NewMapWhoseNameIsTakenGoesUpUnderAFreeName) {
     // The storage, the local copy and the record follow the new name.
     EXPECT_EQ(editor.currentStorage()->id(), renamed);
     EXPECT_EQ(readLocal(renamed), QByteArray("my new plan"));
-    EXPECT_FALSE(nextcloud->fileInfo()->get(Plan));
+    EXPECT_FALSE(nextcloud->fileInfo()->get(WebDavPlan));
     ASSERT_TRUE(nextcloud->fileInfo()->get(renamed));
     EXPECT_FALSE(nextcloud->fileInfo()->get(renamed)->isNew());
     // The wanted name is asked of the server first, then the free one; one conditional PUT.
     ASSERT_TRUE(logShows("PUT", dav(renamed)));
-    EXPECT_EQ(answered("PROPFIND", dav(Plan)).first().status, 207);
+    EXPECT_EQ(answered("PROPFIND", dav(WebDavPlan)).first().status, 207);
     EXPECT_EQ(answered("PUT", dav(renamed)).size(), 1);
     EXPECT_EQ(answered("PUT", dav(renamed)).first().status, 201);
 }
@@ -231,27 +229,29 @@ TEST_F(WebDavServerSync, PutIntoAMissingFolderMakesItsFoldersOnce) {
 }
 
 TEST_F(WebDavServerSync, RemoteChangeComesDownOnPollAndWaitsOnUpload) {
-    cacheFromServer(Plan, "version 1");
-    ASSERT_EQ(server().put(dav(Plan), "remote version 2"), 204);
+    cacheFromServer(WebDavPlan, "version 1");
+    ASSERT_EQ(server().put(dav(WebDavPlan), "remote version 2"), 204);
     server().clearRequests();
-    WebDavSyncReport report = sync(Plan, CloudSyncMode::Poll);
+    WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Poll);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(readLocal(Plan), QByteArray("remote version 2"));
-    EXPECT_TRUE(webDAVETagsMatch(nextcloud->fileInfo()->get(Plan)->eTag(), server().eTag(dav(Plan))));
-    EXPECT_EQ(nextcloud->fileInfo()->get(Plan)->md5Checksum(), stringByHexEncoding(MD5("remote version 2")));
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("remote version 2"));
+    EXPECT_TRUE(
+        webDAVETagsMatch(nextcloud->fileInfo()->get(WebDavPlan)->eTag(), server().eTag(dav(WebDavPlan))));
+    EXPECT_EQ(nextcloud->fileInfo()->get(WebDavPlan)->md5Checksum(),
+              stringByHexEncoding(MD5("remote version 2")));
 
-    ASSERT_EQ(server().put(dav(Plan), "remote version three"), 204);
+    ASSERT_EQ(server().put(dav(WebDavPlan), "remote version three"), 204);
     server().clearRequests();
-    report = sync(Plan, CloudSyncMode::Upload);
+    report = sync(WebDavPlan, CloudSyncMode::Upload);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(readLocal(Plan), QByteArray("remote version 2"));
-    EXPECT_TRUE(answered("GET", dav(Plan)).isEmpty());
-    EXPECT_TRUE(answered("PUT", dav(Plan)).isEmpty());
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("remote version 2"));
+    EXPECT_TRUE(answered("GET", dav(WebDavPlan)).isEmpty());
+    EXPECT_TRUE(answered("PUT", dav(WebDavPlan)).isEmpty());
 
     // A local change alone goes up on Sync, conditionally.
-    cacheFromServer(Plan, "version 4");
-    writeLocal(Plan, "local version 5");
-    report = sync(Plan, CloudSyncMode::Sync);
+    cacheFromServer(WebDavPlan, "version 4");
+    writeLocal(WebDavPlan, "local version 5");
+    report = sync(WebDavPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("local version 5"));
 }
@@ -260,17 +260,17 @@ TEST_F(WebDavServerSync, ChangesOnBothSidesMakeConflictCopies) {
     for (const QString &copy :
          {QStringLiteral("Plan Conflict Copy.qvrx"), QStringLiteral("Plan Conflict Copy (1).qvrx")}) {
         SCOPED_TRACE(copy.toStdString());
-        cacheFromServer(Plan, "common version");
-        ASSERT_EQ(server().put(dav(Plan), "their version"), 204);
-        writeLocal(Plan, "my version");
-        const WebDavSyncReport report = sync(Plan, CloudSyncMode::Poll);
+        cacheFromServer(WebDavPlan, "common version");
+        ASSERT_EQ(server().put(dav(WebDavPlan), "their version"), 204);
+        writeLocal(WebDavPlan, "my version");
+        const WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Poll);
         EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(server().readData(QStringLiteral("Quorvix/") + copy), QByteArray("my version"));
         EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("their version"));
         // The file itself comes down afresh at its next sync.
-        EXPECT_FALSE(nextcloud->fileInfo()->get(Plan));
-        EXPECT_FALSE(QFileInfo::exists(cachePath(Plan)));
+        EXPECT_FALSE(nextcloud->fileInfo()->get(WebDavPlan));
+        EXPECT_FALSE(QFileInfo::exists(cachePath(WebDavPlan)));
     }
 }
 
@@ -279,47 +279,47 @@ TEST_F(WebDavServerSync, RemoteChangeBetweenReadingAndWritingIsNotOverwritten) {
     NextCloud::releaseShared();
     connectNextcloud(proxy.address());
     ASSERT_TRUE(nextcloud->isInitialized());
-    cacheFromServer(Plan, "common version");
-    writeLocal(Plan, "my version");
+    cacheFromServer(WebDavPlan, "common version");
+    writeLocal(WebDavPlan, "my version");
     bool changed = false;
     proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
         if (request.method == "PUT" && !changed &&
             request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx"))) {
             changed = true; // someone else saves just before our PUT arrives
-            server().put(dav(Plan), "their version");
+            server().put(dav(WebDavPlan), "their version");
         }
         return std::nullopt;
     });
-    const WebDavSyncReport report = sync(Plan, CloudSyncMode::Sync);
+    const WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     EXPECT_TRUE(changed);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("their version"));
     EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan Conflict Copy.qvrx")), QByteArray("my version"));
-    ASSERT_TRUE(logShows("PUT", dav(Plan)));
-    const auto puts = server().requestsFor("PUT", dav(Plan));
+    ASSERT_TRUE(logShows("PUT", dav(WebDavPlan)));
+    const auto puts = server().requestsFor("PUT", dav(WebDavPlan));
     ASSERT_FALSE(puts.isEmpty());
     EXPECT_EQ(puts.last().status, 412);
 }
 
 TEST_F(WebDavServerSync, UploadThenSyncWithinASecondIsInStep) {
-    cacheFile(Plan, "fresh", QString());
-    WebDavSyncReport report = sync(Plan, CloudSyncMode::Upload);
+    cacheFile(WebDavPlan, "fresh", QString());
+    WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Upload);
     ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
     // Written within the last second: the server names a weak tag now, the strong one later.
-    const QString recorded = nextcloud->fileInfo()->get(Plan)->eTag();
+    const QString recorded = nextcloud->fileInfo()->get(WebDavPlan)->eTag();
     const bool weakFirst = recorded.startsWith(QStringLiteral("W/"));
-    report = sync(Plan, CloudSyncMode::Sync);
+    report = sync(WebDavPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !server().eTag(dav(Plan)).startsWith(QStringLiteral("W/")); }, 5000));
-    report = sync(Plan, CloudSyncMode::Sync);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !server().eTag(dav(WebDavPlan)).startsWith(QStringLiteral("W/")); }, 5000));
+    report = sync(WebDavPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    ASSERT_TRUE(logShows("PUT", dav(Plan)));
-    EXPECT_TRUE(answered("GET", dav(Plan)).isEmpty());
-    EXPECT_EQ(answered("PUT", dav(Plan)).size(), 1);
+    ASSERT_TRUE(logShows("PUT", dav(WebDavPlan)));
+    EXPECT_TRUE(answered("GET", dav(WebDavPlan)).isEmpty());
+    EXPECT_EQ(answered("PUT", dav(WebDavPlan)).size(), 1);
     EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/Plan Conflict Copy.qvrx")));
-    EXPECT_EQ(readLocal(Plan), QByteArray("fresh"));
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("fresh"));
     if (!weakFirst)
         std::cout << "note: the upload's tag was strong already (" << recorded.toStdString() << ")\n";
 }
@@ -337,12 +337,12 @@ TEST_F(WebDavServerSync, DecomposedNameLandsComposedOnTheServer) {
 }
 
 TEST_F(WebDavServerSync, MapNotCachedIsDownloadedBeforeItOpens) {
-    ASSERT_EQ(server().put(dav(Plan), "only on the server"), 201);
+    ASSERT_EQ(server().put(dav(WebDavPlan), "only on the server"), 201);
     OpeningEditor editor;
-    nextcloud->openMindMap(Plan, QVariant(), editor.editorId());
+    nextcloud->openMindMap(WebDavPlan, QVariant(), editor.editorId());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.opened.isEmpty(); }, 20000));
-    EXPECT_EQ(editor.opened, QStringList{Plan});
-    EXPECT_EQ(readLocal(Plan), QByteArray("only on the server"));
+    EXPECT_EQ(editor.opened, QStringList{WebDavPlan});
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("only on the server"));
     EXPECT_TRUE(nextcloud->checkUserTaskIdle());
     // A file missing on the server is told as such; nothing is opened.
     nextcloud->openMindMap(QStringLiteral("/Quorvix/Missing.qvrx"), QVariant(), editor.editorId());
@@ -365,11 +365,11 @@ protected:
 };
 
 TEST_F(WebDavServerQueue, ServerStoppedMidJobFileGoesUpWhenItIsBack) {
-    cacheFromServer(Plan, "version 1");
-    writeLocal(Plan, "local edit");
+    cacheFromServer(WebDavPlan, "version 1");
+    writeLocal(WebDavPlan, "local edit");
     server().stop();
-    nextcloud->synchronizer()->synchronizeFiles({Plan});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedForLater(Plan); }, 20000));
+    nextcloud->synchronizer()->synchronizeFiles({WebDavPlan});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedForLater(WebDavPlan); }, 20000));
     EXPECT_FALSE(FeedbackCenter::feedbackCenter().items().isEmpty());
     EXPECT_EQ(FeedbackCenter::feedbackCenter().items().first()->state(), quint64(FeedbackStateError));
     QString error;
@@ -387,8 +387,8 @@ TEST_F(WebDavServerQueue, ThrottledAnswersAreTriedAgainAfterTheirWait) {
     NextCloud::releaseShared();
     connectNextcloud(proxy.address());
     ASSERT_TRUE(nextcloud->isInitialized());
-    cacheFromServer(Plan, "version 1");
-    writeLocal(Plan, "local edit");
+    cacheFromServer(WebDavPlan, "version 1");
+    writeLocal(WebDavPlan, "local edit");
     int throttled = 0;
     bool busy = true;
     proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
@@ -397,12 +397,12 @@ TEST_F(WebDavServerQueue, ThrottledAnswersAreTriedAgainAfterTheirWait) {
         ++throttled;
         return FakeHttpResponse::text(503, "busy").setHeader("Retry-After", "30");
     });
-    nextcloud->synchronizer()->synchronizeFiles({Plan});
+    nextcloud->synchronizer()->synchronizeFiles({WebDavPlan});
     // Each wait is measured on the clock: the PUT is tried again only once it has passed.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             clock.advance(2);
-            return queuedForLater(Plan);
+            return queuedForLater(WebDavPlan);
         },
         20000));
     EXPECT_EQ(throttled, 4); // the first try and three more after their waits
@@ -502,8 +502,8 @@ TEST_F(WebDavServerFixture, RcloneQuirksEndEveryJob) {
     EXPECT_EQ(rclone.readData(QStringLiteral("Quorvix/a/b/Deep.qvrx")), QByteArray("deep"));
 
     ASSERT_EQ(rclone.put(QStringLiteral("/remote.php/webdav/Quorvix/Plan.qvrx"), "theirs") / 100, 2);
-    cacheFile(Plan, "mine", QString());
-    report = sync(Plan, CloudSyncMode::Upload);
+    cacheFile(WebDavPlan, "mine", QString());
+    report = sync(WebDavPlan, CloudSyncMode::Upload);
     EXPECT_TRUE(report.done);
     EXPECT_TRUE(rclone.dataExists(QStringLiteral("Quorvix/Plan (1).qvrx")));
 
