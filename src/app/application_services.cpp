@@ -11,11 +11,15 @@
 
 #include <algorithm>
 
+#include "app/clouds/webdav_authorization_controller.h"
 #include "app/menus/application_commands.h"
 #include "app/qvr_document_controller.h"
+#include "clouds/dropbox/dropbox.h"
+#include "clouds/webdav/next_cloud.h"
+#include "clouds/webdav/nutstore.h"
 #include "formats/conversions/conversion_limits.h"
 #include "formats/conversions/mind_map_importer.h"
-#include "clouds/dropbox/dropbox.h"
+#include "formats/ui/pdf_preview_manager.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/cleanup_local_images_process.h"
@@ -55,6 +59,19 @@ public:
                                             patterns.join(QLatin1Char(' ')));
     }
 };
+
+// Asks before a cloud account is disconnected.
+bool confirmDisconnection(const QString &message, const QString &informative, const QString &button) {
+    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setInformativeText(informative);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == confirm;
+}
 
 // The question when an imported map's GUID is already in the store.
 ImportConflictChoice askImportConflict(const QString &) {
@@ -132,18 +149,13 @@ void ApplicationServices::initializeClouds() {
             }
         }
     });
-    dropbox->setConfirmationHandler(
-        [](const QString &message, const QString &informative, const QString &button) {
-            QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
-                            QApplication::activeWindow());
-            box.setInformativeText(informative);
-            box.setTextFormat(Qt::PlainText);
-            QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
-            box.addButton(QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Cancel);
-            box.exec();
-            return box.clickedButton() == confirm;
-        });
+    dropbox->setConfirmationHandler(&confirmDisconnection);
+    // The WebDAV services ask through the application's dialogs.
+    static WebDAVDialogPrompt webDAVPrompt;
+    WebDAVCloud::setConnectPrompt(&webDAVPrompt);
+    WebDAVCloud::setPdfLinkHandler([](const QString &link) { return PdfPreviewManager::openPdfLink(link); });
+    NextCloud::instance()->setConfirmationHandler(&confirmDisconnection);
+    Nutstore::instance()->setConfirmationHandler(&confirmDisconnection);
 }
 
 void ApplicationServices::initializeTemplates() {

@@ -60,14 +60,23 @@ QString stringByHexEncoding(const QByteArray &data) {
 }
 
 QString md5HexStringOfFile(const QString &path) {
+    constexpr qint64 SmallFileBytes = 1024 * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Md5);
-    // Whole map files go through here: hash a mapping of the file when the
-    // system gives one, else stream it in chunks.
+    // Whole map files go through here. A small file is read in one go (a
+    // mapping costs more to make and undo than reading it); a large one is
+    // hashed through a mapping when the system gives one, else streamed.
     const qint64 size = file.size();
-    if (size > 0) {
+    if (size > 0 && size <= SmallFileBytes) {
+        QByteArray buffer(int(size), Qt::Uninitialized);
+        if (file.read(buffer.data(), size) == size && file.atEnd()) {
+            hash.addData(buffer);
+            return stringByHexEncoding(hash.result());
+        }
+        file.seek(0);
+    } else if (size > 0) {
         if (uchar *mapped = file.map(0, size)) {
             hash.addData(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
             file.unmap(mapped);

@@ -1,7 +1,12 @@
 #include "base/file_helpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace quorvix {
 
@@ -45,6 +50,24 @@ QUrl URLFromBase64EncodedBookmark(const QString &text) {
     if (!QFileInfo::exists(path))
         return QUrl();
     return QUrl::fromLocalFile(path);
+}
+
+bool replaceFileAtomically(const QString &from, const QString &to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (std::rename(source.constData(), target.constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    const QString part = to + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QFile::copy(from, part))
+        return false;
+    if (std::rename(QFile::encodeName(part).constData(), target.constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    QFile::remove(from);
+    return true;
 }
 
 } // namespace quorvix

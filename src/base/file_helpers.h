@@ -26,4 +26,9 @@ QString base64EncodedBookmark(const QUrl &fileUrl);
 // file that no longer exists. Characters outside the base64 alphabet are ignored.
 QUrl URLFromBase64EncodedBookmark(const QString &text);
 
+// Puts the file `from` in place of `to` without a moment in which neither
+// exists: a rename on one file system, else a copy beside the target renamed
+// over it (the source then goes). False when nothing was replaced.
+bool replaceFileAtomically(const QString &from, const QString &to);
+
 } // namespace quorvix

@@ -268,3 +268,49 @@ TEST_F(CloudHttp, LoggedRequestsShowMethodHostPathAndStatusOnly) {
 }
 
 } // namespace quorvix::test
+
+namespace quorvix::test {
+
+namespace {
+
+CloudHttpRequest davRequest(const QByteArray &method, const char *path, const FakeHttpServer &server) {
+    CloudHttpRequest request;
+    request.method = method;
+    request.url = server.baseUrl().resolved(QUrl(QString::fromLatin1(path)));
+    return request;
+}
+
+} // namespace
+
+TEST_F(CloudHttp, BasicChallengeIsAnsweredOnceThenTheCredentialGoesAtOnce) {
+    const QByteArray expected = "Basic " + QByteArray("ann:p\xc3\xa4ss").toBase64();
+    server.setHandler([&](const FakeHttpRequest &request) {
+        if (request.header("Authorization") != expected)
+            return FakeHttpResponse::text(401, "who?").setHeader("WWW-Authenticate", "Basic realm=\"dav\"");
+        return FakeHttpResponse::text(207, "ok");
+    });
+    // Without a credential the 401 is the answer.
+    EXPECT_EQ(run(davRequest("PROPFIND", "/a", server)).error, CloudHttpErrorKind::Unauthorized);
+
+    client.setBasicCredential(QStringLiteral("ann"), QString::fromUtf8("p\xc3\xa4ss"));
+    server.clearRequests();
+    CloudHttpResponse response = run(davRequest("PROPFIND", "/a", server));
+    EXPECT_EQ(response.status, 207);
+    EXPECT_EQ(response.attempts, 1); // the challenge does not count as a retry
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(server.requests().first().header("Authorization").isEmpty());
+    EXPECT_TRUE(client.sendsCredentialTo(url(QStringLiteral("/b"))));
+    response = run(davRequest("MKCOL", "/b", server));
+    EXPECT_EQ(response.status, 207);
+    EXPECT_EQ(server.requests().size(), 3);
+    // Never at once to another server (another port), and a refused credential is not sent twice.
+    QUrl other = url(QStringLiteral("/c"));
+    other.setPort(other.port() + 1);
+    EXPECT_FALSE(client.sendsCredentialTo(other));
+    client.setBasicCredential(QStringLiteral("ann"), QStringLiteral("wrong"));
+    server.clearRequests();
+    EXPECT_EQ(run(davRequest("GET", "/d", server)).status, 401);
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+} // namespace quorvix::test

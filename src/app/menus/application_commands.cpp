@@ -13,6 +13,8 @@
 #include "app/qvr_document_controller.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_provider.h"
+#include "clouds/webdav/next_cloud.h"
+#include "clouds/webdav/nutstore.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -43,6 +45,8 @@ const QStringList &alwaysEnabled() {
                                       QStringLiteral("exportMindMapStore"),
                                       QStringLiteral("toggleUserOffline"),
                                       QStringLiteral("toggleDropboxConnection"),
+                                      QStringLiteral("toggleNextcloudConnection"),
+                                      QStringLiteral("toggleNutstoreConnection"),
                                       QStringLiteral("showHomePage"),
                                       QStringLiteral("gotoYouTubeChannel"),
                                       QStringLiteral("showEditorQuickHelp"),
@@ -133,6 +137,18 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
                                                                   : "action_connect_dropbox"));
         return dropbox && !dropbox->signIn()->isRunning();
     }
+    if (action == QLatin1String("toggleNextcloudConnection") ||
+        action == QLatin1String("toggleNutstoreConnection")) {
+        const bool nextcloud = action == QLatin1String("toggleNextcloudConnection");
+        WebDAVCloud *service = nextcloud ? static_cast<WebDAVCloud *>(NextCloud::existingInstance())
+                                         : static_cast<WebDAVCloud *>(Nutstore::existingInstance());
+        const bool connected = service && service->isAuthorized();
+        if (item.isMenuItem())
+            item.setTitle(text(nextcloud
+                                   ? (connected ? "action_disconnect_nextcloud" : "action_connect_nextcloud")
+                                   : (connected ? "action_disconnect_nutstore" : "action_connect_nutstore")));
+        return service != nullptr;
+    }
     if (action == QLatin1String("toggleUserOffline") && item.isMenuItem())
         item.setTitle(
             text(NetworkController::instance().userOffline() ? "action_work_online" : "action_work_offline"));
@@ -172,6 +188,10 @@ void ApplicationCommands::performAction(const QString &action, qint64, QAction *
         toggleUserOffline();
     else if (action == QLatin1String("toggleDropboxConnection"))
         toggleDropboxConnection();
+    else if (action == QLatin1String("toggleNextcloudConnection"))
+        toggleWebDAVConnection(NextCloud::existingInstance());
+    else if (action == QLatin1String("toggleNutstoreConnection"))
+        toggleWebDAVConnection(Nutstore::existingInstance());
     else if (action == QLatin1String("saveAllDocuments"))
         EditorInterfaces::commitAllEditors();
     else if (action == QLatin1String("terminate") && m_controller)
@@ -358,6 +378,15 @@ void ApplicationCommands::toggleDropboxConnection() {
         dropbox->dropboxProvider()->disconnectFromCloud(nullptr);
     else
         dropbox->dropboxProvider()->connectToCloud(nullptr);
+}
+
+void ApplicationCommands::toggleWebDAVConnection(WebDAVCloud *service) {
+    if (!service)
+        return;
+    if (service->isAuthorized())
+        service->webDAVProvider()->disconnectFromCloud(nullptr);
+    else
+        service->webDAVProvider()->connectToCloud(nullptr);
 }
 
 void ApplicationCommands::toggleUserOffline() {

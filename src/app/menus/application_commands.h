@@ -14,6 +14,7 @@ class QWidget;
 namespace quorvix {
 
 class QvrDocumentController;
+class WebDAVCloud;
 
 // The document controller's link of the command chain, the last one: help
 // pages, the about box, feedback by mail, the preferences window (through a
@@ -62,6 +63,8 @@ public:
     void toggleUserOffline();
     // Signs in to Dropbox in the browser, or out after a question.
     void toggleDropboxConnection();
+    // Shows the connect dialog of a WebDAV service, or disconnects it after a question.
+    void toggleWebDAVConnection(WebDAVCloud *service);
 
     static QString feedbackAppEditionName();
     // The mail link of the feedback command.

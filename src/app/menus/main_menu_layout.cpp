@@ -65,6 +65,8 @@ void buildEnglishMainMenu(QMenuBar *bar) {
               {nullptr, nullptr},
               {"Work Offline", "toggleUserOffline"},
               {"Connect Dropbox…", "toggleDropboxConnection"},
+              {"Connect Nextcloud…", "toggleNextcloudConnection"},
+              {"Connect Nutstore…", "toggleNutstoreConnection"},
               {nullptr, nullptr},
               {"Quit Quorvix", "terminate", QKeySequence::Quit}});
     for (QAction *item : app->actions())

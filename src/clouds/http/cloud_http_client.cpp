@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QTimer>
 
@@ -73,6 +74,15 @@ private:
         request.setAttribute(QNetworkRequest::User, CloudHttpClient::RequestMarker);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        if (!m_client->caCertificates().isEmpty() && m_request.url.scheme() == QLatin1String("https")) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.addCaCertificates(m_client->caCertificates());
+            request.setSslConfiguration(tls);
+        }
+        m_sentCredential = m_client->hasBasicCredential() &&
+                           (m_answerChallenge || m_client->sendsCredentialTo(m_request.url));
+        if (m_sentCredential)
+            request.setRawHeader(QByteArrayLiteral("Authorization"), m_client->basicAuthorization());
 
         QIODevice *body = nullptr;
         if (!m_request.uploadFile.isEmpty()) {
@@ -204,11 +214,31 @@ private:
         }
         if (m_downloadFile)
             m_downloadFile->close();
+        if (isBasicChallengeToAnswer()) {
+            // Answered at once with the credential; this does not count as a retry.
+            m_answerChallenge = true;
+            m_client->basicChallengeAnswered(m_request.url);
+            --m_attempts;
+            attempt();
+            return;
+        }
         if (shouldRetry()) {
             scheduleRetry();
             return;
         }
         finish();
+    }
+
+    bool isBasicChallengeToAnswer() const {
+        if (m_response.status != 401 || m_sentCredential || !m_client->hasBasicCredential())
+            return false;
+        // A server may offer several schemes, each in a header of its own.
+        for (const auto &[name, value] : m_response.headers) {
+            if (name.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0 &&
+                value.trimmed().left(5).compare("Basic", Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
     }
 
     bool shouldRetry() const {
@@ -299,6 +329,8 @@ private:
     QStringList m_tlsErrors;
     QString m_localFileError;
     bool m_timedOut = false;
+    bool m_sentCredential = false;
+    bool m_answerChallenge = false;
     qint64 m_received = 0;
     QTimer m_inactivityTimer;
     QTimer m_retryTimer;
@@ -338,6 +370,38 @@ void CloudHttpClient::jobFinished(CloudHttpCancelable *job) {
     // Released once the current event is handled: the job may be inside its own slot.
     QTimer::singleShot(0, this, [keep = *found] {});
     m_jobs.erase(found);
+}
+
+void CloudHttpClient::setBasicCredential(const QString &user, const QString &password) {
+    m_basicUser = user;
+    m_basicPassword = user.isEmpty() ? QString() : password;
+    m_challengedOrigins.clear();
+}
+
+namespace {
+
+QUrl originOf(const QUrl &url) {
+    QUrl origin;
+    origin.setScheme(url.scheme().toLower());
+    origin.setHost(url.host().toLower());
+    origin.setPort(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    return origin;
+}
+
+} // namespace
+
+bool CloudHttpClient::sendsCredentialTo(const QUrl &url) const {
+    return hasBasicCredential() && m_challengedOrigins.contains(originOf(url));
+}
+
+void CloudHttpClient::basicChallengeAnswered(const QUrl &url) {
+    const QUrl origin = originOf(url);
+    if (!m_challengedOrigins.contains(origin))
+        m_challengedOrigins.append(origin);
+}
+
+QByteArray CloudHttpClient::basicAuthorization() const {
+    return QByteArrayLiteral("Basic ") + (m_basicUser.toUtf8() + ':' + m_basicPassword.toUtf8()).toBase64();
 }
 
 void CloudHttpClient::log(const QString &line) const {

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -52,12 +54,17 @@ private:
 // 1, 2, 4 … seconds without one, at most request.maxRetries times.
 //
 // TLS is always verified: a certificate the system does not trust fails the
-// request with the reason. Redirects are not followed (an API answers none,
-// and a token must not follow one to another host). Waiting is measured on a
-// CloudClock, so tests move time by hand.
+// request with the reason; certificate authorities added to the client are
+// trusted beside the system's (a server with a CA of its own). Redirects are not followed (an API answers
+// none, and a token must not follow one to another host). Waiting is measured on a CloudClock, so tests move
+// time by hand.
 //
 // Completions and progress reports come on the main thread from the event
-// loop, never from inside send(). Each logged request shows its method,
+// loop, never from inside send(). A client with a Basic credential answers a
+// server's Basic challenge (401) by sending the request again with it, and
+// from then on sends it with every request to that server (scheme, host and
+// port) without waiting for a challenge; a request that carried it and is
+// refused ends with 401. Each logged request shows its method,
 // host, path and status only (logging category "quorvix.clouds.http", off by
 // default, or the logger set here).
 class CloudHttpClient : public QObject {
@@ -80,6 +87,16 @@ public:
     void cancelAll();
     int runningCount() const { return int(m_jobs.size()); }
 
+    // Certificate authorities trusted beside the system's for every request of this client.
+    void setCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
+    const QList<QSslCertificate> &caCertificates() const { return m_caCertificates; }
+    // The user name and password that answer Basic challenges; an empty user
+    // name takes them away. The credential is never logged.
+    void setBasicCredential(const QString &user, const QString &password);
+    bool hasBasicCredential() const { return !m_basicUser.isEmpty(); }
+    // Whether the credential goes with a request to that address before any challenge.
+    bool sendsCredentialTo(const QUrl &url) const;
+
     QNetworkAccessManager *networkAccessManager() const { return m_manager; }
     CloudClock *clock() const { return m_clock; }
     void setLogger(Logger logger) { m_logger = std::move(logger); }
@@ -92,11 +109,17 @@ public:
 private:
     friend class CloudHttpJob;
     void jobFinished(CloudHttpCancelable *job);
+    QByteArray basicAuthorization() const;
+    void basicChallengeAnswered(const QUrl &url);
 
     CloudClock *m_clock;
     QNetworkAccessManager *m_manager;
     Logger m_logger;
     QList<std::shared_ptr<CloudHttpCancelable>> m_jobs;
+    QList<QSslCertificate> m_caCertificates;
+    QString m_basicUser;
+    QString m_basicPassword;
+    QList<QUrl> m_challengedOrigins;
 };
 
 } // namespace quorvix

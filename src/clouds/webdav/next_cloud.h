@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "clouds/webdav/webdav_cloud.h"
+#include "clouds/webdav/webdav_provider.h"
+
+namespace quorvix {
+
+class NextCloud;
+
+// The provider of Nextcloud (type 3, id "Nextcloud").
+class NextCloudProvider : public WebDAVProvider {
+public:
+    explicit NextCloudProvider(NextCloud *service); // initWithWebDAVCloud
+
+    QString title() const override;
+    QImage iconImage() const override;
+    QImage largeIcon() const override;
+};
+
+// Nextcloud on the server the user names: the DAV root "remote.php/webdav"
+// below the server address typed (which may have a path of its own). One
+// shared instance, made at start-up.
+class NextCloud : public WebDAVCloud {
+    Q_OBJECT
+public:
+    static const QString DavPrefix; // "/remote.php/webdav"
+
+    // The shared service; the first call makes it with the program's own environment.
+    static NextCloud *instance();
+    static NextCloud *existingInstance();
+    // Makes the shared service over another environment (tests), replacing any other.
+    static std::shared_ptr<NextCloud> makeShared(const WebDAVEnvironment &environment);
+    static void releaseShared();
+
+    explicit NextCloud(const WebDAVEnvironment &environment = {});
+    ~NextCloud() override;
+
+    void instantiateProvider() override;
+    std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
+    // "remote.php/webdav" followed by the path, in composed form (NFC).
+    QString buildDavURLString(const QString &davPath) const override;
+    WebDAVConnectDialogSettings connectDialogSettings() const override;
+    std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
+    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
+
+private:
+    std::shared_ptr<NextCloudProvider> m_provider;
+};
+
+} // namespace quorvix

@@ -1,0 +1,127 @@
+#include "clouds/webdav/nutstore.h"
+
+#include <QLocale>
+
+#include "clouds/webdav/webdav_file_synchronizer.h"
+#include "clouds/webdav/webdav_initialization_task.h"
+#include "platform/resource_images.h"
+#include "platform/user_defaults.h"
+#include "store/app_paths.h"
+#include "store/mind_map_providers.h"
+
+namespace quorvix {
+
+const QString Nutstore::DavPrefix = QStringLiteral("/dav");
+const QString Nutstore::ServerUrlKey = QStringLiteral("Nutstore.ServerURL");
+const QString Nutstore::DefaultServer = QStringLiteral("https://dav.jianguoyun.com");
+const QString Nutstore::RootFolderName = QStringLiteral("我的坚果云");
+
+namespace {
+
+bool isChineseLocale() {
+    return QLocale().language() == QLocale::Chinese;
+}
+
+} // namespace
+
+// ---- NutstoreProvider ----
+
+NutstoreProvider::NutstoreProvider(Nutstore *service)
+    : WebDAVProvider(service, ProviderType::Nutstore,
+                     WebDAVProvider::assureCacheRootDirectory(*service->appPaths(), service->className())) {}
+
+QString NutstoreProvider::title() const {
+    return isChineseLocale() ? QStringLiteral("坚果云") : QStringLiteral("Nutstore");
+}
+
+QImage NutstoreProvider::iconImage() const {
+    static const QImage icon = ResourceImages::imageNamed(QStringLiteral("nutstore_16"), QSize(16, 16));
+    return icon;
+}
+
+QImage NutstoreProvider::largeIcon() const {
+    static const QImage icon = ResourceImages::imageNamed(QStringLiteral("nutstore_128"), QSize(128, 128));
+    return icon;
+}
+
+// ---- Nutstore ----
+
+Nutstore *Nutstore::instance() {
+    if (!sharedSlot<Nutstore>())
+        makeShared({});
+    return sharedSlot<Nutstore>().get();
+}
+
+Nutstore *Nutstore::existingInstance() {
+    return sharedSlot<Nutstore>().get();
+}
+
+std::shared_ptr<Nutstore> Nutstore::makeShared(const WebDAVEnvironment &environment) {
+    return makeSharedOf<Nutstore>(environment);
+}
+
+void Nutstore::releaseShared() {
+    releaseSharedOf<Nutstore>();
+}
+
+QString Nutstore::serverFromDefaults() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.registerDefaults({{ServerUrlKey, DefaultServer}});
+    return defaults.stringForKey(ServerUrlKey);
+}
+
+bool Nutstore::isNonChinese() {
+    static const bool nonChinese = !isChineseLocale();
+    return nonChinese;
+}
+
+QString Nutstore::displayPath(const QString &path, bool nonChinese) {
+    if (path.isEmpty() || !nonChinese)
+        return path;
+    QStringList parts = path.split(QLatin1Char('/'));
+    for (QString &part : parts) {
+        if (part == RootFolderName)
+            part = QStringLiteral("My Nutstore");
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+Nutstore::Nutstore(const WebDAVEnvironment &environment)
+    : WebDAVCloud(QStringLiteral("Nutstore"), DavPrefix, environment),
+      m_server(environment.nutstoreServer ? *environment.nutstoreServer : serverFromDefaults()) {}
+
+Nutstore::~Nutstore() = default;
+
+void Nutstore::instantiateProvider() {
+    m_provider = std::make_shared<NutstoreProvider>(this);
+    MindMapProviders::instance().registerProvider(m_provider);
+}
+
+QString Nutstore::buildDavURLString(const QString &davPath) const {
+    return requestPathWithPrefix(DavPrefix, davPath);
+}
+
+WebDAVConnectDialogSettings Nutstore::connectDialogSettings() const {
+    WebDAVConnectDialogSettings settings;
+    settings.title = m_provider->actionConnectToCloudString();
+    settings.icon = m_provider->largeIcon();
+    settings.server = m_server;
+    settings.serverEditable = false;
+    settings.helpKey = QStringLiteral("nutstore-mac");
+    settings.focusServer = false;
+    return settings;
+}
+
+std::shared_ptr<CloudInitializationTask> Nutstore::instantiateInitializationTask() {
+    return std::make_shared<NutstoreInitializationTask>(this, previousInitializationSuccess());
+}
+
+CloudFileSynchronizerPtr Nutstore::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
+    return std::make_shared<NutstoreFileSynchronizer>(this, delegate);
+}
+
+QString Nutstore::fileIdToFileDisplayName(const QString &fileId) {
+    return displayPath(fileId, isNonChinese());
+}
+
+} // namespace quorvix

@@ -1,0 +1,130 @@
+#include "clouds/webdav/webdav_cache_path_codec.h"
+
+#include <QByteArray>
+#include <QtDebug>
+
+namespace quorvix {
+
+namespace {
+
+// The extension of the path's last component: the text after its last ".",
+// none for a name that only begins with one.
+QString extensionOf(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString();
+    return name.mid(dot + 1);
+}
+
+int hexValue(QChar c) {
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString encodeWebDAVCachePath(const QString &path, bool wholeName) {
+    if (path.isEmpty())
+        return QString();
+    QString body = path;
+    QString extension;
+    if (!wholeName) {
+        extension = extensionOf(path);
+        if (!extension.isEmpty())
+            body.chop(extension.size() + 1);
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    const QByteArray bytes = body.toUtf8();
+    QString encoded;
+    encoded.reserve(bytes.size() * 2 + extension.size() + 1);
+    for (const char byte : bytes) {
+        if (byte == '/') {
+            encoded += QLatin1Char('/');
+        } else {
+            const auto b = static_cast<unsigned char>(byte);
+            encoded += QLatin1Char(digits[b >> 4]);
+            encoded += QLatin1Char(digits[b & 0x0F]);
+        }
+    }
+    if (!extension.isEmpty())
+        encoded += QLatin1Char('.') + extension.toLower();
+    return encoded;
+}
+
+QString decodeWebDAVCachePath(const QString &encoded) {
+    if (encoded.isEmpty())
+        return QString();
+    QString body = encoded;
+    const QString extension = extensionOf(encoded);
+    if (!extension.isEmpty())
+        body.chop(extension.size() + 1);
+    const QStringList parts = body.split(QLatin1Char('/'));
+    QStringList decoded;
+    decoded.reserve(parts.size());
+    for (const QString &part : parts) {
+        QByteArray bytes;
+        bytes.reserve(part.size() / 2);
+        // A single character left over at the end is not a byte.
+        for (qsizetype i = 0; i + 1 < part.size(); i += 2) {
+            const int high = hexValue(part.at(i));
+            const int low = hexValue(part.at(i + 1));
+            if (high < 0 || low < 0)
+                return QString();
+            bytes += char(high * 16 + low);
+        }
+        const QString text = QString::fromUtf8(bytes);
+        // Not a name the encoder made: no UTF-8, or a separator or NUL inside one name.
+        if (text.toUtf8() != bytes || text.contains(QLatin1Char('/')) || text.contains(QChar(0)))
+            return QString();
+        decoded << text;
+    }
+    QString result = decoded.join(QLatin1Char('/'));
+    if (!extension.isEmpty())
+        result += QLatin1Char('.') + extension.toLower();
+    return result;
+}
+
+bool checkWebDAVCachePathCodec(const QString &input, const QString &expected) {
+    bool agrees = true;
+    const QString encoded = encodeWebDAVCachePath(input, false);
+    if ((!input.isEmpty() && encoded != expected) || (input.isEmpty() && !encoded.isNull())) {
+        qWarning().noquote() << QStringLiteral("ENCODE: '%1' = '%2'").arg(expected, encoded);
+        agrees = false;
+    }
+    const QString decoded = decodeWebDAVCachePath(encoded);
+    if (!input.isEmpty() && decoded != input) {
+        qWarning().noquote() << QStringLiteral("DECODE: '%1' = '%2'").arg(input, decoded);
+        agrees = false;
+    }
+    return agrees;
+}
+
+void checkWebDAVCachePathCodecTable() {
+    static const char *const table[][2] = {
+        {"", nullptr},
+        {"/", "/"},
+        {"//", "//"},
+        {"a", "61"},
+        {"a.b", "61.b"},
+        {"/a", "/61"},
+        {"/a/", "/61/"},
+        {"/a.b", "/61.b"},
+        {"/ab/a", "/6162/61"},
+        {"/ab/a/", "/6162/61/"},
+        {"/ab/a/a.b", "/6162/61/61.b"},
+        {"ab/a/a.b", "6162/61/61.b"},
+    };
+    for (const auto &row : table)
+        checkWebDAVCachePathCodec(QString::fromLatin1(row[0]),
+                                  row[1] ? QString::fromLatin1(row[1]) : QString());
+}
+
+} // namespace quorvix

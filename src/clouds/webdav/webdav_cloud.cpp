@@ -1,0 +1,594 @@
+#include "clouds/webdav/webdav_cloud.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+#include "base/data_helpers.h"
+#include "clouds/webdav/webdav_browsing_cache.h"
+#include "clouds/webdav/webdav_cache_path_codec.h"
+#include "clouds/webdav/webdav_file_info_cache.h"
+#include "clouds/webdav/webdav_provider.h"
+#include "clouds/webdav/webdav_request_manager.h"
+#include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "platform/link_opener.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/app_paths.h"
+#include "store/cloud/cloud_clock.h"
+#include "store/cloud/cloud_services.h"
+#include "store/cloud/cloud_sync_decision.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_providers.h"
+#include "store/object_format.h"
+
+namespace quorvix {
+
+namespace {
+
+WebDAVConnectPrompt *&promptSlot() {
+    static WebDAVConnectPrompt *prompt = nullptr;
+    return prompt;
+}
+
+WebDAVCloud::PdfLinkHandler &pdfLinkHandlerSlot() {
+    static WebDAVCloud::PdfLinkHandler handler;
+    return handler;
+}
+
+// A password typed for this address would cross the network unencrypted.
+bool isUnencryptedRemoteServer(const QString &server) {
+    const QUrl url(server);
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return false;
+    const QHostAddress address(host);
+    return address.isNull() || !address.isLoopback();
+}
+
+// "Plan.qvrx" → "Plan Copy.qvrx".
+QString copyNameOf(const QString &name) {
+    const auto [base, extension] = CloudSyncDecision::splitExtension(name);
+    return base + QStringLiteral(" Copy") + extension;
+}
+
+QString lastComponent(const QString &path) {
+    return path.section(QLatin1Char('/'), -1);
+}
+
+} // namespace
+
+WebDAVCloud::WebDAVCloud(const QString &className, const QString &davURLPrefix,
+                         const WebDAVEnvironment &environment)
+    : CloudService(className, environment.cloud),
+      m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
+      m_davURLPrefix(davURLPrefix), m_caCertificates(environment.caCertificates) {}
+
+WebDAVCloud::~WebDAVCloud() {
+    if (m_fileInfo)
+        m_fileInfo->flush();
+}
+
+void WebDAVCloud::setConnectPrompt(WebDAVConnectPrompt *prompt) {
+    promptSlot() = prompt;
+}
+
+WebDAVConnectPrompt *WebDAVCloud::connectPrompt() {
+    return promptSlot();
+}
+
+void WebDAVCloud::setPdfLinkHandler(PdfLinkHandler handler) {
+    pdfLinkHandlerSlot() = std::move(handler);
+}
+
+void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
+    CloudService::init(self);
+    m_browsingCache = std::make_unique<WebDAVBrowsingCache>();
+    const QString name = className().toLower();
+    const QString appSupport = m_paths->appSupportDirectory();
+    m_fileInfo = std::make_unique<WebDAVFileInfoCache>(
+        appSupport.isEmpty() ? QString()
+                             : QDir(appSupport).filePath(name + QStringLiteral("-file-info-cache.xml")));
+    m_fileInfo->setWriteBehind(IndexWriteBehindMs);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+    m_authHelper = std::make_unique<WebDAVAuthHelper>(name);
+}
+
+void WebDAVCloud::releaseService() {
+    terminateSession();
+    releaseManager();
+    if (m_fileInfo)
+        m_fileInfo->flush();
+    if (auto provider = this->provider())
+        MindMapProviders::instance().unregisterProvider(provider.get());
+    CloudServices::instance().unregisterCloud(this);
+}
+
+WebDAVProvider *WebDAVCloud::webDAVProvider() const {
+    return dynamic_cast<WebDAVProvider *>(provider().get());
+}
+
+QString WebDAVCloud::userDefaultsInitSuccessKey() const {
+    return QStringLiteral("%1.initialization.success").arg(className());
+}
+
+bool WebDAVCloud::previousInitializationSuccess() const {
+    return UserDefaults::standardUserDefaults().boolForKey(userDefaultsInitSuccessKey());
+}
+
+// ---- the sign-in ----
+
+bool WebDAVCloud::isAuthorized() const {
+    return m_webDavManager && m_webDavManager->hasCredential();
+}
+
+void WebDAVCloud::restoreAuthorization() {
+    QPointer<WebDAVCloud> self(this);
+    m_authHelper->restoreCredential([self](const std::optional<WebDAVCredentialData> &data) {
+        if (self && data)
+            self->authorizeWithData(*data);
+    });
+}
+
+void WebDAVCloud::authorize(QObject *presenter) {
+    (void)presenter;
+    if (isAuthorized())
+        return;
+    WebDAVProvider *provider = webDAVProvider();
+    if (!networkAvailable()) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            provider->actionConnectToCloudString(), localizedString(QStringLiteral("no_network_available")),
+            FeedbackStateError);
+        return;
+    }
+    WebDAVConnectPrompt *prompt = connectPrompt();
+    if (!prompt)
+        return;
+    const std::optional<WebDAVCredentialData> data = prompt->askForCredentials(connectDialogSettings());
+    if (!data || !data->isValid())
+        return;
+    if (isUnencryptedRemoteServer(data->server()) &&
+        !prompt->confirmUnencryptedServer(provider->actionConnectToCloudString(), data->server()))
+        return;
+    authorizeWithData(*data);
+}
+
+void WebDAVCloud::authorizeWithData(const WebDAVCredentialData &data) {
+    if (!data.isValid())
+        return;
+    releaseManager();
+    const int generation = ++m_authorizationGeneration;
+    QPointer<WebDAVCloud> self(this);
+    m_authHelper->storeCredential(data, [self, generation, data](bool stored) {
+        if (!self || generation != self->m_authorizationGeneration)
+            return;
+        if (stored) {
+            auto manager = std::make_unique<WebDAVRequestManager>(QUrl(data.server()), data.username(),
+                                                                  data.password(), self->clock());
+            manager->setCaCertificates(self->m_caCertificates);
+            manager->setDavRoot(manager->serverPathFor(self->buildDavURLString(QStringLiteral("/"))));
+            self->m_webDavManager = std::move(manager);
+        } else {
+            WebDAVProvider *provider = self->webDAVProvider();
+            FeedbackCenter::feedbackCenter().showEditorNotification(
+                provider->actionConnectToCloudString(),
+                stringWithObjectFormat(localizedString(QStringLiteral("webdav_keychain_store_failed_fmt")),
+                                       {provider->title()}),
+                FeedbackStateError);
+        }
+        self->performAuthorizedChanged();
+    });
+}
+
+void WebDAVCloud::releaseManager() {
+    if (!m_webDavManager)
+        return;
+    // A request's own report may be on the stack: the manager goes once it has returned.
+    WebDAVRequestManager *manager = m_webDavManager.release();
+    manager->cancelAll();
+    manager->deleteLater();
+}
+
+void WebDAVCloud::delayedReauthorize() {
+    UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
+    QTimer::singleShot(clock()->timerInterval(ReauthorizeDelaySeconds), this, [this] { reauthorize(); });
+}
+
+void WebDAVCloud::reauthorize() {
+    ++m_authorizationGeneration;
+    m_authHelper->removeCredential();
+    releaseManager();
+    UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
+    CloudService::reauthorize();
+    WebDAVProvider *provider = webDAVProvider();
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        provider->cloudDisconnectedStateString(), provider->reauthenticationWithCloudRequiredString(),
+        FeedbackStateError);
+}
+
+void WebDAVCloud::dropPersonality() {
+    CloudService::dropPersonality();
+    m_fileInfo->clear();
+    m_browsingCache->clear();
+    ++m_authorizationGeneration;
+    m_authHelper->removeCredential();
+    releaseManager();
+    UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
+}
+
+void WebDAVCloud::initializationTaskCompleted(CloudInitializationTask *task, bool success) {
+    CloudService::initializationTaskCompleted(task, success);
+    if (success)
+        UserDefaults::standardUserDefaults().setBool(userDefaultsInitSuccessKey(), true);
+}
+
+// ---- the choice of files ----
+
+QStringList WebDAVCloud::collectFileIdsForSynchronization() {
+    WebDAVProvider *provider = webDAVProvider();
+    QSet<QString> open;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == provider)
+            open.insert(WebDAVFileInfoCache::normalizeKey(storage->id()));
+    }
+    QStringList ids;
+    for (const WebDAVFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (open.contains(WebDAVFileInfoCache::normalizeKey(item->path())) || item->offlineAvailable() ||
+            item->isNew()) {
+            ids << item->path();
+            continue;
+        }
+        const QString cachePath = provider->cacheFilePathForFileId(item->path());
+        const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
+        if (!md5.isEmpty() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
+            ids << item->path();
+    }
+    return ids;
+}
+
+QStringList WebDAVCloud::collectFileIdsForTerminationSync() {
+    WebDAVProvider *provider = webDAVProvider();
+    QStringList ids;
+    for (const WebDAVFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (item->isNew()) {
+            ids << item->path();
+            continue;
+        }
+        const QString cachePath = provider->cacheFilePathForFileId(item->path());
+        const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
+        if (!md5.isEmpty() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
+            ids << item->path();
+    }
+    return ids;
+}
+
+void WebDAVCloud::cleanupCache() {
+    cleanupThumbnails();
+}
+
+// ---- thumbnails ----
+
+QImage WebDAVCloud::getThumbnailForFileInfo(const WebDAVFileInfoItemPtr &item) {
+    if (!item)
+        return QImage();
+    const QImage kept = thumbnailWithHash(item->thumbnailHash());
+    if (!kept.isNull())
+        return kept;
+    return createThumbnail(item->path(), item->thumbnailHash());
+}
+
+QImage WebDAVCloud::getThumbnailForFileId(const QString &fileId) {
+    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
+}
+
+void WebDAVCloud::cleanupThumbnails() {
+    const auto thumbnails = thumbnailImages();
+    if (!thumbnails || thumbnails->imagesDirectory().isEmpty())
+        return;
+    const QStringList used = m_fileInfo->getUsedThumbnailHashes();
+    const QSet<QString> keep(used.cbegin(), used.cend());
+    for (const QFileInfo &file : QDir(thumbnails->imagesDirectory()).entryInfoList(QDir::Files)) {
+        if (!keep.contains(file.completeBaseName()))
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+// ---- the provider's cached files ----
+
+QString WebDAVCloud::cachedFilePathForFileId(const QString &fileId) const {
+    WebDAVProvider *provider = webDAVProvider();
+    return provider ? provider->cacheFilePathForFileId(fileId) : QString();
+}
+
+QString WebDAVCloud::providerCacheRootDirectory() const {
+    WebDAVProvider *provider = webDAVProvider();
+    return provider ? provider->rootDirectory() : QString();
+}
+
+MindMapStoragePtr WebDAVCloud::createTempStorage(const QString &fileId) {
+    return webDAVProvider()->createTempStorage(fileId);
+}
+
+QString WebDAVCloud::createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                              const QByteArray &data) {
+    return webDAVProvider()->createNewMindMapInFolder(folderId, title, data);
+}
+
+// ---- names ----
+
+bool WebDAVCloud::fileExistsInParentFolder(const QString &name, const QString &parentFolderId,
+                                           bool isFolder) const {
+    WebDAVProvider *provider = webDAVProvider();
+    const QString folder = provider->cacheFilePathForFileId(parentFolderId, true);
+    if (!folder.isEmpty()) {
+        const QDir dir(folder);
+        const QStringList entries =
+            dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString &entry : entries) {
+            const QString decoded = decodeWebDAVCachePath(entry);
+            if (decoded.isNull()) {
+                if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                    return true;
+                continue;
+            }
+            if (decoded.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!isFolder || !QFileInfo(dir.filePath(entry)).isDir())
+                return true;
+        }
+    }
+    if (const QList<WebDAVBrowsingItem> *listing = m_browsingCache->get(parentFolderId)) {
+        for (const WebDAVBrowsingItem &item : *listing) {
+            if (item.fileName.compare(name, Qt::CaseInsensitive) == 0 && (!isFolder || !item.isFolder))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString WebDAVCloud::uniqueFileName(const QString &name, const QString &parentFolderId, bool isFolder) const {
+    return CloudSyncDecision::uniqueFileName(name, [&](const QString &candidate) {
+        return fileExistsInParentFolder(candidate, parentFolderId, isFolder);
+    });
+}
+
+// ---- local bookkeeping ----
+
+QString WebDAVCloud::parentFolderId(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
+QString WebDAVCloud::requestPathWithPrefix(const QString &prefix, const QString &davPath) {
+    const QString path =
+        davPath.startsWith(QLatin1Char('/')) ? prefix + davPath : prefix + QLatin1Char('/') + davPath;
+    return path.normalized(QString::NormalizationForm_C);
+}
+
+QString WebDAVCloud::joinPath(const QString &folder, const QString &name) {
+    if (folder.isEmpty() || folder == QLatin1String("/"))
+        return QLatin1Char('/') + name;
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+void WebDAVCloud::dispatchFolderChanged(const QString &folderId) {
+    if (folderId.isEmpty())
+        return;
+    const QString folder = folderId.endsWith(QLatin1Char('/')) ? folderId : folderId + QLatin1Char('/');
+    NotificationCenter::defaultCenter().postNotification(WebDAVFolderChangedNotification, this,
+                                                         {{QStringLiteral("folder-id"), folder}});
+}
+
+void WebDAVCloud::deleteLocalFile(const QString &fileId) {
+    WebDAVProvider *provider = webDAVProvider();
+    const QString cachePath = provider->cacheFilePathForFileId(fileId);
+    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile())
+        QFile::remove(cachePath);
+    m_fileInfo->remove(fileId);
+    m_browsingCache->fileDeleted(fileId);
+    if (auto thumbnails = thumbnailImages())
+        thumbnails->deleteCustomImage(WebDAVFileInfoCache::thumbnailHashForFileId(fileId));
+    provider->validateOpenStorages();
+    EditorInterfaces::mindMapDeleted(provider, fileId);
+    dispatchFolderChanged(parentFolderId(fileId));
+}
+
+void WebDAVCloud::directoryDeleted(const QString &folderId) {
+    WebDAVProvider *provider = webDAVProvider();
+    m_browsingCache->directoryDeleted(folderId);
+    const QString folder = provider->cacheFilePathForFileId(folderId, true);
+    if (!folder.isEmpty() && QDir(folder) != QDir(provider->rootDirectory()))
+        QDir(folder).removeRecursively();
+    m_fileInfo->directoryDeleted(folderId);
+    provider->validateOpenStorages();
+    dispatchFolderChanged(parentFolderId(folderId));
+    dispatchFolderChanged(folderId);
+}
+
+void WebDAVCloud::fileExternallyChanged(const QString &fileId) {
+    WebDAVProvider *provider = webDAVProvider();
+    provider->fileExternallyChanged(provider->cacheFilePathForFileId(fileId));
+    if (auto thumbnails = thumbnailImages())
+        thumbnails->deleteCustomImage(WebDAVFileInfoCache::thumbnailHashForFileId(fileId));
+}
+
+// ---- the user's operations on a file's most recent version ----
+
+bool WebDAVCloud::startUserOperation(const QString &fileId, const QVariantMap &userInfo) {
+    CloudFileSynchronizerPtr downloader = this->downloader();
+    if (!downloader)
+        return false;
+    userTaskStarted(downloader);
+    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+    return true;
+}
+
+void WebDAVCloud::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
+    if (!isAuthorized())
+        return;
+    WebDAVProvider *provider = webDAVProvider();
+    const QString cachePath = provider->cacheFilePathForFileId(fileId);
+    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile()) {
+        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+            editor->openStorage(provider, fileId, info);
+        highPrioritySynchronizeFile(fileId);
+        return;
+    }
+    if (!isInitialized() || !checkDownloaderAvailable())
+        return;
+    QVariantMap userInfo{{QStringLiteral("operation"), 1}, {QStringLiteral("editorId"), editorId}};
+    if (info.isValid())
+        userInfo.insert(QStringLiteral("info"), info);
+    startUserOperation(fileId, userInfo);
+}
+
+void WebDAVCloud::openCloudLink(const QString &link) {
+    if (!checkDownloaderAvailable() || link.isEmpty() || !checkUserTaskIdle())
+        return;
+    QString fileId = link;
+    QString params;
+    qsizetype at = link.indexOf(QLatin1String(".pdf#"));
+    if (at < 0)
+        at = link.indexOf(QLatin1String(".pdf?"));
+    QVariantMap userInfo{{QStringLiteral("operation"), 2}};
+    if (at >= 0) {
+        fileId = link.left(at + 4);
+        params = link.mid(at + 5);
+        userInfo.insert(QStringLiteral("params"), params);
+    }
+    startUserOperation(fileId, userInfo);
+}
+
+void WebDAVCloud::setOffLineAvailable(const QString &fileId, bool value) {
+    if (!value) {
+        if (isInitialized())
+            m_fileInfo->setOfflineAvailable(fileId, false);
+        return;
+    }
+    if (isInitialized() && checkDownloaderAvailable())
+        startUserOperation(fileId, {{QStringLiteral("operation"), 3}});
+}
+
+void WebDAVCloud::duplicateFile(const QString &fileId, const QString &editorId) {
+    if (!checkDownloaderAvailable())
+        return;
+    EditorInterfaces::commitAllEditors();
+    startUserOperation(fileId, {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
+}
+
+void WebDAVCloud::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
+                              const QString &targetDirectory) {
+    if (!checkDownloaderAvailable() || !targetProvider)
+        return;
+    EditorInterfaces::commitAllEditors();
+    startUserOperation(fileId, {{QStringLiteral("operation"), 5},
+                                {QStringLiteral("sourceFileId"), fileId},
+                                {QStringLiteral("targetProvider"), targetProvider->id()},
+                                {QStringLiteral("targetDirectory"), targetDirectory}});
+}
+
+void WebDAVCloud::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
+    if (!checkDownloaderAvailable())
+        return;
+    startUserOperation(fileId, {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
+}
+
+void WebDAVCloud::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                                const QString &error) {
+    const QVariantMap info = userInfo.toMap();
+    const QString editorId = info.value(QStringLiteral("editorId")).toString();
+    if (info.contains(QStringLiteral("operation")) && error.isNull()) {
+        WebDAVProvider *provider = webDAVProvider();
+        switch (info.value(QStringLiteral("operation")).toInt()) {
+        case 1:
+            if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+                editor->openStorage(provider, fileId, info.value(QStringLiteral("info")));
+            break;
+        case 2:
+            openCachedDocument(fileId, info.value(QStringLiteral("params")).toString());
+            break;
+        case 3:
+            m_fileInfo->setOfflineAvailable(fileId, true);
+            dispatchFolderChanged(parentFolderId(fileId));
+            break;
+        case 4:
+            doDuplicateFile(fileId, editorId);
+            break;
+        case 5:
+            doCopyToCloud(info);
+            break;
+        case 6:
+            performImportNonNativeMindMap(fileId, lastComponent(fileId), fileId, parentFolderId(fileId),
+                                          editorId);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!error.isNull())
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError);
+    userTaskCompleted(task);
+}
+
+void WebDAVCloud::openCachedDocument(const QString &fileId, const QString &params) {
+    const QString path = cachedFilePathForFileId(fileId);
+    if (!params.isEmpty() && pdfLinkHandlerSlot() &&
+        pdfLinkHandlerSlot()(QStringLiteral("%1#%2").arg(path, params)))
+        return;
+    // Through the one checked opener: a program is never started, the user confirms.
+    if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened())
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("error_title_error_opening_document")), fileId,
+            FeedbackStateError);
+}
+
+void WebDAVCloud::doDuplicateFile(const QString &fileId, const QString &editorId) {
+    const QString cachePath = cachedFilePathForFileId(fileId);
+    QFile file(cachePath);
+    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile() || !file.open(QIODevice::ReadOnly))
+        return;
+    WebDAVProvider *provider = webDAVProvider();
+    const QString copyName = copyNameOf(lastComponent(fileId));
+    const QString newPath = provider->createNewFile(copyName, parentFolderId(fileId), file.readAll());
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    if (newPath.isNull()) {
+        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), copyName,
+                                FeedbackStateError, QImage());
+        return;
+    }
+    openMindMap(newPath, QVariant(), editorId);
+    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
+    title.replace(QLatin1String("%s"), QLatin1String("%@"));
+    center.addItemWithTitle(stringWithObjectFormat(title, {lastComponent(newPath)}), newPath,
+                            FeedbackStateInfo, provider->iconImage());
+}
+
+void WebDAVCloud::doCopyToCloud(const QVariantMap &userInfo) {
+    const auto target = MindMapProviders::instance().getProviderById(
+        userInfo.value(QStringLiteral("targetProvider")).toString());
+    const QString sourceFileId = userInfo.value(QStringLiteral("sourceFileId")).toString();
+    if (!target || target.get() == provider().get() || sourceFileId.isEmpty() ||
+        !userInfo.contains(QStringLiteral("targetDirectory")))
+        return;
+    QFile file(cachedFilePathForFileId(sourceFileId));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(),
+                               QFileInfo(lastComponent(sourceFileId)).completeBaseName(), file.readAll());
+}
+
+} // namespace quorvix

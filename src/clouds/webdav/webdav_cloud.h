@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "clouds/webdav/webdav_credentials.h"
+#include "store/cloud/cloud_service.h"
+
+namespace quorvix {
+
+class WebDAVBrowsingCache;
+class WebDAVFileInfoCache;
+class WebDAVFileInfoItem;
+class WebDAVProvider;
+class WebDAVRequestManager;
+
+// Posted by WebDAVCloud::dispatchFolderChanged (object: the service; user
+// info "folder-id": the folder's DAV path with a trailing "/").
+inline const QString WebDAVFolderChangedNotification =
+    QStringLiteral("quorvix.webdav.FolderChangedNotification");
+
+// What a WebDAV service is made with; every member may stay empty for the program's own.
+struct WebDAVEnvironment {
+    CloudServiceEnvironment cloud;
+    // Certificate authorities trusted beside the system's (a server with a CA of its own).
+    QList<QSslCertificate> caCertificates;
+    // Nutstore's server address; the user defaults' when empty.
+    std::optional<QString> nutstoreServer;
+};
+
+// What the connect dialog shows and how.
+struct WebDAVConnectDialogSettings {
+    QString title;  // the provider's "Connect to …" text
+    QImage icon;    // the provider's large icon
+    QString server; // preset server address ("" to type one)
+    bool serverEditable = true;
+    QString helpKey;         // the help page's key ("nextcloud-mac")
+    bool focusServer = true; // else the user-name field takes the focus
+};
+
+// The questions a WebDAV service asks the user; the user interface installs
+// them at start-up (without them nothing is asked and nobody connects).
+class WebDAVConnectPrompt {
+public:
+    virtual ~WebDAVConnectPrompt() = default;
+    // Runs the connect dialog; none when it was cancelled. The values are
+    // returned as the user left them, also when a field is empty.
+    virtual std::optional<WebDAVCredentialData>
+    askForCredentials(const WebDAVConnectDialogSettings &settings) = 0;
+    // The password would travel unencrypted to that server: true to go on.
+    virtual bool confirmUnencryptedServer(const QString &title, const QString &server) = 0;
+};
+
+// The service of a WebDAV server, the base of Nextcloud and Nutstore: the
+// sign-in (kept in the keychain only), the request manager through which
+// every request of the service goes (Basic credentials, at most three at a
+// time), the index of cached files, the last folder listings, the choice of
+// files to synchronise, the user's operations that need a file's most recent
+// version, the local bookkeeping after deletions and the folder-changed
+// notification. Never made itself: a concrete service supplies its DAV root,
+// its rule for request paths, its provider, its initialisation task and its
+// file synchronizer.
+class WebDAVCloud : public CloudService {
+    Q_OBJECT
+public:
+    // The index is written this long after a change together with the
+    // changes made meanwhile (a run of synchronised files writes it a few
+    // times, not once per file); at once at sign-out, at quit and at the end.
+    static constexpr int IndexWriteBehindMs = 1000;
+    // An answer 401 disconnects the service this long afterwards.
+    static constexpr double ReauthorizeDelaySeconds = 0.2;
+
+    WebDAVCloud(const QString &className, const QString &davURLPrefix, const WebDAVEnvironment &environment);
+    ~WebDAVCloud() override;
+
+    // The questions of the connect dialog (one for every WebDAV service).
+    static void setConnectPrompt(WebDAVConnectPrompt *prompt);
+    static WebDAVConnectPrompt *connectPrompt();
+    // Opens "path#page=n" links of PDF files in the program's preview; the
+    // user interface installs it. Answers whether the page is shown.
+    using PdfLinkHandler = std::function<bool(const QString &link)>;
+    static void setPdfLinkHandler(PdfLinkHandler handler);
+
+    WebDAVProvider *webDAVProvider() const;
+    // The request path of a DAV path; the base answers it unchanged.
+    virtual QString buildDavURLString(const QString &davPath) const { return davPath; }
+    // How the connect dialog of this service looks.
+    virtual WebDAVConnectDialogSettings connectDialogSettings() const = 0;
+
+    QString userDefaultsInitSuccessKey() const;
+    bool previousInitializationSuccess() const;
+
+    // ---- the hooks of the cloud framework ----
+    bool isAuthorized() const override;
+    void restoreAuthorization() override;
+    // The connect dialog: nothing while authorised; offline a notification;
+    // else the form, and the values to authorizeWithData() unless cancelled.
+    void authorize(QObject *presenter) override;
+    void reauthorize() override;
+    void dropPersonality() override;
+    void initializationTaskCompleted(CloudInitializationTask *task, bool success) override;
+    void cleanupCache() override;
+    QStringList collectFileIdsForSynchronization() override;
+    QStringList collectFileIdsForTerminationSync() override;
+    QImage getThumbnailForFileId(const QString &fileId) override;
+    QString cachedFilePathForFileId(const QString &fileId) const override;
+    QString providerCacheRootDirectory() const override;
+    MindMapStoragePtr createTempStorage(const QString &fileId) override;
+    QString createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                     const QByteArray &data) override;
+    void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
+    void openCloudLink(const QString &link) override;
+    void setOffLineAvailable(const QString &fileId, bool value) override;
+    void duplicateFile(const QString &fileId, const QString &editorId) override;
+    void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
+                     const QString &targetDirectory) override;
+    void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
+    void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                       const QString &error) override;
+
+    // ---- the sign-in ----
+    // Takes valid credentials: stores them in the keychain and, when that
+    // succeeds, makes the request manager; invalid ones change nothing.
+    void authorizeWithData(const WebDAVCredentialData &data);
+    // Every holder of a request answered 401 calls it: the service is
+    // disconnected a moment later and the user asked to connect again.
+    void delayedReauthorize();
+    using ConfirmationHandler = std::function<bool(const QString &, const QString &, const QString &)>;
+    // Asks before disconnecting (the shell sets it; without one nothing is asked).
+    void setConfirmationHandler(ConfirmationHandler handler) { m_confirmationHandler = std::move(handler); }
+    ConfirmationHandler confirmationHandler() const { return m_confirmationHandler; }
+    // Trusted beside the system's certificate authorities by every new request manager.
+    void setCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
+
+    // ---- fields ----
+    WebDAVBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
+    WebDAVFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
+    // Present exactly while the service holds credentials.
+    WebDAVRequestManager *webDavManager() const { return m_webDavManager.get(); }
+    QString davURLPrefix() const { return m_davURLPrefix; }
+    void setDavURLPrefix(const QString &prefix) { m_davURLPrefix = prefix; }
+    const WebDAVAuthHelper *authHelper() const { return m_authHelper.get(); }
+
+    // ---- thumbnails ----
+    QImage getThumbnailForFileInfo(const std::shared_ptr<WebDAVFileInfoItem> &item);
+    void cleanupThumbnails();
+
+    // ---- names ----
+    // Whether the name is taken in the folder as far as the local cache and
+    // the folder's last listing know (the server is not asked). A folder name
+    // that only a folder carries counts as free.
+    bool fileExistsInParentFolder(const QString &name, const QString &parentFolderId, bool isFolder) const;
+    // The name, or "name (n).ext" with the first n free in the folder (locally).
+    QString uniqueFileName(const QString &name, const QString &parentFolderId, bool isFolder) const;
+
+    // ---- local bookkeeping ----
+    void dispatchFolderChanged(const QString &folderId);
+    // Forgets a file locally: its copy, record, listing row and thumbnail; editors of it close.
+    void deleteLocalFile(const QString &fileId);
+    void directoryDeleted(const QString &folderId);
+    // The local copy was replaced by a newer remote one: open storages reload.
+    void fileExternallyChanged(const QString &fileId);
+    void doDuplicateFile(const QString &fileId, const QString &editorId);
+    void doCopyToCloud(const QVariantMap &userInfo);
+
+    // The DAV path's parent folder ("/" for a file in the root).
+    static QString parentFolderId(const QString &path);
+    // The folder joined with a name.
+    static QString joinPath(const QString &folder, const QString &name);
+    // The prefix followed by the path (a "/" between them unless the path
+    // begins with one), in composed form (NFC).
+    static QString requestPathWithPrefix(const QString &prefix, const QString &davPath);
+    // The data root the service keeps its files in.
+    const AppPaths *appPaths() const { return m_paths; }
+
+protected:
+    void init(const std::shared_ptr<CloudService> &self) override;
+    // The shared instance of a concrete service class.
+    template <class T> static std::shared_ptr<T> &sharedSlot() {
+        static std::shared_ptr<T> service;
+        return service;
+    }
+    template <class T> static std::shared_ptr<T> makeSharedOf(const WebDAVEnvironment &environment) {
+        releaseSharedOf<T>();
+        auto service = std::make_shared<T>(environment);
+        sharedSlot<T>() = service;
+        service->init(service);
+        return service;
+    }
+    template <class T> static void releaseSharedOf() {
+        std::shared_ptr<T> service = std::exchange(sharedSlot<T>(), nullptr);
+        if (service)
+            service->releaseService();
+    }
+    void releaseService();
+
+private:
+    void releaseManager();
+    bool startUserOperation(const QString &fileId, const QVariantMap &userInfo);
+    void openCachedDocument(const QString &fileId, const QString &params);
+
+    const AppPaths *m_paths;
+    QString m_davURLPrefix;
+    QList<QSslCertificate> m_caCertificates;
+    std::unique_ptr<WebDAVBrowsingCache> m_browsingCache;
+    std::unique_ptr<WebDAVFileInfoCache> m_fileInfo;
+    std::unique_ptr<WebDAVRequestManager> m_webDavManager;
+    std::unique_ptr<WebDAVAuthHelper> m_authHelper;
+    ConfirmationHandler m_confirmationHandler;
+    // Counts the sign-ins, so that a keychain answer for an older one is ignored.
+    int m_authorizationGeneration = 0;
+};
+
+} // namespace quorvix

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+namespace quorvix {
+
+// What a WebDAV service knows of one file it cached or created: the DAV path,
+// the MD5 of the cached copy and the server's entity tag at the last transfer
+// (none for a file never uploaded), the last access and the offline flag.
+class WebDAVFileInfoItem {
+public:
+    explicit WebDAVFileInfoItem(const QString &path); // initWithPath
+
+    bool isNew() const { return m_eTag.isEmpty(); }
+    bool isValid() const { return !m_path.isEmpty() && !m_md5Checksum.isNull(); }
+    std::shared_ptr<WebDAVFileInfoItem> makeCopy() const;
+
+    QString path() const { return m_path; }
+    void setPath(const QString &path) { m_path = path; }
+    // Hexadecimal; compared ignoring case by its users.
+    QString md5Checksum() const { return m_md5Checksum; }
+    void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
+    QString eTag() const { return m_eTag; }
+    void setETag(const QString &eTag) { m_eTag = eTag; }
+    QDateTime lastAccessed() const { return m_lastAccessed; }
+    void setLastAccessed(const QDateTime &date) { m_lastAccessed = date; }
+    bool offlineAvailable() const { return m_offlineAvailable; }
+    void setOfflineAvailable(bool value) { m_offlineAvailable = value; }
+    // Scratch flag of the cache manager's sweep; not stored.
+    bool marked() const { return m_marked; }
+    void setMarked(bool value) { m_marked = value; }
+    // Made once from the path the record was created with.
+    QString thumbnailHash() const { return m_thumbnailHash; }
+
+private:
+    bool m_offlineAvailable = false;
+    bool m_marked = false;
+    QString m_path;
+    QString m_md5Checksum;
+    QString m_eTag;
+    QDateTime m_lastAccessed;
+    QString m_thumbnailHash;
+};
+
+using WebDAVFileInfoItemPtr = std::shared_ptr<WebDAVFileInfoItem>;
+
+// The index of a WebDAV service's cached files, kept in one XML file
+// ("<service>-file-info-cache.xml") written whole and atomically. Records are
+// keyed by the path in its composed form (NFC), so the composed and the
+// decomposed spelling of a name are one record; letter case counts. A change
+// outside an update batch is written at once, or, with a write-behind delay,
+// together with the changes that follow within it; a batch writes once at its
+// outermost end when something changed. Main thread only.
+class WebDAVFileInfoCache {
+public:
+    // Loads the file at once (missing or unreadable: empty) and runs the
+    // cache-path codec's self-check.
+    explicit WebDAVFileInfoCache(const QString &fileName); // initWithFileName
+    // Writes what waits for the write-behind delay.
+    ~WebDAVFileInfoCache();
+    WebDAVFileInfoCache(const WebDAVFileInfoCache &) = delete;
+    WebDAVFileInfoCache &operator=(const WebDAVFileInfoCache &) = delete;
+
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    QList<WebDAVFileInfoItemPtr> itemsList() const { return m_items.values(); }
+    int count() const { return int(m_items.size()); }
+    static QString normalizeKey(const QString &path);
+    void itemLoaded(const WebDAVFileInfoItemPtr &item);
+
+    void load();
+    // Writes the file; false when it could not (the previous file stays).
+    bool save();
+    void changed();
+    void setWriteBehind(int milliseconds) { m_writeBehindMs = milliseconds; }
+    void flush();
+    bool hasPendingWrite() const { return m_writeBehindTimer.isActive(); }
+    void clear();
+    void beginUpdate();
+    void endUpdate();
+    int saveCount() const { return m_saveCount; }
+
+    WebDAVFileInfoItemPtr update(const QString &path, const QString &md5Checksum, const QString &eTag) {
+        return update(path, md5Checksum, eTag, QDateTime());
+    }
+    // Creates or changes the record; md5 and entity tag take the values given
+    // (also none), the date only when given. A record without MD5 is removed
+    // instead and the answer is null.
+    WebDAVFileInfoItemPtr update(const QString &path, const QString &md5Checksum, const QString &eTag,
+                                 const QDateTime &lastAccessed);
+    void fileRenamed(const QString &oldPath, const QString &newPath);
+    void directoryRenamed(const QString &oldPath, const QString &newPath);
+    void directoryDeleted(const QString &path);
+    void updateLastAccessed(const QString &path);
+    bool isOfflineAvailable(const QString &path) const;
+    void setOfflineAvailable(const QString &path, bool value);
+    void remove(const QString &path);
+    WebDAVFileInfoItemPtr get(const QString &path) const;
+    WebDAVFileInfoItemPtr getCopy(const QString &path) const;
+    QList<WebDAVFileInfoItemPtr> getNewFilesInDirectory(const QString &path) const;
+    void unmarkAll();
+    QStringList getUnmarkedItemPaths() const;
+    QStringList getUsedThumbnailHashes() const;
+    // Lower-case hexadecimal SHA-1 of the UTF-8 of the path's decomposed form (NFD).
+    static QString thumbnailHashForFileId(const QString &path);
+
+private:
+    QString m_fileName;
+    QHash<QString, WebDAVFileInfoItemPtr> m_items;
+    int m_lockCount = 0;
+    bool m_modified = false;
+    int m_saveCount = 0;
+    int m_writeBehindMs = 0;
+    QTimer m_writeBehindTimer;
+};
+
+// Reads and writes the index file: the root "file-cache" with one "file" per
+// record ("path", "md5", "etag", "access" as seconds since 1 January 2001 UTC,
+// "offline"; empty values and a false flag are not written).
+class WebDAVFileInfoCacheFiler {
+public:
+    explicit WebDAVFileInfoCacheFiler(WebDAVFileInfoCache *cache) : m_cache(cache) {} // initWithCache
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
+    static void loadCache(WebDAVFileInfoCache *cache);
+    static bool saveCache(WebDAVFileInfoCache *cache);
+
+private:
+    WebDAVFileInfoCache *m_cache;
+};
+
+} // namespace quorvix

@@ -1,0 +1,679 @@
+#include "clouds/webdav/webdav_file_synchronizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUuid>
+
+#include "base/data_helpers.h"
+#include "base/file_helpers.h"
+#include "clouds/webdav/webdav_browsing_cache.h"
+#include "clouds/webdav/webdav_cache_path_codec.h"
+#include "clouds/webdav/webdav_cloud.h"
+#include "clouds/webdav/webdav_provider.h"
+#include "clouds/webdav/webdav_request_manager.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/cloud/cloud_sync_decision.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+
+namespace quorvix {
+
+namespace {
+
+QString lastComponent(const QString &path) {
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// The text a failed request ends a job with; an answer 401 disconnects the service first.
+QString failureTextOf(WebDAVCloud *service, const WebDAVResult &result) {
+    if (result.status() == 401)
+        service->delayedReauthorize();
+    if (!result.errorText().isEmpty())
+        return result.errorText();
+    return result.status() > 0 ? QStringLiteral("HTTP %1").arg(result.status())
+                               : localizedString(QStringLiteral("webdav_request_failed"));
+}
+
+} // namespace
+
+// ---- WebDAVUniqueNameFinder ----
+
+WebDAVUniqueNameFinder::WebDAVUniqueNameFinder(WebDAVCloud *service, const WebDAVServerRules &rules,
+                                               const QString &fileId, Completion completion)
+    : m_service(service), m_rules(rules), m_fileId(fileId), m_fileToTest(fileId),
+      m_completion(std::move(completion)) {
+    const QString folder = WebDAVCloud::parentFolderId(fileId);
+    const auto [base, extension] = CloudSyncDecision::splitExtension(lastComponent(fileId));
+    m_base = WebDAVCloud::joinPath(folder, base);
+    m_extension = extension;
+}
+
+WebDAVUniqueNameFinder::~WebDAVUniqueNameFinder() {
+    m_call.cancel();
+}
+
+void WebDAVUniqueNameFinder::cancel() {
+    m_completion = nullptr;
+    m_call.cancel();
+}
+
+void WebDAVUniqueNameFinder::assignNextFile() {
+    ++m_index;
+    // The number is put in; the name is never used as a format.
+    m_fileToTest = m_base + QStringLiteral(" (") + QString::number(m_index) + QLatin1Char(')') + m_extension;
+}
+
+bool WebDAVUniqueNameFinder::fileExistsInCache(const QString &candidate) const {
+    const QString folder = WebDAVCloud::parentFolderId(candidate);
+    const QString name = lastComponent(candidate);
+    const QString cacheFolder = m_service->webDAVProvider()->cacheFilePathForFileId(folder, true);
+    if (!cacheFolder.isEmpty()) {
+        const QStringList entries =
+            QDir(cacheFolder)
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString &entry : entries) {
+            const QString decoded = decodeWebDAVCachePath(entry);
+            if ((decoded.isNull() ? entry : decoded).compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    if (const QList<WebDAVBrowsingItem> *listing = m_service->browsingCache()->get(folder)) {
+        for (const WebDAVBrowsingItem &item : *listing) {
+            if (item.fileName.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void WebDAVUniqueNameFinder::execute() {
+    if (m_fileToTest != m_fileId) {
+        while (fileExistsInCache(m_fileToTest) && m_index <= MaxCandidates)
+            assignNextFile();
+    }
+    if (m_index > MaxCandidates) {
+        completed(QString(), QString());
+        return;
+    }
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager) {
+        completed(QString(), m_service->provider()->cloudDisconnectedStateString());
+        return;
+    }
+    m_call = manager->propfind(
+        m_service->buildDavURLString(m_fileToTest), 0,
+        [self = shared_from_this()](const WebDAVResult &result) { self->propfindAnswered(result); });
+}
+
+void WebDAVUniqueNameFinder::propfindAnswered(const WebDAVResult &result) {
+    if (!m_completion)
+        return;
+    if (result.ok()) {
+        // Taken on the server: the next name that the local caches do not know.
+        assignNextFile();
+        execute();
+        return;
+    }
+    if (result.status() == 404 || (result.status() == 409 && m_rules.nameFreeOn409)) {
+        completed(m_fileToTest, QString());
+        return;
+    }
+    completed(QString(), failureTextOf(m_service, result));
+}
+
+void WebDAVUniqueNameFinder::completed(const QString &path, const QString &error) {
+    const Completion completion = std::exchange(m_completion, nullptr);
+    auto keep = shared_from_this();
+    if (completion)
+        completion(path, error);
+}
+
+// ---- WebDAVDirectoryCreator ----
+
+WebDAVDirectoryCreator::WebDAVDirectoryCreator(WebDAVCloud *service, const WebDAVServerRules &rules,
+                                               const QString &directories, Completion completion)
+    : m_service(service), m_rules(rules), m_completion(std::move(completion)) {
+    QString path;
+    for (const QString &part : directories.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path = path.isEmpty() ? part : path + QLatin1Char('/') + part;
+        m_intermediateDirectories << path;
+    }
+}
+
+WebDAVDirectoryCreator::~WebDAVDirectoryCreator() {
+    m_call.cancel();
+}
+
+void WebDAVDirectoryCreator::cancel() {
+    m_completion = nullptr;
+    m_call.cancel();
+}
+
+void WebDAVDirectoryCreator::execute() {
+    processQueue();
+}
+
+void WebDAVDirectoryCreator::processQueue() {
+    if (!m_completion)
+        return;
+    if (m_intermediateDirectories.isEmpty()) {
+        completed(QString());
+        return;
+    }
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager) {
+        completed(m_service->provider()->cloudDisconnectedStateString());
+        return;
+    }
+    const QString path = m_intermediateDirectories.takeFirst();
+    m_call = manager->mkcol(
+        m_service->buildDavURLString(path), [self = shared_from_this()](const WebDAVResult &result) {
+            if (!self->m_completion)
+                return;
+            if (result.ok() || (result.status() == 405 && !self->m_rules.folderExistsEndsCreator)) {
+                self->processQueue();
+                return;
+            }
+            self->completed(failureTextOf(self->m_service, result));
+        });
+}
+
+void WebDAVDirectoryCreator::completed(const QString &error) {
+    const Completion completion = std::exchange(m_completion, nullptr);
+    auto keep = shared_from_this();
+    if (completion)
+        completion(error);
+}
+
+// ---- WebDAVFileSynchronizer ----
+
+template <class F> auto WebDAVFileSynchronizer::guarded(F f) {
+    return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
+        if (alive.lock() && !isCancelled())
+            (this->*f)(std::forward<decltype(args)>(args)...);
+    };
+}
+
+WebDAVFileSynchronizer::WebDAVFileSynchronizer(WebDAVCloud *service, const WebDAVServerRules &rules,
+                                               CloudFileSynchronizerDelegate *delegate)
+    : CloudFileSynchronizer(delegate), m_service(service), m_rules(rules) {}
+
+WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
+    setDelegate(nullptr);
+    cancel();
+}
+
+QString WebDAVFileSynchronizer::stateAsString() const {
+    switch (m_state) {
+    case WebDAVSyncState::Idle:
+        return QStringLiteral("Idle");
+    case WebDAVSyncState::UploadAsNewFile:
+        return QStringLiteral("Upload AsNewFile");
+    case WebDAVSyncState::Uploading:
+        return QStringLiteral("Uploading");
+    case WebDAVSyncState::Metadata:
+        return QStringLiteral("Metadata");
+    case WebDAVSyncState::Downloading:
+        return QStringLiteral("Downloading");
+    }
+    return QString();
+}
+
+void WebDAVFileSynchronizer::setState(WebDAVSyncState state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    switch (state) {
+    case WebDAVSyncState::Idle:
+        setProgress(QString());
+        break;
+    case WebDAVSyncState::UploadAsNewFile:
+    case WebDAVSyncState::Metadata:
+        setProgress(m_service->provider()->synchronizationProgressString());
+        break;
+    case WebDAVSyncState::Uploading:
+        setProgress(localizedString(QStringLiteral("db_upload_progress")));
+        break;
+    case WebDAVSyncState::Downloading:
+        setProgress(localizedString(QStringLiteral("db_download_progress")));
+        break;
+    }
+}
+
+void WebDAVFileSynchronizer::cancel() {
+    setDelegate(nullptr);
+    clearSyncState();
+    m_state = WebDAVSyncState::Idle;
+    CloudFileSynchronizer::cancel();
+}
+
+void WebDAVFileSynchronizer::clearSyncState() {
+    m_call.cancel();
+    m_call = CloudHttpCall();
+    if (m_finder)
+        std::exchange(m_finder, nullptr)->cancel();
+    if (m_creator)
+        std::exchange(m_creator, nullptr)->cancel();
+    m_fileId.clear();
+    m_originalFileId.clear();
+    m_sourceFile.clear();
+    m_fileInfo.reset();
+    m_userInfo = QVariant();
+    m_remoteETag.clear();
+    m_uploadMd5.clear();
+    m_downloadMd5.clear();
+    m_uploadIsNew = false;
+    m_foldersCreated = false;
+    m_nameSearches = 0;
+    m_preconditionRetries = 0;
+    m_fileOpenInEditor = false;
+    m_editorModified = false;
+    deleteTempFile();
+}
+
+void WebDAVFileSynchronizer::deleteTempFile() {
+    if (m_tempFile.isEmpty())
+        return;
+    QFile::remove(m_tempFile);
+    m_tempFile.clear();
+}
+
+void WebDAVFileSynchronizer::syncCompleted(const QString &error) {
+    if (isCancelled())
+        return;
+    const QString fileId = m_fileId;
+    const QVariant userInfo = m_userInfo;
+    // A file that went up under another name is taken by the next periodic
+    // sync under that name, not tried again under the old one.
+    if (!error.isNull() && fileId != m_originalFileId)
+        setFailureIsPermanent(true);
+    setState(WebDAVSyncState::Idle);
+    clearSyncState();
+    reportCompletion(fileId, userInfo, error);
+}
+
+void WebDAVFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMode mode,
+                                               const QVariant &userInfo) {
+    WebDAVProvider *provider = m_service->webDAVProvider();
+    if (busy()) {
+        // The running job goes on.
+        if (delegate())
+            delegate()->syncCompleted(this, fileId, userInfo, provider->synchronizationProgressString());
+        return;
+    }
+    clearSyncState();
+    setFailureIsPermanent(false);
+    m_fileId = fileId;
+    m_originalFileId = fileId;
+    setMode(mode);
+    m_userInfo = userInfo;
+    if (!m_service->isInitialized()) {
+        syncCompleted(provider->cloudUninitializedStateString());
+        return;
+    }
+    m_sourceFile = provider->cacheFilePathForFileId(fileId);
+    if (m_sourceFile.isEmpty() || QDir(m_sourceFile) == QDir(provider->rootDirectory())) {
+        setFailureIsPermanent(true);
+        syncCompleted(localizedString(QStringLiteral("webdav_path_refused")));
+        return;
+    }
+    const bool localPresent = QFileInfo(m_sourceFile).isFile();
+    m_fileInfo = m_service->fileInfo()->getCopy(fileId);
+    const bool valid = m_fileInfo && m_fileInfo->isValid();
+    const bool networkAvailable = m_service->networkAvailable();
+    if (localPresent && valid) {
+        if (mode == CloudSyncMode::GetMostRecentVersion && (m_fileInfo->isNew() || !networkAvailable)) {
+            syncCompleted(QString());
+            return;
+        }
+    } else if (localPresent || (m_fileInfo && m_fileInfo->isNew())) {
+        m_service->deleteLocalFile(fileId);
+        setFailureIsPermanent(true);
+        syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
+        return;
+    }
+    if (!networkAvailable) {
+        syncCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    if (localPresent && m_fileInfo->isNew())
+        uploadNewFile();
+    else if (localPresent)
+        getMetadata();
+    else
+        download();
+}
+
+QString WebDAVFileSynchronizer::failureText(const WebDAVResult &result) {
+    return failureTextOf(m_service, result);
+}
+
+// ---- metadata and the decision ----
+
+void WebDAVFileSynchronizer::getMetadata() {
+    setState(WebDAVSyncState::Metadata);
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager) {
+        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+        return;
+    }
+    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
+                               guarded(&WebDAVFileSynchronizer::metadataAnswered));
+}
+
+void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
+    if (!result.ok()) {
+        if (result.status() == 404) {
+            m_service->deleteLocalFile(m_fileId);
+            setFailureIsPermanent(true);
+            syncCompleted(m_service->provider()->fileNotFoundOnCloudError());
+            return;
+        }
+        syncCompleted(failureText(result));
+        return;
+    }
+    if (result.resources.isEmpty() || result.resources.first().isCollection) {
+        syncCompleted(QString());
+        return;
+    }
+    const WebDAVResource &remote = result.resources.first();
+    m_fileOpenInEditor = false;
+    m_editorModified = false;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == m_service->webDAVProvider() && storage->id() == m_fileId)
+            m_fileOpenInEditor = true;
+        if (editor->isEditorModified())
+            m_editorModified = true;
+    }
+    const bool localChanged =
+        md5HexStringOfFile(m_sourceFile).compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0;
+    const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), remote.eTag);
+    m_remoteETag = remote.eTag;
+    switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
+    case CloudSyncDecision::Action::Download:
+        download();
+        return;
+    case CloudSyncDecision::Action::ConflictCopy:
+        createConflictCopy();
+        return;
+    case CloudSyncDecision::Action::Upload:
+        upload();
+        return;
+    case CloudSyncDecision::Action::Nothing:
+        syncCompleted(QString());
+        return;
+    }
+}
+
+// ---- uploads ----
+
+void WebDAVFileSynchronizer::uploadNewFile() {
+    setState(WebDAVSyncState::UploadAsNewFile);
+    ++m_nameSearches;
+    m_finder = std::make_shared<WebDAVUniqueNameFinder>(m_service, m_rules, m_fileId,
+                                                        guarded(&WebDAVFileSynchronizer::uniqueNameFound));
+    m_finder->execute();
+}
+
+void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString &error) {
+    m_finder.reset();
+    if (path.isEmpty()) {
+        syncCompleted(error.isEmpty() ? QStringLiteral("Unable to find unique name") : error);
+        return;
+    }
+    if (path != m_fileId) {
+        WebDAVProvider *provider = m_service->webDAVProvider();
+        const QString newSource = provider->cacheFilePathForFileId(path);
+        QFile source(m_sourceFile);
+        if (newSource.isEmpty() || !QDir().mkpath(QFileInfo(newSource).absolutePath()) ||
+            !source.rename(newSource)) {
+            syncCompleted(source.errorString());
+            return;
+        }
+        const QString oldPath = m_fileId;
+        m_fileId = path;
+        m_sourceFile = newSource;
+        provider->fileRenamedFrom(oldPath, path);
+        m_service->fileInfo()->fileRenamed(oldPath, path);
+        m_fileInfo = m_service->fileInfo()->getCopy(path);
+        m_service->dispatchFolderChanged(WebDAVCloud::parentFolderId(path));
+    }
+    m_uploadIsNew = true;
+    upload();
+}
+
+void WebDAVFileSynchronizer::upload() {
+    setState(WebDAVSyncState::Uploading);
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager) {
+        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+        return;
+    }
+    m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
+    if (m_uploadMd5.isNull()) {
+        QFile file(m_sourceFile);
+        file.open(QIODevice::ReadOnly);
+        syncCompleted(file.errorString());
+        return;
+    }
+    // Nothing the server got from someone else since this job looked is overwritten.
+    CloudHttpHeaders conditions;
+    if (m_uploadIsNew)
+        conditions.append({QByteArrayLiteral("If-None-Match"), QByteArrayLiteral("*")});
+    else if (!m_remoteETag.isEmpty())
+        conditions.append({QByteArrayLiteral("If-Match"), webDAVStrongETag(m_remoteETag).toUtf8()});
+    m_call = manager->put(m_service->buildDavURLString(m_fileId), m_sourceFile, conditions,
+                          guarded(&WebDAVFileSynchronizer::putAnswered));
+}
+
+void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
+    if (result.ok()) {
+        WebDAVRequestManager *manager = m_service->webDavManager();
+        if (!manager) {
+            syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+            return;
+        }
+        m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
+                                   guarded(&WebDAVFileSynchronizer::uploadRecorded));
+        return;
+    }
+    if (result.status() == 412) {
+        if (!m_uploadIsNew) {
+            // Changed on the server since this job read it, or only refused
+            // because the server's tag is still weak: its current tag tells.
+            WebDAVRequestManager *manager = m_service->webDavManager();
+            if (!manager) {
+                syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+                return;
+            }
+            m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
+                                       guarded(&WebDAVFileSynchronizer::preconditionChecked));
+        } else if (m_nameSearches < MaxNameSearches) {
+            // The name was taken meanwhile.
+            uploadNewFile();
+        } else {
+            syncCompleted(QStringLiteral("Unable to find unique name"));
+        }
+        return;
+    }
+    const bool missingFolder =
+        result.status() == 409 || (result.status() == 404 && m_rules.putMissingFolderOn404);
+    QString parent = WebDAVCloud::parentFolderId(m_fileId);
+    if (parent.startsWith(QLatin1Char('/')))
+        parent.remove(0, 1);
+    if (!missingFolder || parent.isEmpty() || m_foldersCreated) {
+        syncCompleted(failureText(result));
+        return;
+    }
+    m_creator = std::make_shared<WebDAVDirectoryCreator>(
+        m_service, m_rules, parent, [this, alive = std::weak_ptr<bool>(m_alive)](const QString &error) {
+            if (!alive.lock() || isCancelled())
+                return;
+            m_creator.reset();
+            if (!error.isNull()) {
+                syncCompleted(error);
+                return;
+            }
+            // Once: a server that refuses the PUT again ends the job.
+            m_foldersCreated = true;
+            upload();
+        });
+    m_creator->execute();
+}
+
+void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
+    if (!result.ok()) {
+        syncCompleted(failureText(result));
+        return;
+    }
+    const QString current = result.resources.isEmpty() ? QString() : result.resources.first().eTag;
+    if (current.isEmpty() || !webDAVETagsMatch(current, m_remoteETag)) {
+        createConflictCopy();
+        return;
+    }
+    // Unchanged: a server names a file written within the last second with a
+    // weak tag, which a condition never matches. The PUT goes again once the
+    // server's second has passed (real time), with the tag it names then.
+    if (++m_preconditionRetries > MaxPreconditionRetries) {
+        syncCompleted(localizedString(QStringLiteral("webdav_update_refused")));
+        return;
+    }
+    m_remoteETag = current;
+    setState(WebDAVSyncState::Uploading);
+    QTimer::singleShot(WeakTagWaitMs, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.lock() && !isCancelled())
+            upload();
+    });
+}
+
+void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
+    if (!result.ok()) {
+        syncCompleted(failureText(result));
+        return;
+    }
+    if (result.resources.isEmpty()) {
+        syncCompleted(localizedString(QStringLiteral("webdav_upload_not_described")));
+        return;
+    }
+    m_service->fileInfo()->update(m_fileId, m_uploadMd5, result.resources.first().eTag,
+                                  QDateTime::currentDateTimeUtc());
+    syncCompleted(QString());
+}
+
+// ---- conflict copies ----
+
+void WebDAVFileSynchronizer::createConflictCopy() {
+    WebDAVProvider *provider = m_service->webDAVProvider();
+    const auto [base, extension] = CloudSyncDecision::splitExtension(lastComponent(m_fileId));
+    const QString folder = WebDAVCloud::parentFolderId(m_fileId);
+    const QString copyName = base + QStringLiteral(" Conflict Copy") + extension;
+    const QString copyPath = WebDAVCloud::joinPath(folder, copyName);
+    QFile source(m_sourceFile);
+    const QByteArray data = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    const QString newPath = data.isNull() ? QString() : provider->createNewFile(copyName, folder, data);
+    if (newPath.isNull()) {
+        syncCompleted(
+            QStringLiteral("Internal Error: unable to create a conflict copy file \"%1\"").arg(copyPath));
+        return;
+    }
+    // The editor goes on with the user's edits, now as the conflict copy.
+    provider->fileRenamedFrom(m_fileId, newPath);
+    m_service->fileInfo()->remove(m_fileId);
+    QFile::remove(m_sourceFile);
+    m_service->highPrioritySynchronizeFile(newPath);
+    if (m_fileOpenInEditor)
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            provider->synchronizationProgressString(), provider->synchronizationConflictCopyCreatedString(),
+            FeedbackStateWarning);
+    syncCompleted(QString());
+}
+
+// ---- downloads ----
+
+void WebDAVFileSynchronizer::download() {
+    deleteTempFile();
+    setState(WebDAVSyncState::Downloading);
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager) {
+        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+        return;
+    }
+    m_tempFile =
+        QDir(QDir::tempPath())
+            .filePath(QStringLiteral("quorvix-webdav-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    m_call = manager->get(m_service->buildDavURLString(m_fileId), m_tempFile,
+                          guarded(&WebDAVFileSynchronizer::getAnswered));
+}
+
+void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
+    if (!result.ok()) {
+        if (result.status() == 404 || (result.status() == 409 && m_rules.getNotFoundOn409)) {
+            setFailureIsPermanent(true);
+            syncCompleted(
+                QStringLiteral("%1\n%2").arg(m_service->provider()->fileNotFoundOnCloudError(), m_fileId));
+            return;
+        }
+        syncCompleted(failureText(result));
+        return;
+    }
+    m_downloadMd5 = md5HexStringOfFile(m_tempFile);
+    if (m_downloadMd5.isNull()) {
+        syncCompleted(localizedString(QStringLiteral("title_error_saving_data")));
+        return;
+    }
+    // The entity tag of the very bytes received; asked for only when the answer has none.
+    const QString eTag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
+    if (!eTag.isEmpty()) {
+        downloadRecorded(eTag);
+        return;
+    }
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager) {
+        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+        return;
+    }
+    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
+                               guarded(&WebDAVFileSynchronizer::downloadMetadataAnswered));
+}
+
+void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result) {
+    if (!result.ok()) {
+        syncCompleted(failureText(result));
+        return;
+    }
+    downloadRecorded(result.resources.isEmpty() ? QString() : result.resources.first().eTag);
+}
+
+void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
+    WebDAVFileInfoCache *index = m_service->fileInfo();
+    const bool localPresent = QFileInfo(m_sourceFile).isFile();
+    const QString localMd5 = localPresent ? md5HexStringOfFile(m_sourceFile) : QString();
+    if (localPresent && localMd5 == m_downloadMd5) {
+        // The same bytes: the copy is not touched and open editors are not told.
+        index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
+        syncCompleted(QString());
+        return;
+    }
+    if (localPresent && m_fileInfo && m_fileInfo->isValid() &&
+        localMd5.compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0) {
+        // Saved here while the download ran: the local version is kept as a conflict copy.
+        createConflictCopy();
+        return;
+    }
+    if (!QDir().mkpath(QFileInfo(m_sourceFile).absolutePath()) ||
+        !replaceFileAtomically(m_tempFile, m_sourceFile)) {
+        syncCompleted(localizedString(QStringLiteral("unable_to_copy_local_file_error")));
+        return;
+    }
+    m_tempFile.clear();
+    index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
+    m_service->fileExternallyChanged(m_fileId);
+    syncCompleted(QString());
+}
+
+} // namespace quorvix

@@ -1,0 +1,219 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+#include "clouds/http/cloud_http_client.h"
+#include "clouds/webdav/webdav_file_info_cache.h"
+#include "store/cloud/cloud_file_synchronizer.h"
+
+namespace quorvix {
+
+class WebDAVCloud;
+struct WebDAVResult;
+
+// Where the WebDAV services differ in the answers of their servers.
+struct WebDAVServerRules {
+    // A PUT answered 404 (besides 409) means a missing parent folder.
+    bool putMissingFolderOn404 = true;
+    // A GET answered 409 (besides 404) means the file is not there.
+    bool getNotFoundOn409 = false;
+    // A PROPFIND answered 409 (besides 404) means the name is free.
+    bool nameFreeOn409 = false;
+    // An MKCOL answered 405 (the folder exists) ends the creation of folders with the error.
+    bool folderExistsEndsCreator = false;
+
+    static WebDAVServerRules nextCloud() { return {}; }
+    static WebDAVServerRules nutstore() { return {false, true, true, true}; }
+};
+
+// Finds a free DAV path for a file that was never uploaded: the wanted path
+// is asked of the server first (PROPFIND), then "name (1).ext", "name
+// (2).ext", …, skipping names the local caches know, each confirmed by the
+// server. Lives as long as its requests; the completion gets the path, or
+// none and an error text.
+class WebDAVUniqueNameFinder : public std::enable_shared_from_this<WebDAVUniqueNameFinder> {
+public:
+    using Completion = std::function<void(const QString &path, const QString &error)>;
+    // A server that answers every name as taken ends the search here.
+    static constexpr int MaxCandidates = 10000;
+
+    WebDAVUniqueNameFinder(WebDAVCloud *service, const WebDAVServerRules &rules, const QString &fileId,
+                           Completion completion); // initWithFileId:completion:
+    ~WebDAVUniqueNameFinder();
+
+    void execute();
+    void cancel();
+    int index() const { return m_index; }
+    QString fileId() const { return m_fileId; }
+    QString fileToTest() const { return m_fileToTest; }
+
+private:
+    void assignNextFile();
+    bool fileExistsInCache(const QString &candidate) const;
+    void completed(const QString &path, const QString &error);
+    void propfindAnswered(const WebDAVResult &result);
+
+    WebDAVCloud *m_service;
+    WebDAVServerRules m_rules;
+    int m_index = 0;
+    QString m_fileId;
+    QString m_fileToTest;
+    QString m_base;      // the path without extension
+    QString m_extension; // with its dot, or ""
+    Completion m_completion;
+    CloudHttpCall m_call;
+};
+
+// Creates the folders of a path relative to the DAV root ("a/b/c": MKCOL a,
+// a/b, a/b/c in that order); a folder that exists (405) is passed over unless
+// the rules say otherwise. The completion gets none when every folder exists
+// afterwards, else the error text.
+class WebDAVDirectoryCreator : public std::enable_shared_from_this<WebDAVDirectoryCreator> {
+public:
+    using Completion = std::function<void(const QString &error)>;
+
+    WebDAVDirectoryCreator(WebDAVCloud *service, const WebDAVServerRules &rules, const QString &directories,
+                           Completion completion); // initWithDirectories:completion:
+    ~WebDAVDirectoryCreator();
+
+    void execute();
+    void cancel();
+    QStringList intermediateDirectories() const { return m_intermediateDirectories; }
+
+private:
+    void processQueue();
+    void completed(const QString &error);
+
+    WebDAVCloud *m_service;
+    WebDAVServerRules m_rules;
+    QStringList m_intermediateDirectories;
+    Completion m_completion;
+    CloudHttpCall m_call;
+};
+
+// Where a WebDAV synchronisation stands.
+enum class WebDAVSyncState {
+    Idle = 0,
+    UploadAsNewFile = 1,
+    Uploading = 2,
+    Metadata = 3,
+    Downloading = 4,
+};
+
+// Brings one file of a WebDAV service and its cached copy into step: a new
+// file goes up under a free name (the folders it needs are made), a changed
+// copy goes up, a newer remote version comes down into a temporary file that
+// replaces the copy in one rename, and changes on both sides turn the local
+// version into "<name> Conflict Copy" beside the remote one, which stays.
+//
+// Updates are conditional: a first upload carries "If-None-Match: *" (a name
+// taken meanwhile gives the next free name), an update "If-Match" with the
+// entity tag read in this job (a remote change meanwhile gives a conflict
+// copy, nothing is overwritten). Entity tags compare weakly; an update
+// refused only because the server's tag is still weak (a file written within
+// the last second) goes again a second later. A PUT is repeated at most once
+// after folders were made. One instance serves one
+// job at a time; after cancel() every late answer is ignored.
+class WebDAVFileSynchronizer : public CloudFileSynchronizer {
+public:
+    // A first upload whose name is taken meanwhile looks for another at most this often.
+    static constexpr int MaxNameSearches = 3;
+    // An update refused only because the server's tag was still weak is sent
+    // again this long afterwards, at most MaxPreconditionRetries times.
+    static constexpr int WeakTagWaitMs = 1100;
+    static constexpr int MaxPreconditionRetries = 2;
+
+    WebDAVFileSynchronizer(WebDAVCloud *service, const WebDAVServerRules &rules,
+                           CloudFileSynchronizerDelegate *delegate);
+    ~WebDAVFileSynchronizer() override;
+
+    using CloudFileSynchronizer::synchronizeFileId;
+    void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
+    bool isReusableAfterCancel() const override { return false; }
+    bool busy() const override { return m_state != WebDAVSyncState::Idle; }
+    bool isCancelled() const { return delegate() == nullptr; }
+    void cancel() override;
+
+    WebDAVSyncState state() const { return m_state; }
+    QString stateAsString() const;
+    void setState(WebDAVSyncState state);
+
+    bool fileOpenInEditor() const { return m_fileOpenInEditor; }
+    bool editorModified() const { return m_editorModified; }
+    QString fileId() const { return m_fileId; }
+    QString sourceFile() const { return m_sourceFile; }
+    QString tempFile() const { return m_tempFile; }
+    WebDAVFileInfoItemPtr fileInfo() const { return m_fileInfo; }
+    QVariant userInfo() const { return m_userInfo; }
+    const WebDAVServerRules &rules() const { return m_rules; }
+
+private:
+    void clearSyncState();
+    void deleteTempFile();
+    void syncCompleted(const QString &error);
+    void getMetadata();
+    void metadataAnswered(const WebDAVResult &result);
+    void uploadNewFile();
+    void uniqueNameFound(const QString &path, const QString &error);
+    void upload();
+    void putAnswered(const WebDAVResult &result);
+    void preconditionChecked(const WebDAVResult &result);
+    void uploadRecorded(const WebDAVResult &result);
+    void createConflictCopy();
+    void download();
+    void getAnswered(const WebDAVResult &result);
+    void downloadMetadataAnswered(const WebDAVResult &result);
+    void downloadRecorded(const QString &eTag);
+    // A reply is still wanted by this synchronizer's job.
+    template <class F> auto guarded(F f);
+    // 401: the service disconnects; answers the text to end the job with.
+    QString failureText(const WebDAVResult &result);
+
+    WebDAVCloud *m_service;
+    WebDAVServerRules m_rules;
+    WebDAVSyncState m_state = WebDAVSyncState::Idle;
+    bool m_fileOpenInEditor = false;
+    bool m_editorModified = false;
+    QString m_fileId;
+    QString m_originalFileId;
+    QString m_sourceFile;
+    QString m_tempFile;
+    WebDAVFileInfoItemPtr m_fileInfo;
+    QVariant m_userInfo;
+    // The remote entity tag read in this job (the condition of an update).
+    QString m_remoteETag;
+    // The MD5 of the bytes being uploaded, and the downloaded ones.
+    QString m_uploadMd5;
+    QString m_downloadMd5;
+    bool m_uploadIsNew = false;
+    bool m_foldersCreated = false;
+    int m_nameSearches = 0;
+    int m_preconditionRetries = 0;
+    CloudHttpCall m_call;
+    std::shared_ptr<WebDAVUniqueNameFinder> m_finder;
+    std::shared_ptr<WebDAVDirectoryCreator> m_creator;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The Nextcloud family: its service's request paths and server answers.
+class NextCloudFileSynchronizer : public WebDAVFileSynchronizer {
+public:
+    NextCloudFileSynchronizer(WebDAVCloud *service, CloudFileSynchronizerDelegate *delegate)
+        : WebDAVFileSynchronizer(service, WebDAVServerRules::nextCloud(), delegate) {}
+};
+
+// The Nutstore family: a PUT answered 409 only means a missing folder, a GET
+// answered 409 a missing file, a PROPFIND answered 409 a free name, and an
+// existing folder ends the creation of folders.
+class NutstoreFileSynchronizer : public WebDAVFileSynchronizer {
+public:
+    NutstoreFileSynchronizer(WebDAVCloud *service, CloudFileSynchronizerDelegate *delegate)
+        : WebDAVFileSynchronizer(service, WebDAVServerRules::nutstore(), delegate) {}
+};
+
+} // namespace quorvix

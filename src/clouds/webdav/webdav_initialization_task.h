@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+
+#include "clouds/http/cloud_http_client.h"
+#include "store/cloud/cloud_service.h"
+
+namespace quorvix {
+
+class WebDAVCloud;
+struct WebDAVResult;
+
+// The check after every sign-in of a WebDAV service: the application folder
+// "/Quorvix" must exist on the server. Offline, an earlier success of the
+// same account counts (a first connection cannot be made offline). A refused
+// sign-in, or a first connection that cannot be confirmed, disconnects the
+// service again (WebDAVCloud::delayedReauthorize). Reports once to its
+// service; a cancelled task never.
+class WebDAVInitializationTask : public CloudInitializationTask {
+public:
+    WebDAVInitializationTask(WebDAVCloud *delegate,
+                             bool previousSuccess); // initWithDelegate:previousSuccess:
+    ~WebDAVInitializationTask() override;
+
+    void execute() override;
+    void cancel() override;
+    bool isCancelled() const { return m_delegate == nullptr; }
+    bool previousSuccess() const { return m_previousSuccess; }
+
+protected:
+    // The check with the network available.
+    virtual void check() = 0;
+    void completed(bool success);
+    WebDAVCloud *service() const { return m_delegate; }
+    // An MKCOL of the application folder failed: the common rule.
+    void folderNotMade(const WebDAVResult &result);
+    CloudHttpCall m_call;
+    // Gone with the task: a deferred step checks it first.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+private:
+    WebDAVCloud *m_delegate;
+    bool m_previousSuccess;
+};
+
+// Nextcloud: PROPFIND of the folder, MKCOL only when it is not there; an
+// MKCOL answered 405 (something is there) checks once more 5 seconds later.
+class NextCloudInitializationTask : public WebDAVInitializationTask {
+public:
+    static constexpr double RetryDelaySeconds = 5.0;
+    using WebDAVInitializationTask::WebDAVInitializationTask;
+    int retries() const { return m_retries; }
+
+protected:
+    void check() override;
+
+private:
+    void createSandboxDirectory();
+    int m_retries = 0;
+};
+
+// Nutstore: MKCOL of the folder. A folder that is there already (405) counts
+// once a PROPFIND shows it is a folder.
+class NutstoreInitializationTask : public WebDAVInitializationTask {
+public:
+    using WebDAVInitializationTask::WebDAVInitializationTask;
+
+protected:
+    void check() override;
+
+private:
+    void confirmExistingFolder(const WebDAVResult &refused);
+};
+
+} // namespace quorvix

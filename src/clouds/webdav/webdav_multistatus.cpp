@@ -1,0 +1,205 @@
+#include "clouds/webdav/webdav_multistatus.h"
+
+#include <QLocale>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+namespace quorvix {
+
+namespace {
+
+const QString DavNamespace = QStringLiteral("DAV:");
+
+QDateTime parseHttpDate(const QString &text) {
+    // RFC 1123: "Tue, 15 Nov 1994 08:12:31 GMT".
+    QDateTime date =
+        QLocale::c().toDateTime(text.trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (date.isValid())
+        date.setTimeSpec(Qt::UTC);
+    return date;
+}
+
+QDateTime parseIsoDate(const QString &text) {
+    QDateTime date = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!date.isValid())
+        date = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+    return date.isValid() ? date.toUTC() : QDateTime();
+}
+
+// A propstat's status line is "HTTP/1.1 200 OK".
+bool isOkStatus(const QString &line) {
+    const QStringList parts = line.simplified().split(QLatin1Char(' '));
+    return parts.size() >= 2 && parts.at(1).startsWith(QLatin1Char('2'));
+}
+
+QString withoutTrailingSlash(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// The collected properties of one propstat, kept until its status is known.
+struct PropStat {
+    bool isCollection = false;
+    QString contentLength;
+    QString creationDate;
+    QString lastModified;
+    QString eTag;
+    QString contentType;
+    QString status;
+};
+
+} // namespace
+
+QString WebDAVResource::fileName() const {
+    const qsizetype slash = davPath.lastIndexOf(QLatin1Char('/'));
+    return slash >= 0 ? davPath.mid(slash + 1) : davPath;
+}
+
+QString decodeWebDAVHrefPath(const QString &href) {
+    QString path = href.trimmed();
+    if (path.contains(QLatin1String("://"))) {
+        const QUrl url(path, QUrl::StrictMode);
+        if (!url.isValid())
+            return QString();
+        path = url.path(QUrl::FullyEncoded);
+    }
+    const qsizetype query = path.indexOf(QLatin1Char('?'));
+    if (query >= 0)
+        path.truncate(query);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QStringList decoded;
+    decoded.reserve(parts.size());
+    for (const QString &part : parts) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(part.toUtf8());
+        QString text = QString::fromUtf8(bytes);
+        if (text.toUtf8() != bytes || text.contains(QLatin1Char('/')) || text.contains(QChar(0)) ||
+            text == QLatin1String(".") || text == QLatin1String(".."))
+            return QString();
+        decoded << text;
+    }
+    QString result = decoded.join(QLatin1Char('/'));
+    if (result.isEmpty())
+        result = QStringLiteral("/");
+    return result;
+}
+
+bool webDAVETagsMatch(const QString &first, const QString &second) {
+    return webDAVStrongETag(first) == webDAVStrongETag(second);
+}
+
+QString webDAVStrongETag(const QString &eTag) {
+    const QString text = eTag.trimmed();
+    return text.startsWith(QLatin1String("W/")) ? text.mid(2) : text;
+}
+
+std::optional<QList<WebDAVResource>> parseWebDAVMultistatus(const QByteArray &body, const QString &davRoot) {
+    QXmlStreamReader xml(body);
+    const QString root = withoutTrailingSlash(davRoot.isEmpty() ? QStringLiteral("/") : davRoot);
+    QList<WebDAVResource> resources;
+    bool sawRoot = false;
+    // The open elements of the DAV namespace by local name, innermost last.
+    QStringList open;
+    WebDAVResource resource;
+    PropStat propStat;
+    bool inResponse = false;
+    bool responseUsable = false;
+    QString text;
+
+    const auto inside = [&](const char *name) { return open.contains(QLatin1String(name)); };
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            // Entities of a document type are nothing a WebDAV server sends.
+            return std::nullopt;
+        case QXmlStreamReader::StartElement: {
+            const bool dav = xml.namespaceUri() == DavNamespace;
+            const QString name = dav ? xml.name().toString() : QStringLiteral("#other");
+            if (!sawRoot) {
+                if (name != QLatin1String("multistatus"))
+                    return std::nullopt;
+                sawRoot = true;
+            }
+            open.append(name);
+            text.clear();
+            if (name == QLatin1String("response")) {
+                inResponse = true;
+                responseUsable = false;
+                resource = WebDAVResource();
+            } else if (name == QLatin1String("propstat")) {
+                propStat = PropStat();
+            } else if (name == QLatin1String("collection") && inside("resourcetype")) {
+                propStat.isCollection = true;
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            text += xml.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            const QString name = open.isEmpty() ? QString() : open.takeLast();
+            if (!inResponse)
+                break;
+            const bool inProp = open.contains(QLatin1String("prop"));
+            if (name == QLatin1String("href") && open.size() >= 1 &&
+                open.last() == QLatin1String("response")) {
+                const QString path = decodeWebDAVHrefPath(text);
+                responseUsable = false;
+                if (!path.isNull()) {
+                    const QString bare = withoutTrailingSlash(path);
+                    if (bare == root) {
+                        resource.davPath = QStringLiteral("/");
+                        responseUsable = true;
+                    } else if (root == QLatin1String("/") || bare.startsWith(root + QLatin1Char('/'))) {
+                        resource.davPath = root == QLatin1String("/") ? bare : bare.mid(root.size());
+                        responseUsable = true;
+                    }
+                    resource.href = path;
+                }
+            } else if (inProp && name == QLatin1String("getcontentlength")) {
+                propStat.contentLength = text.trimmed();
+            } else if (inProp && name == QLatin1String("creationdate")) {
+                propStat.creationDate = text;
+            } else if (inProp && name == QLatin1String("getlastmodified")) {
+                propStat.lastModified = text;
+            } else if (inProp && name == QLatin1String("getetag")) {
+                propStat.eTag = text.trimmed();
+            } else if (inProp && name == QLatin1String("getcontenttype")) {
+                propStat.contentType = text.trimmed();
+            } else if (name == QLatin1String("status") && open.size() >= 1 &&
+                       open.last() == QLatin1String("propstat")) {
+                propStat.status = text;
+            } else if (name == QLatin1String("propstat")) {
+                if (propStat.status.isEmpty() || isOkStatus(propStat.status)) {
+                    resource.isCollection = resource.isCollection || propStat.isCollection;
+                    bool ok = false;
+                    const qint64 length = propStat.contentLength.toLongLong(&ok);
+                    if (ok && length >= 0)
+                        resource.contentLength = length;
+                    if (!propStat.creationDate.isEmpty())
+                        resource.creationDate = parseIsoDate(propStat.creationDate);
+                    if (!propStat.lastModified.isEmpty())
+                        resource.lastModified = parseHttpDate(propStat.lastModified);
+                    if (!propStat.eTag.isEmpty())
+                        resource.eTag = propStat.eTag;
+                    if (!propStat.contentType.isEmpty())
+                        resource.contentType = propStat.contentType;
+                }
+            } else if (name == QLatin1String("response")) {
+                inResponse = false;
+                if (responseUsable)
+                    resources.append(resource);
+            }
+            text.clear();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (xml.hasError() || !sawRoot)
+        return std::nullopt;
+    return resources;
+}
+
+} // namespace quorvix

@@ -1,0 +1,520 @@
+// Nextcloud and Nutstore against a real WebDAV server (Apache httpd with
+// mod_dav on loopback, started by the tests): connecting, the application
+// folder, refused passwords, TLS with a CA of the server's own, new maps under
+// free names, missing folders, downloads, conflict copies, conditional
+// updates, weak entity tags, a stopped or throttling server, offline starts,
+// Nutstore's differences, composed names on the server, and a second kind of
+// server (rclone) with its quirks.
+#include "webdav_fixture.h"
+
+#include "platform/string_table.h"
+#include "store/cloud/cloud_synchronizer.h"
+
+namespace quorvix::test {
+
+namespace {
+
+// An editor that records what it was asked to open.
+class OpeningEditor : public TestEditor {
+public:
+    OpeningEditor() : TestEditor(nullptr, QString()) {}
+    void openStorage(MindMapProvider *, const QString &storageId, const QVariant &) override {
+        opened << storageId;
+    }
+    QStringList opened;
+};
+
+} // namespace
+
+class WebDavServerConnect : public WebDavServerFixture {};
+
+TEST_F(WebDavServerConnect, FirstConnectionMakesTheApplicationFolderOnce) {
+    connectNextcloud();
+    ASSERT_TRUE(nextcloud->isInitialized());
+    EXPECT_TRUE(
+        UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("NextCloud.initialization.success")));
+    const auto propfinds = answered("PROPFIND", dav(QStringLiteral("/Quorvix")));
+    ASSERT_EQ(propfinds.size(), 1);
+    EXPECT_EQ(propfinds.first().status, 404);
+    ASSERT_TRUE(logShows("MKCOL", dav(QStringLiteral("/Quorvix"))));
+    const auto mkcols = answered("MKCOL", dav(QStringLiteral("/Quorvix")));
+    ASSERT_EQ(mkcols.size(), 1);
+    EXPECT_EQ(mkcols.first().status, 201);
+    EXPECT_TRUE(QFileInfo(QDir(server().dataDirectory()).filePath(QStringLiteral("Quorvix"))).isDir());
+    // One challenge; afterwards the credentials go with every request.
+    int challenges = 0;
+    for (const auto &request : server().requests())
+        challenges += request.status == 401 ? 1 : 0;
+    EXPECT_EQ(challenges, 1);
+    // The password is in the keychain only.
+    EXPECT_TRUE(keychainHas(QStringLiteral("com.fenwrightlabs.quorvixpro.nextcloud.auth"), server().user()));
+    EXPECT_TRUE(filesHolding(server().password().toUtf8()).isEmpty());
+
+    // The next start finds the folder: one PROPFIND, no MKCOL.
+    NextCloud::releaseShared();
+    server().clearRequests();
+    makeNextcloud();
+    nextcloud->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isInitialized(); }, 20000));
+    ASSERT_TRUE(logShows("PROPFIND", dav(QStringLiteral("/Quorvix"))));
+    EXPECT_EQ(answered("PROPFIND", dav(QStringLiteral("/Quorvix"))).size(), 1);
+    EXPECT_EQ(answered("PROPFIND", dav(QStringLiteral("/Quorvix"))).first().status, 207);
+    EXPECT_TRUE(server().requestsFor("MKCOL", dav(QStringLiteral("/Quorvix"))).isEmpty());
+}
+
+TEST_F(WebDavServerConnect, ServerAddressWithAPath) {
+    QUrl url = serverUrl();
+    url.setPath(QStringLiteral("/cloud"));
+    connectNextcloud(url);
+    ASSERT_TRUE(nextcloud->isInitialized());
+    EXPECT_TRUE(logShows("MKCOL", QStringLiteral("/cloud/remote.php/webdav/Quorvix")));
+    cacheFile(WebDavPlan, "from a server with a path", QString());
+    const WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Upload);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")),
+              QByteArray("from a server with a path"));
+}
+
+TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
+    makeNextcloud();
+    cacheFile(WebDavPlan, "kept", QStringLiteral("\"e\""));
+    NextCloud::releaseShared();
+    connectNextcloud(QUrl(), QStringLiteral("wrong password"));
+    EXPECT_FALSE(nextcloud->isInitialized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nextcloud->isAuthorized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keychain->count() == 0; }, 5000));
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().hasStoredValue(
+        QStringLiteral("NextCloud.initialization.success")));
+    EXPECT_EQ(nextcloud->cloudServiceState(), CloudServiceState::Disconnected);
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("kept"));
+    EXPECT_TRUE(nextcloud->fileInfo()->get(WebDavPlan));
+    ASSERT_FALSE(feedback.shown.isEmpty());
+    EXPECT_EQ(feedback.shown.last().second, nextcloud->provider()->reauthenticationWithCloudRequiredString());
+    // Both the challenge and the answer with the refused password were 401; nothing was made.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return server().requestsFor("PROPFIND", dav(QStringLiteral("/Quorvix"))).size() >= 2; },
+        10000));
+    EXPECT_EQ(server().requestsFor("PROPFIND", dav(QStringLiteral("/Quorvix"))).size(), 2);
+    EXPECT_TRUE(server().requestsFor("MKCOL", dav(QStringLiteral("/Quorvix"))).isEmpty());
+}
+
+TEST_F(WebDavServerConnect, OfflineStartCountsOnlyAfterAnEarlierSuccess) {
+    connectNextcloud();
+    ASSERT_TRUE(nextcloud->isInitialized());
+    NextCloud::releaseShared();
+    server().clearRequests();
+    network.setOnline(false);
+    makeNextcloud();
+    nextcloud->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isInitialized(); }, 5000));
+    EXPECT_TRUE(server().requests().isEmpty());
+
+    // Without the earlier success a first connection cannot be made offline.
+    NextCloud::releaseShared();
+    UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("NextCloud.initialization.success"));
+    makeNextcloud();
+    nextcloud->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !nextcloud->isAuthorized() && keychain->count() == 0; }, 5000));
+    EXPECT_FALSE(nextcloud->isInitialized());
+    EXPECT_TRUE(server().requests().isEmpty());
+}
+
+TEST_F(WebDavServerConnect, HttpsTrustsTheServersCaOnlyWhenGiven) {
+    ASSERT_TRUE(server().tlsAddress().isValid());
+    const QList<QSslCertificate> ca = server().caCertificates();
+    ASSERT_FALSE(ca.isEmpty());
+    const auto propfind = [&](const QList<QSslCertificate> &cas) {
+        WebDAVRequestManager manager(server().tlsAddress(), server().user(), server().password());
+        manager.setCaCertificates(cas);
+        manager.setDavRoot(manager.serverPathFor(QStringLiteral("remote.php/webdav/")));
+        std::optional<WebDAVResult> result;
+        manager.propfind(QStringLiteral("remote.php/webdav/"), 0, [&](const WebDAVResult &r) { result = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        return result.value_or(WebDAVResult());
+    };
+    const WebDAVResult refused = propfind({});
+    EXPECT_EQ(refused.http.error, CloudHttpErrorKind::Tls);
+    EXPECT_TRUE(refused.isTransportFailure());
+    EXPECT_FALSE(refused.errorText().isEmpty());
+    // The handshake failed: no request reached the server.
+    for (const auto &request : server().requests())
+        EXPECT_NE(request.port, server().tlsAddress().port());
+
+    const WebDAVResult trusted = propfind(ca);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server().requests().isEmpty(); }, 10000));
+    EXPECT_EQ(server().requests().first().port, server().tlsAddress().port());
+    EXPECT_TRUE(trusted.ok()) << trusted.errorText().toStdString();
+    ASSERT_EQ(trusted.resources.size(), 1);
+    EXPECT_EQ(trusted.resources.first().davPath, QStringLiteral("/"));
+
+    connectNextcloud(server().tlsAddress(), QString(), ca);
+    EXPECT_TRUE(nextcloud->isInitialized());
+    ASSERT_TRUE(logShows("MKCOL", dav(QStringLiteral("/Quorvix"))));
+    EXPECT_EQ(answered("MKCOL", dav(QStringLiteral("/Quorvix"))).first().port, server().tlsAddress().port());
+}
+
+// ---- synchronisation ----
+
+class WebDavServerSync : public WebDavServerFixture {
+protected:
+    void SetUp() override {
+        WebDavServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        connectNextcloud();
+        ASSERT_TRUE(nextcloud->isInitialized());
+        server().clearRequests();
+    }
+    // A file on the server, cached here as transferred in its current version.
+    void cacheFromServer(const QString &path, const QByteArray &data) {
+        ASSERT_EQ(server().put(dav(path), data) / 100, 2);
+        cacheFile(path, data, server().eTag(dav(path)));
+    }
+    bool waitIdle(int timeoutMs = 20000) {
+        return QTest::qWaitFor(
+            [&] {
+                CloudSynchronizer *queue = nextcloud->synchronizer();
+                return !queue->isBusy() && queue->queueCount() == 0;
+            },
+            timeoutMs);
+    }
+};
+
+TEST_F(WebDavServerSync, NewMapWhoseNameIsTakenGoesUpUnderAFreeName) {
+    ASSERT_EQ(server().put(dav(WebDavPlan), "someone else's plan"), 201);
+    server().clearRequests();
+    const QString created = nextcloud->webDAVProvider()->createNewMindMapInFolder(
+        QStringLiteral("/Quorvix"), QStringLiteral("Plan"), QByteArray("my new plan"));
+    ASSERT_EQ(created, WebDavPlan);
+    TestEditor editor(nextcloud->webDAVProvider(), WebDavPlan);
+    ASSERT_TRUE(waitIdle());
+    const QString renamed = QStringLiteral("/Quorvix/Plan (1).qvrx");
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan (1).qvrx")), QByteArray("my new plan"));
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("someone else's plan"));
+    // The storage, the local copy and the record follow the new name.
+    EXPECT_EQ(editor.currentStorage()->id(), renamed);
+    EXPECT_EQ(readLocal(renamed), QByteArray("my new plan"));
+    EXPECT_FALSE(nextcloud->fileInfo()->get(WebDavPlan));
+    ASSERT_TRUE(nextcloud->fileInfo()->get(renamed));
+    EXPECT_FALSE(nextcloud->fileInfo()->get(renamed)->isNew());
+    // The wanted name is asked of the server first, then the free one; one conditional PUT.
+    ASSERT_TRUE(logShows("PUT", dav(renamed)));
+    EXPECT_EQ(answered("PROPFIND", dav(WebDavPlan)).first().status, 207);
+    EXPECT_EQ(answered("PUT", dav(renamed)).size(), 1);
+    EXPECT_EQ(answered("PUT", dav(renamed)).first().status, 201);
+}
+
+TEST_F(WebDavServerSync, PutIntoAMissingFolderMakesItsFoldersOnce) {
+    ASSERT_EQ(server().mkcol(dav(QStringLiteral("/a"))), 201);
+    server().clearRequests();
+    const QString path = QStringLiteral("/a/b/Plan.qvrx");
+    cacheFile(path, "deep", QString());
+    const WebDavSyncReport report = sync(path, CloudSyncMode::Upload);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(server().readData(QStringLiteral("a/b/Plan.qvrx")), QByteArray("deep"));
+    ASSERT_TRUE(logShows("PUT", dav(path), 2));
+    QStringList sequence;
+    for (const auto &request : server().requests()) {
+        if (request.method == "PUT" || request.method == "MKCOL")
+            sequence << QStringLiteral("%1 %2 %3")
+                            .arg(QString::fromLatin1(request.method), request.path,
+                                 QString::number(request.status));
+    }
+    EXPECT_EQ(sequence, (QStringList{QStringLiteral("PUT /remote.php/webdav/a/b/Plan.qvrx 409"),
+                                     QStringLiteral("MKCOL /remote.php/webdav/a 405"),
+                                     QStringLiteral("MKCOL /remote.php/webdav/a/b 201"),
+                                     QStringLiteral("PUT /remote.php/webdav/a/b/Plan.qvrx 201")}));
+}
+
+TEST_F(WebDavServerSync, RemoteChangeComesDownOnPollAndWaitsOnUpload) {
+    cacheFromServer(WebDavPlan, "version 1");
+    ASSERT_EQ(server().put(dav(WebDavPlan), "remote version 2"), 204);
+    server().clearRequests();
+    WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Poll);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("remote version 2"));
+    EXPECT_TRUE(
+        webDAVETagsMatch(nextcloud->fileInfo()->get(WebDavPlan)->eTag(), server().eTag(dav(WebDavPlan))));
+    EXPECT_EQ(nextcloud->fileInfo()->get(WebDavPlan)->md5Checksum(),
+              stringByHexEncoding(MD5("remote version 2")));
+
+    ASSERT_EQ(server().put(dav(WebDavPlan), "remote version three"), 204);
+    server().clearRequests();
+    report = sync(WebDavPlan, CloudSyncMode::Upload);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("remote version 2"));
+    EXPECT_TRUE(answered("GET", dav(WebDavPlan)).isEmpty());
+    EXPECT_TRUE(answered("PUT", dav(WebDavPlan)).isEmpty());
+
+    // A local change alone goes up on Sync, conditionally.
+    cacheFromServer(WebDavPlan, "version 4");
+    writeLocal(WebDavPlan, "local version 5");
+    report = sync(WebDavPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("local version 5"));
+}
+
+TEST_F(WebDavServerSync, ChangesOnBothSidesMakeConflictCopies) {
+    for (const QString &copy :
+         {QStringLiteral("Plan Conflict Copy.qvrx"), QStringLiteral("Plan Conflict Copy (1).qvrx")}) {
+        SCOPED_TRACE(copy.toStdString());
+        cacheFromServer(WebDavPlan, "common version");
+        ASSERT_EQ(server().put(dav(WebDavPlan), "their version"), 204);
+        writeLocal(WebDavPlan, "my version");
+        const WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Poll);
+        EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(server().readData(QStringLiteral("Quorvix/") + copy), QByteArray("my version"));
+        EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("their version"));
+        // The file itself comes down afresh at its next sync.
+        EXPECT_FALSE(nextcloud->fileInfo()->get(WebDavPlan));
+        EXPECT_FALSE(QFileInfo::exists(cachePath(WebDavPlan)));
+    }
+}
+
+TEST_F(WebDavServerSync, RemoteChangeBetweenReadingAndWritingIsNotOverwritten) {
+    WebDavForwardingProxy proxy(serverUrl());
+    NextCloud::releaseShared();
+    connectNextcloud(proxy.address());
+    ASSERT_TRUE(nextcloud->isInitialized());
+    cacheFromServer(WebDavPlan, "common version");
+    writeLocal(WebDavPlan, "my version");
+    bool changed = false;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.method == "PUT" && !changed &&
+            request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx"))) {
+            changed = true; // someone else saves just before our PUT arrives
+            server().put(dav(WebDavPlan), "their version");
+        }
+        return std::nullopt;
+    });
+    const WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_TRUE(changed);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("their version"));
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan Conflict Copy.qvrx")), QByteArray("my version"));
+    ASSERT_TRUE(logShows("PUT", dav(WebDavPlan)));
+    const auto puts = server().requestsFor("PUT", dav(WebDavPlan));
+    ASSERT_FALSE(puts.isEmpty());
+    EXPECT_EQ(puts.last().status, 412);
+}
+
+TEST_F(WebDavServerSync, UploadThenSyncWithinASecondIsInStep) {
+    cacheFile(WebDavPlan, "fresh", QString());
+    WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Upload);
+    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
+    // Written within the last second: the server names a weak tag now, the strong one later.
+    const QString recorded = nextcloud->fileInfo()->get(WebDavPlan)->eTag();
+    const bool weakFirst = recorded.startsWith(QStringLiteral("W/"));
+    report = sync(WebDavPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !server().eTag(dav(WebDavPlan)).startsWith(QStringLiteral("W/")); }, 5000));
+    report = sync(WebDavPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    ASSERT_TRUE(logShows("PUT", dav(WebDavPlan)));
+    EXPECT_TRUE(answered("GET", dav(WebDavPlan)).isEmpty());
+    EXPECT_EQ(answered("PUT", dav(WebDavPlan)).size(), 1);
+    EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/Plan Conflict Copy.qvrx")));
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("fresh"));
+    if (!weakFirst)
+        std::cout << "note: the upload's tag was strong already (" << recorded.toStdString() << ")\n";
+}
+
+TEST_F(WebDavServerSync, DecomposedNameLandsComposedOnTheServer) {
+    const QString decomposed = QStringLiteral("/Quorvix/Plan e\u0301.qvrx");
+    cacheFile(decomposed, "accent", QString());
+    const WebDavSyncReport report = sync(decomposed, CloudSyncMode::Upload);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    const QStringList names =
+        QDir(QDir(server().dataDirectory()).filePath(QStringLiteral("Quorvix"))).entryList(QDir::Files);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Plan \u00e9.qvrx")});
+    EXPECT_TRUE(logShows("PUT", QStringLiteral("/Quorvix/Plan \u00e9.qvrx")));
+    EXPECT_FALSE(nextcloud->fileInfo()->get(decomposed)->isNew());
+}
+
+TEST_F(WebDavServerSync, MapNotCachedIsDownloadedBeforeItOpens) {
+    ASSERT_EQ(server().put(dav(WebDavPlan), "only on the server"), 201);
+    OpeningEditor editor;
+    nextcloud->openMindMap(WebDavPlan, QVariant(), editor.editorId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.opened.isEmpty(); }, 20000));
+    EXPECT_EQ(editor.opened, QStringList{WebDavPlan});
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("only on the server"));
+    EXPECT_TRUE(nextcloud->checkUserTaskIdle());
+    // A file missing on the server is told as such; nothing is opened.
+    nextcloud->openMindMap(QStringLiteral("/Quorvix/Missing.qvrx"), QVariant(), editor.editorId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->checkUserTaskIdle(); }, 20000));
+    EXPECT_EQ(editor.opened.size(), 1);
+    EXPECT_TRUE(feedback.shown.last().second.contains(nextcloud->provider()->fileNotFoundOnCloudError()));
+}
+
+// ---- a server that stops or throttles: the file stays queued ----
+
+class WebDavServerQueue : public WebDavServerSync {
+protected:
+    bool queuedForLater(const QString &path) const {
+        for (const SyncQueueItem &item : nextcloud->synchronizer()->waitingItems()) {
+            if (item.fileId() == path)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(WebDavServerQueue, ServerStoppedMidJobFileGoesUpWhenItIsBack) {
+    cacheFromServer(WebDavPlan, "version 1");
+    writeLocal(WebDavPlan, "local edit");
+    server().stop();
+    nextcloud->synchronizer()->synchronizeFiles({WebDavPlan});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedForLater(WebDavPlan); }, 20000));
+    EXPECT_FALSE(FeedbackCenter::feedbackCenter().items().isEmpty());
+    EXPECT_EQ(FeedbackCenter::feedbackCenter().items().first()->state(), quint64(FeedbackStateError));
+    QString error;
+    ASSERT_TRUE(server().restart(&error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(2);
+            return server().readData(QStringLiteral("Quorvix/Plan.qvrx")) == "local edit";
+        },
+        20000));
+}
+
+TEST_F(WebDavServerQueue, ThrottledAnswersAreTriedAgainAfterTheirWait) {
+    WebDavForwardingProxy proxy(serverUrl());
+    NextCloud::releaseShared();
+    connectNextcloud(proxy.address());
+    ASSERT_TRUE(nextcloud->isInitialized());
+    cacheFromServer(WebDavPlan, "version 1");
+    writeLocal(WebDavPlan, "local edit");
+    int throttled = 0;
+    bool busy = true;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!busy || request.method != "PUT")
+            return std::nullopt;
+        ++throttled;
+        return FakeHttpResponse::text(503, "busy").setHeader("Retry-After", "30");
+    });
+    nextcloud->synchronizer()->synchronizeFiles({WebDavPlan});
+    // Each wait is measured on the clock: the PUT is tried again only once it has passed.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(2);
+            return queuedForLater(WebDavPlan);
+        },
+        20000));
+    EXPECT_EQ(throttled, 4); // the first try and three more after their waits
+    EXPECT_NE(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("local edit"));
+    busy = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(2);
+            return server().readData(QStringLiteral("Quorvix/Plan.qvrx")) == "local edit";
+        },
+        20000));
+}
+
+// ---- Nutstore: the same server under "/dav" ----
+
+class WebDavServerNutstore : public WebDavServerFixture {};
+
+TEST_F(WebDavServerNutstore, DifferencesFromNextcloud) {
+    // Initialisation: MKCOL only; an existing folder is confirmed, not taken as a refusal.
+    connectNutstore();
+    ASSERT_TRUE(nutstore->isInitialized());
+    ASSERT_TRUE(logShows("MKCOL", QStringLiteral("/dav/Quorvix")));
+    EXPECT_EQ(server().requestsFor("MKCOL", QStringLiteral("/dav/Quorvix")).last().status, 201);
+    EXPECT_TRUE(server().requestsFor("PROPFIND", QStringLiteral("/dav/Quorvix")).isEmpty());
+    Nutstore::releaseShared();
+    server().clearRequests();
+    connectNutstore();
+    EXPECT_TRUE(nutstore->isInitialized());
+    ASSERT_TRUE(logShows("MKCOL", QStringLiteral("/dav/Quorvix")));
+    EXPECT_EQ(server().requestsFor("MKCOL", QStringLiteral("/dav/Quorvix")).last().status, 405);
+
+    // An existing folder ends the creation of folders with its error.
+    server().clearRequests();
+    const QString deep = QStringLiteral("/Quorvix/x/Plan.qvrx");
+    cacheFile(deep, "deep", QString());
+    WebDavSyncReport report = sync(deep, CloudSyncMode::Upload);
+    EXPECT_FALSE(report.error.isNull());
+    ASSERT_TRUE(logShows("MKCOL", QStringLiteral("/dav/Quorvix")));
+    EXPECT_EQ(server().requestsFor("MKCOL", QStringLiteral("/dav/Quorvix")).last().status, 405);
+    EXPECT_TRUE(server().requestsFor("MKCOL", QStringLiteral("/dav/Quorvix/x")).isEmpty());
+    EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/x")));
+
+    // Through a proxy: GET 409 means not found, PROPFIND 409 a free name, PUT 404 no folders.
+    WebDavForwardingProxy proxy(serverUrl());
+    Nutstore::releaseShared();
+    connectNutstore(proxy.address());
+    ASSERT_TRUE(nutstore->isInitialized());
+    bool nameChecked = false;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.method == "GET")
+            return FakeHttpResponse::text(409, "conflict");
+        if (request.method == "PROPFIND" && request.path.endsWith(QStringLiteral("/Free.qvrx")) &&
+            !nameChecked) {
+            nameChecked = true;
+            return FakeHttpResponse::text(409, "conflict");
+        }
+        if (request.method == "PUT" && request.path.contains(QStringLiteral("/y/")))
+            return FakeHttpResponse::text(404, "missing");
+        return std::nullopt;
+    });
+    report = sync(QStringLiteral("/Quorvix/Remote.qvrx"), CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.startsWith(nutstore->provider()->fileNotFoundOnCloudError()))
+        << report.error.toStdString();
+
+    cacheFile(QStringLiteral("/Quorvix/Free.qvrx"), "free", QString());
+    report = sync(QStringLiteral("/Quorvix/Free.qvrx"), CloudSyncMode::Upload);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Free.qvrx")), QByteArray("free"));
+
+    server().clearRequests();
+    cacheFile(QStringLiteral("/Quorvix/y/Plan.qvrx"), "y", QString());
+    report = sync(QStringLiteral("/Quorvix/y/Plan.qvrx"), CloudSyncMode::Upload);
+    EXPECT_FALSE(report.error.isNull());
+    EXPECT_TRUE(server().requestsFor("MKCOL", QStringLiteral("/dav/Quorvix")).isEmpty());
+}
+
+// ---- a second kind of server ----
+
+TEST_F(WebDavServerFixture, RcloneQuirksEndEveryJob) {
+    QUORVIX_REQUIRE_TOOL(WebDavTestServer::available(WebDavTestServer::Kind::Rclone),
+                         "rclone and openssl (Debian packages rclone, openssl)");
+    WebDavTestServer rclone;
+    QString error;
+    ASSERT_TRUE(rclone.start(WebDavTestServer::Kind::Rclone, &error)) << error.toStdString();
+    makeNextcloud();
+    nextcloud->authorizeWithData(WebDAVCredentialData::credentialDataWithServer(
+        rclone.address().toString(), rclone.user(), rclone.password()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isInitialized(); }, 20000));
+    EXPECT_TRUE(rclone.dataExists(QStringLiteral("Quorvix")));
+
+    // Into a missing folder (404; MKCOL of an existing folder answers 201), a
+    // taken name, and an update with a stale condition the server ignores.
+    cacheFile(QStringLiteral("/Quorvix/a/b/Deep.qvrx"), "deep", QString());
+    WebDavSyncReport report = sync(QStringLiteral("/Quorvix/a/b/Deep.qvrx"), CloudSyncMode::Upload);
+    EXPECT_TRUE(report.done);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(rclone.readData(QStringLiteral("Quorvix/a/b/Deep.qvrx")), QByteArray("deep"));
+
+    ASSERT_EQ(rclone.put(QStringLiteral("/remote.php/webdav/Quorvix/Plan.qvrx"), "theirs") / 100, 2);
+    cacheFile(WebDavPlan, "mine", QString());
+    report = sync(WebDavPlan, CloudSyncMode::Upload);
+    EXPECT_TRUE(report.done);
+    EXPECT_TRUE(rclone.dataExists(QStringLiteral("Quorvix/Plan (1).qvrx")));
+
+    cacheFile(QStringLiteral("/Quorvix/u.qvrx"), "one", QString());
+    report = sync(QStringLiteral("/Quorvix/u.qvrx"), CloudSyncMode::Upload);
+    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
+    writeLocal(QStringLiteral("/Quorvix/u.qvrx"), "two");
+    report = sync(QStringLiteral("/Quorvix/u.qvrx"), CloudSyncMode::Sync);
+    EXPECT_TRUE(report.done);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(rclone.readData(QStringLiteral("Quorvix/u.qvrx")), QByteArray("two"));
+}
+
+} // namespace quorvix::test
