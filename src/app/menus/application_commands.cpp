@@ -11,6 +11,8 @@
 #include "app/menus/url_redirector.h"
 #include "app/menus/version_info_utils.h"
 #include "app/qvr_document_controller.h"
+#include "clouds/dropbox/dropbox.h"
+#include "clouds/dropbox/dropbox_provider.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -40,6 +42,7 @@ const QStringList &alwaysEnabled() {
                                       QStringLiteral("publishMindMapStore"),
                                       QStringLiteral("exportMindMapStore"),
                                       QStringLiteral("toggleUserOffline"),
+                                      QStringLiteral("toggleDropboxConnection"),
                                       QStringLiteral("showHomePage"),
                                       QStringLiteral("gotoYouTubeChannel"),
                                       QStringLiteral("showEditorQuickHelp"),
@@ -122,6 +125,14 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
     if (!m_controller || m_controller->isShuttingDown() || m_controller->isTerminated())
         return false;
     const QString &action = item.action();
+    if (action == QLatin1String("toggleDropboxConnection")) {
+        // Until the explorers' cloud list exists, the application menu connects Dropbox.
+        Dropbox *dropbox = Dropbox::existingInstance();
+        if (item.isMenuItem())
+            item.setTitle(text(dropbox && dropbox->isAuthorized() ? "action_disconnect_dropbox"
+                                                                  : "action_connect_dropbox"));
+        return dropbox && !dropbox->signIn()->isRunning();
+    }
     if (action == QLatin1String("toggleUserOffline") && item.isMenuItem())
         item.setTitle(
             text(NetworkController::instance().userOffline() ? "action_work_online" : "action_work_offline"));
@@ -159,6 +170,8 @@ void ApplicationCommands::performAction(const QString &action, qint64, QAction *
         publishMindMapStore();
     else if (action == QLatin1String("toggleUserOffline"))
         toggleUserOffline();
+    else if (action == QLatin1String("toggleDropboxConnection"))
+        toggleDropboxConnection();
     else if (action == QLatin1String("saveAllDocuments"))
         EditorInterfaces::commitAllEditors();
     else if (action == QLatin1String("terminate") && m_controller)
@@ -240,13 +253,29 @@ void ApplicationCommands::importLocalMindMap() {
     importLocalMindMapFiles(panel.selectedFiles());
 }
 
+QString ApplicationCommands::chooseMapFileToOpen(QWidget *parent, const QString &directory) {
+    QFileDialog panel(parent, text("action_open_mindmap"), directory);
+    panel.setObjectName(QStringLiteral("openMapPanel"));
+    panel.setOption(QFileDialog::DontUseNativeDialog, true);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter(text("open_panel_map_filter") + QStringLiteral(" (*.qvrx)"));
+    panel.setProxyModel(new OpenPanelFilterModel(&panel));
+    if (runPanel(&panel) != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return QString();
+    return panel.selectedFiles().first();
+}
+
 bool ApplicationCommands::importLocalMindMapFiles(const QStringList &files) {
     if (files.size() != 1 || !m_controller)
         return false;
     QuorvixError error;
     if (m_controller->importDocumentWithContentsOfURL(QUrl::fromLocalFile(files.first()), &error))
         return true;
-    alert(true, error.description.isEmpty() ? text("error_caption") : error.description, error.failureReason);
+    // A cancelled question leaves no error: nothing to say.
+    if (!error.isNull())
+        alert(true, error.description.isEmpty() ? text("error_caption") : error.description,
+              error.failureReason);
     return false;
 }
 
@@ -319,6 +348,16 @@ void ApplicationCommands::publishMindMapStore() {
     publisher.publishMindMaps(store);
     if (!publisher.lastError().isNull())
         alert(true, publisher.lastError().description, publisher.lastError().failureReason);
+}
+
+void ApplicationCommands::toggleDropboxConnection() {
+    Dropbox *dropbox = Dropbox::existingInstance();
+    if (!dropbox)
+        return;
+    if (dropbox->isAuthorized())
+        dropbox->dropboxProvider()->disconnectFromCloud(nullptr);
+    else
+        dropbox->dropboxProvider()->connectToCloud(nullptr);
 }
 
 void ApplicationCommands::toggleUserOffline() {

@@ -64,6 +64,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
               {"Preferences", "showPreferencesPanel", QKeySequence::Preferences},
               {nullptr, nullptr},
               {"Work Offline", "toggleUserOffline"},
+              {"Connect Dropbox…", "toggleDropboxConnection"},
               {nullptr, nullptr},
               {"Quit Quorvix", "terminate", QKeySequence::Quit}});
     for (QAction *item : app->actions())

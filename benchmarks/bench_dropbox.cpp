@@ -1,0 +1,263 @@
+// Dropbox synchronisation and its file index. Each figure stands beside a
+// reference measured in the same run:
+// - the periodic sync of 1,000 maps changed locally, through the service's
+//   queue against the fake Dropbox on a loopback port (a metadata request and
+//   an update upload per map, the index written after each), beside sending
+//   the same bytes as 1,000 plain uploads to the same fake with a bare
+//   QNetworkAccessManager loop (goal: at most 2.5 times);
+// - the index of 10,000 records loaded from its file, and one batch of 1,000
+//   updates saved (once), beside the same with 1,000 records (goal: at most
+//   12 times for ten times the records).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "clouds/auth/cloud_token_store.h"
+#include "clouds/dropbox/dropbox.h"
+#include "clouds/dropbox/dropbox_client.h"
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_paths.h"
+#include "clouds/dropbox/dropbox_provider.h"
+#include "core/initialize_core.h"
+#include "fake_dropbox_server.h"
+#include "platform/keychain.h"
+#include "platform/memory_keychain_backend.h"
+#include "platform/memory_tuning.h"
+#include "platform/user_defaults.h"
+#include "ratio_report.h"
+#include "store/app_paths.h"
+#include "store/cloud/cloud_network_status.h"
+#include "store/cloud/cloud_synchronizer.h"
+
+using namespace quorvix;
+
+namespace {
+
+constexpr int kMapBytes = 24 * 1024;
+
+QByteArray mapBytes(int i) {
+    QByteArray data(kMapBytes, 'm');
+    data.replace(0, 16, QByteArray::number(i).rightJustified(16, '0'));
+    return data;
+}
+
+QString mapPath(int i) {
+    return QStringLiteral("/Maps/Folder %1/Map %2.qvrx").arg(i % 20).arg(i);
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 600000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// 1,000 maps cached and recorded at the fake's revision, then all changed here.
+struct SyncBench {
+    QTemporaryDir dir;
+    AppPaths paths{dir.path()};
+    CloudNetworkStatus network;
+    test::FakeDropboxServer fake;
+    std::shared_ptr<Dropbox> service;
+
+    explicit SyncBench(int count) {
+        const auto [access, refresh] = fake.issueTokens();
+        CloudOAuthTokens tokens;
+        tokens.accessToken = access;
+        tokens.refreshToken = refresh;
+        bool stored = false;
+        CloudTokenStore(Dropbox::KeychainService, Dropbox::KeychainAccount)
+            .save(tokens, [&](const QString &) { stored = true; });
+        waitFor([&] { return stored; });
+        DropboxEnvironment environment;
+        environment.cloud.network = &network;
+        environment.cloud.paths = &paths;
+        environment.settings = DropboxSettings::atBase(fake.baseUrl(), test::FakeDropboxServer::AppKey);
+        service = Dropbox::makeShared(environment);
+        service->synchronizer()->setQueueFile(QString());
+        service->initiateSession();
+        waitFor([&] { return service->isInitialized(); });
+        DropboxFileInfoCache *index = service->fileInfo();
+        index->beginUpdate();
+        for (int i = 0; i < count; ++i) {
+            const QString path = mapPath(i);
+            const QString rev = fake.putFile(path, mapBytes(i));
+            const QString file = service->dropboxProvider()->cacheFilePathForFileId(path);
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write(mapBytes(i));
+            out.close();
+            index->update(path, dropboxFileTimestamp(file), rev);
+        }
+        index->endUpdate();
+    }
+    void changeAll(int count, int round) {
+        for (int i = 0; i < count; ++i) {
+            QFile file(service->dropboxProvider()->cacheFilePathForFileId(mapPath(i)));
+            file.open(QIODevice::ReadWrite);
+            file.write(QByteArray::number(round).rightJustified(16, 'r'));
+            file.close();
+            file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(round + 1),
+                             QFileDevice::FileModificationTime);
+        }
+    }
+    ~SyncBench() { Dropbox::releaseShared(); }
+};
+
+void BM_DropboxSyncChangedMaps(benchmark::State &state) {
+    const int count = int(state.range(0));
+    SyncBench bench(count);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.changeAll(count, ++round);
+        const int uploadsBefore = bench.fake.http().requestCount(QStringLiteral("/2/files/upload"));
+        state.ResumeTiming();
+        const int queued = bench.service->synchronize();
+        CloudSynchronizer *queue = bench.service->synchronizer();
+        const bool done = waitFor([&] { return !queue->isBusy() && queue->queueCount() == 0; });
+        state.PauseTiming();
+        if (queued != count || !done ||
+            bench.fake.http().requestCount(QStringLiteral("/2/files/upload")) - uploadsBefore != count)
+            state.SkipWithError("not every map was uploaded");
+        bench.fake.http().clearRequests();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The same bytes as plain uploads, one after another, with a bare QNetworkAccessManager.
+void BM_DropboxSyncPlainUploads(benchmark::State &state) {
+    const int count = int(state.range(0));
+    test::FakeDropboxServer fake;
+    const QString token = fake.issueTokens().first;
+    QNetworkAccessManager manager;
+    QList<QByteArray> bodies;
+    for (int i = 0; i < count; ++i)
+        bodies << mapBytes(i);
+    for (auto _ : state) {
+        int finished = 0;
+        std::function<void(int)> next = [&](int i) {
+            if (i == count)
+                return;
+            QNetworkRequest request(fake.baseUrl().resolved(QUrl(QStringLiteral("/2/files/upload"))));
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+            request.setRawHeader("Content-Type", "application/octet-stream");
+            request.setRawHeader(
+                "Dropbox-API-Arg",
+                QJsonDocument(QJsonObject{{QStringLiteral("path"), mapPath(i)},
+                                          {QStringLiteral("mode"), QStringLiteral("overwrite")}})
+                    .toJson(QJsonDocument::Compact));
+            QNetworkReply *reply = manager.post(request, bodies.at(i));
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, i] {
+                reply->readAll();
+                reply->deleteLater();
+                ++finished;
+                next(i + 1);
+            });
+        };
+        next(0);
+        if (!waitFor([&] { return finished == count; }))
+            state.SkipWithError("uploads did not finish");
+        fake.http().clearRequests();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void fillIndex(DropboxFileInfoCache &index, int count) {
+    index.beginUpdate();
+    for (int i = 0; i < count; ++i)
+        index.update(mapPath(i), Timestamp::fromSecondsSinceReferenceDate(760000000.0 + i),
+                     QStringLiteral("%1a0fake").arg(i, 9, 16, QLatin1Char('0')));
+    index.endUpdate();
+}
+
+void BM_DropboxSyncIndexLoad(benchmark::State &state) {
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dropbox-file-info-cache-apfs.xml"));
+    {
+        DropboxFileInfoCache index(file);
+        fillIndex(index, count);
+    }
+    for (auto _ : state) {
+        DropboxFileInfoCache index(file);
+        if (index.count() != count)
+            state.SkipWithError("records lost");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// A batch of 1,000 record updates in an index of `count` records: one write.
+void BM_DropboxSyncIndexBatchSave(benchmark::State &state) {
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    DropboxFileInfoCache index(dir.filePath(QStringLiteral("dropbox-file-info-cache-apfs.xml")));
+    fillIndex(index, count);
+    int round = 0;
+    for (auto _ : state) {
+        const int saves = index.saveCount();
+        ++round;
+        index.beginUpdate();
+        for (int i = 0; i < 1000; ++i)
+            index.update(mapPath(i * (count / 1000)),
+                         Timestamp::fromSecondsSinceReferenceDate(770000000.0 + round),
+                         QStringLiteral("rev%1").arg(round));
+        index.endUpdate();
+        if (index.saveCount() != saves + 1)
+            state.SkipWithError("the batch was not written exactly once");
+    }
+    state.counters["records"] = count;
+}
+
+} // namespace
+
+BENCHMARK(BM_DropboxSyncChangedMaps)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DropboxSyncPlainUploads)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DropboxSyncIndexLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropboxSyncIndexBatchSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QGuiApplication app(argc, argv);
+    // As the application sets its allocator up; QUORVIX_DEFAULT_MALLOC=1 measures without.
+    if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
+        keepFreedMemoryForReuse();
+    UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
+    Keychain::setSharedBackend(std::make_unique<MemoryKeychainBackend>());
+    initializeCore(CoreService::AllButLayout);
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter({
+        {"sync of 1,000 changed maps ÷ 1,000 plain uploads",
+         "BM_DropboxSyncChangedMaps/1000/iterations:3/real_time",
+         "BM_DropboxSyncPlainUploads/1000/iterations:3/real_time", 2.5},
+        {"growth 10k/1k: index load", "BM_DropboxSyncIndexLoad/10000", "BM_DropboxSyncIndexLoad/1000", 12},
+        {"growth 10k/1k: batched save of 1,000 updates", "BM_DropboxSyncIndexBatchSave/10000",
+         "BM_DropboxSyncIndexBatchSave/1000", 12},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+#include "clouds/auth/cloud_oauth_types.h"
+
+class QOAuth2AuthorizationCodeFlow;
+class QOAuthHttpServerReplyHandler;
+class QNetworkReply;
+
+namespace quorvix {
+
+class CloudHttpClient;
+
+struct CloudSignInResult {
+    bool success = false;
+    CloudOAuthTokens tokens;
+    QString error; // why it failed, for the user
+};
+
+// The desktop sign-in of every cloud: the OAuth 2 authorisation-code flow in
+// the system browser with PKCE (S256) and a loopback redirect, on QtNetworkAuth
+// (QOAuth2AuthorizationCodeFlow with a QOAuthHttpServerReplyHandler).
+//
+// The redirect listener is bound to 127.0.0.1 only, on a free port, for the
+// time of one flow; the browser tab it answers says it may be closed. The
+// flow's `state` must come back unchanged (a redirect with another state is
+// ignored, the flow keeps waiting), and the token request carries the PKCE
+// verifier whose S256 challenge went with the authorisation request. A flow
+// that has not finished after MaximumFlowSeconds ends with an error, so that a
+// closed browser tab never blocks the next sign-in.
+//
+// Nothing of the flow is logged: the library's own logging categories
+// ("qt.networkauth*") are switched off, because they may print the addresses
+// that carry the code.
+class CloudDesktopSignIn : public QObject {
+public:
+    static constexpr int MaximumFlowSeconds = 900;
+
+    using OpenBrowser = std::function<bool(const QUrl &url)>;
+    using Completion = std::function<void(const CloudSignInResult &result)>;
+
+    explicit CloudDesktopSignIn(CloudHttpClient *http, QObject *parent = nullptr);
+    ~CloudDesktopSignIn() override;
+
+    // Starts a flow and answers true; while one runs, a second start is
+    // ignored and answers false. The completion comes once, from the event loop.
+    bool start(const CloudOAuthSettings &settings, OpenBrowser openBrowser, Completion done);
+    bool isRunning() const { return m_running; }
+    // Ends the running flow without a report.
+    void cancel();
+
+    // The redirect address of the running flow ("http://127.0.0.1:PORT/"); empty without one.
+    QUrl redirectUrl() const;
+
+    // Opens the address in the user's default browser.
+    static bool openInSystemBrowser(const QUrl &url);
+    // A new PKCE verifier: 64 characters of the unreserved alphabet.
+    static QByteArray makeCodeVerifier();
+    // BASE64URL(SHA-256(verifier)) without padding.
+    static QByteArray codeChallengeS256(const QByteArray &verifier);
+
+private:
+    void finish(const CloudSignInResult &result);
+    void tokenReplyFinished(QNetworkReply *reply);
+
+    CloudHttpClient *m_http;
+    CloudOAuthSettings m_settings;
+    Completion m_done;
+    bool m_running = false;
+    QPointer<QOAuth2AuthorizationCodeFlow> m_flow;
+    QPointer<QOAuthHttpServerReplyHandler> m_handler;
+    QByteArray m_verifier;
+    QTimer m_expiry;
+};
+
+} // namespace quorvix

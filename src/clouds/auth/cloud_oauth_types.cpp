@@ -1,0 +1,47 @@
+#include "clouds/auth/cloud_oauth_types.h"
+
+#include <QJsonDocument>
+
+namespace quorvix {
+
+QString CloudOAuthTokens::toSecret() const {
+    QJsonObject object{{QStringLiteral("access_token"), accessToken},
+                       {QStringLiteral("refresh_token"), refreshToken},
+                       {QStringLiteral("account_id"), accountId}};
+    if (expiresAt.isValid())
+        object.insert(QStringLiteral("expires_at"), expiresAt.toMSecsSinceEpoch() / 1000.0);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+CloudOAuthTokens CloudOAuthTokens::fromSecret(const QString &secret) {
+    const QJsonDocument document = QJsonDocument::fromJson(secret.toUtf8());
+    if (!document.isObject())
+        return {};
+    const QJsonObject object = document.object();
+    CloudOAuthTokens tokens;
+    tokens.accessToken = object.value(QStringLiteral("access_token")).toString();
+    tokens.refreshToken = object.value(QStringLiteral("refresh_token")).toString();
+    tokens.accountId = object.value(QStringLiteral("account_id")).toString();
+    const QJsonValue expires = object.value(QStringLiteral("expires_at"));
+    if (expires.isDouble())
+        tokens.expiresAt = QDateTime::fromMSecsSinceEpoch(qint64(expires.toDouble() * 1000.0), Qt::UTC);
+    return tokens;
+}
+
+CloudOAuthTokens CloudOAuthTokens::fromTokenResponse(const QJsonObject &response, const QDateTime &now,
+                                                     const CloudOAuthTokens &previous) {
+    CloudOAuthTokens tokens;
+    tokens.accessToken = response.value(QStringLiteral("access_token")).toString();
+    tokens.refreshToken = response.value(QStringLiteral("refresh_token")).toString();
+    if (tokens.refreshToken.isEmpty())
+        tokens.refreshToken = previous.refreshToken;
+    tokens.accountId = response.value(QStringLiteral("account_id")).toString();
+    if (tokens.accountId.isEmpty())
+        tokens.accountId = previous.accountId;
+    const double expiresIn = response.value(QStringLiteral("expires_in")).toDouble(-1);
+    if (expiresIn > 0)
+        tokens.expiresAt = now.addMSecs(qint64(expiresIn * 1000.0));
+    return tokens;
+}
+
+} // namespace quorvix

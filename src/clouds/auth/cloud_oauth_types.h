@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+namespace quorvix {
+
+// Where and as whom a cloud is signed in to: the client id (the app key) and
+// the addresses of the authorisation page and the token endpoint. Every value
+// is a setting with the program's default; no client secret exists.
+struct CloudOAuthSettings {
+    QString clientId;
+    QUrl authorizationUrl;
+    QUrl tokenUrl;
+    QString scope; // left out of the request when empty
+    // Further parameters of the authorisation request (e.g. the kind of token asked for).
+    QList<QPair<QString, QString>> extraAuthorizationParameters;
+};
+
+// What a sign-in yields. It lives only in memory and in the keychain.
+struct CloudOAuthTokens {
+    QString accessToken;
+    QString refreshToken;
+    QDateTime expiresAt; // invalid: no known end
+    QString accountId;
+
+    bool isValid() const { return !accessToken.isEmpty(); }
+    // Expired, or ending within `marginSeconds` of `now`.
+    bool expiresWithin(const QDateTime &now, double marginSeconds) const {
+        return expiresAt.isValid() && now.addMSecs(qint64(marginSeconds * 1000.0)) >= expiresAt;
+    }
+    // The keychain's form (JSON) and back; an unreadable text gives empty tokens.
+    QString toSecret() const;
+    static CloudOAuthTokens fromSecret(const QString &secret);
+    // Fields of a token endpoint's answer ("access_token", "refresh_token",
+    // "expires_in", "account_id"); a missing refresh token keeps `previous`'s.
+    static CloudOAuthTokens fromTokenResponse(const QJsonObject &response, const QDateTime &now,
+                                              const CloudOAuthTokens &previous = {});
+};
+
+} // namespace quorvix

@@ -1,0 +1,30 @@
+#include "clouds/auth/cloud_token_store.h"
+
+#include "platform/keychain.h"
+
+namespace quorvix {
+
+void CloudTokenStore::load(LoadCompletion done) const {
+    Keychain::shared().readSecret(
+        m_service, m_account, [done = std::move(done)](const QString &secret, const QString &error) {
+            if (done)
+                done(secret.isEmpty() ? CloudOAuthTokens() : CloudOAuthTokens::fromSecret(secret), error);
+        });
+}
+
+void CloudTokenStore::save(const CloudOAuthTokens &tokens, Completion done) const {
+    Keychain::shared().writeSecret(m_service, m_account, tokens.toSecret(),
+                                   [done = std::move(done)](const QString &error) {
+                                       if (done)
+                                           done(error);
+                                   });
+}
+
+void CloudTokenStore::remove(Completion done) const {
+    Keychain::shared().deleteSecret(m_service, m_account, [done = std::move(done)](const QString &error) {
+        if (done)
+            done(error);
+    });
+}
+
+} // namespace quorvix

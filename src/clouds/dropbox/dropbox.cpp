@@ -1,0 +1,434 @@
+#include "clouds/dropbox/dropbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "clouds/auth/cloud_oauth_session.h"
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_file_synchronizer.h"
+#include "clouds/dropbox/dropbox_paths.h"
+#include "clouds/dropbox/dropbox_provider.h"
+#include "clouds/dropbox/dropbox_task.h"
+#include "clouds/http/cloud_http_client.h"
+#include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "store/app_paths.h"
+#include "store/cloud/cloud_services.h"
+#include "store/cloud/cloud_sync_decision.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_providers.h"
+
+namespace quorvix {
+
+const QString Dropbox::KeychainService = QStringLiteral("Quorvix Dropbox");
+const QString Dropbox::KeychainAccount = QStringLiteral("oauth2");
+
+namespace {
+
+std::shared_ptr<Dropbox> &sharedDropbox() {
+    static std::shared_ptr<Dropbox> service;
+    return service;
+}
+
+} // namespace
+
+Dropbox *Dropbox::instance() {
+    if (!sharedDropbox())
+        makeShared({});
+    return sharedDropbox().get();
+}
+
+Dropbox *Dropbox::existingInstance() {
+    return sharedDropbox().get();
+}
+
+std::shared_ptr<Dropbox> Dropbox::makeShared(const DropboxEnvironment &environment) {
+    releaseShared();
+    // The shared instance is known as soon as the base has been made, so that
+    // everything made afterwards finds it.
+    auto service = std::make_shared<Dropbox>(environment);
+    sharedDropbox() = service;
+    service->init(service);
+    return service;
+}
+
+void Dropbox::releaseShared() {
+    std::shared_ptr<Dropbox> service = std::exchange(sharedDropbox(), nullptr);
+    if (!service)
+        return;
+    service->terminateSession();
+    CloudServices::instance().unregisterCloud(service.get());
+}
+
+Dropbox::Dropbox(const DropboxEnvironment &environment)
+    : CloudService(QStringLiteral("Dropbox"), environment.cloud),
+      m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
+      m_settings(environment.settings ? *environment.settings : DropboxSettings::current()),
+      m_openBrowser(environment.openBrowser ? environment.openBrowser
+                                            : &CloudDesktopSignIn::openInSystemBrowser) {
+    m_http = new CloudHttpClient(clock(), this);
+    m_session = new CloudOAuthSession(m_http, this);
+    m_session->setSettings(m_settings.oauthSettings());
+    m_session->setExpiredTokenCheck(&DropboxClient::isExpiredTokenResponse);
+    m_session->setTokensChangedHandler([this](const CloudOAuthTokens &tokens) { tokenStore().save(tokens); });
+    m_signIn = new CloudDesktopSignIn(m_http, this);
+}
+
+Dropbox::~Dropbox() {
+    if (m_provider)
+        MindMapProviders::instance().unregisterProvider(m_provider.get());
+    m_http->cancelAll();
+}
+
+void Dropbox::init(const std::shared_ptr<CloudService> &self) {
+    CloudService::init(self);
+    m_browsingCache = std::make_unique<DropboxBrowsingCache>();
+    const QString appSupport = m_paths->appSupportDirectory();
+    m_fileInfo = std::make_unique<DropboxFileInfoCache>(
+        appSupport.isEmpty() ? QString()
+                             : QDir(appSupport).filePath(QStringLiteral("dropbox-file-info-cache-apfs.xml")));
+    convertCaseSensitiveCache();
+    m_fileInfo->setWriteBehind(IndexWriteBehindMs);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+    m_preloadPending = true;
+}
+
+// ---- the hooks of the cloud framework ----
+
+void Dropbox::instantiateProvider() {
+    m_provider =
+        std::make_shared<DropboxProvider>(this, DropboxProvider::assureDropboxCacheRootDirectory(*m_paths));
+    MindMapProviders::instance().registerProvider(m_provider);
+}
+
+std::shared_ptr<MindMapProvider> Dropbox::provider() const {
+    return m_provider;
+}
+
+void Dropbox::makeClient(const CloudOAuthTokens &tokens) {
+    m_session->setTokens(tokens);
+    m_client = std::make_unique<DropboxClient>(m_session, m_settings);
+}
+
+void Dropbox::restoreAuthorization() {
+    QPointer<Dropbox> self(this);
+    tokenStore().load([self](const CloudOAuthTokens &tokens, const QString &error) {
+        if (!self)
+            return;
+        if (!error.isEmpty())
+            qWarning("ERROR: Dropbox sign-in not read from the keychain: %s", qPrintable(error));
+        if (tokens.isValid() && !self->m_client)
+            self->makeClient(tokens);
+        self->performAuthorizedChanged();
+    });
+}
+
+void Dropbox::authorize(QObject *presenter) {
+    (void)presenter;
+    // A second sign-in while one runs is ignored.
+    if (m_signIn->isRunning())
+        return;
+    QPointer<Dropbox> self(this);
+    m_signIn->start(m_settings.oauthSettings(), m_openBrowser, [self](const CloudSignInResult &result) {
+        if (self)
+            self->signInFinished(result);
+    });
+}
+
+void Dropbox::signInFinished(const CloudSignInResult &result) {
+    const bool wasAuthorized = isAuthorized();
+    if (result.success) {
+        tokenStore().save(result.tokens, [](const QString &error) {
+            if (!error.isEmpty())
+                qWarning("ERROR: Dropbox sign-in not kept in the keychain: %s", qPrintable(error));
+        });
+        makeClient(result.tokens);
+    }
+    if (m_activationHandler)
+        m_activationHandler();
+    if (!result.success && !result.error.isEmpty())
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("cloud_sign_in_failed_title")), result.error, FeedbackStateError);
+    if (isAuthorized() != wasAuthorized)
+        performAuthorizedChanged();
+}
+
+void Dropbox::unlink() {
+    m_client.reset();
+    m_session->clear();
+    tokenStore().remove([](const QString &error) {
+        if (!error.isEmpty())
+            qWarning("ERROR: Dropbox sign-in not removed from the keychain: %s", qPrintable(error));
+    });
+}
+
+bool Dropbox::checkAuthorizationError(const DropboxError &error) {
+    if (!error.isAuthError())
+        return false;
+    reauthorize();
+    return true;
+}
+
+void Dropbox::reauthorize() {
+    // A second failing request finds no client and does nothing.
+    if (!m_client)
+        return;
+    unlink();
+    CloudService::reauthorize();
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        m_provider->cloudDisconnectedStateString(), m_provider->reauthenticationWithCloudRequiredString(),
+        FeedbackStateError);
+}
+
+void Dropbox::dropPersonality() {
+    CloudService::dropPersonality();
+    m_browsingCache->clear();
+    m_fileInfo->clear();
+    unlink();
+}
+
+void Dropbox::checkPendingEvents() {
+    CloudService::checkPendingEvents();
+    if (!isTerminating() && isActive())
+        checkPreloadPending();
+}
+
+void Dropbox::checkPreloadPending() {
+    // The folder preloader belongs to the lister; until it exists the flag only marks the first active check.
+    if (m_preloadPending)
+        m_preloadPending = false;
+}
+
+void Dropbox::cleanupCache() {
+    cleanupThumbnails();
+}
+
+CloudFileSynchronizerPtr Dropbox::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
+    return std::make_shared<DropboxFileSynchronizer>(this, delegate);
+}
+
+QStringList Dropbox::collectFileIdsForSynchronization() {
+    QSet<QString> open;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == m_provider.get())
+            open.insert(storage->id().toLower());
+    }
+    QStringList ids;
+    for (const DropboxFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (open.contains(item->path().toLower()) || item->offlineAvailable() || item->isNew()) {
+            ids << item->path();
+            continue;
+        }
+        const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item->path()));
+        if (!date.isNull() && !isPracticallyEqualTimestamp(date, item->localModified()))
+            ids << item->path();
+    }
+    return ids;
+}
+
+QStringList Dropbox::collectFileIdsForTerminationSync() {
+    QStringList ids;
+    for (const DropboxFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (item->isNew()) {
+            ids << item->path();
+            continue;
+        }
+        const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item->path()));
+        if (!date.isNull() && !isPracticallyEqualTimestamp(date, item->localModified()))
+            ids << item->path();
+    }
+    return ids;
+}
+
+QImage Dropbox::getThumbnailForFileInfo(const DropboxFileInfoItemPtr &item) {
+    if (!item)
+        return QImage();
+    const QImage kept = thumbnailWithHash(item->thumbnailHash());
+    if (!kept.isNull())
+        return kept;
+    return createThumbnail(item->path(), item->thumbnailHash());
+}
+
+QImage Dropbox::getThumbnailForFileId(const QString &fileId) {
+    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
+}
+
+void Dropbox::cleanupThumbnails() {
+    const auto thumbnails = thumbnailImages();
+    if (!thumbnails || thumbnails->imagesDirectory().isEmpty())
+        return;
+    const QStringList used = m_fileInfo->getUsedThumbnailHashes();
+    const QSet<QString> keep(used.cbegin(), used.cend());
+    QDir folder(thumbnails->imagesDirectory());
+    for (const QFileInfo &file : folder.entryInfoList(QDir::Files)) {
+        if (!keep.contains(file.completeBaseName()))
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+void Dropbox::deleteThumbnail(const QString &path) {
+    if (auto thumbnails = thumbnailImages())
+        thumbnails->deleteCustomImage(DropboxFileInfoCache::thumbnailHashForPath(path));
+}
+
+QString Dropbox::cachedFilePathForFileId(const QString &fileId) const {
+    return m_provider ? m_provider->cacheFilePathForFileId(fileId) : QString();
+}
+
+QString Dropbox::providerCacheRootDirectory() const {
+    return m_provider ? m_provider->rootDirectory() : QString();
+}
+
+MindMapStoragePtr Dropbox::createTempStorage(const QString &fileId) {
+    return m_provider->createTempStorage(fileId);
+}
+
+QString Dropbox::createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                          const QByteArray &data) {
+    return m_provider->createNewMindMapInFolder(folderId, title, data);
+}
+
+void Dropbox::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
+    const QString cachePath = m_provider->cacheFilePathForFileId(fileId);
+    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile()) {
+        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+            editor->openStorage(m_provider.get(), fileId, info);
+        highPrioritySynchronizeFile(fileId);
+        return;
+    }
+    if (!checkDownloaderAvailable())
+        return;
+    QVariantMap userInfo = userInfoForMRVOperation(1);
+    if (info.isValid())
+        userInfo.insert(QStringLiteral("info"), info);
+    userInfo.insert(QStringLiteral("editorId"), editorId);
+    CloudFileSynchronizerPtr downloader = this->downloader();
+    if (!downloader)
+        return;
+    userTaskStarted(downloader);
+    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+}
+
+void Dropbox::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                            const QString &error) {
+    if (!error.isNull()) {
+        auto item = std::make_shared<FeedbackItem>(
+            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
+            m_provider->iconImage());
+        FeedbackCenter::feedbackCenter().showEditorNotification(item);
+        userTaskCompleted(task);
+        return;
+    }
+    const QVariantMap info = userInfo.toMap();
+    if (info.value(QStringLiteral("operation")).toInt() == 1) {
+        if (EditorInterface *editor =
+                EditorInterfaces::getEditorInterfaceOnId(info.value(QStringLiteral("editorId")).toString()))
+            editor->openStorage(m_provider.get(), fileId, info.value(QStringLiteral("info")));
+    }
+    userTaskCompleted(task);
+}
+
+// ---- local bookkeeping ----
+
+void Dropbox::deleteLocalFile(const QString &path) {
+    const QString cachePath = m_provider->cacheFilePathForFileId(path);
+    if (!cachePath.isEmpty() && cachePath != m_provider->rootDirectory())
+        QFile::remove(cachePath);
+    m_fileInfo->remove(path);
+    deleteThumbnail(path);
+    m_provider->validateOpenStorages();
+    EditorInterfaces::mindMapDeleted(m_provider.get(), path);
+    dispatchDirectoryChanged(dropboxParentFolder(path));
+}
+
+void Dropbox::fileExternallyChanged(const QString &path) {
+    m_provider->fileExternallyChanged(m_provider->cacheFilePathForFileId(path));
+    deleteThumbnail(path);
+}
+
+void Dropbox::dispatchDirectoryChanged(const QString &folder) {
+    QString path = folder;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    NotificationCenter::defaultCenter().postNotification(DropboxDirectoryChangedNotification, this,
+                                                         {{QStringLiteral("path"), path}});
+}
+
+QString Dropbox::getUniqueFileName(const QString &fileName, const QString &folder) const {
+    const QString folderCache = m_provider->cacheFilePathForFileId(folder);
+    const auto taken = [&](const QString &name) {
+        const QString local = name.toLower().normalized(QString::NormalizationForm_D);
+        const bool cached = !folderCache.isEmpty() && QFileInfo::exists(QDir(folderCache).filePath(local));
+        return cached || m_browsingCache->contains(folder, name);
+    };
+    return CloudSyncDecision::uniqueFileName(fileName, taken);
+}
+
+QVariantMap Dropbox::userInfoForMRVOperation(int operation) const {
+    return {{QStringLiteral("operation"), operation}};
+}
+
+// ---- the older layout ----
+
+void Dropbox::convertCaseSensitiveCache() {
+    const QString oldFolder = m_paths->quorvixStoreSubDirPath(QStringLiteral("dropbox"));
+    if (oldFolder.isEmpty() || !QFileInfo(oldFolder).isDir())
+        return;
+    const QString appSupport = m_paths->appSupportDirectory();
+    const QString oldIndexFile =
+        appSupport.isEmpty() ? QString()
+                             : QDir(appSupport).filePath(QStringLiteral("dropbox-file-info-cache.xml"));
+    if (oldIndexFile.isEmpty() || !QFileInfo::exists(oldIndexFile)) {
+        QDir(oldFolder).removeRecursively();
+        return;
+    }
+    DropboxFileInfoCache oldIndex(oldIndexFile);
+    int failed = 0;
+    m_fileInfo->beginUpdate();
+    for (const DropboxFileInfoItemPtr &item : oldIndex.itemsList()) {
+        const QString path = item->path();
+        if (m_fileInfo->get(path))
+            continue;
+        if (!DropboxProvider::isSafeServicePath(path)) {
+            qWarning("ERROR: convertCaseSensitiveCache: path skipped, it leads outside the cache: %s",
+                     qPrintable(path));
+            continue;
+        }
+        const QString source = QDir(oldFolder).filePath(path.mid(1).normalized(QString::NormalizationForm_D));
+        const QString target = m_provider->cacheFilePathForFileId(path);
+        if (!QFileInfo(source).isFile())
+            continue; // nothing to lose
+        if (target.isEmpty()) {
+            qWarning("ERROR: convertCaseSensitiveCache: path skipped, it leads outside the cache: %s",
+                     qPrintable(path));
+            continue;
+        }
+        QFile::remove(target);
+        if (QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(source, target)) {
+            m_fileInfo->update(path, item->localModified(), item->lastAccessed(), item->rev());
+        } else {
+            ++failed;
+            qWarning("ERROR: convertCaseSensitiveCache: not copied: %s", qPrintable(path));
+        }
+    }
+    m_fileInfo->endUpdate();
+    if (failed > 0) {
+        // Nothing that could not be copied is deleted: the next start tries again.
+        qWarning(
+            "ERROR: convertCaseSensitiveCache: %d files could not be copied; the folder \"dropbox\" and its "
+            "index are kept",
+            failed);
+        return;
+    }
+    QDir(oldFolder).removeRecursively();
+    QFile::remove(oldIndexFile);
+}
+
+} // namespace quorvix

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "clouds/auth/cloud_desktop_sign_in.h"
+#include "clouds/auth/cloud_token_store.h"
+#include "clouds/dropbox/dropbox_client.h"
+#include "clouds/dropbox/dropbox_settings.h"
+#include "store/cloud/cloud_service.h"
+
+namespace quorvix {
+
+class AppPaths;
+class CloudHttpClient;
+class CloudOAuthSession;
+class DropboxBrowsingCache;
+class DropboxFileInfoCache;
+class DropboxFileInfoItem;
+class DropboxProvider;
+
+// Posted through Dropbox::dispatchDirectoryChanged (object: the service; user
+// info "path": the folder with a trailing "/", or "" for an empty path).
+inline const QString DropboxDirectoryChangedNotification =
+    QStringLiteral("quorvix.dropbox.directoryChangedNotification");
+
+// What the Dropbox service is made with; every member may stay empty for the program's own.
+struct DropboxEnvironment {
+    CloudServiceEnvironment cloud;
+    std::optional<DropboxSettings> settings;     // the user defaults' when empty
+    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
+};
+
+// The cloud service of Dropbox: one shared instance. It signs in through the
+// desktop sign-in (system browser, loopback redirect, PKCE), keeps the
+// account's tokens in the keychain only, mirrors the files it opened in
+// "dropbox-cache" with their index, chooses the files of the periodic and the
+// quit-time synchronisation and makes the one-file synchronisers.
+class Dropbox : public CloudService {
+public:
+    // The keychain entry of the account's tokens.
+    static const QString KeychainService; // "Quorvix Dropbox"
+    static const QString KeychainAccount; // "oauth2"
+    // The index is written this long after a change, with every change made
+    // meanwhile: a pass over many files writes it a few times, not once per
+    // file. It is written at once at sign-out, at quit and when the service goes.
+    static constexpr int IndexWriteBehindMs = 1000;
+
+    // The shared service; the first call makes it with the program's own environment.
+    static Dropbox *instance();
+    // Makes the shared service over another environment (tests), replacing any other.
+    static std::shared_ptr<Dropbox> makeShared(const DropboxEnvironment &environment);
+    // Ends the shared service's session and lets it go (tests, the end of the program).
+    static void releaseShared();
+    static Dropbox *existingInstance();
+
+    explicit Dropbox(const DropboxEnvironment &environment = {});
+    ~Dropbox() override;
+
+    // ---- the hooks of the cloud framework ----
+    void instantiateProvider() override;
+    std::shared_ptr<MindMapProvider> provider() const override;
+    DropboxProvider *dropboxProvider() const { return m_provider.get(); }
+    bool isAuthorized() const override { return m_client != nullptr; }
+    void restoreAuthorization() override;
+    void authorize(QObject *presenter) override;
+    void reauthorize() override;
+    void dropPersonality() override;
+    void checkPendingEvents() override;
+    void cleanupCache() override;
+    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
+    QString fileIdToFileDisplayName(const QString &fileId) override { return fileId; }
+    QStringList collectFileIdsForSynchronization() override;
+    QStringList collectFileIdsForTerminationSync() override;
+    QImage getThumbnailForFileId(const QString &fileId) override;
+    QString cachedFilePathForFileId(const QString &fileId) const override;
+    QString providerCacheRootDirectory() const override;
+    MindMapStoragePtr createTempStorage(const QString &fileId) override;
+    QString createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                     const QByteArray &data) override;
+    void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
+    void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                       const QString &error) override;
+
+    // ---- the session ----
+    // The client of the signed-in account; null when nobody is signed in.
+    DropboxClient *dropboxClient() const { return m_client.get(); }
+    // A request's failure that is an authentication failure reauthorises the
+    // service and answers true; the caller then ends with `cloudDisconnectedStateString`.
+    bool checkAuthorizationError(const DropboxError &error);
+    CloudDesktopSignIn *signIn() const { return m_signIn; }
+    CloudHttpClient *http() const { return m_http; }
+    CloudOAuthSession *session() const { return m_session; }
+    const DropboxSettings &settings() const { return m_settings; }
+    CloudTokenStore tokenStore() const { return CloudTokenStore(KeychainService, KeychainAccount); }
+
+    // Brings the application to the front when a sign-in ends (the shell sets it).
+    void setActivationHandler(std::function<void()> handler) { m_activationHandler = std::move(handler); }
+    using ConfirmationHandler = std::function<bool(const QString &, const QString &, const QString &)>;
+    // Asks before signing out (the shell sets it; without one, sign-out asks nothing).
+    void setConfirmationHandler(ConfirmationHandler handler) { m_confirmationHandler = std::move(handler); }
+    ConfirmationHandler confirmationHandler() const { return m_confirmationHandler; }
+
+    // ---- caches ----
+    DropboxFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
+    DropboxBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
+    bool preloadPending() const { return m_preloadPending; }
+    // Moves the files of the older case-keeping layout ("dropbox") into "dropbox-cache".
+    void convertCaseSensitiveCache();
+    void checkPreloadPending();
+
+    // ---- thumbnails ----
+    QImage getThumbnailForFileInfo(const std::shared_ptr<DropboxFileInfoItem> &item);
+    // Deletes every kept thumbnail that no index item names.
+    void cleanupThumbnails();
+    void deleteThumbnail(const QString &path);
+
+    // ---- local bookkeeping ----
+    // Forgets a file locally: its copy, record and thumbnail; open storages of it close.
+    void deleteLocalFile(const QString &path);
+    // The local copy was replaced by a download: open storages reload, the thumbnail goes.
+    void fileExternallyChanged(const QString &path);
+    void dispatchDirectoryChanged(const QString &folder);
+    // The name, or "name (n).ext" with the first n free in the folder's cache and last listing.
+    QString getUniqueFileName(const QString &fileName, const QString &folder) const;
+    QVariantMap userInfoForMRVOperation(int operation) const;
+
+protected:
+    void init(const std::shared_ptr<CloudService> &self) override;
+
+private:
+    void signInFinished(const CloudSignInResult &result);
+    void unlink();
+    void makeClient(const CloudOAuthTokens &tokens);
+
+    const AppPaths *m_paths;
+    DropboxSettings m_settings;
+    CloudDesktopSignIn::OpenBrowser m_openBrowser;
+    CloudHttpClient *m_http = nullptr;
+    CloudOAuthSession *m_session = nullptr;
+    CloudDesktopSignIn *m_signIn = nullptr;
+    std::unique_ptr<DropboxClient> m_client;
+    std::shared_ptr<DropboxProvider> m_provider;
+    std::unique_ptr<DropboxFileInfoCache> m_fileInfo;
+    std::unique_ptr<DropboxBrowsingCache> m_browsingCache;
+    bool m_preloadPending = true;
+    std::function<void()> m_activationHandler;
+    ConfirmationHandler m_confirmationHandler;
+};
+
+} // namespace quorvix

@@ -1,0 +1,277 @@
+#include "clouds/dropbox/dropbox_client.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "clouds/auth/cloud_oauth_session.h"
+
+namespace quorvix {
+
+namespace {
+
+QUrl endpoint(const QUrl &base, const QString &route) {
+    QUrl url = base;
+    QString path = url.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/2/") + route);
+    return url;
+}
+
+QJsonObject pathArgument(const QString &path) {
+    return QJsonObject{{QStringLiteral("path"), path}};
+}
+
+} // namespace
+
+std::optional<DropboxMetadata> DropboxMetadata::fromJson(const QJsonObject &object) {
+    const QString tag = object.value(QStringLiteral(".tag")).toString();
+    DropboxMetadata metadata;
+    if (tag == QLatin1String("file"))
+        metadata.tag = Tag::File;
+    else if (tag == QLatin1String("folder"))
+        metadata.tag = Tag::Folder;
+    else if (tag == QLatin1String("deleted"))
+        metadata.tag = Tag::Deleted;
+    else
+        return std::nullopt;
+    metadata.name = object.value(QStringLiteral("name")).toString();
+    metadata.pathDisplay = object.value(QStringLiteral("path_display")).toString();
+    metadata.pathLower = object.value(QStringLiteral("path_lower")).toString();
+    metadata.id = object.value(QStringLiteral("id")).toString();
+    metadata.rev = object.value(QStringLiteral("rev")).toString();
+    metadata.serverModified =
+        QDateTime::fromString(object.value(QStringLiteral("server_modified")).toString(), Qt::ISODate);
+    metadata.size = qint64(object.value(QStringLiteral("size")).toDouble());
+    return metadata;
+}
+
+bool DropboxError::routeErrorIs(const QString &tagPath) const {
+    return routeErrorSummary == tagPath || routeErrorSummary.startsWith(tagPath + QLatin1Char('/')) ||
+           routeErrorSummary.startsWith(tagPath + QLatin1Char('.'));
+}
+
+QString DropboxError::errorContent() const {
+    const QString summary = response.json().value(QStringLiteral("error_summary")).toString();
+    if (!summary.isEmpty())
+        return summary;
+    // A body that is no JSON (a throttling page, a proxy's answer) is shown short.
+    if (response.json().isEmpty() && !response.body.isEmpty() && response.body.size() <= 200)
+        return QString::fromUtf8(response.body).trimmed();
+    return QString();
+}
+
+QString DropboxError::systemDescription() const {
+    return response.status == 0 ? response.errorText : QString();
+}
+
+DropboxError DropboxError::fromResponse(const CloudHttpResponse &response) {
+    DropboxError error;
+    error.response = response;
+    const QJsonObject body = response.json();
+    if (response.status == 409)
+        error.routeErrorSummary = body.value(QStringLiteral("error_summary")).toString();
+    const QJsonValue message = body.value(QStringLiteral("user_message"));
+    error.userMessage =
+        message.isObject() ? message.toObject().value(QStringLiteral("text")).toString() : message.toString();
+    return error;
+}
+
+DropboxClient::DropboxClient(CloudOAuthSession *session, const DropboxSettings &settings)
+    : m_session(session), m_settings(settings) {}
+
+QByteArray DropboxClient::apiArgHeader(const QJsonObject &argument) {
+    const QString text = QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
+    QByteArray header;
+    header.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            header += char(c.unicode());
+        else
+            header += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
+    }
+    return header;
+}
+
+bool DropboxClient::isExpiredTokenResponse(const CloudHttpResponse &response) {
+    const QJsonObject body = response.json();
+    if (body.value(QStringLiteral("error_summary"))
+            .toString()
+            .startsWith(QLatin1String("expired_access_token")))
+        return true;
+    return body.value(QStringLiteral("error")).toObject().value(QStringLiteral(".tag")).toString() ==
+           QLatin1String("expired_access_token");
+}
+
+CloudHttpCall DropboxClient::rpc(const QString &route, const QJsonObject &argument,
+                                 std::function<void(const QJsonObject &, const DropboxError &)> done) {
+    CloudHttpRequest request = CloudHttpRequest::json(endpoint(m_settings.apiUrl, route), argument);
+    // Reading calls may be sent again after a server failure.
+    request.idempotent = route == QLatin1String("files/get_metadata") ||
+                         route.startsWith(QLatin1String("files/list_folder")) ||
+                         route == QLatin1String("files/search_v2");
+    request.inactivityTimeoutSeconds = TransferInactivitySeconds;
+    return m_session->send(request, [done = std::move(done)](const CloudHttpResponse &response) {
+        if (!response.ok()) {
+            done(QJsonObject(), DropboxError::fromResponse(response));
+            return;
+        }
+        done(response.json(), DropboxError());
+    });
+}
+
+CloudHttpCall DropboxClient::rpcMetadata(const QString &route, const QJsonObject &argument,
+                                         const QString &resultKey, MetadataCompletion done) {
+    return rpc(route, argument,
+               [resultKey, done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
+                   if (!error.isNull()) {
+                       done(std::nullopt, error);
+                       return;
+                   }
+                   const QJsonObject object =
+                       resultKey.isEmpty() ? result : result.value(resultKey).toObject();
+                   done(DropboxMetadata::fromJson(object), DropboxError());
+               });
+}
+
+CloudHttpCall DropboxClient::getMetadata(const QString &path, MetadataCompletion done) {
+    return rpcMetadata(QStringLiteral("files/get_metadata"), pathArgument(path), QString(), std::move(done));
+}
+
+CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const QString &rev, bool autorename,
+                                    const QString &localFile, MetadataCompletion done, Progress progress) {
+    QJsonObject argument = pathArgument(path);
+    if (mode == WriteMode::Update)
+        argument.insert(
+            QStringLiteral("mode"),
+            QJsonObject{{QStringLiteral(".tag"), QStringLiteral("update")}, {QStringLiteral("update"), rev}});
+    else
+        argument.insert(QStringLiteral("mode"), QStringLiteral("add"));
+    argument.insert(QStringLiteral("autorename"), autorename);
+    CloudHttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = endpoint(m_settings.contentUrl, QStringLiteral("files/upload"));
+    request.uploadFile = localFile;
+    request.inactivityTimeoutSeconds = TransferInactivitySeconds;
+    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream"));
+    request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(argument));
+    return m_session->send(
+        request,
+        [done = std::move(done)](const CloudHttpResponse &response) {
+            if (!response.ok()) {
+                done(std::nullopt, DropboxError::fromResponse(response));
+                return;
+            }
+            QJsonObject object = response.json();
+            if (!object.contains(QStringLiteral(".tag")))
+                object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
+            done(DropboxMetadata::fromJson(object), DropboxError());
+        },
+        std::move(progress));
+}
+
+CloudHttpCall DropboxClient::download(const QString &path, const QString &localFile, MetadataCompletion done,
+                                      Progress progress) {
+    CloudHttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = endpoint(m_settings.contentUrl, QStringLiteral("files/download"));
+    request.downloadFile = localFile;
+    request.idempotent = true;
+    request.inactivityTimeoutSeconds = TransferInactivitySeconds;
+    request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(pathArgument(path)));
+    return m_session->send(
+        request,
+        [done = std::move(done)](const CloudHttpResponse &response) {
+            if (!response.ok()) {
+                done(std::nullopt, DropboxError::fromResponse(response));
+                return;
+            }
+            QJsonObject object =
+                QJsonDocument::fromJson(response.header(QByteArrayLiteral("Dropbox-API-Result"))).object();
+            if (!object.contains(QStringLiteral(".tag")))
+                object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
+            done(DropboxMetadata::fromJson(object), DropboxError());
+        },
+        std::move(progress));
+}
+
+DropboxListResult DropboxClient::listResult(const QJsonObject &result, const QString &entriesKey) {
+    DropboxListResult list;
+    for (const QJsonValue &value : result.value(entriesKey).toArray()) {
+        QJsonObject entry = value.toObject();
+        // Search matches wrap their metadata.
+        if (entry.contains(QStringLiteral("metadata")))
+            entry = entry.value(QStringLiteral("metadata"))
+                        .toObject()
+                        .value(QStringLiteral("metadata"))
+                        .toObject();
+        if (auto metadata = DropboxMetadata::fromJson(entry))
+            list.entries.append(*metadata);
+    }
+    list.cursor = result.value(QStringLiteral("cursor")).toString();
+    list.hasMore = result.value(QStringLiteral("has_more")).toBool();
+    return list;
+}
+
+CloudHttpCall DropboxClient::listFolder(const QString &path, ListCompletion done) {
+    // The root is "" in a listing.
+    const QString listed = path == QLatin1String("/") ? QString(QLatin1String("")) : path;
+    return rpc(QStringLiteral("files/list_folder"), pathArgument(listed),
+               [done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
+                   done(error.isNull() ? listResult(result, QStringLiteral("entries")) : DropboxListResult(),
+                        error);
+               });
+}
+
+CloudHttpCall DropboxClient::listFolderContinue(const QString &cursor, ListCompletion done) {
+    return rpc(QStringLiteral("files/list_folder/continue"), QJsonObject{{QStringLiteral("cursor"), cursor}},
+               [done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
+                   done(error.isNull() ? listResult(result, QStringLiteral("entries")) : DropboxListResult(),
+                        error);
+               });
+}
+
+CloudHttpCall DropboxClient::searchV2(const QString &query, ListCompletion done) {
+    const QJsonObject argument{
+        {QStringLiteral("query"), query},
+        {QStringLiteral("options"),
+         QJsonObject{{QStringLiteral("filename_only"), true},
+                     {QStringLiteral("file_extensions"), QJsonArray{QStringLiteral("qvrx")}}}}};
+    return rpc(QStringLiteral("files/search_v2"), argument,
+               [done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
+                   done(error.isNull() ? listResult(result, QStringLiteral("matches")) : DropboxListResult(),
+                        error);
+               });
+}
+
+CloudHttpCall DropboxClient::deleteV2(const QString &path, MetadataCompletion done) {
+    return rpcMetadata(QStringLiteral("files/delete_v2"), pathArgument(path), QStringLiteral("metadata"),
+                       std::move(done));
+}
+
+CloudHttpCall DropboxClient::createFolderV2(const QString &path, bool autorename, MetadataCompletion done) {
+    QJsonObject argument = pathArgument(path);
+    argument.insert(QStringLiteral("autorename"), autorename);
+    return rpc(QStringLiteral("files/create_folder_v2"), argument,
+               [done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
+                   if (!error.isNull()) {
+                       done(std::nullopt, error);
+                       return;
+                   }
+                   QJsonObject object = result.value(QStringLiteral("metadata")).toObject();
+                   if (!object.contains(QStringLiteral(".tag")))
+                       object.insert(QStringLiteral(".tag"), QStringLiteral("folder"));
+                   done(DropboxMetadata::fromJson(object), DropboxError());
+               });
+}
+
+CloudHttpCall DropboxClient::moveV2(const QString &fromPath, const QString &toPath, bool autorename,
+                                    MetadataCompletion done) {
+    const QJsonObject argument{{QStringLiteral("from_path"), fromPath},
+                               {QStringLiteral("to_path"), toPath},
+                               {QStringLiteral("autorename"), autorename}};
+    return rpcMetadata(QStringLiteral("files/move_v2"), argument, QStringLiteral("metadata"),
+                       std::move(done));
+}
+
+} // namespace quorvix

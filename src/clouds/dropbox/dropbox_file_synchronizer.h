@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+#include "clouds/dropbox/dropbox_client.h"
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "store/cloud/cloud_file_synchronizer.h"
+
+namespace quorvix {
+
+class Dropbox;
+
+// Where a Dropbox synchronisation stands.
+enum class DropboxSyncState {
+    Idle = 0,
+    UploadingNewFile = 1,
+    Metadata = 2,
+    Downloading = 3,
+    UploadingConflictCopy = 4,
+    Uploading = 5,
+};
+
+// Brings one Dropbox file and its cached copy into step: from the service's
+// metadata, the recorded revision and the copy's date it decides (the cloud
+// framework's CloudSyncDecision) to download into a temporary file, to
+// upload in update mode with the revision, to upload the local version as a
+// conflict copy in add mode with automatic renaming, or to do nothing, then
+// records the transfer in the index and reports once to its delegate. When
+// the service stores an upload under another name, the local copy, its record
+// and open storages follow that name. A request that shows no sign of life
+// for 300 seconds ends with "Dropbox TIME-OUT: <state>". One instance serves
+// one request; after cancel() every late reply is ignored.
+class DropboxFileSynchronizer : public CloudFileSynchronizer {
+public:
+    static constexpr double TimeoutSeconds = 300.0;
+
+    DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate);
+    ~DropboxFileSynchronizer() override;
+
+    using CloudFileSynchronizer::synchronizeFileId;
+    void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
+    bool isReusableAfterCancel() const override { return false; }
+    bool busy() const override { return m_state != DropboxSyncState::Idle; }
+    bool isCancelled() const { return delegate() == nullptr; }
+    void cancel() override;
+
+    DropboxSyncState state() const { return m_state; }
+    QString stateAsString() const;
+    void setState(DropboxSyncState state);
+
+    // How many progress reports the running and past transfers gave.
+    int progressReports() const { return m_progressReports; }
+    bool fileOpenInEditor() const { return m_fileOpenInEditor; }
+    bool editorModified() const { return m_editorModified; }
+    QString dbPath() const { return m_dbPath; }
+    QString originalDbPath() const { return m_originalDbPath; }
+    QString sourceFile() const { return m_sourceFile; }
+    QString tempFile() const { return m_tempFile; }
+    const std::optional<DropboxMetadata> &metadata() const { return m_metadata; }
+
+private:
+    void clearSyncState();
+    void deleteTempFile();
+    void syncCompleted(const QString &error);
+    void metadataReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
+    void metadataLoaded(const DropboxMetadata &metadata);
+    void uploadToDropboxWithRev(const QString &rev);
+    void uploadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
+    void dispatchFileRenamed();
+    void linkCurrentRevision();
+    void downloadFromDropbox();
+    void downloadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
+    void timeoutTick();
+    // Cancelled, signed out or answered in the wrong state: true when the reply was dealt with.
+    bool replyHandledEarly(const DropboxError &error, bool stateMatches, const char *stateName);
+    void fileNotFoundOnService();
+    void countProgress() { ++m_progressReports; }
+    // A reply is still wanted by this synchronizer.
+    template <class F> auto guarded(F f);
+
+    Dropbox *m_service;
+    DropboxSyncState m_state = DropboxSyncState::Idle;
+    bool m_fileOpenInEditor = false;
+    bool m_editorModified = false;
+    DropboxClient *m_dropboxClient = nullptr;
+    QString m_dbPath;
+    QString m_originalDbPath;
+    QString m_sourceFile;
+    QString m_tempFile;
+    DropboxFileInfoItemPtr m_fileInfo;
+    QVariant m_userInfo;
+    Timestamp m_lastModified;
+    std::optional<DropboxMetadata> m_metadata;
+    CloudHttpCall m_call;
+    int m_progressReports = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace quorvix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include "clouds/auth/cloud_oauth_types.h"
+
+namespace quorvix {
+
+// Where the Dropbox service is reached and as which application: user
+// defaults with the program's values as defaults, so that a test or a
+// private set-up points them elsewhere. The app key is public (no secret is
+// built in; the sign-in proves itself with PKCE).
+struct DropboxSettings {
+    static const QString AppKeyKey;           // "Dropbox.AppKey"
+    static const QString AuthorizationUrlKey; // "Dropbox.AuthorizationURL"
+    static const QString TokenUrlKey;         // "Dropbox.TokenURL"
+    static const QString ApiUrlKey;           // "Dropbox.APIURL": RPC endpoints
+    static const QString ContentUrlKey;       // "Dropbox.ContentURL": upload and download
+
+    QString appKey;
+    QUrl authorizationUrl;
+    QUrl tokenUrl;
+    QUrl apiUrl;
+    QUrl contentUrl;
+
+    // Registers the program's values as the defaults of the keys.
+    static void registerDefaults();
+    // The values now in the user defaults.
+    static DropboxSettings current();
+    // The same service at one address (a test's fake serves them all).
+    static DropboxSettings atBase(const QUrl &base, const QString &appKey);
+
+    CloudOAuthSettings oauthSettings() const;
+};
+
+} // namespace quorvix

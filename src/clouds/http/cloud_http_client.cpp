@@ -1,0 +1,350 @@
+#include "clouds/http/cloud_http_client.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslError>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/string_table.h"
+#include "store/cloud/cloud_clock.h"
+#include "store/object_format.h"
+
+Q_LOGGING_CATEGORY(lcCloudHttp, "quorvix.clouds.http", QtWarningMsg)
+
+namespace quorvix {
+
+// One request from its first attempt to its report.
+class CloudHttpJob : public QObject,
+                     public CloudHttpCancelable,
+                     public std::enable_shared_from_this<CloudHttpJob> {
+public:
+    CloudHttpJob(CloudHttpClient *client, const CloudHttpRequest &request, CloudHttpClient::Completion done,
+                 CloudHttpClient::Progress progress)
+        : m_client(client), m_request(request), m_done(std::move(done)), m_progress(std::move(progress)) {
+        m_inactivityTimer.setSingleShot(true);
+        m_retryTimer.setSingleShot(true);
+        connect(&m_inactivityTimer, &QTimer::timeout, this, &CloudHttpJob::checkInactivity);
+        connect(&m_retryTimer, &QTimer::timeout, this, &CloudHttpJob::checkRetryDue);
+    }
+    ~CloudHttpJob() override { dropReply(); }
+
+    void cancel() override {
+        if (!m_running)
+            return;
+        m_running = false;
+        m_inactivityTimer.stop();
+        m_retryTimer.stop();
+        dropReply();
+        m_client->jobFinished(this);
+    }
+    bool isRunning() const override { return m_running; }
+
+    void start() {
+        // The first attempt leaves the event loop first, so that nothing is
+        // ever reported from inside send().
+        QTimer::singleShot(0, this, [this] {
+            if (m_running)
+                attempt();
+        });
+    }
+
+private:
+    CloudClock *clock() const { return m_client->clock(); }
+
+    void attempt() {
+        ++m_attempts;
+        m_response = CloudHttpResponse();
+        m_response.attempts = m_attempts;
+        m_tlsErrors.clear();
+        m_timedOut = false;
+        m_localFileError.clear();
+        m_received = 0;
+
+        QNetworkRequest request(m_request.url);
+        for (const auto &[name, value] : std::as_const(m_request.headers))
+            request.setRawHeader(name, value);
+        request.setAttribute(QNetworkRequest::User, CloudHttpClient::RequestMarker);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+        QIODevice *body = nullptr;
+        if (!m_request.uploadFile.isEmpty()) {
+            m_uploadFile = std::make_unique<QFile>(m_request.uploadFile);
+            if (!m_uploadFile->open(QIODevice::ReadOnly)) {
+                failLocally(m_uploadFile->errorString());
+                return;
+            }
+            request.setHeader(QNetworkRequest::ContentLengthHeader, m_uploadFile->size());
+            body = m_uploadFile.get();
+        }
+        if (!m_request.downloadFile.isEmpty()) {
+            m_downloadFile = std::make_unique<QFile>(m_request.downloadFile);
+            if (!m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                failLocally(m_downloadFile->errorString());
+                return;
+            }
+        }
+
+        QNetworkAccessManager *manager = m_client->networkAccessManager();
+        QNetworkReply *reply = body ? manager->sendCustomRequest(request, m_request.method, body)
+                                    : manager->sendCustomRequest(request, m_request.method, m_request.body);
+        m_reply = reply;
+        connect(reply, &QNetworkReply::readyRead, this, &CloudHttpJob::readBody);
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 done, qint64 total) {
+            touch();
+            if (m_progress && done > 0 && !m_request.uploadFile.isEmpty())
+                m_progress(done, total);
+        });
+        connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+            for (const QSslError &error : errors)
+                m_tlsErrors << error.errorString();
+        });
+        connect(reply, &QNetworkReply::finished, this, &CloudHttpJob::replyFinished);
+        touch();
+    }
+
+    bool isSuccessStatus() const {
+        if (!m_reply)
+            return false;
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 200 && status < 300;
+    }
+
+    void readBody() {
+        if (!m_reply || !m_reply->isReadable())
+            return;
+        touch();
+        const QByteArray data = m_reply->readAll();
+        m_received += data.size();
+        // Qt's download progress signal is held back for small pieces: the bytes read count.
+        if (m_progress && !data.isEmpty() && m_request.uploadFile.isEmpty() && isSuccessStatus())
+            m_progress(m_received, m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        if (m_downloadFile && isSuccessStatus()) {
+            if (m_downloadFile->write(data) != data.size()) {
+                m_localFileError = m_downloadFile->errorString();
+                m_reply->abort();
+            }
+            return;
+        }
+        if (m_response.body.size() + data.size() <= CloudHttpClient::MaxKeptBodyBytes)
+            m_response.body += data;
+    }
+
+    // Every sign of life moves the deadline; the timer looks at it when it fires.
+    void touch() {
+        if (m_request.inactivityTimeoutSeconds <= 0 || !m_running)
+            return;
+        m_deadline = clock()->now().addMSecs(qint64(m_request.inactivityTimeoutSeconds * 1000.0));
+        if (!m_inactivityTimer.isActive())
+            m_inactivityTimer.start(std::max(1, clock()->timerInterval(m_request.inactivityTimeoutSeconds)));
+    }
+
+    void checkInactivity() {
+        if (!m_running || !m_reply)
+            return;
+        const qint64 remaining = clock()->now().msecsTo(m_deadline);
+        if (remaining > 0) {
+            m_inactivityTimer.start(std::max(1, clock()->timerInterval(remaining / 1000.0)));
+            return;
+        }
+        m_timedOut = true;
+        m_reply->abort();
+    }
+
+    void replyFinished() {
+        QNetworkReply *reply = m_reply;
+        if (!reply || !m_running)
+            return;
+        m_inactivityTimer.stop();
+        readBody();
+        m_response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            m_response.headers.append({name, value});
+        const QByteArray retryAfter = m_response.header(QByteArrayLiteral("Retry-After"));
+        m_response.retryAfterSeconds = parseRetryAfter(retryAfter, QDateTime::currentDateTimeUtc());
+        const QNetworkReply::NetworkError networkError = reply->error();
+        const QString networkErrorText = reply->errorString();
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        dropReply();
+        m_client->log(cloudHttpLogLine(m_request.method, m_request.url, m_response.status));
+
+        if (!m_localFileError.isEmpty()) {
+            failLocally(m_localFileError);
+            return;
+        }
+        if (m_timedOut) {
+            m_response.status = 0;
+            m_response.error = CloudHttpErrorKind::TimedOut;
+            m_response.errorText =
+                stringWithObjectFormat(localizedString(QStringLiteral("cloud_request_timed_out_fmt")),
+                                       {QString::number(m_request.inactivityTimeoutSeconds)});
+        } else if (m_response.status > 0) {
+            m_response.error = m_response.status >= 300 && m_response.status < 400
+                                   ? CloudHttpErrorKind::OtherStatus
+                                   : cloudHttpErrorKindForStatus(m_response.status);
+            if (!m_response.ok())
+                m_response.errorText =
+                    QStringLiteral("HTTP %1 %2").arg(m_response.status).arg(reason).trimmed();
+        } else if (networkError != QNetworkReply::NoError) {
+            const bool tls = networkError == QNetworkReply::SslHandshakeFailedError || !m_tlsErrors.isEmpty();
+            m_response.error = tls ? CloudHttpErrorKind::Tls : CloudHttpErrorKind::Network;
+            m_response.errorText = tls && !m_tlsErrors.isEmpty() ? m_tlsErrors.join(QLatin1Char('\n'))
+                                                                 : withoutAddress(networkErrorText);
+        }
+        if (m_response.ok() && m_downloadFile && !m_downloadFile->flush()) {
+            failLocally(m_downloadFile->errorString());
+            return;
+        }
+        if (m_downloadFile)
+            m_downloadFile->close();
+        if (shouldRetry()) {
+            scheduleRetry();
+            return;
+        }
+        finish();
+    }
+
+    bool shouldRetry() const {
+        if (m_attempts > m_request.maxRetries)
+            return false;
+        if (m_response.error == CloudHttpErrorKind::TooManyRequests || m_response.status == 503)
+            return true;
+        return m_request.idempotent && m_response.error == CloudHttpErrorKind::ServerError;
+    }
+
+    void scheduleRetry() {
+        double wait = m_response.retryAfterSeconds;
+        if (wait < 0)
+            wait = CloudHttpClient::FirstRetryWaitSeconds * std::pow(2.0, m_attempts - 1);
+        wait = std::min(wait, CloudHttpClient::MaxRetryWaitSeconds);
+        m_retryAt = clock()->now().addMSecs(qint64(wait * 1000.0));
+        m_retryTimer.start(std::max(1, clock()->timerInterval(wait)));
+    }
+
+    void checkRetryDue() {
+        if (!m_running)
+            return;
+        const qint64 remaining = clock()->now().msecsTo(m_retryAt);
+        if (remaining > 0) {
+            m_retryTimer.start(std::max(1, clock()->timerInterval(remaining / 1000.0)));
+            return;
+        }
+        attempt();
+    }
+
+    // The error text of Qt Network names the address; the query may hold secrets.
+    QString withoutAddress(QString text) const {
+        const QString shown = m_request.url.host() + m_request.url.path();
+        for (const QUrl::ComponentFormattingOptions form : {QUrl::FullyEncoded, QUrl::PrettyDecoded})
+            text.replace(m_request.url.toString(form), shown);
+        text.replace(m_request.url.toString(QUrl::RemoveQuery), shown);
+        return text;
+    }
+
+    void failLocally(const QString &reason) {
+        dropReply();
+        m_response.status = 0;
+        m_response.error = CloudHttpErrorKind::LocalFile;
+        m_response.errorText = reason;
+        // Never from inside the call that started the attempt.
+        QTimer::singleShot(0, this, [this] {
+            if (m_running)
+                finish();
+        });
+    }
+
+    void finish() {
+        m_running = false;
+        m_inactivityTimer.stop();
+        m_retryTimer.stop();
+        m_uploadFile.reset();
+        m_downloadFile.reset();
+        const CloudHttpClient::Completion done = std::move(m_done);
+        const CloudHttpResponse response = m_response;
+        auto self = shared_from_this(); // lives until the report has been made
+        m_client->jobFinished(this);
+        if (done)
+            done(response);
+    }
+
+    void dropReply() {
+        if (QNetworkReply *reply = m_reply) {
+            m_reply = nullptr;
+            reply->disconnect(this);
+            if (reply->isRunning())
+                reply->abort();
+            reply->deleteLater();
+        }
+        if (m_uploadFile)
+            m_uploadFile->close();
+    }
+
+    CloudHttpClient *m_client;
+    CloudHttpRequest m_request;
+    CloudHttpClient::Completion m_done;
+    CloudHttpClient::Progress m_progress;
+    bool m_running = true;
+    int m_attempts = 0;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QFile> m_uploadFile;
+    std::unique_ptr<QFile> m_downloadFile;
+    CloudHttpResponse m_response;
+    QStringList m_tlsErrors;
+    QString m_localFileError;
+    bool m_timedOut = false;
+    qint64 m_received = 0;
+    QTimer m_inactivityTimer;
+    QTimer m_retryTimer;
+    QDateTime m_deadline;
+    QDateTime m_retryAt;
+};
+
+CloudHttpClient::CloudHttpClient(CloudClock *clock, QObject *parent)
+    : QObject(parent), m_clock(clock ? clock : CloudClock::systemClock()),
+      m_manager(new QNetworkAccessManager(this)) {
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+CloudHttpClient::~CloudHttpClient() {
+    cancelAll();
+}
+
+CloudHttpCall CloudHttpClient::send(const CloudHttpRequest &request, Completion done, Progress progress) {
+    auto job = std::make_shared<CloudHttpJob>(this, request, std::move(done), std::move(progress));
+    m_jobs.append(job);
+    job->start();
+    return CloudHttpCall(job);
+}
+
+void CloudHttpClient::cancelAll() {
+    const auto jobs = m_jobs;
+    for (const auto &job : jobs)
+        job->cancel();
+}
+
+void CloudHttpClient::jobFinished(CloudHttpCancelable *job) {
+    const auto found =
+        std::find_if(m_jobs.begin(), m_jobs.end(),
+                     [job](const std::shared_ptr<CloudHttpCancelable> &j) { return j.get() == job; });
+    if (found == m_jobs.end())
+        return;
+    // Released once the current event is handled: the job may be inside its own slot.
+    QTimer::singleShot(0, this, [keep = *found] {});
+    m_jobs.erase(found);
+}
+
+void CloudHttpClient::log(const QString &line) const {
+    if (m_logger)
+        m_logger(line);
+    else
+        qCDebug(lcCloudHttp).noquote() << line;
+}
+
+} // namespace quorvix

@@ -1,0 +1,114 @@
+#include "clouds/http/cloud_http_request.h"
+
+#include <QJsonDocument>
+#include <QLocale>
+#include <QUrlQuery>
+
+namespace quorvix {
+
+namespace {
+
+qsizetype headerIndex(const CloudHttpHeaders &headers, const QByteArray &name) {
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (headers.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void CloudHttpRequest::setHeader(const QByteArray &name, const QByteArray &value) {
+    const qsizetype i = headerIndex(headers, name);
+    if (i >= 0)
+        headers[i].second = value;
+    else
+        headers.append({name, value});
+}
+
+QByteArray CloudHttpRequest::header(const QByteArray &name) const {
+    const qsizetype i = headerIndex(headers, name);
+    return i >= 0 ? headers.at(i).second : QByteArray();
+}
+
+CloudHttpRequest CloudHttpRequest::json(const QUrl &url, const QJsonObject &body) {
+    CloudHttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = url;
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+    return request;
+}
+
+CloudHttpRequest CloudHttpRequest::form(const QUrl &url, const QList<QPair<QString, QString>> &fields) {
+    CloudHttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = url;
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    request.body = body;
+    request.setHeader(QByteArrayLiteral("Content-Type"),
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return request;
+}
+
+QByteArray CloudHttpResponse::header(const QByteArray &name) const {
+    const qsizetype i = headerIndex(headers, name);
+    return i >= 0 ? headers.at(i).second : QByteArray();
+}
+
+QJsonObject CloudHttpResponse::json() const {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+CloudHttpErrorKind cloudHttpErrorKindForStatus(int status) {
+    if (status < 400)
+        return CloudHttpErrorKind::None;
+    switch (status) {
+    case 401:
+        return CloudHttpErrorKind::Unauthorized;
+    case 403:
+        return CloudHttpErrorKind::Forbidden;
+    case 404:
+        return CloudHttpErrorKind::NotFound;
+    case 409:
+        return CloudHttpErrorKind::Conflict;
+    case 412:
+        return CloudHttpErrorKind::PreconditionFailed;
+    case 429:
+        return CloudHttpErrorKind::TooManyRequests;
+    default:
+        return status >= 500 && status < 600 ? CloudHttpErrorKind::ServerError
+                                             : CloudHttpErrorKind::OtherStatus;
+    }
+}
+
+double parseRetryAfter(const QByteArray &value, const QDateTime &now) {
+    const QByteArray text = value.trimmed();
+    if (text.isEmpty())
+        return -1;
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (ok)
+        return seconds >= 0 ? seconds : -1;
+    // An HTTP date: "Wed, 21 Oct 2015 07:28:00 GMT".
+    QDateTime date =
+        QLocale::c().toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (!date.isValid())
+        return -1;
+    date.setTimeSpec(Qt::UTC);
+    return std::max(0.0, now.msecsTo(date) / 1000.0);
+}
+
+QString cloudHttpLogLine(const QByteArray &method, const QUrl &url, int status) {
+    return QStringLiteral("%1 %2%3 %4")
+        .arg(QString::fromLatin1(method), url.host(), url.path(),
+             status > 0 ? QString::number(status) : QStringLiteral("-"));
+}
+
+} // namespace quorvix

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+namespace quorvix {
+
+using CloudHttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request of a cloud's web interface. The body is either the bytes given
+// here or the contents of `uploadFile`, streamed from disk. A response with a
+// 2xx status is streamed into `downloadFile` when that is set (the file is
+// truncated at the start of every attempt); any other response body is kept
+// in memory (error answers are small and are capped).
+struct CloudHttpRequest {
+    QByteArray method = QByteArrayLiteral("GET");
+    QUrl url;
+    CloudHttpHeaders headers;
+    QByteArray body;
+    QString uploadFile;
+    QString downloadFile;
+    // Seconds without any sign of life (sent or received bytes) after which
+    // the request ends with CloudHttpErrorKind::TimedOut; 0 for none.
+    double inactivityTimeoutSeconds = 0;
+    // Whether sending it twice does no harm: then a server error (5xx) is
+    // tried again like a throttled request. 429 and 503 are always tried again.
+    bool idempotent = false;
+    // How often a throttled (or, when idempotent, failed) request is tried again.
+    int maxRetries = 3;
+
+    // Replaces a header of that name (compared ignoring case), or adds it.
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+
+    static CloudHttpRequest json(const QUrl &url, const QJsonObject &body);
+    static CloudHttpRequest form(const QUrl &url, const QList<QPair<QString, QString>> &fields);
+};
+
+// How a request ended. HTTP statuses that callers act on have their own kind;
+// every other status outside 2xx is OtherStatus.
+enum class CloudHttpErrorKind {
+    None,
+    Network,            // no answer: refused, reset, dropped, host not found
+    Tls,                // the certificate or the handshake was refused
+    TimedOut,           // no sign of life for the inactivity time-out
+    LocalFile,          // the file to send or to fill could not be opened or written
+    Unauthorized,       // 401
+    Forbidden,          // 403
+    NotFound,           // 404
+    Conflict,           // 409
+    PreconditionFailed, // 412
+    TooManyRequests,    // 429
+    ServerError,        // 5xx
+    OtherStatus,
+};
+
+struct CloudHttpResponse {
+    int status = 0; // the HTTP status; 0 when no answer came
+    CloudHttpErrorKind error = CloudHttpErrorKind::None;
+    // The failure as a person reads it, without addresses, queries or secrets.
+    QString errorText;
+    // The server's Retry-After in seconds (a number or an HTTP date); negative when absent.
+    double retryAfterSeconds = -1;
+    CloudHttpHeaders headers;
+    QByteArray body; // empty for a body that went into the download file
+    int attempts = 0;
+
+    bool ok() const { return error == CloudHttpErrorKind::None; }
+    QByteArray header(const QByteArray &name) const;
+    // The body as a JSON object; empty when it is no JSON object.
+    QJsonObject json() const;
+    // Throttled or a server failure after the last try: the work may be tried again later.
+    bool isTransient() const {
+        return error == CloudHttpErrorKind::TooManyRequests || error == CloudHttpErrorKind::ServerError;
+    }
+};
+
+// The kind of an HTTP status (None for 1xx to 3xx).
+CloudHttpErrorKind cloudHttpErrorKindForStatus(int status);
+// The seconds a Retry-After value asks for, seen at `now`; negative when it cannot be read.
+double parseRetryAfter(const QByteArray &value, const QDateTime &now);
+// The line a logged request shows: method, host, path and status; never the
+// query, the headers or the body.
+QString cloudHttpLogLine(const QByteArray &method, const QUrl &url, int status);
+
+} // namespace quorvix

@@ -1,0 +1,270 @@
+// The clouds' HTTP layer against the in-process fake server: the error
+// classification with Retry-After, throttling waits on the clock, streamed
+// uploads and downloads, the inactivity time-out, cancellation and the log.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "cloud/cloud_test_support.h"
+#include "clouds/http/cloud_http_client.h"
+#include "fake_http_server.h"
+
+namespace quorvix::test {
+
+class CloudHttp : public ::testing::Test {
+protected:
+    CloudHttp() : client(&clock) {
+        server.setHandler([](const FakeHttpRequest &request) {
+            return FakeHttpResponse::json(200, {{QStringLiteral("path"), request.path}});
+        });
+    }
+    QUrl url(const QString &path) const { return server.baseUrl().resolved(QUrl(path)); }
+    CloudHttpResponse run(const CloudHttpRequest &request, CloudHttpClient::Progress progress = {}) {
+        std::optional<CloudHttpResponse> result;
+        client.send(
+            request, [&](const CloudHttpResponse &response) { result = response; }, std::move(progress));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                clock.advance(1); // waits before another try pass
+                return result.has_value();
+            },
+            10000));
+        return result.value_or(CloudHttpResponse());
+    }
+
+    ManualClock clock;
+    FakeHttpServer server;
+    CloudHttpClient client;
+};
+
+TEST_F(CloudHttp, JsonRequestRoundTrip) {
+    CloudHttpRequest request = CloudHttpRequest::json(url(QStringLiteral("/2/files/get_metadata")),
+                                                      {{QStringLiteral("path"), QStringLiteral("/a")}});
+    bool reportedInside = false;
+    bool sending = true;
+    client.send(request, [&](const CloudHttpResponse &) { reportedInside = sending; });
+    sending = false;
+    const CloudHttpResponse response = run(request);
+    EXPECT_FALSE(reportedInside); // never from inside send()
+    EXPECT_TRUE(response.ok());
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.json().value(QStringLiteral("path")).toString(),
+              QStringLiteral("/2/files/get_metadata"));
+    const FakeHttpRequest &seen = server.requests().last();
+    EXPECT_EQ(seen.method, QByteArray("POST"));
+    EXPECT_EQ(seen.header("Content-Type"), QByteArray("application/json"));
+    EXPECT_EQ(seen.json().value(QStringLiteral("path")).toString(), QStringLiteral("/a"));
+}
+
+TEST_F(CloudHttp, EveryFailureIsClassifiedOneWay) {
+    struct Case {
+        const char *name;
+        FakeHttpResponse answer;
+        CloudHttpErrorKind kind;
+        double retryAfter;
+    };
+    FakeHttpResponse throttled = FakeHttpResponse::text(429, "");
+    throttled.setHeader("Retry-After", "7");
+    FakeHttpResponse unavailable = FakeHttpResponse::text(503, "<html>busy</html>");
+    unavailable.setHeader("Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"); // a date in the past: now
+    FakeHttpResponse dropped;
+    dropped.drop = true;
+    FakeHttpResponse redirect = FakeHttpResponse::text(302, "");
+    redirect.setHeader("Location", "http://elsewhere.invalid/");
+    const Case cases[] = {
+        {"401", FakeHttpResponse::json(401, {}), CloudHttpErrorKind::Unauthorized, -1},
+        {"403", FakeHttpResponse::json(403, {}), CloudHttpErrorKind::Forbidden, -1},
+        {"404", FakeHttpResponse::text(404, "no"), CloudHttpErrorKind::NotFound, -1},
+        {"409", FakeHttpResponse::json(409, {}), CloudHttpErrorKind::Conflict, -1},
+        {"412", FakeHttpResponse::json(412, {}), CloudHttpErrorKind::PreconditionFailed, -1},
+        {"429", throttled, CloudHttpErrorKind::TooManyRequests, 7},
+        {"500", FakeHttpResponse::text(500, "oops"), CloudHttpErrorKind::ServerError, -1},
+        {"503", unavailable, CloudHttpErrorKind::ServerError, 0},
+        {"418", FakeHttpResponse::text(418, ""), CloudHttpErrorKind::OtherStatus, -1},
+        {"302", redirect, CloudHttpErrorKind::OtherStatus, -1},
+        {"dropped", dropped, CloudHttpErrorKind::Network, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Qt sends a request once more when a reused connection closes unanswered.
+        server.enqueue(QStringLiteral("/x"), c.answer, c.answer.drop ? 2 : 1);
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/x"));
+        request.maxRetries = 0;
+        const CloudHttpResponse response = run(request);
+        EXPECT_EQ(response.error, c.kind);
+        EXPECT_EQ(response.retryAfterSeconds, c.retryAfter);
+        EXPECT_FALSE(response.errorText.isEmpty());
+        EXPECT_EQ(response.attempts, 1);
+    }
+    // Nothing listens: a network failure whose text names no address.
+    CloudHttpRequest nowhere;
+    nowhere.url = QUrl(QStringLiteral("http://127.0.0.1:1/secret?token=abc"));
+    const CloudHttpResponse refused = run(nowhere);
+    EXPECT_EQ(refused.error, CloudHttpErrorKind::Network);
+    EXPECT_FALSE(refused.errorText.contains(QLatin1String("token=abc")));
+}
+
+TEST_F(CloudHttp, ThrottledRequestWaitsOnTheClockThenSucceeds) {
+    FakeHttpResponse throttled = FakeHttpResponse::text(429, "slow down");
+    throttled.setHeader("Retry-After", "2");
+    server.enqueue(QStringLiteral("/x"), throttled);
+    std::optional<CloudHttpResponse> result;
+    CloudHttpRequest request;
+    request.url = url(QStringLiteral("/x"));
+    client.send(request, [&](const CloudHttpResponse &response) { result = response; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+    QTest::qWait(80);
+    clock.advance(1.99);
+    QTest::qWait(80);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(result);
+    clock.advance(0.01);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_TRUE(result->ok());
+    EXPECT_EQ(result->attempts, 2);
+}
+
+TEST_F(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
+    for (const bool idempotent : {true, false}) {
+        SCOPED_TRACE(idempotent ? "idempotent" : "not idempotent");
+        server.clearRequests();
+        server.enqueue(QStringLiteral("/x"), FakeHttpResponse::text(500, "oops"));
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/x"));
+        request.idempotent = idempotent;
+        const CloudHttpResponse response = run(request);
+        EXPECT_EQ(response.ok(), idempotent);
+        EXPECT_EQ(server.requests().size(), idempotent ? 2 : 1);
+    }
+    // A long Retry-After is capped.
+    FakeHttpResponse throttled = FakeHttpResponse::text(429, "");
+    throttled.setHeader("Retry-After", "86400");
+    server.enqueue(QStringLiteral("/x"), throttled);
+    CloudHttpRequest request;
+    request.url = url(QStringLiteral("/x"));
+    std::optional<CloudHttpResponse> result;
+    client.send(request, [&](const CloudHttpResponse &response) { result = response; });
+    // Were the day it asks for waited, these steps of a minute would not get there.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(CloudHttpClient::MaxRetryWaitSeconds);
+            return result.has_value();
+        },
+        5000));
+    EXPECT_EQ(server.requests().size(), 3);
+}
+
+TEST_F(CloudHttp, UploadFromFileAndDownloadIntoFile) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("up.bin"));
+    const QByteArray payload(300000, 'u');
+    QFile out(source);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(payload);
+    out.close();
+    CloudHttpRequest upload;
+    upload.method = "POST";
+    upload.url = url(QStringLiteral("/up"));
+    upload.uploadFile = source;
+    qint64 sent = 0;
+    EXPECT_TRUE(run(upload, [&](qint64 done, qint64) { sent = done; }).ok());
+    EXPECT_EQ(server.requests().last().body, payload);
+    EXPECT_EQ(sent, payload.size());
+
+    FakeHttpResponse file = FakeHttpResponse::text(200, QByteArray(200000, 'd'));
+    server.enqueue(QStringLiteral("/down"), file);
+    CloudHttpRequest download;
+    download.url = url(QStringLiteral("/down"));
+    download.downloadFile = dir.filePath(QStringLiteral("down.bin"));
+    const CloudHttpResponse response = run(download);
+    EXPECT_TRUE(response.ok());
+    EXPECT_TRUE(response.body.isEmpty());
+    QFile in(download.downloadFile);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray(200000, 'd'));
+
+    // An error answer goes to the body, not into the file; a missing source fails locally.
+    server.enqueue(QStringLiteral("/down"),
+                   FakeHttpResponse::json(409, {{QStringLiteral("error_summary"), QStringLiteral("x")}}));
+    const CloudHttpResponse conflict = run(download);
+    EXPECT_EQ(conflict.error, CloudHttpErrorKind::Conflict);
+    EXPECT_EQ(conflict.json().value(QStringLiteral("error_summary")).toString(), QStringLiteral("x"));
+    upload.uploadFile = dir.filePath(QStringLiteral("missing.bin"));
+    EXPECT_EQ(run(upload).error, CloudHttpErrorKind::LocalFile);
+}
+
+TEST_F(CloudHttp, InactivityTimeOutIsResetByProgress) {
+    for (const bool progress : {true, false}) {
+        SCOPED_TRACE(progress ? "progress every 200 s" : "silent");
+        FakeHttpResponse streamed = FakeHttpResponse::text(200, "first");
+        streamed.stream = true;
+        streamed.setHeader("Content-Length", "20");
+        server.enqueue(QStringLiteral("/slow"), streamed);
+        const auto before = server.lastStream();
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/slow"));
+        request.inactivityTimeoutSeconds = 300;
+        int reports = 0;
+        std::optional<CloudHttpResponse> result;
+        client.send(
+            request, [&](const CloudHttpResponse &response) { result = response; },
+            [&](qint64, qint64) { ++reports; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.lastStream() != before && reports > 0; }, 5000));
+        auto stream = server.lastStream();
+        if (progress) {
+            for (const char *piece : {"12345", "67890"}) {
+                clock.advance(200);
+                const int seen = reports;
+                stream->write(piece);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return reports > seen; }, 5000));
+                QTest::qWait(60);
+                EXPECT_FALSE(result);
+            }
+            stream->write("abcde");
+            stream->finish();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+            EXPECT_TRUE(result->ok());
+            EXPECT_EQ(result->body, QByteArray("first1234567890abcde"));
+        } else {
+            clock.advance(300);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+            EXPECT_EQ(result->error, CloudHttpErrorKind::TimedOut);
+            EXPECT_EQ(result->status, 0);
+        }
+    }
+}
+
+TEST_F(CloudHttp, CancelledRequestReportsNothing) {
+    FakeHttpResponse hanging;
+    hanging.hang = true;
+    server.enqueue(QStringLiteral("/hang"), hanging);
+    CloudHttpRequest request;
+    request.url = url(QStringLiteral("/hang"));
+    bool reported = false;
+    const CloudHttpCall call = client.send(request, [&](const CloudHttpResponse &) { reported = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+    EXPECT_TRUE(call.isRunning());
+    EXPECT_EQ(client.runningCount(), 1);
+    call.cancel();
+    EXPECT_FALSE(call.isRunning());
+    QTest::qWait(50);
+    EXPECT_FALSE(reported);
+    EXPECT_EQ(client.runningCount(), 0);
+}
+
+TEST_F(CloudHttp, LoggedRequestsShowMethodHostPathAndStatusOnly) {
+    QStringList lines;
+    client.setLogger([&](const QString &line) { lines << line; });
+    CloudHttpRequest request =
+        CloudHttpRequest::form(url(QStringLiteral("/oauth2/token?code=secret-code")),
+                               {{QStringLiteral("code_verifier"), QStringLiteral("verifier-x")}});
+    request.setHeader("Authorization", "Bearer token-x");
+    run(request);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first(), QStringLiteral("POST 127.0.0.1/oauth2/token 200"));
+}
+
+} // namespace quorvix::test

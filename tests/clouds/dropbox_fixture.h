@@ -1,0 +1,217 @@
+#pragma once
+
+// The Dropbox service over a fake Dropbox on a loopback port, a data root of
+// its own, the framework's manual clock and test network, and the keychain in
+// memory. `signedInService()` starts a session with tokens the fake issued;
+// `signInThroughBrowser()` goes the whole way through the loopback redirect.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "cloud/cloud_test_support.h"
+#include "clouds/auth/cloud_oauth_session.h"
+#include "clouds/dropbox/dropbox.h"
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_file_synchronizer.h"
+#include "clouds/dropbox/dropbox_paths.h"
+#include "clouds/dropbox/dropbox_provider.h"
+#include "clouds/http/cloud_http_client.h"
+#include "fake_dropbox_server.h"
+#include "platform/keychain.h"
+#include "platform/memory_keychain_backend.h"
+#include "support/test_support.h"
+
+namespace quorvix::test {
+
+// Answers a synchronizer's report.
+struct SyncReport {
+    bool done = false;
+    QString fileId;
+    QString error;
+    QVariant userInfo;
+};
+
+class RecordingSyncDelegate : public CloudFileSynchronizerDelegate {
+public:
+    void syncCompleted(CloudTask *, const QString &fileId, const QVariant &userInfo,
+                       const QString &error) override {
+        reports.append({true, fileId, error, userInfo});
+    }
+    QList<SyncReport> reports;
+};
+
+// A browser that follows the authorisation page's redirect to the loopback
+// listener, as the user's browser does once access is allowed.
+class FakeBrowser {
+public:
+    // Changes the address before it is opened (a wrong state, another challenge).
+    std::function<QUrl(const QUrl &)> rewrite;
+    int opened = 0;
+    QUrl lastUrl;
+    QByteArray lastPage;
+    int lastStatus = 0;
+    bool open(const QUrl &url) {
+        ++opened;
+        lastUrl = rewrite ? rewrite(url) : url;
+        QNetworkRequest request(lastUrl);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply *reply = m_manager.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            lastPage = reply->readAll();
+            lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->deleteLater();
+        });
+        return true;
+    }
+
+private:
+    QNetworkAccessManager m_manager;
+};
+
+class DropboxFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        paths = std::make_unique<AppPaths>(m_root.path());
+        auto memory = std::make_unique<MemoryKeychainBackend>();
+        keychain = memory.get();
+        Keychain::setSharedBackend(std::move(memory));
+        FeedbackCenter::feedbackCenter().clearFeedbackItems();
+        UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("dropbox.cacheclean.due"));
+    }
+    void TearDown() override {
+        Dropbox::releaseShared();
+        service.reset();
+        // Late answers of the keychain land before the backend goes.
+        QTest::qWait(1);
+        Keychain::setSharedBackend(nullptr);
+    }
+
+    DropboxEnvironment environment() {
+        DropboxEnvironment environment;
+        environment.cloud.clock = &clock;
+        environment.cloud.network = &network;
+        environment.cloud.paths = paths.get();
+        environment.settings = DropboxSettings::atBase(fake.baseUrl(), FakeDropboxServer::AppKey);
+        environment.openBrowser = [this](const QUrl &url) { return browser.open(url); };
+        return environment;
+    }
+    std::shared_ptr<Dropbox> makeService() {
+        service = Dropbox::makeShared(environment());
+        return service;
+    }
+    // Tokens of the fake in the keychain, then the session: ready without the browser.
+    std::shared_ptr<Dropbox> signedInService() {
+        const auto [access, refresh] = fake.issueTokens();
+        CloudOAuthTokens tokens;
+        tokens.accessToken = access;
+        tokens.refreshToken = refresh;
+        tokens.expiresAt = clock.now().addSecs(fake.accessTokenLifetimeSeconds);
+        bool stored = false;
+        CloudTokenStore(Dropbox::KeychainService, Dropbox::KeychainAccount)
+            .save(tokens, [&](const QString &) { stored = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored; }, 5000));
+        makeService();
+        service->initiateSession();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+        return service;
+    }
+    QString keptSecret() {
+        QString secret;
+        bool read = false;
+        Keychain::shared().readSecret(Dropbox::KeychainService, Dropbox::KeychainAccount,
+                                      [&](const QString &value, const QString &) {
+                                          secret = value;
+                                          read = true;
+                                      });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
+        return secret;
+    }
+
+    // ---- the local side ----
+    QString cachePath(const QString &path) const {
+        return service->dropboxProvider()->cacheFilePathForFileId(path);
+    }
+    // A cached copy recorded as transferred at revision `rev`.
+    void cacheFile(const QString &path, const QByteArray &data, const QString &rev) {
+        writeLocal(path, data);
+        service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)), rev);
+    }
+    void writeLocal(const QString &path, const QByteArray &data) {
+        const QString file = cachePath(path);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QSaveFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data);
+        ASSERT_TRUE(out.commit());
+    }
+    // A local edit: new bytes and a date that differs from the record's.
+    void editLocal(const QString &path, const QByteArray &data) {
+        writeLocal(path, data);
+        QFile file(cachePath(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    QByteArray readLocal(const QString &path) const {
+        QFile file(cachePath(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Runs one synchronizer to its report; the clock moves a second at a time
+    // while it waits, so that waits before a retry pass.
+    SyncReport sync(const QString &path, CloudSyncMode mode, const QVariant &userInfo = {},
+                    double clockStep = 0) {
+        RecordingSyncDelegate delegate;
+        auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
+        synchronizer->synchronizeFileId(path, mode, userInfo);
+        const bool reported = QTest::qWaitFor(
+            [&] {
+                if (clockStep > 0)
+                    clock.advance(clockStep);
+                return !delegate.reports.isEmpty();
+            },
+            10000);
+        EXPECT_TRUE(reported) << "no report for " << path.toStdString();
+        synchronizer->setDelegate(nullptr);
+        return delegate.reports.value(0);
+    }
+
+    // Every file below the data root (and the settings file) that holds the text.
+    QStringList filesHolding(const QByteArray &text) const {
+        QStringList found;
+        QStringList files;
+        QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files << UserDefaults::standardUserDefaults().storageFile();
+        for (const QString &name : files) {
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                found << name;
+        }
+        return found;
+    }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<AppPaths> paths;
+    ManualClock clock;
+    TestNetwork network;
+    MemoryKeychainBackend *keychain = nullptr;
+    FakeDropboxServer fake;
+    FakeBrowser browser;
+    RecordingFeedbackDelegate feedback;
+    std::shared_ptr<Dropbox> service;
+};
+
+} // namespace quorvix::test

@@ -1,0 +1,166 @@
+// Signing in to Dropbox the whole way: the system browser (a stand-in that
+// follows the authorisation page's redirect), the loopback listener on
+// 127.0.0.1, the state and the PKCE verifier checked, the tokens in the
+// keychain and nowhere else.
+#include "dropbox_fixture.h"
+
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include "clouds/auth/cloud_desktop_sign_in.h"
+#include "platform/string_table.h"
+
+namespace quorvix::test {
+
+namespace {
+
+bool canConnect(const QString &host, quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    const bool connected = socket.waitForConnected(2000);
+    socket.abort();
+    return connected;
+}
+
+QUrl withQueryItem(QUrl url, const QString &name, const QString &value) {
+    QUrlQuery query(url);
+    query.removeAllQueryItems(name);
+    query.addQueryItem(name, value);
+    url.setQuery(query);
+    return url;
+}
+
+} // namespace
+
+class DropboxSignIn : public DropboxFixture {
+protected:
+    void startAndWaitForListener() {
+        makeService();
+        service->initiateSession();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 2000));
+        service->authorize(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.opened > 0; }, 5000));
+    }
+};
+
+TEST_F(DropboxSignIn, EndToEndThroughTheLoopback) {
+    int activations = 0;
+    browser.rewrite = [&](const QUrl &url) {
+        // While the flow waits, a second one is ignored.
+        service->authorize(nullptr);
+        return url;
+    };
+    makeService();
+    service->setActivationHandler([&] { ++activations; });
+    service->initiateSession();
+    service->authorize(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 10000));
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/oauth2/authorize")), 1);
+    EXPECT_EQ(fake.tokenExchanges, 1);
+    EXPECT_EQ(activations, 1);
+
+    // The authorisation request: PKCE S256, the redirect to 127.0.0.1.
+    const QUrlQuery asked(browser.lastUrl);
+    EXPECT_EQ(asked.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    EXPECT_EQ(asked.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
+    EXPECT_EQ(asked.queryItemValue(QStringLiteral("token_access_type")), QStringLiteral("offline"));
+    EXPECT_FALSE(asked.queryItemValue(QStringLiteral("state")).isEmpty());
+    const QUrl redirect(fake.lastRedirectUri);
+    EXPECT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
+    // The browser tab is told it may close.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.lastStatus == 200; }, 5000));
+    EXPECT_TRUE(
+        browser.lastPage.contains(localizedString(QStringLiteral("cloud_sign_in_close_tab")).toUtf8()));
+    // The listener is gone once the flow ended.
+    EXPECT_FALSE(canConnect(QStringLiteral("127.0.0.1"), quint16(redirect.port())));
+
+    // The tokens live in the keychain, and in no file of the data root or the settings.
+    const CloudOAuthTokens tokens = service->session()->tokens();
+    ASSERT_TRUE(tokens.isValid());
+    ASSERT_FALSE(tokens.refreshToken.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().contains(tokens.accessToken); }, 5000));
+
+    // A synchronised map, then the search for the secrets in every written file.
+    QStringList logLines;
+    service->http()->setLogger([&](const QString &line) { logLines << line; });
+    const QString path = service->dropboxProvider()->createNewMindMapInFolder(
+        QStringLiteral("/"), QStringLiteral("Signed"), QByteArray("map"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fake.hasFile(path) && !service->fileInfo()->get(path)->isNew(); }, 10000));
+    UserDefaults::standardUserDefaults().synchronize();
+    for (const QString &secret : {tokens.accessToken, tokens.refreshToken}) {
+        EXPECT_EQ(filesHolding(secret.toUtf8()), QStringList()) << secret.toStdString();
+        for (const QString &line : logLines)
+            EXPECT_FALSE(line.contains(secret));
+    }
+    ASSERT_FALSE(logLines.isEmpty());
+    EXPECT_EQ(logLines.first(), QStringLiteral("POST 127.0.0.1/2/files/upload 200"));
+
+    // Restarted: signed in from the keychain.
+    Dropbox::releaseShared();
+    service.reset();
+    makeService();
+    service->initiateSession();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+    EXPECT_EQ(service->session()->tokens().accessToken, tokens.accessToken);
+}
+
+TEST_F(DropboxSignIn, ListenerIsBoundTo127001Only) {
+    browser.rewrite = [](const QUrl &) { return QUrl(); }; // the user has not answered yet
+    startAndWaitForListener();
+    const QUrl redirect = service->signIn()->redirectUrl();
+    ASSERT_TRUE(redirect.isValid());
+    EXPECT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(canConnect(QStringLiteral("127.0.0.1"), quint16(redirect.port())));
+    // Another loopback address reaches a listener on every interface, not this one.
+    EXPECT_FALSE(canConnect(QStringLiteral("127.0.0.2"), quint16(redirect.port())));
+    service->signIn()->cancel();
+}
+
+TEST_F(DropboxSignIn, RedirectWithAnotherStateIsRefused) {
+    browser.rewrite = [&](const QUrl &url) {
+        // The authorisation page answers for another flow's state.
+        return withQueryItem(url, QStringLiteral("state"), QStringLiteral("forged-state"));
+    };
+    startAndWaitForListener();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.lastStatus != 0; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(fake.tokenExchanges, 0);
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/oauth2/token")), 0);
+    EXPECT_FALSE(service->isAuthorized());
+    EXPECT_TRUE(service->signIn()->isRunning());
+    service->signIn()->cancel();
+}
+
+TEST_F(DropboxSignIn, WrongVerifierIsRefusedByTheService) {
+    browser.rewrite = [&](const QUrl &url) {
+        // The code was asked for with another challenge (an intercepted code).
+        return withQueryItem(
+            url, QStringLiteral("code_challenge"),
+            QString::fromLatin1(CloudDesktopSignIn::codeChallengeS256("someone else's verifier")));
+    };
+    startAndWaitForListener();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->signIn()->isRunning(); }, 10000));
+    EXPECT_EQ(fake.refusedTokenRequests, 1);
+    EXPECT_EQ(fake.tokenExchanges, 0);
+    EXPECT_FALSE(service->isAuthorized());
+    ASSERT_FALSE(feedback.shown.isEmpty());
+    EXPECT_EQ(feedback.shown.last().first, localizedString(QStringLiteral("cloud_sign_in_failed_title")));
+    EXPECT_EQ(feedback.shown.last().second, QStringLiteral("invalid code verifier"));
+    EXPECT_TRUE(keptSecret().isEmpty());
+}
+
+TEST_F(DropboxSignIn, VerifierAndChallengeFollowS256) {
+    // RFC 7636, appendix B.
+    EXPECT_EQ(CloudDesktopSignIn::codeChallengeS256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              QByteArray("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+    const QByteArray verifier = CloudDesktopSignIn::makeCodeVerifier();
+    EXPECT_EQ(verifier.size(), 64);
+    EXPECT_NE(verifier, CloudDesktopSignIn::makeCodeVerifier());
+    for (const char c : verifier)
+        EXPECT_TRUE(
+            QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~").contains(c));
+}
+
+} // namespace quorvix::test

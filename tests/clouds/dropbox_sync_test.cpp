@@ -1,0 +1,458 @@
+// The Dropbox synchroniser against the fake Dropbox: the decision table,
+// conflict copies and renames at the service, offline use, retries, token
+// refresh, the inactivity time-out, files gone at the service and paths the
+// service must not be trusted with.
+#include "dropbox_fixture.h"
+
+#include <QJsonDocument>
+
+#include "platform/string_table.h"
+
+namespace quorvix::test {
+
+namespace {
+
+const QString SyncedPlan = QStringLiteral("/Work/Plan.qvrx");
+
+QJsonObject uploadArgument(const FakeHttpRequest &request) {
+    return QJsonDocument::fromJson(request.header("Dropbox-API-Arg")).object();
+}
+
+QList<FakeHttpRequest> requestsTo(FakeDropboxServer &fake, const QString &suffix) {
+    QList<FakeHttpRequest> found;
+    for (const FakeHttpRequest &request : fake.http().requests()) {
+        if (request.path.endsWith(suffix))
+            found << request;
+    }
+    return found;
+}
+
+} // namespace
+
+class DropboxSync : public DropboxFixture {};
+
+struct DecisionCase {
+    const char *name;
+    CloudSyncMode mode;
+    bool remoteChanged;
+    bool localChanged;
+    const char *expect; // "download", "update", "nothing"
+};
+
+class DropboxSyncDecision : public DropboxFixture, public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(DropboxSyncDecision, OneSideChanged) {
+    const DecisionCase c = GetParam();
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    if (c.remoteChanged)
+        fake.putFile(SyncedPlan, "remote version 2");
+    if (c.localChanged)
+        editLocal(SyncedPlan, "local edit");
+    fake.http().clearRequests();
+
+    const SyncReport report = sync(SyncedPlan, c.mode);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(report.fileId, SyncedPlan);
+    const QString expect = QString::fromLatin1(c.expect);
+    const QList<FakeHttpRequest> uploads = requestsTo(fake, QStringLiteral("/2/files/upload"));
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/download")),
+              expect == QLatin1String("download") ? 1 : 0);
+    EXPECT_EQ(uploads.size(), expect == QLatin1String("update") ? 1 : 0);
+    if (expect == QLatin1String("download")) {
+        EXPECT_EQ(readLocal(SyncedPlan), QByteArray("remote version 2"));
+        EXPECT_EQ(service->fileInfo()->get(SyncedPlan)->rev(), fake.file(SyncedPlan).rev);
+    } else if (expect == QLatin1String("update")) {
+        const QJsonObject mode = uploadArgument(uploads.first()).value(QStringLiteral("mode")).toObject();
+        EXPECT_EQ(mode.value(QStringLiteral(".tag")).toString(), QStringLiteral("update"));
+        EXPECT_EQ(mode.value(QStringLiteral("update")).toString(), rev1);
+        EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("local edit"));
+        EXPECT_EQ(fake.filePaths(), QStringList{SyncedPlan});
+        // The upload is recorded: the copy counts as unchanged again.
+        const DropboxFileInfoItemPtr item = service->fileInfo()->get(SyncedPlan);
+        EXPECT_EQ(item->rev(), fake.file(SyncedPlan).rev);
+        EXPECT_TRUE(
+            isPracticallyEqualTimestamp(item->localModified(), dropboxFileTimestamp(cachePath(SyncedPlan))));
+    } else {
+        EXPECT_EQ(readLocal(SyncedPlan), c.localChanged ? QByteArray("local edit") : QByteArray("version 1"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DropboxSyncDecision,
+    ::testing::Values(DecisionCase{"RemotePoll", CloudSyncMode::Poll, true, false, "download"},
+                      DecisionCase{"RemoteSync", CloudSyncMode::Sync, true, false, "download"},
+                      DecisionCase{"RemoteUpload", CloudSyncMode::Upload, true, false, "nothing"},
+                      DecisionCase{"RemoteMostRecent", CloudSyncMode::GetMostRecentVersion, true, false,
+                                   "download"},
+                      DecisionCase{"LocalPoll", CloudSyncMode::Poll, false, true, "nothing"},
+                      DecisionCase{"LocalSync", CloudSyncMode::Sync, false, true, "update"},
+                      DecisionCase{"LocalUpload", CloudSyncMode::Upload, false, true, "update"},
+                      DecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ConflictCase {
+    const char *name;
+    bool localChanged;
+    bool openInEditor;
+    bool editorModified;
+};
+
+class DropboxSyncConflict : public DropboxFixture, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(DropboxSyncConflict, LocalVersionGoesUpBesideTheRemoteOne) {
+    const ConflictCase c = GetParam();
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    fake.putFile(SyncedPlan, "remote version 2");
+    if (c.localChanged)
+        editLocal(SyncedPlan, "local edit");
+    std::unique_ptr<TestEditor> editor;
+    if (c.openInEditor) {
+        editor = std::make_unique<TestEditor>(service->dropboxProvider(), SyncedPlan);
+        ASSERT_NE(editor->currentStorage(), nullptr);
+        editor->modified = c.editorModified;
+    }
+    const QByteArray localBytes = readLocal(SyncedPlan);
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(report.fileId, SyncedPlan); // the path asked for, though the file moved
+
+    // Added beside the remote file, never over it.
+    const QList<FakeHttpRequest> uploads = requestsTo(fake, QStringLiteral("/2/files/upload"));
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploadArgument(uploads.first()).value(QStringLiteral("mode")).toString(),
+              QStringLiteral("add"));
+    EXPECT_TRUE(uploadArgument(uploads.first()).value(QStringLiteral("autorename")).toBool());
+    const QString copy = QStringLiteral("/Work/Plan (1).qvrx");
+    EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("remote version 2"));
+    EXPECT_EQ(fake.file(copy).data, localBytes);
+
+    // The local copy, its record and the open storage follow the service's name.
+    EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
+    EXPECT_EQ(readLocal(copy), localBytes);
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
+    ASSERT_NE(service->fileInfo()->get(copy), nullptr);
+    EXPECT_EQ(service->fileInfo()->get(copy)->rev(), fake.file(copy).rev);
+    if (editor)
+        EXPECT_EQ(editor->currentStorage()->id(), copy);
+
+    const QString warning = service->provider()->synchronizationConflictCopyCreatedString();
+    int warnings = 0;
+    for (const auto &[title, message] : feedback.shown)
+        warnings += message == warning ? 1 : 0;
+    EXPECT_EQ(warnings, c.openInEditor ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DropboxSyncConflict,
+                         ::testing::Values(ConflictCase{"BothChanged", true, false, false},
+                                           ConflictCase{"BothChangedOpen", true, true, false},
+                                           ConflictCase{"UnsavedEditorChanges", false, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DropboxSync, UpdateStoredUnderAnotherNameIsFollowedWithoutWarning) {
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    editLocal(SyncedPlan, "local edit");
+    auto editor = std::make_unique<TestEditor>(service->dropboxProvider(), SyncedPlan);
+    // The metadata still shows revision 1; the file changes before the upload arrives.
+    fake.http().enqueue(QStringLiteral("/2/files/get_metadata"),
+                        FakeHttpResponse::json(200, {{QStringLiteral(".tag"), QStringLiteral("file")},
+                                                     {QStringLiteral("name"), QStringLiteral("Plan.qvrx")},
+                                                     {QStringLiteral("path_display"), SyncedPlan},
+                                                     {QStringLiteral("rev"), rev1}}));
+    fake.putFile(SyncedPlan, "remote version 2");
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    const QString renamed = QStringLiteral("/Work/Plan (conflicted copy).qvrx");
+    EXPECT_EQ(fake.file(renamed).data, QByteArray("local edit"));
+    EXPECT_EQ(readLocal(renamed), QByteArray("local edit"));
+    EXPECT_NE(service->fileInfo()->get(renamed), nullptr);
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
+    EXPECT_EQ(editor->currentStorage()->id(), renamed);
+    for (const auto &[title, message] : feedback.shown)
+        EXPECT_NE(message, service->provider()->synchronizationConflictCopyCreatedString());
+}
+
+TEST_F(DropboxSync, OfflineMostRecentVersionSendsNothing) {
+    signedInService();
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
+    network.setOnline(false);
+    fake.http().clearRequests();
+
+    EXPECT_TRUE(sync(SyncedPlan, CloudSyncMode::GetMostRecentVersion).error.isNull());
+    EXPECT_EQ(sync(QStringLiteral("/Work/Other.qvrx"), CloudSyncMode::GetMostRecentVersion).error,
+              localizedString(QStringLiteral("no_network_available")));
+    EXPECT_TRUE(fake.http().requests().isEmpty());
+    // A new file is used as it is, online too.
+    network.setOnline(true);
+    writeLocal(QStringLiteral("/New.qvrx"), "new");
+    service->fileInfo()->update(QStringLiteral("/New.qvrx"),
+                                dropboxFileTimestamp(cachePath(QStringLiteral("/New.qvrx"))),
+                                DropboxFileInfoItem::makeNewFileRev());
+    EXPECT_TRUE(sync(QStringLiteral("/New.qvrx"), CloudSyncMode::GetMostRecentVersion).error.isNull());
+    EXPECT_TRUE(fake.http().requests().isEmpty());
+}
+
+TEST_F(DropboxSync, ServerErrorIsTriedAgain) {
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    fake.putFile(SyncedPlan, "remote version 2");
+    fake.http().enqueue(QStringLiteral("/2/files/get_metadata"), FakeHttpResponse::text(500, "oops"));
+    fake.http().clearRequests();
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Poll, {}, 0.5);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/get_metadata")), 2);
+    EXPECT_EQ(readLocal(SyncedPlan), QByteArray("remote version 2"));
+}
+
+TEST_F(DropboxSync, ThrottledUploadWaitsRetryAfterOnTheClockAndDeletesNothing) {
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    editLocal(SyncedPlan, "local edit");
+    FakeHttpResponse throttled = FakeHttpResponse::text(429, "");
+    throttled.setHeader("Retry-After", "2");
+    fake.http().enqueue(QStringLiteral("/2/files/upload"), throttled);
+    fake.http().clearRequests();
+
+    RecordingSyncDelegate delegate;
+    auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
+    synchronizer->synchronizeFileId(SyncedPlan, CloudSyncMode::Sync);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fake.http().requestCount(QStringLiteral("/2/files/upload")) == 1; }, 5000));
+    // Real time passes, the clock does not: no second try.
+    QTest::qWait(100);
+    clock.advance(1.9);
+    QTest::qWait(100);
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 1);
+    EXPECT_TRUE(delegate.reports.isEmpty());
+    clock.advance(0.2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 5000));
+    EXPECT_TRUE(delegate.reports.first().error.isNull());
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 2);
+    EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("local edit"));
+    synchronizer->setDelegate(nullptr);
+}
+
+TEST_F(DropboxSync, ThrottlingThatOutlastsEveryTryKeepsTheFileForLater) {
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    // Throttled on every try, with a body that is no JSON and without Retry-After.
+    fake.http().enqueue(QStringLiteral("/2/files/get_metadata"),
+                        FakeHttpResponse::text(429, "<html>slow down</html>"), 10);
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync, {}, 1.0);
+    EXPECT_EQ(report.error, localizedString(QStringLiteral("cloud_try_again_later")));
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/get_metadata")), 1 + 3);
+    EXPECT_EQ(readLocal(SyncedPlan), QByteArray("version 1"));
+    EXPECT_NE(service->fileInfo()->get(SyncedPlan), nullptr);
+    EXPECT_NE(report.error, service->provider()->fileNotFoundOnCloudError());
+}
+
+TEST_F(DropboxSync, ExpiredTokenIsRefreshedAndTheRequestSentOnceMore) {
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    fake.putFile(SyncedPlan, "remote version 2");
+    const QString before = keptSecret();
+    fake.expireAccessTokens();
+    fake.http().clearRequests();
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Poll);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(fake.refreshes, 1);
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/get_metadata")), 2);
+    EXPECT_EQ(readLocal(SyncedPlan), QByteArray("remote version 2"));
+    // The new token is kept in the keychain.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret() != before; }, 5000));
+    EXPECT_TRUE(keptSecret().contains(service->session()->tokens().accessToken));
+    EXPECT_TRUE(service->isAuthorized());
+}
+
+TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
+    signedInService();
+    const QString other = QStringLiteral("/Work/Other.qvrx");
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
+    cacheFile(other, "other", fake.putFile(other, "other"));
+    fake.expireAccessTokens();
+    fake.revokeRefreshTokens();
+
+    RecordingSyncDelegate delegate;
+    auto first = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
+    auto second = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
+    first->synchronizeFileId(SyncedPlan, CloudSyncMode::Sync);
+    second->synchronizeFileId(other, CloudSyncMode::Sync);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.reports.size() == 2; }, 5000));
+    const QString disconnected = service->provider()->cloudDisconnectedStateString();
+    EXPECT_EQ(delegate.reports.at(0).error, disconnected);
+    EXPECT_EQ(delegate.reports.at(1).error, disconnected);
+    EXPECT_FALSE(service->isAuthorized());
+    int notices = 0;
+    for (const auto &[title, message] : feedback.shown)
+        notices += message == service->provider()->reauthenticationWithCloudRequiredString() ? 1 : 0;
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(fake.refreshes, 0);
+    // Reauthorisation keeps what is cached.
+    EXPECT_EQ(readLocal(SyncedPlan), QByteArray("version 1"));
+    EXPECT_NE(service->fileInfo()->get(other), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 5000));
+    first->setDelegate(nullptr);
+    second->setDelegate(nullptr);
+}
+
+TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
+    signedInService();
+    fake.putFile(SyncedPlan, QByteArray(4000, 'x'));
+    for (const bool progress : {true, false}) {
+        SCOPED_TRACE(progress ? "progress every 200 s" : "silent");
+        FakeHttpResponse streamed = FakeHttpResponse::text(200, QByteArray(1000, 'x'));
+        streamed.stream = true;
+        streamed.setHeader("Content-Length", "4000");
+        streamed.setHeader("Dropbox-API-Result",
+                           QJsonDocument(QJsonObject{{QStringLiteral(".tag"), QStringLiteral("file")},
+                                                     {QStringLiteral("path_display"), SyncedPlan},
+                                                     {QStringLiteral("rev"), fake.file(SyncedPlan).rev}})
+                               .toJson(QJsonDocument::Compact));
+        fake.http().enqueue(QStringLiteral("/2/files/download"), streamed);
+        const auto streamsBefore = fake.http().lastStream();
+
+        RecordingSyncDelegate delegate;
+        auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
+        synchronizer->synchronizeFileId(SyncedPlan, CloudSyncMode::Poll);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return fake.http().lastStream() != streamsBefore && synchronizer->progressReports() > 0; },
+            5000));
+        auto stream = fake.http().lastStream();
+        if (progress) {
+            for (int i = 0; i < 2; ++i) {
+                clock.advance(200);
+                const int seen = synchronizer->progressReports();
+                stream->write(QByteArray(1000, 'x'));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return synchronizer->progressReports() > seen; }, 5000));
+                QTest::qWait(60); // several looks at the deadline
+                EXPECT_TRUE(delegate.reports.isEmpty());
+            }
+            stream->write(QByteArray(1000, 'x'));
+            stream->finish();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 5000));
+            EXPECT_TRUE(delegate.reports.first().error.isNull())
+                << delegate.reports.first().error.toStdString();
+            EXPECT_EQ(readLocal(SyncedPlan).size(), 4000);
+        } else {
+            clock.advance(299);
+            QTest::qWait(60);
+            EXPECT_TRUE(delegate.reports.isEmpty());
+            clock.advance(2);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 5000));
+            EXPECT_EQ(delegate.reports.first().error,
+                      QStringLiteral("Dropbox TIME-OUT: ") +
+                          localizedString(QStringLiteral("db_download_progress")));
+            EXPECT_TRUE(synchronizer->isCancelled());
+            EXPECT_TRUE(synchronizer->tempFile().isEmpty());
+        }
+        synchronizer->setDelegate(nullptr);
+        QFile::remove(cachePath(SyncedPlan));
+        service->fileInfo()->remove(SyncedPlan);
+    }
+}
+
+TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
+    signedInService();
+    cacheFile(SyncedPlan, "version 1", QStringLiteral("0123456789abc"));
+    const QString thumbnail = service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(SyncedPlan));
+    QFile png(thumbnail);
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write("png");
+    png.close();
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
+    EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(thumbnail));
+}
+
+TEST_F(DropboxSync, HostilePathFromTheServiceIsSkipped) {
+    signedInService();
+    for (const QString hostile :
+         {QStringLiteral("/../x"), QStringLiteral("/a/../../x"), QStringLiteral("/a//x")}) {
+        SCOPED_TRACE(hostile.toStdString());
+        const QString path = QStringLiteral("/New Map.qvrx");
+        writeLocal(path, "new map");
+        service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
+                                    DropboxFileInfoItem::makeNewFileRev());
+        fake.http().enqueue(
+            QStringLiteral("/2/files/upload"),
+            FakeHttpResponse::json(200, {{QStringLiteral(".tag"), QStringLiteral("file")},
+                                         {QStringLiteral("name"), QStringLiteral("x")},
+                                         {QStringLiteral("path_display"), hostile},
+                                         {QStringLiteral("rev"), QStringLiteral("0123456789abc")}}));
+        const SyncReport report = sync(path, CloudSyncMode::Poll);
+        EXPECT_EQ(report.error, localizedString(QStringLiteral("db_unsafe_path_refused")));
+        EXPECT_EQ(readLocal(path), QByteArray("new map"));
+        EXPECT_FALSE(QFileInfo::exists(m_root.filePath(QStringLiteral("x"))));
+        EXPECT_FALSE(QFileInfo::exists(QDir(m_root.path()).filePath(QStringLiteral("../x"))));
+        EXPECT_EQ(service->fileInfo()->get(hostile), nullptr);
+    }
+}
+
+TEST_F(DropboxSync, SecondRequestWhileBusyIsAnsweredAtOnce) {
+    signedInService();
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
+    FakeHttpResponse hanging;
+    hanging.hang = true;
+    fake.http().enqueue(QStringLiteral("/2/files/get_metadata"), hanging);
+    RecordingSyncDelegate delegate;
+    auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
+    synchronizer->synchronizeFileId(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(synchronizer->busy());
+    synchronizer->synchronizeFileId(QStringLiteral("/Other.qvrx"), CloudSyncMode::Sync);
+    ASSERT_EQ(delegate.reports.size(), 1);
+    EXPECT_EQ(delegate.reports.first().fileId, QStringLiteral("/Other.qvrx"));
+    EXPECT_EQ(delegate.reports.first().error, service->provider()->synchronizationProgressString());
+    EXPECT_TRUE(synchronizer->busy());
+    EXPECT_EQ(synchronizer->dbPath(), SyncedPlan);
+    synchronizer->cancel();
+    EXPECT_FALSE(synchronizer->busy());
+}
+
+TEST_F(DropboxSync, LocalCopyWithoutRecordIsRemoved) {
+    signedInService();
+    writeLocal(SyncedPlan, "stray");
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, localizedString(QStringLiteral("db_local_file_info_not_found")));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
+}
+
+TEST_F(DropboxSync, QueuedPassesRunThroughTheService) {
+    // The framework's queue drives the synchroniser: a periodic pass uploads a
+    // new map and a changed one, and fetches nothing that did not change.
+    signedInService();
+    const QString changed = QStringLiteral("/Changed.qvrx");
+    cacheFile(changed, "old", fake.putFile(changed, "old"));
+    editLocal(changed, "changed here");
+    cacheFile(SyncedPlan, "same", fake.putFile(SyncedPlan, "same"));
+    EXPECT_FALSE(
+        service->dropboxProvider()
+            ->createNewMindMapInFolder(QStringLiteral("/Work"), QStringLiteral("Ideas"), QByteArray("map"))
+            .isNull());
+    service->synchronize();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !service->synchronizer()->isBusy() && service->synchronizer()->queueCount() == 0; },
+        10000));
+    EXPECT_EQ(fake.file(QStringLiteral("/Work/Ideas.qvrx")).data, QByteArray("map"));
+    EXPECT_EQ(fake.file(changed).data, QByteArray("changed here"));
+    EXPECT_FALSE(service->fileInfo()->get(QStringLiteral("/Work/Ideas.qvrx"))->isNew());
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/download")), 0);
+}
+
+} // namespace quorvix::test
