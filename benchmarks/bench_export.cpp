@@ -10,6 +10,10 @@
 //   the PDF's scale, with peak memory.
 // - Outline PDF of 10,000 and 50,000 topics: pages per second; the growth is
 //   the ratio of the two times.
+// - The whole tiled print (tile scale 1, A4, corner marks) of a map beside its
+//   one-page PDF, both in each iteration: time ratio (goal: at most 3) and the
+//   tiled PDF's size against 3 times the one-page PDF plus 10 KB a page (goal:
+//   "size_vs_bound" at most 1).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -39,6 +43,7 @@
 #include "layout/mind_map_painter.h"
 #include "layout/rendering/mind_map_rendering_view.h"
 #include "layout/rendering/png_stream_writer.h"
+#include "layout/rendering/tiled_mind_map_rendering_view.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
@@ -301,8 +306,73 @@ void BM_OutlinePdf(benchmark::State &state) {
         benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// A generated map of that many topics laid out strict-horizontal, as the 10,000-topic file is.
+std::map<int, std::unique_ptr<MindMap>> &laidOutMaps() {
+    static std::map<int, std::unique_ptr<MindMap>> maps;
+    return maps;
+}
+
+MindMap &laidOutMap(int topics) {
+    auto &slot = laidOutMaps()[topics];
+    if (!slot) {
+        slot = std::make_unique<MindMap>();
+        generateMap(*slot, MapShape::Balanced, topics);
+        slot->centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+        slot->requestLayout();
+        slot->validateElementStates();
+    }
+    return *slot;
+}
+
+void BM_TiledPrintAgainstOnePagePdf(benchmark::State &state) {
+    MindMap &map = laidOutMap(int(state.range(0)));
+    double onePage = 0, tiled = 0;
+    qint64 onePageBytes = 0, tiledBytes = 0;
+    int pages = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        QuorvixError error;
+        clock.start();
+        {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            MindMapRenderingView view(&map, false);
+            if (!view.writePdf(&buffer, nullptr, &error))
+                state.SkipWithError("one-page PDF failed");
+            onePageBytes = buffer.size();
+        }
+        onePage += clock.nsecsElapsed();
+        clock.start();
+        {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            TiledMindMapRenderingView view(&map, false, PrintTileScaled, 1.0, pageFormatSize(PageFormatA4),
+                                           PageBorderCornerMarks);
+            if (!view.writePdf(&buffer, &error))
+                state.SkipWithError("tiled print failed");
+            tiledBytes = buffer.size();
+            pages = view.pageCount();
+        }
+        tiled += clock.nsecsElapsed();
+    }
+    const double n = double(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["one_page_ms"] = onePage / n / 1e6;
+    state.counters["tiled_ms"] = tiled / n / 1e6;
+    state.counters["time_ratio"] = tiled / onePage;
+    state.counters["one_page_KB"] = onePageBytes / 1024.0;
+    state.counters["tiled_KB"] = tiledBytes / 1024.0;
+    state.counters["size_vs_bound"] = double(tiledBytes) / (3.0 * onePageBytes + 10240.0 * pages);
+}
+
 } // namespace
 
+BENCHMARK(BM_TiledPrintAgainstOnePagePdf)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_OpenAndFullScalePng)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OpenAndFullScalePngWholeImageReference)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PngBandEncoding)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -320,5 +390,6 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     openMaps().clear();
+    laidOutMaps().clear();
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "canvas/element_mover.h"
 
 #include "base/geometry_functions.h"
-#include "canvas/snap_engine.h"
 #include "canvas/mind_map_viewer.h"
+#include "canvas/snap_engine.h"
 #include "model/contained_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -320,6 +320,7 @@ bool ElementMover::endMoveOperation() {
 }
 
 void ElementMover::cancelMoveOperation() {
+    const bool dragged = m_isDragging;
     const bool reduce = m_initialSingleSelection && m_isDragging;
     m_includeRootInToggleBranch = false;
     m_initialSingleSelection = false;
@@ -331,6 +332,7 @@ void ElementMover::cancelMoveOperation() {
     MindMap *map = m_mindMap;
     if (m_isActive) {
         m_isActive = false;
+        const quint64 generation = map ? map->geometryGeneration() : 0;
         if (m_editor && m_editor->snapEngine())
             m_editor->snapEngine()->cancelGuideLines();
         if (map) {
@@ -340,8 +342,13 @@ void ElementMover::cancelMoveOperation() {
             if (reduce)
                 map->forceSingleSelection();
         }
-        if (m_editor)
-            m_editor->mindMapChanged();
+        if (m_editor) {
+            // A press that moved nothing (a click) showed no more than the selection's anchors.
+            if (dragged || !map || map->geometryGeneration() != generation)
+                m_editor->mindMapChanged();
+            else
+                m_editor->redrawSelection();
+        }
         setDragCursor(false);
     }
     if (!m_undoState.isNull()) {

@@ -14,6 +14,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -22,8 +23,6 @@
 
 #include "base/geometry_functions.h"
 #include "canvas/auto_focusser.h"
-#include "canvas/rearrange_marker_hit_tester.h"
-#include "canvas/snap_engine.h"
 #include "canvas/drag_selector.h"
 #include "canvas/element_mover.h"
 #include "canvas/feedback_mode_view.h"
@@ -31,14 +30,16 @@
 #include "canvas/link_follower.h"
 #include "canvas/mind_map_drop_handler.h"
 #include "canvas/picture_commands.h"
+#include "canvas/rearrange_marker_hit_tester.h"
+#include "canvas/snap_engine.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
 #include "layout/strict_node_layouter.h"
 #include "model/contained_element.h"
 #include "model/cross_link.h"
 #include "model/diagram_link.h"
-#include "model/feedback_center.h"
 #include "model/document_information.h"
+#include "model/feedback_center.h"
 #include "model/map_slide.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
@@ -736,7 +737,15 @@ quint32 MindMapViewer::paintFlags() {
 
 void MindMapViewer::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    // What the pass validates before it draws is drawn by it when it repaints the whole view.
+    const QScopedValueRollback<bool> whole(m_paintingWholeView,
+                                           (QRegion(rect()) - event->region()).isEmpty());
     paintCanvas(painter, event->rect());
+}
+
+void MindMapViewer::redraw() {
+    if (!m_paintingWholeView)
+        update();
 }
 
 void MindMapViewer::paintCanvas(QPainter &painter, const QRectF &rect) {
@@ -760,15 +769,18 @@ void MindMapViewer::paintCanvas(QPainter &painter, const QRectF &rect) {
     // A pass on the screen does not read the selection's area: the one kept is
     // handed over when there is one, and none is measured for the pass.
     selection.setToMindMap(m_visualAreaValid ? m_visualArea : QRectF());
-    // While the map stays unchanged (scrolling, zooming) the passes only read it;
-    // the first pass after a change validates the whole map for them. While
-    // something is dragged the map changes on every step: ordinary passes.
+    // While the map stays unchanged (scrolling, zooming) the passes only read it. While something
+    // is dragged the map changes on every step: ordinary passes.
     const bool changing = m_elementMover->isDragging() || m_elementTools->isDragging();
-    if (!changing && !m_readOnlyPassesPrepared) {
-        MindMapPainter::prepareReadOnlyPasses(&selection, flags);
+    // The first frame after a change is an ordinary pass: it validates what changed and measures
+    // the branches as it paints what is in view, without walking the whole map for the frames
+    // after it.
+    const bool readOnly = !changing && m_readOnlyPassesPrepared;
+    MindMapPainter::paintMindMap(painter, &selection, readOnly ? flags | PaintReadOnlyPass : flags, clip);
+    if (!changing)
         m_readOnlyPassesPrepared = true;
-    }
-    MindMapPainter::paintMindMap(painter, &selection, changing ? flags : flags | PaintReadOnlyPass, clip);
+    m_paintedSelectionArea = selectionPaintArea();
+    m_paintedMultipleSelection = m_mindMap->hasMultipleSelection();
     painter.restore();
     if (m_isRecyclerMap)
         drawRecyclerImage(painter);
@@ -903,29 +915,78 @@ bool MindMapViewer::event(QEvent *event) {
 // ---- node-editor callbacks ------------------------------------------------------------------
 
 void MindMapViewer::mindMapChanged() {
+    if (m_changingSelection) {
+        // The element tools appear or go with the selection; its redraw covers them.
+        if (m_mindMapChangedListener)
+            m_mindMapChangedListener->mindMapChanged(m_mindMap);
+        return;
+    }
     mapContentChanged();
-    update();
+    redraw();
     if (m_mindMapChangedListener)
         m_mindMapChangedListener->mindMapChanged(m_mindMap);
     emit mapChanged();
 }
 
 void MindMapViewer::selectedElementChanged() {
-    mapContentChanged();
-    if (isInGroupEditMode() && (!m_mindMap || m_mindMap->selectedElement() != nodeGroupSource()))
-        cancelGroupEditMode();
-    update();
-    if (!m_elementTools->isActive())
-        m_elementTools->attachToSelection();
-    updateElementToolsVisibility();
+    // A change of the selection alone leaves the map as it was measured and validated.
+    const quint64 generation = m_mindMap ? m_mindMap->geometryGeneration() : 0;
+    {
+        const QScopedValueRollback<bool> changing(m_changingSelection, true);
+        if (isInGroupEditMode() && (!m_mindMap || m_mindMap->selectedElement() != nodeGroupSource()))
+            cancelGroupEditMode();
+        if (!m_elementTools->isActive())
+            m_elementTools->attachToSelection();
+        updateElementToolsVisibility();
+    }
+    if (!m_mindMap || m_mindMap->geometryGeneration() != generation) {
+        mapContentChanged();
+        redraw();
+    } else {
+        redrawSelection();
+    }
     emit mapChanged();
+}
+
+QRectF MindMapViewer::selectionPaintArea() const {
+    QRectF area;
+    if (!m_mindMap)
+        return area;
+    for (const MindMapElementPtr &element : m_mindMap->selection())
+        area = area.united(MindMapPainter::selectedLookRect(element.get()));
+    if (m_elementTools->visible()) {
+        const double r = nodeToolsRadius + 3;
+        for (NodeToolIndex i = 0; i < NodeCreatorTools::ToolCount; ++i) {
+            const ElementToolState tool = m_elementTools->getToolStateAtIndex(i);
+            if (!tool.visible)
+                continue;
+            const QPointF c = getElementToolLocation(tool);
+            area = area.united(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+        }
+    }
+    return area;
+}
+
+void MindMapViewer::redrawSelection() {
+    // Auto focus dims what the selection does not reach; with several elements selected every
+    // topic without a border is drawn a little differently.
+    if (!m_mindMap || m_presentingSlides || m_autoFocusser->enabled() ||
+        m_mindMap->hasMultipleSelection() != m_paintedMultipleSelection) {
+        redraw();
+        return;
+    }
+    if (m_paintingWholeView)
+        return;
+    for (const QRectF &area : {m_paintedSelectionArea, selectionPaintArea()})
+        if (!area.isEmpty())
+            update(mapRectToViewRect(area).toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void MindMapViewer::updateElementTools(MindMapElement *) {
     mapContentChanged();
     if (!m_elementTools->isActive())
         m_elementTools->attachToSelection();
-    update();
+    redraw();
 }
 
 void MindMapViewer::updateElementToolsVisibility() {
@@ -1867,7 +1928,9 @@ void MindMapViewer::endDrag(bool cancelled, bool longPress) {
     case DragKind::None:
         break;
     }
-    update();
+    // A move repaints through the mover what it changed (after a click only the selection).
+    if (drag.kind != DragKind::Move && drag.kind != DragKind::None)
+        update();
 }
 
 // ---- long-press menus ---------------------------------------------------------------------------

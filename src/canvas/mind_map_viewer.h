@@ -203,6 +203,10 @@ public:
     void relinkRelationToolMoved(bool movingSource, const QPointF &point) override;
     void enterGroupEditMode() override;
     void updateElementToolsVisibility();
+    // Repaints what a change of the selection changes: the selected look and the element tools
+    // where they were last painted and where they are now; the whole view where the selection's
+    // look reaches further (auto focus, slides, one selected element becoming several).
+    void redrawSelection();
     // ---- auto focus ----
     void autoFocusChanged(AutoFocusser *) override { update(); }
 
@@ -383,6 +387,17 @@ private:
     mutable bool m_visualAreaValid = false;
     bool m_readOnlyPassesPrepared = false;
     void mapContentChanged();
+    // Where the last frame showed the selection's look and the element tools (map coordinates),
+    // and whether several elements were selected then.
+    QRectF selectionPaintArea() const;
+    QRectF m_paintedSelectionArea;
+    bool m_paintedMultipleSelection = false;
+    // Inside selectedElementChanged(): the tools appearing or going are part of its redraw.
+    bool m_changingSelection = false;
+    // A paint of the whole view is under way: what its pass validates it also draws.
+    bool m_paintingWholeView = false;
+    // Asks for a repaint of the whole view, unless one is being painted.
+    void redraw();
     QImage m_recyclerImage;
     QImage m_lockImage;
 

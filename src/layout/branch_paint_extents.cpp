@@ -168,9 +168,11 @@ void BranchPaintExtents::update(MindMap *map) {
         anyBorder = anyBorder || node->showHull();
         node->setBranchPaintBounds(branchExtent(map, node));
     }
-    if (!anyBorder)
+    if (!anyBorder) {
         for (MindMapNode *node : std::as_const(order))
             node->setHullColor(Color());
+        map->noteHullColorsCleared();
+    }
     map->setPaintExtents(map->geometryGeneration(), anyBorder);
 }
 

@@ -163,6 +163,10 @@ public:
     // ---- images ----
     // The bounds every image and print of a visual area uses: the area grown by 30.
     static QRectF visualAreaToImageBounds(const QRectF &visualArea);
+    // Where painting an element as selected or not may differ, in map coordinates: its frame or
+    // halo, the markers that selection hides or shows, a call-out and the dashed anchor line to its
+    // holder. What changes on the canvas when the element joins or leaves the selection.
+    static QRectF selectedLookRect(MindMapElement *element);
     static QImage createThumbnailImage(MindMap *map);
     static QImage createThumbnailImage(MindMap *map, const QSize &thumbnailSize, quint32 options);
     static const QImage &emptyMindMapThumbnail();
@@ -174,6 +178,8 @@ public:
 private:
     friend class LinePaintParams;
     bool culled(const QRectF &rect) const;
+    // Every topic without a hull colour (a walk of the map only when some topic may have one).
+    void clearHullColors();
     // True when nothing of the node's branch can reach the clip.
     bool branchCulled(const MindMapNode *node) const;
     QImage iconImage(MindMapNode *node, bool embedded) const;

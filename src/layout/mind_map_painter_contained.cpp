@@ -1,17 +1,21 @@
 // Free texts with their call-outs, and free pictures.
+#include <algorithm>
 #include <cmath>
 
 #include "base/geometry_functions.h"
 #include "base/path_operations.h"
 #include "base/relation_path.h"
+#include "layout/branch_paint_extents.h"
 #include "layout/drawing_helpers.h"
 #include "layout/mind_map_painter.h"
 #include "model/composite_element.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_node.h"
+#include "model/mind_map_relation.h"
 #include "model/mind_map_text.h"
 #include "styles/qm_color_scheme.h"
+#include "styles/relation_style.h"
 #include "styles/rgb_normalization.h"
 #include "styles/style_sheet.h"
 #include "styles/text_style.h"
@@ -43,7 +47,52 @@ QRectF textPaintRect(MindMapText *text) {
     return box.united(anchor).adjusted(-8, -8, 8, 8);
 }
 
+// The anchor line from a selected free text or picture to its holder, which the canvas shows
+// while the element is moved.
+QRectF anchorLineRect(ContainedElement *element) {
+    CompositeElement *holder = element->container();
+    if (!holder)
+        return QRectF();
+    return QRectF(element->location(), holder->location()).normalized().adjusted(-2, -2, 2, 2);
+}
+
 } // namespace
+
+QRectF MindMapPainter::selectedLookRect(MindMapElement *element) {
+    if (!element)
+        return QRectF();
+    switch (element->elementType()) {
+    case ElementTypeNode: {
+        auto *node = static_cast<MindMapNode *>(element);
+        // The frame (up to 3 wider in a multiple selection) and the markers selection hides.
+        QRectF rect = node->bounds().adjusted(-8, -8, 8, 8);
+        rect = rect.united(node->getCollapseMarkerBounds()).united(node->getUnhideMarkerBounds());
+        return rect.adjusted(-2, -2, 2, 2);
+    }
+    case ElementTypeParentRelation:
+    case ElementTypeCrossLink: {
+        auto *relation = static_cast<MindMapRelation *>(element);
+        const double width = relation->style() ? relation->style()->lineWidth() : 3.0;
+        const double halo = std::max(width + 6, 12.0) / 2 + 2;
+        QRectF rect = BranchPaintExtents::relationTestRect(relation).adjusted(-halo, -halo, halo, halo);
+        // A hidden topic's unhide marker is left out while its line is selected.
+        if (MindMapNode *target = relation->targetNode(); target && target->isHidden())
+            rect = rect.united(target->getUnhideMarkerBounds().adjusted(-2, -2, 2, 2));
+        return rect;
+    }
+    case ElementTypeText: {
+        auto *text = static_cast<MindMapText *>(element);
+        return textPaintRect(text).adjusted(-4, -4, 4, 4).united(anchorLineRect(text));
+    }
+    case ElementTypeImage: {
+        auto *image = static_cast<MindMapImage *>(element);
+        return image->bounds().adjusted(-6, -6, 6, 6).united(anchorLineRect(image));
+    }
+    default:
+        // A group's frame lies 8 outside its bounds.
+        return element->bounds().adjusted(-12, -12, 12, 12);
+    }
+}
 
 void MindMapPainter::paintText(MindMapText *text) {
     if (text->isEditing())

@@ -12,21 +12,27 @@
 
 namespace quorvix {
 
+void MindMapPainter::clearHullColors() {
+    if (!m_mindMap->hullColorsMaybeSet())
+        return;
+    for (const MindMapNodePtr &node : m_mindMap->nodes())
+        if (!node->hullColor().isClear())
+            node->setHullColor(Color());
+    m_mindMap->noteHullColorsCleared();
+}
+
 void MindMapPainter::paintHulls() {
     const bool dimmed = m_searching || m_autoFocus;
     if (dimmed && m_suppressDimmed) {
         if (!m_readOnlyPass)
-            for (const MindMapNodePtr &node : m_mindMap->nodes())
-                node->setHullColor(Color());
+            clearHullColors();
         return;
     }
     // With no branch border anywhere the walk would find nothing to paint; the
     // topics' hull colours are still cleared, since a filled group may have
     // coloured them in an earlier pass and the group may be gone since.
     if (m_extentsCurrent && !m_mindMap->anyBranchBorder()) {
-        for (const MindMapNodePtr &node : m_mindMap->nodes())
-            if (!node->hullColor().isClear())
-                node->setHullColor(Color());
+        clearHullColors();
         return;
     }
     MapHullBuilder builder;

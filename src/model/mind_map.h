@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/mind_map_export_options.h"
 #include "base/mind_map_types.h"
 #include "model/cross_link.h"
 #include "model/diagram_link.h"
@@ -23,11 +24,9 @@
 #include "model/markdown_settings_nexus.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
-#include "base/mind_map_export_options.h"
 #include "model/mind_map_search_data.h"
-#include "model/user_interface_item.h"
-#include "base/mind_map_types.h"
 #include "model/node_group.h"
+#include "model/user_interface_item.h"
 #include "platform/notification_center.h"
 #include "platform/quorvix_error.h"
 #include "styles/element_style.h"
@@ -261,6 +260,10 @@ public:
     // shows a branch border (the branch extents themselves are kept on the topics).
     quint64 paintExtentsGeneration() const { return m_paintExtentsGeneration; }
     bool anyBranchBorder() const { return m_anyBranchBorder; }
+    // Whether a topic may have a hull colour (one was set since every topic's was last cleared).
+    bool hullColorsMaybeSet() const { return m_hullColorsMaybeSet; }
+    void noteHullColorSet() { m_hullColorsMaybeSet = true; }
+    void noteHullColorsCleared() { m_hullColorsMaybeSet = false; }
     void setPaintExtents(quint64 generation, bool anyBranchBorder) {
         m_paintExtentsGeneration = generation;
         m_anyBranchBorder = anyBranchBorder;
@@ -712,6 +715,7 @@ private:
     quint64 m_autoFocusFlagsStamp = 0;
     quint64 m_paintExtentsGeneration = 0;
     bool m_anyBranchBorder = true;
+    bool m_hullColorsMaybeSet = false;
     quint64 m_structureGeneration = 1;
     QList<std::weak_ptr<MindMapElement>> m_movedTopics;
     quint64 m_paintExtentsStructure = 0;

@@ -196,7 +196,9 @@ public:
     NodeHullStyle *assureHullStyle();
     int hullLevel() const;
     const Color &hullColor() const { return m_hullColor; }
-    void setHullColor(const Color &color) { m_hullColor = color; }
+    // A colour (not clear) is noted on the map, so that clearing every topic's colour again only
+    // walks the map when some topic has one.
+    void setHullColor(const Color &color);
     // Everything painting this branch may touch (topics, lines, free texts,
     // markers), as the painter last measured it; used to skip whole branches.
     const QRectF &branchPaintBounds() const { return m_branchPaintBounds; }

@@ -253,12 +253,24 @@ MindMapElement *MindMapNode::performHitTest(const QPointF &point, MindMapElement
     };
     if (!m_visible)
         return nullptr;
+    // Where the painter measured the branches for the map as it is, a branch whose extent (its
+    // topics, their free texts and pictures, its lines) misses the point holds no hit. A badge
+    // below the topics lies outside the topics' bounds.
+    MindMap *map = mindMap();
+    const bool extentsCurrent = map && map->paintExtentsGeneration() == map->geometryGeneration() &&
+                                map->autoNumberStyle() != AutoNumberBelow;
+    const auto misses = [&](const MindMapNode *node) {
+        const QRectF &extent = node->m_branchPaintBounds;
+        return extentsCurrent && !extent.isNull() && !extent.contains(point);
+    };
+    if (misses(this))
+        return nullptr;
     QList<Frame> stack{{this, m_children.size() - 1}};
     while (!stack.isEmpty()) {
         Frame &top = stack.last();
         if (top.next >= 0) {
             MindMapNode *child = top.node->m_children.at(top.next--).get();
-            if (child->m_visible)
+            if (child->m_visible && !misses(child))
                 stack.append({child, child->m_children.size() - 1});
             continue;
         }

@@ -159,6 +159,12 @@ void MindMapNode::setVoiceMemo(const QString &memo) {
 
 // ---- branch border --------------------------------------------------------
 
+void MindMapNode::setHullColor(const Color &color) {
+    m_hullColor = color;
+    if (MindMap *map = mindMap(); map && !color.isClear())
+        map->noteHullColorSet();
+}
+
 void MindMapNode::setHullStyle(std::shared_ptr<NodeHullStyle> style) {
     if (style == m_hullStyle)
         return;

@@ -157,7 +157,9 @@ void MindMapNode::validateNodeState() {
     const bool onlyMoved = m_onlyMoved && m_updateState == NodeUpdateSize;
     const QSizeF sizeBefore = m_size;
     const QSizeF requiredBefore = m_requiredSize;
+    const QSizeF textSizeBefore = m_textSize;
     const quint64 borderBefore = m_borderStyle;
+    const bool onlyText = m_updateState == NodeUpdateDisplayText;
     m_onlyMoved = false;
 
     // 1. Style-sheet defaults: colours, level and the font of the level.
@@ -263,9 +265,14 @@ void MindMapNode::validateNodeState() {
         }
         m_size = size;
         if (map) {
-            if (onlyMoved && m_updateState == NodeUpdateSize && m_size == sizeBefore &&
-                m_requiredSize == requiredBefore && m_borderStyle == borderBefore)
+            const bool sameBox = m_size == sizeBefore && m_requiredSize == requiredBefore &&
+                                 m_borderStyle == borderBefore && m_textSize == textSizeBefore;
+            if (onlyMoved && m_updateState == NodeUpdateSize && sameBox)
                 map->topicPlaceValidated(this);
+            else if (onlyText && sameBox)
+                // Another text in a box of the same size (a new topic's first character, a word
+                // replaced): what it shows changed, the layout did not.
+                map->updateElementTools(this);
             else
                 map->elementBoundsChanged(this);
         }

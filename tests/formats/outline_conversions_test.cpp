@@ -429,6 +429,30 @@ TEST(FreeMind, RichContentKinds) {
     EXPECT_EQ(error.code, ConversionErrorNotRecognised);
 }
 
+TEST(FreeMind, PagesInTextAndSpacesBetweenInlineElementsSurviveAndExportBack) {
+    // Older writers keep a topic's page escaped in its TEXT; newer ones put it in rich content,
+    // where the space between two inline elements is a text node of its own.
+    const QStringList expected = {
+        "Old style root",      QStringLiteral("  First line/second/caf\u00e9 & more"),
+        "    Upper case",      "    ",
+        "  Bold italic",       "    With note [one two three/four]",
+        "    <b>a</b> <html>", "    <htmlish> x",
+    };
+    const QByteArray data = test::readBytes(test::dataPath(QStringLiteral("conversions/older-html-text.mm")));
+    ASSERT_FALSE(data.isEmpty());
+    MindMap map;
+    QuorvixError error;
+    ASSERT_TRUE(readInto(map, data, MindMapFormatFreeMind, &error)) << error.failureReason.toStdString();
+    EXPECT_EQ(outlineOf(map), expected);
+
+    // Our own FreeMind file of the imported map reads back the same.
+    const QByteArray mm = map.exportDataOfFormat(ExportFormatMm);
+    EXPECT_FALSE(mm.toLower().contains("text=\"&lt;html&gt;")) << mm.constData();
+    MindMap back;
+    ASSERT_TRUE(readInto(back, mm, MindMapFormatFreeMind, &error)) << error.failureReason.toStdString();
+    EXPECT_EQ(outlineOf(back), expected);
+}
+
 TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
     ASSERT_TRUE(test::toolAvailable(QStringLiteral("xmllint")));
     MindMap map;

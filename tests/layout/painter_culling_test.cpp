@@ -7,10 +7,11 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "base/node_shapes.h"
+#include "layout/branch_paint_extents.h"
 #include "layout/default_map_layout_services.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
-#include "base/node_shapes.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_text.h"
@@ -103,6 +104,44 @@ TEST_F(PainterCullingTest, ClippedRenderMatchesTheFullRenderInsideTheClip) {
     EXPECT_LE(maxDifference(moved, movedFull, clip.toRect().adjusted(0, 0, -1, -1), &inked), 2);
     EXPECT_NE(moved.pixelColor(b1->bounds().center().toPoint() + QPoint(-b1->bounds().width() / 2 + 4, 0)),
               QColor(Qt::white));
+}
+
+// A click's hit test skips the branches whose measured extent misses the point; it answers what
+// the walk over every topic answers, free texts and hidden or collapsed branches included.
+TEST_F(PainterCullingTest, HitTestsSkipBranchesTheirExtentsRuleOutAndAnswerAsTheWholeWalk) {
+    MindMapNode *root = topic(nullptr, QStringLiteral("Root"), QPointF(0, 0));
+    for (int i = 0; i < 4; ++i) {
+        MindMapNode *branch = topic(root, QStringLiteral("Branch %1").arg(i), QPointF(200, -240 + 160 * i));
+        for (int j = 0; j < 3; ++j) {
+            MindMapNode *leaf = topic(branch, QStringLiteral("Leaf %1.%2").arg(i).arg(j),
+                                      QPointF(420 + 40 * j, -280 + 160 * i + 40 * j));
+            if (i == 2 && j == 1)
+                leaf->setCollapsed(true);
+            if (j == 2)
+                topic(leaf, QStringLiteral("Deep"), QPointF(620, -260 + 160 * i));
+        }
+        // A free text hanging far from its topic, over another branch.
+        MindMapText *text = branch->addText();
+        text->setText(QStringLiteral("Far note %1").arg(i), TextFormatPlain);
+        text->setLocation(QPointF(-120 + 40 * i, 120 - 160 * i));
+    }
+    map.validateElementStates();
+    ASSERT_NE(map.paintExtentsGeneration(), map.geometryGeneration()) << "no extents measured yet";
+    QList<MindMapElement *> walked;
+    const QRectF area(-300, -400, 1100, 800);
+    for (double y = area.top(); y <= area.bottom(); y += 7)
+        for (double x = area.left(); x <= area.right(); x += 7)
+            walked.append(map.hitTestNodes(QPointF(x, y), nullptr, true));
+    BranchPaintExtents::update(&map);
+    ASSERT_EQ(map.paintExtentsGeneration(), map.geometryGeneration());
+    qsizetype i = 0, hits = 0;
+    for (double y = area.top(); y <= area.bottom(); y += 7)
+        for (double x = area.left(); x <= area.right(); x += 7) {
+            MindMapElement *hit = map.hitTestNodes(QPointF(x, y), nullptr, true);
+            EXPECT_EQ(hit, walked.at(i++)) << x << "," << y;
+            hits += hit != nullptr;
+        }
+    EXPECT_GT(hits, 200);
 }
 
 } // namespace

@@ -180,6 +180,8 @@ TEST_F(PictureExportTest, BitmapSizesByScaleAndFileType) {
                                               .arg(std::round(b.height() * c.scale))
                                               .toUtf8()))
                 << info.out.constData();
+            // Lossless compression, not the raw pixels of an uncompressed file.
+            EXPECT_TRUE(info.out.contains("Compression Scheme: LZW")) << info.out.constData();
         }
     }
 }

@@ -6,8 +6,13 @@
 #include <QFile>
 
 #include "base/page_format.h"
+#include "layout/mind_map_paint_selection.h"
+#include "layout/mind_map_painter.h"
+#include "layout/rendering/mind_map_rendering_view.h"
 #include "layout/rendering/print_preview.h"
 #include "layout/rendering/tiled_mind_map_rendering_view.h"
+#include "model/mind_map_text.h"
+#include "styles/text_style.h"
 
 namespace quorvix::test {
 namespace {
@@ -19,6 +24,31 @@ protected:
         for (QPointF at : {QPointF(0, 0), QPointF(w, 0), QPointF(0, h), QPointF(w, h)}) {
             MindMapNode *node = topic(nullptr, QStringLiteral("Corner"), at);
             node->setCustomFillColor(Color::fromRgb(1, 0, 0), Color::fromRgb(1, 0, 0), std::nullopt);
+        }
+        map.validateElementStates();
+    }
+    // Rows of topics under one theme, `columns` wide: long parent lines, a cross link over the
+    // whole map, a branch border, a group and call-outs whose pointers reach across page edges.
+    void buildRows(int rows, int columns) {
+        MindMapNode *theme = topic(nullptr, QStringLiteral("Theme"), QPointF(0, 0));
+        QList<MindMapNode *> last;
+        for (int r = 0; r < rows; ++r) {
+            MindMapNode *head = topic(theme, QStringLiteral("Row %1").arg(r), QPointF(300, r * 90));
+            for (int c = 0; c < columns; ++c)
+                last.append(
+                    topic(head, QStringLiteral("Topic %1.%2").arg(r).arg(c), QPointF(560 + c * 260, r * 90)));
+            if (r == 1)
+                head->assureHullStyle();
+        }
+        map.addCrossLinkFromSource(last.first(), last.last());
+        map.createNodeGroupLoading({last.at(1), last.at(2)});
+        for (MindMapNode *holder : {last.at(columns - 1), last.at(columns + 1)}) {
+            MindMapText *text = holder->addText();
+            text->setText(QStringLiteral("Call-out"), TextFormatPlain);
+            text->style()->setPropCustomized(TextStyle::CallOutBit, true);
+            text->style()->setCallOut(CallOutTapered);
+            text->style()->setFillColor(Color::fromRgb(1, 0.85, 0.4));
+            text->setRelLocation(QPointF(-420, 150));
         }
         map.validateElementStates();
     }
@@ -100,6 +130,73 @@ TEST_F(TiledPrintTest, TileScaledGridOfA4PagesWithCornerMarks) {
     EXPECT_GT(redPixels(first, printable), 50);
     EXPECT_GT(redPixels(last, printable), 50);
     EXPECT_EQ(redPixels(first, QRect(0, 0, 842, int(m) - 1)), 0);
+}
+
+// Each page paints only what reaches into it: the PDF of a map on many pages stays near the size of
+// the map's one-page PDF instead of holding the whole map once a page.
+TEST_F(TiledPrintTest, PagesHoldOnlyWhatReachesIntoThem) {
+    buildRows(20, 20);
+    TiledMindMapRenderingView view(&map, false, PrintTileScaled, 2.0, pageFormatSize(PageFormatA4),
+                                   PageBorderCornerMarks);
+    ASSERT_GE(view.pageCount(), 20);
+    QBuffer tiled;
+    tiled.open(QIODevice::WriteOnly);
+    QuorvixError error;
+    ASSERT_TRUE(view.writePdf(&tiled, &error)) << error.failureReason.toStdString();
+    QBuffer single;
+    single.open(QIODevice::WriteOnly);
+    MindMapRenderingView page(&map, false);
+    ASSERT_TRUE(page.writePdf(&single, nullptr, &error)) << error.failureReason.toStdString();
+    const qint64 bound = 3 * single.size() + 10 * 1024 * qint64(view.pageCount());
+    EXPECT_LE(tiled.size(), bound) << view.pageCount() << " pages, one-page PDF " << single.size();
+}
+
+// Each page is the picture it was when every page painted the whole map under its clip.
+TEST_F(TiledPrintTest, CulledPagesLookLikeTheWholeMapUnderEachPagesClip) {
+    buildRows(4, 6);
+    const QSizeF a5 = pageFormatSize(PageFormatA5);
+    for (quint64 mode : {quint64(PrintTileScaled), quint64(PrintFitToPage)}) {
+        TiledMindMapRenderingView view(&map, false, mode, 2.0, a5, PageBorderRectangle);
+        SCOPED_TRACE(mode);
+        if (mode == PrintTileScaled)
+            ASSERT_GE(view.pageCount(), 6);
+        const double dpp = 2; // pixels a point
+        const QSize pixels = (view.pageSize() * dpp).toSize();
+        int inkedPages = 0;
+        for (int page = 1; page <= view.pageCount(); ++page) {
+            SCOPED_TRACE(page);
+            QImage culled(pixels, QImage::Format_RGB32), whole(pixels, QImage::Format_RGB32);
+            culled.fill(Qt::white);
+            whole.fill(Qt::white);
+            {
+                QPainter painter(&culled);
+                painter.scale(dpp, dpp);
+                view.drawPage(painter, page);
+            }
+            {
+                QPainter painter(&whole);
+                painter.scale(dpp, dpp);
+                const QRectF printable = view.printableRect();
+                TiledMindMapRenderingView::drawPageBounds(painter, printable, PageBorderRectangle);
+                painter.setClipRect(printable);
+                painter.setTransform(view.pageTransform(page), true);
+                MindMapPaintSelection selection(&map);
+                selection.setToMindMap();
+                MindMapPainter::paintMindMap(painter, &selection, 0);
+            }
+            int worst = 0, inked = 0;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x) {
+                    const QColor a = culled.pixelColor(x, y), b = whole.pixelColor(x, y);
+                    worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                      std::abs(a.blue() - b.blue())});
+                    inked += b != QColor(Qt::white);
+                }
+            EXPECT_LE(worst, 2);
+            inkedPages += inked > 1000;
+        }
+        EXPECT_GE(inkedPages, std::min(view.pageCount(), 4)) << "the map really runs over the pages";
+    }
 }
 
 TEST_F(TiledPrintTest, PrintJobShowsThePdfAndFailsWhenItCannotOpen) {

@@ -19,7 +19,7 @@ bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, Quorvi
     if (!limits.checkDocumentSize(data.size(), error))
         return false;
     XmlParseOptions options;
-    options.dropBlankText = true;
+    options.dropBlankText = !keepsBlankText();
     const XmlDocument document = XmlDocument::fromData(data, error, options);
     if (document.isNull())
         return false;

@@ -27,6 +27,8 @@ protected:
     virtual bool handleRootElement(const XmlElement &root) = 0;
     // The name of the format in messages.
     virtual QString formatName() const = 0;
+    // Whether text of white space alone between elements is kept; dropped by default (indentation).
+    virtual bool keepsBlankText() const { return false; }
     // A topic made while loading at the import's point, under `parent` (none for a central theme);
     // null once the import has made as many topics as the limits allow (the import then fails).
     MindMapNode *addImportedNode(MindMapNode *parent);

@@ -24,6 +24,18 @@ void endLine(QStringList &lines, QString &line) {
     line.clear();
 }
 
+// The plain lines of a page: those of its body, or of the whole page when it has none.
+QString pageText(const XmlElement &html) {
+    XmlElement source = html;
+    if (const XmlElement body = html.firstChildElement("body"); !body.isNull())
+        source = body;
+    QStringList lines;
+    QString line;
+    FreemindMindMapImporter::collectStrings(source, lines, line);
+    endLine(lines, line);
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 bool FreemindMindMapImporter::handleRootElement(const XmlElement &root) {
@@ -38,7 +50,9 @@ void FreemindMindMapImporter::handleNodeElement(const XmlElement &element, MindM
     MindMapNode *node = addImportedNode(parent);
     if (!node)
         return;
-    const QString text = element.attribute("TEXT");
+    QString text = element.attribute("TEXT");
+    if (isHtmlPage(text))
+        text = htmlPageText(text);
     node->setText(text.isNull() ? QStringLiteral("unnamed") : text, TextFormatPlain);
     for (const XmlElement child : element.children()) {
         if (child.hasName("node"))
@@ -66,17 +80,27 @@ void FreemindMindMapImporter::handleRichContent(const XmlElement &element, MindM
 QString FreemindMindMapImporter::extractRichContent(const XmlElement &element) {
     // The body of the embedded page; writers that leave out "body" or "html" still have their text
     // read from the nearest enclosing element.
-    XmlElement source = element;
-    if (const XmlElement html = element.firstChildElement("html"); !html.isNull()) {
-        source = html;
-        if (const XmlElement body = html.firstChildElement("body"); !body.isNull())
-            source = body;
-    }
-    QStringList lines;
-    QString line;
-    collectStrings(source, lines, line);
-    endLine(lines, line);
-    return lines.join(u'\n');
+    const XmlElement html = element.firstChildElement("html");
+    return pageText(html.isNull() ? element : html);
+}
+
+bool FreemindMindMapImporter::isHtmlPage(QStringView text) {
+    text = text.trimmed();
+    if (!text.startsWith(u"<html", Qt::CaseInsensitive))
+        return false;
+    if (text.size() == 5)
+        return true;
+    const QChar next = text.at(5);
+    return next == u'>' || next == u'/' || next.isSpace();
+}
+
+QString FreemindMindMapImporter::htmlPageText(const QString &text) {
+    // Pages in attributes were written by hand or by editors that did not keep to XML: read them
+    // as a browser would (unclosed elements, named entities).
+    const XmlDocument page = XmlDocument::fromHtmlData(text.trimmed().toUtf8());
+    const XmlElement root = page.rootElement();
+    const QString plain = root.isNull() ? QString() : pageText(root);
+    return plain.isNull() ? QStringLiteral("") : plain; // a page without text is an empty text
 }
 
 void FreemindMindMapImporter::collectStrings(const XmlElement &element, QStringList &lines, QString &line) {

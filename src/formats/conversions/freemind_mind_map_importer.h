@@ -7,9 +7,10 @@
 namespace quorvix {
 
 // Reads FreeMind maps: every "node" of the root "map" becomes a central theme, nested nodes its
-// branch; "TEXT" gives a topic's text ("unnamed" without one), a "richcontent" of type "NODE" the
-// text as plain lines, one of type "NOTE" the note. Whatever else a map holds (icons, links, fonts,
-// clouds, edges, attributes, hooks, other programs' elements) is passed over.
+// branch; "TEXT" gives a topic's text ("unnamed" without one; a TEXT that is an HTML page is read
+// as rich content), a "richcontent" of type "NODE" the text as plain lines, one of type "NOTE" the
+// note. Whatever else a map holds (icons, links, fonts, clouds, edges, attributes, hooks, other
+// programs' elements) is passed over.
 class FreemindMindMapImporter : public CustomMindMapImporter {
 public:
     using CustomMindMapImporter::CustomMindMapImporter;
@@ -20,11 +21,17 @@ public:
     // one line; inline markup (bold, fonts, links ...) stays within its line, white space is
     // collapsed as a browser does.
     static QString extractRichContent(const XmlElement &element);
+    // Whether a TEXT value is a whole page ("<html>…", as older writers keep rich text), and the
+    // plain text of such a page, read as rich content is.
+    static bool isHtmlPage(QStringView text);
+    static QString htmlPageText(const QString &text);
     static void collectStrings(const XmlElement &element, QStringList &lines, QString &line);
 
 protected:
     bool handleRootElement(const XmlElement &root) override;
     QString formatName() const override { return QStringLiteral("FreeMind"); }
+    // In rich content the white space between two inline elements separates words.
+    bool keepsBlankText() const override { return true; }
 };
 
 } // namespace quorvix

@@ -26,8 +26,6 @@ namespace {
 std::atomic<int> g_pngLevel{1};
 
 std::atomic<qint64> g_bandBytes{8 * 1024 * 1024};
-// Map units around a band that still count as inside it, for the culling.
-constexpr double BandCullMargin = 24.0;
 
 QuorvixError exportError(const char *reasonKey) {
     return QuorvixErrorWithDetails(ExportFailedError, localizedString(QStringLiteral("export_failed_error")),
@@ -67,7 +65,8 @@ struct BitmapPlan {
         const QRectF clip(bounds.x(), bounds.y() + top / scale, bounds.width(), band.height() / scale);
         MindMapPainter::paintMindMap(
             painter, selection.get(), PaintReadOnlyPass,
-            clip.adjusted(-BandCullMargin, -BandCullMargin, BandCullMargin, BandCullMargin));
+            clip.adjusted(-MindMapRenderingView::CullMargin, -MindMapRenderingView::CullMargin,
+                          MindMapRenderingView::CullMargin, MindMapRenderingView::CullMargin));
     }
 };
 
@@ -215,6 +214,10 @@ bool MindMapRenderingView::writeBitmap(MindMap *map, const QByteArray &fileType,
     const QByteArray type = fileType.toLower();
     if (type != "png") {
         QImageWriter writer(device, type);
+        // TIFF pictures are compressed without loss (the image writer's value 1 is LZW); a map's
+        // picture is mostly background and shrinks many times.
+        if (type == "tiff" || type == "tif")
+            writer.setCompression(1);
         if (!writer.canWrite()) {
             setError(error, exportError("export_image_encode_error"));
             return false;

@@ -31,6 +31,9 @@ class MindMapRenderingView {
 public:
     // Four bytes a pixel above this are refused.
     static constexpr double MaxBitmapBytes = 4.0e9;
+    // Map units around a band or a printed page that still count as inside it when elements are
+    // culled (strokes, shadows and markers reach a little past an element's bounds).
+    static constexpr double CullMargin = 24.0;
 
     MindMapRenderingView(MindMap *map, bool selectionOnly);
     ~MindMapRenderingView();

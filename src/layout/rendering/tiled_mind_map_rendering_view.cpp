@@ -12,6 +12,7 @@
 #include "base/print_utils.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
+#include "layout/rendering/mind_map_rendering_view.h"
 #include "layout/rendering/print_preview.h"
 #include "model/mind_map.h"
 #include "platform/string_table.h"
@@ -79,28 +80,42 @@ double TiledMindMapRenderingView::printScale() const {
     return s;
 }
 
-void TiledMindMapRenderingView::drawPage(QPainter &painter, int page) {
-    const QRectF pageRect = rectForPage(page);
-    painter.save();
-    painter.translate(-pageRect.topLeft());
+QRectF TiledMindMapRenderingView::printableRect() const {
+    return QRectF(PrintPageMargin, PrintPageMargin, m_pageSize.width() - PrintPageMargins,
+                  m_pageSize.height() - PrintPageMargins);
+}
 
+QRectF TiledMindMapRenderingView::mapRectForPage(int page) const {
+    // Centred over the whole grid: the grid's printable areas side by side hold the print bounds
+    // in their middle.
     const QRectF p = visualAreaToPrintBounds(m_selection->visualArea());
-    const double m = PrintPageMargin;
-    const double pw = m_pageSize.width() - PrintPageMargins, ph = m_pageSize.height() - PrintPageMargins;
-    const double s = printScale();
+    const QRectF printable = printableRect();
+    const double pw = printable.width(), ph = printable.height(), s = printScale();
     const qint64 columns = m_printMatrix.columns(), rows = m_printMatrix.rows();
     const qint64 c = (page - 1) % columns, r = (page - 1) / columns;
-    const QRectF printable(c * m_pageSize.width() + m, r * m_pageSize.height() + m, pw, ph);
     const double ox = (columns * pw / s - p.width()) / 2 - p.x();
     const double oy = (rows * ph / s - p.height()) / 2 - p.y();
+    return QRectF(c * pw / s - ox, r * ph / s - oy, pw / s, ph / s);
+}
 
+QTransform TiledMindMapRenderingView::pageTransform(int page) const {
+    const QRectF shown = mapRectForPage(page);
+    const QPointF origin = printableRect().topLeft();
+    const double s = printScale();
+    return QTransform(s, 0, 0, s, origin.x() - s * shown.x(), origin.y() - s * shown.y());
+}
+
+void TiledMindMapRenderingView::drawPage(QPainter &painter, int page) {
+    const QRectF printable = printableRect();
     painter.save();
     drawPageBounds(painter, printable, m_options);
     painter.setClipRect(printable);
-    painter.scale(s, s);
-    painter.translate(ox + printable.x() / s - c * pw / s, oy + printable.y() / s - r * ph / s);
-    MindMapPainter::paintMindMap(painter, m_selection.get(), 0);
-    painter.restore();
+    painter.setTransform(pageTransform(page), true);
+    // Only what reaches into the page is painted: the page's part of the map, and the elements
+    // of branches outside it whose lines, call-outs or borders run into it.
+    const double margin = MindMapRenderingView::CullMargin;
+    MindMapPainter::paintMindMap(painter, m_selection.get(), 0,
+                                 mapRectForPage(page).adjusted(-margin, -margin, margin, margin));
     painter.restore();
 }
 

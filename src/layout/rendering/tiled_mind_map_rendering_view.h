@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 #include <memory>
 
@@ -53,6 +54,15 @@ public:
     QRectF rectForPage(int page) const;
     // The scale of the printed map, points per map unit.
     double printScale() const;
+
+    // The printable area of every page (the paper less its 20 mm margins), in points from the
+    // page's top-left corner.
+    QRectF printableRect() const;
+    // Map coordinates to page n's points (from its top-left corner): the scaled map runs on across
+    // the printable areas of neighbouring pages.
+    QTransform pageTransform(int page) const;
+    // The part of the map that page n's printable area shows, in map coordinates.
+    QRectF mapRectForPage(int page) const;
 
     // Draws page n into a painter whose origin is that page's top-left corner.
     void drawPage(QPainter &painter, int page);

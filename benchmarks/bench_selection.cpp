@@ -1,0 +1,308 @@
+// Selection changes on the application's own path: the main editor window with its menu bar, the
+// editing canvas at 1920 x 1080 and the editor document, on generated maps of 10,000 and 50,000
+// topics laid out strictly to the right. Each step is a real event handed to the canvas, followed
+// by the events it leaves behind (the window's update, the repaint of the canvas as on screen),
+// each measured beside one 1920 x 1080 frame of the same canvas in the same iteration:
+// - an arrow key (Down, then Up back: another topic each time, the viewport stays);
+// - a click that selects another topic;
+// - Tab, a new topic with its whole-map undo snapshot, beside the snapshot's write plus a frame.
+// Times are this thread's CPU time. Read: "ratio" at most 1 for the arrow key and the click on both
+// maps, the 50k step at most 1.5 times the 10k one, and "ratio" at most 1 for Tab.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+
+#include "app/qv1_editor_document.h"
+#include "app/qvr_document_controller.h"
+#include "app/shell_services.h"
+#include "app_bench_support.h"
+#include "canvas/inplace_editing_view.h"
+#include "canvas/mind_map_editor.h"
+#include "core/initialize_core.h"
+#include "map_generator.h"
+#include "model/custom_image_store.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_serializer.h"
+#include "store/mind_map_providers.h"
+#include "styles/style_manager.h"
+
+using namespace quorvix;
+using namespace quorvix::bench;
+
+namespace {
+
+class CpuClock {
+public:
+    void start() { m_start = now(); }
+    double msecsElapsed() const { return double(now() - m_start) / 1e6; }
+
+private:
+    static qint64 now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    qint64 m_start = 0;
+};
+
+// The canvas's paints and the share of its area they covered.
+struct PaintTally {
+    int paints = 0;
+    double area = 0;
+    // Adds what was counted between two readings.
+    void add(const PaintTally &after, const PaintTally &before) {
+        paints += after.paints - before.paints;
+        area += after.area - before.area;
+    }
+};
+
+class PaintCounter : public QObject {
+public:
+    PaintTally tally;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++tally.paints;
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                tally.area += double(rect.width()) * rect.height() / (1920.0 * 1080.0);
+        }
+        return false;
+    }
+};
+
+struct Shell {
+    QTemporaryDir dir;
+    std::shared_ptr<FolderProvider> provider = std::make_shared<FolderProvider>(dir.filePath("maps"));
+    std::unique_ptr<QvrDocumentController> controller;
+    QV1EditorDocument *editor = nullptr;
+    QWidget *window = nullptr;
+    MindMapEditor *canvas = nullptr;
+    PaintCounter paints;
+    int shown = 0;
+
+    Shell() {
+        MindMapProviders::instance().registerProvider(provider);
+        controller = std::make_unique<QvrDocumentController>(std::make_shared<ShellServices>());
+        editor = controller->verifySingletonDocumentVisible();
+        window = editor->windowHost()->window();
+        canvas = window->findChild<MindMapEditor *>();
+        canvas->installEventFilter(&paints);
+    }
+    ~Shell() {
+        controller.reset();
+        MindMapProviders::instance().unregisterProvider(provider.get());
+    }
+    // The map of that many topics in the window, the canvas 1920 x 1080 and focused.
+    void show(int count) {
+        if (shown == count)
+            return;
+        const QString id = QStringLiteral("map-%1").arg(count);
+        if (!provider->isValidMapId(id)) {
+            MindMap map;
+            generateMap(map, MapShape::Balanced, count, true);
+            map.rethinkCentralThemes();
+            map.centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+            map.validateElementStates();
+            provider->addMap(id, &map);
+        }
+        editor->openStorage(provider.get(), id, QVariant());
+        window->show();
+        window->resize(window->size() + QSize(1920, 1080) - canvas->size());
+        QApplication::setActiveWindow(window);
+        canvas->setFocus();
+        settle();
+        canvas->scrollMindMapToCenter();
+        settle();
+        shown = count;
+    }
+    // Whatever the last event left to do: posted events, zero timers, the repaint.
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    MindMap *map() const { return editor->mindMap(); }
+    // A topic of the map's middle generation in view, with a next sibling.
+    MindMapNode *topicInView() const {
+        const QRectF view = canvas->getMapClipRect();
+        for (const MindMapNodePtr &node : map()->nodes())
+            if (node->parent() && node->indexInParent() == 0 && node->parent()->childCount() > 1 &&
+                view.adjusted(200, 200, -200, -200).contains(node->location()) &&
+                view.contains(node->parent()->children().at(1)->location()))
+                return node.get();
+        return nullptr;
+    }
+    QPoint widgetPoint(const MindMapNode *node) const {
+        return canvas->mapToViewSpace(node->location()).toPoint();
+    }
+    double frame(QImage &image) {
+        CpuClock clock;
+        clock.start();
+        QPainter painter(&image);
+        canvas->paintCanvas(painter, QRectF(0, 0, 1920, 1080));
+        return clock.msecsElapsed();
+    }
+};
+
+Shell &shell() {
+    static Shell *instance = new Shell;
+    return *instance;
+}
+
+std::map<std::string, double> &steps() {
+    static std::map<std::string, double> all;
+    return all;
+}
+
+void report(benchmark::State &state, const char *name, double step, double reference,
+            const char *referenceName, const PaintTally &paints) {
+    const double n = double(state.iterations());
+    state.counters["paints"] = paints.paints / n;
+    state.counters["repainted"] = paints.area / n;
+    steps()[std::string(name) + "/" + std::to_string(state.range(0))] = step / n;
+    state.counters["step_ms"] = step / n;
+    state.counters[referenceName] = reference / n;
+    state.counters["ratio"] = step / reference;
+    state.counters["topics"] = double(state.range(0));
+}
+
+void BM_ArrowKeyStep(benchmark::State &state) {
+    Shell &s = shell();
+    s.show(int(state.range(0)));
+    MindMapNode *start = s.topicInView();
+    if (!start) {
+        state.SkipWithError("no topic in view");
+        return;
+    }
+    s.map()->setSelectedElement(start);
+    Shell::settle();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    CpuClock clock;
+    PaintTally counted;
+    double step = 0, frame = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const PaintTally before = s.paints.tally;
+        clock.start();
+        QTest::keyClick(s.canvas, i++ % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
+        Shell::settle();
+        step += clock.msecsElapsed();
+        counted.add(s.paints.tally, before);
+        frame += s.frame(image);
+    }
+    if (s.map()->selectedNode() != start &&
+        s.map()->selectedNode() != start->parent()->children().at(1).get())
+        state.SkipWithError("the arrow keys went elsewhere");
+    report(state, "BM_ArrowKeyStep", step, frame, "frame_ms", counted);
+}
+
+void BM_ClickSelect(benchmark::State &state) {
+    Shell &s = shell();
+    s.show(int(state.range(0)));
+    MindMapNode *a = s.topicInView();
+    if (!a) {
+        state.SkipWithError("no topic in view");
+        return;
+    }
+    MindMapNode *b = a->parent()->children().at(1).get();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    CpuClock clock;
+    PaintTally counted;
+    double step = 0, frame = 0;
+    int i = 0;
+    for (auto _ : state) {
+        MindMapNode *target = i++ % 2 == 0 ? a : b;
+        // Apart by more than the double-click interval, as two clicks of a user are.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const PaintTally before = s.paints.tally;
+        clock.start();
+        QTest::mouseClick(s.canvas, Qt::LeftButton, Qt::NoModifier, s.widgetPoint(target));
+        Shell::settle();
+        step += clock.msecsElapsed();
+        counted.add(s.paints.tally, before);
+        frame += s.frame(image);
+        if (s.map()->selectedNode() != target) {
+            state.SkipWithError("the click selected something else");
+            return;
+        }
+    }
+    report(state, "BM_ClickSelect", step, frame, "frame_ms", counted);
+}
+
+void BM_TabNewTopic(benchmark::State &state) {
+    Shell &s = shell();
+    s.show(int(state.range(0)));
+    MindMapNode *parent = s.topicInView();
+    if (!parent) {
+        state.SkipWithError("no topic in view");
+        return;
+    }
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    // The first edit of a run loads the spelling dictionary: once, before the figures.
+    s.map()->setSelectedElement(parent);
+    QTest::keyClick(s.canvas, Qt::Key_Tab);
+    s.canvas->stopEditing(InplaceStopCancel);
+    Shell::settle();
+    CpuClock clock;
+    PaintTally counted;
+    double step = 0, reference = 0;
+    for (auto _ : state) {
+        s.map()->setSelectedElement(parent);
+        Shell::settle();
+        const PaintTally before = s.paints.tally;
+        clock.start();
+        QTest::keyClick(s.canvas, Qt::Key_Tab);
+        Shell::settle();
+        step += clock.msecsElapsed();
+        counted.add(s.paints.tally, before);
+        if (!s.canvas->isInplaceEditing()) {
+            state.SkipWithError("Tab opened no edit");
+            return;
+        }
+        s.canvas->stopEditing(InplaceStopCancel);
+        Shell::settle();
+        clock.start();
+        benchmark::DoNotOptimize(serializer->captureUndoState(s.map()));
+        reference += clock.msecsElapsed();
+        reference += s.frame(image);
+    }
+    report(state, "BM_TabNewTopic", step, reference, "snapshot_and_frame_ms", counted);
+}
+
+} // namespace
+
+BENCHMARK(BM_ArrowKeyStep)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ClickSelect)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TabNewTopic)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    initializeCore();
+    QvrDocumentController::registerDefaults();
+    CustomImageStore::initDefaultImageStores();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const char *name : {"BM_ArrowKeyStep", "BM_ClickSelect"}) {
+        const std::string prefix = std::string(name) + "/";
+        const auto small = steps().find(prefix + "10000"), large = steps().find(prefix + "50000");
+        if (small != steps().end() && large != steps().end() && small->second > 0)
+            std::printf("%-20s step on 50k / step on 10k: %.2f (goal <= 1.5)\n", name,
+                        large->second / small->second);
+    }
+    benchmark::Shutdown();
+    delete &shell();
+    StyleManager::releaseStyleManagerInstance();
+    return 0;
+}
