@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "clouds/dropbox/dropbox.h"
+#include "clouds/onedrive/onedrive.h"
 #include "store/app_paths.h"
 #include "store/cleanup_local_images_process.h"
 #include "store/cloud/cloud_network_status.h"
@@ -84,28 +85,33 @@ void ApplicationServices::initializeClouds() {
     }
     if (dataRootDirectory().isEmpty())
         return;
-    Dropbox *dropbox = Dropbox::instance();
     // A finished sign-in brings the application's windows to the front.
-    dropbox->setActivationHandler([] {
+    const auto activate = [] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible() && qobject_cast<QMainWindow *>(window)) {
                 window->raise();
                 window->activateWindow();
             }
         }
-    });
-    dropbox->setConfirmationHandler(
-        [](const QString &message, const QString &informative, const QString &button) {
-            QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
-                            QApplication::activeWindow());
-            box.setInformativeText(informative);
-            box.setTextFormat(Qt::PlainText);
-            QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
-            box.addButton(QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Cancel);
-            box.exec();
-            return box.clickedButton() == confirm;
-        });
+    };
+    // Signing out of a cloud asks first.
+    const auto confirm = [](const QString &message, const QString &informative, const QString &button) {
+        QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        box.setInformativeText(informative);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == confirm;
+    };
+    Dropbox *dropbox = Dropbox::instance();
+    dropbox->setActivationHandler(activate);
+    dropbox->setConfirmationHandler(confirm);
+    OneDrive *oneDrive = OneDrive::instance();
+    oneDrive->setActivationHandler(activate);
+    oneDrive->setConfirmationHandler(confirm);
 }
 
 void ApplicationServices::initializeTemplates() {

@@ -13,6 +13,9 @@
 #include "app/qvr_document_controller.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_provider.h"
+#include "clouds/onedrive/onedrive.h"
+#include "clouds/onedrive/onedrive_auth_manager.h"
+#include "clouds/onedrive/onedrive_provider.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -43,6 +46,7 @@ const QStringList &alwaysEnabled() {
                                       QStringLiteral("exportMindMapStore"),
                                       QStringLiteral("toggleUserOffline"),
                                       QStringLiteral("toggleDropboxConnection"),
+                                      QStringLiteral("toggleOneDriveConnection"),
                                       QStringLiteral("showHomePage"),
                                       QStringLiteral("gotoYouTubeChannel"),
                                       QStringLiteral("showEditorQuickHelp"),
@@ -133,6 +137,13 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
                                                                   : "action_connect_dropbox"));
         return dropbox && !dropbox->signIn()->isRunning();
     }
+    if (action == QLatin1String("toggleOneDriveConnection")) {
+        OneDrive *oneDrive = OneDrive::existingInstance();
+        if (item.isMenuItem())
+            item.setTitle(text(oneDrive && oneDrive->isAuthorized() ? "action_disconnect_onedrive"
+                                                                    : "action_connect_onedrive"));
+        return oneDrive && !oneDrive->authManager()->signIn()->isRunning();
+    }
     if (action == QLatin1String("toggleUserOffline") && item.isMenuItem())
         item.setTitle(
             text(NetworkController::instance().userOffline() ? "action_work_online" : "action_work_offline"));
@@ -172,6 +183,8 @@ void ApplicationCommands::performAction(const QString &action, qint64, QAction *
         toggleUserOffline();
     else if (action == QLatin1String("toggleDropboxConnection"))
         toggleDropboxConnection();
+    else if (action == QLatin1String("toggleOneDriveConnection"))
+        toggleOneDriveConnection();
     else if (action == QLatin1String("saveAllDocuments"))
         EditorInterfaces::commitAllEditors();
     else if (action == QLatin1String("terminate") && m_controller)
@@ -342,6 +355,16 @@ void ApplicationCommands::toggleDropboxConnection() {
         dropbox->dropboxProvider()->disconnectFromCloud(nullptr);
     else
         dropbox->dropboxProvider()->connectToCloud(nullptr);
+}
+
+void ApplicationCommands::toggleOneDriveConnection() {
+    OneDrive *oneDrive = OneDrive::existingInstance();
+    if (!oneDrive)
+        return;
+    if (oneDrive->isAuthorized())
+        oneDrive->oneDriveProvider()->disconnectFromCloud(nullptr);
+    else
+        oneDrive->oneDriveProvider()->connectToCloud(nullptr);
 }
 
 void ApplicationCommands::toggleUserOffline() {

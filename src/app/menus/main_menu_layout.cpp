@@ -65,6 +65,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
               {nullptr, nullptr},
               {"Work Offline", "toggleUserOffline"},
               {"Connect Dropbox…", "toggleDropboxConnection"},
+              {"Connect OneDrive…", "toggleOneDriveConnection"},
               {nullptr, nullptr},
               {"Quit Quorvix", "terminate", QKeySequence::Quit}});
     for (QAction *item : app->actions())
