@@ -64,9 +64,18 @@ QString md5HexStringOfFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Md5);
-    // Whole map files go through here: hash a mapping of the file when the
-    // system gives one, else stream it in chunks.
+    // Whole map files go through here: a small file is read at once (a
+    // mapping costs more to make and to drop than reading it), a large one is
+    // hashed through a mapping when the system gives one, else in chunks.
     const qint64 size = file.size();
+    constexpr qint64 smallFile = 4 * 1024 * 1024;
+    if (size > 0 && size <= smallFile) {
+        const QByteArray data = file.readAll();
+        if (data.size() != size)
+            return QString();
+        hash.addData(data);
+        return stringByHexEncoding(hash.result());
+    }
     if (size > 0) {
         if (uchar *mapped = file.map(0, size)) {
             hash.addData(QByteArrayView(reinterpret_cast<const char *>(mapped), size));

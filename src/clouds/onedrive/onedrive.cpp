@@ -140,13 +140,13 @@ void OneDrive::authManagerAccountChanged() {
 bool OneDrive::checkAuthorizationError(const CloudHttpResponse &response) {
     if (!response.signInRefused)
         return false;
-    QTimer::singleShot(1, this, [this] { reauthorize(); });
+    QTimer::singleShot(0, this, [this] { reauthorize(); });
     return true;
 }
 
 void OneDrive::handle401ResponseStatus() {
     // The account stays; the next request tries again with it.
-    QTimer::singleShot(1, this, [this] {
+    QTimer::singleShot(0, this, [this] {
         FeedbackCenter::feedbackCenter().showEditorMessage(
             m_provider->reauthenticationWithCloudRequiredString(), FeedbackStateError);
     });

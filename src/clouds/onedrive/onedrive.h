@@ -95,9 +95,9 @@ public:
     CloudHttpClient *http() const { return m_http; }
     const OneDriveSettings &settings() const { return m_settings; }
     // A failure that says the sign-in needs the user again (the identity
-    // platform refused the refresh): reauthorisation follows 0.001 s later; true.
+    // platform refused the refresh): reauthorisation follows once the current event has been handled; true.
     bool checkAuthorizationError(const CloudHttpResponse &response);
-    // An answer 401: 0.001 s later the user is told to sign in again; the account stays.
+    // An answer 401: after the current event the user is told to sign in again; the account stays.
     void handle401ResponseStatus();
     // The drive answered another root folder: another account is signed in.
     // Maps never uploaded or changed here go to the local store; then the

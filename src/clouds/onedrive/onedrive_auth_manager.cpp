@@ -62,7 +62,7 @@ void OneDriveAuthManager::setAccount(const OneDriveAccountPtr &account) {
     if (account == m_account)
         return;
     m_account = account;
-    QTimer::singleShot(1, this, [this] { delayedPostAccountChangedNotification(); });
+    QTimer::singleShot(0, this, [this] { delayedPostAccountChangedNotification(); });
 }
 
 void OneDriveAuthManager::delayedPostAccountChangedNotification() {

@@ -20,7 +20,7 @@ class CloudOAuthSession;
 class OneDriveAuthManager;
 class OneDriveGraphClient;
 
-// Posted (object: the manager) 0.001 s after the signed-in account changed.
+// Posted (object: the manager) once the event that changed the signed-in account has been handled.
 inline const QString OneDriveAuthManagerAccountChangedNotification =
     QStringLiteral("OneDriveAuthManagerAccountChanged");
 
@@ -73,7 +73,7 @@ public:
     bool isAuthorized() const { return m_account != nullptr; }
     OneDriveAccountPtr account() const { return m_account; }
     // Keeps another account object (or none instead of one) and posts the
-    // change 0.001 s later; the kept object again posts nothing.
+    // change after the current event; the kept object again posts nothing.
     void setAccount(const OneDriveAccountPtr &account);
 
     // Looks for the kept sign-in: none leaves the manager signed out; offline

@@ -47,7 +47,7 @@ OneDriveFileSynchronizer::~OneDriveFileSynchronizer() {
 }
 
 template <class F> void OneDriveFileSynchronizer::later(F step) {
-    QTimer::singleShot(1, m_context.get(), [this, step] { step(); });
+    QTimer::singleShot(0, m_context.get(), [this, step] { step(); });
 }
 
 template <class F> CloudHttpClient::Completion OneDriveFileSynchronizer::answer(F handler) {
@@ -295,7 +295,9 @@ void OneDriveFileSynchronizer::decide() {
         if (editor->isEditorModified())
             m_editorModified = true;
     }
-    const bool localChanged = m_service->isLocallyChanged(*m_fileInfo);
+    const QString localMd5 = sourceMd5();
+    const bool localChanged = !localMd5.isNull() && !m_fileInfo->md5Checksum().isEmpty() &&
+                              !sameText(localMd5, m_fileInfo->md5Checksum());
     const bool remoteChanged =
         !m_fileInfo->cTag().isEmpty() && !sameText(m_fileInfo->cTag(), m_downloadedMetadata->cTag());
     switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
@@ -404,20 +406,31 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
 
 // ---- uploading ----
 
-bool OneDriveFileSynchronizer::prepareUpload() {
-    m_uploadBytes.clear();
-    m_uploadMd5.clear();
-    deleteTempFile();
-    if (!shouldUseSessionForUpload()) {
-        // The bytes read now are the ones sent and recorded, whatever the editor saves meanwhile.
+QString OneDriveFileSynchronizer::sourceMd5() {
+    if (shouldUseSessionForUpload())
+        return md5HexStringOfFile(m_sourceFile);
+    // A file that goes up with one PUT is read once: the bytes judged here are the ones sent.
+    if (m_uploadBytes.isNull()) {
         QFile file(m_sourceFile);
         if (!file.open(QIODevice::ReadOnly))
-            return false;
+            return QString();
         m_uploadBytes = file.readAll();
+        if (m_uploadBytes.isNull())
+            m_uploadBytes = QByteArray("");
         m_uploadMd5 = stringByHexEncoding(QCryptographicHash::hash(m_uploadBytes, QCryptographicHash::Md5));
-        return true;
+    }
+    return m_uploadMd5;
+}
+
+bool OneDriveFileSynchronizer::prepareUpload() {
+    deleteTempFile();
+    if (!shouldUseSessionForUpload()) {
+        // The bytes read now (or when the decision was made) are the ones
+        // sent and recorded, whatever the editor saves meanwhile.
+        return !sourceMd5().isNull();
     }
     // A large file goes from a copy taken now, chunk by chunk.
+    m_uploadBytes.clear();
     m_tempFile =
         m_sourceFile + QStringLiteral(".upload-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!QFile::copy(m_sourceFile, m_tempFile))
@@ -505,7 +518,7 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
         m_service->registerNewFileIdChange(oldId, item->oneDriveId());
         provider->changeFileId(oldId, item->oneDriveId());
         const QString parent = m_fileInfo->parentId();
-        QTimer::singleShot(1, m_service, [service = QPointer<OneDrive>(m_service), parent] {
+        QTimer::singleShot(0, m_service, [service = QPointer<OneDrive>(m_service), parent] {
             if (service)
                 service->dispatchFolderChanged(parent);
         });

@@ -40,8 +40,8 @@ enum class OneDriveSyncState {
 // answers 412 the local version becomes a conflict copy and the drive's stays.
 // The MD5 recorded for an upload is the one of the bytes sent. A file gone
 // from the drive is removed here, but a version changed here (or never
-// uploaded) goes to the local store first. Every chained step runs 0.001 s
-// later on the event loop; cancel() drops them and the running request.
+// uploaded) goes to the local store first. Every chained step runs from a
+// fresh turn of the event loop; cancel() drops them and the running request.
 class OneDriveFileSynchronizer : public CloudFileSynchronizer {
 public:
     static constexpr qint64 SimpleUploadLimit = 4000000;
@@ -87,7 +87,9 @@ private:
     void asyncDownloadFromOneDrive();
     void downloadFromOneDrive();
     void downloadReplied(const CloudHttpResponse &response);
-    // Reads the bytes to send (or opens the session's file) and their MD5.
+    // The MD5 of the cached copy; a copy small enough for one PUT is kept in memory for it.
+    QString sourceMd5();
+    // Reads the bytes to send (or copies the file a session sends) and their MD5.
     bool prepareUpload();
     void upload(const QString &simpleAddress, const QString &sessionAddress, const QJsonObject &sessionItem,
                 const QByteArray &ifMatch,

@@ -323,8 +323,10 @@ void OneDriveFolderCache::updateFileMetadata(const OneDriveMetadataPtr &metadata
         folder->setItems({metadata});
         return;
     }
+    const QString id = metadata->oneDriveId();
     for (const OneDriveMetadataPtr &child : std::as_const(items)) {
-        if (child->oneDriveId().compare(metadata->oneDriveId(), Qt::CaseInsensitive) == 0) {
+        const QString &childId = child->oneDriveId();
+        if (childId.size() == id.size() && childId.compare(id, Qt::CaseInsensitive) == 0) {
             child->merge(*metadata);
             return;
         }

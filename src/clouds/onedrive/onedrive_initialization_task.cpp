@@ -21,7 +21,7 @@ OneDriveInitializationTask::~OneDriveInitializationTask() {
 }
 
 template <class F> void OneDriveInitializationTask::later(F step) {
-    QTimer::singleShot(1, m_deferred.get(), [this, step] {
+    QTimer::singleShot(0, m_deferred.get(), [this, step] {
         if (!isCancelled())
             (this->*step)();
     });
@@ -71,7 +71,7 @@ void OneDriveInitializationTask::terminate(const QString &message) {
 }
 
 void OneDriveInitializationTask::asyncTerminate(const QString &message) {
-    QTimer::singleShot(1, m_deferred.get(), [this, message] {
+    QTimer::singleShot(0, m_deferred.get(), [this, message] {
         if (!isCancelled())
             terminate(message);
     });

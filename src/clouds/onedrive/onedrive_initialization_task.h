@@ -51,7 +51,7 @@ private:
     void refreshRootId();
     void driveAnswered(const CloudHttpResponse &response);
     void rootAnswered(const CloudHttpResponse &response);
-    // Runs `step` 0.001 s later on the event loop, unless cancelled meanwhile.
+    // Runs `step` once the current event has been handled, unless cancelled meanwhile.
     template <class F> void later(F step);
     void retryTimerFired();
 

@@ -77,7 +77,7 @@ QString FakeGraphServer::putFile(const QString &parentId, const QString &name, c
     item.id = newId();
     item.name = name;
     item.parentId = m_items.value(parentId.toLower()).id;
-    item.data = data;
+    setContent(item, data);
     item.modified = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addSecs(m_idCounter);
     m_items.insert(item.id.toLower(), item);
     return item.id;
@@ -97,9 +97,17 @@ QString FakeGraphServer::addFolder(const QString &parentId, const QString &name)
     return item.id;
 }
 
+void FakeGraphServer::setContent(Item &item, const QByteArray &data) {
+    item.data = data;
+    item.sha1Hash =
+        QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().toUpper());
+    item.sha256Hash =
+        QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toUpper());
+}
+
 void FakeGraphServer::changeContent(const QString &id, const QByteArray &data) {
     Item &item = m_items[id.toLower()];
-    item.data = data;
+    setContent(item, data);
     ++item.contentVersion;
     ++item.version;
     item.modified = item.modified.addSecs(60);
@@ -350,18 +358,11 @@ QJsonObject FakeGraphServer::itemJson(const Item &item) const {
     }
     json.insert(QStringLiteral("cTag"), item.cTag());
     json.insert(QStringLiteral("size"), double(item.data.size()));
-    json.insert(
-        QStringLiteral("file"),
-        QJsonObject{
-            {QStringLiteral("mimeType"), QStringLiteral("application/octet-stream")},
-            {QStringLiteral("hashes"),
-             QJsonObject{
-                 {QStringLiteral("sha1Hash"),
-                  QString::fromLatin1(
-                      QCryptographicHash::hash(item.data, QCryptographicHash::Sha1).toHex().toUpper())},
-                 {QStringLiteral("sha256Hash"),
-                  QString::fromLatin1(
-                      QCryptographicHash::hash(item.data, QCryptographicHash::Sha256).toHex().toUpper())}}}});
+    json.insert(QStringLiteral("file"),
+                QJsonObject{{QStringLiteral("mimeType"), QStringLiteral("application/octet-stream")},
+                            {QStringLiteral("hashes"),
+                             QJsonObject{{QStringLiteral("sha1Hash"), item.sha1Hash},
+                                         {QStringLiteral("sha256Hash"), item.sha256Hash}}}});
     return json;
 }
 
@@ -486,7 +487,7 @@ FakeHttpResponse FakeGraphServer::commit(const QString &parentId, const QString 
     item.id = newId();
     item.name = freeName(parentId, name);
     item.parentId = parentId;
-    item.data = data;
+    setContent(item, data);
     item.modified = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC).addSecs(m_idCounter);
     m_items.insert(item.id.toLower(), item);
     return itemResponse(item.id, true);

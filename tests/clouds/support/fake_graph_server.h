@@ -48,6 +48,8 @@ public:
         bool folder = false;
         bool deleted = false;
         QByteArray data;
+        QString sha1Hash; // of the data, upper-case hexadecimal
+        QString sha256Hash;
         int contentVersion = 1;
         int version = 1;
         QDateTime modified;
@@ -132,6 +134,7 @@ private:
                             const QString &conflictBehavior, const QByteArray &data);
     std::optional<FakeHttpResponse> checkIfMatch(const FakeHttpRequest &request, const QString &itemId) const;
     QString newId();
+    static void setContent(Item &item, const QByteArray &data);
     QString freeName(const QString &parentId, const QString &name) const;
     QString pathOf(const QString &folderId) const;
 
