@@ -107,6 +107,17 @@ TEST_F(OneDriveSync, TheDownloadAddressGetsNoToken) {
         requestsTo(QStringLiteral("/content"), "GET").first().header("Authorization").startsWith("Bearer "));
 }
 
+TEST_F(OneDriveSync, ARenameOnTheDriveIsFollowedWithoutATransfer) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    fake.rename(id, QStringLiteral("Plan 2026.qvrx"));
+    fake.http().clearRequests();
+    EXPECT_TRUE(sync(id, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fileInfo()->get(id)->name(), QStringLiteral("Plan 2026.qvrx"));
+    EXPECT_EQ(service->fileIdToFileDisplayName(id), QStringLiteral("Plan 2026.qvrx"));
+    EXPECT_EQ(fake.http().requests().size(), 1) << "the item was read, nothing was sent or fetched";
+}
+
 // ---- both sides changed ----
 
 struct ConflictCase {
