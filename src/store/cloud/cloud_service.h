@@ -274,6 +274,8 @@ protected:
 private:
     void willTerminateNotification();
     void reportStoredQuitFailures(const QList<SyncQuitFailure> &failures);
+    // The stored queue could not be read and now lies at `path`.
+    void reportUnreadableQueue(const QString &path);
 
     QString m_className;
     CloudClock *m_clock;
