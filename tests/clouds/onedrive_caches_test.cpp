@@ -25,17 +25,6 @@ OneDriveMetadataPtr fileRecord(const QString &id, const QString &name, const QSt
     return record;
 }
 
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
 // The written file is well-formed XML as an outside parser sees it.
 void expectWellFormed(const QString &path) {
     if (!toolAvailable(QStringLiteral("xmllint")))
@@ -239,7 +228,7 @@ TEST_F(OneDriveCachesFileInfo, TheFileRoundTripsAndRefusesUnsafeRecords) {
 
     // A tampered file: records whose id or extension could leave the cache
     // folder, or that lack either, are skipped; "offline" reads as the word true only.
-    writeFile(path(), R"(<?xml version="1.0"?>
+    ASSERT_TRUE(writeFile(path(), R"(<?xml version="1.0"?>
 <FILE-CACHE>
   <file id="../../outside" ext="qvrx"/>
   <file id="0A!2" ext="../x"/>
@@ -249,7 +238,7 @@ TEST_F(OneDriveCachesFileInfo, TheFileRoundTripsAndRefusesUnsafeRecords) {
   <file id="0A!5" ext="qvrx" offline="yes"/>
   <file id="0A!6" ext="qvrx" offline="1"/>
   <file id="0a!4" ext="qvrx" title="later wins"/>
-</FILE-CACHE>)");
+</FILE-CACHE>)"));
     OneDriveFileInfoCache tampered(path());
     EXPECT_EQ(tampered.count(), 3);
     EXPECT_EQ(tampered.get(QStringLiteral("0A!4"))->name(), QStringLiteral("later wins"));
@@ -262,14 +251,14 @@ TEST_F(OneDriveCachesFileInfo, TheFileRoundTripsAndRefusesUnsafeRecords) {
               nullptr);
 
     for (const QByteArray &broken : {QByteArray("not xml"), QByteArray("<other-cache/>")}) {
-        writeFile(path(), broken);
+        ASSERT_TRUE(writeFile(path(), broken));
         EXPECT_EQ(OneDriveFileInfoCache(path()).count(), 0);
     }
 }
 
 TEST_F(OneDriveCachesFileInfo, OfflineFlagReadsTheWordTrueInAnyCase) {
-    writeFile(path(), R"(<file-cache><file id="0A!1" ext="qvrx" offline="True"/>)"
-                      R"(<file id="0A!2" ext="qvrx" offline="FALSE"/></file-cache>)");
+    ASSERT_TRUE(writeFile(path(), R"(<file-cache><file id="0A!1" ext="qvrx" offline="True"/>)"
+                                  R"(<file id="0A!2" ext="qvrx" offline="FALSE"/></file-cache>)"));
     OneDriveFileInfoCache cache(path());
     EXPECT_TRUE(cache.isOfflineAvailable(QStringLiteral("0a!1")));
     EXPECT_FALSE(cache.isOfflineAvailable(QStringLiteral("0A!2")));
@@ -313,7 +302,7 @@ TEST_F(OneDriveCachesFolders, TheRealRootIdReKeysTheRoot) {
     EXPECT_EQ(loaded.rootFolder()->items().size(), 0) << "children are not stored";
     EXPECT_EQ(loaded.count(), 2);
 
-    writeFile(path(), "<folder-cache><folder title='no id'/>");
+    ASSERT_TRUE(writeFile(path(), "<folder-cache><folder title='no id'/>"));
     OneDriveFolderCache broken(path());
     EXPECT_EQ(broken.count(), 1);
     EXPECT_EQ(broken.rootFolderId(), QStringLiteral("root"));
@@ -419,7 +408,7 @@ TEST_F(OneDriveCachesProvider, UniqueNamesLinksAndPlacesOfNewFiles) {
     service->setInitialized(true);
     QTemporaryDir media;
     const QString picture = media.filePath(QStringLiteral("photo.png"));
-    writeFile(picture, "png bytes");
+    ASSERT_TRUE(writeFile(picture, "png bytes"));
     const QString inRoot = provider()->uploadMediaFromPath(picture, QStringLiteral("photo.png"), nullptr);
     EXPECT_EQ(fileInfo()->get(inRoot)->parentId(), fake.rootId());
     auto quorvix = OneDriveMetadata::folder(QStringLiteral("F!7"));

@@ -36,7 +36,8 @@ struct DecisionCase {
     CloudSyncMode mode;
     bool remoteChanged;
     bool localChanged;
-    const char *expect; // "download", "upload", "nothing"
+    const char *expect;           // "download", "upload", "nothing"
+    bool otherMapUnsaved = false; // an editor of another map holds edits it cannot save
 };
 
 class OneDriveSyncDecision : public OneDriveFixture, public ::testing::WithParamInterface<DecisionCase> {};
@@ -52,6 +53,12 @@ TEST_P(OneDriveSyncDecision, ByCTagAndContentDigest) {
     }();
     if (c.localChanged)
         writeLocal(id, "local edit");
+    std::unique_ptr<TestEditor> otherEditor;
+    if (c.otherMapUnsaved) {
+        otherEditor =
+            std::make_unique<TestEditor>(provider(), cacheDriveFile(QStringLiteral("Other.qvrx"), "other"));
+        otherEditor->modified = true;
+    }
     fake.http().clearRequests();
 
     const SyncReport report = sync(id, c.mode);
@@ -78,19 +85,22 @@ TEST_P(OneDriveSyncDecision, ByCTagAndContentDigest) {
         EXPECT_EQ(fake.item(id).data,
                   c.remoteChanged ? QByteArray("remote version 2") : QByteArray("version 1"));
     }
+    if (otherEditor)
+        EXPECT_TRUE(otherEditor->modified) << "another map's edits hold nothing back";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OneDriveSyncDecision,
-    ::testing::Values(DecisionCase{"RemotePoll", CloudSyncMode::Poll, true, false, "download"},
-                      DecisionCase{"RemoteSync", CloudSyncMode::Sync, true, false, "download"},
-                      DecisionCase{"RemoteUpload", CloudSyncMode::Upload, true, false, "nothing"},
-                      DecisionCase{"RemoteMostRecent", CloudSyncMode::GetMostRecentVersion, true, false,
-                                   "download"},
-                      DecisionCase{"LocalPoll", CloudSyncMode::Poll, false, true, "nothing"},
-                      DecisionCase{"LocalSync", CloudSyncMode::Sync, false, true, "upload"},
-                      DecisionCase{"LocalUpload", CloudSyncMode::Upload, false, true, "upload"},
-                      DecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
+    ::testing::Values(
+        DecisionCase{"RemotePoll", CloudSyncMode::Poll, true, false, "download"},
+        DecisionCase{"RemoteSync", CloudSyncMode::Sync, true, false, "download"},
+        DecisionCase{"RemoteSyncOtherMapUnsaved", CloudSyncMode::Sync, true, false, "download", true},
+        DecisionCase{"RemoteUpload", CloudSyncMode::Upload, true, false, "nothing"},
+        DecisionCase{"RemoteMostRecent", CloudSyncMode::GetMostRecentVersion, true, false, "download"},
+        DecisionCase{"LocalPoll", CloudSyncMode::Poll, false, true, "nothing"},
+        DecisionCase{"LocalSync", CloudSyncMode::Sync, false, true, "upload"},
+        DecisionCase{"LocalUpload", CloudSyncMode::Upload, false, true, "upload"},
+        DecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OneDriveSync, TheDownloadAddressGetsNoToken) {
@@ -123,7 +133,7 @@ TEST_F(OneDriveSync, ARenameOnTheDriveIsFollowedWithoutATransfer) {
 struct ConflictCase {
     const char *name;
     bool localChanged;
-    bool unrelatedEditorModified;
+    bool editorUnsaved;               // the map's editor holds edits it saves when asked
     bool changedBetweenReadAndUpload; // the upload is answered 412
 };
 
@@ -133,17 +143,15 @@ TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
     const ConflictCase c = GetParam();
     signedInService();
     const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
-    const QString other = cacheDriveFile(QStringLiteral("Other.qvrx"), "other");
     if (!c.changedBetweenReadAndUpload)
         fake.changeContent(id, "remote version 2");
     if (c.localChanged)
         writeLocal(id, "local edit");
     TestEditor planEditor(provider(), id);
     ASSERT_NE(planEditor.currentStorage(), nullptr);
-    std::unique_ptr<TestEditor> otherEditor;
-    if (c.unrelatedEditorModified) {
-        otherEditor = std::make_unique<TestEditor>(provider(), other);
-        otherEditor->modified = true;
+    if (c.editorUnsaved) {
+        planEditor.modified = true;
+        planEditor.onCommit = [this, id] { writeLocal(id, "unsaved edit"); };
     }
     if (c.changedBetweenReadAndUpload) {
         // The drive's version changes after it was read, before the upload arrives.
@@ -154,11 +162,12 @@ TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
             return std::nullopt;
         });
     }
-    const QByteArray localBytes = readLocal(id);
+    const QByteArray localBytes = c.editorUnsaved ? QByteArray("unsaved edit") : readLocal(id);
 
     const SyncReport report = sync(id, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     EXPECT_EQ(fake.item(id).data, QByteArray("remote version 2")) << "the drive's version stays";
+    EXPECT_FALSE(planEditor.modified) << "the editor saved its edits before the decision";
 
     // The copy goes up at once as a new file beside it, through the service's queue.
     const QString copyName = QStringLiteral("Plan Conflict Copy.qvrx");
@@ -181,7 +190,7 @@ TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OneDriveSyncConflict,
                          ::testing::Values(ConflictCase{"LocalChanged", true, false, false},
-                                           ConflictCase{"UnrelatedMapUnsaved", false, true, false},
+                                           ConflictCase{"EditorUnsaved", false, true, false},
                                            ConflictCase{"ChangedMeanwhile412", true, false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -396,7 +405,8 @@ TEST_F(OneDriveSync, ThrottlingIsWaitedOutAndNeverTakenForAMissingFile) {
                                                              QStringLiteral("Slow down."));
     throttled.setHeader("Retry-After", "2");
     fake.http().enqueue(QStringLiteral("/items/") + id, throttled);
-    EXPECT_TRUE(sync(id, CloudSyncMode::Sync, {}, 0.25).error.isNull());
+    const QString throttledError = sync(id, CloudSyncMode::Sync, {}, 0.25).error;
+    EXPECT_TRUE(throttledError.isNull()) << throttledError.toStdString();
     EXPECT_EQ(requestsTo(QStringLiteral("/items/") + id, "GET").size(), 2);
 
     // A service that stays unavailable: an error, and the file stays.

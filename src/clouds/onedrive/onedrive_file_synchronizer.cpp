@@ -233,6 +233,8 @@ OneDriveMetadataPtr OneDriveFileSynchronizer::itemOf(const CloudHttpResponse &re
 
 void OneDriveFileSynchronizer::fileNotFoundOnOneDrive(const QString &parentId) {
     // A version that exists only here is kept in the local store first.
+    if (m_fileInfo && m_sourceFileExists)
+        commitEditorsOfTheFile();
     if (m_fileInfo && m_sourceFileExists &&
         (m_fileInfo->isNew() || m_service->isLocallyChanged(*m_fileInfo) || m_editorModified)) {
         if (!m_service->keepInLocalStore(*m_fileInfo)) {
@@ -284,17 +286,26 @@ void OneDriveFileSynchronizer::metadataReplied(const CloudHttpResponse &response
     endWithStatus(response, "getMetadataFromOneDrive", QStringLiteral("Error, status = %1"));
 }
 
-void OneDriveFileSynchronizer::decide() {
-    m_fileOpenInEditor = false;
-    m_editorModified = false;
+void OneDriveFileSynchronizer::commitEditorsOfTheFile() {
+    // The editors showing the file save their unsaved edits into its cached
+    // copy first, so that those count as a local change; only an editor of
+    // this file whose save failed holds the decision back.
+    QStringList shownIds;
     for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
         MindMapStorage *storage = editor->currentStorage();
         if (storage && storage->provider() == m_service->oneDriveProvider() &&
-            sameText(storage->id(), m_fileId))
-            m_fileOpenInEditor = true;
-        if (editor->isEditorModified())
-            m_editorModified = true;
+            sameText(storage->id(), m_fileId) && !shownIds.contains(storage->id()))
+            shownIds << storage->id();
     }
+    m_fileOpenInEditor = !shownIds.isEmpty();
+    m_editorModified = false;
+    for (const QString &shownId : std::as_const(shownIds))
+        if (commitEditorsOfFile(m_service->oneDriveProvider(), shownId))
+            m_editorModified = true;
+}
+
+void OneDriveFileSynchronizer::decide() {
+    commitEditorsOfTheFile();
     const QString localMd5 = sourceMd5();
     const bool localChanged = !localMd5.isNull() && !m_fileInfo->md5Checksum().isEmpty() &&
                               !sameText(localMd5, m_fileInfo->md5Checksum());

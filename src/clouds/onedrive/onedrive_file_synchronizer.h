@@ -32,7 +32,9 @@ enum class OneDriveSyncState {
 // copy (the cloud framework's CloudSyncDecision) whether to download, upload,
 // make a conflict copy or do nothing, sends never-uploaded files ("/new/" ids)
 // as new items (the drive picks a free name when the name is taken), and
-// reports once to its delegate.
+// reports once to its delegate. Before it decides, the editors showing the
+// file save their unsaved edits into the cached copy, so that those count as
+// a change made here.
 //
 // Files up to SimpleUploadLimit bytes go up with one PUT, larger ones through
 // an upload session in chunks. An existing file is replaced only at the
@@ -81,6 +83,8 @@ private:
 
     void getMetadataFromOneDrive();
     void metadataReplied(const CloudHttpResponse &response);
+    // The editors of the file save into its cached copy; sets m_fileOpenInEditor and m_editorModified.
+    void commitEditorsOfTheFile();
     void decide();
     void downloadNewFileFromOneDrive();
     void newFileMetadataReplied(const CloudHttpResponse &response);
