@@ -37,11 +37,6 @@ using namespace quorvix::test;
 
 namespace {
 
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 struct ApplicationServicesTest : ::testing::Test {
     QTemporaryDir sandbox;
     std::shared_ptr<ApplicationServices> services;

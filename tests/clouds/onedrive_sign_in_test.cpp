@@ -108,7 +108,14 @@ TEST_P(OneDriveSignInRestore, TheKeptSignInIsCheckedSilently) {
     countAccountChanges();
     service->initiateSession();
     QTest::qWait(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isAuthorized() == c.signedIn; }, 5000));
+    // Signed out is also the state before the restore ends: wait for its last steps.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return service->isAuthorized() == c.signedIn &&
+                   (!c.kept || c.signedIn || keptSecret().isEmpty()) &&
+                   (c.requests <= 0 || fake.http().requests().size() >= c.requests);
+        },
+        5000));
     QTest::qWait(20);
     EXPECT_EQ(service->isAuthorized(), c.signedIn);
     EXPECT_EQ(accountChanges, c.signedIn ? 1 : 0);
