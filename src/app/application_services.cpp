@@ -20,6 +20,7 @@
 #include "formats/conversions/conversion_limits.h"
 #include "formats/conversions/mind_map_importer.h"
 #include "formats/ui/pdf_preview_manager.h"
+#include "clouds/onedrive/onedrive.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/cleanup_local_images_process.h"
@@ -139,17 +140,21 @@ void ApplicationServices::initializeClouds() {
     }
     if (dataRootDirectory().isEmpty())
         return;
-    Dropbox *dropbox = Dropbox::instance();
     // A finished sign-in brings the application's windows to the front.
-    dropbox->setActivationHandler([] {
+    const auto activate = [] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible() && qobject_cast<QMainWindow *>(window)) {
                 window->raise();
                 window->activateWindow();
             }
         }
-    });
+    };
+    Dropbox *dropbox = Dropbox::instance();
+    dropbox->setActivationHandler(activate);
     dropbox->setConfirmationHandler(&confirmDisconnection);
+    OneDrive *oneDrive = OneDrive::instance();
+    oneDrive->setActivationHandler(activate);
+    oneDrive->setConfirmationHandler(&confirmDisconnection);
     // The WebDAV services ask through the application's dialogs.
     static WebDAVDialogPrompt webDAVPrompt;
     WebDAVCloud::setConnectPrompt(&webDAVPrompt);

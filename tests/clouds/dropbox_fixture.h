@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "cloud/cloud_test_support.h"
+#include "cloud_test_helpers.h"
 #include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
@@ -32,52 +33,6 @@
 #include "support/test_support.h"
 
 namespace quorvix::test {
-
-// Answers a synchronizer's report.
-struct SyncReport {
-    bool done = false;
-    QString fileId;
-    QString error;
-    QVariant userInfo;
-};
-
-class RecordingSyncDelegate : public CloudFileSynchronizerDelegate {
-public:
-    void syncCompleted(CloudTask *, const QString &fileId, const QVariant &userInfo,
-                       const QString &error) override {
-        reports.append({true, fileId, error, userInfo});
-    }
-    QList<SyncReport> reports;
-};
-
-// A browser that follows the authorisation page's redirect to the loopback
-// listener, as the user's browser does once access is allowed.
-class FakeBrowser {
-public:
-    // Changes the address before it is opened (a wrong state, another challenge).
-    std::function<QUrl(const QUrl &)> rewrite;
-    int opened = 0;
-    QUrl lastUrl;
-    QByteArray lastPage;
-    int lastStatus = 0;
-    bool open(const QUrl &url) {
-        ++opened;
-        lastUrl = rewrite ? rewrite(url) : url;
-        QNetworkRequest request(lastUrl);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply *reply = m_manager.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
-            lastPage = reply->readAll();
-            lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            reply->deleteLater();
-        });
-        return true;
-    }
-
-private:
-    QNetworkAccessManager m_manager;
-};
 
 class DropboxFixture : public ::testing::Test {
 protected:
@@ -172,36 +127,15 @@ protected:
     // while it waits, so that waits before a retry pass.
     SyncReport sync(const QString &path, CloudSyncMode mode, const QVariant &userInfo = {},
                     double clockStep = 0) {
-        RecordingSyncDelegate delegate;
-        auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
-        synchronizer->synchronizeFileId(path, mode, userInfo);
-        const bool reported = QTest::qWaitFor(
-            [&] {
-                if (clockStep > 0)
-                    clock.advance(clockStep);
-                return !delegate.reports.isEmpty();
-            },
-            10000);
-        EXPECT_TRUE(reported) << "no report for " << path.toStdString();
-        synchronizer->setDelegate(nullptr);
-        return delegate.reports.value(0);
+        auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), nullptr);
+        return runSynchronizer(*synchronizer, path, mode, userInfo, [&] {
+            if (clockStep > 0)
+                clock.advance(clockStep);
+        });
     }
 
     // Every file below the data root (and the settings file) that holds the text.
-    QStringList filesHolding(const QByteArray &text) const {
-        QStringList found;
-        QStringList files;
-        QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files << UserDefaults::standardUserDefaults().storageFile();
-        for (const QString &name : files) {
-            QFile file(name);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-                found << name;
-        }
-        return found;
-    }
+    QStringList filesHolding(const QByteArray &text) const { return test::filesHolding(m_root.path(), text); }
 
     QTemporaryDir m_root;
     std::unique_ptr<AppPaths> paths;

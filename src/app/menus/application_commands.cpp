@@ -15,6 +15,9 @@
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/webdav/next_cloud.h"
 #include "clouds/webdav/nutstore.h"
+#include "clouds/onedrive/onedrive.h"
+#include "clouds/onedrive/onedrive_auth_manager.h"
+#include "clouds/onedrive/onedrive_provider.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -47,6 +50,7 @@ const QStringList &alwaysEnabled() {
                                       QStringLiteral("toggleDropboxConnection"),
                                       QStringLiteral("toggleNextcloudConnection"),
                                       QStringLiteral("toggleNutstoreConnection"),
+                                      QStringLiteral("toggleOneDriveConnection"),
                                       QStringLiteral("showHomePage"),
                                       QStringLiteral("gotoYouTubeChannel"),
                                       QStringLiteral("showEditorQuickHelp"),
@@ -149,6 +153,13 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
                                    : (connected ? "action_disconnect_nutstore" : "action_connect_nutstore")));
         return service != nullptr;
     }
+    if (action == QLatin1String("toggleOneDriveConnection")) {
+        OneDrive *oneDrive = OneDrive::existingInstance();
+        if (item.isMenuItem())
+            item.setTitle(text(oneDrive && oneDrive->isAuthorized() ? "action_disconnect_onedrive"
+                                                                    : "action_connect_onedrive"));
+        return oneDrive && !oneDrive->authManager()->signIn()->isRunning();
+    }
     if (action == QLatin1String("toggleUserOffline") && item.isMenuItem())
         item.setTitle(
             text(NetworkController::instance().userOffline() ? "action_work_online" : "action_work_offline"));
@@ -192,6 +203,8 @@ void ApplicationCommands::performAction(const QString &action, qint64, QAction *
         toggleWebDAVConnection(NextCloud::existingInstance());
     else if (action == QLatin1String("toggleNutstoreConnection"))
         toggleWebDAVConnection(Nutstore::existingInstance());
+    else if (action == QLatin1String("toggleOneDriveConnection"))
+        toggleOneDriveConnection();
     else if (action == QLatin1String("saveAllDocuments"))
         EditorInterfaces::commitAllEditors();
     else if (action == QLatin1String("terminate") && m_controller)
@@ -387,6 +400,16 @@ void ApplicationCommands::toggleWebDAVConnection(WebDAVCloud *service) {
         service->webDAVProvider()->disconnectFromCloud(nullptr);
     else
         service->webDAVProvider()->connectToCloud(nullptr);
+}
+
+void ApplicationCommands::toggleOneDriveConnection() {
+    OneDrive *oneDrive = OneDrive::existingInstance();
+    if (!oneDrive)
+        return;
+    if (oneDrive->isAuthorized())
+        oneDrive->oneDriveProvider()->disconnectFromCloud(nullptr);
+    else
+        oneDrive->oneDriveProvider()->connectToCloud(nullptr);
 }
 
 void ApplicationCommands::toggleUserOffline() {

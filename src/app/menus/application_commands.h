@@ -65,6 +65,8 @@ public:
     void toggleDropboxConnection();
     // Shows the connect dialog of a WebDAV service, or disconnects it after a question.
     void toggleWebDAVConnection(WebDAVCloud *service);
+    // Signs in to OneDrive in the browser, or out after a question.
+    void toggleOneDriveConnection();
 
     static QString feedbackAppEditionName();
     // The mail link of the feedback command.

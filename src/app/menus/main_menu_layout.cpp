@@ -67,6 +67,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
               {"Connect Dropbox…", "toggleDropboxConnection"},
               {"Connect Nextcloud…", "toggleNextcloudConnection"},
               {"Connect Nutstore…", "toggleNutstoreConnection"},
+              {"Connect OneDrive…", "toggleOneDriveConnection"},
               {nullptr, nullptr},
               {"Quit Quorvix", "terminate", QKeySequence::Quit}});
     for (QAction *item : app->actions())

@@ -18,6 +18,7 @@ const QList<MenuTranslator::Row> &MenuTranslator::rows() {
         {u"Connect Dropbox\u2026", "action_connect_dropbox", true},
         {u"Connect Nextcloud\u2026", "action_connect_nextcloud", true},
         {u"Connect Nutstore\u2026", "action_connect_nutstore", true},
+        {u"Connect OneDrive\u2026", "action_connect_onedrive", true},
         {u"Hide Quorvix", "menu_hide_quorvix", false},
         {u"Hide Others", "menu_hide_other_apps", false},
         {u"Show All", "menu_show_all", false},

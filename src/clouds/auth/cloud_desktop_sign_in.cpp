@@ -45,6 +45,25 @@ QString refusalText(const QByteArray &body, int status) {
     return status > 0 ? QStringLiteral("HTTP %1").arg(status) : QString();
 }
 
+// The loopback listener under the host name the service expects in the
+// redirect address (the listener itself is bound to 127.0.0.1 only).
+class LoopbackReplyHandler : public QOAuthHttpServerReplyHandler {
+public:
+    LoopbackReplyHandler(const QString &redirectHost, QObject *parent)
+        : QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0, parent),
+          m_redirectHost(redirectHost) {}
+
+    QString callback() const override {
+        if (m_redirectHost.isEmpty())
+            return QOAuthHttpServerReplyHandler::callback();
+        // "http://localhost:PORT", as such services register it (any port, no path).
+        return QStringLiteral("http://%1:%2").arg(m_redirectHost).arg(port());
+    }
+
+private:
+    QString m_redirectHost;
+};
+
 } // namespace
 
 CloudDesktopSignIn::CloudDesktopSignIn(CloudHttpClient *http, QObject *parent)
@@ -71,7 +90,7 @@ bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser o
     m_verifier = makeCodeVerifier();
 
     // 127.0.0.1 only: the default of the handler is every interface.
-    m_handler = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0, this);
+    m_handler = new LoopbackReplyHandler(settings.redirectHost, this);
     m_handler->setCallbackText(localizedString(QStringLiteral("cloud_sign_in_close_tab")));
     if (!m_handler->isListening()) {
         QTimer::singleShot(0, this, [this] {

@@ -56,7 +56,8 @@ public:
     // Ends the running flow without a report.
     void cancel();
 
-    // The redirect address of the running flow ("http://127.0.0.1:PORT/"); empty without one.
+    // The redirect address of the running flow ("http://127.0.0.1:PORT/", or with the
+    // settings' redirect host "http://localhost:PORT"); empty without one.
     QUrl redirectUrl() const;
 
     // Opens the address in the user's default browser.

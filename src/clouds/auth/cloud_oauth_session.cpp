@@ -178,6 +178,7 @@ void CloudOAuthSession::refreshFinished(const CloudHttpResponse &response) {
         }
     } else if (isRefusal(response)) {
         result.error = CloudHttpErrorKind::Unauthorized;
+        result.signInRefused = true;
         const QString reason = response.json().value(QStringLiteral("error")).toString();
         result.errorText = localizedString(QStringLiteral("cloud_sign_in_required"));
         if (!reason.isEmpty())

@@ -38,7 +38,10 @@ CloudOAuthTokens CloudOAuthTokens::fromTokenResponse(const QJsonObject &response
     tokens.accountId = response.value(QStringLiteral("account_id")).toString();
     if (tokens.accountId.isEmpty())
         tokens.accountId = previous.accountId;
-    const double expiresIn = response.value(QStringLiteral("expires_in")).toDouble(-1);
+    // Some endpoints write the number as text.
+    const QJsonValue expiresValue = response.value(QStringLiteral("expires_in"));
+    const double expiresIn =
+        expiresValue.isString() ? expiresValue.toString().toDouble() : expiresValue.toDouble(-1);
     if (expiresIn > 0)
         tokens.expiresAt = now.addMSecs(qint64(expiresIn * 1000.0));
     return tokens;

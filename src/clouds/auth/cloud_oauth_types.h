@@ -19,6 +19,9 @@ struct CloudOAuthSettings {
     QString scope; // left out of the request when empty
     // Further parameters of the authorisation request (e.g. the kind of token asked for).
     QList<QPair<QString, QString>> extraAuthorizationParameters;
+    // The host name the loopback redirect address names ("localhost" where the
+    // service registers that name); the listener stays on 127.0.0.1. Empty: "127.0.0.1".
+    QString redirectHost;
 };
 
 // What a sign-in yields. It lives only in memory and in the keychain.

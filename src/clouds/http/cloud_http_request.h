@@ -69,6 +69,10 @@ struct CloudHttpResponse {
     CloudHttpHeaders headers;
     QByteArray body; // empty for a body that went into the download file
     int attempts = 0;
+    // The token endpoint refused to refresh the sign-in (CloudOAuthSession):
+    // the account must sign in again in the browser. A 401 of the service
+    // itself leaves it false.
+    bool signInRefused = false;
 
     bool ok() const { return error == CloudHttpErrorKind::None; }
     QByteArray header(const QByteArray &name) const;

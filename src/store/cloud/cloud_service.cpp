@@ -591,7 +591,7 @@ void CloudService::performImportNonNativeMindMap(const QString &fileId, const QS
 }
 
 QString CloudService::thumbnailFilePath(const QString &thumbnailHash) const {
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_!-]{1,128}$"));
     if (!m_thumbnailImages || m_thumbnailImages->imagesDirectory().isEmpty() ||
         !safe.match(thumbnailHash).hasMatch())
         return QString();

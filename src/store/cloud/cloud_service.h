@@ -240,7 +240,7 @@ public:
     // file's version as its cloud names it); null when the map cannot be read.
     QImage createThumbnail(const QString &fileId, const QString &thumbnailHash);
     // The kept thumbnail of that hash, or null. A hash is used in a file name
-    // only when it is letters, digits, "-" and "_" (at most 128).
+    // only when it is letters, digits, "-", "_" and "!" (at most 128).
     QImage thumbnailWithHash(const QString &thumbnailHash) const;
     QString thumbnailFilePath(const QString &thumbnailHash) const;
     // A cached file of another map format (FreeMind, OPML, text, a PDF's

@@ -1,0 +1,461 @@
+#include "clouds/onedrive/onedrive.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+
+#include "base/data_helpers.h"
+#include "clouds/http/cloud_http_client.h"
+#include "clouds/onedrive/onedrive_auth_manager.h"
+#include "clouds/onedrive/onedrive_file_info_cache.h"
+#include "clouds/onedrive/onedrive_file_synchronizer.h"
+#include "clouds/onedrive/onedrive_folder_cache.h"
+#include "clouds/onedrive/onedrive_graph_client.h"
+#include "clouds/onedrive/onedrive_ids.h"
+#include "clouds/onedrive/onedrive_initialization_task.h"
+#include "clouds/onedrive/onedrive_provider.h"
+#include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "store/app_paths.h"
+#include "store/cloud/cloud_services.h"
+#include "store/cloud/cloud_sync_decision.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_providers.h"
+#include "store/mind_map_store.h"
+#include "store/object_format.h"
+
+namespace quorvix {
+
+namespace {
+
+std::shared_ptr<OneDrive> &sharedOneDrive() {
+    static std::shared_ptr<OneDrive> service;
+    return service;
+}
+
+} // namespace
+
+OneDrive *OneDrive::instance() {
+    if (!sharedOneDrive())
+        makeShared({});
+    return sharedOneDrive().get();
+}
+
+OneDrive *OneDrive::existingInstance() {
+    return sharedOneDrive().get();
+}
+
+std::shared_ptr<OneDrive> OneDrive::makeShared(const OneDriveEnvironment &environment) {
+    releaseShared();
+    auto service = std::make_shared<OneDrive>(environment);
+    sharedOneDrive() = service;
+    service->init(service);
+    return service;
+}
+
+void OneDrive::releaseShared() {
+    std::shared_ptr<OneDrive> service = std::exchange(sharedOneDrive(), nullptr);
+    if (!service)
+        return;
+    service->terminateSession();
+    CloudServices::instance().unregisterCloud(service.get());
+}
+
+OneDrive::OneDrive(const OneDriveEnvironment &environment)
+    : CloudService(QStringLiteral("OneDrive"), environment.cloud),
+      m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
+      m_settings(environment.settings ? *environment.settings : OneDriveSettings::current()),
+      m_openBrowser(environment.openBrowser ? environment.openBrowser
+                                            : &CloudDesktopSignIn::openInSystemBrowser) {
+    m_http = new CloudHttpClient(clock(), this);
+    m_authManager = new OneDriveAuthManager(m_http, m_settings, networkStatus(), m_openBrowser, this);
+}
+
+OneDrive::~OneDrive() {
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    if (m_provider)
+        MindMapProviders::instance().unregisterProvider(m_provider.get());
+    m_http->cancelAll();
+}
+
+void OneDrive::init(const std::shared_ptr<CloudService> &self) {
+    CloudService::init(self);
+    const QString appSupport = m_paths->appSupportDirectory();
+    const auto supportFile = [&](const char *name) {
+        return appSupport.isEmpty() ? QString() : QDir(appSupport).filePath(QString::fromLatin1(name));
+    };
+    m_fileInfo = std::make_unique<OneDriveFileInfoCache>(supportFile("onedrive-file-info-cache.xml"));
+    m_fileInfo->setWriteBehind(FileInfoWriteBehindMs);
+    m_folderCache = std::make_unique<OneDriveFolderCache>(supportFile("onedrive-folder-cache.xml"));
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+    NotificationCenter::defaultCenter().addObserver(
+        OneDriveAuthManagerAccountChangedNotification, m_authManager,
+        [this](const Notification &) { authManagerAccountChanged(); }, this);
+}
+
+// ---- the hooks of the cloud framework ----
+
+void OneDrive::instantiateProvider() {
+    m_provider = std::make_shared<OneDriveProvider>(
+        this, OneDriveProvider::assureOneDriveCacheRootDirectory(*m_paths));
+    MindMapProviders::instance().registerProvider(m_provider);
+}
+
+std::shared_ptr<MindMapProvider> OneDrive::provider() const {
+    return m_provider;
+}
+
+bool OneDrive::isAuthorized() const {
+    return m_authManager->isAuthorized();
+}
+
+OneDriveGraphClient *OneDrive::httpClient() const {
+    return m_authManager->httpClient();
+}
+
+void OneDrive::restoreAuthorization() {
+    m_authManager->restoreAuthorization();
+    performAuthorizedChanged();
+}
+
+void OneDrive::authorize(QObject *presenter) {
+    m_authManager->authorizeInteractive(presenter);
+}
+
+void OneDrive::setActivationHandler(std::function<void()> handler) {
+    m_authManager->setActivationHandler(std::move(handler));
+}
+
+void OneDrive::authManagerAccountChanged() {
+    performAuthorizedChanged();
+}
+
+bool OneDrive::checkAuthorizationError(const CloudHttpResponse &response) {
+    if (!response.signInRefused)
+        return false;
+    QTimer::singleShot(0, this, [this] { reauthorize(); });
+    return true;
+}
+
+void OneDrive::handle401ResponseStatus() {
+    // The account stays; the next request tries again with it.
+    QTimer::singleShot(0, this, [this] {
+        FeedbackCenter::feedbackCenter().showEditorMessage(
+            m_provider->reauthenticationWithCloudRequiredString(), FeedbackStateError);
+    });
+}
+
+void OneDrive::reauthorize() {
+    if (!isAuthorized())
+        return;
+    // The cached copies, both caches and the thumbnails stay: maps never
+    // uploaded or changed here go up after the next sign-in.
+    m_authManager->deauthorize(nullptr);
+    CloudService::reauthorize();
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        m_provider->cloudDisconnectedStateString(), m_provider->reauthenticationWithCloudRequiredString(),
+        FeedbackStateError);
+}
+
+void OneDrive::reauthorizeForAnotherAccount() {
+    if (!isAuthorized())
+        return;
+    // What exists only here belongs to the account signed in before: it goes
+    // to the local store before that account's caches are dropped.
+    QStringList kept;
+    QStringList lost;
+    for (const OneDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (!item->isNew() && !isLocallyChanged(*item))
+            continue;
+        const QString name = item->name().isEmpty() ? item->oneDriveId() : item->name();
+        if (keepInLocalStore(*item, false))
+            kept << name;
+        else
+            lost << name;
+    }
+    FeedbackCenter &feedback = FeedbackCenter::feedbackCenter();
+    if (!lost.isEmpty()) {
+        // Nothing is dropped: the previous account's caches wait for it to sign in again.
+        m_authManager->deauthorize(nullptr);
+        CloudService::reauthorize();
+        feedback.showEditorNotification(
+            m_provider->cloudDisconnectedStateString(),
+            stringWithObjectFormat(localizedString(QStringLiteral("onedrive_other_account_maps_kept_fmt")),
+                                   {lost.join(QStringLiteral(", "))}),
+            FeedbackStateError);
+        return;
+    }
+    if (!kept.isEmpty())
+        feedback.showEditorNotification(
+            localizedString(QStringLiteral("onedrive_maps_moved_to_local_store_title")),
+            stringWithObjectFormat(localizedString(QStringLiteral("onedrive_maps_moved_to_local_store_fmt")),
+                                   {QString::number(kept.size()), kept.join(QStringLiteral(", "))}),
+            FeedbackStateWarning);
+    dropPersonality();
+    performAuthorizedChanged();
+}
+
+void OneDrive::dropPersonality() {
+    CloudService::dropPersonality();
+    m_fileInfo->clear();
+    m_folderCache->clear();
+    m_updatedNewFileIds.clear();
+    // Thumbnails named after item ids are not the picture store's own keys.
+    cleanupThumbnails();
+    m_authManager->deauthorize(nullptr);
+}
+
+std::shared_ptr<CloudInitializationTask> OneDrive::instantiateInitializationTask() {
+    return std::make_shared<OneDriveInitializationTask>(this);
+}
+
+void OneDrive::cleanupCache() {
+    cleanupThumbnails();
+}
+
+CloudFileSynchronizerPtr OneDrive::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
+    return std::make_shared<OneDriveFileSynchronizer>(this, delegate);
+}
+
+QString OneDrive::fileIdToFileDisplayName(const QString &fileId) {
+    if (const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId); item && !item->name().isEmpty())
+        return item->name();
+    if (isNewOneDriveId(fileId)) {
+        const OneDriveFileInfoItemPtr uploaded = m_fileInfo->get(updatedNewFileId(fileId));
+        if (uploaded && !uploaded->name().isEmpty())
+            return uploaded->name();
+    }
+    return fileId;
+}
+
+void OneDrive::registerNewFileIdChange(const QString &newFileId, const QString &oneDriveId) {
+    if (!newFileId.isEmpty() && !oneDriveId.isEmpty())
+        m_updatedNewFileIds.insert(newFileId.toLower(), oneDriveId);
+}
+
+QString OneDrive::updatedNewFileId(const QString &newFileId) const {
+    return m_updatedNewFileIds.value(newFileId.toLower());
+}
+
+bool OneDrive::isLocallyChanged(const OneDriveFileInfoItem &item) const {
+    if (item.md5Checksum().isEmpty())
+        return false;
+    const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(&item));
+    return !md5.isNull() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
+}
+
+QStringList OneDrive::collectFileIdsForSynchronization() {
+    QSet<QString> open;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == m_provider.get())
+            open.insert(storage->id().toLower());
+    }
+    QStringList ids;
+    for (const OneDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (open.contains(item->oneDriveId().toLower()) || item->offlineAvailable() || item->isNew()) {
+            ids << item->oneDriveId();
+            continue;
+        }
+        const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item.get()));
+        if (!md5.isNull() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
+            ids << item->oneDriveId();
+    }
+    return ids;
+}
+
+QStringList OneDrive::collectFileIdsForTerminationSync() {
+    QStringList ids;
+    for (const OneDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (item->isNew()) {
+            ids << item->oneDriveId();
+            continue;
+        }
+        const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item.get()));
+        if (!md5.isNull() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
+            ids << item->oneDriveId();
+    }
+    return ids;
+}
+
+// ---- thumbnails ----
+
+QImage OneDrive::getThumbnailForFileInfo(const OneDriveFileInfoItemPtr &item) {
+    if (!item)
+        return QImage();
+    const QImage kept = thumbnailWithHash(item->thumbnailHash());
+    if (!kept.isNull())
+        return kept;
+    return createThumbnail(item->oneDriveId(), item->thumbnailHash());
+}
+
+QImage OneDrive::getThumbnailForFileId(const QString &fileId) {
+    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
+}
+
+void OneDrive::cleanupThumbnails() {
+    const auto thumbnails = thumbnailImages();
+    if (!thumbnails || thumbnails->imagesDirectory().isEmpty())
+        return;
+    const QStringList used = m_fileInfo->getUsedThumbnailHashes();
+    const QSet<QString> keep(used.cbegin(), used.cend());
+    for (const QFileInfo &file : QDir(thumbnails->imagesDirectory()).entryInfoList(QDir::Files)) {
+        if (!keep.contains(file.completeBaseName()))
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+void OneDrive::deleteThumbnail(const QString &fileId) {
+    const QString path = thumbnailFilePath(oneDriveThumbnailHash(fileId));
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+// ---- the provider's cached files ----
+
+QString OneDrive::cachedFilePathForFileId(const QString &fileId) const {
+    return m_provider ? m_provider->cacheFilePathForFileId(fileId) : QString();
+}
+
+QString OneDrive::providerCacheRootDirectory() const {
+    return m_provider ? m_provider->rootDirectory() : QString();
+}
+
+MindMapStoragePtr OneDrive::createTempStorage(const QString &fileId) {
+    return m_provider->createTempStorage(fileId);
+}
+
+QString OneDrive::createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                           const QByteArray &data) {
+    return m_provider->createNewMindMapInFolder(folderId, title, data);
+}
+
+void OneDrive::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
+    if (fileId.isEmpty() || !isAuthorized())
+        return;
+    const QString cachePath = m_provider->cacheFilePathForFileId(fileId);
+    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile()) {
+        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+            editor->openStorage(m_provider.get(), fileId, info);
+        highPrioritySynchronizeFile(fileId);
+        return;
+    }
+    if (!isInitialized() || !checkDownloaderAvailable())
+        return;
+    QVariantMap userInfo{{QStringLiteral("operation"), 1}, {QStringLiteral("editorId"), editorId}};
+    if (info.isValid())
+        userInfo.insert(QStringLiteral("info"), info);
+    CloudFileSynchronizerPtr downloader = this->downloader();
+    if (!downloader)
+        return;
+    userTaskStarted(downloader);
+    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+}
+
+void OneDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                             const QString &error) {
+    if (!error.isNull()) {
+        auto item = std::make_shared<FeedbackItem>(
+            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
+            m_provider->iconImage());
+        FeedbackCenter::feedbackCenter().showEditorNotification(item);
+        userTaskCompleted(task);
+        return;
+    }
+    const QVariantMap info = userInfo.toMap();
+    switch (info.value(QStringLiteral("operation")).toInt()) {
+    case 1:
+        if (EditorInterface *editor =
+                EditorInterfaces::getEditorInterfaceOnId(info.value(QStringLiteral("editorId")).toString()))
+            editor->openStorage(m_provider.get(), fileId, info.value(QStringLiteral("info")));
+        break;
+    case 3:
+        m_fileInfo->setOfflineAvailable(fileId, true);
+        if (const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
+            dispatchFolderChanged(item->parentId());
+        break;
+    default:
+        break;
+    }
+    userTaskCompleted(task);
+}
+
+// ---- local bookkeeping ----
+
+QString OneDrive::uniqueFileName(const QString &name, const QString &parentFolderId) const {
+    const auto taken = [&](const QString &candidate) {
+        return m_folderCache->fileNameExists(candidate, parentFolderId) ||
+               m_fileInfo->fileNameExists(candidate, parentFolderId);
+    };
+    return CloudSyncDecision::uniqueFileName(name, taken);
+}
+
+QString OneDrive::uniqueFolderName(const QString &name, const QString &parentFolderId) const {
+    if (parentFolderId.isEmpty() || !m_folderCache->folderNameExists(name, parentFolderId))
+        return name;
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        if (!m_folderCache->folderNameExists(candidate, parentFolderId))
+            return candidate;
+    }
+}
+
+void OneDrive::dispatchFolderChanged(const QString &folderId) {
+    if (folderId.isEmpty())
+        return;
+    NotificationCenter::defaultCenter().postNotification(OneDriveFolderChangedNotification, this,
+                                                         {{QStringLiteral("folder-id"), folderId}});
+}
+
+void OneDrive::deleteLocalFile(const QString &fileId, const QString &parentFolderId) {
+    const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    const QString parent = parentFolderId.isEmpty() && item ? item->parentId() : parentFolderId;
+    if (item) {
+        const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item.get());
+        if (!cachePath.isEmpty())
+            QFile::remove(cachePath);
+    }
+    m_fileInfo->remove(fileId);
+    m_folderCache->fileDeleted(fileId, parent);
+    dispatchFolderChanged(parent);
+    deleteThumbnail(fileId);
+    m_provider->validateOpenStorages();
+    EditorInterfaces::mindMapDeleted(m_provider.get(), fileId);
+}
+
+void OneDrive::fileExternallyChanged(const QString &fileId) {
+    m_provider->fileExternallyChanged(m_provider->cacheFilePathForFileId(fileId));
+    deleteThumbnail(fileId);
+}
+
+bool OneDrive::keepInLocalStore(const OneDriveFileInfoItem &item, bool notify) {
+    if (item.extension().compare(QLatin1String("qvrx"), Qt::CaseInsensitive) != 0)
+        return true; // pictures and documents beside maps are copies of files the user has
+    QFile file(m_provider->cacheFilePathForCacheFileInfo(&item));
+    if (!file.exists())
+        return true;
+    MindMapStore *store = MindMapStore::sharedStore();
+    if (!store || !file.open(QIODevice::ReadOnly) || !store->importMindMap(file.readAll())) {
+        qWarning("ERROR: OneDrive: a map that exists only here could not be moved to the local store: %s",
+                 qPrintable(item.oneDriveId()));
+        return false;
+    }
+    const QString name = item.name().isEmpty() ? item.oneDriveId() : item.name();
+    const QString title = localizedString(QStringLiteral("onedrive_maps_moved_to_local_store_title"));
+    const QString message = stringWithObjectFormat(
+        localizedString(QStringLiteral("onedrive_map_moved_to_local_store_fmt")), {name});
+    FeedbackCenter &feedback = FeedbackCenter::feedbackCenter();
+    feedback.addItemWithTitle(title, message, FeedbackStateWarning, m_provider->iconImage());
+    if (notify)
+        feedback.showEditorNotification(title, message, FeedbackStateWarning);
+    return true;
+}
+
+} // namespace quorvix

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+#include "clouds/file_list_item_type.h"
+#include "platform/timestamp.h"
+
+namespace quorvix {
+
+class OneDriveMetadata;
+
+// What the OneDrive service knows of one file it cached, created or is about
+// to upload: the MD5 and cTag at the last transfer decide whether the cached
+// copy changed here or on the drive; the name and parent serve offline
+// listings and links.
+class OneDriveFileInfoItem {
+public:
+    // The cache file name, new mark and item type follow from the id and the
+    // extension once; an unsafe id or extension leaves the name null (isValid() false).
+    OneDriveFileInfoItem(const QString &oneDriveId,
+                         const QString &extension); // initWithOneDriveId:extension:
+    std::shared_ptr<OneDriveFileInfoItem> makeCopy() const;
+
+    bool isValid() const { return !m_cacheFileName.isEmpty(); }
+    QString thumbnailHash() const;
+    // The parent follows the metadata's whenever they differ (also to none);
+    // the name when the metadata has a non-empty other one. True when either changed.
+    bool updateBrowsingInfo(const OneDriveMetadata &metadata);
+
+    QString oneDriveId() const { return m_oneDriveId; }
+    QString extension() const { return m_extension; }
+    bool isNew() const { return m_isNew; }
+    FileListItemType itemType() const { return m_itemType; }
+    QString cacheFileName() const { return m_cacheFileName; }
+    QString md5Checksum() const { return m_md5Checksum; }
+    void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
+    QString cTag() const { return m_cTag; }
+    void setCTag(const QString &cTag) { m_cTag = cTag; }
+    Timestamp lastAccessed() const { return m_lastAccessed; }
+    void setLastAccessed(const Timestamp &date) { m_lastAccessed = date; }
+    bool offlineAvailable() const { return m_offlineAvailable; }
+    void setOfflineAvailable(bool value) { m_offlineAvailable = value; }
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString parentId() const { return m_parentId; }
+    void setParentId(const QString &id) { m_parentId = id; }
+    // Scratch mark of the cache manager's sweep; not stored.
+    bool marked() const { return m_marked; }
+    void setMarked(bool value) { m_marked = value; }
+
+private:
+    QString m_cacheFileName;
+    bool m_isNew = false;
+    bool m_offlineAvailable = false;
+    bool m_marked = false;
+    FileListItemType m_itemType = FileListItemTypeOther;
+    QString m_oneDriveId;
+    QString m_extension;
+    QString m_md5Checksum;
+    QString m_cTag;
+    Timestamp m_lastAccessed;
+    QString m_name;
+    QString m_parentId;
+};
+
+using OneDriveFileInfoItemPtr = std::shared_ptr<OneDriveFileInfoItem>;
+
+// One record per OneDrive file the application cached, created or is about to
+// upload, keyed by the lower-cased id, kept in "onedrive-file-info-cache.xml"
+// and rewritten whole and atomically after every change outside a batch, or
+// once at the end of the outermost batch when something changed in it. With a
+// write-behind delay, a change outside a batch is written that long after the
+// first change, with every change made meanwhile. Main thread only.
+class OneDriveFileInfoCache {
+public:
+    // Loads the file at once (a missing, unreadable or foreign file gives an empty cache).
+    explicit OneDriveFileInfoCache(const QString &fileName); // initWithFileName:
+    // Writes what waits for the write-behind delay.
+    ~OneDriveFileInfoCache();
+    OneDriveFileInfoCache(const OneDriveFileInfoCache &) = delete;
+    OneDriveFileInfoCache &operator=(const OneDriveFileInfoCache &) = delete;
+
+    QString fileName() const { return m_fileName; }
+    QList<OneDriveFileInfoItemPtr> itemsList() const { return m_items.values(); }
+    int count() const { return int(m_items.size()); }
+    static QString normalizeKey(const QString &id) { return id.toLower(); }
+    // Stores the record under its key, replacing any of that key (the reader).
+    void itemLoaded(const OneDriveFileInfoItemPtr &item);
+
+    void load();
+    // Writes the file; false when that failed (the file stays as it was).
+    bool save();
+    void changed();
+    void clear();
+    void beginUpdate();
+    void endUpdate();
+    void setWriteBehind(int milliseconds) { m_writeBehindMs = milliseconds; }
+    void flush();
+    bool hasPendingWrite() const { return m_writeBehindTimer.isActive(); }
+    int saveCount() const { return m_saveCount; }
+
+    // A record for a new file ("/new/" id) of that name in the folder.
+    OneDriveFileInfoItemPtr updateNewFile(const QString &fileName, const QString &parentId);
+    // Records a transfer: the item's cTag always, the MD5 when given, name and
+    // parent. None (and nothing changed) for an item without id or extension,
+    // whose id or extension cannot name a local file, or whose extension
+    // differs from the record's.
+    OneDriveFileInfoItemPtr update(const OneDriveMetadata &metadata, const QString &localMd5);
+    // Names and parents of known records from a listing (one write at most);
+    // items marked deleted remove their record. cTag and MD5 stay.
+    void updateBrowsingInfoWithMetadata(const QList<std::shared_ptr<OneDriveMetadata>> &list);
+    void updateLastAccessed(const QString &id);
+    bool isOfflineAvailable(const QString &id) const;
+    void setOfflineAvailable(const QString &id, bool value);
+    void remove(const QString &id);
+    OneDriveFileInfoItemPtr get(const QString &id) const;
+    OneDriveFileInfoItemPtr getCopy(const QString &id) const;
+    QList<OneDriveFileInfoItemPtr> getFilesInFolder(const QString &folderId, bool newFilesOnly) const;
+    void unmarkAll();
+    QStringList getUnmarkedItemOneDriveIds() const;
+    QStringList getUsedThumbnailHashes() const;
+    OneDriveFileInfoItemPtr findFileName(const QString &name, const QString &folderId) const;
+    bool fileNameExists(const QString &name, const QString &folderId) const {
+        return findFileName(name, folderId) != nullptr;
+    }
+
+    // The record of a file picked in an explorer that has none (for a link to it).
+    void setNavigationItem(const OneDriveFileInfoItemPtr &item) { m_navigationItem = item; }
+    void assureNavigationInfo(const OneDriveMetadata &metadata);
+    OneDriveFileInfoItemPtr getNavigationInfo(const QString &id) const;
+
+private:
+    QString m_fileName;
+    QHash<QString, OneDriveFileInfoItemPtr> m_items;
+    OneDriveFileInfoItemPtr m_navigationItem;
+    int m_lockCount = 0;
+    bool m_modified = false;
+    int m_saveCount = 0;
+    int m_writeBehindMs = 0;
+    QTimer m_writeBehindTimer;
+};
+
+// Reads and writes "onedrive-file-info-cache.xml": the root "file-cache" with
+// one "file" per record ("id", "ext", "md5", "ctag", "access", "offline",
+// "title", "parent"; the date as seconds since 1 January 2001 UTC printed "%f").
+class OneDriveFileInfoCacheFiler {
+public:
+    explicit OneDriveFileInfoCacheFiler(OneDriveFileInfoCache *cache) : m_cache(cache) {}
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
+    static void loadCache(OneDriveFileInfoCache *cache);
+    static bool saveCache(OneDriveFileInfoCache *cache);
+
+private:
+    OneDriveFileInfoCache *m_cache;
+};
+
+} // namespace quorvix

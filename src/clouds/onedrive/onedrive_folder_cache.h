@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "clouds/onedrive/onedrive_metadata.h"
+
+namespace quorvix {
+
+class OneDriveFolderCache;
+
+// One OneDrive folder as far as known: its id, name and parent, and, for a
+// folder listed in this run, its children.
+class OneDriveFolderInfoItem {
+public:
+    // Where a tree walk stands with the folder (scratch, not stored).
+    enum FolderState { Unresolved = 0, Disconnected = 1, Connected = 2 };
+
+    OneDriveFolderInfoItem(const QString &oneDriveId,
+                           OneDriveFolderCache *cache); // initWithOneDriveId:cache:
+
+    // Replaces the id (the cache re-keys the folder itself; not a change of the cache).
+    void changeRootOneDriveId(const QString &id);
+    // Store the value when it differs, then tell the cache it changed.
+    void setName(const QString &name);
+    void setParentId(const QString &id);
+    bool isRootFolder() const;
+    OneDriveFolderInfoItem *parentFolder() const;
+    OneDriveFolderInfoItem *getOneDriveRootFolder() const;
+    // The children of the last listing (not a change of the cache).
+    void setItems(const QList<OneDriveMetadataPtr> &items) { m_items = items; }
+
+    QString oneDriveId() const { return m_oneDriveId; }
+    QString parentId() const { return m_parentId; }
+    QString name() const { return m_name; }
+    const QList<OneDriveMetadataPtr> &items() const { return m_items; }
+    int folderState() const { return m_folderState; }
+    void setFolderState(int state) { m_folderState = state; }
+
+private:
+    OneDriveFolderCache *m_cache;
+    QString m_oneDriveId;
+    QString m_parentId;
+    QString m_name;
+    QList<OneDriveMetadataPtr> m_items;
+    int m_folderState = Unresolved;
+};
+
+using OneDriveFolderInfoItemPtr = std::shared_ptr<OneDriveFolderInfoItem>;
+
+// Every OneDrive folder the application has seen, keyed by the id lower-cased
+// and decomposed: names, parents, paths and, for folders listed in this run,
+// their children. The drive's root is "root" (the Graph's alias) until the
+// real id of the root item is known; the root folder always exists and is
+// named "onedrive_title". Folders (without children) are kept in
+// "onedrive-folder-cache.xml", rewritten whole and atomically after a change
+// outside a batch, or once at the end of the outermost batch. Main thread only.
+class OneDriveFolderCache {
+public:
+    static inline const QString RootAlias = QStringLiteral("root");
+
+    explicit OneDriveFolderCache(const QString &fileName); // initWithFileName:
+    OneDriveFolderCache(const OneDriveFolderCache &) = delete;
+    OneDriveFolderCache &operator=(const OneDriveFolderCache &) = delete;
+
+    QString fileName() const { return m_fileName; }
+    static QString normalizeKey(const QString &id);
+    QList<OneDriveFolderInfoItemPtr> itemsList() const { return m_items.values(); }
+    int count() const { return int(m_items.size()); }
+    void itemLoaded(const OneDriveFolderInfoItemPtr &folder);
+
+    void load();
+    bool save();
+    void changed();
+    // Only the root folder is left (alias "root"); the file is rewritten.
+    void clear();
+    void beginUpdate();
+    void endUpdate();
+    int saveCount() const { return m_saveCount; }
+
+    bool hasRealOneDriveRootFolderId() const { return !m_realRootId.isEmpty(); }
+    QString realOneDriveRootFolderId() const { return m_realRootId; }
+    // A new real root id re-keys the root folder (its name, parent, children
+    // and the folders under it stay); the same id again changes nothing.
+    void setRealOneDriveRootFolderId(const QString &id);
+    QString rootFolderId() const;
+    OneDriveFolderInfoItem *rootFolder() const { return m_rootFolder; }
+
+    OneDriveFolderInfoItem *get(const QString &id) const;
+    OneDriveFolderInfoItem *assureFolder(const QString &id);
+    OneDriveFolderInfoItem *getParentFolder(const OneDriveFolderInfoItem *folder) const;
+    OneDriveFolderInfoItem *getParentFolderForId(const QString &id) const;
+    QList<OneDriveFolderInfoItem *> getSubFoldersForFolderId(const QString &id) const;
+    OneDriveFolderInfoItem *findSubFolder(const QString &name, const QString &parentFolderId) const;
+    bool folderNameExists(const QString &name, const QString &parentFolderId) const {
+        return findSubFolder(name, parentFolderId) != nullptr;
+    }
+    // Only a folder listed in this run knows its files.
+    bool fileNameExists(const QString &name, const QString &folderId) const;
+    // The names from below the root down to the folder joined by "/"; "" for the root and unknown ids.
+    QString buildFolderPath(const QString &folderId) const;
+    // The folder of a path of names below the root; with bestMatch the deepest
+    // existing folder on the path, else none when a folder is missing.
+    QString resolveFolderIdForFolderPath(const QString &path, bool bestMatch) const;
+
+    void updateFolder(OneDriveFolderInfoItem *folder, const QList<OneDriveMetadataPtr> &metadata);
+    void folderUpdated(const OneDriveMetadata &metadata);
+    void updateFileMetadata(const OneDriveMetadataPtr &metadata);
+    void folderDeleted(const QString &id);
+    void fileDeleted(const QString &fileId, const QString &parentFolderId);
+    void fileMoved(const OneDriveMetadataPtr &metadata, const QString &fromFolder, const QString &toFolder);
+    // The folders whose chain of parents does not reach the root.
+    QList<OneDriveFolderInfoItem *> collectDisconnectedFolders();
+
+private:
+    friend class OneDriveFolderCacheFiler;
+    void internalClear();
+    void assureRootFolder();
+    int resolveFolderState(OneDriveFolderInfoItem *folder);
+    OneDriveFolderInfoItemPtr makeFolder(const QString &id);
+    void store(const OneDriveFolderInfoItemPtr &folder);
+
+    QString m_fileName;
+    QHash<QString, OneDriveFolderInfoItemPtr> m_items;
+    int m_lockCount = 0;
+    bool m_modified = false;
+    int m_saveCount = 0;
+    OneDriveFolderInfoItem *m_rootFolder = nullptr;
+    QString m_realRootId;
+};
+
+// Reads and writes "onedrive-folder-cache.xml": the root "folder-cache" (with
+// "root-id" once known) and one "folder" per folder ("id", "title", "parent").
+class OneDriveFolderCacheFiler {
+public:
+    explicit OneDriveFolderCacheFiler(OneDriveFolderCache *cache) : m_cache(cache) {}
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
+    static void loadCache(OneDriveFolderCache *cache);
+    static bool saveCache(OneDriveFolderCache *cache);
+
+private:
+    OneDriveFolderCache *m_cache;
+};
+
+} // namespace quorvix

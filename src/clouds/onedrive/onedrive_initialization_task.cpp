@@ -1,0 +1,209 @@
+#include "clouds/onedrive/onedrive_initialization_task.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "clouds/onedrive/onedrive.h"
+#include "clouds/onedrive/onedrive_folder_cache.h"
+#include "clouds/onedrive/onedrive_graph_client.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/cloud/cloud_clock.h"
+#include "store/mind_map_provider.h"
+
+namespace quorvix {
+
+OneDriveInitializationTask::OneDriveInitializationTask(OneDrive *delegate)
+    : m_delegate(delegate), m_deferred(std::make_unique<QObject>()) {}
+
+OneDriveInitializationTask::~OneDriveInitializationTask() {
+    cancel();
+}
+
+template <class F> void OneDriveInitializationTask::later(F step) {
+    QTimer::singleShot(0, m_deferred.get(), [this, step] {
+        if (!isCancelled())
+            (this->*step)();
+    });
+}
+
+bool OneDriveInitializationTask::busy() const {
+    return m_call.isRunning() || isWaitingToRetry();
+}
+
+bool OneDriveInitializationTask::isWaitingToRetry() const {
+    return m_retryTimer && m_retryTimer->isActive();
+}
+
+void OneDriveInitializationTask::cancel() {
+    m_delegate = nullptr;
+    m_call.cancel();
+    // Every deferred step and the retry wait go with their owner.
+    m_retryTimer = nullptr;
+    m_deferred = std::make_unique<QObject>();
+    CloudInitializationTask::cancel();
+}
+
+void OneDriveInitializationTask::execute() {
+    if (isCancelled())
+        return;
+    setProgress(localizedString(QStringLiteral("cloud_initializing_progress")));
+    if (m_delegate->folderCache()->hasRealOneDriveRootFolderId() && !m_delegate->networkAvailable()) {
+        // Offline with a known drive: the cached maps are usable at once.
+        completedOK();
+        return;
+    }
+    refreshDrive();
+}
+
+void OneDriveInitializationTask::completedOK() {
+    setProgress(QString());
+    if (OneDrive *delegate = m_delegate)
+        delegate->initializationTaskCompleted(this, true);
+}
+
+void OneDriveInitializationTask::terminate(const QString &message) {
+    if (!message.isEmpty() && !isCancelled())
+        FeedbackCenter::feedbackCenter().showEditorMessage(message, FeedbackStateError);
+    setProgress(QString());
+    if (OneDrive *delegate = m_delegate)
+        delegate->initializationTaskCompleted(this, false);
+}
+
+void OneDriveInitializationTask::asyncTerminate(const QString &message) {
+    QTimer::singleShot(0, m_deferred.get(), [this, message] {
+        if (!isCancelled())
+            terminate(message);
+    });
+}
+
+void OneDriveInitializationTask::reauthorize() {
+    OneDrive *delegate = m_delegate;
+    if (!delegate)
+        return;
+    terminate(delegate->provider()->cloudDisconnectedStateString());
+    delegate->reauthorizeForAnotherAccount();
+}
+
+void OneDriveInitializationTask::asyncReauthorize() {
+    later(&OneDriveInitializationTask::reauthorize);
+}
+
+void OneDriveInitializationTask::retry() {
+    if (isCancelled())
+        return;
+    setProgress(QString());
+    m_retryDelay = std::min(m_retryDelay * 1.5, MaximumRetryDelay);
+    CloudClock *clock = m_delegate->clock();
+    m_retryDue = clock->now().addMSecs(qint64(m_retryDelay * 1000.0));
+    if (!m_retryTimer) {
+        m_retryTimer = new QTimer(m_deferred.get());
+        m_retryTimer->setSingleShot(true);
+        QObject::connect(m_retryTimer, &QTimer::timeout, m_deferred.get(), [this] { retryTimerFired(); });
+    }
+    m_retryTimer->start(std::max(1, clock->timerInterval(m_retryDelay)));
+}
+
+void OneDriveInitializationTask::retryTimerFired() {
+    if (isCancelled())
+        return;
+    // The wait is measured on the service's clock.
+    CloudClock *clock = m_delegate->clock();
+    const qint64 remaining = clock->now().msecsTo(m_retryDue);
+    if (remaining > 0) {
+        m_retryTimer->start(std::max(1, clock->timerInterval(remaining / 1000.0)));
+        return;
+    }
+    execute();
+}
+
+void OneDriveInitializationTask::asyncRetry() {
+    later(&OneDriveInitializationTask::retry);
+}
+
+void OneDriveInitializationTask::refreshDrive() {
+    OneDriveGraphClient *client = m_delegate->httpClient();
+    if (!client) {
+        // Signed out meanwhile.
+        asyncTerminate(QString());
+        return;
+    }
+    CloudHttpRequest request;
+    request.url = client->driveItselfUrl();
+    request.idempotent = true;
+    // The task's own growing wait is the retry here.
+    request.maxRetries = 0;
+    m_call = client->send(
+        request, [this, deferred = QPointer<QObject>(m_deferred.get())](const CloudHttpResponse &response) {
+            if (deferred && !isCancelled())
+                driveAnswered(response);
+        });
+}
+
+void OneDriveInitializationTask::driveAnswered(const CloudHttpResponse &response) {
+    if (m_delegate->checkAuthorizationError(response))
+        return;
+    if (response.status == 200 && !response.json().value(QStringLiteral("id")).toString().isEmpty()) {
+        later(&OneDriveInitializationTask::refreshRootId);
+        return;
+    }
+    if (response.status == 401) {
+        m_delegate->handle401ResponseStatus();
+        asyncTerminate(QString());
+        return;
+    }
+    asyncRetry();
+}
+
+void OneDriveInitializationTask::refreshRootId() {
+    OneDriveGraphClient *client = m_delegate->httpClient();
+    if (!client) {
+        asyncTerminate(QString());
+        return;
+    }
+    CloudHttpRequest request;
+    request.url = client->address(QStringLiteral("items/root"));
+    request.idempotent = true;
+    request.maxRetries = 0;
+    m_call = client->send(
+        request, [this, deferred = QPointer<QObject>(m_deferred.get())](const CloudHttpResponse &response) {
+            if (deferred && !isCancelled())
+                rootAnswered(response);
+        });
+}
+
+void OneDriveInitializationTask::rootAnswered(const CloudHttpResponse &response) {
+    if (m_delegate->checkAuthorizationError(response))
+        return;
+    OneDriveFolderCache *folders = m_delegate->folderCache();
+    if (response.status == 200) {
+        const QString rootId = response.json().value(QStringLiteral("id")).toString();
+        if (rootId.isEmpty()) {
+            asyncRetry();
+        } else if (folders->hasRealOneDriveRootFolderId() &&
+                   folders->realOneDriveRootFolderId().compare(rootId, Qt::CaseInsensitive) != 0) {
+            // Another account's drive.
+            asyncReauthorize();
+        } else {
+            folders->setRealOneDriveRootFolderId(rootId);
+            later(&OneDriveInitializationTask::completedOK);
+        }
+        return;
+    }
+    if (response.status == 401) {
+        m_delegate->handle401ResponseStatus();
+        asyncTerminate(QString());
+        return;
+    }
+    if (response.status == 404) {
+        asyncRetry();
+        return;
+    }
+    // Another status or a failed connection: a known drive is used as it is.
+    if (folders->hasRealOneDriveRootFolderId())
+        later(&OneDriveInitializationTask::completedOK);
+    else
+        asyncRetry();
+}
+
+} // namespace quorvix

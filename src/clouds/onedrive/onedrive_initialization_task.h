@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "clouds/http/cloud_http_client.h"
+#include "store/cloud/cloud_service.h"
+
+class QTimer;
+
+namespace quorvix {
+
+class OneDrive;
+
+// Brings the OneDrive service from signed in to ready: the drive must answer
+// and the id of its root folder is learnt (the folder cache keeps it as the
+// real root id). Another root id than the one kept means another account's
+// drive. While the drive cannot be reached the check is tried again after
+// 6 s, 9 s, 13.5 s … (each wait 1.5 times the last, at most 512 s, measured
+// on the service's clock); with a known root id and no network the service is
+// ready at once, so that cached maps can be used offline.
+class OneDriveInitializationTask : public CloudInitializationTask {
+public:
+    static constexpr double FirstRetryDelay = 4.0; // multiplied by 1.5 before the first wait
+    static constexpr double MaximumRetryDelay = 512.0;
+
+    explicit OneDriveInitializationTask(OneDrive *delegate); // initWithDelegate:
+    ~OneDriveInitializationTask() override;
+
+    void execute() override;
+    void cancel() override;
+    bool isCancelled() const { return m_delegate == nullptr; }
+    bool busy() const override;
+    bool isReusableAfterCancel() const override { return false; }
+    double retryDelay() const { return m_retryDelay; }
+    // Waiting to try again.
+    bool isWaitingToRetry() const;
+
+private:
+    void completedOK();
+    void terminate(const QString &message);
+    void asyncTerminate(const QString &message);
+    void reauthorize();
+    void asyncReauthorize();
+    void retry();
+    void asyncRetry();
+    void refreshDrive();
+    void refreshRootId();
+    void driveAnswered(const CloudHttpResponse &response);
+    void rootAnswered(const CloudHttpResponse &response);
+    // Runs `step` once the current event has been handled, unless cancelled meanwhile.
+    template <class F> void later(F step);
+    void retryTimerFired();
+
+    OneDrive *m_delegate;
+    double m_retryDelay = FirstRetryDelay;
+    // Owns every deferred step; cancel() replaces it, which drops them all.
+    std::unique_ptr<QObject> m_deferred;
+    QTimer *m_retryTimer = nullptr;
+    QDateTime m_retryDue;
+    CloudHttpCall m_call;
+};
+
+} // namespace quorvix

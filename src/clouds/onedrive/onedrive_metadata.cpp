@@ -1,0 +1,73 @@
+#include "clouds/onedrive/onedrive_metadata.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+
+namespace quorvix {
+
+OneDriveMetadata::OneDriveMetadata(const QString &oneDriveId, const QString &extension)
+    : m_oneDriveId(oneDriveId) {
+    setExtension(extension);
+}
+
+std::shared_ptr<OneDriveMetadata> OneDriveMetadata::folder(const QString &oneDriveId) {
+    std::shared_ptr<OneDriveMetadata> record(new OneDriveMetadata());
+    record->m_oneDriveId = oneDriveId;
+    record->m_itemType = FileListItemTypeFolder;
+    return record;
+}
+
+std::shared_ptr<OneDriveMetadata> OneDriveMetadata::fromDriveItem(const QJsonObject &item) {
+    const QString id = item.value(QStringLiteral("id")).toString();
+    if (id.isEmpty())
+        qWarning("--empty-onedrive-id-specified--");
+    const QString name = item.value(QStringLiteral("name")).toString();
+    std::shared_ptr<OneDriveMetadata> record;
+    if (item.contains(QStringLiteral("folder"))) {
+        record = folder(id);
+    } else {
+        const QString suffix = QFileInfo(name).suffix();
+        record = std::make_shared<OneDriveMetadata>(id, suffix.isEmpty() ? QString() : suffix);
+    }
+    record->m_name = name;
+    record->m_size = qint64(item.value(QStringLiteral("size")).toDouble());
+    record->m_cTag = item.value(QStringLiteral("cTag")).toString();
+    record->m_eTag = item.value(QStringLiteral("eTag")).toString();
+    const QJsonValue system = item.value(QStringLiteral("fileSystemInfo"));
+    if (system.isObject()) {
+        const QString modified = system.toObject().value(QStringLiteral("lastModifiedDateTime")).toString();
+        QDateTime time = QDateTime::fromString(modified, Qt::ISODateWithMs);
+        if (!time.isValid())
+            time = QDateTime::fromString(modified, Qt::ISODate);
+        record->m_modifiedTime = time;
+    }
+    const QJsonValue parent = item.value(QStringLiteral("parentReference"));
+    if (parent.isObject())
+        record->m_parentIdentifier = parent.toObject().value(QStringLiteral("id")).toString();
+    record->m_deleted = item.contains(QStringLiteral("deleted"));
+    return record;
+}
+
+void OneDriveMetadata::setExtension(const QString &extension) {
+    m_extension = extension;
+    m_itemType = extension.isNull() ? FileListItemTypeOther : fileListItemTypeForExtension(extension);
+}
+
+void OneDriveMetadata::merge(const OneDriveMetadata &other) {
+    if (!other.m_name.isNull())
+        m_name = other.m_name;
+    if (other.m_modifiedTime.isValid())
+        m_modifiedTime = other.m_modifiedTime;
+    if (!other.m_parentIdentifier.isNull())
+        m_parentIdentifier = other.m_parentIdentifier;
+    if (!other.m_cTag.isNull())
+        m_cTag = other.m_cTag;
+    if (!other.m_eTag.isNull())
+        m_eTag = other.m_eTag;
+    if (other.m_size > 0)
+        m_size = other.m_size;
+    if (other.m_deleted)
+        m_deleted = true;
+}
+
+} // namespace quorvix

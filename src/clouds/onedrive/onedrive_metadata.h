@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+#include "clouds/file_list_item_type.h"
+
+namespace quorvix {
+
+// The program's own record of one drive item (file or folder) as the Graph
+// answers it. Every OneDrive answer that carries an item becomes one of these
+// before the caches, the synchroniser or the lister use it.
+//
+// Members of the Graph's drive-item JSON that are read: "id", "name", "size",
+// "cTag", "eTag", "fileSystemInfo"."lastModifiedDateTime",
+// "parentReference"."id", "folder" (present for folders) and "deleted"
+// (present for deleted items); every other member is ignored.
+class OneDriveMetadata {
+public:
+    // A file record; the extension sets the item type.
+    OneDriveMetadata(const QString &oneDriveId, const QString &extension); // initWithOneDriveId:extension:
+    // A folder record (no extension, type folder).
+    static std::shared_ptr<OneDriveMetadata> folder(const QString &oneDriveId); // initWithOneDriveFolderId:
+    // A record of a drive item; an item with a "folder" member is a folder,
+    // any other a file whose extension is that of its name.
+    static std::shared_ptr<OneDriveMetadata> fromDriveItem(const QJsonObject &item); // initFromDriveItem:
+
+    // Takes over the other's name, modification time, parent, cTag and eTag
+    // where it has them, its size when greater than 0, and its deleted mark
+    // when set (a set mark is never cleared). Id, extension and type stay.
+    void merge(const OneDriveMetadata &other);
+
+    bool isFolder() const { return m_itemType == FileListItemTypeFolder; }
+    QString oneDriveId() const { return m_oneDriveId; }
+    QString extension() const { return m_extension; }
+    // The item type follows: the type of the extension, "other" without one.
+    void setExtension(const QString &extension);
+    FileListItemType itemType() const { return m_itemType; }
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString parentIdentifier() const { return m_parentIdentifier; }
+    void setParentIdentifier(const QString &id) { m_parentIdentifier = id; }
+    bool deleted() const { return m_deleted; }
+    void setDeleted(bool deleted) { m_deleted = deleted; }
+    // Changes whenever the content changes.
+    QString cTag() const { return m_cTag; }
+    void setCTag(const QString &cTag) { m_cTag = cTag; }
+    // Changes whenever the item changes; sent back in If-Match to replace exactly this version.
+    QString eTag() const { return m_eTag; }
+    void setETag(const QString &eTag) { m_eTag = eTag; }
+    QDateTime modifiedTime() const { return m_modifiedTime; }
+    void setModifiedTime(const QDateTime &time) { m_modifiedTime = time; }
+    qint64 size() const { return m_size; }
+    void setSize(qint64 size) { m_size = size; }
+
+private:
+    OneDriveMetadata() = default;
+
+    bool m_deleted = false;
+    FileListItemType m_itemType = FileListItemTypeOther;
+    QString m_oneDriveId;
+    QString m_extension;
+    QString m_name;
+    QString m_parentIdentifier;
+    QString m_cTag;
+    QString m_eTag;
+    QDateTime m_modifiedTime;
+    qint64 m_size = 0;
+};
+
+using OneDriveMetadataPtr = std::shared_ptr<OneDriveMetadata>;
+
+} // namespace quorvix

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include "clouds/auth/cloud_oauth_types.h"
+
+namespace quorvix {
+
+// Where OneDrive is reached and as which application: user defaults with the
+// program's values as defaults, so that a test or a private set-up points them
+// elsewhere. The client id is public (the desktop sign-in proves itself with
+// PKCE; no secret exists).
+struct OneDriveSettings {
+    static const QString ClientIdKey;         // "OneDrive.ClientID"
+    static const QString AuthorizationUrlKey; // "OneDrive.AuthorizationURL"
+    static const QString TokenUrlKey;         // "OneDrive.TokenURL"
+    static const QString DriveUrlKey;         // "OneDrive.DriveURL": the signed-in user's drive, ends in "/"
+    // The permissions asked for: the user's profile, the files, and a refresh token.
+    static const QString Scopes; // "User.Read Files.ReadWrite offline_access"
+
+    QString clientId;
+    QUrl authorizationUrl;
+    QUrl tokenUrl;
+    // The drive base address ".../v1.0/me/drive/"; every request's address is relative to it.
+    QUrl driveUrl;
+
+    // Registers the program's values as the defaults of the keys.
+    static void registerDefaults();
+    // The values now in the user defaults.
+    static OneDriveSettings current();
+    // Everything at one address (a test's fake serves the identity platform and the Graph).
+    static OneDriveSettings atBase(const QUrl &base, const QString &clientId);
+
+    CloudOAuthSettings oauthSettings() const;
+};
+
+} // namespace quorvix

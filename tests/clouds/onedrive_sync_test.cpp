@@ -1,0 +1,536 @@
+// The OneDrive synchroniser against the fake Graph: the decision table,
+// simple uploads and upload sessions, conflicts (both sides changed, or the
+// drive changed between reading and replacing), the first upload of a file
+// made here, files gone from the drive, throttling, and the sign-in's
+// failures; and the service's choice of the files to synchronise.
+#include "onedrive_fixture.h"
+
+#include <QJsonDocument>
+
+#include "clouds/onedrive/onedrive_graph_client.h"
+#include "clouds/onedrive/onedrive_ids.h"
+#include "platform/string_table.h"
+
+namespace quorvix::test {
+
+namespace {
+
+QByteArray bytes(qint64 size, char fill = 'm') {
+    QByteArray data(size, fill);
+    data.replace(0, 8, "QVRXDATA");
+    return data;
+}
+
+QString md5Of(const QByteArray &data) {
+    return stringByHexEncoding(MD5(data));
+}
+
+} // namespace
+
+class OneDriveSync : public OneDriveFixture {};
+
+// ---- the decision ----
+
+struct DecisionCase {
+    const char *name;
+    CloudSyncMode mode;
+    bool remoteChanged;
+    bool localChanged;
+    const char *expect;           // "download", "upload", "nothing"
+    bool otherMapUnsaved = false; // an editor of another map holds edits it cannot save
+};
+
+class OneDriveSyncDecision : public OneDriveFixture, public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(OneDriveSyncDecision, ByCTagAndContentDigest) {
+    const DecisionCase c = GetParam();
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    const QString eTagRead = [&] {
+        if (c.remoteChanged)
+            fake.changeContent(id, "remote version 2");
+        return fake.item(id).eTag();
+    }();
+    if (c.localChanged)
+        writeLocal(id, "local edit");
+    std::unique_ptr<TestEditor> otherEditor;
+    if (c.otherMapUnsaved) {
+        otherEditor =
+            std::make_unique<TestEditor>(provider(), cacheDriveFile(QStringLiteral("Other.qvrx"), "other"));
+        otherEditor->modified = true;
+    }
+    fake.http().clearRequests();
+
+    const SyncReport report = sync(id, c.mode);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(report.fileId, id);
+    const QString expect = QString::fromLatin1(c.expect);
+    EXPECT_EQ(requestsTo(QStringLiteral("/content"), "GET").size(),
+              expect == QLatin1String("download") ? 1 : 0);
+    const QList<FakeHttpRequest> puts = requestsTo(QStringLiteral("/content"), "PUT");
+    ASSERT_EQ(puts.size(), expect == QLatin1String("upload") ? 1 : 0);
+    const OneDriveFileInfoItemPtr record = fileInfo()->get(id);
+    if (expect == QLatin1String("download")) {
+        EXPECT_EQ(readLocal(id), QByteArray("remote version 2"));
+        EXPECT_EQ(record->cTag(), fake.item(id).cTag());
+        EXPECT_EQ(record->md5Checksum(), md5Of("remote version 2"));
+    } else if (expect == QLatin1String("upload")) {
+        // The existing file is replaced only at the version read in this run.
+        EXPECT_EQ(puts.first().header("If-Match"), eTagRead.toUtf8());
+        EXPECT_EQ(fake.item(id).data, QByteArray("local edit"));
+        EXPECT_EQ(record->cTag(), fake.item(id).cTag());
+        EXPECT_EQ(record->md5Checksum(), md5Of("local edit"));
+    } else {
+        EXPECT_EQ(readLocal(id), c.localChanged ? QByteArray("local edit") : QByteArray("version 1"));
+        EXPECT_EQ(fake.item(id).data,
+                  c.remoteChanged ? QByteArray("remote version 2") : QByteArray("version 1"));
+    }
+    if (otherEditor)
+        EXPECT_TRUE(otherEditor->modified) << "another map's edits hold nothing back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneDriveSyncDecision,
+    ::testing::Values(
+        DecisionCase{"RemotePoll", CloudSyncMode::Poll, true, false, "download"},
+        DecisionCase{"RemoteSync", CloudSyncMode::Sync, true, false, "download"},
+        DecisionCase{"RemoteSyncOtherMapUnsaved", CloudSyncMode::Sync, true, false, "download", true},
+        DecisionCase{"RemoteUpload", CloudSyncMode::Upload, true, false, "nothing"},
+        DecisionCase{"RemoteMostRecent", CloudSyncMode::GetMostRecentVersion, true, false, "download"},
+        DecisionCase{"LocalPoll", CloudSyncMode::Poll, false, true, "nothing"},
+        DecisionCase{"LocalSync", CloudSyncMode::Sync, false, true, "upload"},
+        DecisionCase{"LocalUpload", CloudSyncMode::Upload, false, true, "upload"},
+        DecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OneDriveSync, TheDownloadAddressGetsNoToken) {
+    signedInService();
+    const QString id = fake.putFile(fake.rootId(), QStringLiteral("Shared.qvrx"), "drive bytes");
+    const SyncReport report = sync(id, CloudSyncMode::GetMostRecentVersion);
+    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(readLocal(id), QByteArray("drive bytes"));
+    EXPECT_EQ(fileInfo()->get(id)->name(), QStringLiteral("Shared.qvrx"));
+    ASSERT_EQ(fake.unsignedAddressAuthorizations.size(), 1);
+    EXPECT_TRUE(fake.unsignedAddressAuthorizations.first().isEmpty());
+    // The Graph request itself was signed.
+    EXPECT_TRUE(
+        requestsTo(QStringLiteral("/content"), "GET").first().header("Authorization").startsWith("Bearer "));
+}
+
+TEST_F(OneDriveSync, ARenameOnTheDriveIsFollowedWithoutATransfer) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    fake.rename(id, QStringLiteral("Plan 2026.qvrx"));
+    fake.http().clearRequests();
+    EXPECT_TRUE(sync(id, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fileInfo()->get(id)->name(), QStringLiteral("Plan 2026.qvrx"));
+    EXPECT_EQ(service->fileIdToFileDisplayName(id), QStringLiteral("Plan 2026.qvrx"));
+    EXPECT_EQ(fake.http().requests().size(), 1) << "the item was read, nothing was sent or fetched";
+}
+
+// ---- both sides changed ----
+
+struct ConflictCase {
+    const char *name;
+    bool localChanged;
+    bool editorUnsaved;               // the map's editor holds edits it saves when asked
+    bool changedBetweenReadAndUpload; // the upload is answered 412
+};
+
+class OneDriveSyncConflict : public OneDriveFixture, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
+    const ConflictCase c = GetParam();
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    if (!c.changedBetweenReadAndUpload)
+        fake.changeContent(id, "remote version 2");
+    if (c.localChanged)
+        writeLocal(id, "local edit");
+    TestEditor planEditor(provider(), id);
+    ASSERT_NE(planEditor.currentStorage(), nullptr);
+    if (c.editorUnsaved) {
+        planEditor.modified = true;
+        planEditor.onCommit = [this, id] { writeLocal(id, "unsaved edit"); };
+    }
+    if (c.changedBetweenReadAndUpload) {
+        // The drive's version changes after it was read, before the upload arrives.
+        fake.http().setScript([this, id](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (request.method == "PUT" &&
+                request.path.contains(QStringLiteral("/items/") + id + QStringLiteral("/content")))
+                fake.changeContent(id, "remote version 2");
+            return std::nullopt;
+        });
+    }
+    const QByteArray localBytes = c.editorUnsaved ? QByteArray("unsaved edit") : readLocal(id);
+
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(fake.item(id).data, QByteArray("remote version 2")) << "the drive's version stays";
+    EXPECT_FALSE(planEditor.modified) << "the editor saved its edits before the decision";
+
+    // The copy goes up at once as a new file beside it, through the service's queue.
+    const QString copyName = QStringLiteral("Plan Conflict Copy.qvrx");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.findChild(fake.rootId(), copyName).isEmpty(); }, 5000));
+    const QString copyId = fake.findChild(fake.rootId(), copyName);
+    EXPECT_EQ(fake.item(copyId).data, localBytes);
+    // The open map now shows the copy, which is recorded at the version it sent.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return planEditor.currentStorage()->id() == copyId; }, 5000));
+    ASSERT_NE(fileInfo()->get(copyId), nullptr);
+    EXPECT_EQ(fileInfo()->get(copyId)->name(), copyName);
+    EXPECT_EQ(readLocal(copyId), localBytes);
+    // The file's own record and copy are gone: the next sync fetches the drive's version.
+    EXPECT_EQ(fileInfo()->get(id), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(provider()->rootDirectory() + id.toLower() + QStringLiteral(".qvrx")));
+    // The user is warned, the editor showing it.
+    EXPECT_TRUE(std::any_of(feedback.shown.cbegin(), feedback.shown.cend(), [&](const auto &shown) {
+        return shown.second == provider()->synchronizationConflictCopyCreatedString();
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OneDriveSyncConflict,
+                         ::testing::Values(ConflictCase{"LocalChanged", true, false, false},
+                                           ConflictCase{"EditorUnsaved", false, true, false},
+                                           ConflictCase{"ChangedMeanwhile412", true, false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- simple uploads and upload sessions ----
+
+struct SizeCase {
+    const char *name;
+    qint64 size;
+    bool existing;
+};
+
+class OneDriveSyncUploadSize : public OneDriveFixture, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(OneDriveSyncUploadSize, OnePutUpToTheLimitChunksAbove) {
+    const SizeCase c = GetParam();
+    signedInService();
+    const QByteArray data = bytes(c.size);
+    QString id;
+    if (c.existing) {
+        id = cacheDriveFile(QStringLiteral("Big.qvrx"), "small");
+        writeLocal(id, data);
+    } else {
+        id = newLocalFile(QStringLiteral("Big.qvrx"), data);
+    }
+    fake.http().clearRequests();
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
+    const QString uploaded = c.existing ? id : fake.findChild(fake.rootId(), QStringLiteral("Big.qvrx"));
+    EXPECT_EQ(fake.item(uploaded).data, data);
+    const QList<FakeHttpRequest> puts = requestsTo(QStringLiteral("/content"), "PUT");
+    const QList<FakeHttpRequest> sessions = requestsTo(QStringLiteral("/createUploadSession"), "POST");
+    const QList<FakeHttpRequest> chunks = requestsTo(QStringLiteral("/upload/session/s1"), "PUT");
+    if (c.size <= OneDriveFileSynchronizer::SimpleUploadLimit) {
+        EXPECT_EQ(puts.size(), 1);
+        EXPECT_TRUE(sessions.isEmpty());
+        return;
+    }
+    EXPECT_TRUE(puts.isEmpty());
+    ASSERT_EQ(sessions.size(), 1);
+    if (c.existing) {
+        EXPECT_FALSE(sessions.first().header("If-Match").isEmpty());
+    }
+    const qint64 chunk = OneDriveLargeFileUploadTask::ChunkSize;
+    ASSERT_EQ(chunks.size(), (c.size + chunk - 1) / chunk);
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        const qint64 first = i * chunk;
+        const qint64 last = std::min(c.size, first + chunk) - 1;
+        EXPECT_EQ(chunks.at(i).header("Content-Range"),
+                  QStringLiteral("bytes %1-%2/%3").arg(first).arg(last).arg(c.size).toLatin1());
+        EXPECT_TRUE(chunks.at(i).header("Authorization").isEmpty())
+            << "the session address carries its own authorisation";
+    }
+    EXPECT_LT(chunks.last().body.size(), chunk);
+    EXPECT_EQ(fileInfo()->get(uploaded)->md5Checksum(), md5Of(data));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OneDriveSyncUploadSize,
+                         ::testing::Values(SizeCase{"NewAtTheLimit", 4000000, false},
+                                           SizeCase{"NewAboveTheLimit", 4000001, false},
+                                           SizeCase{"ExistingAboveTheLimit", 4000001, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OneDriveSync, AThrottledChunkIsSentAgainAfterItsRetryAfter) {
+    signedInService();
+    const QByteArray data = bytes(4 * OneDriveLargeFileUploadTask::ChunkSize - 100);
+    const QString id = newLocalFile(QStringLiteral("Big.qvrx"), data);
+    // The second chunk is answered 503 with Retry-After 1 once; its time of sending is kept.
+    QList<QDateTime> secondChunkTimes;
+    int answered = 0;
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.method != "PUT" || !request.path.startsWith(QStringLiteral("/upload/session/")) ||
+            !request.header("Content-Range")
+                 .startsWith(
+                     QStringLiteral("bytes %1-").arg(OneDriveLargeFileUploadTask::ChunkSize).toLatin1()))
+            return std::nullopt;
+        secondChunkTimes << clock.now();
+        if (answered++ > 0)
+            return std::nullopt;
+        FakeHttpResponse busy = FakeGraphServer::graphError(503, QStringLiteral("serviceNotAvailable"),
+                                                            QStringLiteral("Try again later."));
+        busy.setHeader("Retry-After", "1");
+        return busy;
+    });
+    const SyncReport report = sync(id, CloudSyncMode::Sync, {}, 0.05);
+    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
+    ASSERT_EQ(secondChunkTimes.size(), 2);
+    EXPECT_GE(secondChunkTimes.at(0).msecsTo(secondChunkTimes.at(1)), 1000);
+    EXPECT_EQ(fake.item(fake.findChild(fake.rootId(), QStringLiteral("Big.qvrx"))).data, data);
+}
+
+TEST_F(OneDriveSync, AnUploadSessionGoesOnFromTheRangesTheServerStillExpects) {
+    signedInService();
+    const QByteArray data = bytes(4 * OneDriveLargeFileUploadTask::ChunkSize - 7, 'z');
+    const QString id = newLocalFile(QStringLiteral("Big.qvrx"), data);
+    // The connection drops twice while the third chunk is sent.
+    int drops = 0;
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.method == "PUT" && request.path.startsWith(QStringLiteral("/upload/session/")) &&
+            request.header("Content-Range")
+                .startsWith(
+                    QStringLiteral("bytes %1-").arg(2 * OneDriveLargeFileUploadTask::ChunkSize).toLatin1()) &&
+            drops++ < 2) {
+            FakeHttpResponse dropped;
+            dropped.drop = true;
+            return dropped;
+        }
+        return std::nullopt;
+    });
+    const SyncReport report = sync(id, CloudSyncMode::Sync, {}, 0.05);
+    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_GE(requestsTo(QStringLiteral("/upload/session/s1"), "GET").size(), 1) << "the session was asked";
+    EXPECT_EQ(fake.item(fake.findChild(fake.rootId(), QStringLiteral("Big.qvrx"))).data, data);
+}
+
+// ---- the first upload of a file made here ----
+
+TEST_F(OneDriveSync, TheFirstUploadGivesTheFileItsRealId) {
+    signedInService();
+    fake.putFile(fake.rootId(), QStringLiteral("Plan.qvrx"), "someone else's plan");
+    const QByteArray data = mapContainer(QStringLiteral("Plan"));
+    const QString newId = newLocalFile(QStringLiteral("Plan.qvrx"), data);
+    const QString newPath = cachePath(newId);
+    auto editor = std::make_unique<TestEditor>(provider(), newId);
+    ASSERT_NE(editor->currentStorage(), nullptr);
+
+    const SyncReport report = sync(newId, CloudSyncMode::Sync);
+    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(report.fileId, newId);
+    // Put by name with conflict behaviour rename: the drive picked a free name.
+    const QList<FakeHttpRequest> puts = requestsTo(QStringLiteral("/content"), "PUT");
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts.first().query.queryItemValue(QStringLiteral("@microsoft.graph.conflictBehavior")),
+              QStringLiteral("rename"));
+    const QString realId = fake.findChild(fake.rootId(), QStringLiteral("Plan 1.qvrx"));
+    ASSERT_FALSE(realId.isEmpty());
+    EXPECT_EQ(fake.item(realId).data, data);
+
+    EXPECT_EQ(fileInfo()->get(newId), nullptr) << "the \"/new/\" entry is gone";
+    const OneDriveFileInfoItemPtr record = fileInfo()->get(realId);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->name(), QStringLiteral("Plan 1.qvrx"));
+    EXPECT_EQ(record->md5Checksum(), md5Of(data));
+    EXPECT_FALSE(QFileInfo::exists(newPath));
+    EXPECT_EQ(readLocal(realId), data);
+    EXPECT_EQ(editor->currentStorage()->id(), realId) << "the open map follows";
+    EXPECT_EQ(dynamic_cast<OneDriveStorage *>(editor->currentStorage())->fileName(), cachePath(realId));
+    EXPECT_EQ(service->fileIdToFileDisplayName(newId), QStringLiteral("Plan 1.qvrx"));
+    editor.reset();
+    // After a restart the "/new/" id itself is all that is known of it.
+    makeService();
+    EXPECT_EQ(service->fileIdToFileDisplayName(newId), newId);
+}
+
+TEST_F(OneDriveSync, AVersionSavedDuringTheUploadGoesUpNextTime) {
+    signedInService();
+    const QString newId = newLocalFile(QStringLiteral("Plan.qvrx"), "first");
+    // The editor saves while the upload is on its way.
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.method == "PUT")
+            writeLocal(newId, "saved meanwhile");
+        return std::nullopt;
+    });
+    ASSERT_TRUE(sync(newId, CloudSyncMode::Sync).error.isNull());
+    fake.http().setScript({});
+    const QString realId = fake.findChild(fake.rootId(), QStringLiteral("Plan.qvrx"));
+    EXPECT_EQ(fake.item(realId).data, QByteArray("first"));
+    EXPECT_TRUE(service->isLocallyChanged(*fileInfo()->get(realId)));
+    ASSERT_TRUE(sync(realId, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.item(realId).data, QByteArray("saved meanwhile"));
+}
+
+// ---- files gone from the drive ----
+
+TEST_F(OneDriveSync, ANewFileWhoseFolderIsGoneMovesToTheLocalStore) {
+    signedInService();
+    openLocalStore();
+    const QString folder = fake.addFolder(fake.rootId(), QStringLiteral("Gone"));
+    const QString newId =
+        newLocalFile(QStringLiteral("Only here.qvrx"), mapContainer(QStringLiteral("Only here")), folder);
+    fake.deleteItem(folder);
+    const int mapsBefore = int(store->mindMaps().size());
+
+    const SyncReport report = sync(newId, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, provider()->fileNotFoundOnCloudError());
+    EXPECT_EQ(fileInfo()->get(newId), nullptr);
+    EXPECT_TRUE(cachePath(newId).isNull());
+    // Never lost: it is a map of the local store now, and the user is told.
+    EXPECT_EQ(int(store->mindMaps().size()), mapsBefore + 1);
+    EXPECT_FALSE(feedback.shown.isEmpty());
+}
+
+TEST_F(OneDriveSync, AnItemMarkedDeletedIsRemovedHere) {
+    signedInService();
+    fake.answerDeletedItems = true;
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    const QString path = cachePath(id);
+    fake.deleteItem(id);
+    auto synchronizer = std::make_shared<OneDriveFileSynchronizer>(service.get(), nullptr);
+    const SyncReport report = runSynchronizer(*synchronizer, id, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, provider()->fileNotFoundOnCloudError());
+    EXPECT_TRUE(synchronizer->failureIsPermanent());
+    EXPECT_EQ(fileInfo()->get(id), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// ---- refusals and failures of the drive ----
+
+TEST_F(OneDriveSync, ThrottlingIsWaitedOutAndNeverTakenForAMissingFile) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    FakeHttpResponse throttled = FakeGraphServer::graphError(429, QStringLiteral("activityLimitReached"),
+                                                             QStringLiteral("Slow down."));
+    throttled.setHeader("Retry-After", "2");
+    fake.http().enqueue(QStringLiteral("/items/") + id, throttled);
+    const QString throttledError = sync(id, CloudSyncMode::Sync, {}, 0.25).error;
+    EXPECT_TRUE(throttledError.isNull()) << throttledError.toStdString();
+    EXPECT_EQ(requestsTo(QStringLiteral("/items/") + id, "GET").size(), 2);
+
+    // A service that stays unavailable: an error, and the file stays.
+    FakeHttpResponse down =
+        FakeGraphServer::graphError(503, QStringLiteral("serviceNotAvailable"), QStringLiteral("Down."));
+    down.setHeader("Retry-After", "1");
+    fake.http().enqueue(QStringLiteral("/items/") + id, down, 10);
+    const SyncReport report = sync(id, CloudSyncMode::Sync, {}, 0.25);
+    EXPECT_EQ(report.error, QStringLiteral("Error, status = 503"));
+    EXPECT_NE(fileInfo()->get(id), nullptr);
+    EXPECT_EQ(readLocal(id), QByteArray("version 1"));
+}
+
+TEST_F(OneDriveSync, A401WarnsAndKeepsTheAccount) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.path.endsWith(QStringLiteral("/items/") + id))
+            return FakeGraphServer::graphError(
+                401, QStringLiteral("InvalidAuthenticationToken"),
+                QStringLiteral("Access token has expired or is not yet valid."));
+        return std::nullopt;
+    });
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, localizedString(QStringLiteral("authentication_error")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 2000));
+    EXPECT_EQ(feedback.shown.last().second, provider()->reauthenticationWithCloudRequiredString());
+    EXPECT_TRUE(service->isAuthorized());
+    EXPECT_EQ(fake.refreshes, 1) << "one refresh and one more try";
+    EXPECT_NE(fileInfo()->get(id), nullptr);
+}
+
+TEST_F(OneDriveSync, ARefusedRefreshSignsOutButKeepsEveryLocalMap) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    writeLocal(id, "changed here");
+    const QString newId = newLocalFile(QStringLiteral("Never uploaded.qvrx"), "only here");
+    const QString infoFile = fileInfo()->fileName();
+    const QString folderFile = service->folderCache()->fileName();
+    fileInfo()->flush();
+    fake.expireAccessTokens();
+    fake.revokeRefreshTokens();
+
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_FALSE(report.error.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isAuthorized(); }, 2000));
+    EXPECT_EQ(service->cloudServiceState(), CloudServiceState::Disconnected);
+    EXPECT_TRUE(keptSecret().isEmpty());
+    // Nothing of the account's files went.
+    EXPECT_EQ(readLocal(id), QByteArray("changed here"));
+    EXPECT_EQ(readLocal(newId), QByteArray("only here"));
+    EXPECT_NE(fileInfo()->get(newId), nullptr);
+    fileInfo()->flush();
+    EXPECT_TRUE(OneDriveFileInfoCache(infoFile).get(newId) != nullptr);
+    EXPECT_TRUE(OneDriveFolderCache(folderFile).hasRealOneDriveRootFolderId());
+    EXPECT_TRUE(std::any_of(feedback.shown.cbegin(), feedback.shown.cend(), [&](const auto &shown) {
+        return shown.second == provider()->reauthenticationWithCloudRequiredString();
+    }));
+}
+
+TEST_F(OneDriveSync, ItemsTheDriveMustNotNameAFileWithAreSkipped) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.path.endsWith(QStringLiteral("/items/") + id))
+            return FakeHttpResponse::json(200, {{QStringLiteral("id"), QStringLiteral("../../escape")},
+                                                {QStringLiteral("name"), QStringLiteral("Plan.qvrx")},
+                                                {QStringLiteral("cTag"), QStringLiteral("x")}});
+        return std::nullopt;
+    });
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, localizedString(QStringLiteral("onedrive_item_refused")));
+    EXPECT_EQ(fileInfo()->get(QStringLiteral("../../escape")), nullptr);
+    EXPECT_EQ(readLocal(id), QByteArray("version 1"));
+}
+
+TEST_F(OneDriveSync, QuickAnswersWithoutTheDrive) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    fake.http().clearRequests();
+    // Offline, the cached copy serves a user operation.
+    network.setOnline(false);
+    EXPECT_TRUE(sync(id, CloudSyncMode::GetMostRecentVersion).error.isNull());
+    EXPECT_EQ(sync(id, CloudSyncMode::Sync).error, localizedString(QStringLiteral("no_network_available")));
+    EXPECT_TRUE(fake.http().requests().isEmpty());
+    network.setOnline(true);
+
+    // A second start while busy is answered at once; the first goes on.
+    RecordingSyncDelegate delegate;
+    auto synchronizer = std::make_shared<OneDriveFileSynchronizer>(service.get(), &delegate);
+    synchronizer->synchronizeFileId(id, CloudSyncMode::Sync, QVariant());
+    synchronizer->synchronizeFileId(QStringLiteral("0A!other"), CloudSyncMode::Sync, QVariant());
+    ASSERT_EQ(delegate.reports.size(), 1);
+    EXPECT_EQ(delegate.reports.first().fileId, QStringLiteral("0A!other"));
+    EXPECT_EQ(delegate.reports.first().error, provider()->synchronizationProgressString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.reports.size() == 2; }, 5000));
+    EXPECT_TRUE(delegate.reports.last().error.isNull());
+    synchronizer->setDelegate(nullptr);
+}
+
+// ---- the service's choice of files ----
+
+TEST_F(OneDriveSync, PeriodicAndQuitTimeChoicesGoByContentDigest) {
+    signedInService();
+    const QString unchanged = cacheDriveFile(QStringLiteral("Unchanged.qvrx"), "same");
+    const QString changed = cacheDriveFile(QStringLiteral("Changed.qvrx"), "before");
+    writeLocal(changed, "after");
+    const QString offline = cacheDriveFile(QStringLiteral("Offline.qvrx"), "kept");
+    fileInfo()->setOfflineAvailable(offline, true);
+    const QString open = cacheDriveFile(QStringLiteral("Open.qvrx"), "shown");
+    const QString newId = newLocalFile(QStringLiteral("New.qvrx"), "made here");
+    TestEditor editor(provider(), open);
+
+    QStringList periodic = service->collectFileIdsForSynchronization();
+    periodic.sort();
+    QStringList expected{changed, offline, open, newId};
+    expected.sort();
+    EXPECT_EQ(periodic, expected);
+    QStringList quit = service->collectFileIdsForTerminationSync();
+    quit.sort();
+    QStringList expectedQuit{changed, newId};
+    expectedQuit.sort();
+    EXPECT_EQ(quit, expectedQuit);
+    EXPECT_FALSE(periodic.contains(unchanged));
+}
+
+} // namespace quorvix::test
