@@ -129,7 +129,9 @@ protected:
                     double clockStep = 0) {
         auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), nullptr);
         return runSynchronizer(*synchronizer, path, mode, userInfo, [&] {
-            if (clockStep > 0)
+            // The clock runs only while no answer is on its way: a busy machine
+            // must not make a slow answer look silent.
+            if (clockStep > 0 && service->http()->awaitedAnswerCount() == 0)
                 clock.advance(clockStep);
         });
     }

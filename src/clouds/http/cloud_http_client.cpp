@@ -46,6 +46,7 @@ public:
         m_client->jobFinished(this);
     }
     bool isRunning() const override { return m_running; }
+    bool awaitsAnswer() const override { return m_running && m_reply; }
 
     void start() {
         // The first attempt leaves the event loop first, so that nothing is
@@ -337,6 +338,11 @@ private:
     QDateTime m_deadline;
     QDateTime m_retryAt;
 };
+
+int CloudHttpClient::awaitedAnswerCount() const {
+    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(),
+                             [](const std::shared_ptr<CloudHttpCancelable> &job) { return job->awaitsAnswer(); }));
+}
 
 CloudHttpClient::CloudHttpClient(CloudClock *clock, QObject *parent)
     : QObject(parent), m_clock(clock ? clock : CloudClock::systemClock()),

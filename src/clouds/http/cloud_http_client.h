@@ -23,6 +23,9 @@ public:
     // After cancel() nothing is reported any more.
     virtual void cancel() = 0;
     virtual bool isRunning() const = 0;
+    // Whether a request of this work is out and its answer not yet in (as
+    // opposed to waiting before another try).
+    virtual bool awaitsAnswer() const { return false; }
 };
 
 // The handle of a request (or of a chain of requests) that was started; it
@@ -86,6 +89,8 @@ public:
     // Stops every running request (nothing is reported).
     void cancelAll();
     int runningCount() const { return int(m_jobs.size()); }
+    // Requests sent whose answers have not come in yet.
+    int awaitedAnswerCount() const;
 
     // Certificate authorities trusted beside the system's for every request of this client.
     void setCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
