@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "clouds/dropbox/dropbox.h"
+#include "clouds/gdrive/gdrive.h"
 #include "store/app_paths.h"
 #include "store/cleanup_local_images_process.h"
 #include "store/cloud/cloud_network_status.h"
@@ -84,27 +85,40 @@ void ApplicationServices::initializeClouds() {
     }
     if (dataRootDirectory().isEmpty())
         return;
-    Dropbox *dropbox = Dropbox::instance();
     // A finished sign-in brings the application's windows to the front.
-    dropbox->setActivationHandler([] {
+    const auto activate = [] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible() && qobject_cast<QMainWindow *>(window)) {
                 window->raise();
                 window->activateWindow();
             }
         }
-    });
-    dropbox->setConfirmationHandler(
+    };
+    const auto confirm = [](const QString &message, const QString &informative, const QString &button) {
+        QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        box.setInformativeText(informative);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == confirm;
+    };
+    Dropbox *dropbox = Dropbox::instance();
+    dropbox->setActivationHandler(activate);
+    dropbox->setConfirmationHandler(confirm);
+    GDrive *gdrive = GDrive::instance();
+    gdrive->authHelper()->setActivationHandler(activate);
+    gdrive->setConfirmationHandler(confirm);
+    gdrive->authHelper()->setAlertHandler(
         [](const QString &message, const QString &informative, const QString &button) {
             QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
                             QApplication::activeWindow());
             box.setInformativeText(informative);
             box.setTextFormat(Qt::PlainText);
-            QPushButton *confirm = box.addButton(button, QMessageBox::DestructiveRole);
-            box.addButton(QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Cancel);
+            box.addButton(button, QMessageBox::AcceptRole);
             box.exec();
-            return box.clickedButton() == confirm;
         });
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "cloud/cloud_test_support.h"
+#include "cloud_fixture_support.h"
 #include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
@@ -32,52 +33,6 @@
 #include "support/test_support.h"
 
 namespace quorvix::test {
-
-// Answers a synchronizer's report.
-struct SyncReport {
-    bool done = false;
-    QString fileId;
-    QString error;
-    QVariant userInfo;
-};
-
-class RecordingSyncDelegate : public CloudFileSynchronizerDelegate {
-public:
-    void syncCompleted(CloudTask *, const QString &fileId, const QVariant &userInfo,
-                       const QString &error) override {
-        reports.append({true, fileId, error, userInfo});
-    }
-    QList<SyncReport> reports;
-};
-
-// A browser that follows the authorisation page's redirect to the loopback
-// listener, as the user's browser does once access is allowed.
-class FakeBrowser {
-public:
-    // Changes the address before it is opened (a wrong state, another challenge).
-    std::function<QUrl(const QUrl &)> rewrite;
-    int opened = 0;
-    QUrl lastUrl;
-    QByteArray lastPage;
-    int lastStatus = 0;
-    bool open(const QUrl &url) {
-        ++opened;
-        lastUrl = rewrite ? rewrite(url) : url;
-        QNetworkRequest request(lastUrl);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply *reply = m_manager.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
-            lastPage = reply->readAll();
-            lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            reply->deleteLater();
-        });
-        return true;
-    }
-
-private:
-    QNetworkAccessManager m_manager;
-};
 
 class DropboxFixture : public ::testing::Test {
 protected:

@@ -13,6 +13,8 @@
 #include "app/qvr_document_controller.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_provider.h"
+#include "clouds/gdrive/gdrive.h"
+#include "clouds/gdrive/gdrive_provider.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -43,6 +45,7 @@ const QStringList &alwaysEnabled() {
                                       QStringLiteral("exportMindMapStore"),
                                       QStringLiteral("toggleUserOffline"),
                                       QStringLiteral("toggleDropboxConnection"),
+                                      QStringLiteral("toggleGoogleDriveConnection"),
                                       QStringLiteral("showHomePage"),
                                       QStringLiteral("gotoYouTubeChannel"),
                                       QStringLiteral("showEditorQuickHelp"),
@@ -133,6 +136,13 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
                                                                   : "action_connect_dropbox"));
         return dropbox && !dropbox->signIn()->isRunning();
     }
+    if (action == QLatin1String("toggleGoogleDriveConnection")) {
+        GDrive *gdrive = GDrive::existingInstance();
+        if (item.isMenuItem())
+            item.setTitle(text(gdrive && gdrive->isAuthorized() ? "action_disconnect_gdrive"
+                                                                : "action_connect_gdrive"));
+        return gdrive && !gdrive->authHelper()->isSignInInProgress();
+    }
     if (action == QLatin1String("toggleUserOffline") && item.isMenuItem())
         item.setTitle(
             text(NetworkController::instance().userOffline() ? "action_work_online" : "action_work_offline"));
@@ -172,6 +182,8 @@ void ApplicationCommands::performAction(const QString &action, qint64, QAction *
         toggleUserOffline();
     else if (action == QLatin1String("toggleDropboxConnection"))
         toggleDropboxConnection();
+    else if (action == QLatin1String("toggleGoogleDriveConnection"))
+        toggleGoogleDriveConnection();
     else if (action == QLatin1String("saveAllDocuments"))
         EditorInterfaces::commitAllEditors();
     else if (action == QLatin1String("terminate") && m_controller)
@@ -342,6 +354,16 @@ void ApplicationCommands::toggleDropboxConnection() {
         dropbox->dropboxProvider()->disconnectFromCloud(nullptr);
     else
         dropbox->dropboxProvider()->connectToCloud(nullptr);
+}
+
+void ApplicationCommands::toggleGoogleDriveConnection() {
+    GDrive *gdrive = GDrive::existingInstance();
+    if (!gdrive)
+        return;
+    if (gdrive->isAuthorized())
+        gdrive->gdriveProvider()->disconnectFromCloud(nullptr);
+    else
+        gdrive->gdriveProvider()->connectToCloud(nullptr);
 }
 
 void ApplicationCommands::toggleUserOffline() {

@@ -59,6 +59,8 @@ public:
     void toggleUserOffline();
     // Signs in to Dropbox in the browser, or out after a question.
     void toggleDropboxConnection();
+    // Signs in to Google Drive in the browser, or out after a question.
+    void toggleGoogleDriveConnection();
 
     static QString feedbackAppEditionName();
     // The mail link of the feedback command.

@@ -65,6 +65,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
               {nullptr, nullptr},
               {"Work Offline", "toggleUserOffline"},
               {"Connect Dropbox…", "toggleDropboxConnection"},
+              {"Connect Google Drive…", "toggleGoogleDriveConnection"},
               {nullptr, nullptr},
               {"Quit Quorvix", "terminate", QKeySequence::Quit}});
     for (QAction *item : app->actions())

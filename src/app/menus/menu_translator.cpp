@@ -16,6 +16,7 @@ const QList<MenuTranslator::Row> &MenuTranslator::rows() {
         {u"Preferences", "preferences_title", true},
         {u"Work Offline", "action_work_offline", false},
         {u"Connect Dropbox\u2026", "action_connect_dropbox", true},
+        {u"Connect Google Drive\u2026", "action_connect_gdrive", true},
         {u"Hide Quorvix", "menu_hide_quorvix", false},
         {u"Hide Others", "menu_hide_other_apps", false},
         {u"Show All", "menu_show_all", false},

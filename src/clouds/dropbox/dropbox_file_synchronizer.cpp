@@ -5,9 +5,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cerrno>
-#include <cstdio>
-
+#include "clouds/common/cloud_files.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
@@ -21,30 +19,6 @@
 #include "store/object_format.h"
 
 namespace quorvix {
-
-namespace {
-
-// Puts `from` in place of `to` without a moment in which neither exists: a
-// rename on one file system, else a copy beside the target renamed over it.
-bool replaceFile(const QString &from, const QString &to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (std::rename(source.constData(), target.constData()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-    const QString part = to + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QFile::copy(from, part))
-        return false;
-    if (std::rename(QFile::encodeName(part).constData(), target.constData()) != 0) {
-        QFile::remove(part);
-        return false;
-    }
-    QFile::remove(from);
-    return true;
-}
-
-} // namespace
 
 template <class F> auto DropboxFileSynchronizer::guarded(F f) {
     return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
@@ -375,7 +349,7 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
         return;
     }
     QDir().mkpath(QFileInfo(m_sourceFile).absolutePath());
-    if (!replaceFile(m_tempFile, m_sourceFile)) {
+    if (!replaceCloudFile(m_tempFile, m_sourceFile)) {
         syncCompleted(localizedString(QStringLiteral("unable_to_copy_local_file_error")));
         return;
     }
