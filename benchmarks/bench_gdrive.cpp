@@ -13,29 +13,21 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 
 #include <memory>
 
+#include "cloud_bench_support.h"
 #include "clouds/auth/cloud_token_store.h"
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_auth_helper.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/gdrive/gdrive_provider.h"
-#include "core/initialize_core.h"
 #include "fake_gdrive_server.h"
-#include "platform/keychain.h"
-#include "platform/memory_keychain_backend.h"
-#include "platform/memory_tuning.h"
-#include "platform/user_defaults.h"
-#include "ratio_report.h"
 #include "store/app_paths.h"
 #include "store/cloud/cloud_network_status.h"
 #include "store/cloud/cloud_synchronizer.h"
@@ -43,25 +35,6 @@
 using namespace quorvix;
 
 namespace {
-
-constexpr int kMapBytes = 24 * 1024;
-
-QByteArray mapBytes(int i) {
-    QByteArray data(kMapBytes, 'm');
-    data.replace(0, 16, QByteArray::number(i).rightJustified(16, '0'));
-    return data;
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 600000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 // `count` maps on the fake, cached and recorded as downloaded.
 struct DriveBench {
@@ -73,14 +46,8 @@ struct DriveBench {
     QStringList ids;
 
     explicit DriveBench(int count) {
-        const auto [access, refresh] = fake.issueTokens();
-        CloudOAuthTokens tokens;
-        tokens.accessToken = access;
-        tokens.refreshToken = refresh;
-        bool stored = false;
-        CloudTokenStore(GDriveAuthHelper::KeychainService, GDriveAuthHelper::KeychainAccount)
-            .save(tokens, [&](const QString &) { stored = true; });
-        waitFor([&] { return stored; });
+        bench::keepFakeTokens(
+            fake, CloudTokenStore(GDriveAuthHelper::KeychainService, GDriveAuthHelper::KeychainAccount));
         GDriveEnvironment environment;
         environment.cloud.network = &network;
         environment.cloud.paths = &paths;
@@ -88,11 +55,12 @@ struct DriveBench {
         service = GDrive::makeShared(environment);
         service->synchronizer()->setQueueFile(QString());
         service->initiateSession();
-        waitFor([&] { return service->isInitialized(); });
+        bench::waitFor([&] { return service->isInitialized(); });
         GDriveFileInfoCache *index = service->fileInfo();
         index->beginUpdate();
         for (int i = 0; i < count; ++i) {
-            const QString id = fake.putFile(QStringLiteral("Map %1.qvrx").arg(i), fake.rootId, mapBytes(i));
+            const QString id =
+                fake.putFile(QStringLiteral("Map %1.qvrx").arg(i), fake.rootId, bench::cloudMapBytes(i));
             GDriveMetadata metadata(id, QStringLiteral("qvrx"));
             metadata.setName(fake.file(id).name);
             metadata.setParentIdentifier(fake.rootId);
@@ -100,7 +68,7 @@ struct DriveBench {
             index->update(metadata);
             QFile out(service->gdriveProvider()->cacheFilePathForFileId(id));
             out.open(QIODevice::WriteOnly);
-            out.write(mapBytes(i));
+            out.write(bench::cloudMapBytes(i));
             ids << id;
         }
         index->endUpdate();
@@ -134,7 +102,7 @@ void BM_GDriveSyncChangedMaps(benchmark::State &state) {
         state.ResumeTiming();
         const int queued = bench.service->synchronize();
         CloudSynchronizer *queue = bench.service->synchronizer();
-        const bool done = waitFor([&] { return !queue->isBusy() && queue->queueCount() == 0; });
+        const bool done = bench::waitFor([&] { return !queue->isBusy() && queue->queueCount() == 0; });
         state.PauseTiming();
         if (queued != count || !done || uploadsTo(bench.fake) != count)
             state.SkipWithError("not every map was uploaded");
@@ -152,7 +120,7 @@ void BM_GDriveSyncPlainUploads(benchmark::State &state) {
     QStringList ids;
     QList<QByteArray> bodies;
     for (int i = 0; i < count; ++i) {
-        bodies << mapBytes(i);
+        bodies << bench::cloudMapBytes(i);
         ids << fake.putFile(QStringLiteral("Map %1.qvrx").arg(i), fake.rootId, bodies.last());
     }
     QNetworkAccessManager manager;
@@ -175,7 +143,7 @@ void BM_GDriveSyncPlainUploads(benchmark::State &state) {
             });
         };
         next(0);
-        if (!waitFor([&] { return finished == count; }))
+        if (!bench::waitFor([&] { return finished == count; }))
             state.SkipWithError("uploads did not finish");
         fake.http().clearRequests();
     }
@@ -220,27 +188,13 @@ BENCHMARK(BM_GDriveSyncDigestChoice)->Arg(1000)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_GDriveSyncDigestReference)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QGuiApplication app(argc, argv);
-    // As the application sets its allocator up; QUORVIX_DEFAULT_MALLOC=1 measures without.
-    if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
-        keepFreedMemoryForReuse();
-    UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
-    Keychain::setSharedBackend(std::make_unique<MemoryKeychainBackend>());
-    initializeCore(CoreService::AllButLayout);
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({
-        {"sync of 1,000 changed maps ÷ 1,000 plain media uploads",
-         "BM_GDriveSyncChangedMaps/1000/iterations:3/real_time",
-         "BM_GDriveSyncPlainUploads/1000/iterations:3/real_time", 2.5},
-        {"periodic choice over 1,000 maps ÷ hashing them in a loop",
-         "BM_GDriveSyncDigestChoice/1000/real_time", "BM_GDriveSyncDigestReference/1000/real_time", 1.5},
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runCloudBenchmarks(
+        argc, argv,
+        {
+            {"sync of 1,000 changed maps ÷ 1,000 plain media uploads",
+             "BM_GDriveSyncChangedMaps/1000/iterations:3/real_time",
+             "BM_GDriveSyncPlainUploads/1000/iterations:3/real_time", 2.5},
+            {"periodic choice over 1,000 maps ÷ hashing them in a loop",
+             "BM_GDriveSyncDigestChoice/1000/real_time", "BM_GDriveSyncDigestReference/1000/real_time", 1.5},
+        });
 }

@@ -34,23 +34,14 @@
 
 namespace quorvix::test {
 
-class DropboxFixture : public ::testing::Test {
+class DropboxFixture : public CloudServiceFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        paths = std::make_unique<AppPaths>(m_root.path());
-        auto memory = std::make_unique<MemoryKeychainBackend>();
-        keychain = memory.get();
-        Keychain::setSharedBackend(std::move(memory));
-        FeedbackCenter::feedbackCenter().clearFeedbackItems();
-        UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("dropbox.cacheclean.due"));
-    }
-    void TearDown() override {
+    DropboxFixture()
+        : CloudServiceFixture(CloudTokenStore(Dropbox::KeychainService, Dropbox::KeychainAccount),
+                              QStringLiteral("dropbox.cacheclean.due")) {}
+    void releaseService() override {
         Dropbox::releaseShared();
         service.reset();
-        // Late answers of the keychain land before the backend goes.
-        QTest::qWait(1);
-        Keychain::setSharedBackend(nullptr);
     }
 
     DropboxEnvironment environment() {
@@ -68,30 +59,11 @@ protected:
     }
     // Tokens of the fake in the keychain, then the session: ready without the browser.
     std::shared_ptr<Dropbox> signedInService() {
-        const auto [access, refresh] = fake.issueTokens();
-        CloudOAuthTokens tokens;
-        tokens.accessToken = access;
-        tokens.refreshToken = refresh;
-        tokens.expiresAt = clock.now().addSecs(fake.accessTokenLifetimeSeconds);
-        bool stored = false;
-        CloudTokenStore(Dropbox::KeychainService, Dropbox::KeychainAccount)
-            .save(tokens, [&](const QString &) { stored = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored; }, 5000));
+        keepTokens(fakeTokens(fake));
         makeService();
         service->initiateSession();
         EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
         return service;
-    }
-    QString keptSecret() {
-        QString secret;
-        bool read = false;
-        Keychain::shared().readSecret(Dropbox::KeychainService, Dropbox::KeychainAccount,
-                                      [&](const QString &value, const QString &) {
-                                          secret = value;
-                                          read = true;
-                                      });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
-        return secret;
     }
 
     // ---- the local side ----
@@ -142,30 +114,7 @@ protected:
         return delegate.reports.value(0);
     }
 
-    // Every file below the data root (and the settings file) that holds the text.
-    QStringList filesHolding(const QByteArray &text) const {
-        QStringList found;
-        QStringList files;
-        QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files << UserDefaults::standardUserDefaults().storageFile();
-        for (const QString &name : files) {
-            QFile file(name);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-                found << name;
-        }
-        return found;
-    }
-
-    QTemporaryDir m_root;
-    std::unique_ptr<AppPaths> paths;
-    ManualClock clock;
-    TestNetwork network;
-    MemoryKeychainBackend *keychain = nullptr;
     FakeDropboxServer fake;
-    FakeBrowser browser;
-    RecordingFeedbackDelegate feedback;
     std::shared_ptr<Dropbox> service;
 };
 

@@ -37,23 +37,15 @@
 
 namespace quorvix::test {
 
-class GDriveFixture : public ::testing::Test {
+class GDriveFixture : public CloudServiceFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        paths = std::make_unique<AppPaths>(m_root.path());
-        auto memory = std::make_unique<MemoryKeychainBackend>();
-        keychain = memory.get();
-        Keychain::setSharedBackend(std::move(memory));
-        FeedbackCenter::feedbackCenter().clearFeedbackItems();
-        UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("gdrive.cacheclean.due"));
-    }
-    void TearDown() override {
+    GDriveFixture()
+        : CloudServiceFixture(
+              CloudTokenStore(GDriveAuthHelper::KeychainService, GDriveAuthHelper::KeychainAccount),
+              QStringLiteral("gdrive.cacheclean.due")) {}
+    void releaseService() override {
         GDrive::releaseShared();
         service.reset();
-        // Late answers of the keychain land before the backend goes.
-        QTest::qWait(1);
-        Keychain::setSharedBackend(nullptr);
     }
 
     GDriveEnvironment environment() {
@@ -69,20 +61,7 @@ protected:
         service = GDrive::makeShared(environment());
         return service;
     }
-    void keepTokens(const CloudOAuthTokens &tokens) {
-        bool stored = false;
-        CloudTokenStore(GDriveAuthHelper::KeychainService, GDriveAuthHelper::KeychainAccount)
-            .save(tokens, [&](const QString &) { stored = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored; }, 5000));
-    }
-    CloudOAuthTokens fakeTokens() {
-        const auto [access, refresh] = fake.issueTokens();
-        CloudOAuthTokens tokens;
-        tokens.accessToken = access;
-        tokens.refreshToken = refresh;
-        tokens.expiresAt = clock.now().addSecs(fake.accessTokenLifetimeSeconds);
-        return tokens;
-    }
+    CloudOAuthTokens fakeTokens() { return CloudServiceFixture::fakeTokens(fake); }
     // Tokens of the fake in the keychain, then the session: ready without the browser.
     std::shared_ptr<GDrive> signedInService() {
         keepTokens(fakeTokens());
@@ -90,17 +69,6 @@ protected:
         service->initiateSession();
         EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
         return service;
-    }
-    QString keptSecret() {
-        QString secret;
-        bool read = false;
-        Keychain::shared().readSecret(GDriveAuthHelper::KeychainService, GDriveAuthHelper::KeychainAccount,
-                                      [&](const QString &value, const QString &) {
-                                          secret = value;
-                                          read = true;
-                                      });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
-        return secret;
     }
     // Ids the service may hand out without asking Drive.
     void fillPool(int count) {
@@ -166,30 +134,7 @@ protected:
         }
         return count;
     }
-    // Every file below the data root (and the settings file) that holds the text.
-    QStringList filesHolding(const QByteArray &text) const {
-        QStringList found;
-        QStringList files;
-        QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files << UserDefaults::standardUserDefaults().storageFile();
-        for (const QString &name : files) {
-            QFile file(name);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-                found << name;
-        }
-        return found;
-    }
-
-    QTemporaryDir m_root;
-    std::unique_ptr<AppPaths> paths;
-    ManualClock clock;
-    TestNetwork network;
-    MemoryKeychainBackend *keychain = nullptr;
     FakeGDriveServer fake;
-    FakeBrowser browser;
-    RecordingFeedbackDelegate feedback;
     std::shared_ptr<GDrive> service;
 };
 

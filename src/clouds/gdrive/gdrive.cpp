@@ -19,7 +19,6 @@
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
-#include "store/cloud/cloud_services.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -50,20 +49,11 @@ GDrive *GDrive::existingInstance() {
 }
 
 std::shared_ptr<GDrive> GDrive::makeShared(const GDriveEnvironment &environment) {
-    releaseShared();
-    // The shared instance is known before the caches are made, so that they find it.
-    auto service = std::make_shared<GDrive>(environment);
-    sharedGDrive() = service;
-    service->init(service);
-    return service;
+    return makeSharedInstance(sharedGDrive(), environment);
 }
 
 void GDrive::releaseShared() {
-    std::shared_ptr<GDrive> service = std::exchange(sharedGDrive(), nullptr);
-    if (!service)
-        return;
-    service->terminateSession();
-    CloudServices::instance().unregisterCloud(service.get());
+    releaseSharedInstance(sharedGDrive());
 }
 
 GDrive::GDrive(const GDriveEnvironment &environment)
@@ -214,12 +204,7 @@ QStringList GDrive::collectFileIdsForTerminationSync() {
 }
 
 QImage GDrive::getThumbnailForFileInfo(const GDriveFileInfoItemPtr &item) {
-    if (!item)
-        return QImage();
-    const QImage kept = thumbnailWithHash(item->thumbnailHash());
-    if (!kept.isNull())
-        return kept;
-    return createThumbnail(item->gdriveId(), item->thumbnailHash());
+    return item ? thumbnailOrCreate(item->gdriveId(), item->thumbnailHash()) : QImage();
 }
 
 QImage GDrive::getThumbnailForFileId(const QString &fileId) {
@@ -227,15 +212,7 @@ QImage GDrive::getThumbnailForFileId(const QString &fileId) {
 }
 
 void GDrive::cleanupThumbnails() {
-    const auto thumbnails = thumbnailImages();
-    if (!thumbnails || thumbnails->imagesDirectory().isEmpty())
-        return;
-    const QStringList used = m_fileInfo->getUsedThumbnailHashes();
-    const QSet<QString> keep(used.cbegin(), used.cend());
-    for (const QFileInfo &file : QDir(thumbnails->imagesDirectory()).entryInfoList(QDir::Files)) {
-        if (!keep.contains(file.completeBaseName()))
-            QFile::remove(file.absoluteFilePath());
-    }
+    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
 }
 
 QString GDrive::cachedFilePathForFileId(const QString &fileId) const {
@@ -259,42 +236,15 @@ void GDrive::openMindMap(const QString &fileId, const QVariant &info, const QStr
     // References by path go through the path resolver.
     if (!isAuthorized() || fileId.contains(QLatin1Char('/')))
         return;
-    const QString cachePath = m_provider->cacheFilePathForFileId(fileId);
-    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile()) {
-        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
-            editor->openStorage(m_provider.get(), fileId, info);
-        highPrioritySynchronizeFile(fileId);
+    if (openCachedMindMap(fileId, info, editorId))
         return;
-    }
-    if (!isInitialized() || !checkDownloaderAvailable())
-        return;
-    QVariantMap userInfo{{QStringLiteral("operation"), 1}, {QStringLiteral("editorId"), editorId}};
-    if (info.isValid())
-        userInfo.insert(QStringLiteral("info"), info);
-    CloudFileSynchronizerPtr downloader = this->downloader();
-    if (!downloader)
-        return;
-    userTaskStarted(downloader);
-    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+    if (isInitialized())
+        openMindMapThroughDownloader(fileId, info, editorId);
 }
 
 void GDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                            const QString &error) {
-    if (!error.isNull()) {
-        auto item = std::make_shared<FeedbackItem>(
-            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
-            m_provider->iconImage());
-        FeedbackCenter::feedbackCenter().showEditorNotification(item);
-        userTaskCompleted(task);
-        return;
-    }
-    const QVariantMap info = userInfo.toMap();
-    if (info.value(QStringLiteral("operation")).toInt() == 1) {
-        if (EditorInterface *editor =
-                EditorInterfaces::getEditorInterfaceOnId(info.value(QStringLiteral("editorId")).toString()))
-            editor->openStorage(m_provider.get(), fileId, info.value(QStringLiteral("info")));
-    }
-    userTaskCompleted(task);
+    completeDownloaderOperation(task, fileId, userInfo, error);
 }
 
 // ---- names ----

@@ -194,24 +194,34 @@ void GDriveFileSynchronizer::getMetadataFromGDrive() {
     m_getter->get(m_fileId, guarded(&GDriveFileSynchronizer::metadataAnswered));
 }
 
-void GDriveFileSynchronizer::metadataAnswered(const std::optional<GDriveMetadata> &metadata,
-                                              const GDriveError &error) {
+bool GDriveFileSynchronizer::metadataUsable(const std::optional<GDriveMetadata> &metadata,
+                                            const GDriveError &error) {
     if (!error.isNull()) {
-        if (error.is404Error())
-            fileNotFoundOnGDrive(QString());
-        else
-            failWith(error);
-        return;
+        failRequest(error);
+        return false;
     }
     if (!metadata) {
         syncCompleted(QStringLiteral("Internal Error: file is nil"));
-        return;
+        return false;
     }
     if (metadata->deleted()) {
         fileNotFoundOnGDrive(metadata->parentIdentifier());
-        return;
+        return false;
     }
-    decide(*metadata);
+    return true;
+}
+
+void GDriveFileSynchronizer::failRequest(const GDriveError &error) {
+    if (error.is404Error())
+        fileNotFoundOnGDrive(QString());
+    else
+        failWith(error);
+}
+
+void GDriveFileSynchronizer::metadataAnswered(const std::optional<GDriveMetadata> &metadata,
+                                              const GDriveError &error) {
+    if (metadataUsable(metadata, error))
+        decide(*metadata);
 }
 
 void GDriveFileSynchronizer::computeEditorFlags() {
@@ -288,23 +298,8 @@ void GDriveFileSynchronizer::downloadNewFileFromGDrive() {
 void GDriveFileSynchronizer::newFileMetadataAnswered(const std::optional<GDriveMetadata> &metadata,
                                                      const GDriveError &error) {
     m_getter.reset();
-    if (!error.isNull()) {
-        if (error.is404Error())
-            fileNotFoundOnGDrive(QString());
-        else
-            failWith(error);
+    if (!metadataUsable(metadata, error))
         return;
-    }
-    if (!metadata) {
-        syncCompleted(QStringLiteral("Internal Error: file is nil"));
-        return;
-    }
-    if (metadata->deleted()) {
-        m_service->deleteLocalFile(m_fileId, metadata->parentIdentifier());
-        setFailureIsPermanent(true);
-        syncCompleted(m_service->gdriveProvider()->fileNotFoundOnCloudError());
-        return;
-    }
     m_fileInfo = std::make_shared<GDriveFileInfoItem>(metadata->gdriveId(), metadata->extension());
     m_sourceFile = m_service->gdriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo);
     downloadFromGDrive(*metadata);
@@ -325,10 +320,7 @@ void GDriveFileSynchronizer::downloadFromGDrive(const GDriveMetadata &metadata) 
 
 void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, const GDriveError &error) {
     if (!error.isNull()) {
-        if (error.is404Error())
-            fileNotFoundOnGDrive(QString());
-        else
-            failWith(error);
+        failRequest(error);
         return;
     }
     if (m_sourceFile.isEmpty()) {

@@ -62,6 +62,11 @@ private:
     void fileNotFoundOnGDrive(const QString &parentId);
     // Reauthorises on a refused sign-in; false when that cancelled this run.
     bool failWith(const GDriveError &error);
+    // A file that is gone (404) is forgotten here; any other failure as failWith().
+    void failRequest(const GDriveError &error);
+    // An answer that holds the metadata of a file that is not trashed; any
+    // other answer ends the run.
+    bool metadataUsable(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
     void getMetadataFromGDrive();
     void metadataAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
     void decide(const GDriveMetadata &metadata);

@@ -12,7 +12,6 @@
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_identifier_pool.h"
 #include "clouds/gdrive/gdrive_metadata.h"
-#include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
@@ -156,19 +155,24 @@ void GDriveProvider::showCannotCreateFilesInSharedWithMeMsg() {
     FeedbackCenter::feedbackCenter().showEditorNotification(item);
 }
 
+std::optional<QString> GDriveProvider::folderBeside(MindMapStorage *reference) {
+    auto *gdrive = dynamic_cast<GDriveStorage *>(reference);
+    const GDriveFileInfoItemPtr item = gdrive ? m_service->fileInfo()->get(gdrive->id()) : nullptr;
+    if (!item)
+        return QString();
+    if (item->parentId().isNull()) {
+        showCannotCreateFilesInSharedWithMeMsg();
+        return std::nullopt;
+    }
+    return item->parentId();
+}
+
 QString GDriveProvider::createNewMindMapWithReference(MindMapStorage *reference, const QString &templateFile,
                                                       const QString &title) {
-    QString folder;
-    if (auto *gdrive = dynamic_cast<GDriveStorage *>(reference)) {
-        const GDriveFileInfoItemPtr item = m_service->fileInfo()->get(gdrive->id());
-        if (item && item->parentId().isNull()) {
-            showCannotCreateFilesInSharedWithMeMsg();
-            return QString();
-        }
-        if (item)
-            folder = item->parentId();
-    }
-    return ExternalProvider::createNewMindMapInFolder(folder, templateFile, title);
+    const std::optional<QString> folder = folderBeside(reference);
+    if (!folder)
+        return QString();
+    return ExternalProvider::createNewMindMapInFolder(*folder, templateFile, title);
 }
 
 QString GDriveProvider::createNewMindMapInFolder(const QString &folderId, const QString &title,
@@ -268,16 +272,10 @@ QString GDriveProvider::uploadMediaFromPath(const QString &localPath, const QStr
                                             MindMapStorage *reference) {
     if (!m_service->isInitialized())
         return QString();
-    QString folder;
-    if (auto *gdrive = dynamic_cast<GDriveStorage *>(reference)) {
-        const GDriveFileInfoItemPtr item = m_service->fileInfo()->get(gdrive->id());
-        if (item && item->parentId().isNull()) {
-            showCannotCreateFilesInSharedWithMeMsg();
-            return QString();
-        }
-        if (item)
-            folder = item->parentId();
-    }
+    const std::optional<QString> beside = folderBeside(reference);
+    if (!beside)
+        return QString();
+    QString folder = *beside;
     if (folder.isEmpty())
         folder = m_service->folderCache()->resolveFolderIdForFolderPath(QStringLiteral("/Quorvix"), true);
     QFile file(localPath);
@@ -319,19 +317,7 @@ std::shared_ptr<MindMapSearchCache> GDriveProvider::buildSearchCache() {
             continue;
         const QString cachePath = cacheFilePathForCacheFileInfo(item);
         const QDateTime date = QFileInfo::exists(cachePath) ? getDateOfItemAtPath(cachePath) : QDateTime();
-        MindMapSearchInfoPtr kept = m_searchCache->get(item->gdriveId());
-        MindMapSearchInfoPtr info;
-        if (kept) {
-            fresh.mergeSearchInfo(kept);
-            info = kept;
-            if (!(kept->timestamp().isValid() && date.isValid() &&
-                  isPracticallyEqualToDate(kept->timestamp(), date)))
-                info->clearFullText();
-        } else {
-            info = fresh.addSearchInfo(item->gdriveId());
-            info->setTitle(item->name());
-        }
-        info->setTimestamp(date);
+        m_searchCache->carryInto(fresh, item->gdriveId(), item->name(), date);
     }
     m_searchCache->replaceItems(&fresh);
     return m_searchCache;
@@ -353,15 +339,11 @@ QString GDriveStorage::title() const {
 }
 
 void GDriveStorage::mindMapCommitted() {
-    GDriveProvider *provider = gdriveProvider();
-    if (!provider)
-        return;
-    GDrive *service = provider->service();
-    const GDriveFileInfoItemPtr item = service->fileInfo()->get(id());
-    if (service->isActive() && item && item->isNew())
-        service->highPrioritySynchronizeFile(id());
-    if (auto thumbnails = service->thumbnailImages())
-        thumbnails->deleteCustomImage(GDriveFileInfoCache::thumbnailHashForGDriveId(id()));
+    if (GDriveProvider *provider = gdriveProvider()) {
+        const GDriveFileInfoItemPtr item = provider->service()->fileInfo()->get(id());
+        provider->service()->storageCommitted(id(), item && item->isNew(),
+                                              GDriveFileInfoCache::thumbnailHashForGDriveId(id()));
+    }
 }
 
 void GDriveStorage::changeFileId(const QString &oldId, const QString &newId) {

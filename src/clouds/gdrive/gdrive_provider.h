@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "store/external_mind_map_storage.h"
@@ -93,6 +94,9 @@ public:
 
 private:
     void showIdentifierPoolError(const QString &title);
+    // The folder of the reference's file ("" for no Drive map, meaning My
+    // Drive); none, with the message, beside a file shared with the user.
+    std::optional<QString> folderBeside(MindMapStorage *reference);
 
     GDrive *m_service;
     std::shared_ptr<MindMapSearchCache> m_searchCache;

@@ -84,7 +84,18 @@ QString FakeGDriveServer::File::extension() const {
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
-FakeGDriveServer::FakeGDriveServer() {
+FakeGDriveServer::FakeGDriveServer()
+    : FakeOAuthEndpoints({ClientId,
+                          DriveScope,
+                          QStringLiteral("ya29.fake-access-"),
+                          QStringLiteral("1//fake-refresh-"),
+                          QStringLiteral("4/fake-code-"),
+                          QStringLiteral("Malformed auth code."),
+                          QStringLiteral("Invalid code verifier."),
+                          QStringLiteral("Bad Request"),
+                          QStringLiteral("Token has been expired or revoked."),
+                          {{QStringLiteral("scope"), DriveScope}}}) {
+    accessTokenLifetimeSeconds = 3599;
     m_http.setHandler([this](const FakeHttpRequest &request) { return handle(request); });
 }
 
@@ -159,18 +170,6 @@ QList<FakeGDriveServer::File> FakeGDriveServer::filesNamed(const QString &name) 
     return found;
 }
 
-void FakeGDriveServer::expireAccessTokens() {
-    m_validTokens.clear();
-}
-
-std::pair<QString, QString> FakeGDriveServer::issueTokens() {
-    const QString access = QStringLiteral("ya29.fake-access-%1").arg(++m_tokenCounter);
-    const QString refresh = QStringLiteral("1//fake-refresh-%1").arg(m_tokenCounter);
-    m_validTokens.insert(access);
-    m_refreshTokens.insert(refresh);
-    return {access, refresh};
-}
-
 FakeHttpResponse FakeGDriveServer::handle(const FakeHttpRequest &request) {
     if (request.path == QLatin1String("/o/oauth2/v2/auth"))
         return authorize(request);
@@ -198,84 +197,8 @@ FakeHttpResponse FakeGDriveServer::handle(const FakeHttpRequest &request) {
     return getFile(rest, request);
 }
 
-FakeHttpResponse FakeGDriveServer::authorize(const FakeHttpRequest &request) {
-    const QString redirect = queryValue(request, QStringLiteral("redirect_uri"));
-    const QString challenge = queryValue(request, QStringLiteral("code_challenge"));
-    if (queryValue(request, QStringLiteral("client_id")) != ClientId ||
-        queryValue(request, QStringLiteral("response_type")) != QLatin1String("code") ||
-        queryValue(request, QStringLiteral("code_challenge_method")) != QLatin1String("S256") ||
-        !queryValue(request, QStringLiteral("scope")).split(QLatin1Char(' ')).contains(DriveScope) ||
-        challenge.isEmpty() || redirect.isEmpty())
-        return FakeHttpResponse::text(400, "invalid authorisation request");
-    lastRedirectUri = redirect;
-    const QString code = QStringLiteral("4/fake-code-%1").arg(++m_tokenCounter);
-    m_codes.insert(code, {challenge, redirect});
-    QUrl target(redirect);
-    QUrlQuery back;
-    back.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(code)));
-    back.addQueryItem(QStringLiteral("state"), QString::fromLatin1(QUrl::toPercentEncoding(
-                                                   queryValue(request, QStringLiteral("state")))));
-    back.addQueryItem(QStringLiteral("scope"), QString::fromLatin1(QUrl::toPercentEncoding(DriveScope)));
-    target.setQuery(back);
-    FakeHttpResponse response = FakeHttpResponse::text(302, "");
-    response.setHeader("Location", target.toEncoded());
-    return response;
-}
-
-FakeHttpResponse FakeGDriveServer::token(const FakeHttpRequest &request) {
-    const QUrlQuery form = request.form();
-    const auto refuse = [this](const QString &description) {
-        ++refusedTokenRequests;
-        return FakeHttpResponse::json(400, {{QStringLiteral("error"), QStringLiteral("invalid_grant")},
-                                            {QStringLiteral("error_description"), description}});
-    };
-    if (form.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded) != ClientId)
-        return FakeHttpResponse::json(
-            401, {{QStringLiteral("error"), QStringLiteral("invalid_client")},
-                  {QStringLiteral("error_description"), QStringLiteral("Unauthorized")}});
-    lastClientSecret = form.queryItemValue(QStringLiteral("client_secret"), QUrl::FullyDecoded);
-    const QString grant = form.queryItemValue(QStringLiteral("grant_type"));
-    if (grant == QLatin1String("authorization_code")) {
-        const QString code = form.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-        if (!m_codes.contains(code))
-            return refuse(QStringLiteral("Malformed auth code."));
-        const PendingCode pending = m_codes.take(code);
-        const QByteArray verifier = form.queryItemValue(QStringLiteral("code_verifier")).toLatin1();
-        const QByteArray challenge =
-            QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
-                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        if (verifier.isEmpty() || QString::fromLatin1(challenge) != pending.challenge)
-            return refuse(QStringLiteral("Invalid code verifier."));
-        if (form.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded) != pending.redirectUri)
-            return refuse(QStringLiteral("Bad Request"));
-        ++tokenExchanges;
-        const auto [access, refresh] = issueTokens();
-        return FakeHttpResponse::json(200, {{QStringLiteral("access_token"), access},
-                                            {QStringLiteral("expires_in"), accessTokenLifetimeSeconds},
-                                            {QStringLiteral("refresh_token"), refresh},
-                                            {QStringLiteral("scope"), DriveScope},
-                                            {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
-    }
-    if (grant == QLatin1String("refresh_token")) {
-        if (!m_refreshTokens.contains(
-                form.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded)))
-            return refuse(QStringLiteral("Token has been expired or revoked."));
-        ++refreshes;
-        const QString access = QStringLiteral("ya29.fake-access-%1").arg(++m_tokenCounter);
-        m_validTokens.insert(access);
-        return FakeHttpResponse::json(200, {{QStringLiteral("access_token"), access},
-                                            {QStringLiteral("expires_in"), accessTokenLifetimeSeconds},
-                                            {QStringLiteral("scope"), DriveScope},
-                                            {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
-    }
-    return FakeHttpResponse::json(400, {{QStringLiteral("error"), QStringLiteral("unsupported_grant_type")}});
-}
-
 std::optional<FakeHttpResponse> FakeGDriveServer::checkToken(const FakeHttpRequest &request) const {
-    const QByteArray authorization = request.header("Authorization");
-    const QString token =
-        authorization.startsWith("Bearer ") ? QString::fromLatin1(authorization.mid(7)) : QString();
-    if (m_validTokens.contains(token))
+    if (bearerState(request) == TokenState::Valid)
         return std::nullopt;
     FakeHttpResponse refused = driveError(
         401, QStringLiteral("authError"),

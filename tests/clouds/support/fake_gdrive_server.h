@@ -23,10 +23,11 @@
 #include <QStringList>
 
 #include "fake_http_server.h"
+#include "fake_oauth_endpoints.h"
 
 namespace quorvix::test {
 
-class FakeGDriveServer {
+class FakeGDriveServer : public FakeOAuthEndpoints {
 public:
     static inline const QString ClientId =
         QStringLiteral("123456789012-fakeclientid4testsfakeclientid4t.apps.googleusercontent.com");
@@ -74,22 +75,8 @@ public:
     int listPageSize = 100;
     int generatedIdCount = 0;
 
-    // ---- accounts ----
-    int accessTokenLifetimeSeconds = 3599;
-    void expireAccessTokens();
-    // Refresh tokens are refused from now on ("Token has been expired or revoked.").
-    void revokeRefreshTokens() { m_refreshTokens.clear(); }
-    std::pair<QString, QString> issueTokens();
-    int tokenExchanges = 0;
-    int refreshes = 0;
-    int refusedTokenRequests = 0;
-    QString lastRedirectUri;
-    QString lastClientSecret;
-
 private:
     FakeHttpResponse handle(const FakeHttpRequest &request);
-    FakeHttpResponse authorize(const FakeHttpRequest &request);
-    FakeHttpResponse token(const FakeHttpRequest &request);
     std::optional<FakeHttpResponse> checkToken(const FakeHttpRequest &request) const;
     FakeHttpResponse getFile(const QString &id, const FakeHttpRequest &request) const;
     FakeHttpResponse listFiles(const FakeHttpRequest &request) const;
@@ -100,19 +87,10 @@ private:
     QString newId();
     void stored(File &file);
 
-    struct PendingCode {
-        QString challenge;
-        QString redirectUri;
-    };
-
     FakeHttpServer m_http;
     QHash<QString, File> m_files;
     int m_idCounter = 0;
     int m_clock = 0;
-    QHash<QString, PendingCode> m_codes;
-    QSet<QString> m_validTokens;
-    QSet<QString> m_refreshTokens;
-    int m_tokenCounter = 0;
 };
 
 } // namespace quorvix::test
