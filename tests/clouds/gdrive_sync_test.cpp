@@ -404,14 +404,18 @@ TEST_F(GDriveSync, ThrottlingIsWaitedOutAndNeverCountsAsGoneOrSignedOut) {
                                                             QStringLiteral("Rate Limit Exceeded"));
     tooMany.setHeader("Retry-After", "3");
     fake.http().enqueue(path, tooMany);
+    FakeHttpResponse unavailable = FakeGDriveServer::driveError(
+        503, QStringLiteral("backendError"), QStringLiteral("The service is currently unavailable."));
+    unavailable.setHeader("Retry-After", "2");
+    fake.http().enqueue(path, unavailable);
     fake.http().enqueue(path, FakeGDriveServer::driveError(403, QStringLiteral("userRateLimitExceeded"),
                                                            QStringLiteral("User Rate Limit Exceeded")));
     fake.http().clearRequests();
     const QDateTime start = clock.now();
     const SyncReport report = sync(id, CloudSyncMode::Poll);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(metadataRequests(id), 3);
-    EXPECT_GE(start.secsTo(clock.now()), 3); // the Retry-After was waited for
+    EXPECT_EQ(metadataRequests(id), 4);
+    EXPECT_GE(start.secsTo(clock.now()), 5); // both Retry-After were waited for
     EXPECT_EQ(readLocal(id), QByteArray("remote version 2"));
     EXPECT_TRUE(service->isAuthorized());
 
