@@ -64,16 +64,8 @@ QString md5HexStringOfFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Md5);
-    // Whole map files go through here: hash a mapping of the file when the
-    // system gives one, else stream it in chunks.
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (uchar *mapped = file.map(0, size)) {
-            hash.addData(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
-            file.unmap(mapped);
-            return stringByHexEncoding(hash.result());
-        }
-    }
+    // Streamed in chunks: mapping each file costs an unmapping that stalls every
+    // thread of the process, far more than reading a map file.
     if (!hash.addData(&file))
         return QString();
     return stringByHexEncoding(hash.result());
