@@ -7,6 +7,7 @@
 
 #include "model/custom_image_store.h"
 #include "model/image_utilities.h"
+#include "platform/atomic_file.h"
 
 using namespace quorvix;
 

@@ -1,6 +1,7 @@
 #include "app/application_services.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -8,8 +9,15 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
+#include "app/menus/application_commands.h"
+#include "app/qvr_document_controller.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/gdrive/gdrive.h"
+#include "formats/conversions/conversion_limits.h"
+#include "formats/conversions/mind_map_importer.h"
+#include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/cleanup_local_images_process.h"
 #include "store/cloud/cloud_network_status.h"
@@ -19,6 +27,7 @@
 #include "store/getting_started_mind_map_creator.h"
 #include "store/icloud_provider.h"
 #include "store/mind_map_store.h"
+#include "store/mind_map_store_import_target.h"
 #include "store/network_controller.h"
 #include "store/templates_manager.h"
 
@@ -48,11 +57,40 @@ public:
     }
 };
 
+// The question when an imported map's GUID is already in the store.
+ImportConflictChoice askImportConflict(const QString &) {
+    QMessageBox box(QMessageBox::Warning, QString(),
+                    localizedString(QStringLiteral("import_resolution_dialog_title")), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("importConflictAlert"));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(localizedString(QStringLiteral("import_resolution_dialog_message")));
+    QPushButton *overwrite = box.addButton(
+        localizedString(QStringLiteral("import_resolution_dialog_overwrite")), QMessageBox::AcceptRole);
+    QPushButton *importNew = box.addButton(
+        localizedString(QStringLiteral("import_resolution_dialog_importnew")), QMessageBox::ActionRole);
+    ApplicationCommands::addCancelButton(box);
+    box.setDefaultButton(overwrite);
+    box.exec();
+    if (box.clickedButton() == overwrite)
+        return ImportConflictChoice::Overwrite;
+    if (box.clickedButton() == importNew)
+        return ImportConflictChoice::ImportNew;
+    return ImportConflictChoice::Cancel;
+}
+
 } // namespace
 
-ApplicationServices::ApplicationServices() : m_panels(std::make_unique<FileDialogPanels>()) {}
+ApplicationServices::ApplicationServices() : m_panels(std::make_unique<FileDialogPanels>()) {
+    MindMapImporter::setConflictResolver([this](const QString &guid) {
+        const ImportConflictChoice choice = askImportConflict(guid);
+        m_importCancelled = choice == ImportConflictChoice::Cancel;
+        return choice;
+    });
+}
 
 ApplicationServices::~ApplicationServices() {
+    MindMapImporter::setConflictResolver(nullptr);
     if (DocumentServices *services = DocumentServices::existingInstance())
         services->setPanels(nullptr);
 }
@@ -149,6 +187,40 @@ QString ApplicationServices::openFileWithFilesProvider(const QString &path, Quor
     if (dataRootDirectory().isEmpty())
         return ShellServices::openFileWithFilesProvider(path, error);
     return DocumentServices::instance().openURL(QUrl::fromLocalFile(path), error);
+}
+
+QString ApplicationServices::importDocument(const QString &path, QuorvixError *error) {
+    if (dataRootDirectory().isEmpty())
+        return ShellServices::importDocument(path, error);
+    const QString name = QFileInfo(path).fileName();
+    auto fail = [&](const QString &reason) {
+        setLocalizedError(error, OpenFromDesktopError, "import_file_failed_error", name, reason);
+        return QString();
+    };
+    // The conversions refuse larger files anyway: never read one whole.
+    const ConversionLimits &limits = ConversionLimits::current();
+    const qint64 cap = std::max(limits.maximumDocumentSize, limits.maximumPdfSize);
+    QFile file(path);
+    if (QFileInfo(path).size() > cap)
+        return fail(localizedString(QStringLiteral("import_file_too_large_reason")).arg(cap / (1024 * 1024)));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(localizedString(QStringLiteral("filer_read_error")) + QStringLiteral(": ") +
+                    file.errorString());
+    const QByteArray data = file.read(cap + 1);
+    if (data.isEmpty())
+        return fail(localizedString(QStringLiteral("filer_read_error")));
+    MindMapStoreImportTarget target(*MindMapStore::mindMapStoreInstance());
+    QuorvixError reason;
+    m_importCancelled = false;
+    const QString guid = MindMapImporter::importMindMapFromData(data, path, QString(), &target, &reason);
+    if (!guid.isEmpty() || (m_importCancelled && reason.isNull()))
+        return guid;
+    if (reason.isNull())
+        return fail(localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")));
+    const QString because = reason.failureReason.isEmpty()
+                                ? reason.description
+                                : reason.description + QLatin1Char('\n') + reason.failureReason;
+    return fail(because);
 }
 
 QStringList ApplicationServices::recentFiles() const {

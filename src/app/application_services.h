@@ -26,6 +26,11 @@ public:
     int localStoreMapCount() const override;
     bool localStoreKnowsGuid(const QString &guid) const override;
     QString openFileWithFilesProvider(const QString &path, QuorvixError *error) override;
+    // Converts the file (FreeMind, OPML, text and PDF outlines, maps of the
+    // program's formats) into a new map of the local store; a failure keeps the
+    // conversion's own reason. A cancelled question about a map already in the
+    // store answers null without an error.
+    QString importDocument(const QString &path, QuorvixError *error) override;
     QStringList recentFiles() const override;
     void systemDidWake() override;
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() override;
@@ -33,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<DocumentPanels> m_panels;
+    bool m_importCancelled = false; // the last import's question was answered with Cancel
 };
 
 } // namespace quorvix

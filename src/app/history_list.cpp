@@ -2,8 +2,8 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
+#include "platform/atomic_file.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
 
@@ -106,12 +106,7 @@ bool RecentHistoryList::saveNavigationHistory(const QString &path) const {
             out.writeRawData(utf8.constData(), int(utf8.size()));
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, data);
 }
 
 bool RecentHistoryList::loadNavigationHistory(const QString &path) {

@@ -17,6 +17,7 @@
 #include "app/app_notifications.h"
 #include "app/editor_mind_map_dialogs.h"
 #include "app/history_menu.h"
+#include "app/menus/application_commands.h"
 #include "app/menus/checkbox_menu_handler.h"
 #include "app/menus/editor_main_menu.h"
 #include "app/menus/main_menu_builder.h"
@@ -25,6 +26,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
+#include "app/window_file_drops.h"
 #include "canvas/local_file_confirmation.h"
 #include "canvas/mind_map_viewer.h"
 #include "canvas/mind_map_editor.h"
@@ -62,6 +64,7 @@ HostEditorWindow::HostEditorWindow(QV1EditorDocument *document)
     connectEditorToMenus();
     buildStatusLine();
     resize(1100, 720);
+    WindowFileDrops::install(this, [this](const QString &path) { openFile(path); });
     m_notificationTimer.setSingleShot(true);
     connect(&m_notificationTimer, &QTimer::timeout, this, [this] { m_notificationLabel->clear(); });
     connect(qApp, &QApplication::focusChanged, this, &HostEditorWindow::updateActions);
@@ -275,9 +278,7 @@ void HostEditorWindow::openDocument() {
     QString directory = defaults.stringForKey(QStringLiteral("import.default-directory"));
     if (directory.isEmpty() || !QFileInfo(directory).isDir())
         directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path =
-        QFileDialog::getOpenFileName(this, text("action_open_mindmap"), directory,
-                                     text("open_panel_map_filter") + QStringLiteral(" (*.qvrx)"));
+    const QString path = ApplicationCommands::shared().chooseMapFileToOpen(this, directory);
     if (path.isEmpty())
         return;
     defaults.setString(QStringLiteral("import.default-directory"), QFileInfo(path).absolutePath());
@@ -300,16 +301,11 @@ void HostEditorWindow::fillRecentMenu() {
 
 void HostEditorWindow::openFile(const QString &path) {
     QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
-    MindMapProvider *provider = filesProvider();
-    if (!m_document || !controller || !provider)
+    if (!m_document || !controller)
         return;
     QuorvixError error;
-    const QString id = controller->services().openFileWithFilesProvider(path, &error);
-    if (id.isEmpty()) {
+    if (!controller->openFileInEditor(m_document, path, &error) && !error.isNull())
         presentError(error);
-        return;
-    }
-    m_document->openStorage(provider, id, QVariant());
 }
 
 void HostEditorWindow::updateActions() {

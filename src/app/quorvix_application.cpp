@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
 
-#include "app/menus/ad_scheduler.h"
 #include "app/menus/application_commands.h"
 #include "app/menus/url_redirector.h"
 #include "app/preferences/maintenance_view_controller.h"
@@ -79,6 +79,23 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     case SingleInstance::Role::Primary:
         break;
     }
+    // One application per data root too: processes with runtime folders of
+    // their own must not share (and write over) one store.
+    const QString dataRoot = services->dataRootDirectory();
+    DataRootLock rootLock(dataRoot);
+    if (!rootLock.tryLock()) {
+        if (SingleInstance::sendToSocket(rootLock.holderSocket(), request.toArguments()))
+            return 0;
+        const QString message = localizedString(QStringLiteral("data_root_in_use_error"))
+                                    .arg(QDir::toNativeSeparators(dataRoot), rootLock.holderDescription());
+        std::fprintf(stderr, "quorvix: %s\n", qPrintable(message));
+        // A display without a user (offscreen) has nobody to read a box.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+            QMessageBox::critical(nullptr, QStringLiteral("Quorvix"), message);
+        return 1;
+    }
+    rootLock.recordHandOver(instance.socketPath());
 
     initializeCore();
     CalendarExportDialogs::install();
@@ -104,11 +121,11 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
         QObject::connect(maintenance, &MaintenanceViewController::openHelpPage, maintenance,
                          [](const QString &key) { UrlRedirector::instance().openUrlByKey(key); });
     });
-    // An occasional tip, a second after the main editor shows a map.
+    // The new-features alert or an occasional tip, a second after the main editor shows a map.
     QObject::connect(controller, &QvrDocumentController::mainEditorMapChanged, controller, [controller] {
         QV1EditorDocument *main = controller->singletonDocument();
         if (main && main->currentStorage())
-            QTimer::singleShot(1000, controller, [] { AdScheduler::checkScheduledAds(); });
+            QTimer::singleShot(1000, controller, [controller] { controller->checkScheduledAds(); });
     });
     controller->applicationWillFinishLaunching();
     for (const QString &file : request.files)

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
@@ -12,6 +14,10 @@
 #include "app/history_list.h"
 #include "app/host_editor_window.h"
 #include "app/map_recovery_files.h"
+#include "app/menus/ad_scheduler.h"
+#include "app/menus/application_commands.h"
+#include "app/menus/url_redirector.h"
+#include "app/menus/version_info_utils.h"
 #include "app/qv1_editor_document.h"
 #include "app/shell_services.h"
 #include "app/termination_window_controller.h"
@@ -245,6 +251,60 @@ QString QvrDocumentController::recoveryDirectory() const {
     return m_services->recoveryDirectory();
 }
 
+// ---- new features and tips ----------------------------------------------------------
+
+namespace {
+
+QvrDocumentController::NewFeaturesPrompt &newFeaturesPrompt() {
+    static QvrDocumentController::NewFeaturesPrompt prompt;
+    return prompt;
+}
+
+bool askNewFeatures() {
+    QMessageBox box(QMessageBox::Information, QString(),
+                    localizedString(QStringLiteral("new_features_dialog_title")), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("newFeaturesAlert"));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(localizedString(QStringLiteral("new_features_dialog_message")));
+    QPushButton *more =
+        box.addButton(localizedString(QStringLiteral("action_more_info")), QMessageBox::AcceptRole);
+    ApplicationCommands::addCancelButton(box);
+    box.setDefaultButton(more);
+    box.exec();
+    return box.clickedButton() == more;
+}
+
+} // namespace
+
+QString QvrDocumentController::newFeaturesKey() {
+    return QStringLiteral("new-features-v%1")
+        .arg(VersionInfoUtils::infoEntry(QStringLiteral("CFBundleVersion")));
+}
+
+void QvrDocumentController::setNewFeaturesPrompt(NewFeaturesPrompt prompt) {
+    newFeaturesPrompt() = std::move(prompt);
+}
+
+bool QvrDocumentController::checkNewFeaturesMessage() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString key = newFeaturesKey();
+    if (defaults.boolForKey(key))
+        return false;
+    // Stored before anything shows: once per build, also when the alert is left open at a crash.
+    defaults.setBool(key, true);
+    defaults.synchronize();
+    const bool moreInfo = newFeaturesPrompt() ? newFeaturesPrompt()() : askNewFeatures();
+    if (moreInfo)
+        UrlRedirector::instance().openUrlByKey(QStringLiteral("new-features-mac"));
+    return true;
+}
+
+void QvrDocumentController::checkScheduledAds() {
+    if (!checkNewFeaturesMessage())
+        AdScheduler::checkScheduledAds();
+}
+
 void QvrDocumentController::currentMindMapChanged(QV1EditorDocument *document) {
     if (document != m_singletonDocument)
         return;
@@ -343,7 +403,12 @@ bool QvrDocumentController::isLocalMindMapFile(const QString &path) const {
     const QString store = m_services->localStoreDirectory();
     if (store.isEmpty() || path.isEmpty())
         return false;
-    return QFileInfo(path).absolutePath() == QDir::cleanPath(store);
+    const QFileInfo file(path);
+    if (file.absolutePath() == QDir::cleanPath(store))
+        return true;
+    // The same folder reached through a link or spelled another way.
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && folder == QFileInfo(store).canonicalFilePath();
 }
 
 EditorWindowHost *QvrDocumentController::makeWindowHost(QV1EditorDocument *document) {

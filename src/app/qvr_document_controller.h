@@ -88,11 +88,27 @@ public:
     void openDocumentWithContentsOfURL(const QUrl &url);
     QV1EditorDocument *handleOpenDocumentWithContentsOfURL(const QUrl &url, QuorvixError *error);
     bool importDocumentWithContentsOfURL(const QUrl &url, QuorvixError *error);
+    // A file chosen in an editor (Open…, Open Recent): a map file of the local
+    // store opens through the store, another map file through the Files
+    // provider, any other file is imported into the store; all in that editor.
+    bool openFileInEditor(QV1EditorDocument *editor, const QString &path, QuorvixError *error);
     // A URL event: only a registered sign-in redirect is accepted.
     void handleUrlEvent(const QUrl &url);
     // A later start without files: the windows come to the front.
     void applicationShouldHandleReopen();
     void receiveWakeNote();
+
+    // ---- a second after the main editor shows a map ----
+    // "new-features-v" followed by the build's "CFBundleVersion".
+    static QString newFeaturesKey();
+    // The alert about the build's new features, once per build; answers whether it showed.
+    bool checkNewFeaturesMessage();
+    // The new-features alert, or when it has been seen, the occasional tip.
+    void checkScheduledAds();
+    // Runs the new-features alert and answers whether its first button ("More
+    // Info") was chosen; tests replace the alert.
+    using NewFeaturesPrompt = std::function<bool()>;
+    static void setNewFeaturesPrompt(NewFeaturesPrompt prompt);
 
     // ---- feedback centre delegate ----
     void startProgress(double progress, const QString &title) override;
@@ -129,6 +145,11 @@ signals:
     void mainEditorMapChanged();
 
 private:
+    // The storage a file handed over at launch becomes: its provider id and
+    // storage id (files of other formats are imported first); null on failure.
+    QString storageForLaunchFile(const QUrl &url, QString *providerId, QuorvixError *error);
+    static bool isReadableFile(const QUrl &url, QuorvixError *error);
+    static QuorvixError unknownStoreFileError();
     void currentMindMapChanged(QV1EditorDocument *document);
     // applicationWillTerminate(), then the process ends (once).
     void terminate();

@@ -38,18 +38,20 @@ QString filesProviderId() {
 } // namespace
 
 void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
-    if (!m_singletonDocument && hasMapExtension(url) && !isLocalMindMapFile(url.toLocalFile())) {
+    if (!m_singletonDocument) {
         // Still starting: the file becomes the map the main editor reopens. A
         // file that cannot be opened leaves the keys as they were and is
         // reported once the window is there.
         QuorvixError error;
-        const QString id = m_services->openFileWithFilesProvider(url.toLocalFile(), &error);
+        QString providerId;
+        const QString id = storageForLaunchFile(url, &providerId, &error);
         if (id.isEmpty()) {
-            m_launchOpenErrors.append(error);
+            if (!error.isNull())
+                m_launchOpenErrors.append(error);
             return;
         }
         UserDefaults &defaults = UserDefaults::standardUserDefaults();
-        defaults.setString(ReopenProviderIdKey, filesProviderId());
+        defaults.setString(ReopenProviderIdKey, providerId);
         defaults.setString(ReopenMindMapIdKey, id);
         return;
     }
@@ -60,27 +62,38 @@ void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
     }
 }
 
+QString QvrDocumentController::storageForLaunchFile(const QUrl &url, QString *providerId,
+                                                    QuorvixError *error) {
+    const QString path = url.toLocalFile();
+    if (!isReadableFile(url, error))
+        return QString();
+    if (isMapFileType(path) && isLocalMindMapFile(path)) {
+        const QString guid = QFileInfo(path).completeBaseName();
+        if (!m_services->localStoreKnowsGuid(guid)) {
+            setError(error, unknownStoreFileError());
+            return QString();
+        }
+        *providerId = providerIdForType(ProviderType::Local);
+        return guid;
+    }
+    if (hasMapExtension(url)) {
+        *providerId = filesProviderId();
+        return m_services->openFileWithFilesProvider(path, error);
+    }
+    *providerId = providerIdForType(ProviderType::Local);
+    return m_services->importDocument(path, error);
+}
+
 QV1EditorDocument *QvrDocumentController::handleOpenDocumentWithContentsOfURL(const QUrl &url,
                                                                               QuorvixError *error) {
-    if (!m_singletonDocument)
+    if (!m_singletonDocument || !isReadableFile(url, error))
         return nullptr;
     const QString path = url.toLocalFile();
-    if (!url.isLocalFile() || !QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
-        setError(error,
-                 QuorvixErrorWithDetails(OpenFromDesktopError,
-                                         localizedString(QStringLiteral("open_from_finder_error_title")),
-                                         localizedString(QStringLiteral("open_file_missing_message"))
-                                             .arg(url.toDisplayString(QUrl::PreferLocalFile))));
-        return nullptr;
-    }
     if (isMapFileType(path) && isLocalMindMapFile(path)) {
         const QString guid = QFileInfo(path).completeBaseName();
         if (m_services->localStoreKnowsGuid(guid) && openLocalMindMapOnGuid(guid))
             return verifySingletonDocumentVisible();
-        setError(error,
-                 QuorvixErrorWithDetails(OpenFromDesktopError,
-                                         localizedString(QStringLiteral("open_from_finder_error_title")),
-                                         localizedString(QStringLiteral("open_from_finder_error_message"))));
+        setError(error, unknownStoreFileError());
         return nullptr;
     }
     if (hasMapExtension(url)) {
@@ -103,6 +116,56 @@ bool QvrDocumentController::importDocumentWithContentsOfURL(const QUrl &url, Quo
         return false;
     openLocalMindMapOnGuid(guid);
     return true;
+}
+
+bool QvrDocumentController::openFileInEditor(QV1EditorDocument *editor, const QString &path,
+                                             QuorvixError *error) {
+    if (!editor || !isReadableFile(QUrl::fromLocalFile(path), error))
+        return false;
+    // A map file of the local store is the store's map, never a second copy of it.
+    if (isMapFileType(path) && isLocalMindMapFile(path)) {
+        const QString guid = QFileInfo(path).completeBaseName();
+        const auto local = MindMapProviders::localProvider();
+        if (!local || !m_services->localStoreKnowsGuid(guid)) {
+            setError(error, unknownStoreFileError());
+            return false;
+        }
+        editor->openStorage(local.get(), guid, QVariant());
+        return true;
+    }
+    if (hasMapExtension(QUrl::fromLocalFile(path))) {
+        const QString id = m_services->openFileWithFilesProvider(path, error);
+        const auto provider = MindMapProviders::instance().getProviderByType(ProviderType::Files);
+        if (id.isEmpty() || !provider)
+            return false;
+        editor->openStorage(provider.get(), id, QVariant());
+        return true;
+    }
+    // Another format becomes a new map of the store, shown here.
+    const QString guid = m_services->importDocument(path, error);
+    const auto local = MindMapProviders::localProvider();
+    if (guid.isEmpty() || !local)
+        return false;
+    editor->openStorage(local.get(), guid, QVariant());
+    return true;
+}
+
+bool QvrDocumentController::isReadableFile(const QUrl &url, QuorvixError *error) {
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (url.isLocalFile() && info.isFile() && info.isReadable())
+        return true;
+    setError(error, QuorvixErrorWithDetails(OpenFromDesktopError,
+                                            localizedString(QStringLiteral("open_from_finder_error_title")),
+                                            localizedString(QStringLiteral("open_file_missing_message"))
+                                                .arg(url.toDisplayString(QUrl::PreferLocalFile))));
+    return false;
+}
+
+QuorvixError QvrDocumentController::unknownStoreFileError() {
+    return QuorvixErrorWithDetails(OpenFromDesktopError,
+                                   localizedString(QStringLiteral("open_from_finder_error_title")),
+                                   localizedString(QStringLiteral("open_from_finder_error_message")));
 }
 
 void QvrDocumentController::handleUrlEvent(const QUrl &url) {

@@ -1,11 +1,14 @@
 #include "app/single_instance.h"
+#include "platform/atomic_file.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 
 #include <sys/socket.h>
@@ -20,15 +23,6 @@ constexpr quint32 MessageMagic = 0x5156494e; // "QVIN"
 constexpr quint32 MessageVersion = 1;
 constexpr char Acknowledgement = 'A';
 
-// Whether the folder is a real directory (not a link) of this user with no
-// access for anybody else.
-bool isPrivateDirectory(const QString &path) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
-}
-
 // Whether the process at the other end of the socket runs as this user.
 bool peerIsSameUser(QLocalSocket *socket) {
     struct ucred credentials {};
@@ -40,6 +34,13 @@ bool peerIsSameUser(QLocalSocket *socket) {
 }
 
 } // namespace
+
+bool SingleInstance::isPrivateDirectory(const QString &path) {
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
+}
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
 
@@ -125,9 +126,19 @@ void SingleInstance::readClient(QLocalSocket *socket) {
         emit argumentsReceived(arguments);
 }
 
+QString SingleInstance::socketPath() const {
+    return m_server && m_server->isListening() ? m_server->fullServerName() : QString();
+}
+
 bool SingleInstance::sendToPrimary(const QStringList &arguments, int timeoutMs) {
     const QString folder = privateDirectory();
     if (folder.isEmpty())
+        return false;
+    return sendToSocket(QDir(folder).filePath(m_name + QStringLiteral(".socket")), arguments, timeoutMs);
+}
+
+bool SingleInstance::sendToSocket(const QString &socketPath, const QStringList &arguments, int timeoutMs) {
+    if (socketPath.isEmpty())
         return false;
     QByteArray body;
     {
@@ -145,7 +156,6 @@ bool SingleInstance::sendToPrimary(const QStringList &arguments, int timeoutMs) 
     }
     message += body;
 
-    const QString socketPath = QDir(folder).filePath(m_name + QStringLiteral(".socket"));
     QElapsedTimer clock;
     clock.start();
     // The primary may still be starting: try again until the time is up.
@@ -163,6 +173,68 @@ bool SingleInstance::sendToPrimary(const QStringList &arguments, int timeoutMs) 
         QThread::msleep(100);
     }
     return false;
+}
+
+// ---- one application per data root ----
+
+DataRootLock::DataRootLock(const QString &dataRoot) {
+    if (!dataRoot.isEmpty())
+        m_lockPath = QDir(dataRoot).filePath(QStringLiteral(".quorvix-instance.lock"));
+}
+
+DataRootLock::~DataRootLock() {
+    if (m_recorded)
+        QFile::remove(m_lockPath + QStringLiteral(".socket"));
+    if (m_lock)
+        m_lock->unlock();
+}
+
+bool DataRootLock::tryLock() {
+    if (m_lockPath.isEmpty() || m_lock)
+        return true;
+    QDir().mkpath(QFileInfo(m_lockPath).absolutePath());
+    auto lock = std::make_unique<QLockFile>(m_lockPath);
+    // Held for the whole run: only a dead holder makes it stale, never its age.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    m_lock = std::move(lock);
+    return true;
+}
+
+QString DataRootLock::holderDescription() const {
+    qint64 pid = 0;
+    QString host, application;
+    QLockFile probe(m_lockPath);
+    if (!probe.getLockInfo(&pid, &host, &application))
+        return QStringLiteral("an unknown process");
+    return QStringLiteral("process %1 on %2")
+        .arg(pid)
+        .arg(host.isEmpty() ? QStringLiteral("this computer") : host);
+}
+
+QString DataRootLock::holderSocket() const {
+    qint64 pid = 0;
+    QString host, application;
+    QLockFile probe(m_lockPath);
+    if (m_lockPath.isEmpty() || !probe.getLockInfo(&pid, &host, &application) ||
+        (!host.isEmpty() && host != QSysInfo::machineHostName()))
+        return QString();
+    QFile record(m_lockPath + QStringLiteral(".socket"));
+    if (!record.open(QIODevice::ReadOnly) || record.size() > 4096)
+        return QString();
+    const QString path = QString::fromUtf8(record.readAll()).trimmed();
+    // Only a socket in a private folder of this user is spoken to.
+    if (!QDir::isAbsolutePath(path) || !SingleInstance::isPrivateDirectory(QFileInfo(path).absolutePath()))
+        return QString();
+    return path;
+}
+
+void DataRootLock::recordHandOver(const QString &socketPath) {
+    if (!m_lock || socketPath.isEmpty())
+        return;
+    if (writeFileAtomically(m_lockPath + QStringLiteral(".socket"), socketPath.toUtf8()))
+        m_recorded = true;
 }
 
 } // namespace quorvix

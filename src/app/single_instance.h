@@ -38,6 +38,12 @@ public:
     // Sends the arguments to the primary process and waits for its answer
     // (the primary may still be starting); false when none answered.
     bool sendToPrimary(const QStringList &arguments, int timeoutMs = 10000);
+    // The same over a socket named by its path.
+    static bool sendToSocket(const QString &socketPath, const QStringList &arguments, int timeoutMs = 10000);
+    // Where the primary listens; null before claim() or when it does not.
+    QString socketPath() const;
+    // Whether the folder is a real directory (not a link) of this user with no access for others.
+    static bool isPrivateDirectory(const QString &path);
 
     // The limits of one message: the arguments of one invocation.
     static constexpr qint64 MaxMessageBytes = 256 * 1024;
@@ -53,6 +59,35 @@ private:
     QString m_name;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+};
+
+// One application per data root as well, whatever runtime folder each
+// process has: the first process holds "<data root>/.quorvix-instance.lock"
+// (a QLockFile held for the whole run; stale once its process is gone, so a
+// crash never blocks the next start) and records beside it the socket it
+// listens on. A later process that finds the root locked hands its files over
+// that socket, or says which process holds the root.
+class DataRootLock {
+public:
+    // An empty root locks nothing (nothing is kept between runs).
+    explicit DataRootLock(const QString &dataRoot);
+    ~DataRootLock();
+
+    // False when another live process holds the root (or it cannot be locked).
+    bool tryLock();
+    QString lockFilePath() const { return m_lockPath; }
+    // The holder, as "process <pid> on <host>".
+    QString holderDescription() const;
+    // The socket the holder recorded, when it lies in a private folder of this
+    // user on this machine; null otherwise.
+    QString holderSocket() const;
+    // The holder records where it listens (removed again when it lets go).
+    void recordHandOver(const QString &socketPath);
+
+private:
+    QString m_lockPath;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_recorded = false;
 };
 
 } // namespace quorvix

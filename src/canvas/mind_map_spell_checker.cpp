@@ -123,6 +123,7 @@ void MindMapSpellChecker::checkSpelling() {
             map->setSelectedElement(element);
             m_editor->scrollElementToCenter(element, true);
             m_panel->updateSpellingPanelWithMisspelledWord(m_misspelled, service.suggestions(m_misspelled));
+            placeSpellingPanel(element);
             return;
         }
         ++i;
@@ -216,6 +217,17 @@ void MindMapSpellChecker::assureSpellingPanelVisible() {
     m_panel->show();
     m_panel->raise();
     QObject::connect(m_panel, &SpellingPanel::panelClosed, m_editor, [this] { spellingPanelClosed(); });
+}
+
+void MindMapSpellChecker::placeSpellingPanel(MindMapElement *element) {
+    if (!m_panel || !m_editor || !element)
+        return;
+    // The element where the canvas shows it now (the scroll to it has ended), on the screen.
+    const QRectF shown(m_editor->mapToViewSpace(element->bounds().topLeft()),
+                       m_editor->mapToViewSpace(element->bounds().bottomRight()));
+    const QRect global(m_editor->mapToGlobal(shown.normalized().topLeft().toPoint()),
+                       m_editor->mapToGlobal(shown.normalized().bottomRight().toPoint()));
+    m_panel->placeBeside(global.normalized());
 }
 
 void MindMapSpellChecker::spellingPanelClosed() {

@@ -33,6 +33,8 @@ public:
     void stopSpellingCheck();
     void assureSpellingPanelVisible();
     void spellingPanelClosed();
+    // Puts the panel beside the element being checked, on the screen.
+    void placeSpellingPanel(MindMapElement *element);
 
     QList<MindMapElement *> collectElements() const;
     static void collectLabels(QList<MindMapElement *> &list, CompositeElement *composite);

@@ -1,12 +1,16 @@
 #include "canvas/spelling_panel.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "platform/string_table.h"
 
@@ -48,6 +52,38 @@ void SpellingPanel::updateSpellingPanelWithMisspelledWord(const QString &word,
         m_suggestions->setCurrentRow(0);
     m_change->setEnabled(!word.isEmpty());
     m_ignore->setEnabled(!word.isEmpty());
+}
+
+QRect SpellingPanel::placedBeside(const QRect &target, const QSize &size, const QRect &area) {
+    constexpr int Gap = 12;
+    const QRect candidates[] = {
+        QRect(QPoint(target.right() + 1 + Gap, target.center().y() - size.height() / 2), size),
+        QRect(QPoint(target.left() - Gap - size.width(), target.center().y() - size.height() / 2), size),
+        QRect(QPoint(target.center().x() - size.width() / 2, target.bottom() + 1 + Gap), size),
+        QRect(QPoint(target.center().x() - size.width() / 2, target.top() - Gap - size.height()), size),
+    };
+    auto inside = [&](QRect r) {
+        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
+        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+        return r;
+    };
+    // A side where the panel fits once slid along the target's edge.
+    for (const QRect &candidate : candidates) {
+        const QRect moved = inside(candidate);
+        if (!moved.intersects(target))
+            return moved;
+    }
+    return inside(candidates[0]);
+}
+
+void SpellingPanel::placeBeside(const QRect &target) {
+    QScreen *where = QGuiApplication::screenAt(target.center());
+    if (!where)
+        where = screen();
+    if (!where)
+        return;
+    const QSize frame = isVisible() ? frameGeometry().size() : sizeHint().expandedTo(minimumSizeHint());
+    move(placedBeside(target, frame, where->availableGeometry()).topLeft());
 }
 
 QString SpellingPanel::replacement() const {

@@ -27,6 +27,13 @@ public:
     QPushButton *ignoreButton() const { return m_ignore; }
     QPushButton *findNextButton() const { return m_findNext; }
 
+    // Moves the panel beside `target` (global coordinates): right of it, else
+    // left, below or above, wholly on the screen that shows the target.
+    void placeBeside(const QRect &target);
+    // Where a panel of `size` goes beside `target` within `area`: the first side
+    // where it fits without covering the target, else kept inside the area.
+    static QRect placedBeside(const QRect &target, const QSize &size, const QRect &area);
+
 signals:
     void changeRequested(const QString &replacement);
     void ignoreRequested(const QString &word);

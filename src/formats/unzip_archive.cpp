@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/quorvix_error.h"
 
 namespace quorvix {
@@ -380,9 +380,11 @@ bool UnzipArchive::extractToDirectory(const QString &directory, QuorvixError *er
         const QByteArray data = readCurrentEntry(info, error);
         if (data.isNull())
             return false;
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        QString reason;
+        if (!writeFileAtomically(target, data, &reason)) {
             fail(error, ArchiveErrorWriteFailed, "zip_error_cannot_write", entry.name);
+            if (error)
+                error->failureReason = reason;
             return false;
         }
     }

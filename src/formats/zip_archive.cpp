@@ -3,11 +3,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include "platform/atomic_file.h"
 #include "platform/quorvix_error.h"
 
 namespace quorvix {
@@ -39,9 +39,11 @@ void ZipArchive::setMaximumArchiveSize(quint64 size) {
 }
 
 bool ZipArchive::CreateZipFile2(const QString &path, QuorvixError *error) {
-    auto file = std::make_unique<QSaveFile>(path);
+    auto file = std::make_unique<AtomicFile>(path);
     if (isOpen() || !file->open(QIODevice::WriteOnly)) {
         fail(error, ArchiveErrorCannotOpen, "zip_error_cannot_create", QFileInfo(path).fileName());
+        if (error && !isOpen())
+            error->failureReason = file->errorString();
         return false;
     }
     _inMemory = false;
@@ -76,7 +78,7 @@ bool ZipArchive::openOnDevice(std::unique_ptr<QIODevice> device, QuorvixError *e
 }
 
 void ZipArchive::discardDevice() {
-    if (auto *saveFile = qobject_cast<QSaveFile *>(_device.get()))
+    if (auto *saveFile = qobject_cast<AtomicFile *>(_device.get()))
         saveFile->cancelWriting();
     _device.reset();
 }
@@ -179,17 +181,22 @@ bool ZipArchive::CloseZipFile2(QuorvixError *error) {
     const bool closed = zipClose(handle(_zipFile), nullptr) == ZIP_OK;
     _zipFile = nullptr;
     bool finished = closed;
-    if (auto *saveFile = qobject_cast<QSaveFile *>(_device.get())) {
+    QString reason;
+    if (auto *saveFile = qobject_cast<AtomicFile *>(_device.get())) {
         if (closed)
             finished = saveFile->commit();
         else
             saveFile->cancelWriting();
+        reason = saveFile->systemError() ? saveFile->errorString() : QString();
     } else if (_inMemory && closed) {
         _memoryData = static_cast<QBuffer *>(_device.get())->data();
     }
     _device.reset();
-    if (!finished)
+    if (!finished) {
         fail(error, ArchiveErrorWriteFailed, "zip_error_write_failed", QString());
+        if (error)
+            error->failureReason = reason;
+    }
     return finished;
 }
 

@@ -9,6 +9,7 @@
 #include "layout/drawing_helpers.h"
 #include "layout/image_utils.h"
 #include "layout/mind_map_painter.h"
+#include "layout/painting_canvas_state.h"
 #include "layout/simple_text_painter.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
@@ -418,17 +419,19 @@ void MindMapPainter::paintExternalLink(MindMapNode *node, const QRectF &bounds, 
 
 void MindMapPainter::paintLayoutMarker(MindMapNode *node) {
     const QRectF b = node->bounds();
-    const double x0 = b.x() + b.width() - 16, y0 = b.y() + b.height() - 3;
+    // The 12-point picture grown to the width of the round tool handles, about its left end.
+    const double k = 2 * nodeToolsRadius / 12;
+    const double x0 = b.x() + b.width() - 16, cy = b.y() + b.height() + 0.5;
     QPainterPath path;
-    path.moveTo(x0, y0 + 3.5);
-    path.lineTo(x0 + 12, y0 + 3.5);
-    path.moveTo(x0 + 12, y0);
+    path.moveTo(x0, cy);
+    path.lineTo(x0 + 12 * k, cy);
+    path.moveTo(x0 + 12 * k, cy - 3.5 * k);
     // Two quarter arcs through decreasing angles: the bracket open to the right.
-    path.lineTo(x0 + 8, y0);
-    path.arcTo(QRectF(x0 + 6, y0, 4, 4), 90, 90);
-    path.lineTo(x0 + 6, y0 + 5);
-    path.arcTo(QRectF(x0 + 6, y0 + 3, 4, 4), 180, 90);
-    path.lineTo(x0 + 12, y0 + 7);
+    path.lineTo(x0 + 8 * k, cy - 3.5 * k);
+    path.arcTo(QRectF(x0 + 6 * k, cy - 3.5 * k, 4 * k, 4 * k), 90, 90);
+    path.lineTo(x0 + 6 * k, cy + 1.5 * k);
+    path.arcTo(QRectF(x0 + 6 * k, cy - 0.5 * k, 4 * k, 4 * k), 180, 90);
+    path.lineTo(x0 + 12 * k, cy + 3.5 * k);
     StrokeParams params;
     const double level = m_darkBackground ? 0.8 : 0.2;
     params.color = QColor::fromRgbF(level, level, level, 0.8);

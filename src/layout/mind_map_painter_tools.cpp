@@ -144,20 +144,24 @@ void MindMapPainter::paintNodeTools() {
         strokePath(m_painter, p, glyph);
     }
     if (ElementToolState t = tools->getWordWrapTool(); t.visible) {
+        // The pentagon of an 8-point square, grown to the round handles' 2R square, which is
+        // also where the handle is hit.
         const QPointF l = locationOf(t);
-        const double px = l.x() - 4, qy = l.y() - 4;
+        const double k = R / 4;
+        const double px = l.x() - R, qy = l.y() - R;
         QPainterPath p;
-        p.moveTo(px + 4, qy);
-        p.lineTo(px + 8, qy);
-        p.lineTo(px + 8, qy + 8);
-        p.lineTo(px + 4, qy + 8);
-        p.lineTo(px, qy + 4);
+        p.moveTo(px + 4 * k, qy);
+        p.lineTo(px + 8 * k, qy);
+        p.lineTo(px + 8 * k, qy + 8 * k);
+        p.lineTo(px + 4 * k, qy + 8 * k);
+        p.lineTo(px, qy + 4 * k);
         p.closeSubpath();
         m_painter.fillPath(p, toolsGradient(p.boundingRect()));
         fillAndStroke(p, nullptr, &m_toolStrokeColor, 0.75);
         if (t.active) {
+            // The wrap edge: the text's right end, 4 points right of the handle's centre.
             QPainterPath guide;
-            line(guide, px + 8, tools->wrapToolTop(), px + 8, qy + 8);
+            line(guide, l.x() + 4, tools->wrapToolTop(), l.x() + 4, qy + 8 * k);
             fillAndStroke(guide, nullptr, &m_toolStrokeColor, 1.5);
         }
     }

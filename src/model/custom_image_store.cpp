@@ -3,6 +3,7 @@
 #include "model/image_store_paths.h"
 #include "model/image_utilities.h"
 #include "model/null_image_store.h"
+#include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 

@@ -3,6 +3,7 @@
 #include "model/image_source.h"
 #include "model/image_store_paths.h"
 #include "model/image_utilities.h"
+#include "platform/atomic_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -170,19 +169,6 @@ QString safeImageFileStem(const QString &key) {
     if (stem.startsWith(QLatin1Char('.')) && isContentKey(stem.mid(1)))
         return stem;
     return QString();
-}
-
-bool writeFileAtomically(const QString &path, const QByteArray &data) {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace quorvix

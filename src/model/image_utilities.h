@@ -63,7 +63,4 @@ bool isContentKey(const QString &key);
 // else (separators, "..", other text) answers a null string.
 QString safeImageFileStem(const QString &key);
 
-// Writes the bytes through a QSaveFile, so a failure leaves any old file intact.
-bool writeFileAtomically(const QString &path, const QByteArray &data);
-
 } // namespace quorvix

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVariantList>
 
 #include "model/feedback_center.h"
+#include "platform/atomic_file.h"
 #include "platform/property_list_helpers.h"
 #include "platform/string_table.h"
 
@@ -39,10 +39,7 @@ bool writeUserFile(const QString &path, const QByteArray &data, int code, const 
     } else if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         reason = QStringLiteral("the folder could not be made");
     } else {
-        QSaveFile file(path);
-        written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-        if (!written)
-            reason = file.errorString();
+        written = writeFileAtomically(path, data, &reason);
     }
     if (written)
         return true;

@@ -1,5 +1,6 @@
 #include "platform/calendar_store.h"
 
+#include "platform/atomic_file.h"
 #include "platform/content_line_reader.h"
 #include "platform/content_line_writer.h"
 #include "platform/quorvix_error.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -41,15 +41,6 @@ QString newIdentifier() {
 bool isSafeName(const QString &name) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.@-]{0,127}$"));
     return pattern.match(name).hasMatch() && !name.contains(QLatin1String(".."));
-}
-
-bool writeAtomically(const QString &path, const QByteArray &data, QString *reason) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *reason = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 QString readDisplayName(const QString &folder) {
@@ -218,7 +209,7 @@ bool CalendarStore::saveCalendar(const StoreCalendar &calendar, QuorvixError *er
     if (!existed)
         m_createdCalendars.insert(calendar.identifier);
     QString reason;
-    if (!writeAtomically(QDir(folder).filePath(kDisplayNameFile), calendar.title.toUtf8(), &reason)) {
+    if (!writeFileAtomically(QDir(folder).filePath(kDisplayNameFile), calendar.title.toUtf8(), &reason)) {
         if (!existed)
             removeCalendar(calendar);
         fail(error, CalendarStoreErrorWriteFailed, "calendar_store_error_save_calendar", calendar.title,
@@ -309,7 +300,7 @@ bool CalendarStore::commit(QuorvixError *error) {
         const bool known = isKnownCalendar(item.calendarIdentifier);
         if (!known)
             reason = localizedString(QStringLiteral("calendar_store_error_no_calendar"));
-        if (!known || !writeAtomically(path, item.data, &reason)) {
+        if (!known || !writeFileAtomically(path, item.data, &reason)) {
             for (const QString &done : std::as_const(written))
                 QFile::remove(done);
             m_pending.clear();

@@ -1,11 +1,11 @@
 #include "store/data_mind_map_storage.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <mutex>
 
 #include "base/data_helpers.h"
+#include "platform/atomic_file.h"
 #include "store/data_mind_map_provider.h"
 
 namespace quorvix {
@@ -108,14 +108,7 @@ void DataMindMapStorage::close() {
 }
 
 bool DataMindMapStorage::writeMindMapFile(const QByteArray &xml) {
-    QSaveFile file(cacheMindMapFileName());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(xml) != xml.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(cacheMindMapFileName(), xml);
 }
 
 } // namespace quorvix

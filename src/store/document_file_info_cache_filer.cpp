@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "platform/atomic_file.h"
 #include "platform/xml_document.h"
 #include "platform/xml_element.h"
 #include "store/document_url_cache.h"
@@ -76,8 +76,7 @@ bool DocumentFileInfoCacheFiler::saveCache(DocumentURLCache *cache) {
     const QByteArray data = DocumentFileInfoCacheFiler(cache).buildDataFromCache();
     if (data.isEmpty() || cache->fileName().isEmpty())
         return false;
-    QSaveFile file(cache->fileName());
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    return writeFileAtomically(cache->fileName(), data);
 }
 
 } // namespace quorvix

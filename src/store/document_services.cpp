@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include "base/data_helpers.h"
@@ -16,6 +15,7 @@
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 #include "platform/trash_folders.h"
 #include "store/app_paths.h"
@@ -157,7 +157,7 @@ QImage DocumentServices::createThumbnail(const QString &mindMapId, const QString
     storage->dispose();
     const QString path = thumbnailPath(thumbnailHash);
     if (!image.isNull() && !path.isEmpty()) {
-        QSaveFile out(path);
+        AtomicFile out(path);
         if (out.open(QIODevice::WriteOnly) && image.save(&out, "PNG"))
             out.commit();
     }

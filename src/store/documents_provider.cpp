@@ -9,6 +9,7 @@
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/feedback_center.h"
+#include "platform/atomic_file.h"
 #include "platform/link_opener.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
@@ -47,7 +48,12 @@ QImage namedImage(const QString &name, const QImage &fallback) {
 } // namespace
 
 DocumentsProvider::DocumentsProvider(DocumentServices *services)
-    : MindMapProvider(ProviderType::Files), m_services(services) {}
+    : MindMapProvider(ProviderType::Files), m_services(services) {
+    QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged,
+                     [this](const QString &path) { watchedPathChanged(path); });
+    QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged,
+                     [this](const QString &path) { watchedPathChanged(path); });
+}
 
 DocumentsProvider::~DocumentsProvider() {
     disposeAllStorages();
@@ -86,6 +92,43 @@ void DocumentsProvider::validateOpenStorages() {
         if (path.isEmpty() || !QFileInfo::exists(path))
             storage->dispose();
         else
+            storage->detectExternalChanges();
+    }
+}
+
+void DocumentsProvider::watchFile(const QString &path, bool watch) {
+    if (path.isEmpty())
+        return;
+    int &count = m_watchedFiles[path];
+    count += watch ? 1 : -1;
+    if (count <= 0)
+        m_watchedFiles.remove(path);
+    watchPath(path, watch);
+    // Files replaced by renaming (as sync clients and atomic saves do) show in their folder.
+    watchPath(QFileInfo(path).absolutePath(), watch);
+}
+
+void DocumentsProvider::watchPath(const QString &path, bool watch) {
+    int &count = m_watchCounts[path];
+    count += watch ? 1 : -1;
+    if (count > 0) {
+        if (count == 1)
+            m_watcher.addPath(path);
+        return;
+    }
+    m_watchCounts.remove(path);
+    m_watcher.removePath(path);
+}
+
+void DocumentsProvider::watchedPathChanged(const QString &path) {
+    // A file replaced by renaming is no longer the one being watched.
+    for (auto it = m_watchedFiles.cbegin(); it != m_watchedFiles.cend(); ++it) {
+        if (!m_watcher.files().contains(it.key()) && QFileInfo::exists(it.key()))
+            m_watcher.addPath(it.key());
+    }
+    for (const std::shared_ptr<DocumentsStorage> &storage : documentStorages()) {
+        const QString file = storage->securityScopedURL().toLocalFile();
+        if (file == path || QFileInfo(file).absolutePath() == path)
             storage->detectExternalChanges();
     }
 }
@@ -229,9 +272,17 @@ QString DocumentsProvider::uploadMediaFromPath(const QString &localPath, const Q
     const QString folder = QFileInfo(documents->securityScopedURL().toLocalFile()).absolutePath();
     const QString target = uniqueFilePath(QDir(folder).filePath(targetName));
     QFile source(localPath);
-    if (!source.copy(target)) {
+    const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    int failure = 0;
+    const NewFileResult result =
+        bytes.isNull() ? NewFileResult::Failed : createFileExclusively(target, bytes, QDateTime(), &failure);
+    if (result != NewFileResult::Created) {
+        const QString reason = bytes.isNull() ? source.errorString()
+                               : result == NewFileResult::Exists
+                                   ? localizedString(QStringLiteral("files_rename_exists_reason"))
+                                   : systemErrorString(failure);
         FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_caption")), source.errorString(), FeedbackStateError);
+            localizedString(QStringLiteral("error_caption")), reason, FeedbackStateError);
         return QString();
     }
     return target;

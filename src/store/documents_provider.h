@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFileSystemWatcher>
+#include <QHash>
 #include <QUrl>
 
 #include <memory>
@@ -63,9 +65,21 @@ public:
     DocumentServices *services() const { return m_services; }
     QList<std::shared_ptr<DocumentsStorage>> documentStorages() const;
 
+    // Watches the file of an open storage and its folder (counted per path),
+    // so that a change from outside reaches the editor at once rather than at
+    // the next periodic check.
+    void watchFile(const QString &path, bool watch);
+    QStringList watchedFiles() const { return m_watchedFiles.keys(); }
+
 private:
+    void watchPath(const QString &path, bool watch);
+    void watchedPathChanged(const QString &path);
+
     DocumentServices *m_services;
     std::shared_ptr<MindMapSearchCache> m_searchCache;
+    QFileSystemWatcher m_watcher;
+    QHash<QString, int> m_watchedFiles;
+    QHash<QString, int> m_watchCounts; // files and folders
 };
 
 } // namespace quorvix

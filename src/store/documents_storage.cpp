@@ -3,15 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cmath>
-
-#include "store/storage_working_folder.h"
+#include "store/cloud/cloud_sync_decision.h"
 #include "store/document_services.h"
 #include "store/document_url_cache.h"
 #include "store/document_url_cache_item.h"
 #include "store/documents_provider.h"
 #include "store/external_document.h"
 #include "store/external_provider.h"
+#include "store/storage_working_folder.h"
+#include "store/store_files.h"
 
 namespace quorvix {
 
@@ -65,11 +65,24 @@ QUrl DocumentsStorage::getSlidesFileUrl() const {
 void DocumentsStorage::detectExternalChanges() {
     if (!isOpen() || m_timeStamp.isNull() || m_isSaving)
         return;
-    const Timestamp date = DocumentURLCache::modificationDate(securityScopedURL().toLocalFile());
-    if (date.isNull())
-        return;
-    if (std::fabs(date.secondsSinceReferenceDate() - m_timeStamp.secondsSinceReferenceDate()) >= 0.001)
+    // Size, date and the file itself: sync clients replace files by renaming
+    // and often give them the date they had elsewhere.
+    const FileStamp now = fileStampOfPath(filePath());
+    if (now.exists() && now != m_fileStamp)
         externallyChanged();
+}
+
+void DocumentsStorage::watchFile(bool watch) {
+    auto *documents = dynamic_cast<DocumentsProvider *>(provider());
+    if (watch && m_watchedPath.isEmpty()) {
+        m_watchedPath = filePath();
+        if (documents)
+            documents->watchFile(m_watchedPath, true);
+    } else if (!watch && !m_watchedPath.isEmpty()) {
+        if (documents)
+            documents->watchFile(m_watchedPath, false);
+        m_watchedPath.clear();
+    }
 }
 
 QByteArray DocumentsStorage::readSourceData() const {
@@ -77,11 +90,14 @@ QByteArray DocumentsStorage::readSourceData() const {
 }
 
 void DocumentsStorage::open() {
-    const QByteArray data = readSourceData();
+    FileStamp stamp;
+    const QByteArray data = ExternalDocument::readSourceData(securityScopedURL(), &stamp);
     if (data.isEmpty() || !m_cache->open(data))
         return;
-    m_timeStamp = DocumentURLCache::modificationDate(securityScopedURL().toLocalFile());
+    m_fileStamp = stamp;
+    m_timeStamp = DocumentURLCache::modificationDate(filePath());
     MindMapStorage::open();
+    watchFile(true);
 }
 
 void DocumentsStorage::reopen() {
@@ -90,6 +106,7 @@ void DocumentsStorage::reopen() {
 }
 
 void DocumentsStorage::close() {
+    watchFile(false);
     const bool wasOpen = isOpen();
     MindMapStorage::close();
     if (wasOpen && ExternalProvider::isWorkingFolderPath(m_cacheDirectory))
@@ -105,16 +122,29 @@ bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvi
         setLocalizedError(error, FilesErrorWriteFailed, "gdrive_file_save_error");
         return false;
     }
+    // Another program changed the file since it was read or written here: its
+    // version stays, ours goes beside it, and the editor then shows the file.
+    const FileStamp onDisk = fileStampOfPath(url.toLocalFile());
+    if (m_fileStamp.exists() && onDisk.exists() && onDisk != m_fileStamp) {
+        const QString copy = saveConflictCopy(container, error);
+        if (copy.isNull())
+            return false;
+        reportConflictCopy(copy);
+        runLater([this] { detectExternalChanges(); });
+        return true;
+    }
     // The save is done before the editor hears the answer: a failure keeps the
     // old file and is reported as a failed save.
     m_isSaving = true;
-    const bool saved = ExternalDocument(container).saveToURL(url, error);
+    FileStamp written;
+    const bool saved = ExternalDocument(container).saveToURL(url, error, &written);
     if (auto *documents = dynamic_cast<DocumentsProvider *>(provider()))
         documents->documentSaved(id());
     else
         documentSaved(id());
     if (!saved)
         return false;
+    m_fileStamp = written;
     // The list's thumbnail shows the old map now; it is drawn again when asked for.
     if (DocumentServices *services = this->services())
         services->deleteThumbnail(DocumentURLCacheItem::hashForId(id()));
@@ -125,14 +155,46 @@ void DocumentsStorage::documentSaved(const QString &mindMapId) {
     if (mindMapId != id())
         return;
     m_isSaving = false;
-    m_timeStamp = DocumentURLCache::modificationDate(securityScopedURL().toLocalFile());
+    m_timeStamp = DocumentURLCache::modificationDate(filePath());
+    m_fileStamp = fileStampOfPath(filePath());
 }
 
 void DocumentsStorage::fileMovedFromURL(const QUrl &from, const QUrl &to) {
     if (securityScopedURL() != from)
         return;
+    const bool watched = !m_watchedPath.isEmpty();
+    watchFile(false);
     m_securityScopedURL = to;
     changeId(to.toLocalFile());
+    if (watched)
+        watchFile(true);
+}
+
+QString DocumentsStorage::saveConflictCopy(const QByteArray &container, QuorvixError *error) {
+    const QFileInfo file(filePath());
+    const QDir folder = file.absoluteDir();
+    const QString wanted = CloudSyncDecision::conflictCopyName(file.fileName());
+    // A name taken between the choice and the write is passed over.
+    for (;;) {
+        const QString name = CloudSyncDecision::uniqueFileName(
+            wanted, [&](const QString &candidate) { return storePathIsTaken(folder.filePath(candidate)); });
+        const QString path = folder.filePath(name);
+        switch (createNewStoreFile(path, container, QDateTime(), error)) {
+        case NewStoreFileResult::Created:
+            return path;
+        case NewStoreFileResult::Exists:
+            continue;
+        case NewStoreFileResult::Failed:
+            return QString();
+        }
+    }
+}
+
+void DocumentsStorage::reportConflictCopy(const QString &copyPath) {
+    if (DocumentServices *services = this->services())
+        services->openURL(QUrl::fromLocalFile(copyPath));
+    announceConflictCopy("files_conflict_copy_message", QFileInfo(filePath()).fileName(),
+                         QFileInfo(copyPath).fileName());
 }
 
 } // namespace quorvix

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/atomic_file.h"
 #include "platform/timestamp.h"
 #include "store/mind_map_storage.h"
 
@@ -17,6 +18,12 @@ class StorageWorkingFolder;
 // the file into a working folder below the providers' storages root;
 // committing writes the map there, packs it and saves the container over the
 // file at once and atomically: the answer is the result of that save.
+//
+// The storage remembers the file as it last read or wrote it (FileStamp: size,
+// date and the file itself). When another program changed the file since, a
+// commit keeps that version: the map goes into a conflict copy beside it
+// ("Plan Conflict Copy.qvrx", then "Plan Conflict Copy (1).qvrx"), the user is
+// told which file holds which version, and the editor reloads the file.
 class DocumentsStorage : public MindMapStorage {
 public:
     // Made through MindMapStorage::make<DocumentsStorage>(provider, path, workingFolder).
@@ -34,8 +41,8 @@ public:
     QString cacheSlidesFileName() const;
     QUrl getSlidesFileUrl() const override;
 
-    // Reports an outside change when the file's modification date moved since
-    // the last open or save (only while open and not saving).
+    // Reports an outside change when the file is not the one last read or
+    // written (only while open and not saving).
     void detectExternalChanges();
     QByteArray readSourceData() const;
     QByteArray getMindMapExportData() const override { return readSourceData(); }
@@ -53,15 +60,26 @@ public:
     Timestamp timeStamp() const { return m_timeStamp; }
     void setTimeStamp(const Timestamp &timeStamp) { m_timeStamp = timeStamp; }
     bool isSaving() const { return m_isSaving; }
+    // The file as this storage last read or wrote it.
+    FileStamp fileStamp() const { return m_fileStamp; }
 
 private:
     DocumentServices *services() const;
+    QString filePath() const { return securityScopedURL().toLocalFile(); }
+    // The provider's watch on the file while the storage is open.
+    void watchFile(bool watch);
+    // Writes the container beside the file under the first free conflict-copy
+    // name; answers its path, or null with the error.
+    QString saveConflictCopy(const QByteArray &container, QuorvixError *error);
+    void reportConflictCopy(const QString &copyPath);
 
     std::unique_ptr<StorageWorkingFolder> m_cache;
     bool m_isSaving = false;
     QString m_cacheDirectory;
     mutable QUrl m_securityScopedURL;
     Timestamp m_timeStamp;
+    FileStamp m_fileStamp;
+    QString m_watchedPath;
 };
 
 } // namespace quorvix

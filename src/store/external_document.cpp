@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
+#include <sys/stat.h>
+
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -33,7 +35,7 @@ bool ExternalDocument::readFromData(const QByteArray &data, QuorvixError *error)
     return true;
 }
 
-QByteArray ExternalDocument::readSourceData(const QUrl &url) {
+QByteArray ExternalDocument::readSourceData(const QUrl &url, FileStamp *stamp) {
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
@@ -41,25 +43,27 @@ QByteArray ExternalDocument::readSourceData(const QUrl &url) {
                                     .arg(url.toDisplayString(QUrl::PreferLocalFile), file.errorString());
         return QByteArray();
     }
+    struct stat info {};
+    if (stamp)
+        *stamp = ::fstat(file.handle(), &info) == 0 ? fileStampFromStat(info) : FileStamp();
     QByteArray data = file.readAll();
     if (data.isNull())
         data = QByteArray("", 0);
     return data;
 }
 
-bool ExternalDocument::saveToURL(const QUrl &url, QuorvixError *error) const {
+bool ExternalDocument::saveToURL(const QUrl &url, QuorvixError *error, FileStamp *written) const {
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     if (m_data.isNull()) {
         setError(error, noDataError());
         return false;
     }
-    QSaveFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(m_data) == m_data.size() &&
-        file.commit())
+    QString reason;
+    if (!path.isEmpty() && writeFileAtomically(path, m_data, &reason, written))
         return true;
     setLocalizedError(error, FilesErrorWriteFailed, "gdrive_file_save_error", QString(),
                       localizedString(QStringLiteral("files_save_failed_reason")) + QLatin1Char(' ') +
-                          file.errorString());
+                          reason);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include "platform/atomic_file.h"
 #include "platform/quorvix_error.h"
 
 namespace quorvix {
@@ -20,11 +21,13 @@ public:
     QByteArray dataOfType(QuorvixError *error = nullptr) const;
     // Keeps the bytes; false (with the same error) when none came.
     bool readFromData(const QByteArray &data, QuorvixError *error = nullptr);
-    // The whole file, or null (the failure goes to the diagnostic log).
-    static QByteArray readSourceData(const QUrl &url);
-    // Saves the bytes over the file; false with the error when that fails
-    // (the file is then as it was).
-    bool saveToURL(const QUrl &url, QuorvixError *error = nullptr) const;
+    // The whole file, or null (the failure goes to the diagnostic log); the
+    // stamp of the very file that was read, when asked for.
+    static QByteArray readSourceData(const QUrl &url, FileStamp *stamp = nullptr);
+    // Saves the bytes over the file; false with the error (and the system's
+    // reason) when that fails: the file is then as it was. On success *written
+    // gets the new file's stamp.
+    bool saveToURL(const QUrl &url, QuorvixError *error = nullptr, FileStamp *written = nullptr) const;
 
     QByteArray data() const { return m_data; }
     void setData(const QByteArray &data) { m_data = data; }

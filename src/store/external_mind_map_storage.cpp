@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include "store/storage_working_folder.h"
+#include "platform/atomic_file.h"
 #include "store/external_provider.h"
+#include "store/storage_working_folder.h"
 
 namespace quorvix {
 
@@ -68,11 +68,10 @@ bool ExternalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, 
         return false;
     // The new container replaces the cached file in one rename, so the file
     // is always either the old map or the new one.
-    QSaveFile file(m_fileName);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-        file.write(container) != container.size() || !file.commit()) {
+    QString reason;
+    if (m_fileName.isEmpty() || !writeFileAtomically(m_fileName, container, &reason)) {
         setLocalizedError(error, CachedFileErrorPackFailed, "cached_file_pack_failed",
-                          QFileInfo(m_fileName).fileName(), file.errorString());
+                          QFileInfo(m_fileName).fileName(), reason);
         return false;
     }
     mindMapCommitted();

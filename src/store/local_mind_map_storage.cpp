@@ -4,7 +4,13 @@
 
 #include "formats/document/slides_filer.h"
 #include "model/map_slides.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "platform/string_table.h"
+#include "store/cloud/cloud_sync_decision.h"
+#include "store/mind_map_info_item.h"
 #include "store/mind_map_store.h"
+#include "store/mind_map_store_folder.h"
 
 namespace quorvix {
 
@@ -53,6 +59,7 @@ void LocalMindMapStorage::open() {
         }
     }
     m_sha1 = item ? item->sha1() : QStringLiteral("");
+    m_baseSha1 = m_sha1;
 }
 
 void LocalMindMapStorage::close() {
@@ -66,15 +73,66 @@ void LocalMindMapStorage::close() {
 
 bool LocalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {
     const auto item = mapItem();
+    if (item && mindMap && !m_baseSha1.isEmpty()) {
+        // A file another program changed is taken in before anything is written.
+        item->checkForOutsideChange();
+        if (item->sha1() != m_baseSha1)
+            return commitConflictCopy(*item, mindMap, slides, error);
+    }
     if (!item || !item->commitMindMap(mindMap, error)) {
         m_sha1 = QStringLiteral("");
         return false;
     }
     m_sha1 = item->sha1();
+    m_baseSha1 = m_sha1;
     if (slides && slides->count() > 0)
         SlidesFiler::saveSlides(slides, item->slidesFileUrl());
     else
         QFile::remove(item->slidesFilePath());
+    return true;
+}
+
+bool LocalMindMapStorage::commitConflictCopy(const MindMapInfoItem &item, MindMap *mindMap, MapSlides *slides,
+                                             QuorvixError *error) {
+    MindMapStore *store = MindMapStore::sharedStore();
+    const QByteArray ours = mindMap->dataOfType(MindMapFormatXml, error);
+    if (!store || ours.isEmpty())
+        return false;
+    MindMapStore::UpdateBatch batch;
+    MindMapStoreFolder *folder = item.parent();
+    const MindMapInfoItemPtr copy = store->createMindMapInfoItemAndAssignGuid(folder);
+    if (!copy) {
+        setLocalizedError(error, StoreErrorWriteFailed, "store_error_map_missing");
+        return false;
+    }
+    // Titled apart from the maps beside it: "Plan Conflict Copy", "Plan Conflict Copy (1)", ...
+    const QString wanted = CloudSyncDecision::conflictCopyTitle(mindMap->title());
+    auto taken = [&](const QString &title) {
+        if (!folder)
+            return false;
+        for (const MindMapStoreItemPtr &child : folder->children())
+            if (child != copy && !child->isFolder() && child->title() == title)
+                return true;
+        return false;
+    };
+    QString title = wanted;
+    for (int n = 1; taken(title); ++n)
+        title = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
+    MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+    if (!map.readFromData(ours, copy->guid(), MindMapFormatXml, error)) {
+        store->deleteMindMap(copy.get());
+        return false;
+    }
+    map.setCustomTitle(title);
+    if (!copy->commitMindMap(&map, error)) {
+        store->deleteMindMap(copy.get());
+        return false;
+    }
+    if (slides && slides->count() > 0)
+        SlidesFiler::saveSlides(slides, copy->slidesFileUrl());
+    announceConflictCopy("store_conflict_copy_message", item.title(), copy->title());
+    // The editor shows the version the file keeps.
+    runLater([this] { detectExternalChanges(); });
     return true;
 }
 

@@ -33,6 +33,11 @@ public:
     // Writes the map (atomically) and its slides. False when the map is gone or
     // could not be written: the old file stays, *error says why (when writing
     // failed) and the storage's SHA-1 is cleared.
+    //
+    // When the file holds a version this storage never saw (another program
+    // replaced it and the store has not taken that in yet), that version stays:
+    // the map goes into a new map of the same folder titled "<title> Conflict
+    // Copy", the user is told which is which and the editor reloads.
     bool commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error = nullptr) override;
 
     // The recycle-bin flag follows the map's folder; the delegate hears of changes.
@@ -46,8 +51,13 @@ public:
 
 private:
     std::shared_ptr<MindMapInfoItem> mapItem() const;
+    bool commitConflictCopy(const MindMapInfoItem &item, MindMap *mindMap, MapSlides *slides,
+                            QuorvixError *error);
 
     QString m_sha1;
+    // The SHA-1 of the version the editor started from: set when opened and
+    // after each commit through this storage, kept after a failed one.
+    QString m_baseSha1;
     QString m_watchedPath;
 };
 

@@ -198,9 +198,8 @@ bool MindMapInfoItem::commitMindMap(MindMap *mindMap, QuorvixError *error) {
         return false;
     // Written to a temporary file and renamed over the old one, so a failed or
     // interrupted save leaves the previous map whole.
-    if (!writeStoreFileAtomically(path, xml, error))
+    if (!writeStoreFileAtomically(path, xml, error, &m_fileStamp))
         return false;
-    noteFileStamp();
     updateSha1(xml);
     setTitle(mindMap->title());
     setContainsImages(!mindMap->collectReferencedImages().isEmpty());
@@ -278,9 +277,8 @@ bool MindMapInfoItem::commitQvrxXmlData(const QByteArray &xml) {
     if (xml.isNull() || path.isEmpty())
         return false;
     MindMapStore::UpdateBatch batch;
-    if (!writeStoreFileAtomically(path, xml))
+    if (!writeStoreFileAtomically(path, xml, nullptr, &m_fileStamp))
         return false;
-    noteFileStamp();
     if (!synchronizeWithFileData(xml))
         return false;
     if (MindMapStore *store = MindMapStore::sharedStore())
@@ -313,9 +311,8 @@ bool MindMapInfoItem::saveDefaultData() {
         return false;
     const QByteArray xml = QvrxMindMapWriter::getEmptyMindMapData(
         guid(), localizedString(QStringLiteral("mindmap_default_central_theme_text")));
-    if (!writeStoreFileAtomically(path, xml))
+    if (!writeStoreFileAtomically(path, xml, nullptr, &m_fileStamp))
         return false;
-    noteFileStamp();
     updateSha1(xml);
     dropCachedDate();
     return true;

@@ -1,8 +1,11 @@
 #include "store/mind_map_storage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "base/string_helpers.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage_delegate.h"
@@ -91,6 +94,28 @@ void MindMapStorage::dropReferences() {
         m_delegate = nullptr;
         delegate->dropStorage(this);
     }
+}
+
+void MindMapStorage::runLater(std::function<void()> call) {
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    const std::weak_ptr<MindMapStorage> self = weak_from_this();
+    QMetaObject::invokeMethod(
+        application,
+        [self, call = std::move(call)] {
+            if (self.lock())
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+void MindMapStorage::announceConflictCopy(const char *messageKey, const QString &kept, const QString &copy) {
+    const QString title = localizedString(QStringLiteral("conflict_copy_title"));
+    const QString message = localizedString(QString::fromLatin1(messageKey)).arg(kept, copy);
+    FeedbackCenter &feedback = FeedbackCenter::feedbackCenter();
+    feedback.addItemWithTitle(title, message, FeedbackStateWarning);
+    feedback.showEditorNotification(title, message, FeedbackStateWarning);
 }
 
 void MindMapStorage::externallyChanged() {

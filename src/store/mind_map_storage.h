@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -84,6 +85,12 @@ public:
 protected:
     MindMapStorage(MindMapProvider *provider, const QString &id);
     void registerWithProvider();
+    // Runs the call from the event loop once the current work is done, unless
+    // the storage is gone by then.
+    void runLater(std::function<void()> call);
+    // Tells the user that the map kept another program's version and that the
+    // editor's went into the conflict copy: the message of the key names both.
+    static void announceConflictCopy(const char *messageKey, const QString &kept, const QString &copy);
 
 private:
     // The map's own path in the provider (the provider's path for the storage id).

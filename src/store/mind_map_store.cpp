@@ -325,9 +325,9 @@ MindMapInfoItemPtr MindMapStore::duplicateMindMap(MindMapInfoItem *source) {
         deleteMindMap(item.get());
         return nullptr;
     }
-    const QString slides = source->slidesFilePath();
-    if (!slides.isEmpty() && QFile::exists(slides))
-        QFile::copy(slides, item->slidesFilePath());
+    const QByteArray slides = readStoreFile(source->slidesFilePath());
+    if (!slides.isNull())
+        writeStoreFileAtomically(item->slidesFilePath(), slides);
     return item;
 }
 

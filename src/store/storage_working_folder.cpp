@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-
 #include "base/data_helpers.h"
 #include "formats/container/container_errors.h"
 #include "formats/container/qvrx_archive_reader.h"
@@ -35,29 +33,13 @@ QString StorageWorkingFolder::slidesFileName() const {
     return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(QStringLiteral("slides.xml"));
 }
 
-bool StorageWorkingFolder::writeFile(const QString &path, const QByteArray &data, QuorvixError *error) const {
-    if (!path.isEmpty()) {
-        const QString next = path + QStringLiteral(".new");
-        QFile file(next);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size()) {
-            file.close();
-            if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0)
-                return true;
-        }
-        QFile::remove(next);
-    }
-    setContainerError(error, ContainerErrorWriteFailed, "container_error_cannot_write",
-                      QFileInfo(path).fileName());
-    return false;
-}
-
 bool StorageWorkingFolder::open(const QByteArray &data, QuorvixError *error) {
     if (data.isEmpty()) {
         setContainerError(error, ContainerErrorNoData, "container_error_no_data");
         return false;
     }
     if (!hasPKZIPSignature(data))
-        return writeFile(mindMapFileName(), data, error);
+        return writeContainerFile(mindMapFileName(), data, error);
 
     // Everything is checked before a file is written, so a damaged or crafted
     // container leaves no map behind.
@@ -79,10 +61,10 @@ bool StorageWorkingFolder::open(const QByteArray &data, QuorvixError *error) {
         setError(error, pictureError);
         return false;
     }
-    if (!writeFile(mindMapFileName(), xml, error))
+    if (!writeContainerFile(mindMapFileName(), xml, error))
         return false;
     if (!slides.isNull())
-        return writeFile(slidesFileName(), slides, error);
+        return writeContainerFile(slidesFileName(), slides, error);
     QFile::remove(slidesFileName());
     return true;
 }
@@ -94,12 +76,12 @@ QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slid
     }
     mindMap->assertIdentity(mindMap->documentInformation().loadedGuid());
     const QByteArray xml = mindMap->dataOfType(MindMapFormatXml, error);
-    if (xml.isEmpty() || !writeFile(mindMapFileName(), xml, error))
+    if (xml.isEmpty() || !writeContainerFile(mindMapFileName(), xml, error))
         return QByteArray();
     QByteArray slidesData;
     if (slides && slides->count() > 0) {
         slidesData = SlidesFiler::slidesDocumentData(slides);
-        if (slidesData.isEmpty() || !writeFile(slidesFileName(), slidesData, error))
+        if (slidesData.isEmpty() || !writeContainerFile(slidesFileName(), slidesData, error))
             return QByteArray();
     } else {
         QFile::remove(slidesFileName());

@@ -46,8 +46,6 @@ public:
     std::shared_ptr<CustomImageStore> imageStore() const { return m_imageStore; }
 
 private:
-    bool writeFile(const QString &path, const QByteArray &data, QuorvixError *error) const;
-
     QString m_directory;
     std::shared_ptr<CustomImageStore> m_imageStore;
 };

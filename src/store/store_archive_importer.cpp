@@ -175,7 +175,11 @@ bool StoreArchiveImporter::checkEntries(QuorvixError *error) {
             fail(error, StoreArchiveExtractFailedError, "zip_error_damaged");
             return false;
         }
-        if (!isContainedName(details.name) || details.isLink) {
+        if (details.isLink) {
+            fail(error, StoreArchiveRefusedError, "zip_error_link_entry", details.name);
+            return false;
+        }
+        if (!isContainedName(details.name)) {
             fail(error, StoreArchiveRefusedError, "zip_error_unsafe_path", details.name);
             return false;
         }

@@ -6,43 +6,33 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/atomic_file.h"
 #include "platform/quorvix_error_codes.h"
 
 namespace quorvix {
 
 struct QuorvixError;
 
-// Replaces the file at the path with the data in one step (write to a
-// temporary file beside it, then rename): on any failure the previous file
-// stays as it was and *error (when asked for) says why.
-bool writeStoreFileAtomically(const QString &path, const QByteArray &data, QuorvixError *error = nullptr);
+// What tells a file's versions apart without reading it (size, modification
+// time, the file itself). A missing file has size -1.
+using StoreFileStamp = FileStamp;
+
+// Replaces the file at the path with the data in one step (writeFileAtomically):
+// on any failure the previous file stays as it was and *error (when asked for)
+// says why with the system's reason; *written gets the new file's stamp.
+bool writeStoreFileAtomically(const QString &path, const QByteArray &data, QuorvixError *error = nullptr,
+                              StoreFileStamp *written = nullptr);
 
 // Outcome of writing a file that must not exist yet.
-enum class NewStoreFileResult {
-    Created, // the file now holds the data
-    Exists,  // something (a file, a folder, a link, even a dangling one) has the name
-    Failed,  // nothing could be written; nothing is left at the path
-};
+using NewStoreFileResult = NewFileResult;
 
 // Writes a new file at the path without ever replacing anything or following
-// a link: the bytes go to an unnamed file in the folder (or, where the system
-// has none, a hidden file beside it, removed afterwards), which is then linked
-// under the name (refused when the name is taken). The new file carries
-// the modification date when it is valid. Where the file system cannot link,
-// the file is created exclusively and written in place instead.
+// a link (createFileExclusively), carrying the modification date when it is valid.
 NewStoreFileResult createNewStoreFile(const QString &path, const QByteArray &data,
                                       const QDateTime &modified = QDateTime(), QuorvixError *error = nullptr);
 
 // Whether anything has the name, a link (dangling or not) included.
 bool storePathIsTaken(const QString &path);
-
-// What tells a file's versions apart without reading it: its size and its
-// modification time in nanoseconds. A missing file has size -1.
-struct StoreFileStamp {
-    qint64 size = -1;
-    qint64 modified = 0;
-    bool operator==(const StoreFileStamp &other) const = default;
-};
 
 StoreFileStamp storeFileStamp(const QString &path);
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/store_files.h"
@@ -40,11 +40,6 @@ QImage drawBlankThumbnail(const QColor &fill) {
     painter.setPen(QPen(QColor::fromRgbF(0, 122.0 / 255.0, 1, 1), 1));
     painter.drawRect(QRectF(0.5, 0.5, thumbnailWidth - 1, thumbnailHeight - 1));
     return image;
-}
-
-bool writeWhole(const QString &path, const QByteArray &data) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
 
 } // namespace
@@ -124,7 +119,7 @@ void TemplatesManager::initTemplatesDirectory() {
         const QFileInfo existing(path);
         if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
             QFile::remove(path); // never written through a link
-        if (writeWhole(path, shipped))
+        if (writeFileAtomically(path, shipped))
             m_thumbnailMap.remove(path), m_darkThumbnailMap.remove(path);
     }
 }
@@ -257,8 +252,12 @@ void TemplatesManager::importTemplates(const QStringList &files) {
     if (m_templateDirectory.isEmpty())
         return;
     const QDir folder(m_templateDirectory);
-    for (const QString &file : files)
-        QFile::copy(file, folder.filePath(QFileInfo(file).fileName()));
+    // A template of the same name stays as it is.
+    for (const QString &file : files) {
+        const QByteArray data = readStoreFile(file);
+        if (!data.isNull())
+            createNewStoreFile(folder.filePath(QFileInfo(file).fileName()), data);
+    }
 }
 
 QString TemplatesManager::getUniqueTemplatePath(const QString &fileName) const {

@@ -2,6 +2,7 @@
 
 #include "base/string_helpers.h"
 #include "base/value_set_strings.h"
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 #include "platform/xml_document.h"
 #include "styles/rgb_normalization.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 
 namespace quorvix {
@@ -300,11 +300,10 @@ bool CustomStyleSheet::saveToFile(QuorvixError *error) const {
         return false;
     }
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    QSaveFile file(m_fileName);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-        !file.commit()) {
-        setError(error, localizedError(StyleSheetFileWriteError, "style_sheet_not_saved", styleKeyName(),
-                                       m_fileName.isEmpty() ? QString() : file.errorString()));
+    QString reason;
+    if (m_fileName.isEmpty() || !writeFileAtomically(m_fileName, data, &reason)) {
+        setError(error,
+                 localizedError(StyleSheetFileWriteError, "style_sheet_not_saved", styleKeyName(), reason));
         return false;
     }
     StyleManager::styleManager()->styleChanged(const_cast<CustomStyleSheet *>(this));

@@ -4,6 +4,7 @@
 #include "styles/min_text_size_calculator.h"
 #include "styles/style_file_feedback.h"
 
+#include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/xml_document.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <plist/plist.h>
@@ -218,12 +218,7 @@ bool writeStringArrayPlist(const QString &path, const QStringList &strings, QStr
     plist_to_xml_free(xml);
 
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *reason = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, data, reason);
 }
 
 } // namespace
@@ -311,12 +306,11 @@ bool StyleManager::exportSystemStyleSheets(const QString &path, QuorvixError *er
 
     QuorvixError serialiseError;
     const QByteArray data = document.toData({}, &serialiseError);
-    QSaveFile file(path);
-    if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-        !file.commit()) {
+    QString reason;
+    if (data.isEmpty() || !writeFileAtomically(path, data, &reason)) {
         const QuorvixError failure = QuorvixErrorWithDetails(
             StyleExportWriteError, localizedString(QStringLiteral("style_export_failed")),
-            data.isEmpty() ? serialiseError.description : file.errorString());
+            data.isEmpty() ? serialiseError.description : reason);
         reportStyleFileFailure(failure);
         setError(error, failure);
         return false;

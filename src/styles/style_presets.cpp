@@ -1,5 +1,6 @@
 #include "styles/style_presets.h"
 
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 #include "platform/xml_document.h"
 #include "styles/node_group_style.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace quorvix {
@@ -112,10 +112,10 @@ bool StylePresets::saveToFile(QuorvixError *error) const {
     if (data.isEmpty())
         return true; // nothing came out: nothing is written
     QDir().mkpath(m_folder);
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    QString reason;
+    if (!writeFileAtomically(m_fileName, data, &reason)) {
         setError(error, localizedError(StylePresetsWriteError, "style_presets_not_saved",
-                                       QFileInfo(m_fileName).fileName(), file.errorString()));
+                                       QFileInfo(m_fileName).fileName(), reason));
         return false;
     }
     return true;

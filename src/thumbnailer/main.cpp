@@ -12,7 +12,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -33,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.h"
 #include "platform/process_limits.h"
 #include "thumbnails/quorvix_thumbnails.h"
 
@@ -127,11 +127,10 @@ QByteArray localInputPath(const char *argument) {
         quorvix_thumbnails_create_png(input.constData(), double(size), double(size), 1.0, &png, &pngSize);
     int status = kExitNoThumbnail;
     if (result == QUORVIX_THUMBNAIL_OK) {
-        QFile file(workDirectory + QLatin1Char('/') + QLatin1String(kPictureName));
-        if (file.open(QIODevice::WriteOnly) &&
-            file.write(reinterpret_cast<const char *>(png), qint64(pngSize)) == qint64(pngSize))
-            status = file.flush() ? kExitWritten : kExitNoThumbnail;
-        file.close();
+        const QByteArray bytes(reinterpret_cast<const char *>(png), qsizetype(pngSize));
+        if (quorvix::writeFileAtomically(workDirectory + QLatin1Char('/') + QLatin1String(kPictureName),
+                                         bytes))
+            status = kExitWritten;
     }
     quorvix_thumbnails_free(png);
     std::fflush(nullptr);
@@ -284,8 +283,7 @@ int main(int argc, char **argv) {
         fail("the drawing left no picture");
         return kExitNoThumbnail;
     }
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+    if (!quorvix::writeFileAtomically(output, png)) {
         fail("cannot write", output);
         return kExitNoThumbnail;
     }

@@ -3,21 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/application_services.h"
 #include "app/host_editor_window.h"
+#include "app/menus/application_commands.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app_test_support.h"
+#include "canvas/mind_map_viewer.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "platform/string_table.h"
+#include "store/app_paths.h"
 #include "store/document_services.h"
 #include "store/mind_map_providers.h"
+#include "store/mind_map_store.h"
+#include "store/storage_write_lock.h"
 #include "support/outside_tools.h"
 
 using namespace quorvix;
@@ -46,6 +58,27 @@ struct ApplicationServicesTest : ::testing::Test {
         controller->init();
     }
     void TearDown() override { controller.reset(); }
+
+    QString writeFile(const QString &name, const QByteArray &data) {
+        const QString path = sandbox.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        return path;
+    }
+    static int storedMapCount() {
+        const MindMapStore *store = MindMapStore::sharedStore();
+        return store ? int(store->mindMaps().size()) : -1;
+    }
+    static QString shownTheme(QV1EditorDocument *editor) {
+        MindMapNode *theme = editor && editor->mindMap() ? editor->mindMap()->mainCentralTheme() : nullptr;
+        return theme ? theme->text() : QString();
+    }
+    static QString shownProvider(QV1EditorDocument *editor) {
+        return editor && editor->currentStorage() ? editor->currentStorage()->providerId() : QString();
+    }
+    static RecordingWindowHost *hostOf(QV1EditorDocument *editor) {
+        return dynamic_cast<RecordingWindowHost *>(editor->windowHost());
+    }
 
     QString mapFile(const QString &name, const QString &theme) {
         const QString path = sandbox.filePath(name);
@@ -123,6 +156,169 @@ TEST_F(ApplicationServicesTest, TheFileMenuOpensRecentMaps) {
     recent->actions().at(1)->trigger();
     ASSERT_TRUE(editor->mindMap()->mainCentralTheme());
     EXPECT_EQ(editor->mindMap()->mainCentralTheme()->text(), QStringLiteral("First"));
+}
+
+// ---- files of other formats handed over -------------------------------------------------
+
+const QByteArray FreeMindTrip =
+    "<map version=\"0.9.0\"><node TEXT=\"Trip\"><node TEXT=\"Day one\"/></node></map>";
+const QByteArray OpmlPlan = "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Plan</title></head>"
+                            "<body><outline text=\"Plan\"><outline text=\"Step\"/></outline></body></opml>";
+
+TEST_F(ApplicationServicesTest, OutlinesHandedOverOpenAsNewMapsOfTheStoreWithTheirTexts) {
+    QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+    struct Case {
+        QString fileName;
+        QByteArray data;
+        QString theme, child;
+    };
+    const QList<Case> cases = {{"Trip.mm", FreeMindTrip, "Trip", "Day one"},
+                               {"Plan.opml", OpmlPlan, "Plan", "Step"},
+                               {"List.txt", "List\n\titem\n", "List", "item"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        const int before = storedMapCount();
+        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(writeFile(c.fileName, c.data)));
+        EXPECT_TRUE(hostOf(editor)->errors.isEmpty());
+        EXPECT_EQ(storedMapCount(), before + 1);
+        EXPECT_EQ(shownProvider(editor), QStringLiteral("Local"));
+        EXPECT_EQ(shownTheme(editor), c.theme);
+        // The store's file holds the converted texts.
+        QFile stored(QDir(AppPaths::instance().documentsDirectory())
+                         .filePath(editor->currentStorage()->id() + QStringLiteral(".qvrx")));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(stored.readAll().contains(c.child.toUtf8()));
+    }
+    EXPECT_EQ(controller->editorDocuments().size(), 1);
+}
+
+TEST_F(ApplicationServicesTest, AnOutlineOnTheCommandLineIsTheMapTheFirstWindowShows) {
+    // An empty store would otherwise show the getting-started map.
+    controller->openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(writeFile(QStringLiteral("Trip.mm"), FreeMindTrip)));
+    EXPECT_FALSE(controller->singletonDocument());
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *editor = controller->singletonDocument();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(hostOf(editor)->errors.isEmpty());
+    EXPECT_EQ(shownProvider(editor), QStringLiteral("Local"));
+    EXPECT_EQ(shownTheme(editor), QStringLiteral("Trip"));
+    EXPECT_EQ(storedMapCount(), 1);
+}
+
+TEST_F(ApplicationServicesTest, AFileThatDoesNotConvertShowsItsOwnReasonAndLeavesNoMap) {
+    const QString cut = writeFile(QStringLiteral("cut.mm"), "<map version=\"0.9.0\"><node TEXT=\"a\"><node");
+    const QString other = writeFile(QStringLiteral("other.mm"), "<MAP><node TEXT=\"a\"/></MAP>");
+    // At launch and while running.
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(cut));
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *editor = controller->singletonDocument();
+    ASSERT_TRUE(editor);
+    const int maps = storedMapCount();
+    const QString shown = editor->currentStorage() ? editor->currentStorage()->id() : QString();
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(other));
+    const QList<QuorvixError> errors = hostOf(editor)->errors;
+    ASSERT_EQ(errors.size(), 2);
+    for (const QuorvixError &error : errors) {
+        EXPECT_TRUE(error.description.contains(QStringLiteral(".mm”"))) << error.description.toStdString();
+        EXPECT_FALSE(error.failureReason.isEmpty());
+        EXPECT_FALSE(
+            error.failureReason.contains(localizedString(QStringLiteral("import_file_unavailable_reason"))));
+        EXPECT_FALSE(
+            error.failureReason.contains(localizedString(QStringLiteral("conversion_error_not_a_map"))));
+    }
+    EXPECT_TRUE(errors.last().failureReason.contains(QStringLiteral("FreeMind")))
+        << errors.last().failureReason.toStdString();
+    EXPECT_EQ(storedMapCount(), maps); // only the getting-started map of the first run
+    EXPECT_EQ(editor->currentStorage() ? editor->currentStorage()->id() : QString(), shown);
+}
+
+TEST_F(ApplicationServicesTest, FileImportOpensTheConvertedMapAndAlertsTheReasonOfAFailure) {
+    QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+    ApplicationCommands &commands = ApplicationCommands::shared();
+    commands.setController(controller.get());
+    QStringList alerts;
+    commands.setPanelRunner([&](QDialog *panel) {
+        if (auto *box = qobject_cast<QMessageBox *>(panel))
+            alerts << box->text() + QLatin1Char('|') + box->informativeText();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(commands.importLocalMindMapFiles({writeFile(QStringLiteral("Plan.opml"), OpmlPlan)}));
+    EXPECT_EQ(shownTheme(editor), QStringLiteral("Plan"));
+    EXPECT_TRUE(alerts.isEmpty());
+    const int maps = storedMapCount();
+    EXPECT_FALSE(
+        commands.importLocalMindMapFiles({writeFile(QStringLiteral("empty.opml"), "<opml><head/></opml>")}));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().contains(QStringLiteral("OPML"))) << alerts.first().toStdString();
+    EXPECT_EQ(storedMapCount(), maps);
+    commands.setPanelRunner(nullptr);
+    commands.setController(nullptr);
+}
+
+TEST_F(ApplicationServicesTest, AFileDroppedOnAWindowWithoutAMapOpens) {
+    controller->setWindowHostFactory(nullptr); // a real window
+    QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+    auto *window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_FALSE(editor->currentStorage());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(writeFile(QStringLiteral("Trip.mm"), FreeMindTrip))});
+    // The canvas without a map leaves the drag to its window.
+    const QPoint at = window->canvas()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->canvas(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QTRY_COMPARE(shownTheme(editor), QStringLiteral("Trip"));
+    EXPECT_EQ(shownProvider(editor), QStringLiteral("Local"));
+
+    // Anything but local files of the kinds the application reads is left alone.
+    QMimeData page;
+    page.setUrls({QUrl(QStringLiteral("https://example.com/a.mm"))});
+    QDragEnterEvent refused(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+// ---- a file of the store's own folder --------------------------------------------------
+
+TEST_F(ApplicationServicesTest, OpenOnAFileOfTheStoreShowsTheStoreMapInTheSameEditor) {
+    controller->setWindowHostFactory(nullptr); // a real window with its Open… panel
+    const QString guid = services->importGettingStartedMindMap();
+    ASSERT_FALSE(guid.isEmpty());
+    ASSERT_TRUE(controller->openLocalMindMapOnGuid(guid));
+    QV1EditorDocument *editor = controller->singletonDocument();
+    auto *window = dynamic_cast<HostEditorWindow *>(editor->windowHost());
+    ASSERT_TRUE(window);
+    const QString file =
+        QDir(AppPaths::instance().documentsDirectory()).filePath(guid + QStringLiteral(".qvrx"));
+    ASSERT_TRUE(QFile::exists(file));
+
+    // The panel answers the store's file, as when its name is typed.
+    ApplicationCommands &commands = ApplicationCommands::shared();
+    commands.setPanelRunner([&](QDialog *panel) {
+        auto *dialog = qobject_cast<QFileDialog *>(panel);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->selectFile(file);
+        return int(QDialog::Accepted);
+    });
+    window->openDocument();
+    commands.setPanelRunner(nullptr);
+
+    EXPECT_TRUE(hostOf(editor) == nullptr || hostOf(editor)->errors.isEmpty());
+    EXPECT_EQ(shownProvider(editor), QStringLiteral("Local"));
+    EXPECT_EQ(editor->currentStorage()->id(), guid);
+    EXPECT_EQ(controller->editorDocuments().size(), 1);
+    // The same map: no step back to it, and the one writer is the store's.
+    EXPECT_EQ(editor->backwardStack().count(), 0);
+    ASSERT_TRUE(editor->writeLock());
+    EXPECT_EQ(editor->writeLock()->providerId(), QStringLiteral("Local"));
+    EXPECT_FALSE(services->recentFiles().contains(file));
 }
 
 } // namespace

@@ -5,9 +5,13 @@
 
 #include "app/app_notifications.h"
 #include "app/map_recovery_files.h"
+#include "app/menus/ad_scheduler.h"
+#include "app/menus/url_redirector.h"
+#include "app/menus/version_info_utils.h"
 #include "app/termination_window_controller.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "model/mind_map_format.h"
+#include "platform/link_opener.h"
 #include "platform/notification_center.h"
 #include "store/termination_process.h"
 #include "support/test_support.h"
@@ -293,4 +297,51 @@ TEST_F(ControllerTest, AppearanceValuesAreClampedAndSetThePalette) {
         else
             EXPECT_EQ(window, platformWindow);
     }
+}
+
+TEST_F(ControllerTest, TheNewFeaturesAlertShowsOncePerBuildBeforeAnyTip) {
+    QStringList opened;
+    LinkOpener::instance().setBackend([&](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    // The help-link map as built in: no fetch of the web host's copy.
+    UrlRedirector::instance().setNextSyncTime(QDateTime::currentDateTimeUtc().addYears(1));
+    int prompts = 0;
+    bool chooseMoreInfo = true;
+    QvrDocumentController::setNewFeaturesPrompt([&] {
+        ++prompts;
+        // Stored before the alert shows.
+        EXPECT_TRUE(defaults().boolForKey(QvrDocumentController::newFeaturesKey()));
+        return chooseMoreInfo;
+    });
+    defaults().removeObjectForKey(AdScheduler::ScheduledDateKey);
+    for (const char *build : {"7.3.1", "7.3.2"})
+        defaults().removeObjectForKey(QStringLiteral("new-features-v") + QLatin1String(build));
+
+    VersionInfoUtils::setInfoEntry(QStringLiteral("CFBundleVersion"), QStringLiteral("7.3.1"));
+    EXPECT_EQ(QvrDocumentController::newFeaturesKey(), "new-features-v7.3.1");
+    controller->checkScheduledAds();
+    EXPECT_EQ(prompts, 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().contains("whats-new")) << opened.first().toStdString();
+    // The tip waits for the next time.
+    EXPECT_FALSE(defaults().hasStoredValue(AdScheduler::ScheduledDateKey));
+
+    // Seen: the tips' schedule runs instead.
+    controller->checkScheduledAds();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(defaults().hasStoredValue(AdScheduler::ScheduledDateKey));
+
+    // The next build shows it again; Cancel opens nothing.
+    VersionInfoUtils::setInfoEntry(QStringLiteral("CFBundleVersion"), QStringLiteral("7.3.2"));
+    chooseMoreInfo = false;
+    EXPECT_TRUE(controller->checkNewFeaturesMessage());
+    EXPECT_FALSE(controller->checkNewFeaturesMessage());
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(opened.size(), 1);
+
+    VersionInfoUtils::setInfoEntry(QStringLiteral("CFBundleVersion"), QString());
+    QvrDocumentController::setNewFeaturesPrompt(nullptr);
+    LinkOpener::instance().setBackend(nullptr);
 }

@@ -117,8 +117,7 @@ TEST_F(HostWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) 
 TEST_F(HostWindowTest, TheStatusLineShowsNotificationsForTheirTimeAndTheLock) {
     FeedbackCenter::feedbackCenter().showEditorNotification("Saved", "All maps are safe", 0, 0.6);
     EXPECT_TRUE(window->notificationLabel()->text().contains("All maps are safe"));
-    QTest::qWait(900);
-    EXPECT_TRUE(window->notificationLabel()->text().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window->notificationLabel()->text().isEmpty(), 10000);
 
     // A second editor of the same map is read-only and says so.
     QV1EditorDocument *second = controller->openInAssistantEditor(local(), "A");

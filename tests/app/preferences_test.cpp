@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -296,6 +298,48 @@ TEST(PreferencesWindow, OpensAtAPaneAndRemembersTheLastOne) {
     QObject::connect(maintenance, &MaintenanceViewController::exportMindMapStore, [&] { ++exports; });
     maintenance->exportButton->click();
     EXPECT_EQ(exports, 1);
+    window->close();
+}
+
+TEST(PreferencesWindow, OpensCentredOnTheScreenAndAStoredPlaceStaysOnIt) {
+    // The rule, on a screen of two halves.
+    const QRect area(0, 30, 1280, 770);
+    const QSize size(600, 420);
+    const QRect centred = PreferencesWindowController::placedFrame(QRect(QPoint(), size), area, true);
+    EXPECT_EQ(centred.center(), area.center());
+    struct Case {
+        QPoint stored, placed;
+    };
+    for (const Case &c : {Case{{100, 200}, {100, 200}}, Case{{5000, 5000}, {680, 380}},
+                          Case{{-900, -40}, {0, 30}}, Case{{1000, 700}, {680, 380}}}) {
+        SCOPED_TRACE(testing::Message() << c.stored.x() << "," << c.stored.y());
+        EXPECT_EQ(PreferencesWindowController::placedFrame(QRect(c.stored, size), area, false).topLeft(),
+                  c.placed);
+    }
+    // A window larger than the area keeps its top left corner in it.
+    EXPECT_EQ(
+        PreferencesWindowController::placedFrame(QRect(QPoint(-50, -50), QSize(2000, 1000)), area, false)
+            .topLeft(),
+        area.topLeft());
+
+    // The window itself: first shown in the middle of the screen, later where it was left, kept on screen.
+    PreferencesWindowController *window = PreferencesWindowController::instance();
+    window->close();
+    defaults().removeObjectForKey(PreferencesWindowController::FrameKey);
+    showPreferences(QStringLiteral("GeneralOptions"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (frame.width() <= screen.width() && frame.height() <= screen.height()) {
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
+        EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 4);
+    }
+    window->close();
+    EXPECT_FALSE(defaults().stringForKey(PreferencesWindowController::FrameKey).isEmpty());
+    defaults().setString(PreferencesWindowController::FrameKey, QStringLiteral("9000 -9000"));
+    showPreferences();
+    EXPECT_TRUE(screen.contains(window->frameGeometry().topLeft()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y();
     window->close();
 }
 

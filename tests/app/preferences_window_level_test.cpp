@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMap>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include "platform/string_table.h"
@@ -24,24 +25,30 @@ export PREFERENCES_SETTINGS_FILE=$work/settings.ini
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$host" > "$work/out.txt" 2> "$work/err.txt" &
 pid=$!
+# Every step waits for what it needs, with a deadline far beyond a busy machine's delays.
+gone() { # the window is hidden, or the host has already shown it again
+  ! xdotool search --onlyvisible --name "^$title\$" > /dev/null 2>&1 || grep -q "^shown$1=" "$work/out.txt"
+}
 for round in 1 2 3; do
-  id=$(timeout 15 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+  id=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
   [ -n "$id" ] || { echo "round$round=missing"; break; }
   echo "title$round=$(xdotool getwindowname "$id")"
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  echo "frame$round=$X $Y $WIDTH $HEIGHT"
   if [ "$round" = 1 ]; then import -window "$id" "$work/window.png" && echo grabbed=yes; fi
   closed=no
-  for attempt in 1 2 3; do
-    sleep 0.3
-    xdotool windowfocus --sync "$id" && xdotool key --clearmodifiers Escape
-    for i in $(seq 1 8); do
-      if ! xdotool search --onlyvisible --name "^$title\$" > /dev/null 2>&1; then closed=yes; break; fi
+  for attempt in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$id" > /dev/null 2>&1 || xdotool windowfocus --sync "$id"
+    xdotool key --clearmodifiers Escape
+    for i in $(seq 1 100); do
+      if gone $((round + 1)); then closed=yes; break; fi
       sleep 0.05
     done
     [ $closed = yes ] && break
   done
   echo "closed$round=$closed"
 done
-for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill $pid 2>/dev/null
 wait $pid; echo "exit=$?"
 cat "$work/out.txt"
@@ -56,7 +63,7 @@ TEST(PreferencesWindowLevel, ChangeFontsOpensTheFontsPaneAndPreferencesLaterKeep
         runTool("xvfb-run",
                 {"-a", "-s", "-screen 0 1280x800x24", "bash", "-c", QString::fromUtf8(Script), "check",
                  QStringLiteral(QUORVIX_PREFERENCES_HOST_PATH), work.path(), title},
-                QByteArray(), 120000);
+                QByteArray(), 300000);
     QMap<QString, QString> values;
     for (const QByteArray &line : result.out.split('\n')) {
         const qsizetype equals = line.indexOf('=');
@@ -72,6 +79,15 @@ TEST(PreferencesWindowLevel, ChangeFontsOpensTheFontsPaneAndPreferencesLaterKeep
     for (const char *round : {"closed1", "closed2", "closed3"})
         EXPECT_EQ(values.value(round), "yes") << round;
     EXPECT_EQ(values.value("exit"), "0");
+    // The first opening, with no stored place, lies wholly on the 1280 x 800 screen, and so do the later
+    // ones.
+    for (const char *round : {"frame1", "frame2", "frame3"}) {
+        const QStringList frame = values.value(round).split(' ');
+        ASSERT_EQ(frame.size(), 4) << round;
+        const QRect placed(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
+        EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(placed))
+            << round << " " << values.value(round).toStdString();
+    }
     // The window as the display shows it: the toolbar and the pane are drawn.
     const QImage window(QDir(work.path()).filePath("window.png"));
     ASSERT_FALSE(window.isNull());

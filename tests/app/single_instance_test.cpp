@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -96,4 +98,97 @@ TEST(LaunchRequest, ArgumentsBecomeAbsoluteFilesAndUrls) {
     const LaunchRequest again = LaunchRequest::fromArguments(request.toArguments(), "/");
     EXPECT_EQ(again.files, request.files);
     EXPECT_EQ(again.urls, request.urls);
+}
+
+// ---- one application per data root ----
+
+TEST(DataRootLock, ASecondLockOnTheRootIsRefusedAndNamesItsHolder) {
+    ScopedRuntimeDir runtime;
+    QTemporaryDir root;
+    auto first = std::make_unique<DataRootLock>(root.path());
+    ASSERT_TRUE(first->tryLock());
+    DataRootLock second(root.path());
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_TRUE(second.holderDescription().contains(QString::number(QCoreApplication::applicationPid())))
+        << second.holderDescription().toStdString();
+    // No hand-over recorded: nobody to give files to.
+    EXPECT_TRUE(second.holderSocket().isEmpty());
+
+    SingleInstance instance(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::Primary);
+    first->recordHandOver(instance.socketPath());
+    EXPECT_EQ(second.holderSocket(), instance.socketPath());
+    // A record that points elsewhere than a private folder of this user is not followed.
+    QFile record(first->lockFilePath() + QStringLiteral(".socket"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write("/tmp/elsewhere.socket");
+    record.close();
+    EXPECT_TRUE(second.holderSocket().isEmpty());
+
+    first.reset();
+    EXPECT_TRUE(second.tryLock());
+}
+
+TEST(DataRootLock, AHolderThatDiedLeavesTheRootFree) {
+    QTemporaryDir root;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        DataRootLock lock(root.path());
+        ::_exit(lock.tryLock() ? 0 : 1); // ends without letting go
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    DataRootLock next(root.path());
+    EXPECT_TRUE(next.tryLock());
+}
+
+namespace {
+
+// Starts the application over a data root with a runtime folder of its own.
+struct SecondProcess {
+    QProcess process;
+    QTemporaryDir runtime;
+    SecondProcess(const QString &dataRoot, const QStringList &arguments) {
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("QUORVIX_DATA_ROOT"), dataRoot);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), runtime.filePath(QStringLiteral("home")));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUORVIX_TEST_SHELL_PATH), arguments);
+    }
+    // Waits with the event loop running, so that this process can answer a hand-over.
+    bool finished() {
+        return QTest::qWaitFor([this] { return process.state() == QProcess::NotRunning; }, 60000);
+    }
+};
+
+} // namespace
+
+TEST(DataRootLock, ALaterStartWithAnotherRuntimeFolderHandsOverOrSaysWhoHoldsTheRoot) {
+    ScopedRuntimeDir runtime;
+    QTemporaryDir root;
+    DataRootLock lock(root.path());
+    ASSERT_TRUE(lock.tryLock());
+
+    // Nobody to hand over to: it says which process holds the root and ends.
+    SecondProcess refused(root.path(), {QStringLiteral("/maps/Plan.qvrx")});
+    ASSERT_TRUE(refused.finished());
+    EXPECT_EQ(refused.process.exitCode(), 1);
+    const QString said = QString::fromUtf8(refused.process.readAllStandardError());
+    EXPECT_TRUE(said.contains(QString::number(QCoreApplication::applicationPid()))) << said.toStdString();
+    EXPECT_TRUE(said.contains(root.path())) << said.toStdString();
+
+    // With the holder listening: the files are handed over.
+    SingleInstance instance(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::Primary);
+    lock.recordHandOver(instance.socketPath());
+    QSignalSpy received(&instance, &SingleInstance::argumentsReceived);
+    SecondProcess handed(root.path(), {QStringLiteral("/maps/Plan.qvrx")});
+    ASSERT_TRUE(handed.finished());
+    EXPECT_EQ(handed.process.exitCode(), 0) << handed.process.readAllStandardError().toStdString();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().first().toStringList(), QStringList{QStringLiteral("/maps/Plan.qvrx")});
 }

@@ -179,6 +179,39 @@ edit-topic)
   echo "after=$map"
   echo "editing=$work/editing.png"
   ;;
+open-outline)
+  # $file is a FreeMind or OPML file named after its central theme; a first
+  # start with it imports it into the empty store and shows it.
+  name=$(basename "$file"); theme=${name%.*}
+  "$program" "$file" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "^$theme")
+  echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  import -window "$w" "$work/outline.png" 2>/dev/null
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "store=$XDG_DATA_HOME/Quorvix/Mind Maps"
+  ;;
+damaged-outline)
+  # $file does not convert: the alert gives the reason, the store gets no map from it.
+  export QUORVIX_MENU_REPORT=$work/report.txt QUORVIX_SHELL_SERVICES=application
+  "$program" "$file" >"$work/run1.log" 2>&1 & pid=$!
+  for i in $(seq 1 600); do grep -q '^alert ' "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
+  # Under the alert, the first run's map.
+  w=$(wait_window "^Welcome")
+  echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
+  import -window root "$work/damaged.png" 2>/dev/null
+  # The alert is read and closed, then the application quits.
+  for box in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$box" = "$w" ] || keys "$box" Escape
+  done
+  for i in $(seq 1 300); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -le 1 ] && break; sleep 0.05
+  done
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "report=$QUORVIX_MENU_REPORT"
+  echo "store=$XDG_DATA_HOME/Quorvix/Mind Maps"
+  ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.
   "$program" >"$work/run1.log" 2>&1 & pid=$!

@@ -5,14 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/qvr_document_controller.h"
 #include "app_test_support.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "support/outside_tools.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -26,6 +29,13 @@ QMap<QString, QString> runWindowCase(const QString &caseName, const QString &pro
     QMap<QString, QString> values;
     if (!toolAvailable("xvfb-run") || !toolAvailable("xdotool") || !toolAvailable("import"))
         return values;
+    // The new-features alert of a first run has been seen: no window but the checked ones shows.
+    const QString config = QDir(work).filePath(QStringLiteral("home/.config/Quorvix"));
+    QDir().mkpath(config);
+    QFile settings(QDir(config).filePath(QStringLiteral("Quorvix.ini")));
+    if (settings.open(QIODevice::Append))
+        settings.write("[General]\n" + QvrDocumentController::newFeaturesKey().toUtf8() + "=true\n");
+    settings.close();
     const ToolResult result = runTool("xvfb-run",
                                       {"-a", "-s", "-screen 0 1280x800x24", "bash",
                                        QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"),
@@ -95,6 +105,80 @@ TEST_F(WindowLevelTest, TheApplicationStartsWithItsWindow) {
     // The application opens its local store; on the first run it shows the getting-started map.
     EXPECT_TRUE(values.value("title").startsWith("Welcome")) << values.value("title").toStdString();
     EXPECT_TRUE(values.value("title").endsWith(" — Quorvix")) << values.value("title").toStdString();
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+// The store's map files that hold a text.
+QStringList storedMapsWith(const QString &store, const QByteArray &text) {
+    QStringList found;
+    for (const QString &name : QDir(store).entryList({QStringLiteral("*.qvrx")}, QDir::Files)) {
+        QFile file(QDir(store).filePath(name));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            found << name;
+    }
+    return found;
+}
+
+TEST_F(WindowLevelTest, AFreeMindOrOpmlFileOnTheCommandLineIsImportedAndShown) {
+    // Part of the checks CI runs: there a missing tool is a failure.
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xvfb-run") && toolAvailable("xdotool") && toolAvailable("import"),
+                         "xvfb-run, xdotool or import");
+    struct Case {
+        QString fileName;
+        QByteArray data, child;
+    };
+    const QList<Case> cases = {
+        {"Trip.mm", "<map version=\"0.9.0\"><node TEXT=\"Trip\"><node TEXT=\"Day one\"/></node></map>",
+         "Day one"},
+        {"Plan.opml",
+         "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Plan</title></head><body>"
+         "<outline text=\"Plan\"><outline text=\"First step\"/></outline></body></opml>",
+         "First step"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        QTemporaryDir fresh; // a first start each time
+        const QString path = QDir(fresh.path()).filePath(c.fileName);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.data);
+        file.close();
+        const auto values = runWindowCase("open-outline", QUORVIX_APP_PATH, fresh.path(), path);
+        if (values.isEmpty())
+            GTEST_SKIP() << "no X display tools";
+        const QString theme = QFileInfo(path).completeBaseName();
+        EXPECT_EQ(values.value("title"), theme + QStringLiteral(" — Quorvix"));
+        EXPECT_EQ(values.value("exit"), "0");
+        // Saved in the store with its texts: the one map of a first start.
+        EXPECT_EQ(storedMapsWith(values.value("store"), c.child).size(), 1);
+        EXPECT_EQ(QDir(values.value("store")).entryList({QStringLiteral("*.qvrx")}, QDir::Files).size(), 1);
+    }
+}
+
+TEST_F(WindowLevelTest, ADamagedFreeMindFileShowsWhyAndLeavesNoMap) {
+    // Part of the checks CI runs: there a missing tool is a failure.
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xvfb-run") && toolAvailable("xdotool") && toolAvailable("import"),
+                         "xvfb-run, xdotool or import");
+    const QString path = QDir(work.path()).filePath("Broken.mm");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<map version=\"0.9.0\"><node TEXT=\"Broken theme\"><node TEXT=\"never");
+    file.close();
+    const auto values = runWindowCase("damaged-outline", QUORVIX_TEST_SHELL_PATH, work.path(), path);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    QFile report(values.value("report"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << values.value("report").toStdString();
+    const QStringList alerts =
+        QString::fromUtf8(report.readAll()).split('\n').filter(QRegularExpression("^alert "));
+    ASSERT_EQ(alerts.size(), 1) << alerts.join('\n').toStdString();
+    EXPECT_TRUE(alerts.first().contains(QStringLiteral("“Broken.mm” could not be imported.")))
+        << alerts.first().toStdString();
+    EXPECT_FALSE(alerts.first().contains(QStringLiteral("not available"))) << alerts.first().toStdString();
+    // The window shows the first run's map, and nothing of the damaged file was stored.
+    EXPECT_TRUE(values.value("title").startsWith(QStringLiteral("Welcome")))
+        << values.value("title").toStdString();
+    EXPECT_TRUE(storedMapsWith(values.value("store"), "Broken theme").isEmpty());
     EXPECT_EQ(values.value("exit"), "0");
 }
 
@@ -173,6 +257,11 @@ TEST(DesktopEntry, InstallsAValidEntryForTheMapTypeWithItsIcon) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains("MimeType=application/x-quorvix-mindmap;"));
+    // A file manager offers the application for the outside kinds it imports as well.
+    const QRegularExpression mimeLine(QStringLiteral("^MimeType=(.*)$"), QRegularExpression::MultilineOption);
+    const QStringList types = mimeLine.match(text).captured(1).split(';', Qt::SkipEmptyParts);
+    for (const char *type : {"application/x-freemind", "text/x-opml+xml", "text/plain", "application/pdf"})
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
     EXPECT_TRUE(text.contains("Icon=quorvix\n"));
     EXPECT_TRUE(text.contains("Exec=quorvix %F\n"));
     for (const char *icon :

@@ -2,8 +2,10 @@
 // of a rich topic and a cross link's label.
 #include "editor_fixture.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "canvas/mind_map_spell_checker.h"
 #include "canvas/spelling_panel.h"
@@ -93,6 +95,47 @@ TEST_F(SpellCheckTest, FindsInDocumentOrderAndCorrectsAsOneUndoStep) {
     MindMapNode *restoredA = map->nodeWithGuid(guid);
     ASSERT_TRUE(restoredA);
     EXPECT_EQ(restoredA->text(), QStringLiteral("A speling misteak"));
+}
+
+TEST(SpellingPanelPlacement, BesideTheTargetOnTheScreen) {
+    const QRect area(0, 0, 1280, 800);
+    const QSize size(300, 240);
+    struct Case {
+        const char *where;
+        QRect target;
+        QPoint expected;
+    };
+    const QList<Case> cases = {
+        {"room on the right", QRect(500, 300, 120, 40), QPoint(632, 199)},
+        {"at the right edge", QRect(1100, 300, 120, 40), QPoint(788, 199)},
+        {"wide, room below", QRect(100, 100, 1100, 40), QPoint(499, 152)},
+        {"near the top", QRect(500, 0, 120, 30), QPoint(632, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QRect placed = SpellingPanel::placedBeside(c.target, size, area);
+        EXPECT_EQ(placed.topLeft(), c.expected);
+        EXPECT_TRUE(area.contains(placed));
+        EXPECT_FALSE(placed.intersects(c.target));
+    }
+    // Nowhere to go: at least on the screen.
+    EXPECT_TRUE(area.contains(SpellingPanel::placedBeside(area, size, area)));
+}
+
+TEST_F(SpellCheckTest, ThePanelOpensBesideTheCheckedTopic) {
+    editor->checkSpelling();
+    ASSERT_EQ(checker()->currentElement(), a);
+    SpellingPanel *panel = checker()->panel();
+    ASSERT_TRUE(panel && panel->isVisible());
+    const QRectF shown(editor->mapToViewSpace(a->bounds().topLeft()),
+                       editor->mapToViewSpace(a->bounds().bottomRight()));
+    const QRect topic(editor->mapToGlobal(shown.topLeft().toPoint()),
+                      editor->mapToGlobal(shown.bottomRight().toPoint()));
+    EXPECT_FALSE(panel->frameGeometry().intersects(topic))
+        << panel->frameGeometry().x() << "," << panel->frameGeometry().y() << " topic " << topic.x() << ","
+        << topic.y();
+    if (QScreen *screen = QGuiApplication::screenAt(topic.center()))
+        EXPECT_TRUE(screen->availableGeometry().contains(panel->geometry()));
 }
 
 TEST_F(SpellCheckTest, ClosingThePanelEndsTheCheckAndRestoresAutoFocus) {

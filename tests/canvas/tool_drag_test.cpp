@@ -90,15 +90,22 @@ struct ToolDragTest : CanvasTest {
         return MindMapSerializer::instance()->mindMapData(map.get(), MindMapFormatXml, nullptr);
     }
     // Closes the next pop-up menu after noting its items.
+    // Reads and closes the first pop-up menu that opens, whenever that is.
     void watchMenu() {
-        QTimer::singleShot(1200, [this] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                for (QAction *action : menu->actions())
-                    if (!action->isSeparator())
-                        menuItems << action->text();
-                menu->close();
-            }
+        auto *poll = new QTimer(viewer.get());
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator())
+                    menuItems << action->text();
+            menu->close();
         });
+        poll->start();
     }
     // Presses a handle and drags it by steps to a view point.
     void dragHandle(NodeToolIndex tool, QPoint to) {
@@ -109,6 +116,27 @@ struct ToolDragTest : CanvasTest {
             move(from + (to - from) * i / 4);
     }
 };
+
+TEST_F(ToolDragTest, TheWordWrapHandleFillsTheSquareItIsHitIn) {
+    a->setText(QStringLiteral("A longer topic text to wrap"), TextFormatPlain);
+    map->validateElementStates();
+    tools()->attachToSelection();
+    ASSERT_TRUE(tools()->getWordWrapTool().visible);
+    const QPointF centre = viewer->mapToViewSpace(tools()->toolLocation(rightWrapToolIndex));
+    const QImage image = viewer->grab().toImage();
+    auto painted = [&](QPointF offset) {
+        const QColor c = image.pixelColor((centre + offset).toPoint());
+        return c.red() < 235 || c.green() < 235 || c.blue() < 235;
+    };
+    // Its picture reaches the edges of the 14-point square the press is taken in, as the round
+    // handles do: the left point, and the right corners.
+    EXPECT_TRUE(painted({-5.5, 0}));
+    EXPECT_TRUE(painted({5.5, -5.5}));
+    EXPECT_TRUE(painted({5.5, 5.5}));
+    EXPECT_FALSE(painted({-5.5, -5.5})); // the pentagon's cut corner
+    EXPECT_EQ(tools()->hitTest(tools()->toolLocation(rightWrapToolIndex) + QPointF(6, 6)),
+              rightWrapToolIndex);
+}
 
 TEST_F(ToolDragTest, AClickOnTheCollapseHandleCollapses) {
     const QPoint p = handle(collapseToolIndex);
@@ -137,7 +165,7 @@ TEST_F(ToolDragTest, HoldingTheCollapseHandleOpensItsMenu) {
     watchMenu();
     const QPoint p = handle(collapseToolIndex);
     press(p);
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!menuItems.isEmpty(), 10000);
     EXPECT_FALSE(tools()->isActive());
     EXPECT_EQ(menuItems, (QStringList{"Collapse Children", "Expand Children", "Collapse All", "Expand All"}));
     EXPECT_TRUE(chosen.isEmpty());
@@ -152,8 +180,7 @@ TEST_F(ToolDragTest, TheHideMenuOfACentralThemeHasNoHideOrShow) {
     watchMenu();
     const QPoint p = handle(hideTopicToolIndex);
     press(p);
-    QTest::qWait(1500);
-    EXPECT_FALSE(menuItems.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!menuItems.isEmpty(), 10000);
     EXPECT_FALSE(menuItems.contains("Hide"));
     EXPECT_FALSE(menuItems.contains("Show"));
     release(p);

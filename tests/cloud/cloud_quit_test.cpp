@@ -2,6 +2,9 @@
 // a queue keeps across a restart.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "cloud_test_support.h"
 #include "store/termination_process.h"
 
@@ -189,4 +192,51 @@ TEST_F(CloudQuitTest, TheRegistryAsksEveryServiceInTurn) {
     EXPECT_EQ(processes.first(), service->terminationProcess());
     CloudServices::instance().terminateSessions();
     EXPECT_TRUE(processes.first()->completed());
+}
+
+TEST_F(CloudQuitTest, AQueueFileThatCannotBeReadIsSetAsideAndReportedOnce) {
+    const QString queue =
+        QDir(paths->appSupportDirectory()).filePath(QStringLiteral("testcloud-syncqueue.json"));
+    const QList<QByteArray> unreadable = {
+        "{\"version\":1,\"items\":[{\"fileId\":\"/a.qvrx\",",                         // cut short
+        R"({"version":2,"items":[{"fileId":"/a.qvrx","mode":2,"priority":"high"}]})", // a later program's
+    };
+    for (const QByteArray &content : unreadable) {
+        SCOPED_TRACE(content.toStdString());
+        FeedbackCenter::feedbackCenter().clearFeedbackItems();
+        feedback.shown.clear();
+        const QDir folder(paths->appSupportDirectory());
+        for (const QString &name :
+             folder.entryList({QStringLiteral("testcloud-syncqueue.json*")}, QDir::Files))
+            QFile::remove(folder.filePath(name));
+        QFile file(queue);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        auto service = makeService();
+        EXPECT_EQ(service->synchronizer()->queueCount(), 0);
+        // Kept for a look, under a name the queue never reads again.
+        const QStringList kept = folder.entryList({QStringLiteral("testcloud-syncqueue.json*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_NE(kept.first(), QStringLiteral("testcloud-syncqueue.json"));
+        QFile aside(folder.filePath(kept.first()));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), content);
+        ASSERT_EQ(FeedbackCenter::feedbackCenter().count(), 1);
+        const auto item = FeedbackCenter::feedbackCenter().items().first();
+        EXPECT_EQ(item->state(), FeedbackStateWarning);
+        EXPECT_TRUE(item->message().contains(kept.first())) << item->message().toStdString();
+        EXPECT_EQ(feedback.shown.size(), 1);
+
+        // The next start has nothing to tell.
+        FeedbackCenter::feedbackCenter().clearFeedbackItems();
+        restart(service);
+        EXPECT_EQ(FeedbackCenter::feedbackCenter().count(), 0);
+        for (const auto &started : std::as_const(services)) {
+            started->terminateSession();
+            CloudServices::instance().unregisterCloud(started.get());
+        }
+        services.clear();
+    }
 }

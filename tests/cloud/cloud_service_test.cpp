@@ -273,6 +273,35 @@ TEST_F(CloudServiceTest, UnsavedEditsTurnARemoteChangeIntoAConflictCopy) {
         << "the poll does not pull the remote version under unsaved edits";
 }
 
+TEST_F(CloudServiceTest, UnsavedEditsAreSavedIntoTheCopyBeforeTheDecision) {
+    for (const char *id : {"/a.qvrx", "/b.qvrx", "/c.qvrx"})
+        remote.files.insert(QString::fromLatin1(id), {"base", 1});
+    auto service = readyService();
+    for (const char *id : {"/a.qvrx", "/b.qvrx", "/c.qvrx"})
+        service->cache.insert(QString::fromLatin1(id), {"base", "base", 1});
+    TestEditor editor(service->provider().get(), QStringLiteral("/a.qvrx"));
+    editor.modified = true;
+    editor.onCommit = [&] { service->cache[QStringLiteral("/a.qvrx")].data = "unsaved text"; };
+    TestEditor other(service->provider().get(), QStringLiteral("/b.qvrx"));
+    other.modified = true; // its edits cannot be saved
+
+    remote.put(QStringLiteral("/a.qvrx"), "theirs");
+    service->highPrioritySynchronizeFile(QStringLiteral("/a.qvrx"));
+    ASSERT_TRUE(waitIdle(service.get()));
+    EXPECT_FALSE(editor.modified);
+    ASSERT_EQ(service->conflictCopies, QStringList({"/a Conflict Copy.qvrx"}));
+    EXPECT_EQ(remote.files.value(QStringLiteral("/a Conflict Copy.qvrx")).data, "unsaved text");
+    EXPECT_EQ(remote.files.value(QStringLiteral("/a.qvrx")).data, "theirs");
+
+    // Another map's unsaved edits do not hold back a map nobody edits.
+    remote.put(QStringLiteral("/c.qvrx"), "theirs too");
+    service->highPrioritySynchronizeFile(QStringLiteral("/c.qvrx"));
+    ASSERT_TRUE(waitIdle(service.get()));
+    EXPECT_EQ(service->conflictCopies.size(), 1);
+    EXPECT_EQ(service->cache.value(QStringLiteral("/c.qvrx")).data, "theirs too");
+    EXPECT_TRUE(other.modified);
+}
+
 TEST_F(CloudServiceTest, AFailedFileIsTriedAgainLaterAndShownOnce) {
     auto service = readyService();
     service->cache.insert(QStringLiteral("/a.qvrx"), {"a", QByteArray(), 0});

@@ -371,10 +371,9 @@ inline void FakeFileSynchronizer::run(const QString &fileId, const QVariant &use
         finish(fileId, userInfo, QString());
         return;
     }
+    // Unsaved edits of the file's editors go into the cached copy first.
+    const bool editorModified = commitEditorsOfFile(m_service->provider().get(), fileId);
     CachedFile &local = m_service->cache[fileId];
-    bool editorModified = false;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces())
-        editorModified = editorModified || editor->isEditorModified();
     const bool remoteChanged = remoteFile.version != local.syncedVersion;
     switch (CloudSyncDecision::decide(mode(), remoteChanged, local.localChanged(), editorModified)) {
     case CloudSyncDecision::Action::Nothing:
@@ -432,11 +431,19 @@ public:
     bool isEditorModified() const override { return modified; }
     bool isAssistantEditor() const override { return false; }
     void commitModelessEditors() override {}
-    bool commitEditor() override { return true; }
+    // Saves into the cached copy through `onCommit`; without it the edits cannot be saved.
+    bool commitEditor() override {
+        if (modified && onCommit) {
+            onCommit();
+            modified = false;
+        }
+        return !modified;
+    }
     void mindMapDeleted(MindMapProvider *, const QString &) override {}
     void mindMapRenamed(MindMapProvider *, const QString &, const QString &) override {}
     void removeProviderEntries(MindMapProvider *provider) override { forgotten << provider; }
     bool modified = false;
+    std::function<void()> onCommit;
     QList<MindMapProvider *> forgotten;
 
 private:

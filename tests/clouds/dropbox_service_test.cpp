@@ -10,7 +10,7 @@
 namespace quorvix::test {
 
 namespace {
-QString Plan() {
+QString planPath() {
     return QStringLiteral("/Work/Plan.qvrx");
 }
 } // namespace
@@ -162,8 +162,8 @@ TEST_F(DropboxSyncChoice, PeriodicPassAndQuitPickTheirFiles) {
 
 TEST_F(DropboxSyncChoice, SignOutDropsTheCacheReauthorisationKeepsIt) {
     signedInService();
-    cacheFile(Plan(), "x", fake.putFile(Plan(), "x"));
-    const QString thumbnail = service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(Plan()));
+    cacheFile(planPath(), "x", fake.putFile(planPath(), "x"));
+    const QString thumbnail = service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(planPath()));
     QFile png(thumbnail);
     ASSERT_TRUE(png.open(QIODevice::WriteOnly));
     png.write("png");
@@ -171,19 +171,19 @@ TEST_F(DropboxSyncChoice, SignOutDropsTheCacheReauthorisationKeepsIt) {
 
     service->reauthorize();
     EXPECT_FALSE(service->isAuthorized());
-    EXPECT_TRUE(QFileInfo::exists(cachePath(Plan())));
+    EXPECT_TRUE(QFileInfo::exists(cachePath(planPath())));
     EXPECT_TRUE(QFileInfo::exists(thumbnail));
-    EXPECT_NE(service->fileInfo()->get(Plan()), nullptr);
+    EXPECT_NE(service->fileInfo()->get(planPath()), nullptr);
     // A second failure finds no client: nothing more happens.
     const int shown = int(feedback.shown.size());
     service->reauthorize();
     EXPECT_EQ(feedback.shown.size(), shown);
 
     signedInService();
-    ASSERT_TRUE(QFileInfo::exists(cachePath(Plan())));
+    ASSERT_TRUE(QFileInfo::exists(cachePath(planPath())));
     service->performDeauthorize();
     EXPECT_FALSE(service->isAuthorized());
-    EXPECT_FALSE(QFileInfo::exists(cachePath(Plan())));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(planPath())));
     EXPECT_FALSE(QFileInfo::exists(thumbnail));
     EXPECT_EQ(service->fileInfo()->count(), 0);
     DropboxFileInfoCache reread(service->fileInfo()->fileName());
@@ -223,9 +223,9 @@ TEST_F(DropboxSyncMigration, OldFolderWithoutIndexIsDeleted) {
 }
 
 TEST_F(DropboxSyncMigration, FilesMoveIntoTheLowerCaseMirror) {
-    writeOld(Plan(), "plan");
+    writeOld(planPath(), "plan");
     writeOld(QStringLiteral("/Known.qvrx"), "old known");
-    writeOldIndex({Plan(), QStringLiteral("/Known.qvrx"), QStringLiteral("/../Escape.qvrx")});
+    writeOldIndex({planPath(), QStringLiteral("/Known.qvrx"), QStringLiteral("/../Escape.qvrx")});
     // Already in the new index: not copied again.
     {
         QDir().mkpath(m_root.filePath(QStringLiteral("dropbox-cache")));
@@ -238,11 +238,11 @@ TEST_F(DropboxSyncMigration, FilesMoveIntoTheLowerCaseMirror) {
         index.update(QStringLiteral("/Known.qvrx"), Timestamp::now(), QStringLiteral("current"));
     }
     makeService();
-    EXPECT_EQ(readLocal(Plan()), QByteArray("plan"));
-    EXPECT_TRUE(cachePath(Plan()).endsWith(QLatin1String("dropbox-cache/work/plan.qvrx")));
-    const DropboxFileInfoItemPtr item = service->fileInfo()->get(Plan());
+    EXPECT_EQ(readLocal(planPath()), QByteArray("plan"));
+    EXPECT_TRUE(cachePath(planPath()).endsWith(QLatin1String("dropbox-cache/work/plan.qvrx")));
+    const DropboxFileInfoItemPtr item = service->fileInfo()->get(planPath());
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->rev(), QStringLiteral("rev-") + Plan());
+    EXPECT_EQ(item->rev(), QStringLiteral("rev-") + planPath());
     EXPECT_EQ(item->localModified().secondsSinceReferenceDate(), 700000000.5);
     EXPECT_EQ(readLocal(QStringLiteral("/Known.qvrx")), QByteArray("new known"));
     EXPECT_EQ(service->fileInfo()->get(QStringLiteral("/Known.qvrx"))->rev(), QStringLiteral("current"));
@@ -252,18 +252,18 @@ TEST_F(DropboxSyncMigration, FilesMoveIntoTheLowerCaseMirror) {
 }
 
 TEST_F(DropboxSyncMigration, AFailedCopyKeepsTheOldFolderAndIndex) {
-    writeOld(Plan(), "plan");
+    writeOld(planPath(), "plan");
     writeOld(QStringLiteral("/Fine.qvrx"), "fine");
-    writeOldIndex({Plan(), QStringLiteral("/Fine.qvrx")});
+    writeOldIndex({planPath(), QStringLiteral("/Fine.qvrx")});
     // A plain file where the folder "work" must go.
     QDir().mkpath(m_root.filePath(QStringLiteral("dropbox-cache")));
     QFile blocker(m_root.filePath(QStringLiteral("dropbox-cache/work")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     makeService();
-    EXPECT_EQ(service->fileInfo()->get(Plan()), nullptr);
+    EXPECT_EQ(service->fileInfo()->get(planPath()), nullptr);
     EXPECT_EQ(readLocal(QStringLiteral("/Fine.qvrx")), QByteArray("fine"));
-    EXPECT_TRUE(QFileInfo::exists(oldFolder() + Plan()));
+    EXPECT_TRUE(QFileInfo::exists(oldFolder() + planPath()));
     EXPECT_TRUE(QFileInfo::exists(oldIndex()));
 }
 

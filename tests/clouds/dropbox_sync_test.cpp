@@ -12,7 +12,7 @@ namespace quorvix::test {
 
 namespace {
 
-const QString Plan = QStringLiteral("/Work/Plan.qvrx");
+const QString SyncedPlan = QStringLiteral("/Work/Plan.qvrx");
 
 QJsonObject uploadArgument(const FakeHttpRequest &request) {
     return QJsonDocument::fromJson(request.header("Dropbox-API-Arg")).object();
@@ -44,38 +44,38 @@ class DropboxSyncDecision : public DropboxFixture, public ::testing::WithParamIn
 TEST_P(DropboxSyncDecision, OneSideChanged) {
     const DecisionCase c = GetParam();
     signedInService();
-    const QString rev1 = fake.putFile(Plan, "version 1");
-    cacheFile(Plan, "version 1", rev1);
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
     if (c.remoteChanged)
-        fake.putFile(Plan, "remote version 2");
+        fake.putFile(SyncedPlan, "remote version 2");
     if (c.localChanged)
-        editLocal(Plan, "local edit");
+        editLocal(SyncedPlan, "local edit");
     fake.http().clearRequests();
 
-    const SyncReport report = sync(Plan, c.mode);
+    const SyncReport report = sync(SyncedPlan, c.mode);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(report.fileId, Plan);
+    EXPECT_EQ(report.fileId, SyncedPlan);
     const QString expect = QString::fromLatin1(c.expect);
     const QList<FakeHttpRequest> uploads = requestsTo(fake, QStringLiteral("/2/files/upload"));
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/download")),
               expect == QLatin1String("download") ? 1 : 0);
     EXPECT_EQ(uploads.size(), expect == QLatin1String("update") ? 1 : 0);
     if (expect == QLatin1String("download")) {
-        EXPECT_EQ(readLocal(Plan), QByteArray("remote version 2"));
-        EXPECT_EQ(service->fileInfo()->get(Plan)->rev(), fake.file(Plan).rev);
+        EXPECT_EQ(readLocal(SyncedPlan), QByteArray("remote version 2"));
+        EXPECT_EQ(service->fileInfo()->get(SyncedPlan)->rev(), fake.file(SyncedPlan).rev);
     } else if (expect == QLatin1String("update")) {
         const QJsonObject mode = uploadArgument(uploads.first()).value(QStringLiteral("mode")).toObject();
         EXPECT_EQ(mode.value(QStringLiteral(".tag")).toString(), QStringLiteral("update"));
         EXPECT_EQ(mode.value(QStringLiteral("update")).toString(), rev1);
-        EXPECT_EQ(fake.file(Plan).data, QByteArray("local edit"));
-        EXPECT_EQ(fake.filePaths(), QStringList{Plan});
+        EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("local edit"));
+        EXPECT_EQ(fake.filePaths(), QStringList{SyncedPlan});
         // The upload is recorded: the copy counts as unchanged again.
-        const DropboxFileInfoItemPtr item = service->fileInfo()->get(Plan);
-        EXPECT_EQ(item->rev(), fake.file(Plan).rev);
+        const DropboxFileInfoItemPtr item = service->fileInfo()->get(SyncedPlan);
+        EXPECT_EQ(item->rev(), fake.file(SyncedPlan).rev);
         EXPECT_TRUE(
-            isPracticallyEqualTimestamp(item->localModified(), dropboxFileTimestamp(cachePath(Plan))));
+            isPracticallyEqualTimestamp(item->localModified(), dropboxFileTimestamp(cachePath(SyncedPlan))));
     } else {
-        EXPECT_EQ(readLocal(Plan), c.localChanged ? QByteArray("local edit") : QByteArray("version 1"));
+        EXPECT_EQ(readLocal(SyncedPlan), c.localChanged ? QByteArray("local edit") : QByteArray("version 1"));
     }
 }
 
@@ -104,22 +104,22 @@ class DropboxSyncConflict : public DropboxFixture, public ::testing::WithParamIn
 TEST_P(DropboxSyncConflict, LocalVersionGoesUpBesideTheRemoteOne) {
     const ConflictCase c = GetParam();
     signedInService();
-    const QString rev1 = fake.putFile(Plan, "version 1");
-    cacheFile(Plan, "version 1", rev1);
-    fake.putFile(Plan, "remote version 2");
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    fake.putFile(SyncedPlan, "remote version 2");
     if (c.localChanged)
-        editLocal(Plan, "local edit");
+        editLocal(SyncedPlan, "local edit");
     std::unique_ptr<TestEditor> editor;
     if (c.openInEditor) {
-        editor = std::make_unique<TestEditor>(service->dropboxProvider(), Plan);
+        editor = std::make_unique<TestEditor>(service->dropboxProvider(), SyncedPlan);
         ASSERT_NE(editor->currentStorage(), nullptr);
         editor->modified = c.editorModified;
     }
-    const QByteArray localBytes = readLocal(Plan);
+    const QByteArray localBytes = readLocal(SyncedPlan);
 
-    const SyncReport report = sync(Plan, CloudSyncMode::Sync);
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(report.fileId, Plan); // the path asked for, though the file moved
+    EXPECT_EQ(report.fileId, SyncedPlan); // the path asked for, though the file moved
 
     // Added beside the remote file, never over it.
     const QList<FakeHttpRequest> uploads = requestsTo(fake, QStringLiteral("/2/files/upload"));
@@ -128,13 +128,13 @@ TEST_P(DropboxSyncConflict, LocalVersionGoesUpBesideTheRemoteOne) {
               QStringLiteral("add"));
     EXPECT_TRUE(uploadArgument(uploads.first()).value(QStringLiteral("autorename")).toBool());
     const QString copy = QStringLiteral("/Work/Plan (1).qvrx");
-    EXPECT_EQ(fake.file(Plan).data, QByteArray("remote version 2"));
+    EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("remote version 2"));
     EXPECT_EQ(fake.file(copy).data, localBytes);
 
     // The local copy, its record and the open storage follow the service's name.
-    EXPECT_FALSE(QFileInfo::exists(cachePath(Plan)));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
     EXPECT_EQ(readLocal(copy), localBytes);
-    EXPECT_EQ(service->fileInfo()->get(Plan), nullptr);
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
     ASSERT_NE(service->fileInfo()->get(copy), nullptr);
     EXPECT_EQ(service->fileInfo()->get(copy)->rev(), fake.file(copy).rev);
     if (editor)
@@ -155,25 +155,25 @@ INSTANTIATE_TEST_SUITE_P(Table, DropboxSyncConflict,
 
 TEST_F(DropboxSync, UpdateStoredUnderAnotherNameIsFollowedWithoutWarning) {
     signedInService();
-    const QString rev1 = fake.putFile(Plan, "version 1");
-    cacheFile(Plan, "version 1", rev1);
-    editLocal(Plan, "local edit");
-    auto editor = std::make_unique<TestEditor>(service->dropboxProvider(), Plan);
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    editLocal(SyncedPlan, "local edit");
+    auto editor = std::make_unique<TestEditor>(service->dropboxProvider(), SyncedPlan);
     // The metadata still shows revision 1; the file changes before the upload arrives.
     fake.http().enqueue(QStringLiteral("/2/files/get_metadata"),
                         FakeHttpResponse::json(200, {{QStringLiteral(".tag"), QStringLiteral("file")},
                                                      {QStringLiteral("name"), QStringLiteral("Plan.qvrx")},
-                                                     {QStringLiteral("path_display"), Plan},
+                                                     {QStringLiteral("path_display"), SyncedPlan},
                                                      {QStringLiteral("rev"), rev1}}));
-    fake.putFile(Plan, "remote version 2");
+    fake.putFile(SyncedPlan, "remote version 2");
 
-    const SyncReport report = sync(Plan, CloudSyncMode::Sync);
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     const QString renamed = QStringLiteral("/Work/Plan (conflicted copy).qvrx");
     EXPECT_EQ(fake.file(renamed).data, QByteArray("local edit"));
     EXPECT_EQ(readLocal(renamed), QByteArray("local edit"));
     EXPECT_NE(service->fileInfo()->get(renamed), nullptr);
-    EXPECT_EQ(service->fileInfo()->get(Plan), nullptr);
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
     EXPECT_EQ(editor->currentStorage()->id(), renamed);
     for (const auto &[title, message] : feedback.shown)
         EXPECT_NE(message, service->provider()->synchronizationConflictCopyCreatedString());
@@ -181,11 +181,11 @@ TEST_F(DropboxSync, UpdateStoredUnderAnotherNameIsFollowedWithoutWarning) {
 
 TEST_F(DropboxSync, OfflineMostRecentVersionSendsNothing) {
     signedInService();
-    cacheFile(Plan, "version 1", fake.putFile(Plan, "version 1"));
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
     network.setOnline(false);
     fake.http().clearRequests();
 
-    EXPECT_TRUE(sync(Plan, CloudSyncMode::GetMostRecentVersion).error.isNull());
+    EXPECT_TRUE(sync(SyncedPlan, CloudSyncMode::GetMostRecentVersion).error.isNull());
     EXPECT_EQ(sync(QStringLiteral("/Work/Other.qvrx"), CloudSyncMode::GetMostRecentVersion).error,
               localizedString(QStringLiteral("no_network_available")));
     EXPECT_TRUE(fake.http().requests().isEmpty());
@@ -201,23 +201,23 @@ TEST_F(DropboxSync, OfflineMostRecentVersionSendsNothing) {
 
 TEST_F(DropboxSync, ServerErrorIsTriedAgain) {
     signedInService();
-    const QString rev1 = fake.putFile(Plan, "version 1");
-    cacheFile(Plan, "version 1", rev1);
-    fake.putFile(Plan, "remote version 2");
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    fake.putFile(SyncedPlan, "remote version 2");
     fake.http().enqueue(QStringLiteral("/2/files/get_metadata"), FakeHttpResponse::text(500, "oops"));
     fake.http().clearRequests();
 
-    const SyncReport report = sync(Plan, CloudSyncMode::Poll, {}, 0.5);
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Poll, {}, 0.5);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/get_metadata")), 2);
-    EXPECT_EQ(readLocal(Plan), QByteArray("remote version 2"));
+    EXPECT_EQ(readLocal(SyncedPlan), QByteArray("remote version 2"));
 }
 
 TEST_F(DropboxSync, ThrottledUploadWaitsRetryAfterOnTheClockAndDeletesNothing) {
     signedInService();
-    const QString rev1 = fake.putFile(Plan, "version 1");
-    cacheFile(Plan, "version 1", rev1);
-    editLocal(Plan, "local edit");
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    editLocal(SyncedPlan, "local edit");
     FakeHttpResponse throttled = FakeHttpResponse::text(429, "");
     throttled.setHeader("Retry-After", "2");
     fake.http().enqueue(QStringLiteral("/2/files/upload"), throttled);
@@ -225,7 +225,7 @@ TEST_F(DropboxSync, ThrottledUploadWaitsRetryAfterOnTheClockAndDeletesNothing) {
 
     RecordingSyncDelegate delegate;
     auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
-    synchronizer->synchronizeFileId(Plan, CloudSyncMode::Sync);
+    synchronizer->synchronizeFileId(SyncedPlan, CloudSyncMode::Sync);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return fake.http().requestCount(QStringLiteral("/2/files/upload")) == 1; }, 5000));
     // Real time passes, the clock does not: no second try.
@@ -238,40 +238,40 @@ TEST_F(DropboxSync, ThrottledUploadWaitsRetryAfterOnTheClockAndDeletesNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 5000));
     EXPECT_TRUE(delegate.reports.first().error.isNull());
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 2);
-    EXPECT_EQ(fake.file(Plan).data, QByteArray("local edit"));
+    EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("local edit"));
     synchronizer->setDelegate(nullptr);
 }
 
 TEST_F(DropboxSync, ThrottlingThatOutlastsEveryTryKeepsTheFileForLater) {
     signedInService();
-    const QString rev1 = fake.putFile(Plan, "version 1");
-    cacheFile(Plan, "version 1", rev1);
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
     // Throttled on every try, with a body that is no JSON and without Retry-After.
     fake.http().enqueue(QStringLiteral("/2/files/get_metadata"),
                         FakeHttpResponse::text(429, "<html>slow down</html>"), 10);
 
-    const SyncReport report = sync(Plan, CloudSyncMode::Sync, {}, 1.0);
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync, {}, 1.0);
     EXPECT_EQ(report.error, localizedString(QStringLiteral("cloud_try_again_later")));
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/get_metadata")), 1 + 3);
-    EXPECT_EQ(readLocal(Plan), QByteArray("version 1"));
-    EXPECT_NE(service->fileInfo()->get(Plan), nullptr);
+    EXPECT_EQ(readLocal(SyncedPlan), QByteArray("version 1"));
+    EXPECT_NE(service->fileInfo()->get(SyncedPlan), nullptr);
     EXPECT_NE(report.error, service->provider()->fileNotFoundOnCloudError());
 }
 
 TEST_F(DropboxSync, ExpiredTokenIsRefreshedAndTheRequestSentOnceMore) {
     signedInService();
-    const QString rev1 = fake.putFile(Plan, "version 1");
-    cacheFile(Plan, "version 1", rev1);
-    fake.putFile(Plan, "remote version 2");
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    fake.putFile(SyncedPlan, "remote version 2");
     const QString before = keptSecret();
     fake.expireAccessTokens();
     fake.http().clearRequests();
 
-    const SyncReport report = sync(Plan, CloudSyncMode::Poll);
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Poll);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     EXPECT_EQ(fake.refreshes, 1);
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/get_metadata")), 2);
-    EXPECT_EQ(readLocal(Plan), QByteArray("remote version 2"));
+    EXPECT_EQ(readLocal(SyncedPlan), QByteArray("remote version 2"));
     // The new token is kept in the keychain.
     EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret() != before; }, 5000));
     EXPECT_TRUE(keptSecret().contains(service->session()->tokens().accessToken));
@@ -281,7 +281,7 @@ TEST_F(DropboxSync, ExpiredTokenIsRefreshedAndTheRequestSentOnceMore) {
 TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
     signedInService();
     const QString other = QStringLiteral("/Work/Other.qvrx");
-    cacheFile(Plan, "version 1", fake.putFile(Plan, "version 1"));
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
     cacheFile(other, "other", fake.putFile(other, "other"));
     fake.expireAccessTokens();
     fake.revokeRefreshTokens();
@@ -289,7 +289,7 @@ TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
     RecordingSyncDelegate delegate;
     auto first = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
     auto second = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
-    first->synchronizeFileId(Plan, CloudSyncMode::Sync);
+    first->synchronizeFileId(SyncedPlan, CloudSyncMode::Sync);
     second->synchronizeFileId(other, CloudSyncMode::Sync);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.reports.size() == 2; }, 5000));
     const QString disconnected = service->provider()->cloudDisconnectedStateString();
@@ -302,7 +302,7 @@ TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(fake.refreshes, 0);
     // Reauthorisation keeps what is cached.
-    EXPECT_EQ(readLocal(Plan), QByteArray("version 1"));
+    EXPECT_EQ(readLocal(SyncedPlan), QByteArray("version 1"));
     EXPECT_NE(service->fileInfo()->get(other), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 5000));
     first->setDelegate(nullptr);
@@ -311,7 +311,7 @@ TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
 
 TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
     signedInService();
-    fake.putFile(Plan, QByteArray(4000, 'x'));
+    fake.putFile(SyncedPlan, QByteArray(4000, 'x'));
     for (const bool progress : {true, false}) {
         SCOPED_TRACE(progress ? "progress every 200 s" : "silent");
         FakeHttpResponse streamed = FakeHttpResponse::text(200, QByteArray(1000, 'x'));
@@ -319,15 +319,15 @@ TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
         streamed.setHeader("Content-Length", "4000");
         streamed.setHeader("Dropbox-API-Result",
                            QJsonDocument(QJsonObject{{QStringLiteral(".tag"), QStringLiteral("file")},
-                                                     {QStringLiteral("path_display"), Plan},
-                                                     {QStringLiteral("rev"), fake.file(Plan).rev}})
+                                                     {QStringLiteral("path_display"), SyncedPlan},
+                                                     {QStringLiteral("rev"), fake.file(SyncedPlan).rev}})
                                .toJson(QJsonDocument::Compact));
         fake.http().enqueue(QStringLiteral("/2/files/download"), streamed);
         const auto streamsBefore = fake.http().lastStream();
 
         RecordingSyncDelegate delegate;
         auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
-        synchronizer->synchronizeFileId(Plan, CloudSyncMode::Poll);
+        synchronizer->synchronizeFileId(SyncedPlan, CloudSyncMode::Poll);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return fake.http().lastStream() != streamsBefore && synchronizer->progressReports() > 0; },
             5000));
@@ -346,7 +346,7 @@ TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 5000));
             EXPECT_TRUE(delegate.reports.first().error.isNull())
                 << delegate.reports.first().error.toStdString();
-            EXPECT_EQ(readLocal(Plan).size(), 4000);
+            EXPECT_EQ(readLocal(SyncedPlan).size(), 4000);
         } else {
             clock.advance(299);
             QTest::qWait(60);
@@ -360,24 +360,24 @@ TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
             EXPECT_TRUE(synchronizer->tempFile().isEmpty());
         }
         synchronizer->setDelegate(nullptr);
-        QFile::remove(cachePath(Plan));
-        service->fileInfo()->remove(Plan);
+        QFile::remove(cachePath(SyncedPlan));
+        service->fileInfo()->remove(SyncedPlan);
     }
 }
 
 TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
     signedInService();
-    cacheFile(Plan, "version 1", QStringLiteral("0123456789abc"));
-    const QString thumbnail = service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(Plan));
+    cacheFile(SyncedPlan, "version 1", QStringLiteral("0123456789abc"));
+    const QString thumbnail = service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(SyncedPlan));
     QFile png(thumbnail);
     ASSERT_TRUE(png.open(QIODevice::WriteOnly));
     png.write("png");
     png.close();
 
-    const SyncReport report = sync(Plan, CloudSyncMode::Sync);
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
-    EXPECT_FALSE(QFileInfo::exists(cachePath(Plan)));
-    EXPECT_EQ(service->fileInfo()->get(Plan), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
     EXPECT_FALSE(QFileInfo::exists(thumbnail));
 }
 
@@ -407,30 +407,30 @@ TEST_F(DropboxSync, HostilePathFromTheServiceIsSkipped) {
 
 TEST_F(DropboxSync, SecondRequestWhileBusyIsAnsweredAtOnce) {
     signedInService();
-    cacheFile(Plan, "version 1", fake.putFile(Plan, "version 1"));
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
     FakeHttpResponse hanging;
     hanging.hang = true;
     fake.http().enqueue(QStringLiteral("/2/files/get_metadata"), hanging);
     RecordingSyncDelegate delegate;
     auto synchronizer = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
-    synchronizer->synchronizeFileId(Plan, CloudSyncMode::Sync);
+    synchronizer->synchronizeFileId(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(synchronizer->busy());
     synchronizer->synchronizeFileId(QStringLiteral("/Other.qvrx"), CloudSyncMode::Sync);
     ASSERT_EQ(delegate.reports.size(), 1);
     EXPECT_EQ(delegate.reports.first().fileId, QStringLiteral("/Other.qvrx"));
     EXPECT_EQ(delegate.reports.first().error, service->provider()->synchronizationProgressString());
     EXPECT_TRUE(synchronizer->busy());
-    EXPECT_EQ(synchronizer->dbPath(), Plan);
+    EXPECT_EQ(synchronizer->dbPath(), SyncedPlan);
     synchronizer->cancel();
     EXPECT_FALSE(synchronizer->busy());
 }
 
 TEST_F(DropboxSync, LocalCopyWithoutRecordIsRemoved) {
     signedInService();
-    writeLocal(Plan, "stray");
-    const SyncReport report = sync(Plan, CloudSyncMode::Sync);
+    writeLocal(SyncedPlan, "stray");
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, localizedString(QStringLiteral("db_local_file_info_not_found")));
-    EXPECT_FALSE(QFileInfo::exists(cachePath(Plan)));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
 }
 
 TEST_F(DropboxSync, QueuedPassesRunThroughTheService) {
@@ -440,7 +440,7 @@ TEST_F(DropboxSync, QueuedPassesRunThroughTheService) {
     const QString changed = QStringLiteral("/Changed.qvrx");
     cacheFile(changed, "old", fake.putFile(changed, "old"));
     editLocal(changed, "changed here");
-    cacheFile(Plan, "same", fake.putFile(Plan, "same"));
+    cacheFile(SyncedPlan, "same", fake.putFile(SyncedPlan, "same"));
     EXPECT_FALSE(
         service->dropboxProvider()
             ->createNewMindMapInFolder(QStringLiteral("/Work"), QStringLiteral("Ideas"), QByteArray("map"))

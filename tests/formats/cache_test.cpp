@@ -20,8 +20,6 @@ using namespace quorvix::test;
 
 namespace {
 
-const QString kMap = QStringLiteral("document/mindmap.xml");
-const QString kSlides = QStringLiteral("document/slides.xml");
 
 // Every test gets its own cache root, restored afterwards.
 class ContainerCache : public ::testing::Test {

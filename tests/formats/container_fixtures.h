@@ -27,15 +27,9 @@
 
 namespace quorvix::test {
 
-inline QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
+// The container's map and slides entries.
+inline const QString kMap = QStringLiteral("document/mindmap.xml");
+inline const QString kSlides = QStringLiteral("document/slides.xml");
 
 // A small PNG that differs by seed.
 inline QByteArray picturePng(int seed, int size = 48) {

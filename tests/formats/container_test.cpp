@@ -24,8 +24,6 @@ using namespace quorvix::test;
 
 namespace {
 
-const QString kMap = QStringLiteral("document/mindmap.xml");
-const QString kSlides = QStringLiteral("document/slides.xml");
 
 // Writes the map, its slides and its pictures as a container at the path.
 QByteArray writeContainer(PictureMap &fixture, const QString &path, bool withSlides = true) {

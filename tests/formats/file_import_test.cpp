@@ -17,6 +17,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_image.h"
+#include "platform/string_table.h"
 #include "platform/undo_manager.h"
 #include "support/test_support.h"
 
@@ -137,8 +138,16 @@ TEST(FileImport, OutlinesAndOtherFormatsAreConvertedOrTakenAsTheyAre) {
          "/in/old.text",
          "caf\xe9\n\tcr\xe8me",
          {QStringLiteral("caf\u00e9"), QStringLiteral("  cr\u00e8me")}},
-        {"OPML as it is", "/in/x.opml", "<opml><body><outline text=\"o\"/></body></opml>", {}},
-        {"FreeMind as it is", "/in/x.mm", "<map><node TEXT=\"f\"/></map>", {}},
+        {"OPML converted", "/in/x.opml", "<opml><body><outline text=\"o\"/></body></opml>", {"o"}},
+        {"FreeMind converted",
+         "/in/x.mm",
+         "<map><node TEXT=\"f\"><node TEXT=\"g\"/></node></map>",
+         {"f", "  g"}},
+        {"FreeMind found by its content", "/in/export.xml", "<map><node TEXT=\"h\"/></map>", {"h"}},
+        {"an outline whose root the scan does not know, by its extension",
+         "/in/y.opml",
+         "<outlines><body><outline text=\"p\"/></body></outlines>",
+         {"p"}},
         {"an older map as it is", "/in/x.qvr", "<plist version=\"1.0\"><dict/></plist>", {}},
         {"a binary older map as it is",
          "/in/y.qvr",
@@ -170,6 +179,40 @@ TEST(FileImport, OutlinesAndOtherFormatsAreConvertedOrTakenAsTheyAre) {
         MindMapImporter::importMindMapFromData(QByteArray(), QStringLiteral("/in/x.txt"), QString(), &store)
             .isEmpty());
     EXPECT_EQ(store.maps.size(), before);
+}
+
+TEST(FileImport, AnOutlineThatDoesNotConvertSaysWhyAndAddsNothing) {
+    struct Case {
+        const char *what;
+        QString fileName;
+        QByteArray data;
+        QString reason; // what the error's description holds
+    };
+    const QList<Case> cases = {
+        {"a FreeMind file cut short", "/in/cut.mm", "<map version=\"0.9.0\"><node TEXT=\"a\"><node",
+         QString()},
+        {"a FreeMind file of another root", "/in/caps.mm", "<MAP><node TEXT=\"a\"/></MAP>",
+         QStringLiteral("FreeMind")},
+        {"an OPML file without a body", "/in/nobody.opml", "<opml version=\"1.0\"><head/></opml>",
+         QStringLiteral("OPML")},
+        {"a FreeMind file declaring entities", "/in/hostile.mm",
+         "<!DOCTYPE map [<!ENTITY a \"aaaaaaaaaa\">]><map><node TEXT=\"&a;&a;\"/></map>",
+         localizedString(QStringLiteral("conversion_error_entities"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeStore store;
+        QuorvixError error;
+        EXPECT_TRUE(
+            MindMapImporter::importMindMapFromData(c.data, c.fileName, QString(), &store, &error).isEmpty());
+        EXPECT_TRUE(store.maps.isEmpty());
+        ASSERT_FALSE(error.isNull());
+        // The conversion's own reason, not the scan's "not a map in a known format".
+        EXPECT_NE(error.description, localizedString(QStringLiteral("conversion_error_not_a_map")));
+        EXPECT_FALSE(error.description.isEmpty());
+        if (!c.reason.isEmpty())
+            EXPECT_TRUE(error.description.contains(c.reason)) << error.description.toStdString();
+    }
 }
 
 // ---- pictures moved beside the map file -----------------------------------------------------

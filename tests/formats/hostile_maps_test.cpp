@@ -36,11 +36,6 @@ QByteArray doc(const QByteArray &body) {
            body + "</mindmap></quorvix-mindmaps>";
 }
 
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool load(MindMap &map, const QByteArray &data, QuorvixError *error = nullptr) {
     return map.readFromData(data, QString(), MindMapFormatXml, error);
 }
@@ -106,7 +101,7 @@ bool finite(const QRectF &r) {
 // Coordinates and sizes far outside any drawing are kept to a sane range as
 // they are read, and the map draws.
 TEST(HostileMaps, AbsurdCoordinatesAndSizesAreBoundedAndTheMapDraws) {
-    const QByteArray data = readFile(test::dataPath("fuzz/map_reader/crash-huge-coordinates.xml"));
+    const QByteArray data = test::readFile(test::dataPath("fuzz/map_reader/crash-huge-coordinates.xml"));
     ASSERT_FALSE(data.isEmpty());
     MindMap map;
     ASSERT_TRUE(load(map, data));

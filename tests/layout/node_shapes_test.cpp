@@ -14,17 +14,6 @@ using namespace quorvix;
 
 namespace {
 
-QList<QPointF> elementPoints(const QPainterPath &path) {
-    QList<QPointF> points;
-    for (int i = 0; i < path.elementCount(); ++i)
-        points.append(QPointF(path.elementAt(i).x, path.elementAt(i).y));
-    return points;
-}
-
-::testing::AssertionResult near(QPointF a, QPointF b, double tolerance = 1e-9) {
-    return test::pointsNear(a, b, tolerance);
-}
-
 QStringList g_warnings;
 void collectWarning(QtMsgType type, const QMessageLogContext &, const QString &message) {
     if (type == QtWarningMsg)
@@ -44,72 +33,72 @@ TEST(PathOperations, QuadCurveIsItsExactCubicForm) {
     quadCurveTo(path, {3, 0}, {0, 3});
     ASSERT_EQ(path.elementCount(), 4);
     EXPECT_EQ(path.elementAt(1).type, QPainterPath::CurveToElement);
-    EXPECT_EQ(elementPoints(path).mid(1), (QList<QPointF>{{0, 2}, {1, 2}, {3, 0}}));
+    EXPECT_EQ(test::elementPoints(path).mid(1), (QList<QPointF>{{0, 2}, {1, 2}, {3, 0}}));
 }
 
 TEST(PathOperations, ArcsRunThroughIncreasingAnglesTowardsPositiveY) {
     QPainterPath path;
     appendArcWithCenter(path, {0, 0}, 10, 0, 90); // from (10, 0) down to (0, 10) on screen
-    EXPECT_TRUE(near(path.elementAt(0), QPointF(10, 0)));
-    EXPECT_TRUE(near(path.currentPosition(), QPointF(0, 10), 1e-6));
-    EXPECT_TRUE(near(path.pointAtPercent(0.5), QPointF(7.0710678, 7.0710678), 1e-3));
+    EXPECT_TRUE(test::pointsNear(path.elementAt(0), QPointF(10, 0)));
+    EXPECT_TRUE(test::pointsNear(path.currentPosition(), QPointF(0, 10), 1e-6));
+    EXPECT_TRUE(test::pointsNear(path.pointAtPercent(0.5), QPointF(7.0710678, 7.0710678), 1e-3));
 
     // An end angle below the start goes the long way round, as the drawing model does.
     QPainterPath longWay;
     appendArcWithCenter(longWay, {0, 0}, 10, 90, 0);
-    EXPECT_TRUE(near(longWay.pointAtPercent(0.5), QPointF(-7.0710678, -7.0710678), 1e-2));
+    EXPECT_TRUE(test::pointsNear(longWay.pointAtPercent(0.5), QPointF(-7.0710678, -7.0710678), 1e-2));
 
     // A tangent arc between two legs, joined by a line to its first tangent point.
     QPainterPath corner;
     corner.moveTo(0, 0);
     appendArcFromPoint(corner, {20, 0}, {20, 20}, 5);
-    EXPECT_TRUE(near(corner.elementAt(1), QPointF(15, 0), 1e-9));
-    EXPECT_TRUE(near(corner.currentPosition(), QPointF(20, 5), 1e-6));
-    EXPECT_TRUE(near(corner.pointAtPercent(1.0), QPointF(20, 5), 1e-6));
+    EXPECT_TRUE(test::pointsNear(corner.elementAt(1), QPointF(15, 0), 1e-9));
+    EXPECT_TRUE(test::pointsNear(corner.currentPosition(), QPointF(20, 5), 1e-6));
+    EXPECT_TRUE(test::pointsNear(corner.pointAtPercent(1.0), QPointF(20, 5), 1e-6));
     // Collinear legs: only a line to the corner.
     QPainterPath straight;
     straight.moveTo(0, 0);
     appendArcFromPoint(straight, {10, 0}, {20, 0}, 5);
-    EXPECT_EQ(elementPoints(straight), (QList<QPointF>{{0, 0}, {10, 0}}));
+    EXPECT_EQ(test::elementPoints(straight), (QList<QPointF>{{0, 0}, {10, 0}}));
 }
 
 TEST(NodeShapeOperations, PolygonOutlines) {
     QPainterPath parallelogram;
     addParallelogram(parallelogram, QRectF(0, 0, 100, 40), 10);
-    EXPECT_EQ(elementPoints(parallelogram), (QList<QPointF>{{10, 0}, {100, 0}, {90, 40}, {0, 40}, {10, 0}}));
+    EXPECT_EQ(test::elementPoints(parallelogram), (QList<QPointF>{{10, 0}, {100, 0}, {90, 40}, {0, 40}, {10, 0}}));
 
     QPainterPath diamond;
     addDiamond(diamond, QRectF(0, 0, 100, 40));
-    EXPECT_EQ(elementPoints(diamond), (QList<QPointF>{{0, 20}, {50, 0}, {100, 20}, {50, 40}, {0, 20}}));
+    EXPECT_EQ(test::elementPoints(diamond), (QList<QPointF>{{0, 20}, {50, 0}, {100, 20}, {50, 40}, {0, 20}}));
 
     // With inset 0 the right arrow is a rectangle whose middle points lie on its sides.
     QPainterPath arrow;
     addRightArrow(arrow, QRectF(0, 0, 100, 40), 0);
-    EXPECT_EQ(elementPoints(arrow),
+    EXPECT_EQ(test::elementPoints(arrow),
               (QList<QPointF>{{0, 0}, {100, 0}, {100, 20}, {100, 40}, {0, 40}, {0, 20}, {0, 0}}));
 
     QPainterPath left;
     addLeftArrow(left, QRectF(0, 0, 100, 40), 10);
-    EXPECT_EQ(elementPoints(left),
+    EXPECT_EQ(test::elementPoints(left),
               (QList<QPointF>{{10, 0}, {100, 0}, {90, 20}, {100, 40}, {10, 40}, {0, 20}, {10, 0}}));
 }
 
 TEST(NodeShapeOperations, DropRoundRectKeepsTheOriginCornerSquare) {
     QPainterPath path;
     addDropRoundRect(path, QRectF(0, 0, 100, 40), 7);
-    const QList<QPointF> points = elementPoints(path);
+    const QList<QPointF> points = test::elementPoints(path);
     ASSERT_GE(points.size(), 4);
     EXPECT_EQ(points[0], QPointF(0, 33));
     EXPECT_EQ(points[1], QPointF(0, 0));
-    EXPECT_TRUE(near(points[2], QPointF(93, 0)));
-    EXPECT_TRUE(near(path.elementAt(path.elementCount() - 1), QPointF(0, 33), 1e-6));
+    EXPECT_TRUE(test::pointsNear(points[2], QPointF(93, 0)));
+    EXPECT_TRUE(test::pointsNear(path.elementAt(path.elementCount() - 1), QPointF(0, 33), 1e-6));
     EXPECT_TRUE(path.contains(QPointF(0.5, 0.5)));
     EXPECT_FALSE(path.contains(QPointF(99.5, 0.5)));
     EXPECT_FALSE(path.contains(QPointF(99.5, 39.5)));
     EXPECT_FALSE(path.contains(QPointF(0.5, 39.5)));
     EXPECT_TRUE(path.contains(QPointF(99.5, 20)));
-    EXPECT_TRUE(near(path.boundingRect().topLeft(), QPointF(0, 0), 1e-6));
-    EXPECT_TRUE(near(path.boundingRect().bottomRight(), QPointF(100, 40), 1e-6));
+    EXPECT_TRUE(test::pointsNear(path.boundingRect().topLeft(), QPointF(0, 0), 1e-6));
+    EXPECT_TRUE(test::pointsNear(path.boundingRect().bottomRight(), QPointF(100, 40), 1e-6));
 }
 
 TEST(CloudShape, ParsingReportsBadLinesAndFillsMissingEntries) {
@@ -191,7 +180,7 @@ TEST_F(NodeShapes, CloudFillsItsRectangleAndLeavesRoomForTheContents) {
 
     QPointF points[cloudShapePointCount];
     calculateCloudPoints(points, QRectF(10, 20, 366, 208));
-    EXPECT_TRUE(near(points[0], QPointF(10 + 183 + (66 - 222.0), 20 + 104 - (112 - 163.0)), 1e-9));
+    EXPECT_TRUE(test::pointsNear(points[0], QPointF(10 + 183 + (66 - 222.0), 20 + 104 - (112 - 163.0)), 1e-9));
 }
 
 struct ShapeCase {

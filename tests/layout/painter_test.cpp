@@ -588,6 +588,27 @@ TEST_F(PainterTest, RearrangeMarkerIsDrawnInItsBandNotOverItsTopic) {
     EXPECT_EQ(test::countPixelsNear(image, theme->bounds().toAlignedRect(), markerColour, 60), 0);
 }
 
+// A branch laid out automatically shows its marker at the tool handles' width, 14 points, at the
+// topic's lower right corner; exports never show it.
+TEST_F(PainterTest, TheLayoutMarkerIsAsWideAsTheToolHandles) {
+    MindMapNode *root = topic(nullptr, QStringLiteral("Laid out"), QPointF(100, 50));
+    topic(root, QStringLiteral("Child"), QPointF(250, 50));
+    root->setDefaultLayoutMode(LayoutStrictHorizontal);
+    map.validateElementStates();
+    const QRectF area(0, 0, 340, 120);
+    const QImage image = render(area, PaintDesigning);
+    const QRectF b = root->bounds();
+    const double y = b.bottom() + 0.5;
+    auto inked = [&](const QImage &picture, double x) {
+        return picture.pixelColor((QPointF(x, y) - area.topLeft()).toPoint()).lightness() < 200;
+    };
+    // The middle line runs from 16 to 2 points left of the right edge.
+    for (double x : {b.right() - 15.0, b.right() - 9.0, b.right() - 3.0})
+        EXPECT_TRUE(inked(image, x)) << x - b.right();
+    EXPECT_FALSE(inked(image, b.right() - 0.5));
+    EXPECT_FALSE(inked(render(area), b.right() - 9.0));
+}
+
 // The drop target's glow is a soft shadow: strongest at the topic, fading
 // smoothly outward, never a banded or near-opaque ring.
 TEST_F(PainterTest, DropTargetGlowIsASoftShadow) {

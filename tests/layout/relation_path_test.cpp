@@ -12,22 +12,11 @@ using namespace quorvix;
 
 namespace {
 
-QList<QPointF> elementPoints(const QPainterPath &path) {
-    QList<QPointF> points;
-    for (int i = 0; i < path.elementCount(); ++i)
-        points.append(QPointF(path.elementAt(i).x, path.elementAt(i).y));
-    return points;
-}
-
 bool onlyLines(const QPainterPath &path) {
     for (int i = 0; i < path.elementCount(); ++i)
         if (path.elementAt(i).type == QPainterPath::CurveToElement)
             return false;
     return true;
-}
-
-::testing::AssertionResult near(QPointF a, QPointF b, double tolerance = 1e-9) {
-    return test::pointsNear(a, b, tolerance);
 }
 
 RelationPath straight(QPointF a, QPointF b) {
@@ -68,10 +57,10 @@ TEST(RelationPath, NewAndStraightPaths) {
 TEST(RelationPath, CustomCurvePassesThroughTheUserPoint) {
     RelationPath path = customCurve({0, 0}, {90, 0}, {0, 30});
     EXPECT_EQ(path.bezierStyle(), BezierCustomCurve);
-    EXPECT_TRUE(near(path.p1, QPointF(30, 40)));
-    EXPECT_TRUE(near(path.p2, QPointF(60, 40)));
-    EXPECT_TRUE(near(path.value(0.5), QPointF(45, 30)));
-    EXPECT_TRUE(near(path.getLocationPoint(), QPointF(45, 30)));
+    EXPECT_TRUE(test::pointsNear(path.p1, QPointF(30, 40)));
+    EXPECT_TRUE(test::pointsNear(path.p2, QPointF(60, 40)));
+    EXPECT_TRUE(test::pointsNear(path.value(0.5), QPointF(45, 30)));
+    EXPECT_TRUE(test::pointsNear(path.getLocationPoint(), QPointF(45, 30)));
 
     path.moveCustomPoint({45, -15});
     EXPECT_EQ(path.customOffset(), QPointF(0, -15));
@@ -108,7 +97,7 @@ TEST(RelationPath, AutomaticOrthogonalRoutes) {
     EXPECT_EQ(path.orthoSegments(), 1);
     QPainterPath outline;
     path.applyToPath(outline);
-    EXPECT_EQ(elementPoints(outline), (QList<QPointF>{{50, 20}, {350, 21}}));
+    EXPECT_EQ(test::elementPoints(outline), (QList<QPointF>{{50, 20}, {350, 21}}));
 }
 
 TEST(RelationPath, OrthogonalRoutesThroughTheUserPoint) {
@@ -177,13 +166,13 @@ TEST(RelationPath, OrthogonalCornerRadii) {
     rounded.setOrthogonalPoints({0, 0}, {1, 0}, {1, 100}, {101, 100}, true);
     QPainterPath sharp;
     rounded.applyToPath(sharp);
-    EXPECT_EQ(elementPoints(sharp), (QList<QPointF>{{0, 0}, {1, 0}, {1, 100}, {101, 100}}));
+    EXPECT_EQ(test::elementPoints(sharp), (QList<QPointF>{{0, 0}, {1, 0}, {1, 100}, {101, 100}}));
 
     rounded.setOrthogonalPoints({0, 0}, {40, 0}, {40, 100}, {80, 100}, true);
     QPainterPath arcs;
     rounded.applyToPath(arcs);
     EXPECT_EQ(arcs.elementAt(1), QPointF(20, 0)); // r = min(20, 50, 20)
-    EXPECT_TRUE(near(arcs.pointAtPercent(1.0), QPointF(80, 100)));
+    EXPECT_TRUE(test::pointsNear(arcs.pointAtPercent(1.0), QPointF(80, 100)));
     EXPECT_TRUE(arcs.intersects(QRectF(40 - 20 + 20 * M_SQRT1_2 - 0.5, 20 - 20 * M_SQRT1_2 - 0.5, 1, 1)));
 }
 
@@ -193,13 +182,13 @@ TEST(RelationPath, TaperShapes) {
     QPainterPath wide;
     line.applyToPath(wide);
     EXPECT_TRUE(line.pathShouldBeFilled());
-    EXPECT_EQ(elementPoints(wide), (QList<QPointF>{{0, 4}, {100, 0}, {0, -4}, {0, 4}, {100, 0}}));
+    EXPECT_EQ(test::elementPoints(wide), (QList<QPointF>{{0, 4}, {100, 0}, {0, -4}, {0, 4}, {100, 0}}));
     EXPECT_EQ(wide.currentPosition(), QPointF(100, 0));
 
     line.taperWidth = -4;
     QPainterPath reverse;
     line.applyToPath(reverse);
-    EXPECT_EQ(elementPoints(reverse).mid(0, 3), (QList<QPointF>{{100, -4}, {0, 0}, {100, 4}}));
+    EXPECT_EQ(test::elementPoints(reverse).mid(0, 3), (QList<QPointF>{{100, -4}, {0, 0}, {100, 4}}));
 
     line.taperWidth = 0;
     QPainterPath plain;
@@ -264,14 +253,14 @@ TEST(RelationPath, LeadIn) {
     path.leadInRadius = 0.5;
     QPainterPath sharp;
     path.applyToPath(sharp);
-    EXPECT_EQ(elementPoints(sharp), (QList<QPointF>{{-30, 0}, {0, 0}, {0, 100}}));
+    EXPECT_EQ(test::elementPoints(sharp), (QList<QPointF>{{-30, 0}, {0, 0}, {0, 100}}));
 
     path.leadInRadius = 8;
     QPainterPath rounded;
     path.applyToPath(rounded);
     EXPECT_EQ(rounded.elementAt(1), QPointF(-8, 0));
     EXPECT_FALSE(onlyLines(rounded));
-    EXPECT_TRUE(near(rounded.pointAtPercent(1.0), QPointF(0, 100)));
+    EXPECT_TRUE(test::pointsNear(rounded.pointAtPercent(1.0), QPointF(0, 100)));
 
     path.setHasLeadIn(true);
     EXPECT_EQ(path.leadInRadius, 0.0);

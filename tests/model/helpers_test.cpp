@@ -39,11 +39,6 @@ QString toolDigest(const QString &tool, const QByteArray &input) {
     return QString::fromLatin1(result.out.split(' ').value(0)).toUpper();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 // ---- digests and hexadecimal text -------------------------------------------------------------
@@ -84,13 +79,13 @@ TEST(DataHelpers, Md5OfFileMatchesMd5sumAndFailsOnUnreadable) {
     QTemporaryDir dir;
     const QString path = dir.filePath("map.bin");
     const QByteArray data = sampleBytes(200000);
-    ASSERT_TRUE(writeFile(path, data));
+    ASSERT_TRUE(test::writeFile(path, data));
     if (toolAvailable("md5sum")) {
         const auto result = runTool("md5sum", {path});
         EXPECT_EQ(md5HexStringOfFile(path), QString::fromLatin1(result.out.left(32)).toUpper());
     }
     const QString empty = dir.filePath("empty");
-    ASSERT_TRUE(writeFile(empty, QByteArray()));
+    ASSERT_TRUE(test::writeFile(empty, QByteArray()));
     EXPECT_EQ(md5HexStringOfFile(empty), "D41D8CD98F00B204E9800998ECF8427E");
     EXPECT_TRUE(md5HexStringOfFile(dir.filePath("missing")).isNull());
     EXPECT_TRUE(md5HexStringOfFile(dir.path()).isNull());
@@ -220,12 +215,12 @@ TEST(DataHelpers, ZipSignatureAndArchiveWrapper) {
 
     QTemporaryDir dir;
     const QString shortFile = dir.filePath("short");
-    ASSERT_TRUE(writeFile(shortFile, QByteArray("PK\x03", 3)));
+    ASSERT_TRUE(test::writeFile(shortFile, QByteArray("PK\x03", 3)));
     EXPECT_FALSE(isZipFile(shortFile));
     EXPECT_FALSE(isZipFile(dir.filePath("missing.zip")));
     if (toolAvailable("zip")) {
         const QString text = dir.filePath("a.txt");
-        ASSERT_TRUE(writeFile(text, "hello"));
+        ASSERT_TRUE(test::writeFile(text, "hello"));
         const QString zipPath = dir.filePath("a.zip");
         ASSERT_EQ(runTool("zip", {"-j", "-q", zipPath, text}).exitCode, 0);
         EXPECT_TRUE(isZipFile(zipPath));
@@ -390,7 +385,7 @@ TEST(DateHelpers, NearlyEqualDates) {
 TEST(FileHelpers, ItemDatesAndUserFolders) {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.txt");
-    ASSERT_TRUE(writeFile(path, "x"));
+    ASSERT_TRUE(test::writeFile(path, "x"));
     const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1600000000, QTimeZone::utc());
     {
         QFile file(path);
@@ -415,7 +410,7 @@ TEST(FileHelpers, ItemDatesAndUserFolders) {
 TEST(FileHelpers, BookmarksAreTheAbsolutePathAsBase64) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kart\u00E9 map.qvr"));
-    ASSERT_TRUE(writeFile(path, "x"));
+    ASSERT_TRUE(test::writeFile(path, "x"));
     const QString bookmark = base64EncodedBookmark(QUrl::fromLocalFile(path));
     ASSERT_FALSE(bookmark.isEmpty());
     EXPECT_FALSE(bookmark.contains('\n'));

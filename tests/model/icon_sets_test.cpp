@@ -39,7 +39,7 @@ int paintedPixels(const QImage &image) {
     return count;
 }
 
-QImage picture(int w, int h) {
+QImage filledPicture(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(QColor(200, 40, 40));
     return image;
@@ -140,10 +140,10 @@ TEST_F(IconSetsTest, CustomIconAndEmbeddedPictureSizes) {
     auto store = std::make_shared<CustomImageStore>(folder.filePath("pictures"));
     QDir().mkpath(store->imagesDirectory());
     m.map.setImageStore(store);
-    const QString k48 = store->storeImage(picture(48, 48));
-    const QString wide = store->storeImage(picture(400, 200));
-    const QString mid = store->storeImage(picture(240, 120));
-    const QString huge = store->storeImage(picture(4000, 1000));
+    const QString k48 = store->storeImage(filledPicture(48, 48));
+    const QString wide = store->storeImage(filledPicture(400, 200));
+    const QString mid = store->storeImage(filledPicture(240, 120));
+    const QString huge = store->storeImage(filledPicture(4000, 1000));
     ASSERT_FALSE(k48.isEmpty());
 
     struct IconCase {
@@ -183,7 +183,7 @@ TEST_F(IconSetsTest, CustomIconAndEmbeddedPictureSizes) {
     // A picture larger than the store keeps in memory: the 2000-point box limits it.
     Q_UNUSED(huge);
     EmbeddedImage large(nullptr, QString());
-    large.setImage(picture(4000, 1000));
+    large.setImage(filledPicture(4000, 1000));
     large.updateSize();
     EXPECT_EQ(large.size(), QSizeF(2000, 500));
 

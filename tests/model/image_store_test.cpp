@@ -16,6 +16,7 @@
 #include "model/image_source_cache.h"
 #include "model/image_utilities.h"
 #include "model/null_image_store.h"
+#include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/user_defaults.h"
 #include "support/test_support.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "counting_document.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
@@ -10,14 +11,6 @@ using namespace quorvix;
 
 namespace {
 
-class CountingDocument : public MindMapDocument {
-public:
-    int changes = 0;
-    UndoManager undo;
-    void updateChangeCount(ChangeKind) override { ++changes; }
-    bool isDocumentEdited() const override { return changes > 0; }
-    UndoManager *undoManager() override { return &undo; }
-};
 
 // Records the listener calls of a slide list, in order.
 class Recorder : public MapSlidesDelegate, public MapSlidesPresenter {
@@ -38,7 +31,7 @@ public:
 //       └─ b ─── b1
 // second ── s1
 struct SlideMap {
-    CountingDocument document;
+    test::CountingDocument document;
     MindMap map{&document};
     MindMapNode *root, *a, *a1, *a1x, *a2, *b, *b1, *second, *s1;
     SlideMap() {

@@ -16,10 +16,6 @@
 
 using namespace quorvix;
 
-static void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 QFont testFont(bool bold = false) {

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QRegularExpression>
 
+#include "counting_document.h"
 #include "base/data_helpers.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
@@ -30,14 +31,6 @@ using quorvix::test::RecordingHierarchy;
 
 namespace {
 
-class CountingDocument : public MindMapDocument {
-public:
-    int changes = 0;
-    UndoManager undo;
-    void updateChangeCount(ChangeKind) override { ++changes; }
-    bool isDocumentEdited() const override { return changes > 0; }
-    UndoManager *undoManager() override { return &undo; }
-};
 
 const QRegularExpression kMapGuid(QStringLiteral("^[0-9A-F]{24}$"));
 const QRegularExpression kElementGuid(QStringLiteral("^[A-Za-z0-9_-]{22}$"));
@@ -86,7 +79,7 @@ TEST(MindMap, EmptyMapTitlesAndCustomTitleRules) {
 }
 
 TEST(MindMap, ClearAndDisableEmptiesEverythingButKeepsStore) {
-    CountingDocument document;
+    test::CountingDocument document;
     MindMap map(&document);
     EXPECT_EQ(map.undoManager(), &document.undo);
     EXPECT_EQ(document.undo.levelsOfUndo(), 30);
@@ -170,7 +163,7 @@ TEST(MindMap, TitleSignalPrecedesRepaintAndPostsNotification) {
 }
 
 TEST(MindMapElement, GuidMadeOnFirstUseMarksModifiedOnce) {
-    CountingDocument document;
+    test::CountingDocument document;
     MindMap map(&document);
     map.newMindMap(QString(), true);
     MindMapNode *theme = map.centralThemes().first().get();
@@ -527,7 +520,7 @@ TEST(MindMap, PicturesRefreshWhenTheirStoreAnnounces) {
 }
 
 TEST(MindMap, LayoutModeCommandsApplyToSelectedRootsAsOneStep) {
-    CountingDocument document;
+    test::CountingDocument document;
     MindMap map(&document);
     map.newMindMap(QString(), true);
     MindMapNode *root = map.centralThemes().first().get();
@@ -560,7 +553,7 @@ TEST(MindMap, LayoutModeCommandsApplyToSelectedRootsAsOneStep) {
 // A reference finds its topic again by GUID after the map was reloaded, and
 // lets go when the topic is gone.
 TEST(NodeReference, FindsItsTopicAfterAnUndoAndLetsGoWhenItIsGone) {
-    CountingDocument document;
+    test::CountingDocument document;
     MindMap map(&document);
     map.newMindMap(QString(), true);
     MindMapNode *theme = map.centralThemes().first().get();

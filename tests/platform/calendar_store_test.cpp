@@ -21,16 +21,6 @@ using namespace quorvix;
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 StoreCalendar savedCalendar(CalendarStore &store, const QString &title) {
     StoreCalendar calendar =
         CalendarStore::calendarForEntityType(CalendarEntityType::Event, CalendarSource(), title);
@@ -116,7 +106,7 @@ TEST(CalendarStore, ItemsWaitForTheCommitAndAreWrittenOneFileEach) {
     CalendarStore store(root.path());
     const StoreCalendar calendar = savedCalendar(store, QStringLiteral("Plans, big; and small"));
     const QString folder = root.filePath(calendar.identifier);
-    EXPECT_EQ(readFile(QDir(folder).filePath("displayname")), QByteArray("Plans, big; and small"));
+    EXPECT_EQ(test::readFile(QDir(folder).filePath("displayname")), QByteArray("Plans, big; and small"));
     ASSERT_EQ(store.calendars().size(), 1);
     EXPECT_EQ(store.calendars().first().title, QStringLiteral("Plans, big; and small"));
 
@@ -229,7 +219,7 @@ TEST(CalendarStore, RemovesOnlyTheCalendarsItCreated) {
     // A collection of the user's, made by another program.
     const QString own = root.filePath("personal");
     ASSERT_TRUE(QDir().mkpath(own));
-    ASSERT_TRUE(writeFile(QDir(own).filePath("x.ics"), "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"));
+    ASSERT_TRUE(test::writeFile(QDir(own).filePath("x.ics"), "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"));
     CalendarStore store(root.path());
     ASSERT_EQ(store.calendars().size(), 1);
     QuorvixError error;
@@ -271,7 +261,7 @@ TEST(CalendarStore, ChecksItemsAndSkipsOversizedFilesWhenReading) {
     const QByteArray huge = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:huge\r\nSUMMARY:" +
                             QByteArray(CalendarStore::MaximumItemFileBytes, 'x') +
                             "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-    ASSERT_TRUE(writeFile(root.filePath(calendar.identifier + "/huge.ics"), huge));
+    ASSERT_TRUE(test::writeFile(root.filePath(calendar.identifier + "/huge.ics"), huge));
     const QList<CalendarItem> items = store.itemsInCalendar(calendar.identifier);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first().title, QStringLiteral("Fine"));

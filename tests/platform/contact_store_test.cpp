@@ -28,10 +28,6 @@ QList<Contact> allContacts(ContactStore &store) {
     return contacts;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -110,14 +106,14 @@ TEST(ContactStore, NamesIdentifiersAndLookUpByIdentifier) {
 
 TEST(ContactStore, SkipsOversizedFilesAndNeverFetchesPicturesFromElsewhere) {
     QTemporaryDir root;
-    ASSERT_TRUE(writeFile(root.filePath("big.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big\r\nNOTE:" +
+    ASSERT_TRUE(test::writeFile(root.filePath("big.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big\r\nNOTE:" +
                                                         QByteArray(ContactStore::MaximumCardFileBytes, 'x') +
                                                         "\r\nEND:VCARD\r\n"));
     ASSERT_TRUE(QDir(root.path()).mkdir("book"));
-    ASSERT_TRUE(writeFile(root.filePath("book/remote.vcf"),
+    ASSERT_TRUE(test::writeFile(root.filePath("book/remote.vcf"),
                           "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:remote\r\nFN:Remote\r\n"
                           "PHOTO;VALUE=uri:https://example.org/p.png\r\nEND:VCARD\r\n"));
-    ASSERT_TRUE(writeFile(root.filePath("broken.vcf"), "BEGIN:VCARD\r\nFN:Never closed\r\n"));
+    ASSERT_TRUE(test::writeFile(root.filePath("broken.vcf"), "BEGIN:VCARD\r\nFN:Never closed\r\n"));
     ContactStore store(root.path());
     const QList<Contact> contacts = allContacts(store);
     ASSERT_EQ(contacts.size(), 1);

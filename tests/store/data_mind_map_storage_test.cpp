@@ -21,11 +21,6 @@ namespace {
 const QByteArray plainMap =
     QByteArrayLiteral("<?xml version=\"1.0\"?>\n<mindmap guid=\"g\"><topic text=\"Ä\"/></mindmap>\n");
 
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList workingFolders(const DataMindMapProvider &provider) {
     return QDir(provider.providerCacheRootDirectory())
         .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -71,7 +66,7 @@ TEST(DataMindMapStorage, PlainMapBytesAreWrittenUnchangedAndRemovedWithTheStorag
         EXPECT_TRUE(storage.isOpen());
         EXPECT_EQ(storage.cacheMindMapFileName(), folder + QStringLiteral("/mindmap.xml"));
         EXPECT_EQ(storage.mindMapFileUrl(), QUrl::fromLocalFile(folder + QStringLiteral("/mindmap.xml")));
-        EXPECT_EQ(readFile(storage.mindMapFileUrl().toLocalFile()), plainMap);
+        EXPECT_EQ(test::readFile(storage.mindMapFileUrl().toLocalFile()), plainMap);
         EXPECT_EQ(imagesFolder, folder + QStringLiteral("/images"));
         EXPECT_TRUE(QFileInfo(imagesFolder).isDir());
         // The outside tool agrees on the bytes.
@@ -107,7 +102,7 @@ TEST(DataMindMapStorage, ZippedDataGoesThroughTheContainerReader) {
         DataMindMapStorage storage(zipStart, &provider);
         EXPECT_EQ(seen, zipStart);
         EXPECT_TRUE(storage.isOpen());
-        EXPECT_EQ(readFile(storage.cacheMindMapFileName()), plainMap);
+        EXPECT_EQ(test::readFile(storage.cacheMindMapFileName()), plainMap);
     }
 
     // A container without a map document leaves no map file.

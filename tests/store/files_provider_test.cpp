@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -23,7 +24,11 @@
 #include "store/mind_map_providers.h"
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_storage_delegate.h"
+#include "store_test_doubles.h"
 #include "support/outside_tools.h"
+#include "support/test_support.h"
+
+#include <cstdio>
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -65,6 +70,19 @@ bool editAndCommit(MindMapStorage *storage, const QString &newChild, QuorvixErro
         return false;
     map.addNode(map.centralThemes().first().get(), QPointF(120, 40))->setText(newChild, TextFormatPlain);
     return storage->commitMindMap(&map, nullptr, error);
+}
+
+// Another program replaces the file as sync clients do: a new file renamed
+// over it, here with the old file's modification date.
+void replaceFromOutside(const QString &path, const QByteArray &data) {
+    const QDateTime date = QFileInfo(path).lastModified();
+    const QString next = path + QStringLiteral(".sync-tmp");
+    ASSERT_TRUE(writeAll(next, data));
+    QFile file(next);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 bool passesUnzipTest(const QString &path) {
@@ -221,6 +239,70 @@ TEST_F(FilesProviderTest, TheChangeCheckReloadsChangedFilesAndForgetsTrashedOnes
     EXPECT_FALSE(services->changeDetectionBusy());
     EXPECT_TRUE(services->hasScheduledChangeCheck());
     changedStorage->setDelegate(nullptr);
+}
+
+TEST_F(FilesProviderTest, ASaveAfterAnOutsideChangeKeepsBothVersions) {
+    const QString path =
+        writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"), {QStringLiteral("a")});
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    ReloadingDelegate delegate;
+    storage->setDelegate(&delegate);
+    const auto detach = qScopeGuard([&] { storage->setDelegate(nullptr); });
+    EditorNotificationRecorder notifications;
+
+    // Without an outside change the file is saved in place and nothing is copied.
+    ASSERT_TRUE(editAndCommit(storage.get(), QStringLiteral("mine")));
+    EXPECT_EQ(fileNamesIn(docs), QStringList{QStringLiteral("Plan.qvrx")});
+    EXPECT_TRUE(notifications.shown.isEmpty());
+
+    const QByteArray theirs = containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Plan"),
+                                                   {QStringLiteral("a"), QStringLiteral("theirs")}));
+    replaceFromOutside(path, theirs);
+    QuorvixError error;
+    ASSERT_TRUE(editAndCommit(storage.get(), QStringLiteral("mine again"), &error))
+        << error.description.toStdString();
+    const QString copy = docPath(QStringLiteral("Plan Conflict Copy.qvrx"));
+    EXPECT_EQ(readAll(path), theirs) << "the outside version stays";
+    EXPECT_TRUE(documentOfContainer(copy).contains("mine again"));
+    EXPECT_EQ(fileNamesIn(docs),
+              (QStringList{QStringLiteral("Plan Conflict Copy.qvrx"), QStringLiteral("Plan.qvrx")}));
+    ASSERT_EQ(notifications.shown.size(), 1);
+    EXPECT_TRUE(notifications.shown.first().contains(QStringLiteral("“Plan.qvrx”")) &&
+                notifications.shown.first().contains(QStringLiteral("“Plan Conflict Copy.qvrx”")))
+        << notifications.shown.first().toStdString();
+    EXPECT_GE(services->urlCache()->indexOfMindMapId(copy), 0) << "the copy is in the recent list";
+    // The editor is told to show the version on disk.
+    ASSERT_TRUE(waitFor([&] { return delegate.reloads == 1; }));
+    EXPECT_TRUE(storedTexts(storage.get()).contains(QStringLiteral("theirs")));
+
+    // The next conflict gets a name of its own.
+    replaceFromOutside(path, containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Plan"),
+                                                  {QStringLiteral("theirs, later")})));
+    ASSERT_TRUE(editAndCommit(storage.get(), QStringLiteral("mine, later")));
+    EXPECT_TRUE(
+        documentOfContainer(docPath(QStringLiteral("Plan Conflict Copy (1).qvrx"))).contains("mine, later"));
+    EXPECT_TRUE(documentOfContainer(copy).contains("mine again"));
+    EXPECT_TRUE(documentOfContainer(path).contains("theirs, later"));
+}
+
+TEST_F(FilesProviderTest, AnOpenFileReplacedOutsideReachesItsEditorWithoutWaitingForTheCheck) {
+    const QString path = writeMapFile(QStringLiteral("Watched.qvrx"), QStringLiteral("Watched"));
+    auto storage = openFile(path);
+    ReloadingDelegate delegate;
+    storage->setDelegate(&delegate);
+    const auto detach = qScopeGuard([&] { storage->setDelegate(nullptr); });
+    replaceFromOutside(path, containerData(mapXml(QStringLiteral("G-W"), QStringLiteral("Changed"))));
+    ASSERT_TRUE(waitFor([&] { return delegate.reloads == 1; }));
+    EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Changed")});
+    // Our own saves are no outside change, and the new file is watched in turn.
+    ASSERT_TRUE(editAndCommit(storage.get(), QStringLiteral("mine")));
+    QCoreApplication::processEvents();
+    services->changeDetectionTimerTick();
+    EXPECT_EQ(delegate.reloads, 1);
+    replaceFromOutside(path, containerData(mapXml(QStringLiteral("G-W"), QStringLiteral("Again"))));
+    ASSERT_TRUE(waitFor([&] { return delegate.reloads == 2; }));
+    EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Again")});
 }
 
 TEST_F(FilesProviderTest, DeletingAMapMovesItToTheTrash) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "model/cross_link.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map_node.h"
 #include "store/cleanup_local_images_process.h"
@@ -76,6 +77,52 @@ TEST_F(LocalImageCleanupTest, NothingIsDeletedWhenAMapWithPicturesCannotBeScanne
     runCleanup();
     EXPECT_TRUE(exists(used));
     EXPECT_TRUE(exists(unused));
+}
+
+// The scan of the map files keeps every picture the map shows: on topics, on
+// their lines and on cross links, as free pictures with their thumbnails, as
+// icons, embedded pictures and contact pictures of links.
+TEST_F(LocalImageCleanupTest, EveryKindOfPictureAMapShowsIsKept) {
+    QStringList keys;
+    for (int i = 0; i < 9; ++i)
+        keys << picture(qRgb(20 * i, 100, 255 - 20 * i));
+    const QString icon = keys[0], embedded = keys[1], free = keys[2], freeThumbnail = keys[3],
+                  contact = keys[4], line = keys[5], cross = keys[6], crossThumbnail = keys[7],
+                  unused = keys[8];
+    const MindMapInfoItemPtr item = addMap(QStringLiteral("Everything"));
+    MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+    map.newMindMap(item->guid(), true, QStringLiteral("Everything"));
+    MindMapNode *theme = map.centralThemes().first().get();
+    theme->setIconName(QLatin1Char('#') + icon);
+    theme->setEmbeddedImageName(embedded);
+    theme->addCustomImage(free, freeThumbnail);
+    theme->linkToPhoneContact(QStringLiteral("+1 555 0100"), QLatin1Char('#') + contact);
+    MindMapNode *child = map.addNode(theme, QPointF(200, 0));
+    child->parentRelation()->addCustomImage(line, QString());
+    MindMapNode *other = map.addNode(theme, QPointF(200, 80));
+    CrossLink *link = map.addCrossLinkFromSource(child, other);
+    ASSERT_TRUE(link);
+    link->addCustomImage(cross, crossThumbnail);
+    ASSERT_TRUE(item->commitMindMap(&map));
+
+    MindMap loaded(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(loaded.readFromData(readAll(item->mindMapFilePath()), item->guid(), MindMapFormatXml));
+    auto sorted = [](const QSet<QString> &set) {
+        QStringList list(set.cbegin(), set.cend());
+        list.sort();
+        return list;
+    };
+    const QSet<QString> shown = loaded.collectReferencedImages();
+    EXPECT_EQ(sorted(shown),
+              sorted({icon, embedded, free, freeThumbnail, contact, line, cross, crossThumbnail}));
+    QSet<QString> scanned;
+    ASSERT_TRUE(item->collectReferencedImages(scanned));
+    EXPECT_EQ(sorted(scanned), sorted(shown));
+
+    runCleanup();
+    for (const QString &key : shown)
+        EXPECT_TRUE(exists(key)) << key.toStdString();
+    EXPECT_FALSE(exists(unused));
 }
 
 TEST(QuorvixOpenPanelFilter, OnlyFilesDirectlyInTheStoreFolderAreDisabled) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
+
+#include <cstdio>
 
 #include "model/feedback_center.h"
 #include "store/editor_interfaces.h"
@@ -9,6 +12,7 @@
 #include "store/mind_map_search_cache.h"
 #include "store_fixture.h"
 #include "store_test_doubles.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 using quorvix::test::mapXml;
@@ -89,6 +93,55 @@ TEST_F(StoreTest, LocalStoragesSaveThroughTheStoreAndHearWhatHappensToTheirMap) 
     EXPECT_TRUE(untouched.isNull());
     EXPECT_EQ(storage->title(), QStringLiteral(""));
     EXPECT_TRUE(storage->mindMapFileUrl().isEmpty());
+}
+
+// Another program replaces an open map's file and the editor saves before the
+// store has noticed: the file keeps the other version and the editor's goes
+// into a new map beside it, named so the user can tell them apart.
+TEST_F(StoreTest, ASaveAfterAnOutsideChangeOfAStoredMapKeepsBothVersions) {
+    LocalProvider *provider = store->localProvider().get();
+    const auto folder = store->addNewFolder(nullptr, QStringLiteral("Work"));
+    const auto item = addMap(QStringLiteral("Plan"), folder.get());
+    auto storage = provider->createStorage(item->guid());
+    test::ReloadingDelegate delegate;
+    storage->setDelegate(&delegate);
+    const auto detach = qScopeGuard([&] { storage->dispose(); });
+    storage->open();
+    test::EditorNotificationRecorder notifications;
+    MindMap map(nullptr, storage->imageStore());
+    ASSERT_TRUE(map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    MindMapNode *theme = map.centralThemes().first().get();
+
+    // Without an outside change the map is saved in place.
+    map.addNode(theme, QPointF(200, 0))->setText(QStringLiteral("mine"), TextFormatPlain);
+    ASSERT_TRUE(storage->commitMindMap(&map, nullptr));
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_TRUE(notifications.shown.isEmpty());
+
+    const QByteArray theirs = mapXml(item->guid(), QStringLiteral("Plan"), {QStringLiteral("theirs")});
+    const QString next = item->mindMapFilePath() + QStringLiteral(".tmp");
+    ASSERT_TRUE(test::writeAll(next, theirs));
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(),
+                          QFile::encodeName(item->mindMapFilePath()).constData()),
+              0);
+    map.addNode(theme, QPointF(200, 40))->setText(QStringLiteral("mine again"), TextFormatPlain);
+    QuorvixError error;
+    ASSERT_TRUE(storage->commitMindMap(&map, nullptr, &error)) << error.description.toStdString();
+
+    EXPECT_EQ(test::readAll(item->mindMapFilePath()), theirs) << "the outside version stays";
+    ASSERT_EQ(store->count(), 2);
+    const MindMapInfoItemPtr copy =
+        store->mindMaps().first() == item ? store->mindMaps().last() : store->mindMaps().first();
+    EXPECT_EQ(copy->title(), QStringLiteral("Plan Conflict Copy"));
+    EXPECT_EQ(copy->parent(), folder.get());
+    EXPECT_TRUE(copy->getMindMapData().contains("mine again"));
+    ASSERT_EQ(notifications.shown.size(), 1);
+    EXPECT_TRUE(notifications.shown.first().contains(QStringLiteral("“Plan”")) &&
+                notifications.shown.first().contains(QStringLiteral("“Plan Conflict Copy”")))
+        << notifications.shown.first().toStdString();
+    // The editor is told to show the version on disk.
+    ASSERT_TRUE(waitFor([&] { return delegate.reloads >= 1; }));
+    EXPECT_EQ(item->title(), QStringLiteral("Plan"));
 }
 
 TEST_F(StoreTest, NewMapsDuplicatesAndCopiesLandInTheRightFolder) {

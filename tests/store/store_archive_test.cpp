@@ -263,6 +263,13 @@ TEST_F(StoreArchiveTest, CraftedArchivesAreRefusedWithNothingWrittenOutsideTheSt
         QuorvixError error;
         EXPECT_FALSE(store->importFromArchive(path, &error));
         EXPECT_EQ(error.code, StoreArchiveRefusedError) << error.description.toStdString();
+        // A link is named as one, not as a path that leaves the folder.
+        if (c.entries.first().symlink)
+            EXPECT_TRUE(error.description.contains(QStringLiteral("is a link")))
+                << error.description.toStdString();
+        else if (c.declaredSize == 0)
+            EXPECT_TRUE(error.description.contains(QStringLiteral("outside")))
+                << error.description.toStdString();
         EXPECT_EQ(store->count(), 0);
         EXPECT_EQ(filesBelow(sandbox.path()), before);
     }

@@ -58,6 +58,15 @@ public:
     bool openWhenDropped = false;
 };
 
+// Reopens its storage when told of an outside change, as an editor reloads.
+struct ReloadingDelegate : MindMapStorageDelegate {
+    void externallyChanged(MindMapStorage *storage) override {
+        ++reloads;
+        storage->reopen();
+    }
+    int reloads = 0;
+};
+
 // An open editor that records the broadcasts it hears.
 class RecordingEditor : public EditorInterface {
 public:

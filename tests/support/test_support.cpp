@@ -1,11 +1,20 @@
+#include <QFile>
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <csignal>
 #include <string>
+
+#include <sys/resource.h>
+
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 
 namespace quorvix::test {
 
@@ -28,6 +37,57 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+ChildTestResult runTestInChildProcess(const QString &testName, int timeoutMs) {
+    const ToolResult run = runTool(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=") + testName, QStringLiteral("--gtest_also_run_disabled_tests")},
+        QByteArray(), timeoutMs);
+    ChildTestResult result;
+    result.output = run.out + run.err;
+    result.passed = run.exitCode == 0 && run.out.contains("[  PASSED  ] 1 test.");
+    return result;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_previous = limit.rlim_cur;
+    limit.rlim_cur = rlim_t(bytes);
+    m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    if (!m_active)
+        return;
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_previous);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+QStringList fileNamesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+EditorNotificationRecorder::EditorNotificationRecorder() {
+    FeedbackCenter::feedbackCenter().setDelegate(this);
+}
+
+EditorNotificationRecorder::~EditorNotificationRecorder() {
+    FeedbackCenter::feedbackCenter().setDelegate(nullptr);
+}
+
+void EditorNotificationRecorder::showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) {
+    shown << item->title() + QLatin1Char('\n') + item->message();
 }
 
 bool toolAvailable(const QString &program) {
@@ -95,6 +155,23 @@ int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, 
             if (colorDistance(image.pixelColor(x, y), color) <= tolerance)
                 ++count;
     return count;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QList<QPointF> elementPoints(const QPainterPath &path) {
+    QList<QPointF> points;
+    for (int i = 0; i < path.elementCount(); ++i)
+        points.append(QPointF(path.elementAt(i).x, path.elementAt(i).y));
+    return points;
 }
 
 } // namespace quorvix::test

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -12,6 +13,8 @@
 #include <QStringList>
 
 #include <ostream>
+
+#include "model/feedback_progress_delegate.h"
 
 // Readable values in failure messages.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -42,13 +45,61 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
 // checker the tests use must be installed, so a test never passes by skipping.
 bool toolAvailable(const QString &program);
 
+// Runs one test of this test program in a process of its own (a test named
+// DISABLED_... runs only there) and waits for it. The child inherits the
+// environment. Passed is true when the child ran exactly that test and it passed.
+struct ChildTestResult {
+    bool passed = false;
+    QByteArray output;
+};
+ChildTestResult runTestInChildProcess(const QString &testName, int timeoutMs = 120000);
+
+// While it lives, this process cannot write a file past `bytes` bytes: a write
+// there fails with EFBIG (SIGXFSZ is ignored). Used in child processes only.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isActive() const { return m_active; }
+
+private:
+    bool m_active = false;
+    unsigned long long m_previous = 0;
+};
+
+// The names of the files in a folder (hidden ones too), sorted.
+QStringList fileNamesIn(const QString &folder);
+// The whole file, or null when it cannot be read.
+QByteArray fileBytes(const QString &path);
+
+// Keeps the editor notifications the feedback centre shows while it lives,
+// each as its title and message on two lines.
+class EditorNotificationRecorder : public FeedbackProgressDelegate {
+public:
+    EditorNotificationRecorder();
+    ~EditorNotificationRecorder() override;
+    void startProgress(double, const QString &) override {}
+    void progress(double, const QString &) override {}
+    void endProgress() override {}
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override;
+    QStringList shown;
+};
+// The whole content of a file (empty when it cannot be read), and a file written whole.
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &data);
+
 // Closeness predicates that print both values when they fail.
-::testing::AssertionResult pointsNear(const QPointF &actual, const QPointF &expected, double tolerance);
+::testing::AssertionResult pointsNear(const QPointF &actual, const QPointF &expected, double tolerance = 1e-9);
 ::testing::AssertionResult rectsNear(const QRectF &actual, const QRectF &expected, double tolerance);
 // Colours whose red, green and blue differences add up to at most `tolerance` (0-255 scale).
 ::testing::AssertionResult colorsNear(const QColor &actual, const QColor &expected, int tolerance);
 
 // How many pixels of `box` (clipped to the image) are within `tolerance` of `color`, as colorsNear() measures.
 int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, int tolerance);
+
+// The points of a path's elements, in order.
+QList<QPointF> elementPoints(const QPainterPath &path);
 
 } // namespace quorvix::test

@@ -2,6 +2,8 @@
 // file type selector and the slides export view.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -120,6 +122,24 @@ TEST_F(ExportFormatViewsTest, APictureTooLargeToMakeDisablesOkAndTurnsTheSizeLab
     view.formatRadio(ExportFormatPdf)->setChecked(true);
     EXPECT_TRUE(ok.isEnabled());
     EXPECT_FALSE(size->isVisibleTo(&view));
+}
+
+TEST_F(ExportFormatViewsTest, TheSizeLabelShowsTheWholePixelsTheExportWrites) {
+    const QSizeF points(871.932708333, 442.455);
+    ExportFormatViewController view(points, QSizeF());
+    view.formatRadio(ExportFormatPng)->setChecked(true);
+    QComboBox *quality = view.imageOptions()->qualityPopup();
+    for (int index = 0; index < quality->count(); ++index) {
+        quality->setCurrentIndex(index);
+        const double scale = view.imageOptions()->imageScaleFactor();
+        SCOPED_TRACE(scale);
+        const QString text = view.imageOptions()->sizeLabel()->text();
+        EXPECT_TRUE(text.contains(QStringLiteral("%1 × %2")
+                                      .arg(qint64(std::round(points.width() * scale)))
+                                      .arg(qint64(std::round(points.height() * scale)))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('.'))) << text.toStdString();
+    }
 }
 
 TEST_F(ExportFormatViewsTest, CommittedChoicesComeBackInTheNextView) {

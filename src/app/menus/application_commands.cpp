@@ -265,13 +265,29 @@ void ApplicationCommands::importLocalMindMap() {
     importLocalMindMapFiles(panel.selectedFiles());
 }
 
+QString ApplicationCommands::chooseMapFileToOpen(QWidget *parent, const QString &directory) {
+    QFileDialog panel(parent, text("action_open_mindmap"), directory);
+    panel.setObjectName(QStringLiteral("openMapPanel"));
+    panel.setOption(QFileDialog::DontUseNativeDialog, true);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter(text("open_panel_map_filter") + QStringLiteral(" (*.qvrx)"));
+    panel.setProxyModel(new OpenPanelFilterModel(&panel));
+    if (runPanel(&panel) != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return QString();
+    return panel.selectedFiles().first();
+}
+
 bool ApplicationCommands::importLocalMindMapFiles(const QStringList &files) {
     if (files.size() != 1 || !m_controller)
         return false;
     QuorvixError error;
     if (m_controller->importDocumentWithContentsOfURL(QUrl::fromLocalFile(files.first()), &error))
         return true;
-    alert(true, error.description.isEmpty() ? text("error_caption") : error.description, error.failureReason);
+    // A cancelled question leaves no error: nothing to say.
+    if (!error.isNull())
+        alert(true, error.description.isEmpty() ? text("error_caption") : error.description,
+              error.failureReason);
     return false;
 }
 

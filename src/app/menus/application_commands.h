@@ -51,6 +51,9 @@ public:
     void importLocalMindMap();
     // The panel's choice: exactly one file is imported and opened; any other count does nothing.
     bool importLocalMindMapFiles(const QStringList &files);
+    // The Open… panel for one map file, starting in `directory`; the files of
+    // the local store's own folder are not offered. Answers the path or null.
+    QString chooseMapFileToOpen(QWidget *parent, const QString &directory);
     void exportMindMapStore();
     bool exportMindMapStoreTo(const QString &path);
     void importMindMapStore();

@@ -2,16 +2,24 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
 
+#include <algorithm>
+
+#include "app/editor_window_host.h"
 #include "app/preferences/general_options_view_controller.h"
 #include "app/preferences/global_fonts_view_controller.h"
 #include "app/preferences/image_settings_view_controller.h"
 #include "app/preferences/maintenance_view_controller.h"
 #include "app/preferences/snap_options_view_controller.h"
+#include "app/qv1_editor_document.h"
+#include "app/qvr_document_controller.h"
+#include "platform/user_defaults.h"
 
 namespace quorvix {
 
@@ -19,7 +27,52 @@ namespace {
 
 PreferencesWindowController *s_window = nullptr;
 
+// The window the preferences belong to: the editor window in front, else the main editor's.
+QWidget *anchorWindow(const QWidget *self) {
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != self)
+        return active;
+    QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
+    QV1EditorDocument *main = controller ? controller->singletonDocument() : nullptr;
+    return main && main->windowHost() ? main->windowHost()->window() : nullptr;
+}
+
 } // namespace
+
+const QString PreferencesWindowController::FrameKey = QStringLiteral("PreferencesWindow.Frame");
+
+QRect PreferencesWindowController::placedFrame(const QRect &frame, const QRect &area, bool centre) {
+    QRect placed = frame;
+    if (centre)
+        placed.moveCenter(area.center());
+    // Inside the visible area; a window larger than it keeps its top left corner in it.
+    placed.moveLeft(
+        std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(
+        std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
+    return placed;
+}
+
+void PreferencesWindowController::placeOnScreen() {
+    QRect frame(QPoint(), frameGeometry().size().expandedTo(size()));
+    const QStringList stored = UserDefaults::standardUserDefaults().stringForKey(FrameKey).split(
+        QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool xOk = false, yOk = false;
+    const int x = stored.value(0).toInt(&xOk), y = stored.value(1).toInt(&yOk);
+    const bool hasFrame = stored.size() == 2 && xOk && yOk;
+    QScreen *screen = nullptr;
+    if (hasFrame) {
+        frame.moveTopLeft(QPoint(x, y));
+        screen = QGuiApplication::screenAt(frame.center());
+    }
+    if (!screen) {
+        QWidget *anchor = anchorWindow(this);
+        screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    }
+    if (!screen)
+        return;
+    move(placedFrame(frame, screen->availableGeometry(), !hasFrame).topLeft());
+}
 
 PreferencesWindowController *PreferencesWindowController::instance() {
     if (!s_window)
@@ -114,6 +167,8 @@ void PreferencesWindowController::selectPane(const QString &paneIdentifier) {
 void PreferencesWindowController::showPane(const QString &paneIdentifier) {
     selectPane(paneIdentifier);
     const bool wasVisible = isVisible();
+    if (!wasVisible)
+        placeOnScreen();
     show();
     raise();
     activateWindow();
@@ -133,6 +188,8 @@ void PreferencesWindowController::closeEvent(QCloseEvent *event) {
         }
         m_current->paneDidDisappear();
     }
+    const QPoint at = pos();
+    UserDefaults::standardUserDefaults().setString(FrameKey, QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
     QMainWindow::closeEvent(event);
 }
 

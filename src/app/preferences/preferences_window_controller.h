@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 
 class QActionGroup;
@@ -21,6 +22,10 @@ class PreferencesWindowController : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int MinimumWidth = 515;
+    // Where the window was last closed: "x y" of its frame's top left corner.
+    static const QString FrameKey; // "PreferencesWindow.Frame"
+    // The frame moved inside the visible area (centred in it first when asked).
+    static QRect placedFrame(const QRect &frame, const QRect &area, bool centre);
 
     // The window of the run, made on first use.
     static PreferencesWindowController *instance();
@@ -41,6 +46,9 @@ protected:
 
 private:
     PreferencesWindowController();
+    // Before the window shows: its stored place kept on screen, or, the first
+    // time, the middle of the screen of the window it belongs to.
+    void placeOnScreen();
     void addPane(PreferencesPane *pane);
 
     QList<PreferencesPane *> m_panes;

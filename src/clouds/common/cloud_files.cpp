@@ -3,11 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/atomic_file.h"
 
 namespace quorvix {
 
@@ -30,15 +31,9 @@ bool writeCloudFileAtomically(const QString &fileName, const QByteArray &data, c
     if (fileName.isEmpty() || data.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QSaveFile file(fileName);
-    // Every write and the flush are checked: the commit alone may miss a failed last write.
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()) {
-        file.cancelWriting();
-        qWarning("%s: %s", who, qPrintable(file.errorString()));
-        return false;
-    }
-    if (!file.commit()) {
-        qWarning("%s: %s", who, qPrintable(file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(fileName, data, &reason)) {
+        qWarning("%s: %s", who, qPrintable(reason));
         return false;
     }
     return true;

@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/xml_document.h"
 #include "platform/xml_element.h"
+#include "platform/atomic_file.h"
 
 namespace quorvix {
 
@@ -376,14 +376,9 @@ bool DropboxFileInfoCacheFiler::saveCache(DropboxFileInfoCache *cache) {
     if (data.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(cache->fileName()).absolutePath());
-    QSaveFile file(cache->fileName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()) {
-        file.cancelWriting();
-        qWarning("DropboxFileInfoCacheFiler.saveCache: %s", qPrintable(file.errorString()));
-        return false;
-    }
-    if (!file.commit()) {
-        qWarning("DropboxFileInfoCacheFiler.saveCache: %s", qPrintable(file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(cache->fileName(), data, &reason)) {
+        qWarning("DropboxFileInfoCacheFiler.saveCache: %s", qPrintable(reason));
         return false;
     }
     return true;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "base/date_helpers.h"
 #include "base/file_helpers.h"
@@ -18,6 +17,7 @@
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_search_info.h"
 #include "store/object_format.h"
+#include "platform/atomic_file.h"
 
 namespace quorvix {
 
@@ -156,8 +156,7 @@ QString DropboxProvider::createNewFile(const QString &fileName, const QString &f
     const QString cachePath = cacheFilePathForFileId(newPath);
     bool written = false;
     if (!cachePath.isEmpty() && QDir().mkpath(QFileInfo(cachePath).absolutePath())) {
-        QSaveFile file(cachePath);
-        written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+        written = writeFileAtomically(cachePath, data);
     }
     DropboxFileInfoCache *fileInfo = m_service->fileInfo();
     if (!written) {

@@ -2,6 +2,7 @@
 
 #include "platform/quorvix_error_codes.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace quorvix {
@@ -11,5 +12,9 @@ struct QuorvixError;
 // Fills *error (when asked for) with the code and the localized text of the
 // key, where "%1" stands for the argument.
 void setContainerError(QuorvixError *error, int code, const char *key, const QString &argument = QString());
+
+// Writes a file of a working folder atomically; on failure *error says which
+// file and the system's reason.
+bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixError *error);
 
 } // namespace quorvix

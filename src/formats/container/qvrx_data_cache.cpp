@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -116,17 +115,6 @@ QUrl QvrxDataCache::getSlidesFileUrl() const {
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 
-bool QvrxDataCache::writeCacheFile(const QString &path, const QByteArray &data, QuorvixError *error) {
-    if (!path.isEmpty()) {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
-            return true;
-    }
-    setContainerError(error, ContainerErrorWriteFailed, "container_error_cannot_write",
-                      QFileInfo(path).fileName());
-    return false;
-}
-
 bool QvrxDataCache::open(const QByteArray &data, QuorvixError *error) {
     if (data.isEmpty()) {
         setContainerError(error, ContainerErrorNoData, "container_error_no_data");
@@ -135,7 +123,7 @@ bool QvrxDataCache::open(const QByteArray &data, QuorvixError *error) {
     if (hasPKZIPSignature(data))
         return openZipDocument(data, error);
     _states = 0;
-    if (!writeCacheFile(cacheMindMapFileName(), data, error))
+    if (!writeContainerFile(cacheMindMapFileName(), data, error))
         return false;
     _states |= MapFileValid;
     return true;
@@ -172,12 +160,12 @@ bool QvrxDataCache::openZipDocument(const QByteArray &data, QuorvixError *error)
             FeedbackStateWarning);
 
     if (!xml.isNull()) {
-        if (!writeCacheFile(cacheMindMapFileName(), xml, error))
+        if (!writeContainerFile(cacheMindMapFileName(), xml, error))
             return false;
         _states |= MapFileValid;
     }
     if (!slides.isNull()) {
-        if (!writeCacheFile(cacheSlidesFileName(), slides, error))
+        if (!writeContainerFile(cacheSlidesFileName(), slides, error))
             return false;
         _states |= SlidesFileValid;
     }
@@ -195,7 +183,7 @@ bool QvrxDataCache::commitMindMap(MindMap *map, MapSlides *slides, QuorvixError 
     const QByteArray xml = map->dataOfType(MindMapFormatXml, error);
     if (xml.isEmpty())
         return false;
-    if (!writeCacheFile(cacheMindMapFileName(), xml, error))
+    if (!writeContainerFile(cacheMindMapFileName(), xml, error))
         return false;
     _states |= MapFileValid;
 

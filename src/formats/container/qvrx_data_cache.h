@@ -90,8 +90,6 @@ public:
     void setMaximumArchiveSize(quint64 size) { _maximumArchiveSize = size; }
 
 private:
-    bool writeCacheFile(const QString &path, const QByteArray &data, QuorvixError *error);
-
     quint64 _states = 0;
     std::shared_ptr<CustomImageStore> _imageStore;
     QString _cacheDirectory;

@@ -82,8 +82,8 @@ bool QvrxDataExtractor::readFromData(const QByteArray &data, QvrxDataExtractorOp
     readMetaData(mindmap);
     if (options & (QvrxDataExtractorOption::CollectTexts | QvrxDataExtractorOption::CollectImages))
         readNodes(mindmap, options);
-    if (options.testFlag(QvrxDataExtractorOption::CollectTexts))
-        readCrossLinks(mindmap);
+    if (options & (QvrxDataExtractorOption::CollectTexts | QvrxDataExtractorOption::CollectImages))
+        readCrossLinks(mindmap, options);
     _format = MindMapFormatXml;
     return true;
 }
@@ -146,14 +146,18 @@ void QvrxDataExtractor::readNodes(const XmlElement &mindmap, QvrxDataExtractorOp
             const QString thumbnail = attributeAsString(firstElementForName(topic, "link"), "thumbnail");
             if (CustomIcon::isCustomIconImageName(thumbnail))
                 addImage(thumbnail.mid(1));
-            XmlElement holder = firstElementForName(topic, "children");
-            if (holder.isNull())
-                holder = firstElementForName(topic, "images");
-            for (const XmlElement image : holder.children("image")) {
-                addImage(attributeAsString(image, "name"));
-                addImage(attributeAsString(image, "thumbnail"));
-            }
+            // Free pictures on the topic (written in both lists) and on its line.
+            readContainedImages(topic, "children");
+            readContainedImages(topic, "images");
+            readContainedImages(firstElementForName(topic, "parent-relation"), "children");
         }
+    }
+}
+
+void QvrxDataExtractor::readContainedImages(const XmlElement &element, const char *listName) {
+    for (const XmlElement image : firstElementForName(element, listName).children("image")) {
+        addImage(attributeAsString(image, "name"));
+        addImage(attributeAsString(image, "thumbnail"));
     }
 }
 
@@ -173,10 +177,14 @@ void QvrxDataExtractor::readParentRelationTexts(const XmlElement &topic) {
         readContainedTexts(relation);
 }
 
-void QvrxDataExtractor::readCrossLinks(const XmlElement &mindmap) {
+void QvrxDataExtractor::readCrossLinks(const XmlElement &mindmap, QvrxDataExtractorOptions options) {
     const XmlElement relations = firstElementForName(mindmap, "relations");
-    for (const XmlElement relation : relations.children("relation"))
-        readContainedTexts(relation);
+    for (const XmlElement relation : relations.children("relation")) {
+        if (options.testFlag(QvrxDataExtractorOption::CollectTexts))
+            readContainedTexts(relation);
+        if (options.testFlag(QvrxDataExtractorOption::CollectImages))
+            readContainedImages(relation, "children");
+    }
 }
 
 } // namespace quorvix

@@ -51,7 +51,9 @@ private:
     void readNodes(const XmlElement &mindmap, QvrxDataExtractorOptions options);
     void readContainedTexts(const XmlElement &element);
     void readParentRelationTexts(const XmlElement &topic);
-    void readCrossLinks(const XmlElement &mindmap);
+    void readCrossLinks(const XmlElement &mindmap, QvrxDataExtractorOptions options);
+    // The names and thumbnails of the free pictures in the element's list of that name.
+    void readContainedImages(const XmlElement &element, const char *listName);
     void addText(const QString &text);
     void addImage(const QString &name);
 

@@ -6,6 +6,7 @@
 #include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 
 #include <QDir>
@@ -139,14 +140,7 @@ bool FullSizeImageUnembedder::copyPicture(const QString &source, const QString &
     if (bytes.isEmpty())
         return false;
     // A new file only: an existing file or link of that name is never written through.
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    const bool written = out.write(bytes) == bytes.size() && out.flush();
-    out.close();
-    if (!written)
-        out.remove();
-    return written;
+    return createFileExclusively(target, bytes) == NewFileResult::Created;
 }
 
 qint64 FullSizeImageUnembedder::runConversion() {

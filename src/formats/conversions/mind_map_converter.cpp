@@ -48,8 +48,12 @@ void MindMapConverter::pasteTextAsList(MindMap *map) {
 }
 
 QByteArray MindMapConverter::qvrxDataFromUTF8Data(const QByteArray &data, QuorvixError *error) {
+    return qvrxDataFromData(data, MindMapFormatText, error);
+}
+
+QByteArray MindMapConverter::qvrxDataFromData(const QByteArray &data, int format, QuorvixError *error) {
     MindMap map(nullptr, CustomImageStore::nullImageStore());
-    if (!map.readFromData(data, QString(), MindMapFormatText, error))
+    if (!map.readFromData(data, QString(), format, error))
         return QByteArray();
     return map.dataOfType(MindMapFormatXml, error);
 }

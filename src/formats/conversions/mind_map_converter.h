@@ -28,6 +28,9 @@ public:
     // Reads UTF-8 outline text into a new map and answers that map's XML document; null when the
     // text makes no map.
     static QByteArray qvrxDataFromUTF8Data(const QByteArray &data, QuorvixError *error = nullptr);
+    // Reads data of another format (OPML, FreeMind, text, the older property list) into a new map
+    // and answers that map's XML document; null, with the conversion's own reason, when it fails.
+    static QByteArray qvrxDataFromData(const QByteArray &data, int format, QuorvixError *error = nullptr);
 };
 
 } // namespace quorvix

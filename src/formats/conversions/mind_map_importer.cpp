@@ -15,6 +15,15 @@ namespace quorvix {
 
 namespace {
 
+// The outline format a file's extension names, or MindMapFormatUnknown.
+int outlineFormatForExtension(const QString &extension) {
+    if (extension == u"mm")
+        return MindMapFormatFreeMind;
+    if (extension == u"opml")
+        return MindMapFormatOpml;
+    return MindMapFormatUnknown;
+}
+
 MindMapImporter::ConflictResolver &conflictResolver() {
     static MindMapImporter::ConflictResolver resolver;
     return resolver;
@@ -52,12 +61,22 @@ QString MindMapImporter::importMindMapFromData(const QByteArray &data, const QSt
         mapData = data;
     } else {
         QvrxDataExtractor extractor;
-        if (!extractor.readFromData(data, QvrxDataExtractorOption::AcceptOtherFormats)) {
+        const bool scanned = extractor.readFromData(data, QvrxDataExtractorOption::AcceptOtherFormats);
+        // A file the scan does not take keeps the format its extension names, so that its own
+        // conversion says what is wrong with it.
+        const int format = scanned ? extractor.format() : outlineFormatForExtension(extension);
+        if (format == MindMapFormatOpml || format == MindMapFormatFreeMind) {
+            // Converted here rather than by the store, so that a failure keeps its reason.
+            mapData = MindMapConverter::qvrxDataFromData(data, format, error);
+            if (mapData.isEmpty())
+                return QString();
+        } else if (!scanned) {
             setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_a_map");
             return QString();
+        } else {
+            mapData = data;
         }
-        mapData = data;
-        if (extractor.format() == MindMapFormatXml) {
+        if (format == MindMapFormatXml) {
             // A GUID outside the program's alphabet (it names files) is never taken over.
             const QString loaded = extractor.loadedGuid();
             if (isValidGuidString(loaded))

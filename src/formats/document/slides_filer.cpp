@@ -1,9 +1,9 @@
 #include "formats/document/slides_filer.h"
 
-#include "formats/document/xml_element_helpers.h"
 #include "base/data_helpers.h"
-#include "model/image_utilities.h"
+#include "formats/document/xml_element_helpers.h"
 #include "model/map_slides.h"
+#include "platform/atomic_file.h"
 #include "platform/xml_document.h"
 
 #include <QFile>

@@ -5,11 +5,10 @@
 #include "formats/outputs/calendar_export_prompts.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
+#include "platform/atomic_file.h"
 #include "platform/content_line_writer.h"
 #include "platform/quorvix_error.h"
 #include "platform/string_table.h"
-
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -147,10 +146,10 @@ bool IcsCalendarExporter::exportToIcsFile(const CalendarExportOptions &options, 
         setError(error, QuorvixErrorWithDetails(IcsExportErrorNoDates, text, text));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    QString reason;
+    if (!writeFileAtomically(path, data, &reason)) {
         const QString text =
-            localizedString(QStringLiteral("ics_export_error_write_failed")).arg(path, file.errorString());
+            localizedString(QStringLiteral("ics_export_error_write_failed")).arg(path, reason);
         setError(error, QuorvixErrorWithDetails(IcsExportErrorWriteFailed, text, text));
         showIcsError(text);
         return false;

@@ -1,7 +1,6 @@
 #include "formats/outputs/mind_map_exporter.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include "formats/document/export_formats.h"
 #include "formats/outputs/eps_converter.h"
@@ -11,6 +10,7 @@
 #include "layout/rendering/print_preview.h"
 #include "layout/rendering/render_progress.h"
 #include "model/mind_map.h"
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -22,14 +22,26 @@ QuorvixError exportError(const char *reasonKey) {
                                    localizedString(QString::fromLatin1(reasonKey)));
 }
 
-// Runs `write` into a save file at `path`; the file is replaced only when it succeeds.
+// The file could not be written, for the system's reason.
+QuorvixError writeError(const QString &reason) {
+    QString text = localizedString(QStringLiteral("export_file_write_error"));
+    if (!reason.isEmpty())
+        text += QLatin1Char(' ') + reason;
+    return QuorvixErrorWithDetails(ExportFailedError, localizedString(QStringLiteral("export_failed_error")),
+                                   text);
+}
+
+// Runs `write` into an atomic file at `path`; the file is replaced only when it succeeds.
 template <typename Write> bool writeAtomically(const QString &path, QuorvixError *error, Write write) {
-    QSaveFile file(path);
+    AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, exportError("export_file_write_error"));
+        setError(error, writeError(file.errorString()));
         return false;
     }
     if (!write(&file)) {
+        // A write the disk refused is the reason, whatever the writer made of it.
+        if (file.systemError())
+            setError(error, writeError(file.errorString()));
         file.cancelWriting();
         return false;
     }
@@ -39,7 +51,7 @@ template <typename Write> bool writeAtomically(const QString &path, QuorvixError
         return false;
     }
     if (!file.commit()) {
-        setError(error, exportError("export_file_write_error"));
+        setError(error, writeError(file.errorString()));
         return false;
     }
     return true;
@@ -167,7 +179,7 @@ bool MindMapExporter::writeDataToFile(const QByteArray &data, const QString &pat
     return writeAtomically(path, error, [&](QIODevice *file) {
         if (file->write(data) == data.size())
             return true;
-        setError(error, exportError("export_file_write_error"));
+        setError(error, writeError(QString()));
         return false;
     });
 }

@@ -1,5 +1,7 @@
 #include "formats/ui/image_export_options.h"
 
+#include <cmath>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,7 +83,8 @@ bool ImageExportOptions::transparentBackground() const {
 QSizeF ImageExportOptions::pixelSize() const {
     const QSizeF points = selectionOnly() ? m_selectionSize : m_imageSize;
     const double scale = imageScaleFactor();
-    return QSizeF(points.width() * scale, points.height() * scale);
+    // Whole pixels, rounded as the export makes the picture.
+    return QSizeF(std::round(points.width() * scale), std::round(points.height() * scale));
 }
 
 bool ImageExportOptions::refresh(bool formatOffersSelection, bool bitmap) {

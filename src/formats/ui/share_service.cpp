@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -15,6 +14,7 @@
 #include "formats/conversions/full_size_image_unembedder.h"
 #include "formats/document/export_formats.h"
 #include "model/mind_map.h"
+#include "platform/atomic_file.h"
 #include "platform/quorvix_error_codes.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -98,9 +98,7 @@ QStringList ShareService::writeAttachments(const QString &title,
         const QString name =
             FullSizeImageUnembedder::uniqueFileName(attachmentFileName(title, file.first), dir.path());
         const QString path = dir.filePath(name);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(file.second) != file.second.size() ||
-            !out.commit()) {
+        if (!writeFileAtomically(path, file.second)) {
             fail(error, localizedString(QStringLiteral("share_write_error")).arg(name));
             QDir(dir.path()).removeRecursively();
             return {};
@@ -144,7 +142,11 @@ bool ShareService::saveToFolder(const QStringList &files, QuorvixError *error) {
     }
     for (const QString &file : files) {
         const QString name = FullSizeImageUnembedder::uniqueFileName(QFileInfo(file).fileName(), folder);
-        if (!QFile::copy(file, QDir(folder).filePath(name))) {
+        // A new file only: nothing in the chosen folder is ever replaced.
+        QFile source(file);
+        const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+        if (bytes.isNull() ||
+            createFileExclusively(QDir(folder).filePath(name), bytes) != NewFileResult::Created) {
             fail(error, localizedString(QStringLiteral("share_copy_error")).arg(name, folder));
             return false;
         }

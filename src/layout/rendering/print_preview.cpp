@@ -2,11 +2,11 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include "base/string_helpers.h"
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -46,8 +46,7 @@ bool PrintPreview::showPdf(const QByteArray &pdf, const QString &jobTitle, Quorv
         name = localizedString(QStringLiteral("mindmap_mindmap"));
     const QString path =
         QDir(printFolder()).filePath(stringWithSaneFileNameLength(name) + QStringLiteral(".pdf"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+    if (!writeFileAtomically(path, pdf))
         return fail();
     if (!opener()(path)) {
         setError(error, QuorvixErrorWithDetails(PrintFailedError, localizedString(QStringLiteral("print_failed_error"))));

@@ -1,5 +1,9 @@
 #include "store/cloud/cloud_file_synchronizer.h"
 
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+
 namespace quorvix {
 
 CloudFileSynchronizer::~CloudFileSynchronizer() {
@@ -23,6 +27,20 @@ void CloudFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMo
     (void)fileId;
     (void)mode;
     (void)userInfo;
+}
+
+bool CloudFileSynchronizer::commitEditorsOfFile(const MindMapProvider *provider, const QString &fileId) {
+    bool modified = false;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (!storage || !storage->isEqual(provider, fileId))
+            continue;
+        editor->commitModelessEditors();
+        if (editor->isEditorModified())
+            editor->commitEditor();
+        modified = modified || editor->isEditorModified();
+    }
+    return modified;
 }
 
 void CloudFileSynchronizer::reportCompletion(const QString &fileId, const QVariant &userInfo,

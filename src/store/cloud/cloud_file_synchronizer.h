@@ -9,6 +9,7 @@
 namespace quorvix {
 
 class CloudFileSynchronizer;
+class MindMapProvider;
 
 // Told once when a file synchronizer has finished: the task, the file id, the
 // caller data given with the request and an error text (null on success).
@@ -40,6 +41,13 @@ public:
     // The cloud's work: record the file, mode and caller data, transfer, and
     // call the delegate's syncCompleted() exactly once. The base does nothing.
     virtual void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo);
+
+    // Before the decision on a file (CloudSyncDecision): every open editor
+    // showing it saves its map into the cached copy first, so that unsaved
+    // edits count as a local change and reach a conflict copy instead of
+    // being passed over. Answers whether an editor of that file still holds
+    // unsaved changes (its save failed); editors of other maps do not count.
+    static bool commitEditorsOfFile(const MindMapProvider *provider, const QString &fileId);
 
     // A failure that trying again cannot mend (the file is gone from the
     // cloud): the queue does not retry it. Set before reporting the error.

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include "formats/container/qvrx_archive_writer.h"
@@ -17,6 +16,7 @@
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -88,7 +88,10 @@ void CloudService::init(const std::shared_ptr<CloudService> &self) {
     if (!appSupport.isEmpty()) {
         m_synchronizer->setQueueFile(
             QDir(appSupport).filePath(lowerName + QStringLiteral("-syncqueue.json")));
-        reportStoredQuitFailures(m_synchronizer->restoreQueue());
+        QString setAside;
+        reportStoredQuitFailures(m_synchronizer->restoreQueue(&setAside));
+        if (!setAside.isEmpty())
+            reportUnreadableQueue(setAside);
     }
     CloudServices::instance().registerCloud(self);
 }
@@ -113,6 +116,17 @@ void CloudService::reportStoredQuitFailures(const QList<SyncQuitFailure> &failur
         stringWithObjectFormat(localizedString(QStringLiteral("cloud_quit_uploads_pending_fmt")),
                                {QString::number(failures.size())}),
         FeedbackStateError);
+}
+
+void CloudService::reportUnreadableQueue(const QString &path) {
+    auto provider = this->provider();
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    const QString title = provider ? provider->synchronizationErrorFeedbackString() : QString();
+    const QString message = stringWithObjectFormat(
+        localizedString(QStringLiteral("cloud_sync_queue_unreadable_fmt")), {QFileInfo(path).fileName()});
+    center.addItemWithTitle(title, message, FeedbackStateWarning,
+                            provider ? provider->iconImage() : QImage());
+    center.showEditorNotification(title, message, FeedbackStateWarning);
 }
 
 CloudServiceState CloudService::cloudServiceState() const {
@@ -510,7 +524,7 @@ QImage CloudService::createThumbnail(const QString &fileId, const QString &thumb
             image = MindMapPainter::createThumbnailImage(&map);
             const QString path = thumbnailFilePath(thumbnailHash);
             if (!image.isNull() && !path.isEmpty()) {
-                QSaveFile out(path);
+                AtomicFile out(path);
                 if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
                     qWarning("Cloud thumbnail not written: %s", qPrintable(path));
             }

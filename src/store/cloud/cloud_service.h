@@ -312,6 +312,8 @@ private:
     static void endSharedService(CloudService *service);
     void willTerminateNotification();
     void reportStoredQuitFailures(const QList<SyncQuitFailure> &failures);
+    // The stored queue could not be read and now lies at `path`.
+    void reportUnreadableQueue(const QString &path);
 
     QString m_className;
     CloudClock *m_clock;

@@ -29,7 +29,11 @@ std::pair<QString, QString> CloudSyncDecision::splitExtension(const QString &fil
 
 QString CloudSyncDecision::conflictCopyName(const QString &fileName) {
     const auto [base, extension] = splitExtension(fileName);
-    return base + QStringLiteral(" Conflict Copy") + extension;
+    return conflictCopyTitle(base) + extension;
+}
+
+QString CloudSyncDecision::conflictCopyTitle(const QString &title) {
+    return title + QStringLiteral(" Conflict Copy");
 }
 
 } // namespace quorvix

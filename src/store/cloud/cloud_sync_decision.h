@@ -34,6 +34,8 @@ public:
 
     // The name of the conflict copy of a file: "Plan.qvrx" gives "Plan Conflict Copy.qvrx".
     static QString conflictCopyName(const QString &fileName);
+    // The title of the conflict copy of a map: "Plan 1.5" gives "Plan 1.5 Conflict Copy".
+    static QString conflictCopyTitle(const QString &title);
     // The first of name, "name (1).ext", "name (2).ext", … for which `taken` answers false.
     template <class Taken> static QString uniqueFileName(const QString &fileName, Taken taken) {
         if (!taken(fileName))

@@ -419,8 +419,15 @@ void CloudSynchronizer::scheduleSave() {
         m_saveTimer.start();
 }
 
-QList<SyncQuitFailure> CloudSynchronizer::restoreQueue() {
-    const SyncQueueRecord record = SyncQueueFile::read(m_queueFile);
+QList<SyncQuitFailure> CloudSynchronizer::restoreQueue(QString *setAside) {
+    bool unreadable = false;
+    const SyncQueueRecord record = SyncQueueFile::read(m_queueFile, &unreadable);
+    if (unreadable) {
+        // Never written over: kept beside for a look, the queue starts empty.
+        const QString moved = SyncQueueFile::setAside(m_queueFile);
+        if (setAside)
+            *setAside = moved.isEmpty() ? m_queueFile : moved;
+    }
     for (const SyncQueueItem &item : record.items)
         pushBack(SyncQueueItem(item.fileId(), item.mode()));
     // Their attempts count on: a file that kept failing is not shown again.

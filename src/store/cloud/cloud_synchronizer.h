@@ -106,8 +106,10 @@ public:
     void setQueueFile(const QString &path) { m_queueFile = path; }
     QString queueFile() const { return m_queueFile; }
     // Reads the queue file: its files join the queue, and the uploads that
-    // failed at the last quit are answered (and then forgotten).
-    QList<SyncQuitFailure> restoreQueue();
+    // failed at the last quit are answered (and then forgotten). A file that
+    // cannot be read is moved aside first; `setAside` then names where it went
+    // (the file itself when it could not be moved).
+    QList<SyncQuitFailure> restoreQueue(QString *setAside = nullptr);
     // Writes the queue file now; also done shortly after every change.
     bool saveQueue();
     QList<SyncQuitFailure> pendingQuitFailures() const { return m_quitFailures; }

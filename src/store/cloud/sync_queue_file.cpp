@@ -1,13 +1,14 @@
 #include "store/cloud/sync_queue_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
+#include "platform/atomic_file.h"
 #include "platform/quorvix_error_codes.h"
 
 namespace quorvix {
@@ -21,15 +22,26 @@ constexpr int MaxAttempts = 1000;
 
 } // namespace
 
-SyncQueueRecord SyncQueueFile::read(const QString &path) {
+SyncQueueRecord SyncQueueFile::read(const QString &path, bool *unreadable) {
     SyncQueueRecord record;
+    if (unreadable)
+        *unreadable = false;
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
+    if (path.isEmpty() || !file.exists())
         return record;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    auto refuse = [&] {
+        if (unreadable)
+            *unreadable = true;
+        return record;
+    };
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
+        return refuse();
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parsed);
     const QJsonObject root = document.object();
-    if (root.value(QStringLiteral("version")).toInt() != FormatVersion)
-        return record;
+    if (parsed.error != QJsonParseError::NoError || !document.isObject() ||
+        root.value(QStringLiteral("version")).toInt() != FormatVersion)
+        return refuse();
     for (const QJsonValue &value : root.value(QStringLiteral("items")).toArray()) {
         const QJsonObject object = value.toObject();
         const QString fileId = object.value(QStringLiteral("fileId")).toString();
@@ -49,6 +61,13 @@ SyncQueueRecord SyncQueueFile::read(const QString &path) {
             record.quitFailures.append(failure);
     }
     return record;
+}
+
+QString SyncQueueFile::setAside(const QString &path) {
+    QString target = path + QStringLiteral(".unreadable");
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = path + QStringLiteral(".unreadable-%1").arg(n);
+    return QFile::rename(path, target) ? target : QString();
 }
 
 bool SyncQueueFile::write(const QString &path, const SyncQueueRecord &record, QuorvixError *error) {
@@ -77,10 +96,9 @@ bool SyncQueueFile::write(const QString &path, const SyncQueueRecord &record, Qu
     const QJsonObject root{{QStringLiteral("version"), FormatVersion},
                            {QStringLiteral("items"), items},
                            {QStringLiteral("quitFailures"), failures}};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
-        setError(error, QuorvixErrorWithDetails(CloudSyncQueueWriteError, path, file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact), &reason)) {
+        setError(error, QuorvixErrorWithDetails(CloudSyncQueueWriteError, path, reason));
         return false;
     }
     return true;

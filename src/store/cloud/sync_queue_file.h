@@ -29,7 +29,12 @@ struct SyncQueueRecord {
 // for a missing or unreadable file.
 class SyncQueueFile {
 public:
-    static SyncQueueRecord read(const QString &path);
+    // `unreadable` (when given) tells a file that exists but cannot be read as
+    // a queue of this version (damaged, too large, another version's).
+    static SyncQueueRecord read(const QString &path, bool *unreadable = nullptr);
+    // Moves an unreadable queue file aside, beside it ("<name>.unreadable",
+    // then "<name>.unreadable-1", …); answers the new path, null when it stays.
+    static QString setAside(const QString &path);
     // An empty record removes the file.
     static bool write(const QString &path, const SyncQueueRecord &record, QuorvixError *error = nullptr);
 };

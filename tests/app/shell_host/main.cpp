@@ -5,8 +5,13 @@
 //
 // With QUORVIX_MENU_REPORT set to a file, every menu bar that is shown writes
 // where its menus sit ("bar <title> <x> <y>", window coordinates of the title's
-// centre) and every menu that opens writes its items ("item <title>"), so a
-// check can click a menu and read what it showed.
+// centre), every menu that opens writes its items ("item <title>") and every
+// alert its texts ("alert <text> | <informative text>"), so a check can click a
+// menu and read what it showed.
+//
+// With QUORVIX_SHELL_SERVICES=application the shell runs over the
+// application's own services (the real local store, Files provider and
+// importer) instead of the test providers.
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,8 +19,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 
+#include "app/application_services.h"
 #include "app/quorvix_application.h"
 #include "app_test_support.h"
 
@@ -32,7 +39,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() != QEvent::Show)
             return false;
-        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+        if (auto *alert = qobject_cast<QMessageBox *>(watched)) {
+            report(QStringLiteral("alert %1 | %2")
+                       .arg(alert->text(), alert->informativeText())
+                       .replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        } else if (auto *menu = qobject_cast<QMenu *>(watched)) {
             for (QAction *item : menu->actions())
                 if (!item->isSeparator())
                     report(QStringLiteral("item ") + item->text());
@@ -59,6 +70,8 @@ void installMenuReporter() {
 Q_COREAPP_STARTUP_FUNCTION(installMenuReporter)
 
 int main(int argc, char **argv) {
+    if (qEnvironmentVariable("QUORVIX_SHELL_SERVICES") == QLatin1String("application"))
+        return quorvix::runQuorvixApplication(argc, argv, std::make_shared<quorvix::ApplicationServices>());
     QString dataRoot = qEnvironmentVariable("QUORVIX_DATA_ROOT");
     if (dataRoot.isEmpty())
         dataRoot = QDir::home().filePath(QStringLiteral(".local/share/Quorvix"));

@@ -29,7 +29,7 @@ QByteArray mapDocumentWithTexts(const QString &themeText, const QStringList &chi
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &data) {
+bool saveWhole(const QString &path, const QByteArray &data) {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
@@ -87,7 +87,7 @@ bool FileTestStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvix
         return false;
     }
     const QByteArray xml = mindMap->dataOfType(MindMapFormatXml, error);
-    if (xml.isEmpty() || !writeFile(provider->filePath(id()), xml))
+    if (xml.isEmpty() || !saveWhole(provider->filePath(id()), xml))
         return false;
     if (slides)
         SlidesFiler::saveSlides(slides, getSlidesFileUrl());
@@ -132,14 +132,14 @@ QString FileTestProvider::createNewMindMapWithReference(MindMapStorage *, const 
     for (int n = 1;; ++n) {
         const QString id = QStringLiteral("new-%1").arg(n);
         if (!QFileInfo::exists(filePath(id))) {
-            writeFile(filePath(id), QvrxMindMapWriter::getEmptyMindMapData(QString(), QString()));
+            saveWhole(filePath(id), QvrxMindMapWriter::getEmptyMindMapData(QString(), QString()));
             return id;
         }
     }
 }
 
 QString FileTestProvider::addMap(const QString &id, const QString &themeText, const QStringList &childTexts) {
-    writeFile(filePath(id), mapDocumentWithTexts(themeText, childTexts));
+    saveWhole(filePath(id), mapDocumentWithTexts(themeText, childTexts));
     return id;
 }
 
@@ -222,7 +222,7 @@ QString TestShellServices::openFileWithFilesProvider(const QString &path, Quorvi
         MindMapProviders::instance().registerProvider(files);
     }
     const QString id = QFileInfo(path).completeBaseName();
-    writeFile(files->filePath(id), data);
+    saveWhole(files->filePath(id), data);
     return id;
 }
 

@@ -1,0 +1,345 @@
+#include "platform/atomic_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvix {
+
+namespace {
+
+// The process's file creation mask, read once without changing it.
+mode_t creationMask() {
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(022);
+    }();
+    return mask;
+}
+
+// Writes everything, retrying interrupted and short writes; the error number
+// of the failure otherwise (a write that takes nothing counts as a full disk).
+int writeAllTo(int fd, const char *data, qint64 length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, size_t(length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        data += n;
+        length -= n;
+    }
+    return 0;
+}
+
+// Flushes the file to the disk. File systems that cannot (some network and
+// virtual ones) answer EINVAL; that is no failure of the write.
+int syncToDisk(int fd) {
+    if (::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP)
+        return 0;
+    return errno;
+}
+
+// A rename or a new name reaches the disk with its folder's entry.
+void syncFolderOf(const QByteArray &path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The file a path names: the target of a link (dangling or not), else the path.
+QByteArray resolvedTarget(const QString &path) {
+    const QFileInfo info(path);
+    QString target = info.absoluteFilePath();
+    if (info.isSymLink()) {
+        const QString canonical = info.canonicalFilePath();
+        target = canonical.isEmpty() ? info.symLinkTarget() : canonical;
+    }
+    return QFile::encodeName(target);
+}
+
+// Writes, dates (when the date is valid) and flushes the open file; 0 or the error number.
+int fillOpenFile(int fd, const QByteArray &data, const QDateTime &modified) {
+    if (const int failure = writeAllTo(fd, data.constData(), data.size()))
+        return failure;
+    if (modified.isValid()) {
+        const qint64 ms = modified.toMSecsSinceEpoch();
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = time_t(ms / 1000);
+        times[1].tv_nsec = long(ms % 1000) * 1000000;
+        if (times[1].tv_nsec < 0) {
+            times[1].tv_sec -= 1;
+            times[1].tv_nsec += 1000000000;
+        }
+        if (::futimens(fd, times) != 0)
+            return errno;
+    }
+    return syncToDisk(fd);
+}
+
+// Fills the open file, gives it the usual permissions and closes it; 0 or the error number.
+int fillNewFile(int fd, const QByteArray &data, const QDateTime &modified) {
+    int failure = ::fchmod(fd, 0666 & ~creationMask()) == 0 ? fillOpenFile(fd, data, modified) : errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    return failure;
+}
+
+NewFileResult failed(int *errorNumber, int failure) {
+    if (errorNumber)
+        *errorNumber = failure;
+    return NewFileResult::Failed;
+}
+
+} // namespace
+
+FileStamp fileStampFromStat(const struct stat &info) {
+    return FileStamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     quint64(info.st_ino), quint64(info.st_dev)};
+}
+
+FileStamp fileStampOfPath(const QString &path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileStamp();
+    return fileStampFromStat(info);
+}
+
+QString systemErrorString(int errorNumber) {
+    return qt_error_string(errorNumber);
+}
+
+// ---- AtomicFile ----------------------------------------------------------------
+
+AtomicFile::AtomicFile(const QString &path, QObject *parent) : QIODevice(parent), m_path(path) {}
+
+AtomicFile::~AtomicFile() {
+    removeTemporary();
+}
+
+bool AtomicFile::fail(int errorNumber) {
+    if (m_errorNumber == 0) {
+        m_errorNumber = errorNumber ? errorNumber : EIO;
+        setErrorString(systemErrorString(m_errorNumber));
+    }
+    return false;
+}
+
+void AtomicFile::removeTemporary() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
+}
+
+bool AtomicFile::open(OpenMode mode) {
+    if (isOpen() || !(mode & WriteOnly) || (mode & (ReadOnly | Append)))
+        return fail(EINVAL);
+    m_errorNumber = 0;
+    m_committedStamp = FileStamp();
+    m_target = m_path.isEmpty() ? QByteArray() : resolvedTarget(m_path);
+    if (m_target.isEmpty())
+        return fail(ENOENT);
+    // A file the user made read-only stays as it is.
+    if (::access(m_target.constData(), F_OK) == 0 && ::access(m_target.constData(), W_OK) != 0)
+        return fail(errno);
+    const qsizetype slash = m_target.lastIndexOf('/');
+    const QByteArray folder = slash >= 0 ? m_target.left(slash + 1) : QByteArray();
+    const QByteArray name = m_target.mid(slash + 1);
+    // Hidden beside the target, so the rename stays on one file system.
+    QByteArray pattern = folder + '.' + (name.size() <= 200 ? name : QByteArray("quorvix")) + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    m_descriptor = fd;
+    m_temporary = pattern;
+    return QIODevice::open(WriteOnly | Unbuffered);
+}
+
+qint64 AtomicFile::readData(char *, qint64) {
+    return -1;
+}
+
+qint64 AtomicFile::writeData(const char *data, qint64 length) {
+    if (m_descriptor < 0 || m_errorNumber != 0)
+        return -1;
+    if (const int failure = writeAllTo(m_descriptor, data, length)) {
+        fail(failure);
+        return -1;
+    }
+    return length;
+}
+
+qint64 AtomicFile::size() const {
+    struct stat info {};
+    if (m_descriptor < 0 || ::fstat(m_descriptor, &info) != 0)
+        return 0;
+    return qint64(info.st_size);
+}
+
+bool AtomicFile::seek(qint64 pos) {
+    if (m_descriptor < 0 || !QIODevice::seek(pos))
+        return false;
+    if (::lseek(m_descriptor, off_t(pos), SEEK_SET) < 0)
+        return fail(errno);
+    return true;
+}
+
+bool AtomicFile::commit() {
+    if (!isOpen() || m_descriptor < 0) {
+        fail(EBADF);
+        removeTemporary();
+        return false;
+    }
+    bool ok = m_errorNumber == 0;
+    if (ok) {
+        // The permissions of the file replaced, or those of a new file.
+        struct stat existing {};
+        const mode_t mode =
+            ::stat(m_target.constData(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~creationMask();
+        if (::fchmod(m_descriptor, mode) != 0)
+            ok = fail(errno);
+    }
+    if (ok) {
+        if (const int failure = syncToDisk(m_descriptor))
+            ok = fail(failure);
+    }
+    if (ok) {
+        struct stat written {};
+        if (::fstat(m_descriptor, &written) == 0)
+            m_committedStamp = fileStampFromStat(written);
+    }
+    const int fd = m_descriptor;
+    m_descriptor = -1;
+    if (::close(fd) != 0 && ok)
+        ok = fail(errno);
+    if (ok && ::rename(m_temporary.constData(), m_target.constData()) != 0)
+        ok = fail(errno);
+    if (!ok) {
+        removeTemporary();
+        m_committedStamp = FileStamp();
+        QIODevice::close();
+        return false;
+    }
+    m_temporary.clear();
+    syncFolderOf(m_target);
+    QIODevice::close();
+    return true;
+}
+
+void AtomicFile::cancelWriting() {
+    removeTemporary();
+    if (isOpen())
+        QIODevice::close();
+}
+
+void AtomicFile::close() {
+    cancelWriting();
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason, FileStamp *written) {
+    AtomicFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    if (!ok) {
+        file.cancelWriting();
+        if (reason)
+            *reason = file.errorString();
+    } else if (written) {
+        *written = file.committedStamp();
+    }
+    return ok;
+}
+
+// ---- new files -------------------------------------------------------------------
+
+NewFileResult createFileExclusively(const QString &path, const QByteArray &data, const QDateTime &modified,
+                                    int *errorNumber) {
+    if (path.isEmpty())
+        return failed(errorNumber, ENOENT);
+    const QByteArray target = QFile::encodeName(path);
+    // Best: an unnamed file in the folder that gets its name once complete.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int unnamed = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        if (const int failure = fillOpenFile(unnamed, data, modified)) {
+            ::close(unnamed);
+            return failed(errorNumber, failure);
+        }
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed);
+        const int linked =
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+        const int failure = errno;
+        const bool closed = ::close(unnamed) == 0;
+        if (linked == 0) {
+            if (closed) {
+                syncFolderOf(target);
+                return NewFileResult::Created;
+            }
+            ::unlink(target.constData());
+            return failed(errorNumber, EIO);
+        }
+        if (failure == EEXIST)
+            return NewFileResult::Exists;
+        if (failure != ENOENT && failure != EPERM && failure != EOPNOTSUPP)
+            return failed(errorNumber, failure);
+        // Without /proc the unnamed file cannot be named: a scratch name instead.
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        return failed(errorNumber, errno);
+    }
+    QByteArray scratch = folder + "/.quorvix-new-XXXXXX";
+    const int scratchFd = ::mkostemp(scratch.data(), O_CLOEXEC);
+    if (scratchFd >= 0) {
+        if (const int failure = fillNewFile(scratchFd, data, modified)) {
+            ::unlink(scratch.constData());
+            return failed(errorNumber, failure);
+        }
+        // link() never replaces and never follows a link at the new name.
+        const int linked = ::link(scratch.constData(), target.constData());
+        const int failure = errno;
+        ::unlink(scratch.constData());
+        if (linked == 0) {
+            syncFolderOf(target);
+            return NewFileResult::Created;
+        }
+        if (failure == EEXIST)
+            return NewFileResult::Exists;
+        if (failure != EPERM && failure != EOPNOTSUPP && failure != ENOSYS)
+            return failed(errorNumber, failure);
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        return failed(errorNumber, errno);
+    }
+    // A file system without links: created exclusively where it stays.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? NewFileResult::Exists : failed(errorNumber, errno);
+    if (const int failure = fillNewFile(fd, data, modified)) {
+        ::unlink(target.constData());
+        return failed(errorNumber, failure);
+    }
+    return NewFileResult::Created;
+}
+
+} // namespace quorvix

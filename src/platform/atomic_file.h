@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QIODevice>
+#include <QString>
+
+struct stat;
+
+namespace quorvix {
+
+// What tells one version of a file from another without reading it: its size,
+// its modification time in nanoseconds and the file itself (device and
+// inode, so a file replaced by a rename is told apart even when size and date
+// came along). A missing file has size -1.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool exists() const { return size >= 0; }
+    bool operator==(const FileStamp &other) const = default;
+};
+
+FileStamp fileStampFromStat(const struct stat &info);
+// The stamp of the regular file at the path (a link is followed); none when
+// there is no such file or it cannot be examined.
+FileStamp fileStampOfPath(const QString &path);
+
+// The system's text for an error number ("No space left on device").
+QString systemErrorString(int errorNumber);
+
+// The one way the program replaces a file. The bytes go to a new hidden file
+// beside the target (".name.XXXXXX"), each write straight to the system and
+// checked, so a full disk or a quota fails the write that hit it; commit()
+// flushes the file to the disk (fsync), gives it the permissions of the file
+// it replaces (or the usual ones for a new file) and renames it over the
+// target in one step. A failure at any step removes the temporary file, leaves
+// the target as it was and answers false with the system's reason in
+// errorString(). A link at the path is followed: its target is replaced.
+//
+// A device for writers that stream (zip, pictures, PDF): it can seek and
+// tell its size. Closing or destroying it without commit() discards the bytes.
+class AtomicFile : public QIODevice {
+    Q_OBJECT
+
+public:
+    explicit AtomicFile(const QString &path, QObject *parent = nullptr);
+    ~AtomicFile() override;
+
+    // The path asked for (not the resolved target of a link).
+    QString fileName() const { return m_path; }
+    // Only for writing (QIODevice::WriteOnly); the device is always unbuffered.
+    bool open(OpenMode mode) override;
+    // Puts the written bytes in place; false (target unchanged) when any
+    // write, the flush or the rename failed.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void cancelWriting();
+    // Same as cancelWriting(): only commit() keeps the bytes.
+    void close() override;
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
+
+    // The error number of the first failure; 0 while none happened.
+    int systemError() const { return m_errorNumber; }
+    // The stamp of the file as commit() left it.
+    FileStamp committedStamp() const { return m_committedStamp; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 length) override;
+
+private:
+    bool fail(int errorNumber);
+    void removeTemporary();
+
+    QString m_path;
+    QByteArray m_target;
+    QByteArray m_temporary;
+    int m_descriptor = -1;
+    int m_errorNumber = 0;
+    FileStamp m_committedStamp;
+};
+
+// Replaces the file at the path with the data through an AtomicFile. On
+// failure the old file is untouched and *reason (when asked for) holds the
+// system's reason; on success *written holds the new file's stamp.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason = nullptr,
+                         FileStamp *written = nullptr);
+
+// Outcome of writing a file that must not exist yet.
+enum class NewFileResult {
+    Created, // the file now holds the data
+    Exists,  // something (a file, a folder, a link, even a dangling one) has the name
+    Failed,  // nothing could be written; nothing is left at the path
+};
+
+// Writes a new file at the path without ever replacing anything or following
+// a link: the bytes go to an unnamed file in the folder (or, where the system
+// has none, a hidden file beside it, removed afterwards), are flushed to the
+// disk and then linked under the name (refused when the name is taken). The
+// new file carries the modification date when it is valid. Where the file
+// system cannot link, the file is created exclusively and written in place.
+// On failure *errorNumber (when asked for) holds the system's error number.
+NewFileResult createFileExclusively(const QString &path, const QByteArray &data,
+                                    const QDateTime &modified = QDateTime(), int *errorNumber = nullptr);
+
+} // namespace quorvix

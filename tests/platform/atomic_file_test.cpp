@@ -1,0 +1,171 @@
+// The one way files are replaced: whole or not at all, with the system's
+// reason when the disk refuses the bytes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/atomic_file.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+QByteArray payload(int size) {
+    QByteArray data;
+    for (int i = 0; data.size() < size; ++i)
+        data += QByteArray::number(i) + ' ';
+    return data.left(size);
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheFileWholeKeepingItsPermissionsAndFollowingALink) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.qvrx"));
+    FileStamp stamp;
+    QString reason;
+    ASSERT_TRUE(writeFileAtomically(path, "first", &reason, &stamp)) << reason.toStdString();
+    EXPECT_EQ(fileBytes(path), "first");
+    EXPECT_EQ(stamp, fileStampOfPath(path));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup));
+
+    const QByteArray big = payload(200000);
+    ASSERT_TRUE(writeFileAtomically(path, big, nullptr, &stamp));
+    EXPECT_EQ(fileBytes(path), big);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    // A new version is a new file, even with the same size and content.
+    const FileStamp before = stamp;
+    ASSERT_TRUE(writeFileAtomically(path, big, nullptr, &stamp));
+    EXPECT_NE(stamp.inode, before.inode);
+    EXPECT_EQ(stamp.size, before.size);
+
+    // A link is followed: its target gets the bytes, the link stays.
+    const QString link = dir.filePath(QStringLiteral("link.qvrx"));
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(writeFileAtomically(link, "through the link"));
+    EXPECT_EQ(fileBytes(path), "through the link");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(fileNamesIn(dir.path()),
+              (QStringList{QStringLiteral("link.qvrx"), QStringLiteral("map.qvrx")}));
+}
+
+TEST(AtomicFile, StreamsWithSeeksAndDiscardsWhatIsNotCommitted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    {
+        AtomicFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&file, "PNG"));
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_EQ(QImage(path).size(), QSize(40, 30));
+
+    {
+        AtomicFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("0123456789"), 10);
+        ASSERT_TRUE(file.seek(2));
+        ASSERT_EQ(file.write("ab"), 2);
+        EXPECT_EQ(file.size(), 10);
+        EXPECT_EQ(fileNamesIn(dir.path()).size(), 2); // the target and the hidden temporary file
+        // Destroyed without commit(): nothing changes.
+    }
+    EXPECT_EQ(QImage(path).size(), QSize(40, 30));
+    EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("picture.png")});
+
+    AtomicFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.seek(2);
+    file.write("ab");
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(fileBytes(path), "01ab456789");
+}
+
+TEST(AtomicFile, AReadOnlyFileOrFolderIsLeftAloneWithTheSystemsReason) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the super-user";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("locked.txt"));
+    ASSERT_TRUE(writeFileAtomically(path, "kept"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    QString reason;
+    EXPECT_FALSE(writeFileAtomically(path, "lost", &reason));
+    EXPECT_EQ(reason, systemErrorString(EACCES));
+    EXPECT_EQ(fileBytes(path), "kept");
+
+    const QString folder = dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    EXPECT_FALSE(writeFileAtomically(folder + QStringLiteral("/new.txt"), "lost", &reason));
+    EXPECT_EQ(reason, systemErrorString(EACCES));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Run by AFullDiskFailsTheWriteThatHitsIt in a process of its own.
+TEST(AtomicFile, DISABLED_FullDiskChild) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.xml"));
+    const QByteArray old = payload(600);
+    ASSERT_TRUE(writeFileAtomically(path, old));
+    // Small payloads (below any write buffer) and large ones fail alike.
+    for (const int size : {100, 3000, 40000}) {
+        SCOPED_TRACE(size);
+        QString reason = QStringLiteral("unchanged");
+        bool written = true;
+        {
+            FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.isActive());
+            written = writeFileAtomically(path, payload(size), &reason);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(reason, systemErrorString(EFBIG));
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("index.xml")});
+    }
+    // A new file that cannot be written leaves nothing behind.
+    {
+        FileSizeLimit limit(64);
+        int failure = 0;
+        EXPECT_EQ(createFileExclusively(dir.filePath(QStringLiteral("new.xml")), payload(3000), QDateTime(),
+                                        &failure),
+                  NewFileResult::Failed);
+        EXPECT_EQ(failure, EFBIG);
+    }
+    EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("index.xml")});
+}
+
+TEST(AtomicFile, AFullDiskFailsTheWriteThatHitsIt) {
+    const ChildTestResult child = runTestInChildProcess(QStringLiteral("AtomicFile.DISABLED_FullDiskChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
+}
+
+TEST(AtomicFile, NewFilesNeverReplaceAnything) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copy.qvrx"));
+    const QDateTime date(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    EXPECT_EQ(createFileExclusively(path, "one", date), NewFileResult::Created);
+    EXPECT_EQ(createFileExclusively(path, "two"), NewFileResult::Exists);
+    EXPECT_EQ(fileBytes(path), "one");
+    EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), date);
+    // Not even a dangling link is followed.
+    const QString link = dir.filePath(QStringLiteral("dangling"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), link));
+    EXPECT_EQ(createFileExclusively(link, "three"), NewFileResult::Exists);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+}

@@ -1,0 +1,153 @@
+// Saves on a disk that takes no more bytes: every kind of file the store
+// writes answers the failure with the system's reason, keeps the old file
+// byte for byte and leaves no temporary file behind. The child process runs
+// with a file size limit below each payload, so its final write fails with
+// EFBIG as a full disk fails with ENOSPC.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "files_fixture.h"
+#include "model/mind_map_node.h"
+#include "store/cloud/sync_queue_file.h"
+#include "store/document_file_info_cache_filer.h"
+#include "store/document_services.h"
+#include "store/document_url_cache.h"
+#include "store/documents_provider.h"
+#include "store/documents_storage.h"
+#include "store/local_mind_map_storage.h"
+#include "store/local_provider.h"
+#include "support/test_support.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+constexpr qint64 kLimit = 24; // bytes; every payload below is larger
+
+QString tooLarge() {
+    return QString::fromLocal8Bit(std::strerror(EFBIG));
+}
+
+// One kind of file: the file and its folder, and a save that answers whether it
+// succeeded (with the error's text when it has one).
+struct SaveCase {
+    const char *kind;
+    QString file;
+    std::function<bool(QString *reason)> save;
+};
+
+// A map with enough topics that the file is well past the limit.
+void grow(MindMap *map, const QString &text) {
+    MindMapNode *theme = map->centralThemes().first().get();
+    for (int i = 0; i < 20; ++i)
+        map->addNode(theme, QPointF(200, 30 * i))->setText(text.arg(i), TextFormatPlain);
+}
+
+} // namespace
+
+// Run by EverySaveOnAFullDiskFailsAndKeepsTheOldFile in a process of its own.
+TEST_F(FilesTest, DISABLED_FullDiskChild) {
+    CustomImageStore::initLocalImageStore(paths->localImagesDirectory());
+    MindMapStore store(paths->documentsDirectory(), paths->cachesDirectory());
+    DocumentServices services(*paths);
+    QList<SaveCase> cases;
+
+    // A map of the local store, open in a storage.
+    const MindMapInfoItemPtr item = store.createMindMapInfoItemAndAssignGuid(nullptr);
+    ASSERT_TRUE(item->commitQvrxXmlData(mapXml(item->guid(), QStringLiteral("Stored"))));
+    auto local = store.localProvider()->createStorage(item->guid());
+    local->open();
+    MindMap storedMap(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(storedMap.readFromData(readAll(item->mindMapFilePath()), item->guid(), MindMapFormatXml));
+    grow(&storedMap, QStringLiteral("stored topic %1"));
+    cases.append({"store map", item->mindMapFilePath(), [&](QString *reason) {
+                      QuorvixError error;
+                      const bool saved = local->commitMindMap(&storedMap, nullptr, &error);
+                      *reason = error.description + QLatin1Char(' ') + error.failureReason;
+                      return saved;
+                  }});
+
+    // A map file anywhere on disk, open through the Files provider.
+    const QString plan = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    auto files = std::dynamic_pointer_cast<DocumentsStorage>(
+        services.provider()->createStorage(services.openURL(QUrl::fromLocalFile(plan))));
+    ASSERT_TRUE(files);
+    files->open();
+    ASSERT_TRUE(files->isOpen());
+    MindMap fileMap(nullptr, files->imageStore());
+    ASSERT_TRUE(fileMap.readFromData(readAll(files->cacheMindMapFileName()), QString(), MindMapFormatXml));
+    grow(&fileMap, QStringLiteral("file topic %1"));
+    cases.append({"Files map", plan, [&](QString *reason) {
+                      QuorvixError error;
+                      const bool saved = files->commitMindMap(&fileMap, nullptr, &error);
+                      *reason = error.description + QLatin1Char(' ') + error.failureReason;
+                      return saved;
+                  }});
+
+    // The store's folder tree.
+    store.addNewFolder(nullptr, QStringLiteral("Before"));
+    ASSERT_TRUE(store.saveFolderIndexFile());
+    cases.append({"folder index", store.folderIndexFileName(), [&](QString *) {
+                      store.addNewFolder(nullptr, QStringLiteral("After"));
+                      return store.saveFolderIndexFile();
+                  }});
+
+    // The recent list of map files.
+    DocumentURLCache *recent = services.urlCache();
+    ASSERT_TRUE(QFileInfo::exists(recent->fileName()));
+    cases.append({"recent list", recent->fileName(), [&](QString *) {
+                      recent->update(docPath(QStringLiteral("Other.qvrx")),
+                                     QUrl::fromLocalFile(docPath(QStringLiteral("Other.qvrx"))));
+                      return DocumentFileInfoCacheFiler::saveCache(recent);
+                  }});
+
+    // A cloud's sync queue.
+    const QString queue = sandbox.filePath(QStringLiteral("queue.json"));
+    ASSERT_TRUE(
+        SyncQueueFile::write(queue, {{SyncQueueItem(QStringLiteral("/first.qvrx"), CloudSyncMode::Sync)}}));
+    cases.append({"sync queue", queue, [&](QString *reason) {
+                      QuorvixError error;
+                      const bool saved = SyncQueueFile::write(
+                          queue,
+                          {{SyncQueueItem(QStringLiteral("/first.qvrx"), CloudSyncMode::Sync),
+                            SyncQueueItem(QStringLiteral("/second.qvrx"), CloudSyncMode::Upload)}},
+                          &error);
+                      *reason = error.description + QLatin1Char(' ') + error.failureReason;
+                      return saved;
+                  }});
+
+    for (const SaveCase &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString folder = QFileInfo(c.file).absolutePath();
+        const QByteArray before = readAll(c.file);
+        ASSERT_GT(before.size(), kLimit);
+        const QStringList namesBefore = fileNamesIn(folder);
+        QString reason;
+        bool saved = true;
+        {
+            FileSizeLimit limit(kLimit);
+            ASSERT_TRUE(limit.isActive());
+            saved = c.save(&reason);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readAll(c.file), before) << "the old file is whole";
+        EXPECT_EQ(fileNamesIn(folder), namesBefore) << "no temporary file is left";
+        if (!reason.trimmed().isEmpty()) {
+            EXPECT_TRUE(reason.contains(tooLarge())) << reason.toStdString();
+        }
+    }
+    local->dispose();
+    files->dispose();
+}
+
+TEST(FullDisk, EverySaveOnAFullDiskFailsAndKeepsTheOldFile) {
+    const ChildTestResult child = runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_FullDiskChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
+}
