@@ -15,17 +15,6 @@ namespace quorvix::test {
 
 namespace {
 
-QByteArray readAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &fileName, const QByteArray &data) {
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
 GDriveMetadata fileMetadata(const QString &id, const QString &name, const QString &parent,
                             const QString &md5 = QString()) {
     GDriveMetadata metadata(id, CloudSyncDecision::splitExtension(name).second.mid(1));
@@ -151,7 +140,7 @@ TEST_F(GDriveCaches, FileInfoBatchesWriteOnceAndClearWritesAtOnce) {
     cache.clear();
     EXPECT_EQ(cache.batch().saveCount(), before + 2);
     cache.endUpdate();
-    EXPECT_FALSE(readAll(file("info.xml")).contains("<file "));
+    EXPECT_FALSE(readFile(file("info.xml")).contains("<file "));
 }
 
 TEST_F(GDriveCaches, FileInfoRoundTripThroughItsFile) {
@@ -166,7 +155,7 @@ TEST_F(GDriveCaches, FileInfoRoundTripThroughItsFile) {
         cache.update(fileMetadata(QStringLiteral("new"), QStringLiteral("New.opml"), QString()));
         cache.endUpdate();
     }
-    const QByteArray text = readAll(file("info.xml"));
+    const QByteArray text = readFile(file("info.xml"));
     EXPECT_TRUE(text.contains("access=\"790000000.250000\"")) << text.constData();
     EXPECT_TRUE(text.contains("offline=\"true\""));
     EXPECT_FALSE(text.contains("offline=\"false\""));
@@ -182,14 +171,15 @@ TEST_F(GDriveCaches, FileInfoRoundTripThroughItsFile) {
     EXPECT_TRUE(loaded.get(QStringLiteral("new"))->isNew());
     EXPECT_TRUE(loaded.get(QStringLiteral("new"))->parentId().isNull());
     // The reader: "offline" in any case, other values count as absent; records without id or ext are skipped.
-    writeAll(file("info.xml"), "<FILE-CACHE><file id=\"a\" ext=\"qvrx\" offline=\"TRUE\"/><file id=\"b\" "
-                               "ext=\"qvrx\" offline=\"yes\"/>"
-                               "<file id=\"c\"/><file ext=\"qvrx\"/></FILE-CACHE>");
+    ASSERT_TRUE(writeFile(file("info.xml"),
+                          "<FILE-CACHE><file id=\"a\" ext=\"qvrx\" offline=\"TRUE\"/><file id=\"b\" "
+                          "ext=\"qvrx\" offline=\"yes\"/>"
+                          "<file id=\"c\"/><file ext=\"qvrx\"/></FILE-CACHE>"));
     GDriveFileInfoCache strict(file("info.xml"));
     EXPECT_EQ(strict.count(), 2);
     EXPECT_TRUE(strict.isOfflineAvailable(QStringLiteral("a")));
     EXPECT_FALSE(strict.isOfflineAvailable(QStringLiteral("b")));
-    writeAll(file("info.xml"), "<file-cache><file id=");
+    ASSERT_TRUE(writeFile(file("info.xml"), "<file-cache><file id="));
     EXPECT_EQ(GDriveFileInfoCache(file("info.xml")).count(), 0);
 }
 
@@ -206,7 +196,7 @@ TEST_F(GDriveCaches, FileInfoNavigationItemIsNeverStored) {
     cache.assureNavigationInfo(
         fileMetadata(QStringLiteral("known"), QStringLiteral("Known.qvrx"), QStringLiteral("f")));
     EXPECT_EQ(cache.getNavigationInfo(QStringLiteral("picked")), nullptr);
-    EXPECT_FALSE(readAll(file("info.xml")).contains("picked"));
+    EXPECT_FALSE(readFile(file("info.xml")).contains("picked"));
 }
 
 // ---- the folder cache ----
@@ -233,19 +223,20 @@ TEST_F(GDriveCaches, FolderCacheReKeysTheRootToTheRealId) {
         // A subfolder recorded under "root" keeps that parent until the root is listed again.
         EXPECT_EQ(cache.get(QStringLiteral("p"))->parentId(), QStringLiteral("root"));
     }
-    EXPECT_TRUE(readAll(file("folders.xml")).contains("root-id=\"0AReal\""));
+    EXPECT_TRUE(readFile(file("folders.xml")).contains("root-id=\"0AReal\""));
     // A file with both an entry "root" and the real root loads the latter, without "root".
-    writeAll(file("folders.xml"),
-             "<folder-cache root-id=\"0AReal\"><folder id=\"root\" title=\"Old\"/>"
-             "<folder id=\"0AReal\" title=\"x\"/><folder id=\"p\" title=\"P\" parent=\"0AReal\"/>"
-             "<folder title=\"no id\"/></folder-cache>");
+    ASSERT_TRUE(
+        writeFile(file("folders.xml"),
+                  "<folder-cache root-id=\"0AReal\"><folder id=\"root\" title=\"Old\"/>"
+                  "<folder id=\"0AReal\" title=\"x\"/><folder id=\"p\" title=\"P\" parent=\"0AReal\"/>"
+                  "<folder title=\"no id\"/></folder-cache>"));
     GDriveFolderCache loaded(file("folders.xml"));
     EXPECT_EQ(loaded.rootFolderId(), QStringLiteral("0AReal"));
     EXPECT_EQ(loaded.get(QStringLiteral("root")), nullptr);
     EXPECT_EQ(loaded.count(), 3);
     EXPECT_EQ(loaded.buildFolderPath(QStringLiteral("p")), QStringLiteral("P"));
     loaded.clear();
-    EXPECT_FALSE(readAll(file("folders.xml")).contains("root-id"));
+    EXPECT_FALSE(readFile(file("folders.xml")).contains("root-id"));
     EXPECT_EQ(loaded.count(), 2);
 }
 
@@ -313,7 +304,7 @@ TEST_F(GDriveCaches, FolderListingsArePatchedByFileChanges) {
 }
 
 TEST_F(GDriveCaches, TheSweepFindsFoldersThatHangUnderNoRoot) {
-    writeAll(
+    ASSERT_TRUE(writeFile(
         file("folders.xml"),
         "<folder-cache>"
         "<folder id=\"ok\" title=\"Ok\" parent=\"root\"/><folder id=\"okSub\" title=\"Sub\" parent=\"ok\"/>"
@@ -323,7 +314,7 @@ TEST_F(GDriveCaches, TheSweepFindsFoldersThatHangUnderNoRoot) {
         "<folder id=\"underLoop\" title=\"U\" parent=\"x\"/>"
         "<folder id=\"orphan\" title=\"O\" parent=\"unknown\"/><folder id=\"underOrphan\" title=\"UO\" "
         "parent=\"orphan\"/>"
-        "</folder-cache>");
+        "</folder-cache>"));
     GDriveFolderCache cache(file("folders.xml"));
     QStringList disconnected;
     for (const GDriveFolderInfoItem *folder : cache.collectDisconnectedFolders())
