@@ -12,10 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -25,19 +22,14 @@
 
 #include <memory>
 
+#include "cloud_bench_support.h"
 #include "clouds/auth/cloud_token_store.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
-#include "core/initialize_core.h"
 #include "fake_dropbox_server.h"
-#include "platform/keychain.h"
-#include "platform/memory_keychain_backend.h"
-#include "platform/memory_tuning.h"
-#include "platform/user_defaults.h"
-#include "ratio_report.h"
 #include "store/app_paths.h"
 #include "store/cloud/cloud_network_status.h"
 #include "store/cloud/cloud_synchronizer.h"
@@ -46,27 +38,8 @@ using namespace quorvix;
 
 namespace {
 
-constexpr int kMapBytes = 24 * 1024;
-
-QByteArray mapBytes(int i) {
-    QByteArray data(kMapBytes, 'm');
-    data.replace(0, 16, QByteArray::number(i).rightJustified(16, '0'));
-    return data;
-}
-
 QString mapPath(int i) {
     return QStringLiteral("/Maps/Folder %1/Map %2.qvrx").arg(i % 20).arg(i);
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 600000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-    }
-    return true;
 }
 
 // 1,000 maps cached and recorded at the fake's revision, then all changed here.
@@ -78,14 +51,7 @@ struct SyncBench {
     std::shared_ptr<Dropbox> service;
 
     explicit SyncBench(int count) {
-        const auto [access, refresh] = fake.issueTokens();
-        CloudOAuthTokens tokens;
-        tokens.accessToken = access;
-        tokens.refreshToken = refresh;
-        bool stored = false;
-        CloudTokenStore(Dropbox::KeychainService, Dropbox::KeychainAccount)
-            .save(tokens, [&](const QString &) { stored = true; });
-        waitFor([&] { return stored; });
+        bench::keepFakeTokens(fake, CloudTokenStore(Dropbox::KeychainService, Dropbox::KeychainAccount));
         DropboxEnvironment environment;
         environment.cloud.network = &network;
         environment.cloud.paths = &paths;
@@ -93,17 +59,17 @@ struct SyncBench {
         service = Dropbox::makeShared(environment);
         service->synchronizer()->setQueueFile(QString());
         service->initiateSession();
-        waitFor([&] { return service->isInitialized(); });
+        bench::waitFor([&] { return service->isInitialized(); });
         DropboxFileInfoCache *index = service->fileInfo();
         index->beginUpdate();
         for (int i = 0; i < count; ++i) {
             const QString path = mapPath(i);
-            const QString rev = fake.putFile(path, mapBytes(i));
+            const QString rev = fake.putFile(path, bench::cloudMapBytes(i));
             const QString file = service->dropboxProvider()->cacheFilePathForFileId(path);
             QDir().mkpath(QFileInfo(file).absolutePath());
             QFile out(file);
             out.open(QIODevice::WriteOnly);
-            out.write(mapBytes(i));
+            out.write(bench::cloudMapBytes(i));
             out.close();
             index->update(path, dropboxFileTimestamp(file), rev);
         }
@@ -133,7 +99,7 @@ void BM_DropboxSyncChangedMaps(benchmark::State &state) {
         state.ResumeTiming();
         const int queued = bench.service->synchronize();
         CloudSynchronizer *queue = bench.service->synchronizer();
-        const bool done = waitFor([&] { return !queue->isBusy() && queue->queueCount() == 0; });
+        const bool done = bench::waitFor([&] { return !queue->isBusy() && queue->queueCount() == 0; });
         state.PauseTiming();
         if (queued != count || !done ||
             bench.fake.http().requestCount(QStringLiteral("/2/files/upload")) - uploadsBefore != count)
@@ -152,7 +118,7 @@ void BM_DropboxSyncPlainUploads(benchmark::State &state) {
     QNetworkAccessManager manager;
     QList<QByteArray> bodies;
     for (int i = 0; i < count; ++i)
-        bodies << mapBytes(i);
+        bodies << bench::cloudMapBytes(i);
     for (auto _ : state) {
         int finished = 0;
         std::function<void(int)> next = [&](int i) {
@@ -175,7 +141,7 @@ void BM_DropboxSyncPlainUploads(benchmark::State &state) {
             });
         };
         next(0);
-        if (!waitFor([&] { return finished == count; }))
+        if (!bench::waitFor([&] { return finished == count; }))
             state.SkipWithError("uploads did not finish");
         fake.http().clearRequests();
     }
@@ -236,28 +202,15 @@ BENCHMARK(BM_DropboxSyncIndexLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMill
 BENCHMARK(BM_DropboxSyncIndexBatchSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QGuiApplication app(argc, argv);
-    // As the application sets its allocator up; QUORVIX_DEFAULT_MALLOC=1 measures without.
-    if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
-        keepFreedMemoryForReuse();
-    UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
-    Keychain::setSharedBackend(std::make_unique<MemoryKeychainBackend>());
-    initializeCore(CoreService::AllButLayout);
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({
-        {"sync of 1,000 changed maps ÷ 1,000 plain uploads",
-         "BM_DropboxSyncChangedMaps/1000/iterations:3/real_time",
-         "BM_DropboxSyncPlainUploads/1000/iterations:3/real_time", 2.5},
-        {"growth 10k/1k: index load", "BM_DropboxSyncIndexLoad/10000", "BM_DropboxSyncIndexLoad/1000", 12},
-        {"growth 10k/1k: batched save of 1,000 updates", "BM_DropboxSyncIndexBatchSave/10000",
-         "BM_DropboxSyncIndexBatchSave/1000", 12},
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runCloudBenchmarks(
+        argc, argv,
+        {
+            {"sync of 1,000 changed maps ÷ 1,000 plain uploads",
+             "BM_DropboxSyncChangedMaps/1000/iterations:3/real_time",
+             "BM_DropboxSyncPlainUploads/1000/iterations:3/real_time", 2.5},
+            {"growth 10k/1k: index load", "BM_DropboxSyncIndexLoad/10000", "BM_DropboxSyncIndexLoad/1000",
+             12},
+            {"growth 10k/1k: batched save of 1,000 updates", "BM_DropboxSyncIndexBatchSave/10000",
+             "BM_DropboxSyncIndexBatchSave/1000", 12},
+        });
 }

@@ -15,6 +15,7 @@
 #include "app/menus/application_commands.h"
 #include "app/qvr_document_controller.h"
 #include "clouds/dropbox/dropbox.h"
+#include "clouds/gdrive/gdrive.h"
 #include "clouds/webdav/next_cloud.h"
 #include "clouds/webdav/nutstore.h"
 #include "formats/conversions/conversion_limits.h"
@@ -161,6 +162,18 @@ void ApplicationServices::initializeClouds() {
     WebDAVCloud::setPdfLinkHandler([](const QString &link) { return PdfPreviewManager::openPdfLink(link); });
     NextCloud::instance()->setConfirmationHandler(&confirmDisconnection);
     Nutstore::instance()->setConfirmationHandler(&confirmDisconnection);
+    GDrive *gdrive = GDrive::instance();
+    gdrive->authHelper()->setActivationHandler(activate);
+    gdrive->setConfirmationHandler(&confirmDisconnection);
+    gdrive->authHelper()->setAlertHandler(
+        [](const QString &message, const QString &informative, const QString &button) {
+            QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
+                            QApplication::activeWindow());
+            box.setInformativeText(informative);
+            box.setTextFormat(Qt::PlainText);
+            box.addButton(button, QMessageBox::AcceptRole);
+            box.exec();
+        });
 }
 
 void ApplicationServices::initializeTemplates() {

@@ -1,5 +1,6 @@
 #include "store/mind_map_search_cache.h"
 
+#include "base/date_helpers.h"
 #include "base/string_helpers.h"
 #include "store/mind_map_provider.h"
 
@@ -51,6 +52,21 @@ QList<MindMapSearchInfoPtr> MindMapSearchCache::getSearchMatches(const QString &
 void MindMapSearchCache::resetNativeMatches() {
     for (const MindMapSearchInfoPtr &info : std::as_const(m_items))
         info->setNativeMatch(false);
+}
+
+void MindMapSearchCache::carryInto(MindMapSearchCache &fresh, const QString &mapId, const QString &title,
+                                   const QDateTime &date) {
+    MindMapSearchInfoPtr info = get(mapId);
+    if (info) {
+        fresh.mergeSearchInfo(info);
+        if (!(info->timestamp().isValid() && date.isValid() &&
+              isPracticallyEqualToDate(info->timestamp(), date)))
+            info->clearFullText();
+    } else {
+        info = fresh.addSearchInfo(mapId);
+        info->setTitle(title);
+    }
+    info->setTimestamp(date);
 }
 
 } // namespace quorvix

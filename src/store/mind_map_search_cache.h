@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -30,6 +31,12 @@ public:
     MindMapSearchInfoPtr get(const QString &mapId) const;
     // A new empty record for the id, in place of any earlier one.
     MindMapSearchInfoPtr addSearchInfo(const QString &mapId);
+    // One map of a provider's fresh listing: its record of this cache moves
+    // into `fresh` (its full text dropped unless its date is practically the
+    // file's), or a new record with the title is added there; either takes
+    // the file's date (invalid for a missing file).
+    void carryInto(MindMapSearchCache &fresh, const QString &mapId, const QString &title,
+                   const QDateTime &date);
     // The matching records in no particular order; none for an empty text.
     QList<MindMapSearchInfoPtr> getSearchMatches(const QString &text, bool fullTextSearch);
     void resetNativeMatches();

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "cloud/cloud_test_support.h"
-#include "cloud_test_helpers.h"
+#include "cloud_fixture_support.h"
 #include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
@@ -34,23 +34,14 @@
 
 namespace quorvix::test {
 
-class DropboxFixture : public ::testing::Test {
+class DropboxFixture : public CloudServiceFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        paths = std::make_unique<AppPaths>(m_root.path());
-        auto memory = std::make_unique<MemoryKeychainBackend>();
-        keychain = memory.get();
-        Keychain::setSharedBackend(std::move(memory));
-        FeedbackCenter::feedbackCenter().clearFeedbackItems();
-        UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("dropbox.cacheclean.due"));
-    }
-    void TearDown() override {
+    DropboxFixture()
+        : CloudServiceFixture(CloudTokenStore(Dropbox::KeychainService, Dropbox::KeychainAccount),
+                              QStringLiteral("dropbox.cacheclean.due")) {}
+    void releaseService() override {
         Dropbox::releaseShared();
         service.reset();
-        // Late answers of the keychain land before the backend goes.
-        QTest::qWait(1);
-        Keychain::setSharedBackend(nullptr);
     }
 
     DropboxEnvironment environment() {
@@ -68,30 +59,11 @@ protected:
     }
     // Tokens of the fake in the keychain, then the session: ready without the browser.
     std::shared_ptr<Dropbox> signedInService() {
-        const auto [access, refresh] = fake.issueTokens();
-        CloudOAuthTokens tokens;
-        tokens.accessToken = access;
-        tokens.refreshToken = refresh;
-        tokens.expiresAt = clock.now().addSecs(fake.accessTokenLifetimeSeconds);
-        bool stored = false;
-        CloudTokenStore(Dropbox::KeychainService, Dropbox::KeychainAccount)
-            .save(tokens, [&](const QString &) { stored = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored; }, 5000));
+        keepTokens(fakeTokens(fake));
         makeService();
         service->initiateSession();
         EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
         return service;
-    }
-    QString keptSecret() {
-        QString secret;
-        bool read = false;
-        Keychain::shared().readSecret(Dropbox::KeychainService, Dropbox::KeychainAccount,
-                                      [&](const QString &value, const QString &) {
-                                          secret = value;
-                                          read = true;
-                                      });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
-        return secret;
     }
 
     // ---- the local side ----
@@ -136,17 +108,7 @@ protected:
         });
     }
 
-    // Every file below the data root (and the settings file) that holds the text.
-    QStringList filesHolding(const QByteArray &text) const { return test::filesHolding(m_root.path(), text); }
-
-    QTemporaryDir m_root;
-    std::unique_ptr<AppPaths> paths;
-    ManualClock clock;
-    TestNetwork network;
-    MemoryKeychainBackend *keychain = nullptr;
     FakeDropboxServer fake;
-    FakeBrowser browser;
-    RecordingFeedbackDelegate feedback;
     std::shared_ptr<Dropbox> service;
 };
 

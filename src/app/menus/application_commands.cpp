@@ -18,6 +18,8 @@
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_auth_manager.h"
 #include "clouds/onedrive/onedrive_provider.h"
+#include "clouds/gdrive/gdrive.h"
+#include "clouds/gdrive/gdrive_provider.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -51,6 +53,7 @@ const QStringList &alwaysEnabled() {
                                       QStringLiteral("toggleNextcloudConnection"),
                                       QStringLiteral("toggleNutstoreConnection"),
                                       QStringLiteral("toggleOneDriveConnection"),
+                                      QStringLiteral("toggleGoogleDriveConnection"),
                                       QStringLiteral("showHomePage"),
                                       QStringLiteral("gotoYouTubeChannel"),
                                       QStringLiteral("showEditorQuickHelp"),
@@ -160,6 +163,13 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
                                                                     : "action_connect_onedrive"));
         return oneDrive && !oneDrive->authManager()->signIn()->isRunning();
     }
+    if (action == QLatin1String("toggleGoogleDriveConnection")) {
+        GDrive *gdrive = GDrive::existingInstance();
+        if (item.isMenuItem())
+            item.setTitle(text(gdrive && gdrive->isAuthorized() ? "action_disconnect_gdrive"
+                                                                : "action_connect_gdrive"));
+        return gdrive && !gdrive->authHelper()->isSignInInProgress();
+    }
     if (action == QLatin1String("toggleUserOffline") && item.isMenuItem())
         item.setTitle(
             text(NetworkController::instance().userOffline() ? "action_work_online" : "action_work_offline"));
@@ -205,6 +215,8 @@ void ApplicationCommands::performAction(const QString &action, qint64, QAction *
         toggleWebDAVConnection(Nutstore::existingInstance());
     else if (action == QLatin1String("toggleOneDriveConnection"))
         toggleOneDriveConnection();
+    else if (action == QLatin1String("toggleGoogleDriveConnection"))
+        toggleGoogleDriveConnection();
     else if (action == QLatin1String("saveAllDocuments"))
         EditorInterfaces::commitAllEditors();
     else if (action == QLatin1String("terminate") && m_controller)
@@ -410,6 +422,16 @@ void ApplicationCommands::toggleOneDriveConnection() {
         oneDrive->oneDriveProvider()->disconnectFromCloud(nullptr);
     else
         oneDrive->oneDriveProvider()->connectToCloud(nullptr);
+}
+
+void ApplicationCommands::toggleGoogleDriveConnection() {
+    GDrive *gdrive = GDrive::existingInstance();
+    if (!gdrive)
+        return;
+    if (gdrive->isAuthorized())
+        gdrive->gdriveProvider()->disconnectFromCloud(nullptr);
+    else
+        gdrive->gdriveProvider()->connectToCloud(nullptr);
 }
 
 void ApplicationCommands::toggleUserOffline() {

@@ -67,6 +67,8 @@ public:
     void toggleWebDAVConnection(WebDAVCloud *service);
     // Signs in to OneDrive in the browser, or out after a question.
     void toggleOneDriveConnection();
+    // Signs in to Google Drive in the browser, or out after a question.
+    void toggleGoogleDriveConnection();
 
     static QString feedbackAppEditionName();
     // The mail link of the feedback command.

@@ -68,6 +68,7 @@ void buildEnglishMainMenu(QMenuBar *bar) {
               {"Connect Nextcloud…", "toggleNextcloudConnection"},
               {"Connect Nutstore…", "toggleNutstoreConnection"},
               {"Connect OneDrive…", "toggleOneDriveConnection"},
+              {"Connect Google Drive…", "toggleGoogleDriveConnection"},
               {nullptr, nullptr},
               {"Quit Quorvix", "terminate", QKeySequence::Quit}});
     for (QAction *item : app->actions())

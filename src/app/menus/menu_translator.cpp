@@ -19,6 +19,7 @@ const QList<MenuTranslator::Row> &MenuTranslator::rows() {
         {u"Connect Nextcloud\u2026", "action_connect_nextcloud", true},
         {u"Connect Nutstore\u2026", "action_connect_nutstore", true},
         {u"Connect OneDrive\u2026", "action_connect_onedrive", true},
+        {u"Connect Google Drive\u2026", "action_connect_gdrive", true},
         {u"Hide Quorvix", "menu_hide_quorvix", false},
         {u"Hide Others", "menu_hide_other_apps", false},
         {u"Show All", "menu_show_all", false},

@@ -101,6 +101,8 @@ bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser o
 
     m_flow = new QOAuth2AuthorizationCodeFlow(m_http->networkAccessManager(), this);
     m_flow->setClientIdentifier(settings.clientId);
+    if (!settings.clientSecret.isEmpty())
+        m_flow->setClientIdentifierSharedKey(settings.clientSecret);
     m_flow->setAuthorizationUrl(settings.authorizationUrl);
     m_flow->setAccessTokenUrl(settings.tokenUrl);
     m_flow->setScope(settings.scope);

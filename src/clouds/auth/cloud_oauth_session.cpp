@@ -145,10 +145,12 @@ void CloudOAuthSession::refresh(RefreshCompletion done) {
     if (m_refreshing)
         return;
     m_refreshing = true;
-    const CloudHttpRequest request = CloudHttpRequest::form(
-        m_settings.tokenUrl, {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                              {QStringLiteral("refresh_token"), m_tokens.refreshToken},
-                              {QStringLiteral("client_id"), m_settings.clientId}});
+    QList<QPair<QString, QString>> fields = {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                             {QStringLiteral("refresh_token"), m_tokens.refreshToken},
+                                             {QStringLiteral("client_id"), m_settings.clientId}};
+    if (!m_settings.clientSecret.isEmpty())
+        fields.append({QStringLiteral("client_secret"), m_settings.clientSecret});
+    const CloudHttpRequest request = CloudHttpRequest::form(m_settings.tokenUrl, fields);
     QPointer<CloudOAuthSession> self(this);
     m_http->send(request, [self](const CloudHttpResponse &response) {
         if (self)

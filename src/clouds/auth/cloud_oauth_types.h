@@ -11,9 +11,12 @@ namespace quorvix {
 
 // Where and as whom a cloud is signed in to: the client id (the app key) and
 // the addresses of the authorisation page and the token endpoint. Every value
-// is a setting with the program's default; no client secret exists.
+// is a setting with the program's default; no client secret is built in.
 struct CloudOAuthSettings {
     QString clientId;
+    // Sent with the token requests only when the user's keychain holds one
+    // (a service that registers desktop clients with a secret); empty otherwise.
+    QString clientSecret;
     QUrl authorizationUrl;
     QUrl tokenUrl;
     QString scope; // left out of the request when empty

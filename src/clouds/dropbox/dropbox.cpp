@@ -48,21 +48,13 @@ Dropbox *Dropbox::existingInstance() {
 }
 
 std::shared_ptr<Dropbox> Dropbox::makeShared(const DropboxEnvironment &environment) {
-    releaseShared();
     // The shared instance is known as soon as the base has been made, so that
     // everything made afterwards finds it.
-    auto service = std::make_shared<Dropbox>(environment);
-    sharedDropbox() = service;
-    service->init(service);
-    return service;
+    return makeSharedInstance(sharedDropbox(), environment);
 }
 
 void Dropbox::releaseShared() {
-    std::shared_ptr<Dropbox> service = std::exchange(sharedDropbox(), nullptr);
-    if (!service)
-        return;
-    service->terminateSession();
-    CloudServices::instance().unregisterCloud(service.get());
+    releaseSharedInstance(sharedDropbox());
 }
 
 Dropbox::Dropbox(const DropboxEnvironment &environment)
@@ -248,12 +240,7 @@ QStringList Dropbox::collectFileIdsForTerminationSync() {
 }
 
 QImage Dropbox::getThumbnailForFileInfo(const DropboxFileInfoItemPtr &item) {
-    if (!item)
-        return QImage();
-    const QImage kept = thumbnailWithHash(item->thumbnailHash());
-    if (!kept.isNull())
-        return kept;
-    return createThumbnail(item->path(), item->thumbnailHash());
+    return item ? thumbnailOrCreate(item->path(), item->thumbnailHash()) : QImage();
 }
 
 QImage Dropbox::getThumbnailForFileId(const QString &fileId) {
@@ -261,16 +248,7 @@ QImage Dropbox::getThumbnailForFileId(const QString &fileId) {
 }
 
 void Dropbox::cleanupThumbnails() {
-    const auto thumbnails = thumbnailImages();
-    if (!thumbnails || thumbnails->imagesDirectory().isEmpty())
-        return;
-    const QStringList used = m_fileInfo->getUsedThumbnailHashes();
-    const QSet<QString> keep(used.cbegin(), used.cend());
-    QDir folder(thumbnails->imagesDirectory());
-    for (const QFileInfo &file : folder.entryInfoList(QDir::Files)) {
-        if (!keep.contains(file.completeBaseName()))
-            QFile::remove(file.absoluteFilePath());
-    }
+    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
 }
 
 void Dropbox::deleteThumbnail(const QString &path) {
@@ -296,43 +274,13 @@ QString Dropbox::createNewMindMapInFolder(const QString &folderId, const QString
 }
 
 void Dropbox::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
-    const QString cachePath = m_provider->cacheFilePathForFileId(fileId);
-    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile()) {
-        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
-            editor->openStorage(m_provider.get(), fileId, info);
-        highPrioritySynchronizeFile(fileId);
-        return;
-    }
-    if (!checkDownloaderAvailable())
-        return;
-    QVariantMap userInfo = userInfoForMRVOperation(1);
-    if (info.isValid())
-        userInfo.insert(QStringLiteral("info"), info);
-    userInfo.insert(QStringLiteral("editorId"), editorId);
-    CloudFileSynchronizerPtr downloader = this->downloader();
-    if (!downloader)
-        return;
-    userTaskStarted(downloader);
-    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+    if (!openCachedMindMap(fileId, info, editorId))
+        openMindMapThroughDownloader(fileId, info, editorId);
 }
 
 void Dropbox::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                             const QString &error) {
-    if (!error.isNull()) {
-        auto item = std::make_shared<FeedbackItem>(
-            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
-            m_provider->iconImage());
-        FeedbackCenter::feedbackCenter().showEditorNotification(item);
-        userTaskCompleted(task);
-        return;
-    }
-    const QVariantMap info = userInfo.toMap();
-    if (info.value(QStringLiteral("operation")).toInt() == 1) {
-        if (EditorInterface *editor =
-                EditorInterfaces::getEditorInterfaceOnId(info.value(QStringLiteral("editorId")).toString()))
-            editor->openStorage(m_provider.get(), fileId, info.value(QStringLiteral("info")));
-    }
-    userTaskCompleted(task);
+    completeDownloaderOperation(task, fileId, userInfo, error);
 }
 
 // ---- local bookkeeping ----

@@ -57,9 +57,8 @@ std::shared_ptr<DropboxFileInfoItem> DropboxFileInfoItem::makeCopy() const {
 
 // ---- DropboxFileInfoCache ----
 
-DropboxFileInfoCache::DropboxFileInfoCache(const QString &fileName) : m_fileName(fileName) {
-    m_writeBehindTimer.setSingleShot(true);
-    QObject::connect(&m_writeBehindTimer, &QTimer::timeout, &m_writeBehindTimer, [this] { flush(); });
+DropboxFileInfoCache::DropboxFileInfoCache(const QString &fileName)
+    : m_fileName(fileName), m_batch([this] { return DropboxFileInfoCacheFiler::saveCache(this); }) {
     load();
 }
 
@@ -82,49 +81,12 @@ void DropboxFileInfoCache::load() {
 }
 
 bool DropboxFileInfoCache::save() {
-    m_writeBehindTimer.stop();
-    m_modified = false;
-    ++m_saveCount;
-    return DropboxFileInfoCacheFiler::saveCache(this);
-}
-
-void DropboxFileInfoCache::changed() {
-    if (m_lockCount > 0) {
-        m_modified = true;
-    } else if (m_writeBehindMs > 0) {
-        m_modified = true;
-        if (!m_writeBehindTimer.isActive())
-            m_writeBehindTimer.start(m_writeBehindMs);
-    } else {
-        save();
-    }
-}
-
-void DropboxFileInfoCache::flush() {
-    if (m_lockCount == 0 && (m_modified || m_writeBehindTimer.isActive()))
-        save();
+    return m_batch.save();
 }
 
 void DropboxFileInfoCache::clear() {
     m_items.clear();
     save();
-}
-
-void DropboxFileInfoCache::beginUpdate() {
-    if (m_lockCount == 0)
-        m_modified = false;
-    ++m_lockCount;
-}
-
-void DropboxFileInfoCache::endUpdate() {
-    if (m_lockCount <= 0)
-        return;
-    if (--m_lockCount == 0 && m_modified) {
-        if (m_writeBehindMs > 0)
-            changed();
-        else
-            save();
-    }
 }
 
 DropboxFileInfoItemPtr DropboxFileInfoCache::update(const QString &path, const Timestamp &localModified,

@@ -4,10 +4,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <memory>
 
+#include "clouds/common/cloud_index_batch.h"
 #include "platform/timestamp.h"
 
 namespace quorvix {
@@ -77,21 +77,21 @@ public:
     void load();
     // Writes the file; false when it could not (the index in memory stays as it is).
     bool save();
-    void changed();
+    void changed() { m_batch.changed(); }
     // With a delay, a change outside a batch is written that many
     // milliseconds later together with every change made meanwhile (one write
     // for a run of synchronised files); 0, the default, writes at once.
-    void setWriteBehind(int milliseconds) { m_writeBehindMs = milliseconds; }
+    void setWriteBehind(int milliseconds) { m_batch.setWriteBehind(milliseconds); }
     // Writes now what waits for the delay.
-    void flush();
-    bool hasPendingWrite() const { return m_writeBehindTimer.isActive(); }
+    void flush() { m_batch.flush(); }
+    bool hasPendingWrite() const { return m_batch.hasPendingWrite(); }
     // Removes every item and saves at once, also inside a batch.
     void clear();
-    void beginUpdate();
-    void endUpdate();
-    int lockCount() const { return m_lockCount; }
+    void beginUpdate() { m_batch.beginUpdate(); }
+    void endUpdate() { m_batch.endUpdate(); }
+    int lockCount() const { return m_batch.lockCount(); }
     // How often the file was written (each save counts once).
-    int saveCount() const { return m_saveCount; }
+    int saveCount() const { return m_batch.saveCount(); }
 
     DropboxFileInfoItemPtr update(const QString &path, const Timestamp &localModified, const QString &rev) {
         return update(path, localModified, Timestamp(), rev);
@@ -118,11 +118,7 @@ public:
 private:
     QString m_fileName;
     QHash<QString, DropboxFileInfoItemPtr> m_items;
-    int m_lockCount = 0;
-    bool m_modified = false;
-    int m_saveCount = 0;
-    int m_writeBehindMs = 0;
-    QTimer m_writeBehindTimer;
+    CloudIndexBatch m_batch;
 };
 
 // Reads and writes the index file: the root "file-cache" with one "file" per

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "base/file_helpers.h"
+#include "clouds/common/cloud_files.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"

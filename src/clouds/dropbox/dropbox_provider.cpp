@@ -10,7 +10,6 @@
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
-#include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
@@ -225,19 +224,7 @@ std::shared_ptr<MindMapSearchCache> DropboxProvider::buildSearchCache() {
         if (QFileInfo(cachePath).suffix() != QLatin1String("qvrx"))
             continue;
         const QDateTime date = getDateOfItemAtPath(cachePath);
-        MindMapSearchInfoPtr kept = m_searchCache->get(item->path());
-        MindMapSearchInfoPtr info;
-        if (kept) {
-            fresh.mergeSearchInfo(kept);
-            info = kept;
-            if (!(kept->timestamp().isValid() && date.isValid() &&
-                  isPracticallyEqualToDate(kept->timestamp(), date)))
-                info->clearFullText();
-        } else {
-            info = fresh.addSearchInfo(item->path());
-            info->setTitle(item->path().section(QLatin1Char('/'), -1));
-        }
-        info->setTimestamp(date);
+        m_searchCache->carryInto(fresh, item->path(), item->path().section(QLatin1Char('/'), -1), date);
     }
     m_searchCache->replaceItems(&fresh);
     return m_searchCache;
@@ -254,15 +241,11 @@ QString DropboxStorage::title() const {
 }
 
 void DropboxStorage::mindMapCommitted() {
-    DropboxProvider *provider = dropboxProvider();
-    if (!provider)
-        return;
-    Dropbox *service = provider->service();
-    const DropboxFileInfoItemPtr item = service->fileInfo()->get(id());
-    if (service->isActive() && item && item->isNew())
-        service->highPrioritySynchronizeFile(id());
-    if (auto thumbnails = service->thumbnailImages())
-        thumbnails->deleteCustomImage(DropboxFileInfoCache::thumbnailHashForPath(id()));
+    if (DropboxProvider *provider = dropboxProvider()) {
+        const DropboxFileInfoItemPtr item = provider->service()->fileInfo()->get(id());
+        provider->service()->storageCommitted(id(), item && item->isNew(),
+                                              DropboxFileInfoCache::thumbnailHashForPath(id()));
+    }
 }
 
 void DropboxStorage::fileRenamedFrom(const QString &oldPath, const QString &newPath) {

@@ -21,6 +21,55 @@ Q_LOGGING_CATEGORY(lcCloudHttp, "quorvix.clouds.http", QtWarningMsg)
 
 namespace quorvix {
 
+namespace {
+
+// The body of an upload: bytes before, the file read as it is sent, bytes after.
+class UploadBodyDevice : public QIODevice {
+public:
+    UploadBodyDevice(const QByteArray &prefix, QFile *file, const QByteArray &suffix)
+        : m_prefix(prefix), m_file(file), m_suffix(suffix) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_prefix.size() + m_file->size() + m_suffix.size(); }
+    bool seek(qint64 pos) override { return pos >= 0 && pos <= size() && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        qint64 done = 0;
+        qint64 at = pos();
+        const qint64 fileSize = m_file->size();
+        while (done < maxSize) {
+            qint64 n = 0;
+            if (at < m_prefix.size()) {
+                n = std::min<qint64>(maxSize - done, m_prefix.size() - at);
+                memcpy(data + done, m_prefix.constData() + at, size_t(n));
+            } else if (at < m_prefix.size() + fileSize) {
+                if (!m_file->seek(at - m_prefix.size()))
+                    return -1;
+                n = m_file->read(data + done, std::min(maxSize - done, m_prefix.size() + fileSize - at));
+                if (n <= 0)
+                    return done > 0 ? done : -1;
+            } else if (at < size()) {
+                const qint64 offset = at - m_prefix.size() - fileSize;
+                n = std::min<qint64>(maxSize - done, m_suffix.size() - offset);
+                memcpy(data + done, m_suffix.constData() + offset, size_t(n));
+            } else {
+                break;
+            }
+            done += n;
+            at += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_prefix;
+    QFile *m_file;
+    QByteArray m_suffix;
+};
+
+} // namespace
+
 // One request from its first attempt to its report.
 class CloudHttpJob : public QObject,
                      public CloudHttpCancelable,
@@ -92,8 +141,14 @@ private:
                 failLocally(m_uploadFile->errorString());
                 return;
             }
-            request.setHeader(QNetworkRequest::ContentLengthHeader, m_uploadFile->size());
             body = m_uploadFile.get();
+            if (!m_request.uploadPrefix.isEmpty() || !m_request.uploadSuffix.isEmpty()) {
+                m_uploadBody = std::make_unique<UploadBodyDevice>(m_request.uploadPrefix, m_uploadFile.get(),
+                                                                  m_request.uploadSuffix);
+                m_uploadBody->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+                body = m_uploadBody.get();
+            }
+            request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
         }
         if (!m_request.downloadFile.isEmpty()) {
             m_downloadFile = std::make_unique<QFile>(m_request.downloadFile);
@@ -247,6 +302,8 @@ private:
             return false;
         if (m_response.error == CloudHttpErrorKind::TooManyRequests || m_response.status == 503)
             return true;
+        if (m_response.status > 0 && m_request.isThrottled && m_request.isThrottled(m_response))
+            return true;
         return m_request.idempotent && m_response.error == CloudHttpErrorKind::ServerError;
     }
 
@@ -295,6 +352,7 @@ private:
         m_running = false;
         m_inactivityTimer.stop();
         m_retryTimer.stop();
+        m_uploadBody.reset();
         m_uploadFile.reset();
         m_downloadFile.reset();
         const CloudHttpClient::Completion done = std::move(m_done);
@@ -313,6 +371,8 @@ private:
                 reply->abort();
             reply->deleteLater();
         }
+        if (m_uploadBody)
+            m_uploadBody->close();
         if (m_uploadFile)
             m_uploadFile->close();
     }
@@ -325,6 +385,7 @@ private:
     int m_attempts = 0;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QFile> m_uploadFile;
+    std::unique_ptr<QIODevice> m_uploadBody;
     std::unique_ptr<QFile> m_downloadFile;
     CloudHttpResponse m_response;
     QStringList m_tlsErrors;

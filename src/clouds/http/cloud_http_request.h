@@ -8,7 +8,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace quorvix {
+
+struct CloudHttpResponse;
 
 using CloudHttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
@@ -23,6 +27,10 @@ struct CloudHttpRequest {
     CloudHttpHeaders headers;
     QByteArray body;
     QString uploadFile;
+    // Bytes sent before and after the contents of `uploadFile` (the parts of
+    // a multipart body around a streamed file); ignored without one.
+    QByteArray uploadPrefix;
+    QByteArray uploadSuffix;
     QString downloadFile;
     // Seconds without any sign of life (sent or received bytes) after which
     // the request ends with CloudHttpErrorKind::TimedOut; 0 for none.
@@ -32,6 +40,9 @@ struct CloudHttpRequest {
     bool idempotent = false;
     // How often a throttled (or, when idempotent, failed) request is tried again.
     int maxRetries = 3;
+    // Whether a failed answer says the caller is throttled (a service that
+    // answers 403 with a rate-limit reason); it is then tried again like a 429.
+    std::function<bool(const CloudHttpResponse &response)> isThrottled;
 
     // Replaces a header of that name (compared ignoring case), or adds it.
     void setHeader(const QByteArray &name, const QByteArray &value);

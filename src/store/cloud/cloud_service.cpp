@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/conversions/conversion_limits.h"
@@ -141,6 +142,11 @@ void CloudService::initiateSession() {
         return;
     m_sessionStarted = true;
     restoreAuthorization();
+}
+
+void CloudService::endSharedService(CloudService *service) {
+    service->terminateSession();
+    CloudServices::instance().unregisterCloud(service);
 }
 
 void CloudService::terminateSession() {
@@ -601,6 +607,72 @@ QString CloudService::thumbnailFilePath(const QString &thumbnailHash) const {
 QImage CloudService::thumbnailWithHash(const QString &thumbnailHash) const {
     const QString path = thumbnailFilePath(thumbnailHash);
     return path.isEmpty() ? QImage() : QImage(path);
+}
+
+QImage CloudService::thumbnailOrCreate(const QString &fileId, const QString &thumbnailHash) {
+    const QImage kept = thumbnailWithHash(thumbnailHash);
+    return kept.isNull() ? createThumbnail(fileId, thumbnailHash) : kept;
+}
+
+void CloudService::deleteThumbnailsExcept(const QStringList &usedHashes) {
+    if (!m_thumbnailImages || m_thumbnailImages->imagesDirectory().isEmpty())
+        return;
+    const QSet<QString> keep(usedHashes.cbegin(), usedHashes.cend());
+    for (const QFileInfo &file : QDir(m_thumbnailImages->imagesDirectory()).entryInfoList(QDir::Files)) {
+        if (!keep.contains(file.completeBaseName()))
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+void CloudService::storageCommitted(const QString &fileId, bool neverUploaded, const QString &thumbnailHash) {
+    if (isActive() && neverUploaded)
+        highPrioritySynchronizeFile(fileId);
+    if (m_thumbnailImages)
+        m_thumbnailImages->deleteCustomImage(thumbnailHash);
+}
+
+bool CloudService::openCachedMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
+    const QString cachePath = cachedFilePathForFileId(fileId);
+    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile())
+        return false;
+    if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+        editor->openStorage(provider().get(), fileId, info);
+    highPrioritySynchronizeFile(fileId);
+    return true;
+}
+
+void CloudService::openMindMapThroughDownloader(const QString &fileId, const QVariant &info,
+                                                const QString &editorId) {
+    if (!checkDownloaderAvailable())
+        return;
+    QVariantMap userInfo{{QStringLiteral("operation"), 1}, {QStringLiteral("editorId"), editorId}};
+    if (info.isValid())
+        userInfo.insert(QStringLiteral("info"), info);
+    CloudFileSynchronizerPtr downloader = this->downloader();
+    if (!downloader)
+        return;
+    userTaskStarted(downloader);
+    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+}
+
+void CloudService::completeDownloaderOperation(CloudTask *task, const QString &fileId,
+                                               const QVariant &userInfo, const QString &error) {
+    const auto provider = this->provider();
+    if (!error.isNull()) {
+        auto item = std::make_shared<FeedbackItem>(
+            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
+            provider ? provider->iconImage() : QImage());
+        FeedbackCenter::feedbackCenter().showEditorNotification(item);
+        userTaskCompleted(task);
+        return;
+    }
+    const QVariantMap info = userInfo.toMap();
+    if (info.value(QStringLiteral("operation")).toInt() == 1) {
+        if (EditorInterface *editor =
+                EditorInterfaces::getEditorInterfaceOnId(info.value(QStringLiteral("editorId")).toString()))
+            editor->openStorage(provider.get(), fileId, info.value(QStringLiteral("info")));
+    }
+    userTaskCompleted(task);
 }
 
 void CloudService::conversionCompletedWithError(const QString &message) {

@@ -111,6 +111,24 @@ public:
         return service;
     }
 
+    // Makes a service that is known in `slot` (its shared instance) before
+    // init() runs, so that everything init() makes finds it; the service in
+    // the slot before is ended first.
+    template <class T, class... Args>
+    static std::shared_ptr<T> makeSharedInstance(std::shared_ptr<T> &slot, Args &&...args) {
+        releaseSharedInstance(slot);
+        auto service = std::make_shared<T>(std::forward<Args>(args)...);
+        slot = service;
+        static_cast<CloudService *>(service.get())->init(service);
+        return service;
+    }
+    // Ends the session of the service in the slot, unregisters it and lets it go.
+    template <class T> static void releaseSharedInstance(std::shared_ptr<T> &slot) {
+        std::shared_ptr<T> service = std::exchange(slot, nullptr);
+        if (service)
+            endSharedService(service.get());
+    }
+
     // `className` names the service in its defaults key and folders ("Dropbox").
     CloudService(const QString &className, const CloudServiceEnvironment &environment = {});
     ~CloudService() override;
@@ -242,6 +260,25 @@ public:
     // The kept thumbnail of that hash, or null. A hash is used in a file name
     // only when it is letters, digits, "-", "_" and "!" (at most 128).
     QImage thumbnailWithHash(const QString &thumbnailHash) const;
+    // The kept thumbnail of the hash, else one drawn from the cached map and kept.
+    QImage thumbnailOrCreate(const QString &fileId, const QString &thumbnailHash);
+    // Deletes every kept thumbnail whose hash is none of these.
+    void deleteThumbnailsExcept(const QStringList &usedHashes);
+    // A storage of this cloud committed its map: a file never uploaded goes
+    // first into the queue (while active); its thumbnail is drawn anew when next needed.
+    void storageCommitted(const QString &fileId, bool neverUploaded, const QString &thumbnailHash);
+    // A map whose cached copy exists opens at once in the editor of that id
+    // and is polled first; answers false when there is no cached copy.
+    bool openCachedMindMap(const QString &fileId, const QVariant &info, const QString &editorId);
+    // A map without a cached copy is opened through the downloader, as a
+    // user task (operation 1 with the editor's id and the open info);
+    // nothing happens while the downloader is busy.
+    void openMindMapThroughDownloader(const QString &fileId, const QVariant &info, const QString &editorId);
+    // The downloader's report of a user operation: an error as an editor
+    // notification with the provider's icon; operation 1 opens the map in its
+    // editor. The task is reported completed.
+    void completeDownloaderOperation(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                                     const QString &error);
     QString thumbnailFilePath(const QString &thumbnailHash) const;
     // A cached file of another map format (FreeMind, OPML, text, a PDF's
     // outline) becomes a native map in the same cloud folder and opens.
@@ -272,6 +309,7 @@ protected:
     QDateTime dueTimeAfter(double baseSeconds);
 
 private:
+    static void endSharedService(CloudService *service);
     void willTerminateNotification();
     void reportStoredQuitFailures(const QList<SyncQuitFailure> &failures);
     // The stored queue could not be read and now lies at `path`.

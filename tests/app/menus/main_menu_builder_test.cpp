@@ -131,7 +131,7 @@ TEST_F(MainMenuBuilderTest, TheEllipsisRuleAndTheSharedKeys) {
     EXPECT_EQ(items[2]->text(), "«import»\u2026") << "no second ellipsis";
     EXPECT_EQ(items[3]->text(), "«action_save_document»\u2026");
     EXPECT_EQ(items[4]->text(), "Undefined title");
-    EXPECT_EQ(MenuTranslator::rows().size(), 176);
+    EXPECT_EQ(MenuTranslator::rows().size(), 177);
 }
 
 TEST_F(MainMenuBuilderTest, MissingMenusLogTheirLines) {

@@ -21,19 +21,20 @@ QString nameOf(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
 }
 
-QString fullyDecoded(QString text) {
-    for (int i = 0; i < 3; ++i) {
-        const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
-        if (decoded == text)
-            break;
-        text = decoded;
-    }
-    return text;
-}
-
 } // namespace
 
-FakeDropboxServer::FakeDropboxServer() {
+FakeDropboxServer::FakeDropboxServer()
+    : FakeOAuthEndpoints({AppKey,
+                          QString(),
+                          QStringLiteral("sl.access-"),
+                          QStringLiteral("refresh-"),
+                          QStringLiteral("code-"),
+                          QStringLiteral("code doesn't exist or has expired"),
+                          QStringLiteral("invalid code verifier"),
+                          QStringLiteral("redirect_uri mismatch"),
+                          QStringLiteral("refresh token is invalid or revoked"),
+                          {{QStringLiteral("account_id"), QStringLiteral("dbid:fake-account")},
+                           {QStringLiteral("uid"), QStringLiteral("12345")}}}) {
     m_http.setHandler([this](const FakeHttpRequest &request) { return handle(request); });
 }
 
@@ -60,19 +61,6 @@ QStringList FakeDropboxServer::filePaths() const {
 void FakeDropboxServer::addFolder(const QString &path) {
     if (!m_folders.contains(path.toLower()))
         m_folders.insert(path.toLower(), path);
-}
-
-void FakeDropboxServer::expireAccessTokens() {
-    m_expiredTokens.unite(m_validTokens);
-    m_validTokens.clear();
-}
-
-std::pair<QString, QString> FakeDropboxServer::issueTokens() {
-    const QString access = QStringLiteral("sl.access-%1").arg(++m_tokenCounter);
-    const QString refresh = QStringLiteral("refresh-%1").arg(m_tokenCounter);
-    m_validTokens.insert(access);
-    m_refreshTokens.insert(refresh);
-    return {access, refresh};
 }
 
 FakeHttpResponse FakeDropboxServer::routeError(const QString &summary) {
@@ -103,85 +91,14 @@ FakeHttpResponse FakeDropboxServer::handle(const FakeHttpRequest &request) {
 }
 
 std::optional<FakeHttpResponse> FakeDropboxServer::checkToken(const FakeHttpRequest &request) const {
-    const QByteArray authorization = request.header("Authorization");
-    const QString token =
-        authorization.startsWith("Bearer ") ? QString::fromLatin1(authorization.mid(7)) : QString();
-    if (m_validTokens.contains(token))
+    const TokenState state = bearerState(request);
+    if (state == TokenState::Valid)
         return std::nullopt;
-    const QString tag = m_expiredTokens.contains(token) ? QStringLiteral("expired_access_token")
-                                                        : QStringLiteral("invalid_access_token");
+    const QString tag = state == TokenState::Expired ? QStringLiteral("expired_access_token")
+                                                     : QStringLiteral("invalid_access_token");
     return FakeHttpResponse::json(401,
                                   {{QStringLiteral("error_summary"), tag + QStringLiteral("/...")},
                                    {QStringLiteral("error"), QJsonObject{{QStringLiteral(".tag"), tag}}}});
-}
-
-FakeHttpResponse FakeDropboxServer::authorize(const FakeHttpRequest &request) {
-    const QUrlQuery &q = request.query;
-    const QString clientId = q.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
-    const QString redirect = q.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
-    const QString challenge = q.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded);
-    if (clientId != AppKey || q.queryItemValue(QStringLiteral("response_type")) != QLatin1String("code") ||
-        q.queryItemValue(QStringLiteral("code_challenge_method")) != QLatin1String("S256") ||
-        challenge.isEmpty() || redirect.isEmpty())
-        return FakeHttpResponse::text(400, "invalid authorisation request");
-    lastRedirectUri = redirect;
-    const QString code = QStringLiteral("code-%1").arg(++m_tokenCounter);
-    m_codes.insert(code, {challenge, redirect, clientId});
-    QUrl target(redirect);
-    QUrlQuery back;
-    back.addQueryItem(QStringLiteral("code"), code);
-    back.addQueryItem(QStringLiteral("state"), q.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
-    target.setQuery(back);
-    FakeHttpResponse response = FakeHttpResponse::text(302, "");
-    response.setHeader("Location", target.toEncoded());
-    return response;
-}
-
-FakeHttpResponse FakeDropboxServer::token(const FakeHttpRequest &request) {
-    const QUrlQuery form = request.form();
-    const auto refuse = [this](const QString &description) {
-        ++refusedTokenRequests;
-        return FakeHttpResponse::json(400, {{QStringLiteral("error"), QStringLiteral("invalid_grant")},
-                                            {QStringLiteral("error_description"), description}});
-    };
-    if (form.queryItemValue(QStringLiteral("client_id")) != AppKey)
-        return refuse(QStringLiteral("unknown client"));
-    const QString grant = form.queryItemValue(QStringLiteral("grant_type"));
-    if (grant == QLatin1String("authorization_code")) {
-        const QString code = fullyDecoded(form.queryItemValue(QStringLiteral("code")));
-        if (!m_codes.contains(code))
-            return refuse(QStringLiteral("code doesn't exist or has expired"));
-        const PendingCode pending = m_codes.take(code);
-        const QByteArray verifier = form.queryItemValue(QStringLiteral("code_verifier")).toLatin1();
-        const QByteArray challenge =
-            QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
-                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        if (verifier.isEmpty() || QString::fromLatin1(challenge) != pending.challenge)
-            return refuse(QStringLiteral("invalid code verifier"));
-        const QString redirect = form.queryItemValue(QStringLiteral("redirect_uri"));
-        if (!redirect.isEmpty() && fullyDecoded(redirect) != pending.redirectUri)
-            return refuse(QStringLiteral("redirect_uri mismatch"));
-        ++tokenExchanges;
-        const auto [access, refresh] = issueTokens();
-        return FakeHttpResponse::json(200,
-                                      {{QStringLiteral("access_token"), access},
-                                       {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                                       {QStringLiteral("expires_in"), accessTokenLifetimeSeconds},
-                                       {QStringLiteral("refresh_token"), refresh},
-                                       {QStringLiteral("account_id"), QStringLiteral("dbid:fake-account")},
-                                       {QStringLiteral("uid"), QStringLiteral("12345")}});
-    }
-    if (grant == QLatin1String("refresh_token")) {
-        if (!m_refreshTokens.contains(form.queryItemValue(QStringLiteral("refresh_token"))))
-            return refuse(QStringLiteral("refresh token is invalid or revoked"));
-        ++refreshes;
-        const QString access = QStringLiteral("sl.access-%1").arg(++m_tokenCounter);
-        m_validTokens.insert(access);
-        return FakeHttpResponse::json(200, {{QStringLiteral("access_token"), access},
-                                            {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                                            {QStringLiteral("expires_in"), accessTokenLifetimeSeconds}});
-    }
-    return FakeHttpResponse::json(400, {{QStringLiteral("error"), QStringLiteral("unsupported_grant_type")}});
 }
 
 QJsonObject FakeDropboxServer::fileMetadata(const File &file) const {

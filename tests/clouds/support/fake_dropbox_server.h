@@ -20,10 +20,11 @@
 #include <QStringList>
 
 #include "fake_http_server.h"
+#include "fake_oauth_endpoints.h"
 
 namespace quorvix::test {
 
-class FakeDropboxServer {
+class FakeDropboxServer : public FakeOAuthEndpoints {
 public:
     static inline const QString AppKey = QStringLiteral("fakeappkey4test");
 
@@ -49,24 +50,8 @@ public:
     void addFolder(const QString &path);
     int listPageSize = 100;
 
-    // ---- accounts ----
-    int accessTokenLifetimeSeconds = 14400;
-    // Every access token issued so far counts as expired.
-    void expireAccessTokens();
-    // Refresh tokens are refused from now on (invalid_grant).
-    void revokeRefreshTokens() { m_refreshTokens.clear(); }
-    // Issues an access and a refresh token as a completed sign-in would.
-    std::pair<QString, QString> issueTokens();
-    QStringList issuedAccessTokens() const { return m_validTokens.values(); }
-    int tokenExchanges = 0;
-    int refreshes = 0;
-    int refusedTokenRequests = 0;
-    QString lastRedirectUri;
-
 private:
     FakeHttpResponse handle(const FakeHttpRequest &request);
-    FakeHttpResponse authorize(const FakeHttpRequest &request);
-    FakeHttpResponse token(const FakeHttpRequest &request);
     FakeHttpResponse rpc(const QString &route, const QJsonObject &argument);
     FakeHttpResponse upload(const QJsonObject &argument, const QByteArray &data);
     FakeHttpResponse download(const QJsonObject &argument);
@@ -77,21 +62,10 @@ private:
     QJsonObject listPage(const QString &folder, int offset) const;
     static FakeHttpResponse routeError(const QString &summary);
 
-    struct PendingCode {
-        QString challenge;
-        QString redirectUri;
-        QString clientId;
-    };
-
     FakeHttpServer m_http;
     QHash<QString, File> m_files;      // lower-case path → file
     QHash<QString, QString> m_folders; // lower-case path → display path
     int m_revCounter = 0;
-    QHash<QString, PendingCode> m_codes;
-    QSet<QString> m_validTokens;
-    QSet<QString> m_expiredTokens;
-    QSet<QString> m_refreshTokens;
-    int m_tokenCounter = 0;
 };
 
 } // namespace quorvix::test

@@ -1,0 +1,338 @@
+#include "clouds/gdrive/gdrive.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "base/data_helpers.h"
+#include "clouds/gdrive/gdrive_client.h"
+#include "clouds/gdrive/gdrive_file_synchronizer.h"
+#include "clouds/gdrive/gdrive_folder_cache.h"
+#include "clouds/gdrive/gdrive_identifier_pool.h"
+#include "clouds/gdrive/gdrive_initialization_task.h"
+#include "clouds/gdrive/gdrive_provider.h"
+#include "clouds/http/cloud_http_client.h"
+#include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "store/app_paths.h"
+#include "store/cloud/cloud_sync_decision.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_info_item.h"
+#include "store/mind_map_providers.h"
+#include "store/mind_map_store.h"
+#include "store/mind_map_store_folder.h"
+
+namespace quorvix {
+
+namespace {
+
+std::shared_ptr<GDrive> &sharedGDrive() {
+    static std::shared_ptr<GDrive> service;
+    return service;
+}
+
+} // namespace
+
+GDrive *GDrive::instance() {
+    if (!sharedGDrive())
+        makeShared({});
+    return sharedGDrive().get();
+}
+
+GDrive *GDrive::existingInstance() {
+    return sharedGDrive().get();
+}
+
+std::shared_ptr<GDrive> GDrive::makeShared(const GDriveEnvironment &environment) {
+    return makeSharedInstance(sharedGDrive(), environment);
+}
+
+void GDrive::releaseShared() {
+    releaseSharedInstance(sharedGDrive());
+}
+
+GDrive::GDrive(const GDriveEnvironment &environment)
+    : CloudService(QStringLiteral("GDrive"), environment.cloud),
+      m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
+      m_settings(environment.settings ? *environment.settings : GDriveSettings::current()) {
+    m_http = new CloudHttpClient(clock(), this);
+    m_authHelper = new GDriveAuthHelper(
+        m_http, m_settings,
+        environment.openBrowser ? environment.openBrowser : &CloudDesktopSignIn::openInSystemBrowser, this);
+}
+
+GDrive::~GDrive() {
+    if (m_provider)
+        MindMapProviders::instance().unregisterProvider(m_provider.get());
+    m_http->cancelAll();
+}
+
+void GDrive::init(const std::shared_ptr<CloudService> &self) {
+    CloudService::init(self);
+    const QString appSupport = m_paths->appSupportDirectory();
+    const auto indexFile = [&appSupport](const char *name) {
+        return appSupport.isEmpty() ? QString() : QDir(appSupport).filePath(QString::fromLatin1(name));
+    };
+    m_fileInfo = std::make_unique<GDriveFileInfoCache>(indexFile("gdrive-file-info-cache.xml"));
+    m_fileInfo->batch().setWriteBehind(IndexWriteBehindMs);
+    m_folderCache = std::make_unique<GDriveFolderCache>(indexFile("gdrive-folder-cache.xml"));
+    QPointer<GDrive> guard(this);
+    m_identifierPool = std::make_unique<GDriveIdentifierPool>(
+        indexFile("gdrive-identifier-pool.xml"),
+        [guard]() -> GDriveClient * {
+            return guard && guard->isAuthorized() ? guard->driveClient() : nullptr;
+        },
+        [guard] { return guard && guard->networkAvailable(); });
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+}
+
+// ---- the hooks of the cloud framework ----
+
+void GDrive::instantiateProvider() {
+    m_provider = std::make_shared<GDriveProvider>(this, GDriveProvider::ensureCacheRootDirectory(*m_paths));
+    MindMapProviders::instance().registerProvider(m_provider);
+}
+
+std::shared_ptr<MindMapProvider> GDrive::provider() const {
+    return m_provider;
+}
+
+bool GDrive::isAuthorized() const {
+    return m_authHelper->isAuthenticated();
+}
+
+GDriveClient *GDrive::driveClient() const {
+    return m_authHelper->driveService();
+}
+
+void GDrive::restoreAuthorization() {
+    QPointer<GDrive> self(this);
+    m_authHelper->restoreAuthorization([self] {
+        if (self)
+            self->performAuthorizedChanged();
+    });
+}
+
+void GDrive::authorize(QObject *presenter) {
+    (void)presenter;
+    QPointer<GDrive> self(this);
+    m_authHelper->authenticate([self] {
+        if (self)
+            self->performAuthorizedChanged();
+    });
+}
+
+void GDrive::reauthorize() {
+    // A second refused request finds the service signed out already.
+    if (!isAuthorized())
+        return;
+    m_authHelper->deauthenticate();
+    // The caches stay: the same account signs in again.
+    CloudService::reauthorize();
+    QPointer<GDrive> self(this);
+    m_authHelper->reauthenticate([self] {
+        if (self)
+            self->performAuthorizedChanged();
+    });
+}
+
+void GDrive::dropPersonality() {
+    CloudService::dropPersonality();
+    m_fileInfo->clear();
+    m_folderCache->clear();
+    m_identifierPool->clear();
+    m_authHelper->deauthenticate();
+}
+
+std::shared_ptr<CloudInitializationTask> GDrive::instantiateInitializationTask() {
+    return std::make_shared<GDriveInitializationTask>(this, this);
+}
+
+void GDrive::checkPendingEvents() {
+    CloudService::checkPendingEvents();
+    if (!isTerminating() && isActive())
+        m_identifierPool->checkIdentifierPoolSize();
+}
+
+void GDrive::cleanupCache() {
+    cleanupThumbnails();
+}
+
+CloudFileSynchronizerPtr GDrive::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
+    return std::make_shared<GDriveFileSynchronizer>(this, delegate);
+}
+
+QString GDrive::fileIdToFileDisplayName(const QString &fileId) {
+    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    return item && !item->name().isEmpty() ? item->name() : fileId;
+}
+
+bool GDrive::hasLocalChanges(const GDriveFileInfoItemPtr &item) const {
+    const QString digest = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item));
+    return !digest.isNull() && digest.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0;
+}
+
+QStringList GDrive::collectFileIdsForSynchronization() {
+    QSet<QString> open;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == m_provider.get())
+            open.insert(storage->id());
+    }
+    QStringList ids;
+    for (const GDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (open.contains(item->gdriveId()) || item->offlineAvailable() || item->isNew() ||
+            hasLocalChanges(item))
+            ids << item->gdriveId();
+    }
+    return ids;
+}
+
+QStringList GDrive::collectFileIdsForTerminationSync() {
+    QStringList ids;
+    for (const GDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        if (item->isNew() || hasLocalChanges(item))
+            ids << item->gdriveId();
+    }
+    return ids;
+}
+
+QImage GDrive::getThumbnailForFileInfo(const GDriveFileInfoItemPtr &item) {
+    return item ? thumbnailOrCreate(item->gdriveId(), item->thumbnailHash()) : QImage();
+}
+
+QImage GDrive::getThumbnailForFileId(const QString &fileId) {
+    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
+}
+
+void GDrive::cleanupThumbnails() {
+    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
+}
+
+QString GDrive::cachedFilePathForFileId(const QString &fileId) const {
+    return m_provider ? m_provider->cacheFilePathForFileId(fileId) : QString();
+}
+
+QString GDrive::providerCacheRootDirectory() const {
+    return m_provider ? m_provider->rootDirectory() : QString();
+}
+
+MindMapStoragePtr GDrive::createTempStorage(const QString &fileId) {
+    return m_provider->createTempStorage(fileId);
+}
+
+QString GDrive::createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                         const QByteArray &data) {
+    return m_provider->createNewMindMapInFolder(folderId, title, data);
+}
+
+void GDrive::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
+    // References by path go through the path resolver.
+    if (!isAuthorized() || fileId.contains(QLatin1Char('/')))
+        return;
+    if (openCachedMindMap(fileId, info, editorId))
+        return;
+    if (isInitialized())
+        openMindMapThroughDownloader(fileId, info, editorId);
+}
+
+void GDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                           const QString &error) {
+    completeDownloaderOperation(task, fileId, userInfo, error);
+}
+
+// ---- names ----
+
+QString GDrive::uniqueFolderName(const QString &name, const QString &parentFolderId) const {
+    if (parentFolderId.isEmpty() || !m_folderCache->folderNameExists(name, parentFolderId))
+        return name;
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        if (!m_folderCache->folderNameExists(candidate, parentFolderId))
+            return candidate;
+    }
+}
+
+QString GDrive::uniqueFileName(const QString &name, const QString &parentFolderId) const {
+    return CloudSyncDecision::uniqueFileName(name, [this, &parentFolderId](const QString &candidate) {
+        return m_folderCache->fileNameExists(candidate, parentFolderId) ||
+               m_fileInfo->fileNameExists(candidate, parentFolderId);
+    });
+}
+
+// ---- local bookkeeping ----
+
+void GDrive::dispatchFolderChanged(const QString &folderId) {
+    if (folderId.isEmpty())
+        return;
+    NotificationCenter::defaultCenter().postNotification(GDriveFolderChangedNotification, this,
+                                                         {{QStringLiteral("folder-id"), folderId}});
+}
+
+void GDrive::deleteLocalFile(const QString &fileId, const QString &parentFolderId) {
+    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    const QString parent = parentFolderId.isNull() && item ? item->parentId() : parentFolderId;
+    const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item);
+    if (!cachePath.isEmpty())
+        QFile::remove(cachePath);
+    m_fileInfo->remove(fileId);
+    m_folderCache->fileDeleted(fileId, parent);
+    dispatchFolderChanged(parent);
+    if (auto thumbnails = thumbnailImages())
+        thumbnails->deleteCustomImage(GDriveFileInfoCache::thumbnailHashForGDriveId(fileId));
+    m_provider->validateOpenStorages();
+    EditorInterfaces::mindMapDeleted(m_provider.get(), fileId);
+}
+
+void GDrive::fileExternallyChanged(const QString &fileId) {
+    m_provider->fileExternallyChanged(m_provider->cacheFilePathForFileId(fileId));
+    if (auto thumbnails = thumbnailImages())
+        thumbnails->deleteCustomImage(GDriveFileInfoCache::thumbnailHashForGDriveId(fileId));
+}
+
+int GDrive::moveUnsentMapsToLocalStore() {
+    QList<GDriveFileInfoItemPtr> unsent;
+    for (const GDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item);
+        if (item->itemType() == FileListItemType::MindMap && QFileInfo(cachePath).isFile() &&
+            (item->isNew() || hasLocalChanges(item)))
+            unsent << item;
+    }
+    if (unsent.isEmpty())
+        return 0;
+    MindMapStore *store = MindMapStore::sharedStore();
+    if (!store)
+        store = MindMapStore::mindMapStoreInstance();
+    if (!store || !store->rootFolder())
+        return 0;
+    const QString title = m_provider->title();
+    MindMapStoreFolderPtr folder;
+    for (const MindMapStoreItemPtr &child : store->rootFolder()->children()) {
+        if (child->isFolder() && child->title() == title) {
+            folder = std::dynamic_pointer_cast<MindMapStoreFolder>(child);
+            break;
+        }
+    }
+    store->beginUpdate();
+    if (!folder)
+        folder = store->addNewFolder(store->rootFolder().get(), title);
+    int moved = 0;
+    for (const GDriveFileInfoItemPtr &item : std::as_const(unsent)) {
+        if (store->addMindMapInFolder(folder.get(), m_provider->cacheFilePathForCacheFileInfo(item),
+                                      QString()))
+            ++moved;
+        else
+            qWarning("ERROR: GDrive: the unsent map \"%s\" could not be moved to the local store",
+                     qPrintable(item->name()));
+    }
+    store->endUpdate();
+    return moved;
+}
+
+} // namespace quorvix

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "clouds/auth/cloud_desktop_sign_in.h"
+#include "clouds/gdrive/gdrive_auth_helper.h"
+#include "clouds/gdrive/gdrive_file_info_cache.h"
+#include "clouds/gdrive/gdrive_settings.h"
+#include "store/cloud/cloud_service.h"
+
+namespace quorvix {
+
+class AppPaths;
+class CloudHttpClient;
+class GDriveClient;
+class GDriveFolderCache;
+class GDriveIdentifierPool;
+class GDriveProvider;
+
+// Posted through GDrive::dispatchFolderChanged (object: the service; user
+// info "folder-id": the Drive id of the folder whose content changed).
+inline const QString GDriveFolderChangedNotification =
+    QStringLiteral("quorvix.gdrive.FolderChangedNotification");
+
+// What the Google Drive service is made with; every member may stay empty for the program's own.
+struct GDriveEnvironment {
+    CloudServiceEnvironment cloud;
+    std::optional<GDriveSettings> settings;      // the user defaults' when empty
+    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
+};
+
+// The cloud service of Google Drive: one shared instance. It owns the
+// provider (type 2), the three index files in "AppSupport" (the files it
+// knows, the folder tree, the ids generated in advance), signs in through
+// the desktop sign-in and keeps the account's tokens in the keychain only,
+// chooses the files of the periodic and the quit-time synchronisation by
+// their content digests, makes the one-file synchronisers and the unique
+// names of new files and folders. Disconnecting empties the pool and the caches.
+class GDrive : public CloudService {
+public:
+    // The file-info index is written this long after a change, with every
+    // change made meanwhile (a pass over many files writes it a few times);
+    // at once at sign-out, at quit and when the service goes.
+    static constexpr int IndexWriteBehindMs = 1000;
+
+    // The shared service; the first call makes it with the program's own environment.
+    static GDrive *instance();
+    // Makes the shared service over another environment (tests), replacing any other.
+    static std::shared_ptr<GDrive> makeShared(const GDriveEnvironment &environment);
+    // Ends the shared service's session and lets it go.
+    static void releaseShared();
+    static GDrive *existingInstance();
+
+    explicit GDrive(const GDriveEnvironment &environment = {});
+    ~GDrive() override;
+
+    // ---- the hooks of the cloud framework ----
+    void instantiateProvider() override;
+    std::shared_ptr<MindMapProvider> provider() const override;
+    GDriveProvider *gdriveProvider() const { return m_provider.get(); }
+    bool isAuthorized() const override;
+    void restoreAuthorization() override;
+    void authorize(QObject *presenter) override;
+    void reauthorize() override;
+    void dropPersonality() override;
+    std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
+    void checkPendingEvents() override;
+    void cleanupCache() override;
+    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
+    QString fileIdToFileDisplayName(const QString &fileId) override;
+    QStringList collectFileIdsForSynchronization() override;
+    QStringList collectFileIdsForTerminationSync() override;
+    QImage getThumbnailForFileId(const QString &fileId) override;
+    QString cachedFilePathForFileId(const QString &fileId) const override;
+    QString providerCacheRootDirectory() const override;
+    MindMapStoragePtr createTempStorage(const QString &fileId) override;
+    QString createNewMindMapInFolder(const QString &folderId, const QString &title,
+                                     const QByteArray &data) override;
+    void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
+    void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                       const QString &error) override;
+
+    // ---- the session ----
+    GDriveAuthHelper *authHelper() const { return m_authHelper; }
+    GDriveClient *driveClient() const;
+    CloudHttpClient *http() const { return m_http; }
+    const GDriveSettings &settings() const { return m_settings; }
+    using ConfirmationHandler = std::function<bool(const QString &, const QString &, const QString &)>;
+    // Asks before signing out (the shell sets it; without one, sign-out asks nothing).
+    void setConfirmationHandler(ConfirmationHandler handler) { m_confirmationHandler = std::move(handler); }
+    ConfirmationHandler confirmationHandler() const { return m_confirmationHandler; }
+
+    // ---- caches ----
+    GDriveFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
+    GDriveFolderCache *folderCache() const { return m_folderCache.get(); }
+    GDriveIdentifierPool *identifierPool() const { return m_identifierPool.get(); }
+
+    // ---- thumbnails ----
+    QImage getThumbnailForFileInfo(const GDriveFileInfoItemPtr &item);
+    // Deletes every kept thumbnail that no record names.
+    void cleanupThumbnails();
+
+    // ---- names ----
+    // The name, or "name (n)" with the first n not taken by a subfolder of the parent.
+    QString uniqueFolderName(const QString &name, const QString &parentFolderId) const;
+    // The name, or "name (n).ext" with the first n taken neither by the
+    // folder's last listing nor by a record of that folder.
+    QString uniqueFileName(const QString &name, const QString &parentFolderId) const;
+
+    // ---- local bookkeeping ----
+    void dispatchFolderChanged(const QString &folderId);
+    // The file is gone from Drive: its copy, record, listing entry and
+    // thumbnail go; open storages of it close and the editors are told.
+    void deleteLocalFile(const QString &fileId, const QString &parentFolderId);
+    // A new version was downloaded: open storages reload, the thumbnail goes.
+    void fileExternallyChanged(const QString &fileId);
+    // Before the caches of an account are dropped: every map that was never
+    // uploaded or changed since its last upload becomes a map of the local
+    // store, in a folder named after the provider. Answers how many.
+    int moveUnsentMapsToLocalStore();
+
+protected:
+    void init(const std::shared_ptr<CloudService> &self) override;
+
+private:
+    // The record's copy changed since its last transfer (its digest differs).
+    bool hasLocalChanges(const GDriveFileInfoItemPtr &item) const;
+
+    const AppPaths *m_paths;
+    GDriveSettings m_settings;
+    CloudHttpClient *m_http = nullptr;
+    GDriveAuthHelper *m_authHelper = nullptr;
+    std::shared_ptr<GDriveProvider> m_provider;
+    std::unique_ptr<GDriveFileInfoCache> m_fileInfo;
+    std::unique_ptr<GDriveFolderCache> m_folderCache;
+    std::unique_ptr<GDriveIdentifierPool> m_identifierPool;
+    ConfirmationHandler m_confirmationHandler;
+};
+
+} // namespace quorvix

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "clouds/auth/cloud_desktop_sign_in.h"
+#include "clouds/auth/cloud_token_store.h"
+#include "clouds/gdrive/gdrive_settings.h"
+
+namespace quorvix {
+
+class CloudHttpClient;
+class CloudOAuthSession;
+class GDriveClient;
+
+// The one Drive client of the service and its authorisation: signs the user
+// in with the authorisation-code flow in the system browser (loopback
+// redirect on 127.0.0.1, PKCE), keeps the account's tokens in one keychain
+// item between runs and refreshes them as requests need. One sign-in runs at
+// a time. A failed or cancelled sign-in is shown through the alert handler
+// (the shell's modal alert; an editor notification without one).
+class GDriveAuthHelper : public QObject {
+public:
+    // The keychain item of the account's tokens.
+    static const QString KeychainService; // "Quorvix Google Drive"
+    static const QString KeychainAccount; // "oauth2"
+    // Where a client secret may be kept by whoever registered the program
+    // with a secret; none is built in, and none is needed with PKCE.
+    static const QString ClientSecretAccount; // "client-secret"
+
+    using Completion = std::function<void()>;
+    // message, informative text, button title.
+    using AlertHandler = std::function<void(const QString &, const QString &, const QString &)>;
+
+    GDriveAuthHelper(CloudHttpClient *http, const GDriveSettings &settings,
+                     CloudDesktopSignIn::OpenBrowser openBrowser, QObject *parent = nullptr);
+    ~GDriveAuthHelper() override;
+
+    // The helper of the shared Google Drive service; null without one.
+    static GDriveAuthHelper *sharedHelper();
+
+    // The Drive client; it authorises requests while isAuthenticated().
+    GDriveClient *driveService() const { return m_client.get(); }
+    CloudOAuthSession *session() const { return m_session; }
+    CloudDesktopSignIn *signIn() const { return m_signIn; }
+    bool isAuthenticated() const;
+    bool isSignInInProgress() const { return m_inProgress; }
+    CloudTokenStore tokenStore() const { return CloudTokenStore(KeychainService, KeychainAccount); }
+
+    // Reads the keychain item into the client; `done` once the keychain answered.
+    void restoreAuthorization(Completion done);
+    // reauthenticate() unless signed in already (then nothing, no completion).
+    void authenticate(Completion completion);
+    // The browser sign-in: while one runs nothing happens; the completion
+    // comes only when it succeeded, with the tokens kept in the keychain.
+    void reauthenticate(Completion completion);
+    // Removes the keychain item and forgets the tokens.
+    void deauthenticate();
+
+    void setActivationHandler(std::function<void()> handler) { m_activationHandler = std::move(handler); }
+    void setAlertHandler(AlertHandler handler) { m_alertHandler = std::move(handler); }
+
+private:
+    void startFlow(const QString &clientSecret, Completion completion);
+    void flowFinished(const CloudSignInResult &result, const Completion &completion);
+
+    GDriveSettings m_settings;
+    CloudDesktopSignIn::OpenBrowser m_openBrowser;
+    CloudOAuthSession *m_session = nullptr;
+    CloudDesktopSignIn *m_signIn = nullptr;
+    std::unique_ptr<GDriveClient> m_client;
+    bool m_inProgress = false;
+    bool m_listenerFailed = false;
+    std::function<void()> m_activationHandler;
+    AlertHandler m_alertHandler;
+};
+
+} // namespace quorvix

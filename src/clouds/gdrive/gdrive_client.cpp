@@ -1,0 +1,222 @@
+#include "clouds/gdrive/gdrive_client.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include "clouds/auth/cloud_oauth_session.h"
+
+namespace quorvix {
+
+const QString GDriveClient::FileFields =
+    QStringLiteral("id,fileExtension,md5Checksum,mimeType,name,parents,modifiedTime,size,trashed");
+const QString GDriveClient::FolderFields = QStringLiteral("id,mimeType,name,parents,trashed");
+
+namespace {
+
+QString encodedId(const QString &fileId) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(fileId));
+}
+
+} // namespace
+
+// The pages of one files.list, asked for one after another.
+class GDriveListChain : public CloudHttpCancelable, public std::enable_shared_from_this<GDriveListChain> {
+public:
+    GDriveListChain(GDriveClient *client, const QString &query, const QString &fields,
+                    GDriveClient::ListCompletion done)
+        : m_client(client), m_query(query), m_fields(fields), m_done(std::move(done)) {}
+
+    void cancel() override {
+        m_running = false;
+        m_done = nullptr;
+        m_page.cancel();
+    }
+    bool isRunning() const override { return m_running; }
+
+    void requestPage(const QString &pageToken) {
+        QList<QPair<QString, QString>> query = {
+            {QStringLiteral("q"), m_query},
+            {QStringLiteral("pageSize"), QStringLiteral("1000")},
+            {QStringLiteral("fields"), QStringLiteral("nextPageToken,files(%1)").arg(m_fields)}};
+        if (!pageToken.isEmpty())
+            query.append({QStringLiteral("pageToken"), pageToken});
+        auto self = shared_from_this();
+        m_page =
+            m_client->send(m_client->request("GET", m_client->url(QStringLiteral("/drive/v3/files"), query)),
+                           [self](const CloudHttpResponse &response) { self->pageAnswered(response); });
+    }
+
+private:
+    void pageAnswered(const CloudHttpResponse &response) {
+        if (!m_running)
+            return;
+        if (!response.ok()) {
+            finish(GDriveError::fromResponse(response));
+            return;
+        }
+        const QJsonObject page = response.json();
+        for (const QJsonValue &file : page.value(QStringLiteral("files")).toArray())
+            m_files.append(file.toObject());
+        const QString next = page.value(QStringLiteral("nextPageToken")).toString();
+        if (next.isEmpty() || next == m_lastToken) {
+            finish(GDriveError());
+            return;
+        }
+        m_lastToken = next;
+        requestPage(next);
+    }
+    void finish(const GDriveError &error) {
+        m_running = false;
+        const auto done = std::exchange(m_done, nullptr);
+        if (done)
+            done(error.isNull() ? m_files : QList<QJsonObject>(), error);
+    }
+
+    GDriveClient *m_client;
+    QString m_query;
+    QString m_fields;
+    GDriveClient::ListCompletion m_done;
+    QList<QJsonObject> m_files;
+    QString m_lastToken;
+    CloudHttpCall m_page;
+    bool m_running = true;
+};
+
+GDriveClient::GDriveClient(CloudOAuthSession *session, const GDriveSettings &settings)
+    : m_session(session), m_settings(settings) {}
+
+QUrl GDriveClient::url(const QString &path, const QList<QPair<QString, QString>> &query) const {
+    QUrl url = m_settings.apiUrl;
+    QString base = url.path();
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + path, QUrl::TolerantMode);
+    // Every value fully percent-encoded ("+" and "&" in a search query too).
+    QByteArray text;
+    for (const auto &[name, value] : query) {
+        if (!text.isEmpty())
+            text += '&';
+        text += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
+    return url;
+}
+
+CloudHttpRequest GDriveClient::request(const QByteArray &method, const QUrl &url) const {
+    CloudHttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.inactivityTimeoutSeconds = InactivitySeconds;
+    request.idempotent = true;
+    request.maxRetries = 5;
+    request.isThrottled = &GDriveError::isThrottledResponse;
+    return request;
+}
+
+CloudHttpCall GDriveClient::send(const CloudHttpRequest &request,
+                                 std::function<void(const CloudHttpResponse &response)> done,
+                                 Progress progress) {
+    return m_session->send(request, std::move(done), std::move(progress));
+}
+
+CloudHttpCall GDriveClient::sendForFile(const CloudHttpRequest &request, FileCompletion done,
+                                        Progress progress) {
+    return send(
+        request,
+        [done = std::move(done)](const CloudHttpResponse &response) {
+            if (!response.ok()) {
+                done(QJsonObject(), GDriveError::fromResponse(response));
+                return;
+            }
+            done(response.json(), GDriveError());
+        },
+        std::move(progress));
+}
+
+CloudHttpCall GDriveClient::getFile(const QString &fileId, const QString &fields, FileCompletion done) {
+    return sendForFile(request("GET", url(QStringLiteral("/drive/v3/files/") + encodedId(fileId),
+                                          {{QStringLiteral("fields"), fields}})),
+                       std::move(done));
+}
+
+CloudHttpCall GDriveClient::downloadFile(const QString &fileId, const QString &localFile, Completion done,
+                                         Progress progress) {
+    CloudHttpRequest download = request("GET", url(QStringLiteral("/drive/v3/files/") + encodedId(fileId),
+                                                   {{QStringLiteral("alt"), QStringLiteral("media")}}));
+    download.downloadFile = localFile;
+    return send(
+        download,
+        [done = std::move(done)](const CloudHttpResponse &response) {
+            done(response.ok() ? GDriveError() : GDriveError::fromResponse(response));
+        },
+        std::move(progress));
+}
+
+CloudHttpCall GDriveClient::createFile(const QJsonObject &file, const QString &localFile,
+                                       const QString &mimeType, const QString &fields, FileCompletion done,
+                                       Progress progress) {
+    const QByteArray metadata = QJsonDocument(file).toJson(QJsonDocument::Compact);
+    if (localFile.isEmpty()) {
+        CloudHttpRequest create =
+            request("POST", url(QStringLiteral("/drive/v3/files"),
+                                {{QStringLiteral("fields"), fields},
+                                 {QStringLiteral("enforceSingleParent"), QStringLiteral("true")}}));
+        create.body = metadata;
+        create.setHeader("Content-Type", "application/json; charset=UTF-8");
+        return sendForFile(create, std::move(done));
+    }
+    CloudHttpRequest upload =
+        request("POST", url(QStringLiteral("/upload/drive/v3/files"),
+                            {{QStringLiteral("uploadType"), QStringLiteral("multipart")},
+                             {QStringLiteral("fields"), fields},
+                             {QStringLiteral("enforceSingleParent"), QStringLiteral("true")}}));
+    // multipart/related: the file object, then the content read from disk as it is sent.
+    const QByteArray boundary = "quorvix-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    upload.setHeader("Content-Type", "multipart/related; boundary=" + boundary);
+    upload.uploadPrefix = "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" +
+                          metadata + "\r\n--" + boundary + "\r\nContent-Type: " + mimeType.toLatin1() +
+                          "\r\n\r\n";
+    upload.uploadSuffix = "\r\n--" + boundary + "--\r\n";
+    upload.uploadFile = localFile;
+    return sendForFile(upload, std::move(done), std::move(progress));
+}
+
+CloudHttpCall GDriveClient::updateFileMedia(const QString &fileId, const QString &localFile,
+                                            const QString &mimeType, const QString &fields,
+                                            FileCompletion done, Progress progress) {
+    CloudHttpRequest upload = request(
+        "PATCH",
+        url(QStringLiteral("/upload/drive/v3/files/") + encodedId(fileId),
+            {{QStringLiteral("uploadType"), QStringLiteral("media")}, {QStringLiteral("fields"), fields}}));
+    upload.setHeader("Content-Type", mimeType.toLatin1());
+    upload.uploadFile = localFile;
+    return sendForFile(upload, std::move(done), std::move(progress));
+}
+
+CloudHttpCall GDriveClient::generateIds(int count, IdsCompletion done) {
+    return send(request("GET", url(QStringLiteral("/drive/v3/files/generateIds"),
+                                   {{QStringLiteral("count"), QString::number(count)},
+                                    {QStringLiteral("space"), QStringLiteral("drive")}})),
+                [done = std::move(done)](const CloudHttpResponse &response) {
+                    if (!response.ok()) {
+                        done({}, GDriveError::fromResponse(response));
+                        return;
+                    }
+                    QStringList ids;
+                    for (const QJsonValue &id : response.json().value(QStringLiteral("ids")).toArray()) {
+                        if (!id.toString().isEmpty())
+                            ids << id.toString();
+                    }
+                    done(ids, GDriveError());
+                });
+}
+
+CloudHttpCall GDriveClient::listFiles(const QString &query, const QString &fields, ListCompletion done) {
+    auto chain = std::make_shared<GDriveListChain>(this, query, fields, std::move(done));
+    // The chain lives in the completions it waits for.
+    chain->requestPage(QString());
+    return CloudHttpCall(chain);
+}
+
+} // namespace quorvix

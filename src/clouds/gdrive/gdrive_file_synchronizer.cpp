@@ -1,0 +1,442 @@
+#include "clouds/gdrive/gdrive_file_synchronizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include "base/data_helpers.h"
+#include "base/file_helpers.h"
+#include "clouds/common/cloud_files.h"
+#include "clouds/gdrive/gdrive.h"
+#include "clouds/gdrive/gdrive_auth_helper.h"
+#include "clouds/gdrive/gdrive_folder_cache.h"
+#include "clouds/gdrive/gdrive_provider.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/cloud/cloud_sync_decision.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+#include "store/object_format.h"
+
+namespace quorvix {
+
+namespace {
+
+bool sameDigest(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+template <class F> auto GDriveFileSynchronizer::guarded(F f) {
+    return [this, run = m_run, f](auto &&...args) {
+        if (run == m_run)
+            (this->*f)(std::forward<decltype(args)>(args)...);
+    };
+}
+
+GDriveFileSynchronizer::GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate)
+    : CloudFileSynchronizer(delegate), m_service(service) {}
+
+GDriveFileSynchronizer::~GDriveFileSynchronizer() {
+    cancel();
+}
+
+QString GDriveFileSynchronizer::mimeTypeForExtension(const QString &extension) {
+    static const QHash<QString, QString> types = {
+        {QStringLiteral("qvrx"), QStringLiteral("application/octet-stream")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("html"), QStringLiteral("text/html")},
+        {QStringLiteral("mm"), QStringLiteral("application/x-freemind")},
+        {QStringLiteral("opml"), QStringLiteral("text/xml")},
+        {QStringLiteral("txt"), QStringLiteral("text/plain")},
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
+        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},
+        {QStringLiteral("qvrstore"), QStringLiteral("application/x-zip")},
+    };
+    return types.value(extension.toLower(), QStringLiteral("application/octet-stream"));
+}
+
+void GDriveFileSynchronizer::setState(GDriveSyncState state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    switch (state) {
+    case GDriveSyncState::Idle:
+        setProgress(QString());
+        break;
+    case GDriveSyncState::CheckingFile:
+        setProgress(localizedString(QStringLiteral("gdrive_synchronize_progress")));
+        break;
+    case GDriveSyncState::Downloading:
+        setProgress(localizedString(QStringLiteral("db_download_progress")));
+        break;
+    case GDriveSyncState::UploadingNewFile:
+    case GDriveSyncState::UploadingExistingFile:
+        setProgress(localizedString(QStringLiteral("db_upload_progress")));
+        break;
+    }
+}
+
+void GDriveFileSynchronizer::cancel() {
+    ++m_run;
+    setState(GDriveSyncState::Idle);
+    clearSyncState();
+    CloudFileSynchronizer::cancel();
+}
+
+void GDriveFileSynchronizer::clearSyncState() {
+    m_fileId.clear();
+    m_userInfo = QVariant();
+    m_sourceFile.clear();
+    m_fileOpenInEditor = false;
+    m_editorModified = false;
+    m_fileInfo.reset();
+    m_sourceFileExists = false;
+    m_sentDigest.clear();
+    m_createdInRoot = false;
+    // Letting a request go stops it.
+    m_getter.reset();
+    m_downloader.reset();
+    m_creator.reset();
+    m_uploader.reset();
+    deleteTempFile();
+}
+
+void GDriveFileSynchronizer::deleteTempFile() {
+    if (m_tempFile.isEmpty())
+        return;
+    QFile::remove(m_tempFile);
+    m_tempFile.clear();
+}
+
+void GDriveFileSynchronizer::syncCompleted(const QString &error) {
+    const QString fileId = m_fileId;
+    const QVariant userInfo = m_userInfo;
+    if (error.isNull())
+        m_service->fileInfo()->updateLastAccessed(fileId);
+    ++m_run;
+    setState(GDriveSyncState::Idle);
+    clearSyncState();
+    reportCompletion(fileId, userInfo, error);
+}
+
+void GDriveFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMode mode,
+                                               const QVariant &userInfo) {
+    GDriveProvider *provider = m_service->gdriveProvider();
+    if (busy()) {
+        // The running run goes on.
+        if (delegate())
+            delegate()->syncCompleted(this, fileId, userInfo, provider->synchronizationProgressString());
+        return;
+    }
+    ++m_run;
+    clearSyncState();
+    setFailureIsPermanent(false);
+    m_fileId = fileId;
+    setMode(mode);
+    m_userInfo = userInfo;
+    if (!m_service->isInitialized()) {
+        syncCompleted(provider->cloudUninitializedStateString());
+        return;
+    }
+    m_fileInfo = m_service->fileInfo()->getCopy(fileId);
+    m_sourceFile = provider->cacheFilePathForCacheFileInfo(m_fileInfo);
+    m_sourceFileExists = !m_sourceFile.isEmpty() && QFileInfo(m_sourceFile).isFile();
+    const bool networkAvailable = m_service->networkAvailable();
+    // The cached copy is the most recent version there is.
+    if (mode == CloudSyncMode::GetMostRecentVersion && m_sourceFileExists &&
+        (m_fileInfo->isNew() || !networkAvailable)) {
+        syncCompleted(QString());
+        return;
+    }
+    if (!networkAvailable) {
+        syncCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    if (!m_sourceFileExists)
+        downloadNewFileFromGDrive();
+    else if (m_fileInfo->isNew())
+        uploadNewFileToGDrive();
+    else
+        getMetadataFromGDrive();
+}
+
+void GDriveFileSynchronizer::fileNotFoundOnGDrive(const QString &parentId) {
+    m_service->deleteLocalFile(m_fileId, parentId);
+    setFailureIsPermanent(true);
+    syncCompleted(m_service->gdriveProvider()->fileNotFoundOnCloudError());
+}
+
+bool GDriveFileSynchronizer::failWith(const GDriveError &error) {
+    if (error.invalidCredentials()) {
+        const quint64 run = m_run;
+        m_service->reauthorize();
+        // Reauthorising cancels the service's synchronizers: this run may be over.
+        if (run != m_run)
+            return false;
+    }
+    syncCompleted(error.errorDescription());
+    return true;
+}
+
+void GDriveFileSynchronizer::getMetadataFromGDrive() {
+    setState(GDriveSyncState::CheckingFile);
+    if (!m_fileInfo) {
+        syncCompleted(QStringLiteral("Internal Error: _fileInfo is nil"));
+        return;
+    }
+    m_getter = std::make_unique<GDriveFileMetadataGet>(m_service->driveClient());
+    m_getter->get(m_fileId, guarded(&GDriveFileSynchronizer::metadataAnswered));
+}
+
+bool GDriveFileSynchronizer::metadataUsable(const std::optional<GDriveMetadata> &metadata,
+                                            const GDriveError &error) {
+    if (!error.isNull()) {
+        failRequest(error);
+        return false;
+    }
+    if (!metadata) {
+        syncCompleted(QStringLiteral("Internal Error: file is nil"));
+        return false;
+    }
+    if (metadata->deleted()) {
+        fileNotFoundOnGDrive(metadata->parentIdentifier());
+        return false;
+    }
+    return true;
+}
+
+void GDriveFileSynchronizer::failRequest(const GDriveError &error) {
+    if (error.is404Error())
+        fileNotFoundOnGDrive(QString());
+    else
+        failWith(error);
+}
+
+void GDriveFileSynchronizer::metadataAnswered(const std::optional<GDriveMetadata> &metadata,
+                                              const GDriveError &error) {
+    if (metadataUsable(metadata, error))
+        decide(*metadata);
+}
+
+void GDriveFileSynchronizer::computeEditorFlags() {
+    m_fileOpenInEditor = false;
+    m_editorModified = false;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == m_service->gdriveProvider() && storage->id() == m_fileId)
+            m_fileOpenInEditor = true;
+        // Unsaved changes of any editor count: the file may be about to be committed from it.
+        if (editor->isEditorModified())
+            m_editorModified = true;
+    }
+}
+
+void GDriveFileSynchronizer::decide(const GDriveMetadata &metadata) {
+    computeEditorFlags();
+    const QString local = md5HexStringOfFile(m_sourceFile);
+    const QString known = m_fileInfo->md5Checksum();
+    const QString remote = metadata.md5Checksum();
+    const bool remoteChanged = !sameDigest(known, remote);
+    const bool localChanged = !sameDigest(known, local);
+    const bool same = sameDigest(remote, local);
+    const CloudSyncMode mode = this->mode();
+
+    if (mode != CloudSyncMode::GetMostRecentVersion && remoteChanged && localChanged && same) {
+        // Both sides changed to the same content: only the digest is recorded.
+        GDriveMetadata common(m_fileId, m_fileInfo->extension());
+        common.setParentIdentifier(m_fileInfo->parentId());
+        common.setName(m_fileInfo->name());
+        common.setMd5Checksum(local);
+        m_service->fileInfo()->update(common);
+        syncCompleted(QString());
+        return;
+    }
+    switch (CloudSyncDecision::decide(mode, remoteChanged, localChanged, m_editorModified)) {
+    case CloudSyncDecision::Action::Download:
+        downloadFromGDrive(metadata);
+        return;
+    case CloudSyncDecision::Action::Upload:
+        uploadExistingFileToGDrive();
+        return;
+    case CloudSyncDecision::Action::ConflictCopy:
+        createConflictCopy();
+        return;
+    case CloudSyncDecision::Action::Nothing:
+        break;
+    }
+    // A copy held back for a user operation, or an upload request for a file
+    // changed on Drive: nothing more. Otherwise the name may have changed.
+    const bool localHeld = mode == CloudSyncMode::GetMostRecentVersion && (localChanged || m_editorModified);
+    if (remoteChanged || localHeld) {
+        syncCompleted(QString());
+        return;
+    }
+    checkName(metadata);
+}
+
+void GDriveFileSynchronizer::checkName(const GDriveMetadata &metadata) {
+    if (m_fileInfo->name() != metadata.name()) {
+        // Renamed on Drive only: the record and the editors' titles follow, nothing is transferred.
+        m_service->fileInfo()->updateBrowsingInfoWithMetadata({metadata});
+        EditorInterfaces::mindMapRenamed(m_service->gdriveProvider(), m_fileId, m_fileId);
+    }
+    syncCompleted(QString());
+}
+
+void GDriveFileSynchronizer::downloadNewFileFromGDrive() {
+    // No cached copy yet: the state stays idle while the metadata is asked for.
+    m_getter = std::make_unique<GDriveFileMetadataGet>(m_service->driveClient());
+    m_getter->get(m_fileId, guarded(&GDriveFileSynchronizer::newFileMetadataAnswered));
+}
+
+void GDriveFileSynchronizer::newFileMetadataAnswered(const std::optional<GDriveMetadata> &metadata,
+                                                     const GDriveError &error) {
+    m_getter.reset();
+    if (!metadataUsable(metadata, error))
+        return;
+    m_fileInfo = std::make_shared<GDriveFileInfoItem>(metadata->gdriveId(), metadata->extension());
+    m_sourceFile = m_service->gdriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo);
+    downloadFromGDrive(*metadata);
+}
+
+void GDriveFileSynchronizer::downloadFromGDrive(const GDriveMetadata &metadata) {
+    setState(GDriveSyncState::Downloading);
+    deleteTempFile();
+    m_tempFile =
+        QDir(QDir::tempPath())
+            .filePath(QStringLiteral("quorvix-gdrive-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    m_downloader = std::make_unique<GDriveFileDownload>(m_service->driveClient());
+    m_downloader->download(m_fileId, m_tempFile, [this, run = m_run, metadata](const GDriveError &error) {
+        if (run == m_run)
+            downloadAnswered(metadata, error);
+    });
+}
+
+void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, const GDriveError &error) {
+    if (!error.isNull()) {
+        failRequest(error);
+        return;
+    }
+    if (m_sourceFile.isEmpty()) {
+        syncCompleted(QStringLiteral("Internal Error: no file path given for storing downloaded file"));
+        return;
+    }
+    if (metadata.md5Checksum().isEmpty()) {
+        syncCompleted(QStringLiteral("Internal Error: GDrive did not return md5"));
+        return;
+    }
+    // The new version takes the old copy's place in one step.
+    if (!replaceFileAtomically(m_tempFile, m_sourceFile)) {
+        syncCompleted(QStringLiteral(
+            "Internal Error: unable to move downloaded file to proper cache file path location."));
+        return;
+    }
+    m_tempFile.clear();
+    if (!m_service->fileInfo()->update(metadata)) {
+        syncCompleted(QStringLiteral("Internal Error: the downloaded file could not be recorded."));
+        return;
+    }
+    m_service->folderCache()->updateFileMetadata(metadata);
+    m_service->fileExternallyChanged(m_fileId);
+    syncCompleted(QString());
+}
+
+void GDriveFileSynchronizer::uploadNewFileToGDrive() {
+    setState(GDriveSyncState::UploadingNewFile);
+    m_sentDigest = md5HexStringOfFile(m_sourceFile);
+    // A folder that is gone on Drive makes the create fail: once it goes to My Drive instead.
+    const QString parent =
+        m_createdInRoot ? m_service->folderCache()->rootFolderId() : m_fileInfo->parentId();
+    m_creator = std::make_unique<GDriveFileCreate>(m_service->driveClient());
+    m_creator->create(m_fileId, m_fileInfo->name(), parent, m_sourceFile,
+                      mimeTypeForExtension(m_fileInfo->extension()),
+                      guarded(&GDriveFileSynchronizer::uploadAnswered));
+}
+
+void GDriveFileSynchronizer::uploadExistingFileToGDrive() {
+    setState(GDriveSyncState::UploadingExistingFile);
+    m_sentDigest = md5HexStringOfFile(m_sourceFile);
+    m_uploader = std::make_unique<GDriveFileUpdate>(m_service->driveClient());
+    m_uploader->update(m_fileId, m_sourceFile, mimeTypeForExtension(m_fileInfo->extension()),
+                       guarded(&GDriveFileSynchronizer::uploadAnswered));
+}
+
+void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> &metadata,
+                                            const GDriveError &error) {
+    const bool created = m_state == GDriveSyncState::UploadingNewFile;
+    if (error.isNull()) {
+        if (!metadata || metadata->md5Checksum().isEmpty() || metadata->extension().isEmpty()) {
+            syncCompleted(QStringLiteral("Internal Error: server did not return requested file fields."));
+            return;
+        }
+        // Recorded only when Drive holds the bytes that were sent.
+        if (!sameDigest(metadata->md5Checksum(), m_sentDigest)) {
+            syncCompleted(localizedString(QStringLiteral("gdrive_upload_digest_mismatch")));
+            return;
+        }
+        m_service->fileInfo()->update(*metadata);
+        syncCompleted(QString());
+        return;
+    }
+    if (created && error.is404Error()) {
+        // The file was never on Drive: its folder is gone. Nothing of it is
+        // deleted here; it goes to My Drive (once) and the record follows.
+        if (!m_createdInRoot && m_fileInfo->parentId() != m_service->folderCache()->rootFolderId()) {
+            m_createdInRoot = true;
+            uploadNewFileToGDrive();
+            return;
+        }
+        syncCompleted(error.errorDescription());
+        return;
+    }
+    if (created && error.is409Error()) {
+        // The id is taken on Drive: the file moves to a fresh pooled id, which is queued.
+        m_service->gdriveProvider()->handle409Error(m_service->fileInfo()->get(m_fileId));
+        setFailureIsPermanent(true);
+        syncCompleted(QStringLiteral("%1\n%2").arg(error.errorDescription(), m_fileInfo->name()));
+        return;
+    }
+    failWith(error);
+}
+
+void GDriveFileSynchronizer::createConflictCopy() {
+    GDriveProvider *provider = m_service->gdriveProvider();
+    GDriveFolderCache *folders = m_service->folderCache();
+    const QString name = CloudSyncDecision::conflictCopyName(m_fileInfo->name());
+    const bool shared = m_fileInfo->parentId().isNull();
+    const QString folder = shared ? folders->rootFolderId() : m_fileInfo->parentId();
+    QFile source(m_sourceFile);
+    const QByteArray content = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    const QString newId = provider->createNewFile(name, folder, content);
+    if (newId.isEmpty()) {
+        syncCompleted(
+            QStringLiteral("Internal Error: unable to create a conflict copy file \"%1\"").arg(name));
+        return;
+    }
+    // Open storages of the conflicting file now show the copy; the file
+    // itself keeps Drive's version, fetched when it is next asked for.
+    provider->changeFileId(m_fileId, newId);
+    m_service->fileInfo()->remove(m_fileId);
+    QFile::remove(m_sourceFile);
+    m_service->highPrioritySynchronizeFile(newId);
+    if (m_fileOpenInEditor) {
+        QString message = provider->synchronizationConflictCopyCreatedString();
+        if (shared)
+            message = QStringLiteral("%1\n\n%2")
+                          .arg(message, stringWithObjectFormat(localizedString(QStringLiteral(
+                                                                   "gdrive_conflict_copy_saved_in_my_drive")),
+                                                               {folders->rootFolder()->name()}));
+        FeedbackCenter::feedbackCenter().showEditorNotification(provider->synchronizationProgressString(),
+                                                                message, FeedbackStateWarning);
+    }
+    syncCompleted(QString());
+}
+
+} // namespace quorvix

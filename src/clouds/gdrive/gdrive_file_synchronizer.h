@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+#include "clouds/gdrive/gdrive_file_info_cache.h"
+#include "clouds/gdrive/gdrive_requests.h"
+#include "store/cloud/cloud_file_synchronizer.h"
+
+namespace quorvix {
+
+class GDrive;
+
+// Where a Google Drive synchronisation stands.
+enum class GDriveSyncState : qint32 {
+    Idle = 0,
+    UploadingNewFile = 1,
+    CheckingFile = 2,
+    Downloading = 3,
+    UploadingExistingFile = 4,
+};
+
+// Brings one Drive file and its cached copy into step. From three MD5
+// digests (of the cached copy, recorded at the last synchronisation, and
+// Drive's now, compared ignoring case) it decides by the cloud framework's
+// table between a download, an upload, a conflict copy (the local version
+// becomes "… Conflict Copy" beside the file, in My Drive for a file shared
+// with the user; open editors switch to the copy) and nothing; a change of
+// name alone is recorded without a transfer. A never-uploaded file is
+// created under its pooled id; an upload is recorded only with the digest
+// Drive answers, and only when it is the digest of the bytes sent. Every run
+// ends in exactly one report to the delegate; cancel() reports nothing.
+class GDriveFileSynchronizer : public CloudFileSynchronizer {
+public:
+    GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate); // initWithDelegate:
+    ~GDriveFileSynchronizer() override;
+
+    using CloudFileSynchronizer::synchronizeFileId;
+    void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
+    bool busy() const override { return m_state != GDriveSyncState::Idle; }
+    void cancel() override;
+
+    GDriveSyncState state() const { return m_state; }
+    void setState(GDriveSyncState state);
+    QString fileId() const { return m_fileId; }
+    QString sourceFile() const { return m_sourceFile; }
+    void setSourceFile(const QString &path) { m_sourceFile = path; }
+    QString tempFile() const { return m_tempFile; }
+    bool fileOpenInEditor() const { return m_fileOpenInEditor; }
+    bool editorModified() const { return m_editorModified; }
+
+    // The MIME type of an upload by the file's extension.
+    static QString mimeTypeForExtension(const QString &extension);
+
+private:
+    void clearSyncState();
+    void deleteTempFile();
+    void syncCompleted(const QString &error);
+    void fileNotFoundOnGDrive(const QString &parentId);
+    // Reauthorises on a refused sign-in; false when that cancelled this run.
+    bool failWith(const GDriveError &error);
+    // A file that is gone (404) is forgotten here; any other failure as failWith().
+    void failRequest(const GDriveError &error);
+    // An answer that holds the metadata of a file that is not trashed; any
+    // other answer ends the run.
+    bool metadataUsable(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
+    void getMetadataFromGDrive();
+    void metadataAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
+    void decide(const GDriveMetadata &metadata);
+    void checkName(const GDriveMetadata &metadata);
+    void downloadNewFileFromGDrive();
+    void newFileMetadataAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
+    void downloadFromGDrive(const GDriveMetadata &metadata);
+    void downloadAnswered(const GDriveMetadata &metadata, const GDriveError &error);
+    void uploadNewFileToGDrive();
+    void uploadExistingFileToGDrive();
+    void uploadAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
+    void createConflictCopy();
+    void computeEditorFlags();
+    // A callback that runs only while the run that made it is the current one.
+    template <class F> auto guarded(F f);
+
+    GDrive *m_service;
+    QString m_fileId;
+    QVariant m_userInfo;
+    GDriveFileInfoItemPtr m_fileInfo;
+    QString m_sourceFile;
+    bool m_sourceFileExists = false;
+    bool m_fileOpenInEditor = false;
+    bool m_editorModified = false;
+    GDriveSyncState m_state = GDriveSyncState::Idle;
+    QString m_tempFile;
+    // The digest of the bytes an upload sends.
+    QString m_sentDigest;
+    // A new file whose folder is gone is created in My Drive instead, once.
+    bool m_createdInRoot = false;
+    std::unique_ptr<GDriveFileMetadataGet> m_getter;
+    std::unique_ptr<GDriveFileDownload> m_downloader;
+    std::unique_ptr<GDriveFileCreate> m_creator;
+    std::unique_ptr<GDriveFileUpdate> m_uploader;
+    // Grows with every run and every cancel: answers of an older run are ignored.
+    quint64 m_run = 0;
+};
+
+} // namespace quorvix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include <memory>
+
+#include "clouds/gdrive/gdrive_error.h"
+#include "clouds/http/cloud_http_client.h"
+#include "store/cloud/cloud_service.h"
+
+namespace quorvix {
+
+class GDrive;
+
+// Runs once the service is signed in: learns the id of the account's root
+// folder ("root"), which a known account needs only while online, and
+// recognises a sign-in of another account than the one whose data is cached
+// (another root id): then the service disconnects after moving the maps
+// that were not uploaded yet into the local store, and warns. Reports once.
+class GDriveInitializationTask : public CloudInitializationTask {
+public:
+    // Seconds after which a success is reported (never from inside execute()).
+    static constexpr double DelayedCompletionSeconds = 0.005;
+
+    GDriveInitializationTask(GDrive *service, CloudInitializationTaskDelegate *delegate); // initWithDelegate:
+    ~GDriveInitializationTask() override;
+
+    void execute() override;
+    void cancel() override;
+    bool busy() const override { return m_serviceTicket.isRunning(); }
+
+    void checkGDriveRoot();
+    void refreshRootMetadata();
+
+private:
+    void completed(bool success);
+    void delayedCompleted();
+    void terminate() { completed(false); }
+    void rootAnswered(const QJsonObject &file, const GDriveError &error);
+
+    GDrive *m_service;
+    CloudInitializationTaskDelegate *m_delegate;
+    CloudHttpCall m_serviceTicket; // the running files.get of "root"
+    bool m_reported = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace quorvix

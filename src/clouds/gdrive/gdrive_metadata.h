@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+#include "clouds/common/file_list_item_type.h"
+
+namespace quorvix {
+
+// The program's own copy of the fields of a Drive file or folder it relies on.
+class GDriveMetadata {
+public:
+    // The MIME type of a folder.
+    static const QString FolderMimeType; // "application/vnd.google-apps.folder"
+
+    GDriveMetadata() = default;
+    // A file with these values (initWithGDriveId:extension:); without an
+    // extension its item type stays None.
+    GDriveMetadata(const QString &gdriveId, const QString &extension);
+    // A folder: item type Folder, no extension (initAsFolder:).
+    static GDriveMetadata folder(const QString &gdriveId);
+    // From a Drive file resource (initWithDriveFile:): a folder by its MIME
+    // type, else a file with its id and fileExtension; then name, trashed and
+    // the first parent; for files also md5Checksum, modifiedTime and size.
+    static GDriveMetadata fromDriveFile(const QJsonObject &file);
+
+    FileListItemType itemType() const { return m_itemType; }
+    bool isFolder() const { return m_itemType == FileListItemType::Folder; }
+    QString gdriveId() const { return m_gdriveId; }
+    QString extension() const { return m_extension; }
+    // A different extension gives the item type of the new one (Other when cleared).
+    void setExtension(const QString &extension);
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    // Null when Drive did not say.
+    std::optional<bool> trashed() const { return m_trashed; }
+    void setTrashed(std::optional<bool> trashed) { m_trashed = trashed; }
+    bool deleted() const { return m_trashed.value_or(false); }
+    void setDeleted(bool deleted) { m_trashed = deleted; }
+    QString md5Checksum() const { return m_md5Checksum; }
+    void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
+    // The first of the file's parents; null for a file shared with the user.
+    QString parentIdentifier() const { return m_parentIdentifier; }
+    void setParentIdentifier(const QString &parent) { m_parentIdentifier = parent; }
+    QDateTime modifiedTime() const { return m_modifiedTime; }
+    void setModifiedTime(const QDateTime &time) { m_modifiedTime = time; }
+    std::optional<qint64> fileSize() const { return m_fileSize; }
+    qint64 size() const { return m_fileSize.value_or(0); }
+    void setSize(qint64 size) { m_fileSize = size; }
+
+private:
+    FileListItemType m_itemType = FileListItemType::None;
+    QString m_gdriveId;
+    QString m_extension;
+    QString m_name;
+    std::optional<bool> m_trashed;
+    QString m_md5Checksum;
+    QString m_parentIdentifier;
+    QDateTime m_modifiedTime;
+    std::optional<qint64> m_fileSize;
+};
+
+} // namespace quorvix
