@@ -117,7 +117,8 @@ protected:
         synchronizer->synchronizeFileId(id, mode, userInfo);
         const bool reported = QTest::qWaitFor(
             [&] {
-                clock.advance(1);
+                if (service->http()->awaitedAnswerCount() == 0)
+                    clock.advance(1);
                 return !delegate.reports.isEmpty();
             },
             10000);

@@ -47,7 +47,8 @@ protected:
     bool waitIdle() {
         return QTest::qWaitFor(
             [&] {
-                clock.advance(1);
+                if (service->http()->awaitedAnswerCount() == 0)
+                    clock.advance(1);
                 return !service->synchronizer()->isBusy() && service->synchronizer()->queueCount() == 0;
             },
             10000);
