@@ -11,6 +11,7 @@
 #include "app/menus/standard_menu_builder.h"
 #include "app/qv1_editor_document.h"
 #include "canvas/mind_map_editor.h"
+#include "panels/panel_factory.h"
 #include "platform/string_table.h"
 #include "window/kit/standard_menus.h"
 #include "window/shell/main_editor_window_controller.h"
@@ -63,6 +64,7 @@ void installWindowServices() {
         return;
     installed = true;
     StandardMenus::install(std::make_shared<ShellStandardMenus>());
+    installPanelServices();
 }
 
 EditorWindowController *makeEditorWindow(QV1EditorDocument *document) {
