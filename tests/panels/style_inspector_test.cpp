@@ -511,3 +511,56 @@ TEST_F(StyleTab, ValuesFromElsewhereSelectNothingAndAreNotWrittenBack) {
 }
 
 } // namespace quorvix::test
+
+namespace quorvix::test {
+
+namespace {
+
+// The document's end of the chain for the strip: answers the style clipboard commands only.
+class StyleStripRecorder : public ActionResponder {
+public:
+    bool respondsToAction(const QString &action) const override {
+        return action == QLatin1String("copyStyle") || action == QLatin1String("pasteStyle") ||
+               action == QLatin1String("clearStyleCustomization");
+    }
+    bool validateUserInterfaceItem(UIValidator &) override { return true; }
+    void performAction(const QString &action, qint64, QAction *) override { sent << action; }
+    QStringList sent;
+};
+
+} // namespace
+
+TEST_F(StyleTab, TheStripSendsTheStyleCommandsAndLeavesThePresetsOffUntilSomeoneAnswers) {
+    StyleStripRecorder recorder;
+    window->setCommandLinks({&recorder});
+    focus({topics[0]});
+    SegmentedControl *strip = inspector->commandItem()->segmentedControl();
+    ASSERT_EQ(strip->segmentCount(), 5);
+    QList<bool> enabled;
+    for (int i = 0; i < 5; ++i)
+        enabled << strip->isEnabledForSegment(i);
+    EXPECT_EQ(enabled, (QList<bool>{false, false, true, true, true}));
+    clickSegment(strip, 2);
+    clickSegment(strip, 4);
+    EXPECT_EQ(recorder.sent, (QStringList{"copyStyle", "clearStyleCustomization"}));
+    window->setCommandLinks({});
+    // The strip spans the top of the tab, the sections hang below it.
+    EXPECT_EQ(inspector->toolbar()->geometry().top(), 0);
+    EXPECT_EQ(inspector->container()->geometry().top(), inspector->toolbar()->height());
+}
+
+TEST_F(StyleTab, RightToLeftTheCommandsSitAtTheStripsRightEnd) {
+    main.reset();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    window = openMain();
+    window->showStyleInspectorPanel();
+    inspector = dynamic_cast<StyleInspectorViewController *>(window->inspectorPanel(InspectorTabIdentifier::Style));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_NE(inspector, nullptr);
+    focus({topics[0]});
+    SegmentedControl *strip = inspector->commandItem()->segmentedControl();
+    const int rightGap = inspector->toolbar()->width() - strip->geometry().right();
+    EXPECT_LT(rightGap, strip->geometry().left());
+}
+
+} // namespace quorvix::test

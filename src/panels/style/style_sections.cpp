@@ -199,6 +199,7 @@ FontStyleViewController::FontStyleViewController(MindMapEditor *editor)
     m_fontLabel = addCaption(text("text_style_font"));
     QHBoxLayout *traits = rowOf(m_view, 1);
     m_fontStyleSegments = makeSegments(m_view, 4, SegmentedControl::TrackingSelectAny);
+    m_fontStyleSegments->setObjectName(QStringLiteral("fontStyleSegments"));
     for (int i = 0; i < 4; ++i) {
         m_fontStyleSegments->setLabel(i, QString::fromLatin1(traitLetters[i]));
         m_fontStyleSegments->setToolTip(i, text(traitTips[i]));
@@ -637,6 +638,7 @@ ColorStyleViewController::ColorStyleViewController(EditorWindowController *windo
     m_fillColorImage = rowLabel(m_view, text("node_style_fill_color"), FillRow);
     QHBoxLayout *fill = rowOf(m_view, FillRow);
     m_fillColorWell = new ColorWell(m_view);
+    m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
     m_fillColorWell->setToolTip(text("node_style_fill_color"));
     m_makeTransparentBtn = new QToolButton(m_view);
     m_makeTransparentBtn->setFixedSize(22, 22);

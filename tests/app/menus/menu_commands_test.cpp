@@ -275,7 +275,8 @@ TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
         if (name.endsWith(".qvrx"))
-            EXPECT_EQ(data, editor->currentStorage()->getMindMapExportData()) << "the map goes as its own file";
+            EXPECT_EQ(data, editor->currentStorage()->getMindMapExportData())
+                << "the map goes as its own file";
         else
             EXPECT_TRUE(name.endsWith(".pdf") && data.startsWith("%PDF")) << name.toStdString();
     }
