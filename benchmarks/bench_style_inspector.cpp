@@ -96,6 +96,13 @@ void BM_BoldFromTheSection(benchmark::State &state) {
     StyleShell &s = styleShell();
     s.show(10000, 1000);
     SegmentedControl *traits = s.inspector->fontSection()->fontStyleSegments();
+    // Warmed up alike: the map's first changes after opening lay it out, and the undo stack
+    // reaches its limit (30 steps), after which every change also drops the oldest step.
+    for (int i = 0; i < 32; ++i) {
+        traits->performClick(0);
+        s.window->windowDidUpdate();
+        QApplication::processEvents();
+    }
     for (auto _ : state) {
         traits->performClick(0);
         state.PauseTiming();
@@ -108,6 +115,11 @@ void BM_BoldByTheMapCommand(benchmark::State &state) {
     StyleShell &s = styleShell();
     s.show(10000, 1000);
     auto *node = static_cast<MindMapNode *>(s.map()->focusedElement());
+    for (int i = 0; i < 32; ++i) {
+        s.map()->changeFontStyle(node->getFontStyle() ^ FontStyleBold);
+        s.window->windowDidUpdate();
+        QApplication::processEvents();
+    }
     for (auto _ : state) {
         s.map()->changeFontStyle(node->getFontStyle() ^ FontStyleBold);
         state.PauseTiming();
@@ -121,8 +133,8 @@ void BM_BoldByTheMapCommand(benchmark::State &state) {
 BENCHMARK(BM_ViewportFrame)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleRefresh)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleRefreshKindChange)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoldFromTheSection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoldByTheMapCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoldFromTheSection)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",

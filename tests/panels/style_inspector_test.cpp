@@ -554,13 +554,30 @@ TEST_F(StyleTab, RightToLeftTheCommandsSitAtTheStripsRightEnd) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     window = openMain();
     window->showStyleInspectorPanel();
-    inspector = dynamic_cast<StyleInspectorViewController *>(window->inspectorPanel(InspectorTabIdentifier::Style));
+    inspector =
+        dynamic_cast<StyleInspectorViewController *>(window->inspectorPanel(InspectorTabIdentifier::Style));
     QApplication::setLayoutDirection(Qt::LeftToRight);
     ASSERT_NE(inspector, nullptr);
     focus({topics[0]});
     SegmentedControl *strip = inspector->commandItem()->segmentedControl();
     const int rightGap = inspector->toolbar()->width() - strip->geometry().right();
     EXPECT_LT(rightGap, strip->geometry().left());
+}
+
+} // namespace quorvix::test
+
+namespace quorvix::test {
+
+TEST_F(StyleTab, TheLoadedElementIsRememberedWithoutKeepingItAlive) {
+    LoadedElement loaded;
+    auto element = std::make_shared<MindMapImage>(theme, QStringLiteral("fedcba9876543210"), QString());
+    loaded.set(element.get());
+    EXPECT_TRUE(loaded.is(element.get()));
+    const MindMapElement *address = element.get();
+    element.reset();
+    // Whatever is made at that address later is another element.
+    EXPECT_FALSE(loaded.is(const_cast<MindMapElement *>(address)));
+    EXPECT_FALSE(loaded.is(topics[0]));
 }
 
 } // namespace quorvix::test
