@@ -33,59 +33,18 @@
 #include "styles/style_manager.h"
 #include "window/shell/editor_window_controller.h"
 #include "window/toolbar/qv_toolbar.h"
+#include "window_bench_support.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
 
 namespace {
 
-// The application's main editor window over a folder of generated maps.
-struct Shell {
-    QTemporaryDir dir;
-    std::shared_ptr<FolderProvider> provider = std::make_shared<FolderProvider>(dir.filePath("maps"));
-    std::unique_ptr<QvrDocumentController> controller;
-    QV1EditorDocument *editor = nullptr;
-    EditorWindowController *window = nullptr;
-    int shown = 0;
-    std::map<int, std::unique_ptr<StrictCanvas>> references;
-
-    Shell() {
-        MindMapProviders::instance().registerProvider(provider);
-        controller = std::make_unique<QvrDocumentController>(std::make_shared<ShellServices>());
-        editor = controller->verifySingletonDocumentVisible();
-        window = dynamic_cast<EditorWindowController *>(editor->windowHost());
-        window->showWindow();
-        QApplication::setActiveWindow(window->window());
-    }
-    ~Shell() {
-        references.clear();
-        controller.reset();
-        MindMapProviders::instance().unregisterProvider(provider.get());
-    }
-    // The window shows the map of `count` topics with 1,000 of them selected, the canvas focused.
+// The main window with 1,000 topics of the shown map selected.
+struct Shell : WindowBenchShell {
     void show(int count) {
-        if (shown == count)
-            return;
-        const QString id = QStringLiteral("map-%1").arg(count);
-        addStrictMap(*provider, id, count);
-        editor->openStorage(provider.get(), id, QVariant());
-        window->mindMapView()->setFocus();
-        QApplication::processEvents();
-        MindMap *map = editor->mindMap();
-        const auto &nodes = map->nodes();
-        map->setSelectedElement(nodes.value(0).get());
-        for (int i = 1; i < 1000 && i < nodes.size(); ++i)
-            map->toggleSelection(nodes[i].get(), false);
-        shown = count;
-    }
-    QImage &frameOf(int count, QImage &image) {
-        auto &canvas = references[count];
-        if (!canvas) {
-            canvas = std::make_unique<StrictCanvas>();
-            buildStrictCanvas(*canvas, count);
-        }
-        frame(*canvas->viewer, image);
-        return image;
+        if (open(count))
+            select(1000);
     }
 };
 

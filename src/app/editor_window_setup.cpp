@@ -13,6 +13,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/window_file_drops.h"
 #include "canvas/mind_map_editor.h"
+#include "panels/panel_factory.h"
 #include "platform/string_table.h"
 #include "window/kit/standard_menus.h"
 #include "window/shell/main_editor_window_controller.h"
@@ -65,6 +66,7 @@ void installWindowServices() {
         return;
     installed = true;
     StandardMenus::install(std::make_shared<ShellStandardMenus>());
+    installPanelServices();
 }
 
 EditorWindowController *makeEditorWindow(QV1EditorDocument *document) {

@@ -209,6 +209,41 @@ drag-topic)
   echo "before=$work/before.xml"
   echo "after=$map"
   ;;
+style-bold)
+  # $file is the central theme's fill colour: a click in its middle selects it; Ctrl+5 shows the
+  # Style tab, whose bold segment is clicked; the quit saves the map.
+  export QUORVIX_WINDOW_REPORT=$report
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  sleep 0.5
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  cp "$map" "$work/before.xml"
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 0.3
+  keys "$w" ctrl+5
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow bold " "$report" 2>/dev/null && break; sleep 0.1; done
+  sleep 0.3
+  echo "tab=$(tab mainEditorWindow)"
+  read -r sx sy sw sh <<<"$(sed -n 's/^control mainEditorWindow bold //p' "$report" | head -1)"
+  echo "bold_at=$sx,$sy"
+  xdotool mousemove --window "$w" $((sx + sw / 2)) $((sy + sh / 2)) click 1
+  sleep 0.5
+  import -window "$w" "$work/after.png" 2>/dev/null
+  read -r fx fy fw fh <<<"$(sed -n 's/^control mainEditorWindow fill //p' "$report" | head -1)"
+  echo "well_centre=$(convert "$work/after.png" -crop "1x1+$((fx + fw / 2))+$((fy + fh / 2))" \
+        -format '#%[hex:u.p{0,0}]' info: 2>/dev/null)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "before=$work/before.xml"
+  echo "after=$map"
+  ;;
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
   export QUORVIX_MENU_REPORT=$work/menus.txt

@@ -257,6 +257,33 @@ TEST_F(WindowLevelTest, DraggingATopicWithTheMouseMovesItInTheSavedMap) {
         << after.x() << "," << after.y() << " press " << values.value("press").toStdString();
 }
 
+TEST_F(WindowLevelTest, TheStyleTabsBoldSegmentReachesTheSavedMap) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const bool boldBefore = theme->getFontStyle() & FontStyleBold;
+    const auto values = runWindowCase("style-bold", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(values.value("tab"), "Style");
+    // The fill well shows the theme's fill at its centre.
+    EXPECT_EQ(values.value("well_centre").toLower(), fill.toLower());
+    QFile saved(values.value("after"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << values.value("after").toStdString();
+    const QString document = QString::fromUtf8(saved.readAll());
+    // The theme's own style now carries its font with the bold trait switched.
+    const QRegularExpression themeTopic(
+        QStringLiteral("<topic [^>]*parent=\"-1\"[^>]*text=\"Getting Started\"[^>]*>(.*?)</topic>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QString themeXml = themeTopic.match(document).captured(1);
+    ASSERT_FALSE(themeXml.isEmpty()) << document.left(2000).toStdString();
+    EXPECT_EQ(themeXml.contains(QStringLiteral("bold=\"true\"")), !boldBefore) << themeXml.toStdString();
+    EXPECT_TRUE(themeXml.contains(QStringLiteral("<font"))) << themeXml.toStdString();
+}
+
 TEST_F(WindowLevelTest, TopicsTypedOnTheCanvasAreConfirmedByReturnOrAClickElsewhere) {
     MindMap probe;
     probe.setEnabled(true);

@@ -46,6 +46,43 @@ QString text(const char *key) {
 }
 
 using MapCommand = std::function<void(MindMap *, qint64 tag)>;
+using ValueCommand = std::function<void(MindMap *, double value)>;
+
+// The style commands of the styling menus: the value is the number the sending
+// item holds (a width of 0.25 stays 0.25); any other sender is ignored.
+const QHash<QString, ValueCommand> &valueCommands() {
+    static const QHash<QString, ValueCommand> table = {
+        {QStringLiteral("changeBorderStyle"), [](MindMap *map, double v) { map->changeBorderStyle(int(v)); }},
+        {QStringLiteral("changeLineStyle"), [](MindMap *map, double v) { map->changeLineStyle(int(v)); }},
+        {QStringLiteral("changeStrokeWidth"), [](MindMap *map, double v) { map->changeStrokeWidth(v); }},
+        {QStringLiteral("changeTextAlignment"),
+         [](MindMap *map, double v) { map->changeTextAlignment(int(v)); }},
+        {QStringLiteral("changeSourceArrowStyle"),
+         [](MindMap *map, double v) { map->changeSourceArrowStyle(int(v)); }},
+        {QStringLiteral("changeTargetArrowStyle"),
+         [](MindMap *map, double v) { map->changeTargetArrowStyle(int(v)); }},
+        {QStringLiteral("changePathStyle"), [](MindMap *map, double v) { map->changePathStyle(int(v)); }},
+    };
+    return table;
+}
+
+// The number a sending menu item holds, if it holds one.
+std::optional<double> senderNumber(const QAction *sender) {
+    if (!sender)
+        return std::nullopt;
+    const QVariant data = sender->data();
+    switch (data.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return data.toDouble();
+    default:
+        return std::nullopt;
+    }
+}
 
 // The map's commands by the name menu items send; a tag is the argument where
 // the command takes one (a layout, a palette entry, a style).
@@ -121,15 +158,6 @@ const QHash<QString, MapCommand> &mapCommands() {
             t.insert(QString::fromLatin1(name), command);
         };
         tagged("applyPaletteIndex", [](MindMap *map, qint64 tag) { map->applyPaletteIndex(tag); });
-        tagged("changeBorderStyle", [](MindMap *map, qint64 tag) { map->changeBorderStyle(int(tag)); });
-        tagged("changeLineStyle", [](MindMap *map, qint64 tag) { map->changeLineStyle(int(tag)); });
-        tagged("changeStrokeWidth", [](MindMap *map, qint64 tag) { map->changeStrokeWidth(double(tag)); });
-        tagged("changeTextAlignment", [](MindMap *map, qint64 tag) { map->changeTextAlignment(int(tag)); });
-        tagged("changeSourceArrowStyle",
-               [](MindMap *map, qint64 tag) { map->changeSourceArrowStyle(int(tag)); });
-        tagged("changeTargetArrowStyle",
-               [](MindMap *map, qint64 tag) { map->changeTargetArrowStyle(int(tag)); });
-        tagged("changePathStyle", [](MindMap *map, qint64 tag) { map->changePathStyle(int(tag)); });
         // Fixed arguments.
         tagged("rotate90CW", [](MindMap *map, qint64) { map->rotateBranchBy(M_PI / 2); });
         tagged("rotate90CCW", [](MindMap *map, qint64) { map->rotateBranchBy(-M_PI / 2); });
@@ -207,8 +235,8 @@ int EditorDocumentActions::runPanel(QDialog *panel) {
 }
 
 bool EditorDocumentActions::respondsToAction(const QString &action) const {
-    return mapCommands().contains(action) || documentCommands().contains(action) ||
-           lifeCycleCommands().contains(action);
+    return mapCommands().contains(action) || valueCommands().contains(action) ||
+           documentCommands().contains(action) || lifeCycleCommands().contains(action);
 }
 
 bool EditorDocumentActions::validateUserInterfaceItem(UIValidator &item) {
@@ -252,7 +280,7 @@ bool EditorDocumentActions::validateDocumentItem(UIValidator &item) {
     return enabled;
 }
 
-void EditorDocumentActions::performAction(const QString &action, qint64 tag, QAction *) {
+void EditorDocumentActions::performAction(const QString &action, qint64 tag, QAction *sender) {
     if (!m_document)
         return;
     if (const auto command = documentCommands().constFind(action); command != documentCommands().constEnd()) {
@@ -268,6 +296,10 @@ void EditorDocumentActions::performAction(const QString &action, qint64 tag, QAc
     else if (const auto command = mapCommands().constFind(action); command != mapCommands().constEnd()) {
         if (MindMap *mindMap = map())
             (*command)(mindMap, tag);
+    } else if (const auto value = valueCommands().constFind(action); value != valueCommands().constEnd()) {
+        const std::optional<double> number = senderNumber(sender);
+        if (MindMap *mindMap = map(); mindMap && number && std::isfinite(*number))
+            (*value)(mindMap, *number);
     }
     // setupCheckboxes: the items of its submenu do the work.
 }
@@ -429,7 +461,8 @@ void EditorDocumentActions::sendEmailMessage() {
     if (runPanel(&panel) != QDialog::Accepted)
         return;
     options->commitState();
-    MindMapExportOptions exportOptions = MindMapExportOptions::exportOptionsSelectionOnly(options->selectionOnly());
+    MindMapExportOptions exportOptions =
+        MindMapExportOptions::exportOptionsSelectionOnly(options->selectionOnly());
     exportOptions.setScaleFactor(options->imageScaleFactor());
     exportOptions.setTransparentBackground(options->transparentBackground());
     const quint32 formats = options->exportFormats();

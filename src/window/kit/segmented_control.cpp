@@ -152,6 +152,8 @@ void SegmentedControl::performClick(int segment) {
     if (!valid(segment) || !m_segments[segment].enabled)
         return;
     m_selected = segment;
+    if (m_trackingMode == TrackingSelectAny)
+        m_segments[segment].selected = !m_segments[segment].selected;
     updateSelection();
     emit clicked(segment);
 }
@@ -176,8 +178,22 @@ void SegmentedControl::updateSelection() {
     for (int i = 0; i < m_segments.size(); ++i) {
         QToolButton *button = m_segments[i].button;
         button->setCheckable(keeps);
-        button->setChecked(keeps && i == m_selected);
+        const bool on = m_trackingMode == TrackingSelectAny ? m_segments[i].selected : i == m_selected;
+        button->setChecked(keeps && on);
     }
+}
+
+void SegmentedControl::setSelected(bool selected, int segment) {
+    if (!valid(segment))
+        return;
+    m_segments[segment].selected = selected;
+    updateSelection();
+}
+
+bool SegmentedControl::isSelectedForSegment(int segment) const {
+    if (!valid(segment))
+        return false;
+    return m_trackingMode == TrackingSelectAny ? m_segments[segment].selected : segment == m_selected;
 }
 
 } // namespace quorvix

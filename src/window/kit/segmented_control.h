@@ -15,7 +15,8 @@ namespace quorvix {
 // tip, an enabled state and optionally a menu, which opens when the segment is
 // pressed and held. A click emits clicked() with the segment, which is then
 // the selected segment; in select-one tracking it stays selected (or none,
-// -1), in momentary tracking no segment is shown selected.
+// -1), in select-any tracking a click switches that segment on or off by
+// itself, in momentary tracking no segment is shown selected.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,9 @@ public:
     // -1 for none.
     void setSelectedSegment(int segment);
     int selectedSegment() const { return m_selected; }
+    // Select-any tracking: each segment on or off by itself.
+    void setSelected(bool selected, int segment);
+    bool isSelectedForSegment(int segment) const;
     // The size the segments need, taken as the control's fixed size.
     void sizeToFit();
     // Whether clicks and keys may give the control the focus.
@@ -68,6 +72,7 @@ private:
         QString toolTip;
         qint64 tag = 0;
         bool enabled = true;
+        bool selected = false;
     };
     void updateButton(int segment);
     void updateSelection();

@@ -27,6 +27,8 @@
 #include "layout/rendering/print_preview.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
+#include "model/mind_map_node.h"
+#include "panels/style/element_styling_menu.h"
 #include "platform/string_table.h"
 #include "store/network_controller.h"
 #include "store/ui/templates_manager_source.h"
@@ -114,6 +116,24 @@ TEST_F(MenuCommandsTest, MapCommandsFollowTheMapAndSlidesTurnSelectionOff) {
                                "addToTemplates", "exportToIcs"})
         EXPECT_TRUE(item(action)->isEnabled()) << action;
     window->mindMapView()->setPresentingSlides(false);
+}
+
+TEST_F(MenuCommandsTest, StylingMenusReachTheMapWithTheNumberTheirItemHolds) {
+    open();
+    MindMap *map = editor->mindMap();
+    MindMapNode *theme = map->mainCentralTheme();
+    map->setSelectedElement(theme);
+    window->windowDidUpdate();
+    StrokeWidthMenu widths(windowMapSource(window), window->window());
+    emit widths.aboutToShow();
+    ASSERT_EQ(widths.actions().at(1)->data().toDouble(), 0.25);
+    widths.actions().at(1)->trigger();
+    EXPECT_DOUBLE_EQ(theme->borderWidth(), 0.25);
+    // A sender without a number (a plain menu item with a tag) changes nothing.
+    QAction plain;
+    menu().documentActions().performAction("changeStrokeWidth", 3, &plain);
+    menu().documentActions().performAction("changeStrokeWidth", 3, nullptr);
+    EXPECT_DOUBLE_EQ(theme->borderWidth(), 0.25);
 }
 
 TEST_F(MenuCommandsTest, CtrlSSavesThroughTheMenuItem) {
@@ -255,7 +275,8 @@ TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
         if (name.endsWith(".qvrx"))
-            EXPECT_EQ(data, editor->currentStorage()->getMindMapExportData()) << "the map goes as its own file";
+            EXPECT_EQ(data, editor->currentStorage()->getMindMapExportData())
+                << "the map goes as its own file";
         else
             EXPECT_TRUE(name.endsWith(".pdf") && data.startsWith("%PDF")) << name.toStdString();
     }

@@ -13,7 +13,9 @@
 // in it every 200 ms: "window <name> <x> <y> <w> <h>" (screen coordinates),
 // "pane <window> <pane> <x> <y> <w> <h> <shown>" (window coordinates) for the
 // toolbar, the sidebar, the canvas and the inspector, and "tab <window> <tab>"
-// for the inspector's selected tab.
+// for the inspector's selected tab, and "control <window> <name> <x> <y> <w> <h>"
+// (window coordinates) for the Style tab's bold segment ("bold") and fill well
+// ("fill") while they show.
 //
 // With QUORVIX_SHELL_SERVICES=application the shell runs over the
 // application's own services (the real local store, Files provider and
@@ -31,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "app/application_services.h"
 #include "app/quorvix_application.h"
@@ -102,6 +105,23 @@ void reportWindows() {
                          .arg(r.width())
                          .arg(r.height())
                          .arg(widget->isVisible() ? 1 : 0);
+        }
+        QWidget *traits = window->findChild<QWidget *>(QStringLiteral("fontStyleSegments"));
+        const QList<QToolButton *> segments =
+            traits ? traits->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly) : QList<QToolButton *>();
+        const QList<QPair<QString, QWidget *>> controls = {
+            {QStringLiteral("bold"), segments.value(0)},
+            {QStringLiteral("fill"), window->findChild<QWidget *>(QStringLiteral("fillColorWell"))}};
+        for (const auto &[control, widget] : controls) {
+            if (!widget || !widget->isVisible())
+                continue;
+            const QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+            lines << QStringLiteral("control %1 %2 %3 %4 %5 %6")
+                         .arg(name, control)
+                         .arg(r.x())
+                         .arg(r.y())
+                         .arg(r.width())
+                         .arg(r.height());
         }
         if (auto *tabs = window->findChild<QStackedWidget *>(QStringLiteral("inspectorTabs")))
             if (tabs->currentWidget())

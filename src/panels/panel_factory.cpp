@@ -1,0 +1,29 @@
+#include "panels/panel_factory.h"
+
+#include "panels/style/style_inspector.h"
+#include "window/shell/window_factories.h"
+
+namespace quorvix {
+
+namespace {
+
+class PanelFactory : public WindowPanelFactory {
+public:
+    InspectorPanel *makeInspectorPanel(const QString &identifier, EditorWindowController *window) override {
+        if (identifier == InspectorTabIdentifier::Style)
+            return new StyleInspectorViewController(window);
+        return WindowPanelFactory::makeInspectorPanel(identifier, window);
+    }
+};
+
+} // namespace
+
+void installPanelServices() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    WindowPanelFactory::install(std::make_shared<PanelFactory>());
+}
+
+} // namespace quorvix

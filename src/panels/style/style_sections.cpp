@@ -1,0 +1,1302 @@
+#include "panels/style/style_sections.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/mind_map_editor.h"
+#include "model/feedback_center.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_relation.h"
+#include "model/mind_map_text.h"
+#include "model/node_group.h"
+#include "panels/style/color_well.h"
+#include "panels/style/element_styling_menu.h"
+#include "panels/style/style_images.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "styles/mind_map_style.h"
+#include "styles/node_group_style.h"
+#include "styles/node_style.h"
+#include "styles/qm_color_scheme.h"
+#include "styles/relation_style.h"
+#include "styles/text_style.h"
+#include "window/kit/segmented_control.h"
+#include "window/shell/editor_window_controller.h"
+
+namespace quorvix {
+
+namespace {
+
+QString text(const char *key) {
+    return localizedString(QString::fromLatin1(key));
+}
+
+QGridLayout *gridOf(QWidget *view) {
+    return static_cast<QGridLayout *>(view->layout());
+}
+
+// A row label in the section's first column.
+QLabel *rowLabel(QWidget *view, const QString &title, int row) {
+    auto *label = new QLabel(title, view);
+    label->setTextFormat(Qt::PlainText);
+    gridOf(view)->addWidget(label, row, 0);
+    return label;
+}
+
+// The controls of one row side by side in the second column, the reset button last.
+QHBoxLayout *rowOf(QWidget *view, int row) {
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(4);
+    gridOf(view)->addLayout(layout, row, 1);
+    gridOf(view)->setColumnStretch(1, 1);
+    return layout;
+}
+
+SegmentedControl *makeSegments(QWidget *parent, int count, SegmentedControl::TrackingMode mode) {
+    auto *segments = new SegmentedControl(parent);
+    segments->setSegmentCount(count);
+    segments->setTrackingMode(mode);
+    return segments;
+}
+
+QToolButton *makeDropDownButton(QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setIcon(styleControlImage(QStringLiteral("dropdown_arrow")));
+    button->setIconSize(QSize(12, 12));
+    button->setFixedSize(20, 24);
+    return button;
+}
+
+// Pops a menu up under a drop-down button, the value shown ticked.
+void popUpUnder(QToolButton *button, QMenu *menu) {
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void tickItem(QMenu *menu, qint64 value) {
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        item->setCheckable(true);
+        item->setChecked(styleItemTag(item) == value);
+    }
+}
+
+// Widths with one decimal unless whole, the value as the item's data.
+void loadWidthItems(QComboBox *popup, const double *widths, int count) {
+    popup->clear();
+    for (int i = 0; i < count; ++i) {
+        const double width = widths[i];
+        const QString title =
+            leftToRightMark + QString::asprintf(width == std::floor(width) ? "%.0f" : "%.1f", width);
+        popup->addItem(title, QVariant::fromValue<double>(double(float(width))));
+    }
+}
+
+// The first item whose value is at least the width, else the last.
+int widthIndex(const QComboBox *popup, double width) {
+    for (int i = 0; i < popup->count(); ++i)
+        if (popup->itemData(i).toDouble() >= width)
+            return i;
+    return popup->count() - 1;
+}
+
+void setComboIndexQuietly(QComboBox *popup, int index) {
+    const QSignalBlocker blocker(popup);
+    popup->setCurrentIndex(index);
+}
+
+const double nodeWidths[] = {0, 0.5, 1, 1.5, 2, 2.5, 3, 4, 5, 6, 7};
+const double groupWidths[] = {0, 1, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const double lineWidths[] = {1, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// Halves away from zero.
+qint64 roundHalfAway(double value) {
+    return qint64(std::round(value));
+}
+
+ElementStyle *ownStyle(MindMapElement *element) {
+    switch (element ? element->elementType() : ElementTypeNone) {
+    case ElementTypeNode:
+        return static_cast<MindMapNode *>(element)->style();
+    case ElementTypeText:
+        return static_cast<MindMapText *>(element)->style();
+    case ElementTypeCrossLink:
+    case ElementTypeParentRelation:
+        return static_cast<MindMapRelation *>(element)->style();
+    case ElementTypeGroup:
+        return static_cast<NodeGroup *>(element)->style();
+    default:
+        return nullptr;
+    }
+}
+
+bool customizes(MindMapElement *element, CustomizedProps bit) {
+    const ElementStyle *style = ownStyle(element);
+    return style && (style->customizedProps() & bit) != 0;
+}
+
+} // namespace
+
+// ---- LoadedElement --------------------------------------------------------------------------
+
+bool LoadedElement::is(MindMapElement *element) const {
+    if (!element)
+        return false;
+    if (const std::shared_ptr<MindMapElement> held = m_element.lock())
+        return held.get() == element;
+    return false;
+}
+
+void LoadedElement::set(MindMapElement *element) {
+    m_element = element ? element->weak_from_this() : std::weak_ptr<MindMapElement>();
+}
+
+// ---- SizeSpinBox ------------------------------------------------------------------------------
+
+SizeSpinBox::SizeSpinBox(QWidget *parent) : QSpinBox(parent) {
+    setRange(0, 1200);
+    setSingleStep(10);
+    setKeyboardTracking(false);
+    setAccelerated(false);
+    connect(this, &QSpinBox::editingFinished, this, [this] {
+        if (value() != m_showing)
+            emit typed(value());
+    });
+}
+
+void SizeSpinBox::stepBy(int steps) {
+    emit stepped(qBound(0, m_showing + steps * singleStep(), maximum()));
+}
+
+void SizeSpinBox::showValue(int value) {
+    m_showing = value;
+    const QSignalBlocker blocker(this);
+    setValue(value);
+}
+
+// ---- FontStyleViewController --------------------------------------------------------------------
+
+namespace {
+const FontStyle traitBits[4] = {FontStyleBold, FontStyleItalic, FontStyleUnderline, FontStyleStrikeThrough};
+const char *const traitTips[4] = {"node_style_dialog_bold", "node_style_dialog_italic",
+                                  "node_style_dialog_underline", "node_style_dialog_strike_through"};
+const char *const traitLetters[4] = {"B", "I", "U", "S"};
+const int alignmentValues[3] = {AlignLeft, AlignCenter, AlignRight};
+} // namespace
+
+FontStyleViewController::FontStyleViewController(MindMapEditor *editor)
+    : StyleInspectorSubViewController(editor, QStringLiteral("FontStyleViewController")) {
+    m_fontLabel = addCaption(text("text_style_font"));
+    QHBoxLayout *traits = rowOf(m_view, 1);
+    m_fontStyleSegments = makeSegments(m_view, 4, SegmentedControl::TrackingSelectAny);
+    m_fontStyleSegments->setObjectName(QStringLiteral("fontStyleSegments"));
+    for (int i = 0; i < 4; ++i) {
+        m_fontStyleSegments->setLabel(i, QString::fromLatin1(traitLetters[i]));
+        m_fontStyleSegments->setToolTip(i, text(traitTips[i]));
+    }
+    QFont bold = m_fontStyleSegments->segmentButton(0)->font();
+    bold.setBold(true);
+    m_fontStyleSegments->segmentButton(0)->setFont(bold);
+    QFont italic = m_fontStyleSegments->segmentButton(1)->font();
+    italic.setItalic(true);
+    m_fontStyleSegments->segmentButton(1)->setFont(italic);
+    QFont underline = m_fontStyleSegments->segmentButton(2)->font();
+    underline.setUnderline(true);
+    m_fontStyleSegments->segmentButton(2)->setFont(underline);
+    QFont strike = m_fontStyleSegments->segmentButton(3)->font();
+    strike.setStrikeOut(true);
+    m_fontStyleSegments->segmentButton(3)->setFont(strike);
+    m_fontStyleSegments->sizeToFit();
+    m_fontSizePopup = new QComboBox(m_view);
+    initFontSizePopup();
+    m_defaultFontButton = makeResetButton();
+    traits->addWidget(m_fontStyleSegments);
+    traits->addWidget(m_fontSizePopup);
+    traits->addStretch(1);
+    traits->addWidget(m_defaultFontButton);
+
+    QHBoxLayout *alignment = rowOf(m_view, 2);
+    m_alignmentSegments = makeSegments(m_view, 3, SegmentedControl::TrackingSelectOne);
+    for (int i = 0; i < 3; ++i) {
+        m_alignmentSegments->setImage(i, textAlignmentImage(alignmentValues[i]));
+        m_alignmentSegments->setToolTip(i, textAlignmentTitle(alignmentValues[i]));
+    }
+    m_alignmentSegments->sizeToFit();
+    m_defaultAlignmentButton = makeResetButton();
+    alignment->addWidget(m_alignmentSegments);
+    alignment->addStretch(1);
+    alignment->addWidget(m_defaultAlignmentButton);
+
+    connect(m_fontStyleSegments, &SegmentedControl::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->changeFontStyle(getFontStyle());
+    });
+    connect(m_fontSizePopup, &QComboBox::activated, this, [this](int index) {
+        if (MindMap *map = mindMap())
+            map->changeFontSize(double(m_fontSizePopup->itemData(index).toLongLong()));
+    });
+    connect(m_defaultFontButton, &QToolButton::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(NodeStyle::FontBit);
+    });
+    connect(m_alignmentSegments, &SegmentedControl::clicked, this, [this](int segment) {
+        if (MindMap *map = mindMap())
+            map->changeTextAlignment(segment == 0 ? AlignLeft : segment == 2 ? AlignRight : AlignCenter);
+    });
+    connect(m_defaultAlignmentButton, &QToolButton::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(NodeStyle::AlignmentBit);
+    });
+}
+
+void FontStyleViewController::initFontSizePopup() {
+    m_fontSizePopup->clear();
+    for (qint64 size = 8; size <= 30; ++size)
+        m_fontSizePopup->addItem(leftToRightMark + QStringLiteral("%1 pt").arg(size),
+                                 QVariant::fromValue(size));
+}
+
+void FontStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
+    const ElementType kind = element ? element->elementType() : ElementTypeNone;
+    if (kind != ElementTypeNode && kind != ElementTypeText)
+        return;
+    CustomizedProps props = 0;
+    if (kind == ElementTypeNode) {
+        auto *node = static_cast<MindMapNode *>(element);
+        setFontStyle(node->getFontStyle());
+        setFontSize(roundHalfAway(node->getFontSize()));
+        setTextAlignment(node->style()->alignment());
+        props = node->style()->customizedProps();
+    } else {
+        auto *label = static_cast<MindMapText *>(element);
+        setFontStyle(label->getFontStyle());
+        setFontSize(roundHalfAway(label->getFontSize()));
+        setTextAlignment(label->style()->alignment());
+        props = label->style()->customizedProps();
+    }
+    m_defaultFontButton->setEnabled(readWrite && (props & NodeStyle::FontBit));
+    m_defaultAlignmentButton->setEnabled(readWrite && (props & NodeStyle::AlignmentBit));
+    m_fontStyleSegments->QWidget::setEnabled(readWrite);
+    m_fontSizePopup->setEnabled(readWrite);
+    m_alignmentSegments->QWidget::setEnabled(readWrite);
+}
+
+void FontStyleViewController::setFontStyle(FontStyle style) {
+    if (style == m_fontStyle)
+        return;
+    m_fontStyle = style;
+    for (int i = 0; i < 4; ++i)
+        m_fontStyleSegments->setSelected((style & traitBits[i]) != 0, i);
+}
+
+void FontStyleViewController::setFontSize(qint64 size) {
+    if (size == m_fontSize)
+        return;
+    m_fontSize = std::clamp<qint64>(size, 8, 30);
+    setComboIndexQuietly(m_fontSizePopup, m_fontSizePopup->findData(QVariant::fromValue(m_fontSize)));
+}
+
+void FontStyleViewController::setTextAlignment(int alignment) {
+    if (alignment == m_textAlignment)
+        return;
+    m_textAlignment = alignment;
+    m_alignmentSegments->setSelectedSegment(alignment == AlignRight ? 2 : alignment == AlignCenter ? 1 : 0);
+}
+
+FontStyle FontStyleViewController::getFontStyle() const {
+    FontStyle style = 0;
+    for (int i = 0; i < 4; ++i)
+        if (m_fontStyleSegments->isSelectedForSegment(i))
+            style |= traitBits[i];
+    return style;
+}
+
+// ---- ShapeStyleViewController -------------------------------------------------------------------
+
+ShapeStyleViewController::ShapeStyleViewController(MindMapEditor *editor)
+    : StyleInspectorSubViewController(editor, QStringLiteral("ShapeStyleViewController")) {
+    m_shapeLabel = addCaption(text("mindmap_topic"));
+    QHBoxLayout *shapes = rowOf(m_view, 1);
+    m_borderStyleSegments = makeSegments(m_view, 3, SegmentedControl::TrackingSelectOne);
+    for (int i = 0; i < 3; ++i)
+        m_borderStyleSegments->setToolTip(i, text("node_style_border_style"));
+    m_borderStyleSegments->sizeToFit();
+    m_borderStyleDropDownButton = makeDropDownButton(m_view);
+    m_defaultBorderStyleButton = makeResetButton();
+    shapes->addWidget(m_borderStyleSegments);
+    shapes->addWidget(m_borderStyleDropDownButton);
+    shapes->addStretch(1);
+    shapes->addWidget(m_defaultBorderStyleButton);
+
+    QHBoxLayout *dashes = rowOf(m_view, 2);
+    m_strokeStyleSegments = makeSegments(m_view, 4, SegmentedControl::TrackingSelectOne);
+    for (int i = 0; i < 4; ++i) {
+        m_strokeStyleSegments->setImage(i, borderStrokeStyleImage(i));
+        m_strokeStyleSegments->setToolTip(i, borderStrokeStyleTitle(i));
+    }
+    m_strokeStyleSegments->sizeToFit();
+    m_defaultStrokeStyleButton = makeResetButton();
+    dashes->addWidget(m_strokeStyleSegments);
+    dashes->addStretch(1);
+    dashes->addWidget(m_defaultStrokeStyleButton);
+
+    QHBoxLayout *width = rowOf(m_view, 3);
+    m_borderWidthPopup = new QComboBox(m_view);
+    m_borderWidthPopup->setToolTip(text("node_style_border_width"));
+    m_defaultBorderWidthButton = makeResetButton();
+    width->addWidget(m_borderWidthPopup);
+    width->addStretch(1);
+    width->addWidget(m_defaultBorderWidthButton);
+    loadNodeBorders();
+    loadStrokeWidths(nodeWidths, int(std::size(nodeWidths)));
+
+    connect(m_borderStyleSegments, &SegmentedControl::clicked, this, [this](int segment) {
+        if (segment < 0 || segment > 2)
+            return;
+        if (MindMap *map = mindMap())
+            map->changeBorderStyle(segmentValues().at(segment));
+    });
+    connect(m_borderStyleDropDownButton, &QToolButton::clicked, this,
+            &ShapeStyleViewController::borderStyleDropDownClicked);
+    connect(m_strokeStyleSegments, &SegmentedControl::clicked, this, [this](int segment) {
+        if (segment < 0)
+            return;
+        if (MindMap *map = mindMap())
+            map->changeLineStyle(segment);
+    });
+    connect(m_borderWidthPopup, &QComboBox::activated, this, [this](int index) {
+        if (MindMap *map = mindMap())
+            map->changeStrokeWidth(m_borderWidthPopup->itemData(index).toDouble());
+    });
+    connect(m_defaultBorderStyleButton, &QToolButton::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(NodeStyle::BorderStyleBit);
+    });
+    connect(m_defaultStrokeStyleButton, &QToolButton::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(NodeStyle::StrokeStyleBit);
+    });
+    connect(m_defaultBorderWidthButton, &QToolButton::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(NodeStyle::BorderWidthBit);
+    });
+}
+
+QList<int> ShapeStyleViewController::segmentValues() const {
+    if (m_elementType == ElementTypeGroup)
+        return {m_defaultGroupBorders[0], m_defaultGroupBorders[1], m_defaultGroupBorders[2]};
+    return {int(m_defaultNodeBorders[0]), int(m_defaultNodeBorders[1]), int(m_defaultNodeBorders[2])};
+}
+
+void ShapeStyleViewController::loadStrokeWidths(const double *widths, int count) {
+    loadWidthItems(m_borderWidthPopup, widths, count);
+}
+
+void ShapeStyleViewController::loadNodeBorders() {
+    for (int i = 0; i < 3; ++i)
+        m_borderStyleSegments->setImage(i, nodeBorderStyleImage(int(m_defaultNodeBorders[i])));
+}
+
+void ShapeStyleViewController::loadGroupBorders() {
+    for (int i = 0; i < 3; ++i)
+        m_borderStyleSegments->setImage(i, groupBorderStyleImage(m_defaultGroupBorders[i]));
+}
+
+void ShapeStyleViewController::selectedTypeChanged(MindMapElement *element) {
+    const ElementType kind = element ? element->elementType() : ElementTypeNone;
+    if (kind != ElementTypeNode && kind != ElementTypeGroup)
+        return;
+    m_elementType = kind;
+    const bool group = kind == ElementTypeGroup;
+    m_shapeLabel->setText(text(group ? "mindmap_group_border" : "mindmap_topic"));
+    if (group) {
+        loadGroupBorders();
+        m_groupBorderStyle = -1;
+        loadStrokeWidths(groupWidths, int(std::size(groupWidths)));
+    } else {
+        loadNodeBorders();
+        m_nodeBorderStyle = ~quint64(0);
+        loadStrokeWidths(nodeWidths, int(std::size(nodeWidths)));
+    }
+    m_borderWidth = -1.0;
+    for (QToolButton *reset :
+         {m_defaultBorderStyleButton, m_defaultStrokeStyleButton, m_defaultBorderWidthButton})
+        reset->setVisible(!group);
+}
+
+void ShapeStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
+    const ElementType kind = element ? element->elementType() : ElementTypeNone;
+    if (kind == ElementTypeGroup) {
+        NodeGroupStyle *style = static_cast<NodeGroup *>(element)->style();
+        setGroupBorderStyle(style->borderStyle());
+        setStrokeStyle(style->strokeStyle());
+        setBorderWidth(style->borderWidth());
+    } else if (kind == ElementTypeNode) {
+        auto *node = static_cast<MindMapNode *>(element);
+        setNodeBorderStyle(quint64(node->style()->borderStyle()));
+        setStrokeStyle(node->style()->strokeStyle());
+        setBorderWidth(node->borderWidth());
+        m_defaultBorderStyleButton->setEnabled(readWrite && customizes(element, NodeStyle::BorderStyleBit));
+        m_defaultStrokeStyleButton->setEnabled(readWrite && customizes(element, NodeStyle::StrokeStyleBit));
+        m_defaultBorderWidthButton->setEnabled(readWrite && customizes(element, NodeStyle::BorderWidthBit));
+    } else {
+        return;
+    }
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_borderStyleSegments, m_borderStyleDropDownButton, m_strokeStyleSegments, m_borderWidthPopup})
+        control->setEnabled(readWrite);
+}
+
+void ShapeStyleViewController::setNodeBorderStyle(quint64 style) {
+    if (style == m_nodeBorderStyle)
+        return;
+    m_nodeBorderStyle = style;
+    for (int i = 0; i < 3; ++i)
+        if (m_defaultNodeBorders[i] == style) {
+            m_borderStyleSegments->setSelectedSegment(i);
+            return;
+        }
+    if (nodeBorderStyleImageName(int(style)).isEmpty() || style > 11) {
+        // A value from elsewhere that no shape stands for: nothing is selected.
+        m_borderStyleSegments->setSelectedSegment(-1);
+        return;
+    }
+    m_defaultNodeBorders[2] = style;
+    m_borderStyleSegments->setImage(2, nodeBorderStyleImage(int(style)));
+    m_borderStyleSegments->setSelectedSegment(2);
+}
+
+void ShapeStyleViewController::setGroupBorderStyle(int style) {
+    if (style == m_groupBorderStyle)
+        return;
+    m_groupBorderStyle = style;
+    for (int i = 0; i < 3; ++i)
+        if (m_defaultGroupBorders[i] == style) {
+            m_borderStyleSegments->setSelectedSegment(i);
+            return;
+        }
+    if (groupBorderStyleImageName(style).isEmpty()) {
+        m_borderStyleSegments->setSelectedSegment(-1);
+        return;
+    }
+    m_defaultGroupBorders[2] = style;
+    m_borderStyleSegments->setImage(2, groupBorderStyleImage(style));
+    m_borderStyleSegments->setSelectedSegment(2);
+}
+
+void ShapeStyleViewController::setStrokeStyle(int style) {
+    if (style == m_strokeStyle)
+        return;
+    m_strokeStyle = style;
+    m_strokeStyleSegments->setSelectedSegment(style >= 0 && style < 4 ? style : -1);
+}
+
+void ShapeStyleViewController::setBorderWidth(double width) {
+    if (width == m_borderWidth)
+        return;
+    m_borderWidth = width;
+    setComboIndexQuietly(m_borderWidthPopup, widthIndex(m_borderWidthPopup, width));
+}
+
+QMenu *ShapeStyleViewController::makeBorderStyleMenu() {
+    auto *menu = new QMenu(m_borderStyleDropDownButton);
+    const bool group = m_elementType == ElementTypeGroup;
+    if (group)
+        fillGroupBorderStyleMenu(menu);
+    else
+        fillNodeBorderStyleMenu(menu);
+    tickItem(menu, group ? qint64(m_groupBorderStyle) : qint64(m_nodeBorderStyle));
+    connect(menu, &QMenu::triggered, this, [this](QAction *item) {
+        if (MindMap *map = mindMap())
+            map->changeBorderStyle(int(styleItemTag(item)));
+    });
+    return menu;
+}
+
+void ShapeStyleViewController::borderStyleDropDownClicked() {
+    popUpUnder(m_borderStyleDropDownButton, makeBorderStyleMenu());
+}
+
+// ---- LabelStyleViewController -------------------------------------------------------------------
+
+LabelStyleViewController::LabelStyleViewController(MindMapEditor *editor)
+    : StyleInspectorSubViewController(editor, QStringLiteral("LabelStyleViewController")) {
+    addCaption(text("text_style_callout_style"));
+    QHBoxLayout *row = rowOf(m_view, 1);
+    m_callOutSegments = makeSegments(m_view, 3, SegmentedControl::TrackingSelectOne);
+    const char *const tips[3] = {"text_style_callout_none", "text_style_callout_tapered",
+                                 "text_style_callout_line"};
+    for (int i = 0; i < 3; ++i) {
+        m_callOutSegments->setImage(i, callOutStyleImage(i));
+        m_callOutSegments->setToolTip(i, text(tips[i]));
+    }
+    m_callOutSegments->sizeToFit();
+    m_defaultCallOutButton = makeResetButton();
+    row->addWidget(m_callOutSegments);
+    row->addStretch(1);
+    row->addWidget(m_defaultCallOutButton);
+    connect(m_callOutSegments, &SegmentedControl::clicked, this, [this](int segment) {
+        if (segment < 0)
+            return;
+        if (MindMap *map = mindMap())
+            map->changeCallOutStyle(segment);
+    });
+    connect(m_defaultCallOutButton, &QToolButton::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(TextStyle::CallOutBit);
+    });
+}
+
+void LabelStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
+    if (!element || element->elementType() != ElementTypeText)
+        return;
+    setCallOutStyle(quint64(static_cast<MindMapText *>(element)->style()->callOut()));
+    m_defaultCallOutButton->setEnabled(readWrite && customizes(element, TextStyle::CallOutBit));
+    m_callOutSegments->QWidget::setEnabled(readWrite);
+}
+
+void LabelStyleViewController::setCallOutStyle(quint64 style) {
+    if (style == m_callOutStyle)
+        return;
+    m_callOutStyle = style;
+    m_callOutSegments->setSelectedSegment(style < 3 ? int(style) : -1);
+}
+
+// ---- GroupStyleViewController -------------------------------------------------------------------
+
+GroupStyleViewController::GroupStyleViewController(MindMapEditor *editor)
+    : StyleInspectorSubViewController(editor, QStringLiteral("GroupStyleViewController")) {
+    rowLabel(m_view, text("group_border_style_margin"), 0);
+    QHBoxLayout *row = rowOf(m_view, 0);
+    m_marginPopup = new QComboBox(m_view);
+    for (int margin = -4; margin <= 20; ++margin)
+        m_marginPopup->addItem(leftToRightMark + QString::number(margin),
+                               QVariant::fromValue<qint64>(margin));
+    m_marginPopup->setToolTip(text("group_border_style_margin"));
+    row->addWidget(m_marginPopup);
+    row->addStretch(1);
+    connect(m_marginPopup, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        if (MindMap *map = mindMap())
+            map->changeGroupPadding(m_marginPopup->itemData(index).toLongLong());
+    });
+}
+
+void GroupStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
+    if (!element || element->elementType() != ElementTypeGroup)
+        return;
+    setMargin(static_cast<NodeGroup *>(element)->style()->padding());
+    m_marginPopup->setEnabled(readWrite);
+}
+
+void GroupStyleViewController::setMargin(qint64 margin) {
+    if (margin == m_margin)
+        return;
+    m_margin = margin;
+    int index = m_marginPopup->count() - 1;
+    for (int i = 0; i < m_marginPopup->count(); ++i)
+        if (m_marginPopup->itemData(i).toLongLong() >= margin) {
+            index = i;
+            break;
+        }
+    setComboIndexQuietly(m_marginPopup, index);
+}
+
+// ---- ColorStyleViewController -------------------------------------------------------------------
+
+const QString ColorStyleViewController::AutoDeriveEnabledKey =
+    QStringLiteral("AutoDeriveStrokeColor.Enabled");
+const QString ColorStyleViewController::AutoDeriveMessagesKey =
+    QStringLiteral("AutoDeriveStrokeColor.Messages");
+
+namespace {
+enum ColorRow { FillRow = 1, StrokeRow = 2, TextRow = 3 };
+} // namespace
+
+ColorStyleViewController::ColorStyleViewController(EditorWindowController *window)
+    : StyleInspectorSubViewController(window ? window->mindMapView() : nullptr,
+                                      QStringLiteral("ColorStyleViewController")),
+      m_controller(window) {
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QVariant stored = defaults.objectForKey(AutoDeriveEnabledKey);
+    m_autoDeriveStrokeColor = stored.isValid() ? stored.toBool() : true;
+    m_deriveStrokeColorMessages = defaults.integerForKey(AutoDeriveMessagesKey);
+
+    m_captionLabel = addCaption(text("relation_style_color"));
+    // Fill row: the well, the transparent button, the palette button, the reset.
+    m_fillColorImage = rowLabel(m_view, text("node_style_fill_color"), FillRow);
+    QHBoxLayout *fill = rowOf(m_view, FillRow);
+    m_fillColorWell = new ColorWell(m_view);
+    m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
+    m_fillColorWell->setToolTip(text("node_style_fill_color"));
+    m_makeTransparentBtn = new QToolButton(m_view);
+    m_makeTransparentBtn->setFixedSize(22, 22);
+    m_makeTransparentBtn->setIcon(transparentColorIcon());
+    m_makeTransparentBtn->setIconSize(QSize(22 - 8, 22 - 8));
+    m_makeTransparentBtn->setToolTip(text("color_make_transparent"));
+    m_paletteColorBtn = new QToolButton(m_view);
+    m_paletteColorBtn->setIcon(styleControlImage(QStringLiteral("palette")));
+    m_paletteColorBtn->setFixedSize(22, 22);
+    m_paletteColorBtn->setToolTip(text("undoable_op_apply_palette_color"));
+    m_defaultFillColorBtn = makeResetButton();
+    fill->addWidget(m_fillColorWell);
+    fill->addWidget(m_makeTransparentBtn);
+    fill->addWidget(m_paletteColorBtn);
+    fill->addStretch(1);
+    fill->addWidget(m_defaultFillColorBtn);
+    // Stroke row: the well, the derivation switch, the reset.
+    m_strokeColorImage = rowLabel(m_view, text("node_style_stroke_color"), StrokeRow);
+    QHBoxLayout *stroke = rowOf(m_view, StrokeRow);
+    m_strokeColorWell = new ColorWell(m_view);
+    m_strokeColorWell->setToolTip(text("node_style_stroke_color"));
+    m_deriveStrokeColorBtn = new QToolButton(m_view);
+    m_deriveStrokeColorBtn->setCheckable(true);
+    m_deriveStrokeColorBtn->setIcon(styleControlImage(QStringLiteral("wand")));
+    m_deriveStrokeColorBtn->setFixedSize(22, 22);
+    m_deriveStrokeColorBtn->setToolTip(text("custom_style_editor_derive_stroke_color"));
+    m_deriveStrokeColorBtn->setChecked(m_autoDeriveStrokeColor);
+    m_defaultStrokeColorBtn = makeResetButton();
+    stroke->addWidget(m_strokeColorWell);
+    stroke->addWidget(m_deriveStrokeColorBtn);
+    stroke->addStretch(1);
+    stroke->addWidget(m_defaultStrokeColorBtn);
+    // Text row.
+    m_textColorImage = rowLabel(m_view, text("text_color_title"), TextRow);
+    QHBoxLayout *textRow = rowOf(m_view, TextRow);
+    m_textColorWell = new ColorWell(m_view);
+    m_textColorWell->setToolTip(text("text_color_title"));
+    m_defaultTextColorBtn = makeResetButton();
+    textRow->addWidget(m_textColorWell);
+    textRow->addStretch(1);
+    textRow->addWidget(m_defaultTextColorBtn);
+
+    connect(m_fillColorWell, &ColorWell::colorSelected, this, &ColorStyleViewController::fillColorSelected);
+    connect(m_strokeColorWell, &ColorWell::colorSelected, this,
+            [this] { changeColor(m_strokeColorWell->color(), NodeStyle::StrokeColorBit); });
+    connect(m_textColorWell, &ColorWell::colorSelected, this,
+            [this] { changeColor(m_textColorWell->color(), NodeStyle::TextColorBit); });
+    connect(m_makeTransparentBtn, &QToolButton::clicked, this,
+            [this] { changeColor(Color::clear(), NodeStyle::FillColorBit); });
+    connect(m_paletteColorBtn, &QToolButton::clicked, this, &ColorStyleViewController::applyPaletteIndex);
+    connect(m_deriveStrokeColorBtn, &QToolButton::clicked, this,
+            &ColorStyleViewController::toggleDeriveStrokeColor);
+    auto reset = [this](QToolButton *button, CustomizedProps bit) {
+        connect(button, &QToolButton::clicked, this, [this, bit] {
+            if (MindMap *map = mindMap())
+                map->clearStyleCustomizationAspects(bit);
+        });
+    };
+    reset(m_defaultFillColorBtn, NodeStyle::FillColorBit);
+    reset(m_defaultStrokeColorBtn, NodeStyle::StrokeColorBit);
+    reset(m_defaultTextColorBtn, NodeStyle::TextColorBit);
+}
+
+void ColorStyleViewController::setRowShown(int row, bool shown) {
+    QGridLayout *grid = gridOf(m_view);
+    for (int column = 0; column < grid->columnCount(); ++column)
+        if (QLayoutItem *item = grid->itemAtPosition(row, column)) {
+            if (QWidget *widget = item->widget())
+                widget->setVisible(shown);
+            else if (QLayout *layout = item->layout()) {
+                for (int i = 0; i < layout->count(); ++i)
+                    if (QWidget *widget = layout->itemAt(i)->widget())
+                        widget->setVisible(shown);
+                layout->invalidate();
+            }
+        }
+    grid->invalidate();
+}
+
+void ColorStyleViewController::selectedTypeChanged(MindMapElement *element) {
+    const ElementType kind = element ? element->elementType() : ElementTypeNone;
+    if (kind != ElementTypeNode && kind != ElementTypeText && kind != ElementTypeGroup)
+        return;
+    const bool topic = kind == ElementTypeNode;
+    const bool label = kind == ElementTypeText;
+    m_hasStrokeColor = !label;
+    setRowShown(StrokeRow, !label);
+    setRowShown(TextRow, !(kind == ElementTypeGroup));
+    m_paletteColorBtn->setVisible(topic);
+    m_defaultFillColorBtn->setVisible(topic || label);
+    m_defaultStrokeColorBtn->setVisible(topic);
+    m_deriveStrokeColorBtn->setVisible(!label);
+    m_fillColorWell->setVisible(true);
+    m_makeTransparentBtn->setVisible(true);
+    m_fillColorImage->setVisible(true);
+}
+
+void ColorStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
+    const ElementType kind = element ? element->elementType() : ElementTypeNone;
+    if (kind != ElementTypeNode && kind != ElementTypeText && kind != ElementTypeGroup)
+        return;
+    ++m_loading;
+    const bool same = m_loadedElement.is(element);
+    auto fillWell = [same](ColorWell *well, const Color &color) {
+        if (!(same && well->isActive()))
+            well->setColor(color);
+    };
+    CustomizedProps props = 0;
+    if (kind == ElementTypeNode) {
+        auto *node = static_cast<MindMapNode *>(element);
+        fillWell(m_fillColorWell, node->fillColor());
+        fillWell(m_strokeColorWell, node->strokeColor());
+        fillWell(m_textColorWell, node->textColor());
+        props = node->style()->customizedProps();
+    } else if (kind == ElementTypeText) {
+        auto *label = static_cast<MindMapText *>(element);
+        fillWell(m_fillColorWell, label->resolvedFillColor());
+        fillWell(m_textColorWell, label->resolvedTextColor());
+        props = label->style()->customizedProps();
+    } else {
+        NodeGroupStyle *style = static_cast<NodeGroup *>(element)->style();
+        fillWell(m_fillColorWell, style->fillColor());
+        fillWell(m_strokeColorWell, style->strokeColor());
+    }
+    m_loadedElement.set(element);
+    m_defaultFillColorBtn->setEnabled(readWrite && (props & NodeStyle::FillColorBit));
+    m_defaultStrokeColorBtn->setEnabled(readWrite && (props & NodeStyle::StrokeColorBit));
+    m_defaultTextColorBtn->setEnabled(readWrite && (props & NodeStyle::TextColorBit));
+    for (QWidget *control : std::initializer_list<QWidget *>{m_fillColorWell, m_strokeColorWell,
+                                                             m_textColorWell, m_makeTransparentBtn})
+        control->setEnabled(readWrite);
+    UIValidator palette(QStringLiteral("applyPaletteIndex"));
+    m_paletteColorBtn->setEnabled(m_controller && m_controller->validateUserInterfaceItem(palette));
+    --m_loading;
+}
+
+bool ColorStyleViewController::isColorWellActive() const {
+    return m_fillColorWell->isActive() || m_strokeColorWell->isActive() || m_textColorWell->isActive();
+}
+
+void ColorStyleViewController::setHidden(bool hidden) {
+    if (hidden == m_hidden)
+        return;
+    StyleInspectorSubViewController::setHidden(hidden);
+    if (hidden)
+        for (ColorWell *well : {m_fillColorWell, m_strokeColorWell, m_textColorWell})
+            well->deactivate();
+}
+
+void ColorStyleViewController::changeColor(const Color &color, quint64 aspect) {
+    if (m_loading > 0)
+        return;
+    if (MindMap *map = mindMap())
+        map->changeElementColor(color, aspect);
+}
+
+void ColorStyleViewController::fillColorSelected() {
+    if (m_loading > 0)
+        return;
+    const Color fill = m_fillColorWell->color();
+    std::optional<Color> derived;
+    if (m_autoDeriveStrokeColor && m_hasStrokeColor && !fill.isClear())
+        derived = QmColorScheme::getReducedLuminanceStrokeColor(fill);
+    changeColor(fill, NodeStyle::FillColorBit);
+    if (derived)
+        changeColor(*derived, NodeStyle::StrokeColorBit);
+}
+
+ApplyPaletteIndexMenu *ColorStyleViewController::paletteMenu() {
+    if (!m_paletteMenu)
+        m_paletteMenu = new ApplyPaletteIndexMenu(windowMapSource(m_controller),
+                                                  text("undoable_op_apply_palette_color"), m_view);
+    return m_paletteMenu;
+}
+
+void ColorStyleViewController::applyPaletteIndex() {
+    const QPoint origin = m_paletteColorBtn->geometry().bottomLeft() + QPoint(0, 4);
+    paletteMenu()->popup(m_view->mapToGlobal(origin));
+}
+
+void ColorStyleViewController::setAutoDeriveStrokeColor(bool derive) {
+    if (derive != m_autoDeriveStrokeColor) {
+        m_autoDeriveStrokeColor = derive;
+        UserDefaults::standardUserDefaults().setBool(AutoDeriveEnabledKey, derive);
+    }
+    m_deriveStrokeColorBtn->setChecked(m_autoDeriveStrokeColor);
+}
+
+void ColorStyleViewController::toggleDeriveStrokeColor() {
+    setAutoDeriveStrokeColor(!m_autoDeriveStrokeColor);
+    if (m_deriveStrokeColorMessages <= 3) {
+        ++m_deriveStrokeColorMessages;
+        UserDefaults::standardUserDefaults().setInteger(AutoDeriveMessagesKey, m_deriveStrokeColorMessages);
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            text("node_style_stroke_color"), text("custom_style_editor_derive_stroke_color"),
+            FeedbackStateInfo);
+    }
+}
+
+// ---- SizeStyleViewController --------------------------------------------------------------------
+
+SizeStyleViewController::SizeStyleViewController(MindMapEditor *editor)
+    : StyleInspectorSubViewController(editor, QStringLiteral("SizeStyleViewController")) {
+    addCaption(text("node_style_minimum_size"));
+    rowLabel(m_view, text("node_style_minimum_width"), 1);
+    QHBoxLayout *width = rowOf(m_view, 1);
+    m_minWidthEdit = new SizeSpinBox(m_view);
+    m_minWidthEdit->setToolTip(text("node_style_minimum_width"));
+    m_defaultMinWidthButton = makeResetButton();
+    width->addWidget(m_minWidthEdit);
+    width->addStretch(1);
+    width->addWidget(m_defaultMinWidthButton);
+    rowLabel(m_view, text("node_style_minimum_height"), 2);
+    QHBoxLayout *height = rowOf(m_view, 2);
+    m_minHeightEdit = new SizeSpinBox(m_view);
+    m_minHeightEdit->setToolTip(text("node_style_minimum_height"));
+    m_defaultMinHeightButton = makeResetButton();
+    height->addWidget(m_minHeightEdit);
+    height->addStretch(1);
+    height->addWidget(m_defaultMinHeightButton);
+
+    connect(m_minWidthEdit, &SizeSpinBox::typed, this, [this](int value) { setMinWidth(value); });
+    connect(m_minHeightEdit, &SizeSpinBox::typed, this, [this](int value) { setMinHeight(value); });
+    connect(m_minWidthEdit, &SizeSpinBox::stepped, this,
+            [this](int value) { setMinWidth(snappedStepValue(value, true)); });
+    connect(m_minHeightEdit, &SizeSpinBox::stepped, this,
+            [this](int value) { setMinHeight(snappedStepValue(value, false)); });
+    connect(m_defaultMinWidthButton, &QToolButton::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(NodeStyle::MinWidthBit);
+    });
+    connect(m_defaultMinHeightButton, &QToolButton::clicked, this, [this] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(NodeStyle::MinHeightBit);
+    });
+}
+
+void SizeStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
+    if (!element || element->elementType() != ElementTypeNode)
+        return;
+    ++m_loading;
+    NodeStyle *style = static_cast<MindMapNode *>(element)->style();
+    setMinWidth(qint64(style->minWidth()));
+    setMinHeight(qint64(style->minHeight()));
+    m_minWidthEdit->setEnabled(readWrite);
+    m_minHeightEdit->setEnabled(readWrite);
+    m_defaultMinWidthButton->setEnabled(readWrite && (style->customizedProps() & NodeStyle::MinWidthBit));
+    m_defaultMinHeightButton->setEnabled(readWrite && (style->customizedProps() & NodeStyle::MinHeightBit));
+    --m_loading;
+}
+
+qint64 SizeStyleViewController::snappedStepValue(qint64 value, bool width) const {
+    MindMap *map = mindMap();
+    MindMapNode *node = map ? map->selectedNode() : nullptr;
+    const CustomizedProps bit = width ? NodeStyle::MinWidthBit : NodeStyle::MinHeightBit;
+    if (value <= 0 || !map || map->hasMultipleSelection() || !node ||
+        (node->style()->customizedProps() & bit))
+        return value;
+    const qint64 required =
+        roundHalfAway(width ? node->requiredSize().width() : node->requiredSize().height());
+    const qint64 step = roundHalfAway(m_minWidthEdit->singleStep());
+    const qint64 base = required - (required % step);
+    return base <= required ? base + step : base;
+}
+
+void SizeStyleViewController::setMinWidth(qint64 width) {
+    if (width == m_minWidth)
+        return;
+    m_minWidth = width;
+    m_minWidthEdit->showValue(int(width));
+    if (m_loading == 0)
+        if (MindMap *map = mindMap())
+            map->changeMinWidth(double(width));
+}
+
+void SizeStyleViewController::setMinHeight(qint64 height) {
+    if (height == m_minHeight)
+        return;
+    m_minHeight = height;
+    m_minHeightEdit->showValue(int(height));
+    if (m_loading == 0)
+        if (MindMap *map = mindMap())
+            map->changeMinHeight(double(height));
+}
+
+// ---- RelationStyleViewController ----------------------------------------------------------------
+
+namespace {
+enum DropDownKind { LineStyleDropDown = 0, SourceDropDown = 1, TargetDropDown = 2 };
+} // namespace
+
+RelationStyleViewController::RelationStyleViewController(MindMapEditor *editor)
+    : StyleInspectorSubViewController(editor, QStringLiteral("RelationStyleViewController")) {
+    addCaption(text("relation_style_dialog_default_title"));
+    auto segmentsRow = [this](int row, const char *title, SegmentedControl *&segments, int count,
+                              QToolButton **dropDown, QToolButton *&reset) {
+        rowLabel(m_view, text(title), row);
+        QHBoxLayout *layout = rowOf(m_view, row);
+        segments = makeSegments(m_view, count, SegmentedControl::TrackingSelectOne);
+        layout->addWidget(segments);
+        if (dropDown) {
+            *dropDown = makeDropDownButton(m_view);
+            layout->addWidget(*dropDown);
+        }
+        layout->addStretch(1);
+        reset = makeResetButton();
+        layout->addWidget(reset);
+    };
+    segmentsRow(1, "relation_style_path_style", m_pathStyleSegments, 4, nullptr, m_defaultPathStyleButton);
+    segmentsRow(2, "relation_style_line_style", m_lineStyleSegments, 3, &m_lineStyleDropDown,
+                m_defaultLineStyleBtn);
+    segmentsRow(4, "relation_style_source_arrow", m_sourceArrowSegments, 3, &m_sourceArrowDropDown,
+                m_defaultSourceArrowButton);
+    segmentsRow(5, "relation_style_target_arrow", m_targetArrowSegments, 3, &m_targetArrowDropDown,
+                m_defaultTargetArrowButton);
+    rowLabel(m_view, text("relation_style_line_width"), 3);
+    QHBoxLayout *width = rowOf(m_view, 3);
+    m_lineWidthPopup = new QComboBox(m_view);
+    m_lineWidthPopup->setToolTip(text("relation_style_line_width"));
+    loadWidthItems(m_lineWidthPopup, lineWidths, int(std::size(lineWidths)));
+    m_defaultLineWidthBtn = makeResetButton();
+    width->addWidget(m_lineWidthPopup);
+    width->addStretch(1);
+    width->addWidget(m_defaultLineWidthBtn);
+    rowLabel(m_view, text("relation_style_color"), 6);
+    QHBoxLayout *colour = rowOf(m_view, 6);
+    m_colorWell = new ColorWell(m_view);
+    m_colorWell->setToolTip(text("relation_style_color"));
+    m_defaultColorBtn = makeResetButton();
+    colour->addWidget(m_colorWell);
+    colour->addStretch(1);
+    colour->addWidget(m_defaultColorBtn);
+
+    for (int i = 0; i < 3; ++i) {
+        m_lineStyleSegments->setImage(i, relationLineStyleImage(m_defaultLineStyles[i]));
+        m_sourceArrowSegments->setImage(i, relationArrowStyleImage(m_defaultSourceArrows[i], true));
+        m_targetArrowSegments->setImage(i, relationArrowStyleImage(m_defaultTargetArrows[i], false));
+    }
+    for (int i = 0; i < 4; ++i) {
+        m_pathStyleSegments->setToolTip(i, relationPathStyleTitle(i));
+        m_pathStyleSegments->setImage(i, relationPathStyleImage(i));
+    }
+    for (int i = 0; i < 3; ++i) {
+        m_lineStyleSegments->setToolTip(i, text("relation_style_line_style"));
+        m_sourceArrowSegments->setToolTip(i, text("relation_style_source_arrow"));
+        m_targetArrowSegments->setToolTip(i, text("relation_style_target_arrow"));
+    }
+    for (SegmentedControl *segments :
+         {m_pathStyleSegments, m_lineStyleSegments, m_sourceArrowSegments, m_targetArrowSegments})
+        segments->sizeToFit();
+
+    auto send = [this](auto command) {
+        if (MindMap *map = mindMap())
+            command(map);
+    };
+    connect(m_pathStyleSegments, &SegmentedControl::clicked, this, [send](int segment) {
+        if (segment >= 0)
+            send([segment](MindMap *map) { map->changePathStyle(segment); });
+    });
+    connect(m_lineStyleSegments, &SegmentedControl::clicked, this, [this, send](int segment) {
+        if (segment >= 0)
+            send([this, segment](MindMap *map) { map->changeLineStyle(m_defaultLineStyles[segment]); });
+    });
+    connect(m_sourceArrowSegments, &SegmentedControl::clicked, this, [this, send](int segment) {
+        if (segment >= 0)
+            send([this, segment](MindMap *map) {
+                map->changeSourceArrowStyle(m_defaultSourceArrows[segment]);
+            });
+    });
+    connect(m_targetArrowSegments, &SegmentedControl::clicked, this, [this, send](int segment) {
+        if (segment >= 0)
+            send([this, segment](MindMap *map) {
+                map->changeTargetArrowStyle(m_defaultTargetArrows[segment]);
+            });
+    });
+    connect(m_lineWidthPopup, &QComboBox::activated, this, [this, send](int index) {
+        const double width = m_lineWidthPopup->itemData(index).toDouble();
+        send([width](MindMap *map) { map->changeStrokeWidth(width); });
+    });
+    connect(m_colorWell, &ColorWell::colorSelected, this, [this, send] {
+        const Color color = m_colorWell->color();
+        send([color](MindMap *map) { map->changeElementColor(color, NodeStyle::StrokeColorBit); });
+    });
+    connect(m_lineStyleDropDown, &QToolButton::clicked, this,
+            [this] { popUpUnder(m_lineStyleDropDown, makeLineStyleMenu()); });
+    connect(m_sourceArrowDropDown, &QToolButton::clicked, this,
+            [this] { popUpUnder(m_sourceArrowDropDown, makeSourceArrowMenu()); });
+    connect(m_targetArrowDropDown, &QToolButton::clicked, this,
+            [this] { popUpUnder(m_targetArrowDropDown, makeTargetArrowMenu()); });
+    const std::pair<QToolButton *, CustomizedProps> resets[] = {
+        {m_defaultPathStyleButton, RelationStyle::PathStyleBit},
+        {m_defaultLineStyleBtn, RelationStyle::LineStyleBit},
+        {m_defaultLineWidthBtn, RelationStyle::LineWidthBit},
+        {m_defaultSourceArrowButton, RelationStyle::SourceArrowBit},
+        {m_defaultTargetArrowButton, RelationStyle::TargetArrowBit},
+        {m_defaultColorBtn, RelationStyle::ColorBit}};
+    for (const auto &[button, bit] : resets)
+        connect(button, &QToolButton::clicked, this, [send, bit = bit] {
+            send([bit](MindMap *map) { map->clearStyleCustomizationAspects(bit); });
+        });
+}
+
+QList<QToolButton *> RelationStyleViewController::resetButtons() const {
+    return {m_defaultPathStyleButton,   m_defaultLineStyleBtn,      m_defaultLineWidthBtn,
+            m_defaultSourceArrowButton, m_defaultTargetArrowButton, m_defaultColorBtn};
+}
+
+void RelationStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
+    if (!element || !element->isLinkType())
+        return;
+    auto *relation = static_cast<MindMapRelation *>(element);
+    RelationStyle *style = relation->style();
+    setPathStyle(style->relationPathStyle());
+    setLineStyle(style->lineStyle());
+    setLineWidth(style->lineWidth());
+    setSourceArrow(style->sourceArrowStyle());
+    setTargetArrow(style->targetArrowStyle());
+    if (!(m_loadedElement.is(element) && m_colorWell->isActive()))
+        m_colorWell->setColor(relation->strokeColor());
+    m_loadedElement.set(element);
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{m_pathStyleSegments, m_lineStyleSegments, m_sourceArrowSegments,
+                                          m_targetArrowSegments, m_lineStyleDropDown, m_sourceArrowDropDown,
+                                          m_targetArrowDropDown, m_lineWidthPopup, m_colorWell})
+        control->setEnabled(readWrite);
+    const CustomizedProps props = style->customizedProps();
+    m_defaultPathStyleButton->setEnabled(readWrite && (props & RelationStyle::PathStyleBit));
+    m_defaultLineStyleBtn->setEnabled(readWrite && (props & RelationStyle::LineStyleBit));
+    m_defaultLineWidthBtn->setEnabled(readWrite && (props & RelationStyle::LineWidthBit));
+    m_defaultSourceArrowButton->setEnabled(readWrite && (props & RelationStyle::SourceArrowBit));
+    m_defaultTargetArrowButton->setEnabled(readWrite && (props & RelationStyle::TargetArrowBit));
+    m_defaultColorBtn->setEnabled(readWrite && (props & RelationStyle::ColorBit));
+}
+
+bool RelationStyleViewController::isColorWellActive() const {
+    return m_colorWell->isActive();
+}
+
+void RelationStyleViewController::setHidden(bool hidden) {
+    if (hidden == m_hidden)
+        return;
+    StyleInspectorSubViewController::setHidden(hidden);
+    if (hidden)
+        m_colorWell->deactivate();
+}
+
+void RelationStyleViewController::setPathStyle(int style) {
+    if (style == m_pathStyle)
+        return;
+    m_pathStyle = style;
+    m_pathStyleSegments->setSelectedSegment(style >= 0 && style < 4 ? style : -1);
+}
+
+void RelationStyleViewController::showOnSlots(int value, int &cache, int *values, SegmentedControl *segments,
+                                              bool lineStyle, bool source) {
+    if (value == cache)
+        return;
+    cache = value;
+    for (int i = 0; i < 3; ++i)
+        if (values[i] == value) {
+            segments->setSelectedSegment(i);
+            return;
+        }
+    const QIcon picture = lineStyle ? relationLineStyleImage(value) : relationArrowStyleImage(value, source);
+    if (picture.isNull()) {
+        segments->setSelectedSegment(-1);
+        return;
+    }
+    values[2] = value;
+    segments->setImage(2, picture);
+    segments->setSelectedSegment(2);
+}
+
+void RelationStyleViewController::setLineStyle(int style) {
+    showOnSlots(style, m_lineStyle, m_defaultLineStyles, m_lineStyleSegments, true, false);
+}
+
+void RelationStyleViewController::setSourceArrow(int style) {
+    showOnSlots(style, m_sourceArrow, m_defaultSourceArrows, m_sourceArrowSegments, false, true);
+}
+
+void RelationStyleViewController::setTargetArrow(int style) {
+    showOnSlots(style, m_targetArrow, m_defaultTargetArrows, m_targetArrowSegments, false, false);
+}
+
+void RelationStyleViewController::setLineWidth(double width) {
+    if (width == m_lineWidth)
+        return;
+    m_lineWidth = width;
+    setComboIndexQuietly(m_lineWidthPopup, widthIndex(m_lineWidthPopup, width));
+}
+
+QMenu *RelationStyleViewController::makeDropDownMenu(int kind) {
+    QToolButton *button = kind == LineStyleDropDown ? m_lineStyleDropDown
+                          : kind == SourceDropDown  ? m_sourceArrowDropDown
+                                                    : m_targetArrowDropDown;
+    auto *menu = new QMenu(button);
+    if (kind == LineStyleDropDown)
+        fillRelationLineStyleMenu(menu);
+    else
+        fillRelationArrowStyleMenu(menu, kind == TargetDropDown);
+    tickItem(menu, kind == LineStyleDropDown ? m_lineStyle
+                   : kind == SourceDropDown  ? m_sourceArrow
+                                             : m_targetArrow);
+    connect(menu, &QMenu::triggered, this, [this, kind](QAction *item) {
+        MindMap *map = mindMap();
+        if (!map)
+            return;
+        const int value = int(styleItemTag(item));
+        if (kind == LineStyleDropDown)
+            map->changeLineStyle(value);
+        else if (kind == SourceDropDown)
+            map->changeSourceArrowStyle(value);
+        else
+            map->changeTargetArrowStyle(value);
+    });
+    return menu;
+}
+
+QMenu *RelationStyleViewController::makeLineStyleMenu() {
+    return makeDropDownMenu(LineStyleDropDown);
+}
+QMenu *RelationStyleViewController::makeSourceArrowMenu() {
+    return makeDropDownMenu(SourceDropDown);
+}
+QMenu *RelationStyleViewController::makeTargetArrowMenu() {
+    return makeDropDownMenu(TargetDropDown);
+}
+
+// ---- MapStyleViewController ---------------------------------------------------------------------
+
+MapStyleViewController::MapStyleViewController(MindMapEditor *editor)
+    : StyleInspectorSubViewController(editor, QStringLiteral("MapStyleViewController")) {
+    addCaption(text("map_style_dialog_title"));
+    rowLabel(m_view, text("global_style_options_auto_number_style"), 1);
+    QHBoxLayout *numbering = rowOf(m_view, 1);
+    m_autonumberingPopup = new QComboBox(m_view);
+    for (int i = 0; i < 3; ++i)
+        m_autonumberingPopup->addItem(autoNumberStyleShortTitle(i));
+    numbering->addWidget(m_autonumberingPopup);
+    numbering->addStretch(1);
+
+    rowLabel(m_view, text("map_style_connections_condensed"), 2);
+    QHBoxLayout *connection = rowOf(m_view, 2);
+    m_connectionStylePopup = new QComboBox(m_view);
+    for (int i = 0; i < 3; ++i)
+        m_connectionStylePopup->addItem(connectionStyleShortTitle(i));
+    m_defaultConnectionStyleButton = makeResetButton();
+    connection->addWidget(m_connectionStylePopup);
+    connection->addStretch(1);
+    connection->addWidget(m_defaultConnectionStyleButton);
+
+    rowLabel(m_view, text("map_style_background_color_section"), 3);
+    QHBoxLayout *background = rowOf(m_view, 3);
+    m_backgroundColorWell = new ColorWell(m_view);
+    m_defaultBackgroundColorButton = makeResetButton();
+    background->addWidget(m_backgroundColorWell);
+    background->addStretch(1);
+    background->addWidget(m_defaultBackgroundColorButton);
+
+    rowLabel(m_view, text("map_style_checkbox_color_section"), 4);
+    QHBoxLayout *checkbox = rowOf(m_view, 4);
+    m_checkboxColorWell = new ColorWell(m_view);
+    m_makeCheckboxColorTintedBtn = new QToolButton(m_view);
+    m_makeCheckboxColorTintedBtn->setText(autoColorTitle());
+    m_makeCheckboxColorTintedBtn->setToolTip(text("color_make_auto_tinted"));
+    m_defaultCheckboxColorButton = makeResetButton();
+    checkbox->addWidget(m_checkboxColorWell);
+    checkbox->addWidget(m_makeCheckboxColorTintedBtn);
+    checkbox->addStretch(1);
+    checkbox->addWidget(m_defaultCheckboxColorButton);
+
+    QHBoxLayout *more = rowOf(m_view, 5);
+    m_mindMapStyleButton = new QToolButton(m_view);
+    m_mindMapStyleButton->setText(text("more_button_title") + QChar(0x2026));
+    more->addStretch(1);
+    more->addWidget(m_mindMapStyleButton);
+
+    auto send = [this](auto command) {
+        if (MindMap *map = mindMap())
+            command(map);
+    };
+    connect(m_autonumberingPopup, &QComboBox::activated, this, [send](int index) {
+        send([index](MindMap *map) { map->changeAutoNumberingStyle(AutoNumberStyle(index)); });
+    });
+    connect(m_connectionStylePopup, &QComboBox::activated, this, [send](int index) {
+        send([index](MindMap *map) { map->changeConnectionStyle(ConnectionStyle(index)); });
+    });
+    connect(m_backgroundColorWell, &ColorWell::colorSelected, this, [this, send] {
+        const Color color = m_backgroundColorWell->color();
+        send([color](MindMap *map) { map->changeBackgroundColor(color); });
+    });
+    connect(m_checkboxColorWell, &ColorWell::colorSelected, this, [this, send] {
+        const Color color = m_checkboxColorWell->color();
+        send([color](MindMap *map) { map->changeCheckboxColor(color); });
+    });
+    connect(m_makeCheckboxColorTintedBtn, &QToolButton::clicked, this,
+            [send] { send([](MindMap *map) { map->changeCheckboxColor(Color::clear()); }); });
+    // The map's own style dialog.
+    connect(m_mindMapStyleButton, &QToolButton::clicked, this,
+            [send] { send([](MindMap *map) { map->editMindMapStyle(); }); });
+    const std::pair<QToolButton *, CustomizedProps> resets[] = {
+        {m_defaultConnectionStyleButton, MindMapStyleBase::ConnectionStyleBit},
+        {m_defaultBackgroundColorButton, MindMapStyleBase::BackgroundColorBit},
+        {m_defaultCheckboxColorButton, MindMapStyleBase::CheckboxColorBit}};
+    for (const auto &[button, bit] : resets)
+        connect(button, &QToolButton::clicked, this, [send, bit = bit] {
+            send([bit](MindMap *map) { map->clearMapStyleCustomizationAspects(bit); });
+        });
+}
+
+void MapStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
+    MindMap *map = mindMap();
+    if (element || !map || !map->style())
+        return;
+    const std::shared_ptr<MindMapStyle> &style = map->style();
+    setAutoNumberStyle(map->autoNumberStyle());
+    setConnectionStyle(style->connectionStyle());
+    if (!m_backgroundColorWell->isActive())
+        m_backgroundColorWell->setColor(style->backgroundColor());
+    if (!m_checkboxColorWell->isActive())
+        m_checkboxColorWell->setColor(style->tintedCheckboxColor() ? Color::clear() : style->checkboxColor());
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_autonumberingPopup, m_connectionStylePopup, m_backgroundColorWell, m_checkboxColorWell,
+             m_makeCheckboxColorTintedBtn, m_mindMapStyleButton})
+        control->setEnabled(readWrite);
+    const CustomizedProps props = style->customizedProps();
+    m_defaultConnectionStyleButton->setEnabled(readWrite && (props & MindMapStyleBase::ConnectionStyleBit));
+    m_defaultBackgroundColorButton->setEnabled(readWrite && (props & MindMapStyleBase::BackgroundColorBit));
+    m_defaultCheckboxColorButton->setEnabled(readWrite && (props & MindMapStyleBase::CheckboxColorBit));
+}
+
+bool MapStyleViewController::isColorWellActive() const {
+    return m_backgroundColorWell->isActive() || m_checkboxColorWell->isActive();
+}
+
+void MapStyleViewController::setHidden(bool hidden) {
+    if (hidden == m_hidden)
+        return;
+    StyleInspectorSubViewController::setHidden(hidden);
+    if (hidden) {
+        m_backgroundColorWell->deactivate();
+        m_checkboxColorWell->deactivate();
+    }
+}
+
+void MapStyleViewController::setAutoNumberStyle(int style) {
+    if (style == m_autoNumberStyle)
+        return;
+    m_autoNumberStyle = style;
+    setComboIndexQuietly(m_autonumberingPopup, style >= 0 && style < 3 ? style : -1);
+}
+
+void MapStyleViewController::setConnectionStyle(int style) {
+    if (style == m_connectionStyle)
+        return;
+    m_connectionStyle = style;
+    setComboIndexQuietly(m_connectionStylePopup, style >= 0 && style < 3 ? style : -1);
+}
+
+} // namespace quorvix
