@@ -44,7 +44,7 @@ TEST(OneDriveCachesMetadata, DriveItemsBecomeRecords) {
         "parentReference":{"id":"0A!1","path":"/drive/root:"},"file":{"hashes":{"sha1Hash":"AB"}}})");
     EXPECT_EQ(file->oneDriveId(), QStringLiteral("0A!12"));
     EXPECT_EQ(file->extension(), QStringLiteral("qvrx"));
-    EXPECT_EQ(file->itemType(), FileListItemTypeMindMap);
+    EXPECT_EQ(file->itemType(), FileListItemType::MindMap);
     EXPECT_FALSE(file->isFolder());
     EXPECT_EQ(file->size(), 1234);
     EXPECT_EQ(file->cTag(), QStringLiteral("\"c:{0A!12},3\""));
@@ -61,7 +61,7 @@ TEST(OneDriveCachesMetadata, DriveItemsBecomeRecords) {
     // A file without extension is "other"; the deleted facet is read.
     const OneDriveMetadataPtr other =
         itemFromJson(R"({"id":"0A!3","name":"README","deleted":{"state":"deleted"}})");
-    EXPECT_EQ(other->itemType(), FileListItemTypeOther);
+    EXPECT_EQ(other->itemType(), FileListItemType::Other);
     EXPECT_TRUE(other->deleted());
     EXPECT_TRUE(other->parentIdentifier().isNull());
 }

@@ -24,7 +24,7 @@ constexpr qint64 MaximumFileSize = 256 * 1024 * 1024;
 
 OneDriveFileInfoItem::OneDriveFileInfoItem(const QString &oneDriveId, const QString &extension)
     : m_cacheFileName(oneDriveCacheFileName(oneDriveId, extension)), m_isNew(isNewOneDriveId(oneDriveId)),
-      m_itemType(fileListItemTypeForExtension(extension)), m_oneDriveId(oneDriveId), m_extension(extension) {}
+      m_itemType(extensionToItemType(extension)), m_oneDriveId(oneDriveId), m_extension(extension) {}
 
 OneDriveFileInfoItemPtr OneDriveFileInfoItem::makeCopy() const {
     auto copy = std::make_shared<OneDriveFileInfoItem>(m_oneDriveId, m_extension);

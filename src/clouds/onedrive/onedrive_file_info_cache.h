@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "clouds/file_list_item_type.h"
+#include "clouds/common/file_list_item_type.h"
 #include "platform/timestamp.h"
 
 namespace quorvix {
@@ -60,7 +60,7 @@ private:
     bool m_isNew = false;
     bool m_offlineAvailable = false;
     bool m_marked = false;
-    FileListItemType m_itemType = FileListItemTypeOther;
+    FileListItemType m_itemType = FileListItemType::Other;
     QString m_oneDriveId;
     QString m_extension;
     QString m_md5Checksum;

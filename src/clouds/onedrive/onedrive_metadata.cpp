@@ -13,7 +13,7 @@ OneDriveMetadata::OneDriveMetadata(const QString &oneDriveId, const QString &ext
 std::shared_ptr<OneDriveMetadata> OneDriveMetadata::folder(const QString &oneDriveId) {
     std::shared_ptr<OneDriveMetadata> record(new OneDriveMetadata());
     record->m_oneDriveId = oneDriveId;
-    record->m_itemType = FileListItemTypeFolder;
+    record->m_itemType = FileListItemType::Folder;
     return record;
 }
 
@@ -50,7 +50,7 @@ std::shared_ptr<OneDriveMetadata> OneDriveMetadata::fromDriveItem(const QJsonObj
 
 void OneDriveMetadata::setExtension(const QString &extension) {
     m_extension = extension;
-    m_itemType = extension.isNull() ? FileListItemTypeOther : fileListItemTypeForExtension(extension);
+    m_itemType = extension.isNull() ? FileListItemType::Other : extensionToItemType(extension);
 }
 
 void OneDriveMetadata::merge(const OneDriveMetadata &other) {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "clouds/file_list_item_type.h"
+#include "clouds/common/file_list_item_type.h"
 
 namespace quorvix {
 
@@ -33,7 +33,7 @@ public:
     // when set (a set mark is never cleared). Id, extension and type stay.
     void merge(const OneDriveMetadata &other);
 
-    bool isFolder() const { return m_itemType == FileListItemTypeFolder; }
+    bool isFolder() const { return m_itemType == FileListItemType::Folder; }
     QString oneDriveId() const { return m_oneDriveId; }
     QString extension() const { return m_extension; }
     // The item type follows: the type of the extension, "other" without one.
@@ -60,7 +60,7 @@ private:
     OneDriveMetadata() = default;
 
     bool m_deleted = false;
-    FileListItemType m_itemType = FileListItemTypeOther;
+    FileListItemType m_itemType = FileListItemType::Other;
     QString m_oneDriveId;
     QString m_extension;
     QString m_name;

@@ -7,6 +7,7 @@
 
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "model/image_utilities.h"
+#include "platform/atomic_file.h"
 #include "platform/timestamp.h"
 #include "platform/xml_document.h"
 #include "platform/xml_element.h"

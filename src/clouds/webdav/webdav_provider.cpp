@@ -6,6 +6,7 @@
 
 #include "base/data_helpers.h"
 #include "base/string_helpers.h"
+#include "platform/atomic_file.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
