@@ -55,6 +55,8 @@ void MindMapOutlineView::mousePressEvent(QMouseEvent *event) {
 }
 
 bool MindMapOutlineView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
+    if (m_rightClicking)
+        return false;
     if (event &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
          event->type() == QEvent::MouseButtonDblClick) &&

@@ -56,6 +56,7 @@ private:
     CloudTableViewDelegate *m_controller = nullptr;
     QTimer m_deferredReload;
     unsigned m_reloadingData = 0;
+    bool m_rightClicking = false;
     int m_reloadCount = 0;
 };
 

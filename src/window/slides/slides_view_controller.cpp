@@ -813,7 +813,8 @@ void SlidesViewController::refreshSlides() {
 }
 
 QString SlidesViewController::exportFileName(const QString &title) {
-    QString name = stringByRemovingInvalidPathCharsAllowSpaces(title, true);
+    // A file name, not a path: a "/" of the title goes too.
+    QString name = stringByRemovingInvalidChars(title, false, true);
     name = stringWithSaneFileNameLength(name).trimmed();
     return name + QStringLiteral(".zip");
 }
