@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include "canvas/mind_map_editor.h"
+#include "canvas/mind_map_viewer.h"
 #include "layout/progress_icon_painter.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
@@ -304,7 +304,7 @@ bool OutlineCellView::eventFilter(QObject *object, QEvent *event) {
 // ---- the adapter
 // ---------------------------------------------------------------------------------------------
 
-OutlineViewAdapter::OutlineViewAdapter(MindMapEditor *editor, QObject *parent)
+OutlineViewAdapter::OutlineViewAdapter(MindMapViewer *editor, QObject *parent)
     : QAbstractItemModel(parent), m_editor(editor), m_cellView(new OutlineCellView(this)) {}
 
 OutlineViewAdapter::~OutlineViewAdapter() {
@@ -397,6 +397,7 @@ void OutlineViewAdapter::setOutlineMode(OutlineMode mode) {
     if (mode == m_outlineMode)
         return;
     m_outlineMode = mode;
+    m_signatureValid = false;
     updateOutlineState();
     refreshOutline();
 }
@@ -453,6 +454,7 @@ void OutlineViewAdapter::updateOutlineState() {
 
 void OutlineViewAdapter::reloadData() {
     CounterRaised raised(m_reloading);
+    m_signatureValid = false;
     beginResetModel();
     endResetModel();
 }
@@ -463,9 +465,8 @@ void OutlineViewAdapter::refreshOutline() {
     cancelEditing();
     CounterRaised raised(m_reloading);
     MindMap *map = mindMap();
-    beginResetModel();
-    m_nodes.clear();
-    m_hasCheckboxes = false;
+    QList<MindMapNode *> rows;
+    bool hasCheckboxes = false;
     if (map) {
         auto anyCheckbox = [map] {
             return std::any_of(map->nodes().cbegin(), map->nodes().cend(),
@@ -473,12 +474,12 @@ void OutlineViewAdapter::refreshOutline() {
         };
         switch (m_outlineMode) {
         case OutlineModeHierarchy:
-            m_hasCheckboxes = anyCheckbox();
+            hasCheckboxes = anyCheckbox();
             break;
         case OutlineModeCheckList:
         case OutlineModeTodoList:
         case OutlineModeDoneList: {
-            m_hasCheckboxes = true;
+            hasCheckboxes = true;
             QList<MindMapNode *> all;
             all.reserve(map->nodes().size());
             for (const MindMapNodePtr &theme : map->centralThemes())
@@ -488,12 +489,12 @@ void OutlineViewAdapter::refreshOutline() {
                     continue;
                 if (m_outlineMode == OutlineModeCheckList ||
                     (m_outlineMode == OutlineModeTodoList) != node->checkedState())
-                    m_nodes.append(node);
+                    rows.append(node);
             }
             break;
         }
         case OutlineModeDateList: {
-            m_hasCheckboxes = anyCheckbox();
+            hasCheckboxes = anyCheckbox();
             struct Keyed {
                 MindMapNode *node;
                 QDateTime date;
@@ -515,11 +516,40 @@ void OutlineViewAdapter::refreshOutline() {
                 return a.key.compare(b.key) < 0;
             });
             for (const Keyed &entry : std::as_const(dated))
-                m_nodes.append(entry.node);
+                rows.append(entry.node);
             break;
         }
         }
     }
+    // What the rows are made of: when it is as before (a text, a note or a checkbox changed), the
+    // rows stay and are only painted again; otherwise the list is rebuilt.
+    QList<quintptr> signature;
+    if (map && m_outlineMode == OutlineModeHierarchy) {
+        QList<MindMapNode *> all;
+        all.reserve(map->nodes().size());
+        for (const MindMapNodePtr &theme : map->centralThemes())
+            theme->collectNodeAndChildrenInArray(all);
+        signature.reserve(all.size() * 3);
+        for (MindMapNode *node : std::as_const(all))
+            signature << quintptr(node) << quintptr(node->parent())
+                      << ((quintptr(node->childCount()) << 2) | (node->hasDate() ? 2 : 0) |
+                          (node->outlineCollapsed() ? 1 : 0));
+    } else {
+        for (MindMapNode *node : std::as_const(rows))
+            signature << quintptr(node) << quintptr(node->hasDate());
+    }
+    signature << quintptr(hasCheckboxes) << quintptr(m_outlineMode);
+    if (m_signatureValid && signature == m_signature) {
+        syncSelectedElement();
+        if (m_outlineView)
+            m_outlineView->viewport()->update();
+        return;
+    }
+    beginResetModel();
+    m_nodes = rows;
+    m_hasCheckboxes = hasCheckboxes;
+    m_signature = signature;
+    m_signatureValid = true;
     endResetModel();
     if (m_outlineMode == OutlineModeHierarchy)
         restoreOutlineCollapsed();
@@ -532,14 +562,27 @@ void OutlineViewAdapter::restoreOutlineCollapsed() {
     MindMap *map = mindMap();
     if (!m_outlineView || !map)
         return;
-    m_outlineView->expandAll();
-    QList<MindMapNode *> all;
-    all.reserve(map->nodes().size());
-    for (const MindMapNodePtr &theme : map->centralThemes())
-        theme->collectNodeAndChildrenInArray(all);
-    for (auto it = all.crbegin(); it != all.crend(); ++it)
-        if ((*it)->outlineCollapsed() && (*it)->childCount() > 0)
-            m_outlineView->collapse(indexOfNode(*it));
+    // Every row with children is expanded unless its topic is folded in the outline; a folded
+    // row's children keep their own state for when it opens. Right after the reset the list
+    // only records these (its layout is pending), so this costs one walk, not one layout per row.
+    struct Entry {
+        MindMapNode *node;
+        int row;
+    };
+    QList<Entry> stack;
+    const QList<MindMapNodePtr> &themes = map->centralThemes();
+    for (int row = int(themes.size()) - 1; row >= 0; --row)
+        stack.append({themes[row].get(), row});
+    while (!stack.isEmpty()) {
+        const Entry entry = stack.takeLast();
+        const qsizetype count = entry.node->childCount();
+        if (count == 0)
+            continue;
+        if (!entry.node->outlineCollapsed())
+            m_outlineView->expand(createIndex(entry.row, 0, entry.node));
+        for (qsizetype row = count - 1; row >= 0; --row)
+            stack.append({entry.node->children()[row].get(), int(row)});
+    }
 }
 
 // ---- selection ----

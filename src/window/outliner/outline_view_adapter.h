@@ -17,7 +17,7 @@
 namespace quorvix {
 
 class MindMap;
-class MindMapEditor;
+class MindMapViewer;
 class MindMapNode;
 class OutlineViewAdapter;
 
@@ -113,10 +113,10 @@ public:
     static constexpr int DatedRowHeight = 32;
     static constexpr int RowHeight = 18;
 
-    explicit OutlineViewAdapter(MindMapEditor *editor, QObject *parent = nullptr);
+    explicit OutlineViewAdapter(MindMapViewer *editor, QObject *parent = nullptr);
     ~OutlineViewAdapter() override;
 
-    MindMapEditor *editor() const { return m_editor; }
+    MindMapViewer *editor() const { return m_editor; }
     MindMap *mindMap() const;
     void setOutlineView(OutlineListView *view);
     OutlineListView *outlineView() const { return m_outlineView; }
@@ -202,10 +202,12 @@ private:
     void reloadData();
     int rowOfNode(MindMapNode *node) const;
 
-    MindMapEditor *m_editor;
+    MindMapViewer *m_editor;
     QPointer<OutlineListView> m_outlineView;
     OutlineCellView *m_cellView;
     QList<MindMapNode *> m_nodes;
+    QList<quintptr> m_signature;
+    bool m_signatureValid = false;
     QPointer<QFrame> m_datePickerPopover;
     QPointer<QMenu> m_checkboxMenu;
     QByteArray m_undoState;

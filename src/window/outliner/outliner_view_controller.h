@@ -8,6 +8,8 @@
 
 #include "model/mind_map_listeners.h"
 #include "window/kit/action_router.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/toolbar_background.h"
 #include "window/outliner/outline_view_adapter.h"
 #include "window/shell/inspector_panel.h"
 
@@ -15,8 +17,6 @@ namespace quorvix {
 
 class EditorWindowDocument;
 class MindMapEditor;
-class SegmentedControl;
-class ToolbarBackground;
 
 // The Outline tab of the inspector: the map as an editable outline or as a
 // check, to-do, done or date list. It owns the mode control, the context menu

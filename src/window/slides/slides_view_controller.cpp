@@ -537,7 +537,10 @@ bool SlidesViewController::getSuppressDimmed() {
 }
 
 QImage SlidesViewController::createPreview(MapSlide *slide) const {
-    MindMap *map = getMindMap();
+    return createSlidePreview(getMindMap(), slide, getSuppressDimmed());
+}
+
+QImage SlidesViewController::createSlidePreview(MindMap *map, MapSlide *slide, bool suppressDimmed) {
     if (!map || !slide)
         return QImage();
     SavedMapState saved(map);
@@ -545,7 +548,7 @@ QImage SlidesViewController::createPreview(MapSlide *slide) const {
     const QList<MindMapNode *> nodes = slide->getNodes();
     map->validateElementStates();
     return MindMapPainter::createSlideThumbnail(map, nodes, QSize(PreviewWidth, PreviewHeight),
-                                                getSuppressDimmed());
+                                                suppressDimmed);
 }
 
 void SlidesViewController::checkThumbnails() {
@@ -820,8 +823,11 @@ QString SlidesViewController::exportFileName(const QString &title) {
 }
 
 bool SlidesViewController::writeSlidesArchive(const QString &path, double scaleFactor, QString *failure) {
-    MindMap *map = getMindMap();
-    MapSlides *slides = getSlides();
+    return writeSlidesArchive(getMindMap(), getSlides(), path, scaleFactor, getSuppressDimmed(), failure);
+}
+
+bool SlidesViewController::writeSlidesArchive(MindMap *map, MapSlides *slides, const QString &path,
+                                              double scaleFactor, bool suppress, QString *failure) {
     if (!map || !slides)
         return false;
     SavedMapState saved(map);
@@ -832,7 +838,6 @@ bool SlidesViewController::writeSlidesArchive(const QString &path, double scaleF
         return false;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    const bool suppress = getSuppressDimmed();
     qsizetype k = 0;
     for (const MapSlidePtr &slide : slides->slides()) {
         ++k;

@@ -12,6 +12,7 @@
 
 #include "model/map_slides_listeners.h"
 #include "window/kit/action_router.h"
+#include "window/kit/toolbar_background.h"
 #include "window/shell/inspector_panel.h"
 
 class QDialog;
@@ -25,7 +26,6 @@ class MapSlides;
 class MindMap;
 class SegmentedControlItem;
 class SlidesViewController;
-class ToolbarBackground;
 
 // The slide list: it takes drops only from itself and forgets the dragged
 // slide when a drag ends, wherever it ended.
@@ -100,6 +100,8 @@ public:
     void slideSelectedAtIndex(int index);
     int getInsertionIndex() const;
     QImage createPreview(MapSlide *slide) const;
+    // The thumbnail of a slide of the map: the slide's folding applied, painted, the map's put back.
+    static QImage createSlidePreview(MindMap *map, MapSlide *slide, bool suppressDimmed);
     void checkThumbnails();
     bool isThumbnailPending() const { return m_thumbnailTimer.isActive(); }
     static double getZoomFactor();
@@ -121,6 +123,8 @@ public:
     // Writes every slide as "slide N.png" into a zip at the path; false, with nothing left at the path, on
     // failure.
     bool writeSlidesArchive(const QString &path, double scaleFactor, QString *failure);
+    static bool writeSlidesArchive(MindMap *map, MapSlides *slides, const QString &path, double scaleFactor,
+                                   bool suppressDimmed, QString *failure);
     // The export's file name from a storage title.
     static QString exportFileName(const QString &title);
 
