@@ -284,7 +284,7 @@ outline-and-slides)
   keys "$w" ctrl+q
   wait_exit "$pid"
   echo "after=$map"
-  echo "slides=${map%.xml}.qvwx"
+  echo "slides=${map%.xml}.slides.xml"
   echo "outline_grab=$work/outline.png"
   echo "slides_grab=$work/slides.png"
   ;;
