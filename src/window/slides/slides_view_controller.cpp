@@ -74,14 +74,27 @@ public:
         m_saved.captureState();
     }
     ~SavedMapState() {
-        m_saved.restoreState();
+        if (m_changed)
+            m_saved.restoreState();
         m_map->endUpdate();
+        if (m_changed)
+            m_map->validateElementStates();
+    }
+    // Applies the slide's folding; nothing to do (and nothing to put back) when the map is folded so already.
+    void apply(MapSlide *slide) {
+        if (slide->collapsed() == m_saved.collapsed() && slide->hidden() == m_saved.hidden())
+            return;
+        m_changed = true;
+        slide->restoreState();
         m_map->validateElementStates();
     }
+    // The caller changes the folding itself.
+    void willChange() { m_changed = true; }
 
 private:
     MindMap *m_map;
     MapSlide m_saved;
+    bool m_changed = false;
 };
 
 // The selection when it holds topics only.
@@ -544,9 +557,8 @@ QImage SlidesViewController::createSlidePreview(MindMap *map, MapSlide *slide, b
     if (!map || !slide)
         return QImage();
     SavedMapState saved(map);
-    slide->restoreState();
+    saved.apply(slide);
     const QList<MindMapNode *> nodes = slide->getNodes();
-    map->validateElementStates();
     return MindMapPainter::createSlideThumbnail(map, nodes, QSize(PreviewWidth, PreviewHeight),
                                                 suppressDimmed);
 }
@@ -714,6 +726,7 @@ void SlidesViewController::addChildSequence() {
     const int i = getInsertionIndex();
     {
         SavedMapState saved(map);
+        saved.willChange();
         slides->beginUpdate();
         QList<MindMapNode *> topics{parent};
         MapSlide *first = slides->insertAtIndex(i);
@@ -766,6 +779,7 @@ void SlidesViewController::addDefaultSlides() {
     const int i = getInsertionIndex();
     {
         SavedMapState saved(map);
+        saved.willChange();
         slides->beginUpdate();
         int running = i;
         const QList<MindMapNodePtr> themes = map->centralThemes();
@@ -831,6 +845,7 @@ bool SlidesViewController::writeSlidesArchive(MindMap *map, MapSlides *slides, c
     if (!map || !slides)
         return false;
     SavedMapState saved(map);
+    saved.willChange();
     ZipArchive zip;
     QuorvixError error;
     if (!zip.CreateZipFile2(path, &error)) {
