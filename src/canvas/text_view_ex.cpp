@@ -344,6 +344,8 @@ void TextViewEx::contextMenuEvent(QContextMenuEvent *event) {
     spelling->setCheckable(true);
     spelling->setChecked(m_continuous);
     connect(spelling, &QAction::triggered, this, &TextViewEx::toggleContinuousSpellChecking);
+    if (m_menuExtender)
+        m_menuExtender(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -3,10 +3,12 @@
 #include <QFont>
 #include <QTextEdit>
 
+#include <functional>
 #include <optional>
 
 #include "base/font_style.h"
 
+class QMenu;
 class QMimeData;
 
 namespace quorvix {
@@ -64,6 +66,11 @@ public:
     // standard text colour. Answers whether anything was inserted.
     bool pasteRich(const QMimeData *source);
 
+    // Adds the owner's items to the view's context menu before it opens.
+    void setContextMenuExtender(std::function<void(QMenu *)> extender) {
+        m_menuExtender = std::move(extender);
+    }
+
     // Nothing is ever loaded for a document of this view (images, style sheets of pasted HTML).
     QVariant loadResource(int type, const QUrl &name) override;
 
@@ -80,6 +87,7 @@ protected:
     bool isRich() const { return acceptRichText(); }
 
 private:
+    std::function<void(QMenu *)> m_menuExtender;
     void toggleFontTrait(bool bold);
     void toggleLineAttribute(bool underline);
     void toggleScript(bool superscript);

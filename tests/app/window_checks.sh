@@ -356,6 +356,39 @@ damaged-outline)
   echo "report=$QUORVIX_MENU_REPORT"
   echo "store=$XDG_DATA_HOME/Quorvix/Mind Maps"
   ;;
+outline-and-slides)
+  # Ctrl+1 shows the Outline tab: a click on its first row (the central theme),
+  # the add-child shortcut, "Alpha" and Return add a child. Ctrl+6 shows the
+  # Slides tab, whose empty-list button adds the default slides. Ctrl+S saves.
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  keys "$w" ctrl+1
+  sleep 0.8
+  read -r ix iy iw ih _ <<<"$(pane mainEditorWindow inspector)"
+  xdotool mousemove --window "$w" $((ix + 40)) $((iy + 33 + 9)) click 1
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+Return
+  sleep 0.8
+  xdotool type --delay 30 "Alpha"
+  xdotool key --clearmodifiers Return
+  sleep 0.5
+  import -window "$w" "$work/outline.png" 2>/dev/null
+  keys "$w" ctrl+6
+  sleep 0.8
+  xdotool mousemove --window "$w" $((ix + iw / 2)) $((iy + 37 + (ih - 37) / 2)) click 1
+  sleep 1
+  import -window "$w" "$work/slides.png" 2>/dev/null
+  keys "$w" ctrl+s
+  sleep 0.8
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "after=$map"
+  echo "slides=${map%.xml}.slides.xml"
+  echo "outline_grab=$work/outline.png"
+  echo "slides_grab=$work/slides.png"
+  ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.
   "$program" >"$work/run1.log" 2>&1 & pid=$!

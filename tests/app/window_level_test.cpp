@@ -310,6 +310,25 @@ TEST_F(WindowLevelTest, TopicsTypedOnTheCanvasAreConfirmedByReturnOrAClickElsewh
     }
 }
 
+TEST_F(WindowLevelTest, TheOutlineAddsATypedChildAndTheSlidesButtonAddsDefaultSlides) {
+    const auto values = runWindowCase("outline-and-slides", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    QFile saved(values.value("after"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << values.value("after").toStdString();
+    const QString document = QString::fromUtf8(saved.readAll());
+    const QRegularExpression themeId(
+        QStringLiteral("<topic id=\"(\\d+)\" parent=\"-1\"[^>]*text=\"Getting Started\""));
+    const QString themeNumber = themeId.match(document).captured(1);
+    ASSERT_FALSE(themeNumber.isEmpty());
+    const QRegularExpression child(QStringLiteral("<topic [^>]*parent=\"(\\d+)\"[^>]*text=\"Alpha\""));
+    EXPECT_EQ(child.match(document).captured(1), themeNumber) << values.value("outline_grab").toStdString();
+    QFile slides(values.value("slides"));
+    ASSERT_TRUE(slides.open(QIODevice::ReadOnly)) << values.value("slides_grab").toStdString();
+    EXPECT_TRUE(slides.readAll().contains("slide")) << values.value("slides").toStdString();
+}
+
 TEST(DesktopEntry, InstallsAValidEntryForTheMapTypeWithItsIcon) {
     if (!toolAvailable("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate is missing";

@@ -58,7 +58,11 @@ public:
     }
     bool isEditorModified() const override { return false; }
     bool isAssistantEditor() const override { return assistant; }
-    void commitModelessEditors() override {}
+    // As the application's document: ending the canvas's modes commits the panels' edits.
+    void commitModelessEditors() override {
+        ++commitCalls;
+        map->cancelEditorModes();
+    }
     bool commitEditor() override { return true; }
     void mindMapDeleted(MindMapProvider *, const QString &) override {}
     void mindMapRenamed(MindMapProvider *, const QString &, const QString &) override {}
@@ -89,6 +93,7 @@ public:
     int changes = 0;
     int canCloseCalls = 0;
     int closeCalls = 0;
+    int commitCalls = 0;
     QStringList opened;
     MindMapStorage *storage = nullptr;
     UndoManager undoSteps;

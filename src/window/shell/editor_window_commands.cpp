@@ -13,6 +13,7 @@
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
 #include "window/shell/editor_window_controller.h"
+#include "window/slides/slides_view_controller.h"
 #include "window/shell/editor_window_document.h"
 #include "window/shell/topic_link_buffer.h"
 #include "window/shell/window_actions.h"
@@ -232,6 +233,12 @@ qsizetype EditorWindowController::presentedSlideIndex() const {
 }
 
 void EditorWindowController::nextSlide() {
+    // The slides tab steps through its list, which shows the slide.
+    if (auto *panel = dynamic_cast<SlidesViewController *>(inspectorPanel(InspectorTabIdentifier::Slides))) {
+        panel->selectNextSlide();
+        setNeedsUpdate();
+        return;
+    }
     MapSlides *slides = m_document ? m_document->slides() : nullptr;
     const qsizetype index = presentedSlideIndex();
     if (index >= 0 && index + 1 < slides->count())
@@ -240,6 +247,11 @@ void EditorWindowController::nextSlide() {
 }
 
 void EditorWindowController::previousSlide() {
+    if (auto *panel = dynamic_cast<SlidesViewController *>(inspectorPanel(InspectorTabIdentifier::Slides))) {
+        panel->selectPreviousSlide();
+        setNeedsUpdate();
+        return;
+    }
     MapSlides *slides = m_document ? m_document->slides() : nullptr;
     const qsizetype index = presentedSlideIndex();
     if (index > 0)

@@ -132,8 +132,12 @@ QList<ActionResponder *> EditorWindowController::commandChain() const {
     // While the application quits, no command is offered.
     if (m_commandsOffered && !m_commandsOffered())
         return {};
-    QList<ActionResponder *> chain = {m_canvasActions.get(), m_windowActions.get(),
-                                      const_cast<EditorWindowController *>(this)};
+    QList<ActionResponder *> chain;
+    // An inspector tab whose view has the keyboard focus answers first.
+    for (InspectorPanel *panel : std::as_const(m_ownedPanels))
+        if (ActionResponder *focused = panel ? panel->focusedResponder() : nullptr)
+            chain.append(focused);
+    chain += {m_canvasActions.get(), m_windowActions.get(), const_cast<EditorWindowController *>(this)};
     if (m_toolbar)
         chain.append(m_toolbar.data());
     chain += m_commandLinks;

@@ -283,8 +283,4 @@ void EditorWindowController::invokeMindMapStyle() {
     showInspectorPanelWithIdentifier(T::Style);
 }
 
-InspectorPanel *makeWindowInspectorPanel(const QString &, EditorWindowController *) {
-    return nullptr;
-}
-
 } // namespace quorvix

@@ -6,6 +6,7 @@ class QWidget;
 
 namespace quorvix {
 
+class ActionResponder;
 class MindMap;
 class MindMapElement;
 
@@ -42,6 +43,9 @@ public:
     // The widget that takes the keyboard when the tab is shown by its command
     // (the note's text, the slides' list); null for none.
     virtual QWidget *firstResponder() { return nullptr; }
+    // While the tab's own view has the keyboard focus, the link of the window's
+    // command chain that answers first (the outliner's commands); null otherwise.
+    virtual ActionResponder *focusedResponder() { return nullptr; }
 };
 
 } // namespace quorvix

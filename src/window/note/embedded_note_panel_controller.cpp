@@ -1,0 +1,276 @@
+#include "window/note/embedded_note_panel_controller.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "canvas/plain_text_view.h"
+#include "canvas/text_storage_converter.h"
+#include "canvas/text_view_ex.h"
+#include "model/markdown_span_parser.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "model/rich_text_span_parser.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/editor_interface.h"
+
+namespace quorvix {
+
+const QString EmbeddedNotePanelController::FontSizeKey = QStringLiteral("Note.FontSize");
+
+namespace {
+
+bool isAppInDarkMode() {
+    return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+// Raises a counter for the length of a scope.
+class Raised {
+public:
+    explicit Raised(int &counter) : m_counter(counter) { ++m_counter; }
+    ~Raised() { --m_counter; }
+
+private:
+    int &m_counter;
+};
+
+} // namespace
+
+EmbeddedNotePanelController::EmbeddedNotePanelController(EmbeddedNotePanelControllerDelegate *delegate)
+    : m_delegate(delegate), m_darkMode(isAppInDarkMode()),
+      m_fontSize(
+          int(std::clamp<qint64>(UserDefaults::standardUserDefaults().integerForKey(FontSizeKey), 0, 72))) {
+    m_view = new QWidget;
+    m_view->setObjectName(QStringLiteral("embeddedNotePanel"));
+    auto *layout = new QVBoxLayout(m_view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_noteMemo = new TextViewEx(m_view);
+    m_noteMemo->setObjectName(QStringLiteral("noteMemo"));
+    initializeAsPlainText(m_noteMemo, m_fontSize);
+    m_noteMemo->document()->setDocumentMargin(4);
+    m_noteMemo->setReadOnly(true);
+    m_noteMemo->setPlaceholder(localizedString(QStringLiteral("note_title")));
+    m_noteMemo->setBaseFont(noteFont());
+    m_noteMemo->setBaseFontEffects(FontStyle(0));
+    m_noteMemo->installEventFilter(this);
+    m_noteMemo->setContextMenuExtender([this](QMenu *menu) { addFontSizeMenu(menu); });
+    connect(m_noteMemo, &QTextEdit::textChanged, this, [this] {
+        if (m_loading == 0)
+            m_modified = true;
+    });
+    layout->addWidget(m_noteMemo);
+    updateNoteMemoState();
+}
+
+EmbeddedNotePanelController::~EmbeddedNotePanelController() {
+    if (m_noteMemo) {
+        m_noteMemo->removeEventFilter(this);
+        m_noteMemo->setContextMenuExtender(nullptr);
+        disconnect(m_noteMemo, nullptr, this, nullptr);
+    }
+}
+
+QFont EmbeddedNotePanelController::noteFont() const {
+    QFont font = QApplication::font();
+    if (m_fontSize > 0)
+        font.setPointSize(m_fontSize);
+    return font;
+}
+
+QWidget *EmbeddedNotePanelController::firstResponder() {
+    return m_noteMemo;
+}
+
+// ---- states ----
+
+void EmbeddedNotePanelController::setReadOnly(bool readOnly) {
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    updateNoteMemoState();
+}
+
+void EmbeddedNotePanelController::setEnabled(bool enabled) {
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    updateNoteMemoState();
+}
+
+void EmbeddedNotePanelController::setHidden(bool hidden) {
+    if (hidden == m_hidden)
+        return;
+    if (hidden) {
+        // A typed note is written before the view is emptied.
+        commitFocusedNote();
+        m_hidden = true;
+        dropSelection();
+    } else {
+        m_hidden = false;
+        MindMap *map = m_delegate ? m_delegate->getActiveMindMap() : nullptr;
+        afterChangingSelection(map ? map->selectedElement() : nullptr);
+    }
+    updateNoteMemoState();
+}
+
+void EmbeddedNotePanelController::windowWillClose() {
+    commitFocusedNote();
+}
+
+void EmbeddedNotePanelController::commitFocusedNote() {
+    MindMap *map = m_delegate ? m_delegate->getActiveMindMap() : nullptr;
+    if (map)
+        beforeChangingSelection(map->focusedElement());
+}
+
+void EmbeddedNotePanelController::updateNoteMemoState() {
+    if (!m_noteMemo)
+        return;
+    m_noteMemo->setReadOnly(!(m_enabled && !m_hidden && !m_readOnly));
+    QColor background = QApplication::palette().color(QPalette::Base);
+    if (!m_darkMode) {
+        if (!m_enabled)
+            background = QColor::fromRgbF(0.7, 0.7, 0.7);
+        else if (m_readOnly)
+            background = QColor::fromRgbF(0.9, 0.9, 0.9);
+    }
+    QPalette palette = m_noteMemo->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, background);
+    m_noteMemo->setPalette(palette);
+}
+
+void EmbeddedNotePanelController::clearNoteUndo() {
+    if (m_noteMemo)
+        m_noteMemo->document()->clearUndoRedoStacks();
+}
+
+// ---- the map's calls ----
+
+void EmbeddedNotePanelController::beforeChangingSelection(MindMapElement *element) {
+    if (!m_noteMemo || !m_modified || !m_enabled || m_readOnly || m_hidden || !element ||
+        element->elementType() != ElementTypeNode)
+        return;
+    m_modified = false;
+    auto *node = static_cast<MindMapNode *>(element);
+    const AttributedString edited = TextStorageConverter::attributedString(m_noteMemo->document());
+    bool plain = false;
+    const QString markup =
+        RichTextSpanParser::attributedStringToMarkup(edited, std::nullopt, FontStyle(0), &plain);
+    MindMap *map = node->mindMap();
+    {
+        Raised locked(m_locked);
+        if (map)
+            map->prepareUndoableOperation(QStringLiteral("action_edit_note"));
+        node->setNote(markup, plain ? TextFormatPlain : TextFormatRich);
+    }
+    m_modified = false;
+}
+
+void EmbeddedNotePanelController::afterChangingSelection(MindMapElement *element) {
+    if (!m_noteMemo || m_hidden)
+        return;
+    m_modified = false;
+    {
+        Raised loading(m_loading);
+        if (element && element->elementType() == ElementTypeNode) {
+            loadNoteFromNode(static_cast<MindMapNode *>(element));
+        } else {
+            setPlainTextString(m_noteMemo, QString(), m_fontSize);
+            setEnabled(false);
+        }
+        clearNoteUndo();
+    }
+    m_modified = false;
+}
+
+void EmbeddedNotePanelController::dropSelection() {
+    if (!m_noteMemo)
+        return;
+    {
+        Raised loading(m_loading);
+        m_noteMemo->setAcceptRichText(false);
+        setPlainTextString(m_noteMemo, QString(), m_fontSize);
+    }
+    m_modified = false;
+    setEnabled(false);
+    clearNoteUndo();
+}
+
+void EmbeddedNotePanelController::attributeChanged(MindMapElement *element, quint64 attribute) {
+    if (attribute != 0 || m_hidden || m_locked > 0 || !element || element->elementType() != ElementTypeNode)
+        return;
+    {
+        Raised loading(m_loading);
+        loadNoteFromNode(static_cast<MindMapNode *>(element));
+    }
+    m_modified = false;
+    clearNoteUndo();
+}
+
+void EmbeddedNotePanelController::loadNoteFromNode(MindMapNode *node) {
+    if (!m_noteMemo || !node)
+        return;
+    Raised loading(m_loading);
+    const QFont font = noteFont();
+    m_noteMemo->setAcceptRichText(true);
+    m_noteMemo->setCurrentFont(font);
+    const Color textColor = Color::fromQColor(QApplication::palette().color(QPalette::Text));
+    const AttributedString note =
+        node->noteFormat() == TextFormatRich
+            ? RichTextSpanParser::markupToAttributedString(node->note(), font, FontStyle(0), textColor)
+            : MarkdownSpanParser::plainTextAsAttributedString(node->note(), font, FontStyle(0), textColor);
+    TextStorageConverter::setContent(m_noteMemo->document(), note, font,
+                                     QApplication::palette().color(QPalette::Text));
+    setEnabled(true);
+}
+
+// ---- typing and the view ----
+
+void EmbeddedNotePanelController::textDidEndEditing() {
+    if (m_loading > 0 || m_hidden || !m_noteMemo)
+        return;
+    QWidget *window = m_noteMemo->window();
+    EditorInterface *document = m_delegate && window ? m_delegate->editorInterface() : nullptr;
+    if (document)
+        document->commitModelessEditors();
+}
+
+bool EmbeddedNotePanelController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_noteMemo && event->type() == QEvent::FocusOut)
+        textDidEndEditing();
+    return QObject::eventFilter(watched, event);
+}
+
+void EmbeddedNotePanelController::addFontSizeMenu(QMenu *menu) {
+    if (!menu || !m_enabled || m_readOnly)
+        return;
+    menu->addSeparator();
+    QMenu *sizes = menu->addMenu(localizedString(QStringLiteral("font_size_title")));
+    sizes->setObjectName(QStringLiteral("noteFontSizeMenu"));
+    auto add = [this, sizes](const QString &title, int tag) {
+        QAction *item = sizes->addAction(title);
+        item->setData(tag);
+        item->setCheckable(true);
+        item->setChecked(tag == m_fontSize);
+        connect(item, &QAction::triggered, this, [this, tag] { changeNoteFontSize(tag); });
+    };
+    add(localizedString(QStringLiteral("node_style_dialog_default_font")), 0);
+    for (int size : {9, 10, 11, 12, 13, 14, 15, 16, 18, 20})
+        add(QChar(0x200E) + QString::number(size), size);
+}
+
+void EmbeddedNotePanelController::changeNoteFontSize(int size) {
+    m_fontSize = std::max(0, size);
+    UserDefaults::standardUserDefaults().setInteger(FontSizeKey, m_fontSize);
+    if (!m_noteMemo)
+        return;
+    Raised loading(m_loading);
+    m_noteMemo->changeBaseFontSize(m_fontSize);
+    m_noteMemo->setBaseFont(noteFont());
+}
+
+} // namespace quorvix

@@ -1,0 +1,978 @@
+#include "window/outliner/outline_view_adapter.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDrag>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "canvas/mind_map_viewer.h"
+#include "layout/progress_icon_painter.h"
+#include "model/map_layout_services.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "window/kit/standard_menus.h"
+#include "window/kit/window_images.h"
+
+namespace quorvix {
+
+const QString OutlineViewAdapter::PasteboardType = QStringLiteral("quorvixpro.outliner.pboardtype");
+
+namespace {
+
+constexpr double ProgressIconSide = 14;
+constexpr double NoteIconSide = 14;
+constexpr double DateIconSide = 12;
+
+// Raises a counter for the length of a scope.
+class CounterRaised {
+public:
+    explicit CounterRaised(int &counter) : m_counter(counter) { ++m_counter; }
+    ~CounterRaised() { --m_counter; }
+
+private:
+    int &m_counter;
+};
+
+} // namespace
+
+// ---- the list ---------------------------------------------------------------------------------------------
+
+OutlineListView::OutlineListView(QWidget *parent) : QTreeView(parent) {
+    setObjectName(QStringLiteral("outlineView"));
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDragEnabled(true);
+    setDropIndicatorShown(true);
+    setAutoExpandDelay(-1);
+    setExpandsOnDoubleClick(false);
+    header()->setStretchLastSection(true);
+}
+
+bool OutlineListView::isOwnDrag(const QDropEvent *event) const {
+    return event && event->source() == this;
+}
+
+void OutlineListView::startDrag(Qt::DropActions supportedActions) {
+    QTreeView::startDrag(supportedActions);
+    // The drag is over, wherever it ended: no later drop may use its topic.
+    if (m_adapter)
+        m_adapter->clearDragItem();
+}
+
+void OutlineListView::dragEnterEvent(QDragEnterEvent *event) {
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragEnterEvent(event);
+}
+
+void OutlineListView::dragMoveEvent(QDragMoveEvent *event) {
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragMoveEvent(event);
+}
+
+void OutlineListView::dropEvent(QDropEvent *event) {
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dropEvent(event);
+}
+
+void OutlineListView::keyPressEvent(QKeyEvent *event) {
+    // Return starts editing the selected row, as a file list does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && state() != EditingState && currentIndex().isValid()) {
+        edit(currentIndex());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// ---- the cells
+// ----------------------------------------------------------------------------------------------
+
+OutlineCellView::OutlineCellView(OutlineViewAdapter *adapter)
+    : QStyledItemDelegate(adapter), m_adapter(adapter) {}
+
+OutlineCellView::Layout OutlineCellView::layoutOfRow(MindMapNode *node, const QRect &rect,
+                                                     const QFontMetrics &metrics) const {
+    Layout layout;
+    const QRectF row(rect);
+    const double lineTop = row.top();
+    const double lineHeight = OutlineViewAdapter::RowHeight;
+    // The checkbox column at the trailing edge, then the note icon, then the text.
+    double trailing = 3;
+    if (m_adapter->hasCheckboxes()) {
+        trailing = ProgressIconSide + 1 + 3;
+        if (node && node->checkboxMode() != CheckboxNone)
+            layout.progress =
+                QRectF(row.right() - 3 - ProgressIconSide, lineTop + (lineHeight - ProgressIconSide) / 2,
+                       ProgressIconSide, ProgressIconSide);
+    }
+    if (node && node->hasNote()) {
+        layout.note = QRectF(row.right() - trailing - NoteIconSide, lineTop + (lineHeight - NoteIconSide) / 2,
+                             NoteIconSide, NoteIconSide);
+        trailing += NoteIconSide + 1;
+    }
+    double leading = row.left() + 2;
+    MindMap *map = m_adapter->mindMap();
+    if (node && map && map->autoNumberStyle() != AutoNumberOff) {
+        const QString number = node->validatedAutoNumberPath();
+        if (!number.isEmpty()) {
+            const double width = metrics.horizontalAdvance(number) + 4;
+            layout.number = QRectF(leading, lineTop, width, lineHeight);
+            leading += width;
+        }
+    }
+    layout.text = QRectF(leading, lineTop, std::max(0.0, row.right() - trailing - leading), lineHeight);
+    if (node && node->hasDate()) {
+        const double dateTop = lineTop + lineHeight;
+        layout.dateIcon = QRectF(leading, dateTop + 1, DateIconSide, DateIconSide);
+        layout.dateText =
+            QRectF(leading + DateIconSide + 3, dateTop, std::max(0.0, row.right() - trailing - leading),
+                   OutlineViewAdapter::DatedRowHeight - lineHeight);
+    }
+    return layout;
+}
+
+void OutlineCellView::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const {
+    ++m_paintCount;
+    MindMapNode *node = m_adapter->nodeAtIndex(index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    if (!node)
+        return;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group =
+        (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    const Layout layout = layoutOfRow(node, option.rect, option.fontMetrics);
+    painter->save();
+    painter->setFont(option.font);
+    QColor textColor = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    MindMap *map = m_adapter->mindMap();
+    if (map && map->searching() && !map->searchMatches().contains(node) && !selected)
+        textColor = option.palette.color(QPalette::Disabled, QPalette::Text);
+    QColor secondary = textColor;
+    secondary.setAlphaF(0.6);
+    if (!layout.number.isEmpty()) {
+        painter->setPen(secondary);
+        painter->drawText(layout.number, Qt::AlignLeft | Qt::AlignVCenter, node->validatedAutoNumberPath());
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty() && !(option.state & QStyle::State_Editing)) {
+        painter->setPen(secondary);
+        painter->drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter,
+                          localizedString(QStringLiteral("outline_cell_empty_topic")));
+    } else {
+        painter->setPen(textColor);
+        painter->drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(text, Qt::ElideRight, int(layout.text.width())));
+    }
+    if (!layout.note.isEmpty())
+        windowImage(QStringLiteral("note")).paint(painter, layout.note.toRect());
+    if (!layout.progress.isEmpty()) {
+        ProgressIconPainter progress;
+        progress.setCheckboxMode(node->checkboxMode());
+        progress.setProgress(node->progress());
+        progress.setBackgroundColor(m_adapter->darkMode() ? Color::fromRgb(0.25, 0.25, 0.25)
+                                                          : Color::fromRgb(1, 1, 1));
+        progress.setDarkBackground(m_adapter->darkMode());
+        progress.setGrayScale(m_adapter->isReadOnly());
+        painter->setRenderHint(QPainter::Antialiasing);
+        progress.draw(*painter, layout.progress);
+    }
+    if (!layout.dateIcon.isEmpty()) {
+        windowImage(QStringLiteral("calendar")).paint(painter, layout.dateIcon.toRect());
+        QFont small = option.font;
+        small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
+        painter->setFont(small);
+        painter->setPen(secondary);
+        painter->drawText(layout.dateText, Qt::AlignLeft | Qt::AlignVCenter, node->validatedDateText());
+    }
+    painter->restore();
+}
+
+QSize OutlineCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    MindMapNode *node = m_adapter->nodeAtIndex(index);
+    const int height =
+        node && node->hasDate() ? OutlineViewAdapter::DatedRowHeight : OutlineViewAdapter::RowHeight;
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 100, height);
+}
+
+QWidget *OutlineCellView::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                       const QModelIndex &) const {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("outlineCellEditor"));
+    field->setFrame(false);
+    field->setPlaceholderText(localizedString(QStringLiteral("outline_cell_empty_topic")));
+    m_editor = field;
+    return field;
+}
+
+void OutlineCellView::setEditorData(QWidget *editor, const QModelIndex &index) const {
+    if (auto *field = qobject_cast<QLineEdit *>(editor))
+        field->setText(index.data(Qt::EditRole).toString());
+}
+
+void OutlineCellView::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const {
+    auto *field = qobject_cast<QLineEdit *>(editor);
+    MindMapNode *node = m_adapter->nodeAtIndex(index);
+    if (field && node)
+        m_adapter->cellEndEdit(field->text(), node);
+}
+
+void OutlineCellView::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const {
+    const Layout layout = layoutOfRow(m_adapter->nodeAtIndex(index), option.rect, option.fontMetrics);
+    QRect rect = layout.text.toRect();
+    rect.setLeft(rect.left() - 2);
+    editor->setGeometry(rect);
+}
+
+bool OutlineCellView::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                  const QStyleOptionViewItem &option, const QModelIndex &index) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        MindMapNode *node = m_adapter->nodeAtIndex(index);
+        if (node && mouse->button() == Qt::LeftButton) {
+            const Layout layout = layoutOfRow(node, option.rect, option.fontMetrics);
+            const QPointF at = mouse->position();
+            if (layout.progress.adjusted(-2, -2, 2, 2).contains(at)) {
+                m_adapter->outlineProgressIconClicked(node, mouse->globalPosition().toPoint());
+                return true;
+            }
+            if (layout.dateIcon.adjusted(-2, -2, 2, 2).contains(at)) {
+                m_adapter->dateIconClicked(node, layout.dateIcon.toRect());
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+void OutlineCellView::destroyEditor(QWidget *editor, const QModelIndex &index) const {
+    if (editor == m_editor)
+        m_editor = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void OutlineCellView::discardEdit() {
+    if (QLineEdit *field = m_editor) {
+        m_editor = nullptr;
+        emit closeEditor(field, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool OutlineCellView::eventFilter(QObject *object, QEvent *event) {
+    if (object == m_editor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_adapter->undoState().isNull()) {
+        m_adapter->cancelOperation();
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---- the adapter
+// ---------------------------------------------------------------------------------------------
+
+OutlineViewAdapter::OutlineViewAdapter(MindMapViewer *editor, QObject *parent)
+    : QAbstractItemModel(parent), m_editor(editor), m_cellView(new OutlineCellView(this)) {}
+
+OutlineViewAdapter::~OutlineViewAdapter() {
+    closeDatePicker();
+    if (m_outlineView) {
+        m_outlineView->setAdapter(nullptr);
+        m_outlineView->setModel(nullptr);
+        m_outlineView->setItemDelegate(nullptr);
+    }
+}
+
+MindMap *OutlineViewAdapter::mindMap() const {
+    return m_editor ? m_editor->mindMap() : nullptr;
+}
+
+void OutlineViewAdapter::setOutlineView(OutlineListView *view) {
+    if (m_outlineView) {
+        m_outlineView->setAdapter(nullptr);
+        m_outlineView->setModel(nullptr);
+        m_outlineView->setItemDelegate(nullptr);
+    }
+    m_outlineView = view;
+    if (!view)
+        return;
+    view->setAdapter(this);
+    view->setItemDelegate(m_cellView);
+    view->setModel(this);
+    view->setAcceptDrops(!m_readOnly);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &OutlineViewAdapter::selectionDidChange);
+    connect(view, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { itemExpandedOrCollapsed(index, false); });
+    connect(view, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { itemExpandedOrCollapsed(index, true); });
+    updateOutlineState();
+}
+
+// ---- states ----
+
+void OutlineViewAdapter::setHidden(bool hidden) {
+    if (hidden == m_hidden)
+        return;
+    cancelEditing();
+    m_hidden = hidden;
+    if (!hidden) {
+        refreshOutline();
+    } else {
+        m_nodes.clear();
+        reloadData();
+    }
+}
+
+void OutlineViewAdapter::setEnabled(bool enabled) {
+    if (enabled == m_enabled)
+        return;
+    cancelEditing();
+    m_enabled = enabled;
+    if (enabled) {
+        refreshOutline();
+    } else {
+        m_nodes.clear();
+        reloadData();
+    }
+    updateOutlineState();
+}
+
+void OutlineViewAdapter::setReadOnly(bool readOnly) {
+    if (readOnly == m_readOnly)
+        return;
+    cancelEditing();
+    m_readOnly = readOnly;
+    if (m_outlineView) {
+        MindMapNode *selected = nodeAtIndex(m_outlineView->currentIndex());
+        // The rows' flags change: the list asks for them again.
+        {
+            CounterRaised raised(m_reloading);
+            emit dataChanged(index(0, 0), index(std::max(0, rowCount() - 1), 0));
+            const QModelIndex row = indexOfNode(selected);
+            if (row.isValid()) {
+                m_outlineView->setCurrentIndex(row);
+                m_outlineView->scrollTo(row);
+            }
+        }
+        m_outlineView->setAcceptDrops(!readOnly);
+    }
+    updateOutlineState();
+}
+
+void OutlineViewAdapter::setOutlineMode(OutlineMode mode) {
+    if (mode == m_outlineMode)
+        return;
+    m_outlineMode = mode;
+    m_signatureValid = false;
+    updateOutlineState();
+    refreshOutline();
+}
+
+void OutlineViewAdapter::setDarkMode(bool dark) {
+    if (dark == m_darkMode)
+        return;
+    m_darkMode = dark;
+    if (m_outlineView)
+        m_outlineView->viewport()->update();
+}
+
+void OutlineViewAdapter::setUndoState(const QByteArray &token, MindMapNode *node) {
+    m_undoState = token;
+    m_undoNode = node ? node->sharedNode() : std::weak_ptr<MindMapNode>();
+}
+
+MindMapNode *OutlineViewAdapter::undoNode() const {
+    return m_undoNode.lock().get();
+}
+
+MindMapNode *OutlineViewAdapter::dragItem() const {
+    return m_dragItem.lock().get();
+}
+
+void OutlineViewAdapter::clearDragItem() {
+    m_dragItem.reset();
+}
+
+void OutlineViewAdapter::updateOutlineState() {
+    if (!m_outlineView)
+        return;
+    m_outlineView->setEnabled(m_enabled);
+    const bool hierarchy = m_outlineMode == OutlineModeHierarchy;
+    m_outlineView->setIndentation(hierarchy ? 16 : 0);
+    m_outlineView->setRootIsDecorated(hierarchy);
+    m_outlineView->setEditTriggers(!m_readOnly && m_enabled
+                                       ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                       : QAbstractItemView::NoEditTriggers);
+    QPalette palette = m_outlineView->palette();
+    QColor background = QApplication::palette().color(QPalette::Base);
+    if (!m_darkMode) {
+        if (!m_enabled)
+            background = QColor::fromRgbF(0.7, 0.7, 0.7);
+        else if (m_readOnly)
+            background = QColor::fromRgbF(0.9, 0.9, 0.9);
+    }
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, background);
+    m_outlineView->setPalette(palette);
+}
+
+// ---- rebuilding ----
+
+void OutlineViewAdapter::reloadData() {
+    CounterRaised raised(m_reloading);
+    m_signatureValid = false;
+    beginResetModel();
+    endResetModel();
+}
+
+void OutlineViewAdapter::refreshOutline() {
+    if (m_hidden || !m_enabled)
+        return;
+    cancelEditing();
+    CounterRaised raised(m_reloading);
+    MindMap *map = mindMap();
+    QList<MindMapNode *> rows;
+    bool hasCheckboxes = false;
+    if (map) {
+        auto anyCheckbox = [map] {
+            return std::any_of(map->nodes().cbegin(), map->nodes().cend(),
+                               [](const MindMapNodePtr &node) { return node->showCheckbox(); });
+        };
+        switch (m_outlineMode) {
+        case OutlineModeHierarchy:
+            hasCheckboxes = anyCheckbox();
+            break;
+        case OutlineModeCheckList:
+        case OutlineModeTodoList:
+        case OutlineModeDoneList: {
+            hasCheckboxes = true;
+            QList<MindMapNode *> all;
+            all.reserve(map->nodes().size());
+            for (const MindMapNodePtr &theme : map->centralThemes())
+                theme->collectNodeAndChildrenInArray(all);
+            for (MindMapNode *node : std::as_const(all)) {
+                if (!node->showCheckbox())
+                    continue;
+                if (m_outlineMode == OutlineModeCheckList ||
+                    (m_outlineMode == OutlineModeTodoList) != node->checkedState())
+                    rows.append(node);
+            }
+            break;
+        }
+        case OutlineModeDateList: {
+            hasCheckboxes = anyCheckbox();
+            struct Keyed {
+                MindMapNode *node;
+                QDateTime date;
+                QCollatorSortKey key;
+            };
+            // File-browser order: the user's language, numbers by value. The C locale compares
+            // code points only, so it stands aside for English.
+            const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+            QCollator collator(locale);
+            collator.setNumericMode(true);
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            QList<Keyed> dated;
+            for (const MindMapNodePtr &node : map->nodes())
+                if (node->hasDate())
+                    dated.append({node.get(), node->date(), collator.sortKey(displayTextOf(node.get()))});
+            std::stable_sort(dated.begin(), dated.end(), [](const Keyed &a, const Keyed &b) {
+                if (a.date != b.date)
+                    return a.date < b.date;
+                return a.key.compare(b.key) < 0;
+            });
+            for (const Keyed &entry : std::as_const(dated))
+                rows.append(entry.node);
+            break;
+        }
+        }
+    }
+    // What the rows are made of: when it is as before (a text, a note or a checkbox changed), the
+    // rows stay and are only painted again; otherwise the list is rebuilt.
+    QList<quintptr> signature;
+    if (map && m_outlineMode == OutlineModeHierarchy) {
+        QList<MindMapNode *> all;
+        all.reserve(map->nodes().size());
+        for (const MindMapNodePtr &theme : map->centralThemes())
+            theme->collectNodeAndChildrenInArray(all);
+        signature.reserve(all.size() * 3);
+        for (MindMapNode *node : std::as_const(all))
+            signature << quintptr(node) << quintptr(node->parent())
+                      << ((quintptr(node->childCount()) << 2) | (node->hasDate() ? 2 : 0) |
+                          (node->outlineCollapsed() ? 1 : 0));
+    } else {
+        for (MindMapNode *node : std::as_const(rows))
+            signature << quintptr(node) << quintptr(node->hasDate());
+    }
+    signature << quintptr(hasCheckboxes) << quintptr(m_outlineMode);
+    if (m_signatureValid && signature == m_signature) {
+        syncSelectedElement();
+        if (m_outlineView)
+            m_outlineView->viewport()->update();
+        return;
+    }
+    beginResetModel();
+    m_nodes = rows;
+    m_hasCheckboxes = hasCheckboxes;
+    m_signature = signature;
+    m_signatureValid = true;
+    endResetModel();
+    if (m_outlineMode == OutlineModeHierarchy)
+        restoreOutlineCollapsed();
+    syncSelectedElement();
+    if (m_outlineView)
+        m_outlineView->viewport()->update();
+}
+
+void OutlineViewAdapter::restoreOutlineCollapsed() {
+    MindMap *map = mindMap();
+    if (!m_outlineView || !map)
+        return;
+    // Every row with children is expanded unless its topic is folded in the outline; a folded
+    // row's children keep their own state for when it opens. Right after the reset the list
+    // only records these (its layout is pending), so this costs one walk, not one layout per row.
+    struct Entry {
+        MindMapNode *node;
+        int row;
+    };
+    QList<Entry> stack;
+    const QList<MindMapNodePtr> &themes = map->centralThemes();
+    for (int row = int(themes.size()) - 1; row >= 0; --row)
+        stack.append({themes[row].get(), row});
+    while (!stack.isEmpty()) {
+        const Entry entry = stack.takeLast();
+        const qsizetype count = entry.node->childCount();
+        if (count == 0)
+            continue;
+        if (!entry.node->outlineCollapsed())
+            m_outlineView->expand(createIndex(entry.row, 0, entry.node));
+        for (qsizetype row = count - 1; row >= 0; --row)
+            stack.append({entry.node->children()[row].get(), int(row)});
+    }
+}
+
+// ---- selection ----
+
+void OutlineViewAdapter::selectNodeAlone(MindMapNode *node, bool animated) {
+    MindMap *map = mindMap();
+    if (!map || !node)
+        return;
+    map->setSelectedElement(node);
+    map->forceNodeVisible(node);
+    if (m_editor)
+        m_editor->scrollElementVisible(node, animated);
+}
+
+void OutlineViewAdapter::selectionDidChange() {
+    if (m_reloading > 0 || !m_outlineView)
+        return;
+    const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    MindMapNode *node = nodeAtIndex(rows.first());
+    if (!node)
+        return;
+    CounterRaised raised(m_reloading);
+    selectNodeAlone(node, true);
+}
+
+void OutlineViewAdapter::syncSelectedElement() {
+    if (m_hidden || !m_enabled || !m_outlineView)
+        return;
+    cancelEditing();
+    CounterRaised raised(m_reloading);
+    MindMap *map = mindMap();
+    MindMapNode *selected = map ? map->selectedNode() : nullptr;
+    QModelIndex row = indexOfNode(selected);
+    // A topic inside a collapsed row has no row of its own.
+    for (QModelIndex up = row.parent(); row.isValid() && up.isValid(); up = up.parent())
+        if (!m_outlineView->isExpanded(up))
+            row = QModelIndex();
+    if (row.isValid()) {
+        m_outlineView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+        m_outlineView->scrollTo(row);
+    } else {
+        m_outlineView->selectionModel()->clearSelection();
+    }
+}
+
+void OutlineViewAdapter::autoSyncSelectedElement() {
+    if (m_reloading == 0)
+        syncSelectedElement();
+}
+
+void OutlineViewAdapter::itemExpandedOrCollapsed(const QModelIndex &index, bool collapsed) {
+    if (m_outlineMode != OutlineModeHierarchy || m_reloading > 0)
+        return;
+    if (MindMapNode *node = nodeAtIndex(index))
+        node->setOutlineCollapsed(collapsed);
+}
+
+// ---- editing ----
+
+QString OutlineViewAdapter::singleLineText(const QString &text) {
+    QString line = text.trimmed();
+    line.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    line.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    line.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+QString OutlineViewAdapter::displayTextOf(MindMapNode *node) {
+    if (!node)
+        return QString();
+    const QString &shown = node->displayText().string();
+    return shown.isEmpty() ? node->textAsPlainText() : shown;
+}
+
+void OutlineViewAdapter::applyEditedText(const QString &text, MindMapNode *node) {
+    MindMap *map = mindMap();
+    if (!map || !node || text == singleLineText(displayTextOf(node)))
+        return;
+    map->prepareUndoableOperation(QStringLiteral("undoable_op_edit_text"));
+    map->setSelectedElement(node);
+    node->setText(text, TextFormatPlain);
+    node->validateNodeState();
+}
+
+void OutlineViewAdapter::cellEndEdit(const QString &text, MindMapNode *node) {
+    if (m_cancelEdit > 0 || m_reloading > 0 || !node)
+        return;
+    MindMap *map = mindMap();
+    if (!map)
+        return;
+    if (m_undoState.isNull() || undoNode() != node) {
+        applyEditedText(text, node);
+        return;
+    }
+    // The first edit of a topic just added: its text becomes part of the add's step.
+    const QByteArray token = m_undoState;
+    setUndoState(QByteArray(), nullptr);
+    map->pushDelayedUndoableOperation(token);
+    map->setSelectedElement(node);
+    node->setText(text, TextFormatPlain);
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("applyDefaultWordWrap")))
+        node->applyDefaultWrap(false);
+    if (!node->isAutoLayout())
+        MapLayoutServices::placement().avoidOverlap(node);
+    if (m_editor)
+        m_editor->scrollElementVisible(node, true);
+    node->validateNodeState();
+}
+
+void OutlineViewAdapter::endFirstEdit(bool pushStep) {
+    if (m_undoState.isNull())
+        return;
+    const QByteArray token = m_undoState;
+    setUndoState(QByteArray(), nullptr);
+    if (MindMap *map = mindMap()) {
+        if (pushStep)
+            map->pushDelayedUndoableOperation(token);
+        else if (map->delayedUndoOperation() == localizedString(QStringLiteral("action_add_topic")))
+            map->clearDelayedUndoState();
+    }
+}
+
+void OutlineViewAdapter::cancelOperation() {
+    if (m_undoState.isNull())
+        return;
+    MindMapNode *added = undoNode();
+    endFirstEdit(false);
+    if (m_cellView)
+        m_cellView->discardEdit();
+    MindMap *map = mindMap();
+    if (map && added)
+        map->removeMindMapNode(added);
+}
+
+void OutlineViewAdapter::cancelEditing() {
+    if (m_hidden || !m_outlineView)
+        return;
+    const bool editing = m_cellView && m_cellView->currentEditor();
+    {
+        CounterRaised raised(m_cancelEdit);
+        if (editing)
+            m_cellView->discardEdit();
+        QWidget *focus = m_outlineView->window() ? m_outlineView->window()->focusWidget() : nullptr;
+        if (focus && focus != m_outlineView && m_outlineView->isAncestorOf(focus))
+            m_outlineView->setFocus(Qt::OtherFocusReason);
+    }
+    // A first edit that ends without its text being committed still leaves the added topic: its step is kept.
+    if (editing)
+        endFirstEdit(true);
+    closeDatePicker();
+}
+
+// ---- clicks ----
+
+void OutlineViewAdapter::outlineProgressIconClicked(MindMapNode *node, const QPoint &globalMouse) {
+    MindMap *map = mindMap();
+    if (m_readOnly || m_reloading > 0 || !node || !map)
+        return;
+    selectNodeAlone(node, false);
+    if (node->checkboxMode() == CheckboxCheck) {
+        map->toggleCheckedState();
+        return;
+    }
+    delete m_checkboxMenu;
+    m_checkboxMenu = new QMenu(m_outlineView);
+    m_checkboxMenu->setObjectName(QStringLiteral("outlineCheckboxSetupMenu"));
+    m_checkboxMenu->setAttribute(Qt::WA_DeleteOnClose);
+    StandardMenus::instance().initCheckboxSetupMenu(m_checkboxMenu);
+    // Kept on the screen: never lower than its own height above the bottom of the visible frame.
+    const QScreen *screen =
+        m_outlineView && m_outlineView->window() ? m_outlineView->window()->screen() : nullptr;
+    const int bottom = screen ? screen->availableGeometry().bottom() : 0;
+    QPoint at = globalMouse;
+    const int height = m_checkboxMenu->sizeHint().height();
+    if (screen && at.y() + height > bottom)
+        at.setY(std::max(screen->availableGeometry().top(), bottom - height));
+    m_checkboxMenu->popup(at);
+}
+
+void OutlineViewAdapter::dateIconClicked(MindMapNode *node, const QRect &anchorInView) {
+    if (m_readOnly || m_reloading > 0 || !node || !m_outlineView)
+        return;
+    selectNodeAlone(node, false);
+    // The topic's row was selected by the map's selection change; open at its date icon.
+    closeDatePicker();
+    const QDateTime initial = node->hasDate() ? node->date() : QDateTime::currentDateTime();
+    auto *popover = new QFrame(m_outlineView, Qt::Popup);
+    popover->setObjectName(QStringLiteral("outlineDatePickerPopover"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new DatePickerViewController(this, initial, popover));
+    m_datePickerPopover = popover;
+    popover->adjustSize();
+    const QPoint below = m_outlineView->viewport()->mapToGlobal(anchorInView.bottomLeft());
+    popover->move(below);
+    popover->show();
+}
+
+void OutlineViewAdapter::invokeDatePicker() {
+    if (!m_outlineView || m_readOnly || m_reloading > 0)
+        return;
+    const QModelIndex row = m_outlineView->currentIndex();
+    MindMapNode *node = nodeAtIndex(row);
+    if (!node || !m_outlineView->selectionModel()->isSelected(row))
+        return;
+    const QRect rect = m_outlineView->visualRect(row);
+    if (!rect.isValid() || !m_outlineView->viewport()->rect().intersects(rect))
+        return;
+    dateIconClicked(node, rect);
+}
+
+void OutlineViewAdapter::closeDatePicker() {
+    if (QFrame *popover = m_datePickerPopover) {
+        m_datePickerPopover = nullptr;
+        popover->close();
+    }
+}
+
+void OutlineViewAdapter::popoverDatePicked(DatePickerViewController *, const QDateTime &date) {
+    closeDatePicker();
+    MindMap *map = mindMap();
+    if (!map)
+        return;
+    if (m_editor)
+        m_editor->cancelEditorModes();
+    map->applyDate(date);
+}
+
+// ---- drag and drop ----
+
+bool OutlineViewAdapter::validateDrop(MindMapNode *proposedParent, int childIndex) const {
+    MindMapNode *dragged = dragItem();
+    MindMap *map = mindMap();
+    if (!dragged || !map || m_outlineMode != OutlineModeHierarchy || m_readOnly)
+        return false;
+    if (proposedParent && !dragged->isValidParentNode(proposedParent))
+        return false;
+    if (proposedParent != dragged->parent())
+        return true;
+    const qsizetype count = proposedParent ? proposedParent->childCount() : map->centralThemes().size();
+    const qsizetype index = childIndex < 0 ? count : childIndex;
+    return index != dragged->indexInParent();
+}
+
+bool OutlineViewAdapter::acceptDrop(MindMapNode *proposedParent, int childIndex) {
+    MindMapNode *dragged = dragItem();
+    m_dragItem.reset();
+    MindMap *map = mindMap();
+    if (!dragged || !map || m_outlineMode != OutlineModeHierarchy || m_readOnly)
+        return false;
+    if (proposedParent && !dragged->isValidParentNode(proposedParent))
+        return false;
+    const qsizetype count = proposedParent ? proposedParent->childCount() : map->centralThemes().size();
+    return map->reconnectNode(dragged, proposedParent, childIndex < 0 ? count : childIndex);
+}
+
+QStringList OutlineViewAdapter::mimeTypes() const {
+    return {PasteboardType};
+}
+
+QMimeData *OutlineViewAdapter::mimeData(const QModelIndexList &indexes) const {
+    if (!m_enabled || m_readOnly || m_outlineMode != OutlineModeHierarchy || indexes.isEmpty())
+        return nullptr;
+    MindMapNode *node = nodeAtIndex(indexes.first());
+    if (!node)
+        return nullptr;
+    m_dragItem = node->sharedNode();
+    auto *data = new QMimeData;
+    data->setData(PasteboardType, PasteboardType.toUtf8());
+    return data;
+}
+
+bool OutlineViewAdapter::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                         const QModelIndex &parent) const {
+    if (!data || !data->hasFormat(PasteboardType))
+        return false;
+    return validateDrop(nodeAtIndex(parent), row);
+}
+
+bool OutlineViewAdapter::dropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                      const QModelIndex &parent) {
+    if (!data || !data->hasFormat(PasteboardType))
+        return false;
+    return acceptDrop(nodeAtIndex(parent), row);
+}
+
+// ---- the model ----
+
+MindMapNode *OutlineViewAdapter::nodeAtIndex(const QModelIndex &index) const {
+    return index.isValid() && index.model() == this ? static_cast<MindMapNode *>(index.internalPointer())
+                                                    : nullptr;
+}
+
+int OutlineViewAdapter::rowOfNode(MindMapNode *node) const {
+    if (m_outlineMode != OutlineModeHierarchy)
+        return int(m_nodes.indexOf(node));
+    if (MindMapNode *parent = node->parent())
+        return int(parent->indexOfChild(node));
+    MindMap *map = mindMap();
+    return map ? int(map->indexOfCentralTheme(node)) : -1;
+}
+
+QModelIndex OutlineViewAdapter::indexOfNode(MindMapNode *node) const {
+    MindMap *map = mindMap();
+    if (!node || !map || node->mindMap() != map || m_hidden || !m_enabled)
+        return QModelIndex();
+    const int row = rowOfNode(node);
+    return row < 0 ? QModelIndex() : createIndex(row, 0, node);
+}
+
+QModelIndex OutlineViewAdapter::index(int row, int column, const QModelIndex &parent) const {
+    if (column != 0 || row < 0 || m_hidden || !m_enabled)
+        return QModelIndex();
+    MindMap *map = mindMap();
+    if (!map)
+        return QModelIndex();
+    if (m_outlineMode != OutlineModeHierarchy) {
+        if (parent.isValid() || row >= m_nodes.size())
+            return QModelIndex();
+        return createIndex(row, 0, m_nodes[row]);
+    }
+    if (MindMapNode *node = nodeAtIndex(parent)) {
+        if (row >= node->childCount())
+            return QModelIndex();
+        return createIndex(row, 0, node->children()[row].get());
+    }
+    if (row >= map->centralThemes().size())
+        return QModelIndex();
+    return createIndex(row, 0, map->centralThemes()[row].get());
+}
+
+QModelIndex OutlineViewAdapter::parent(const QModelIndex &child) const {
+    MindMapNode *node = nodeAtIndex(child);
+    if (!node || m_outlineMode != OutlineModeHierarchy)
+        return QModelIndex();
+    return indexOfNode(node->parent());
+}
+
+int OutlineViewAdapter::rowCount(const QModelIndex &parent) const {
+    if (m_hidden || !m_enabled || !mindMap())
+        return 0;
+    if (m_outlineMode != OutlineModeHierarchy)
+        return parent.isValid() ? 0 : int(m_nodes.size());
+    if (MindMapNode *node = nodeAtIndex(parent))
+        return int(node->childCount());
+    return parent.isValid() ? 0 : int(mindMap()->centralThemes().size());
+}
+
+int OutlineViewAdapter::columnCount(const QModelIndex &) const {
+    return 1;
+}
+
+bool OutlineViewAdapter::hasChildren(const QModelIndex &parent) const {
+    return rowCount(parent) > 0;
+}
+
+QVariant OutlineViewAdapter::data(const QModelIndex &index, int role) const {
+    MindMapNode *node = nodeAtIndex(index);
+    if (!node)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::AccessibleTextRole:
+        return singleLineText(displayTextOf(node));
+    case Qt::SizeHintRole:
+        return QSize(100, node->hasDate() ? DatedRowHeight : RowHeight);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags OutlineViewAdapter::flags(const QModelIndex &index) const {
+    if (!nodeAtIndex(index))
+        return m_outlineMode == OutlineModeHierarchy && !m_readOnly ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_outlineMode != OutlineModeHierarchy)
+        flags |= Qt::ItemNeverHasChildren;
+    if (!m_readOnly) {
+        flags |= Qt::ItemIsEditable;
+        if (m_outlineMode == OutlineModeHierarchy)
+            flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    }
+    return flags;
+}
+
+} // namespace quorvix

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QDateTime>
+#include <QFrame>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include <memory>
+
+#include "window/dialogs/date_picker_view_controller.h"
+
+namespace quorvix {
+
+class MindMap;
+class MindMapViewer;
+class MindMapNode;
+class OutlineViewAdapter;
+
+// What the outline list shows: the editable outline or one of four flat lists.
+enum OutlineMode : int {
+    OutlineModeHierarchy = 0,
+    OutlineModeCheckList = 1,
+    OutlineModeTodoList = 2,
+    OutlineModeDoneList = 3,
+    OutlineModeDateList = 4,
+};
+
+// The outline list: a tree view that takes drops only from itself and
+// forgets the dragged topic when a drag ends, wherever it ended.
+class OutlineListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit OutlineListView(QWidget *parent = nullptr);
+    void setAdapter(OutlineViewAdapter *adapter) { m_adapter = adapter; }
+    // Whether the drop event's drag started in this very view.
+    bool isOwnDrag(const QDropEvent *event) const;
+    bool isEditing() const { return state() == EditingState; }
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPointer<OutlineViewAdapter> m_adapter;
+};
+
+// The view of one row: the topic's text, its outline number before it, the
+// note icon, the checkbox or progress icon in the checkbox column and, for a
+// dated topic, the date line below. Painted for visible rows only; edits go
+// through a single-line field.
+class OutlineCellView : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit OutlineCellView(OutlineViewAdapter *adapter);
+
+    // The parts of a row, in view coordinates of the row's rectangle.
+    struct Layout {
+        QRectF number;
+        QRectF text;
+        QRectF note;
+        QRectF progress;
+        QRectF dateIcon;
+        QRectF dateText;
+    };
+    Layout layoutOfRow(MindMapNode *node, const QRect &rect, const QFontMetrics &metrics) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+    // The text field of the edit in progress, or null.
+    QLineEdit *currentEditor() const { return m_editor; }
+    // Ends the edit in progress without applying it.
+    void discardEdit();
+    // How many rows were painted (the benchmarks count them).
+    qint64 paintCount() const { return m_paintCount; }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    OutlineViewAdapter *m_adapter;
+    mutable QPointer<QLineEdit> m_editor;
+    mutable qint64 m_paintCount = 0;
+};
+
+// The data source and delegate of the outliner's list. It serves the map's
+// topics themselves (a topic's children are asked of the topic when the list
+// wants them), keeps the list's selection and the map's in step, edits texts
+// in place, moves topics by drag and drop, and handles clicks on a row's
+// checkbox, progress icon and date.
+class OutlineViewAdapter : public QAbstractItemModel, public PopoverDatePickerDelegate {
+    Q_OBJECT
+public:
+    static const QString PasteboardType; // "quorvixpro.outliner.pboardtype"
+    static constexpr int DatedRowHeight = 32;
+    static constexpr int RowHeight = 18;
+
+    explicit OutlineViewAdapter(MindMapViewer *editor, QObject *parent = nullptr);
+    ~OutlineViewAdapter() override;
+
+    MindMapViewer *editor() const { return m_editor; }
+    MindMap *mindMap() const;
+    void setOutlineView(OutlineListView *view);
+    OutlineListView *outlineView() const { return m_outlineView; }
+    OutlineCellView *cellView() const { return m_cellView; }
+
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden);
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+    OutlineMode outlineMode() const { return m_outlineMode; }
+    void setOutlineMode(OutlineMode mode);
+    bool darkMode() const { return m_darkMode; }
+    void setDarkMode(bool dark);
+    bool hasCheckboxes() const { return m_hasCheckboxes; }
+    int reloading() const { return m_reloading; }
+    int cancelEdit() const { return m_cancelEdit; }
+
+    // The first edit of a topic just added: the delayed undo token and the topic it belongs to.
+    const QByteArray &undoState() const { return m_undoState; }
+    void setUndoState(const QByteArray &token, MindMapNode *node);
+    MindMapNode *undoNode() const;
+    MindMapNode *dragItem() const;
+    void clearDragItem();
+
+    void refreshOutline();
+    void syncSelectedElement();
+    void autoSyncSelectedElement();
+    void updateOutlineState();
+    void cancelEditing();
+    // The rows of the flat modes.
+    const QList<MindMapNode *> &nodes() const { return m_nodes; }
+
+    // The topic of a row and the row of a topic (invalid when it has none now).
+    MindMapNode *nodeAtIndex(const QModelIndex &index) const;
+    QModelIndex indexOfNode(MindMapNode *node) const;
+
+    static QString singleLineText(const QString &text);
+    static QString displayTextOf(MindMapNode *node);
+    void applyEditedText(const QString &text, MindMapNode *node);
+    // The end of a row's edit with the field's text.
+    void cellEndEdit(const QString &text, MindMapNode *node);
+    // Escape in a row's field.
+    void cancelOperation();
+    // Ends a pending first edit: its step is pushed (the topic stays) or dropped.
+    void endFirstEdit(bool pushStep);
+    void outlineProgressIconClicked(MindMapNode *node, const QPoint &globalMouse);
+    void dateIconClicked(MindMapNode *node, const QRect &anchorInView);
+    void invokeDatePicker();
+    void closeDatePicker();
+    QFrame *datePickerPopover() const { return m_datePickerPopover; }
+    void popoverDatePicked(DatePickerViewController *controller, const QDateTime &date) override;
+    // The last checkbox set-up menu, for tests.
+    QMenu *checkboxMenu() const { return m_checkboxMenu; }
+
+    // Whether a drop of the dragged topic at the place is a move.
+    bool validateDrop(MindMapNode *proposedParent, int childIndex) const;
+    bool acceptDrop(MindMapNode *proposedParent, int childIndex);
+
+    // ---- QAbstractItemModel ----
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+private:
+    void selectionDidChange();
+    void itemExpandedOrCollapsed(const QModelIndex &index, bool collapsed);
+    void restoreOutlineCollapsed();
+    void selectNodeAlone(MindMapNode *node, bool animated);
+    void reloadData();
+    int rowOfNode(MindMapNode *node) const;
+
+    MindMapViewer *m_editor;
+    QPointer<OutlineListView> m_outlineView;
+    OutlineCellView *m_cellView;
+    QList<MindMapNode *> m_nodes;
+    QList<quintptr> m_signature;
+    bool m_signatureValid = false;
+    QPointer<QFrame> m_datePickerPopover;
+    QPointer<QMenu> m_checkboxMenu;
+    QByteArray m_undoState;
+    std::weak_ptr<MindMapNode> m_undoNode;
+    mutable std::weak_ptr<MindMapNode> m_dragItem;
+    OutlineMode m_outlineMode = OutlineModeHierarchy;
+    int m_reloading = 0;
+    int m_cancelEdit = 0;
+    bool m_hasCheckboxes = false;
+    bool m_darkMode = false;
+    bool m_readOnly = false;
+    bool m_enabled = false;
+    bool m_hidden = true;
+};
+
+} // namespace quorvix

@@ -1,0 +1,111 @@
+// Pictures of the Outline, Note and Slides tabs as a user sees them, with a
+// few pixel probes. With QUORVIX_SHOT_DIR set they are also saved there.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "canvas/text_view_ex.h"
+#include "model/map_slides.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "platform/user_defaults.h"
+#include "support/test_support.h"
+#include "window/note/embedded_note_panel_controller.h"
+#include "window/outliner/outliner_view_controller.h"
+#include "window/slides/slides_view_controller.h"
+#include "window_fixture.h"
+
+using namespace quorvix;
+
+namespace {
+
+class InspectorPictures : public test::WindowTest {
+protected:
+    void SetUp() override {
+        test::WindowTest::SetUp();
+        UserDefaults::standardUserDefaults().removeObjectForKey(OutlinerViewController::ModeKey);
+        MindMap *map = mainDocument.map.get();
+        MindMapNode *theme = map->centralThemes().first().get();
+        map->setAutoNumberStyle(AutoNumberInside);
+        theme->children()[0]->setNote(QStringLiteral("A note"), TextFormatPlain);
+        theme->children()[1]->setCheckboxMode(CheckboxProgress);
+        theme->children()[1]->setProgress(50);
+        theme->children()[2]->setShowCheckbox(true);
+        theme->children()[2]->setDate(QDateTime(QDate(2026, 12, 24), QTime(0, 0)));
+        map->addNode(theme->children()[1].get(), QPointF(400, 0))
+            ->setText(QStringLiteral("Deeper"), TextFormatPlain);
+        map->validateElementStates();
+        openMain();
+        main->window()->resize(1100, 700);
+    }
+    void TearDown() override {
+        UserDefaults::standardUserDefaults().removeObjectForKey(OutlinerViewController::ModeKey);
+        test::WindowTest::TearDown();
+    }
+    static QImage shot(QWidget *widget, const char *name) {
+        QApplication::processEvents();
+        const QImage image = widget->grab().toImage();
+        const QString folder = qEnvironmentVariable("QUORVIX_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            image.save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+        }
+        return image;
+    }
+};
+
+TEST_F(InspectorPictures, OutlineInHierarchyAndDateListAndReadOnlyGrey) {
+    main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Outline);
+    auto *outliner =
+        dynamic_cast<OutlinerViewController *>(main->inspectorPanel(InspectorTabIdentifier::Outline));
+    ASSERT_NE(outliner, nullptr);
+    mainDocument.map->setSelectedNode(mainDocument.map->centralThemes().first()->children()[0].get());
+    shot(main->window(), "outline-hierarchy-window");
+    const QImage hierarchy = shot(outliner->view(), "outline-hierarchy");
+    EXPECT_GT(outliner->adapter()->cellView()->paintCount(), 0);
+    outliner->modeSegments()->performClick(4);
+    shot(outliner->view(), "outline-date-list");
+    outliner->modeSegments()->performClick(0);
+    outliner->setReadOnly(true);
+    const QImage grey = shot(outliner->view(), "outline-read-only");
+    // Below the last row the list shows its background: the read-only grey.
+    const QPoint below = outliner->outlineView()->viewport()->mapTo(
+        outliner->view(), QPoint(5, outliner->outlineView()->viewport()->height() - 5));
+    EXPECT_TRUE(test::colorsNear(grey.pixelColor(below * grey.devicePixelRatio()),
+                                 QColor::fromRgbF(0.9, 0.9, 0.9), 6));
+    EXPECT_FALSE(test::colorsNear(hierarchy.pixelColor(below * hierarchy.devicePixelRatio()),
+                                  QColor::fromRgbF(0.9, 0.9, 0.9), 6));
+}
+
+TEST_F(InspectorPictures, NoteWithABoldNote) {
+    MindMapNode *topic = mainDocument.map->centralThemes().first()->children()[0].get();
+    topic->setNote(QStringLiteral("A \\*bold\\* word and plain text"), TextFormatRich);
+    main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Note);
+    mainDocument.map->setSelectedNode(topic);
+    auto *note =
+        dynamic_cast<EmbeddedNotePanelController *>(main->inspectorPanel(InspectorTabIdentifier::Note));
+    ASSERT_NE(note, nullptr);
+    shot(note->view(), "note-bold");
+    EXPECT_EQ(note->noteMemo()->toPlainText(), QStringLiteral("A bold word and plain text"));
+}
+
+TEST_F(InspectorPictures, SlidesWithThumbnailsAndTheOptionsPopover) {
+    main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Slides);
+    auto *slides = dynamic_cast<SlidesViewController *>(main->inspectorPanel(InspectorTabIdentifier::Slides));
+    ASSERT_NE(slides, nullptr);
+    shot(slides->view(), "slides-empty");
+    slides->addDefaultSlides();
+    ASSERT_GE(mainDocument.slideList->count(), 2);
+    QTRY_VERIFY(!slides->isThumbnailPending());
+    const QImage list = shot(slides->view(), "slides-thumbnails");
+    EXPECT_FALSE(list.isNull());
+    slides->showSlideShowPreferences();
+    ASSERT_TRUE(slides->optionsPopover());
+    QTRY_VERIFY(slides->optionsPopover()->isVisible());
+    shot(slides->optionsPopover(), "slides-options");
+    slides->optionsPopover()->close();
+}
+
+} // namespace

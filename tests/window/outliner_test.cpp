@@ -1,0 +1,405 @@
+// The Outline tab on real widgets: modes, validation, adding and editing
+// topics, drops, the flat lists and their rows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "window/kit/segmented_control.h"
+#include "window/outliner/outliner_view_controller.h"
+#include "window_fixture.h"
+
+using namespace quorvix;
+
+namespace {
+
+class OutlinerTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        test::WindowTest::SetUp();
+        UserDefaults::standardUserDefaults().removeObjectForKey(OutlinerViewController::ModeKey);
+        UserDefaults::standardUserDefaults().removeObjectForKey(OutlinerViewController::AssistantModeKey);
+    }
+    void TearDown() override {
+        UserDefaults::standardUserDefaults().removeObjectForKey(OutlinerViewController::ModeKey);
+        UserDefaults::standardUserDefaults().removeObjectForKey(OutlinerViewController::AssistantModeKey);
+        test::WindowTest::TearDown();
+    }
+
+    // The main window with the Outline tab shown and its list focused.
+    OutlinerViewController *openOutliner(bool focus = true) {
+        openMain();
+        main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Outline);
+        auto *outliner =
+            dynamic_cast<OutlinerViewController *>(main->inspectorPanel(InspectorTabIdentifier::Outline));
+        EXPECT_NE(outliner, nullptr);
+        if (outliner && focus)
+            focusList(outliner);
+        return outliner;
+    }
+    void focusList(OutlinerViewController *outliner) {
+        QApplication::setActiveWindow(main->window());
+        outliner->outlineView()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(outliner->isFocused());
+    }
+    MindMap *map() { return mainDocument.map.get(); }
+    MindMapNode *theme() { return map()->centralThemes().first().get(); }
+    MindMapNode *topic(int i) { return theme()->children()[i].get(); }
+    static bool enabled(OutlinerViewController *outliner, const char *action) {
+        UIValidator item(QString::fromLatin1(action));
+        return outliner->validateUserInterfaceItem(item);
+    }
+    static QStringList rowTexts(OutlinerViewController *outliner) {
+        QStringList texts;
+        OutlineViewAdapter *adapter = outliner->adapter();
+        for (int i = 0; i < adapter->rowCount(); ++i)
+            texts << adapter->index(i, 0).data().toString();
+        return texts;
+    }
+};
+
+TEST_F(OutlinerTest, StoredModesOutsideTheRangeOpenTheHierarchyAndAChoiceIsStoredAtOnce) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    for (qint64 stored : {7, -1}) {
+        SCOPED_TRACE(stored);
+        defaults.setInteger(OutlinerViewController::ModeKey, stored);
+        EXPECT_EQ(OutlinerViewController::storedMode(false), OutlineModeHierarchy);
+    }
+    defaults.setInteger(OutlinerViewController::ModeKey, 7);
+    OutlinerViewController *outliner = openOutliner(false);
+    EXPECT_EQ(outliner->adapter()->outlineMode(), OutlineModeHierarchy);
+    EXPECT_EQ(outliner->modeSegments()->selectedSegment(), 0);
+    EXPECT_EQ(outliner->modeSegments()->toolTip(4),
+              localizedString(QStringLiteral("outline_options_date_list")));
+    QTest::mouseClick(outliner->modeSegments()->segmentButton(4), Qt::LeftButton);
+    EXPECT_EQ(outliner->adapter()->outlineMode(), OutlineModeDateList);
+    EXPECT_EQ(defaults.integerForKey(OutlinerViewController::ModeKey), 4);
+    EXPECT_FALSE(defaults.hasStoredValue(OutlinerViewController::AssistantModeKey));
+
+    // The assistant window keeps its own.
+    openAssistant();
+    assistant->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Outline);
+    auto *other =
+        dynamic_cast<OutlinerViewController *>(assistant->inspectorPanel(InspectorTabIdentifier::Outline));
+    EXPECT_EQ(other->adapter()->outlineMode(), OutlineModeHierarchy);
+    other->modeSegments()->performClick(2);
+    EXPECT_EQ(defaults.integerForKey(OutlinerViewController::AssistantModeKey), 2);
+    EXPECT_EQ(defaults.integerForKey(OutlinerViewController::ModeKey), 4);
+}
+
+TEST_F(OutlinerTest, ValidationFollowsModeSelectionPlaceReadOnlyAndFocus) {
+    MindMapNode *sub = map()->addNode(topic(0), QPointF(300, 0));
+    sub->setText(QStringLiteral("Sub"), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    const QStringList all = {"addChildNode",
+                             "addSiblingNode",
+                             "insertSiblingNode",
+                             "moveUp",
+                             "moveDown",
+                             "orderUpSelectedNode",
+                             "orderDownSelectedNode",
+                             "collapse",
+                             "expand",
+                             "cut",
+                             "copy",
+                             "paste",
+                             "delete",
+                             "showDatePickerPanel",
+                             "editProperties"};
+    struct Case {
+        const char *name;
+        OutlineMode mode;
+        std::function<MindMapNode *()> select;
+        bool readOnly;
+        QStringList on;
+    };
+    const QList<Case> cases = {
+        {"central theme",
+         OutlineModeHierarchy,
+         [this] { return theme(); },
+         false,
+         {"addChildNode", "collapse", "expand", "cut", "copy", "paste", "delete", "showDatePickerPanel",
+          "editProperties"}},
+        {"first sibling",
+         OutlineModeHierarchy,
+         [this] { return topic(0); },
+         false,
+         {"addChildNode", "addSiblingNode", "insertSiblingNode", "moveDown", "orderUpSelectedNode",
+          "collapse", "expand", "cut", "copy", "paste", "delete", "showDatePickerPanel", "editProperties"}},
+        {"last sibling",
+         OutlineModeHierarchy,
+         [this] { return topic(2); },
+         false,
+         {"addChildNode", "addSiblingNode", "insertSiblingNode", "moveUp", "orderUpSelectedNode",
+          "orderDownSelectedNode", "collapse", "expand", "cut", "copy", "paste", "delete",
+          "showDatePickerPanel", "editProperties"}},
+        {"read-only",
+         OutlineModeHierarchy,
+         [this] { return topic(1); },
+         true,
+         {"copy", "collapse", "expand"}},
+        {"check list",
+         OutlineModeCheckList,
+         [this] { return topic(1); },
+         false,
+         {"cut", "copy", "paste", "delete", "showDatePickerPanel", "editProperties"}},
+        {"date list",
+         OutlineModeDateList,
+         [this] { return topic(1); },
+         false,
+         {"cut", "copy", "paste", "delete", "showDatePickerPanel", "editProperties"}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        topic(i)->setShowCheckbox(true);
+        topic(i)->setDate(QDateTime(QDate(2026, 1, 1 + i), QTime(0, 0)));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        adapter->setOutlineMode(c.mode);
+        adapter->setReadOnly(c.readOnly);
+        map()->setSelectedNode(c.select());
+        ASSERT_EQ(outliner->selectedNode(), c.select());
+        for (const QString &action : all) {
+            SCOPED_TRACE(action.toStdString());
+            EXPECT_EQ(enabled(outliner, action.toLatin1().constData()), c.on.contains(action));
+        }
+    }
+    adapter->setReadOnly(false);
+    adapter->setOutlineMode(OutlineModeHierarchy);
+    map()->setSelectedNode(topic(1));
+    // The last central theme is the last of its siblings.
+    map()->setSelectedNode(theme());
+    EXPECT_FALSE(enabled(outliner, "moveDown"));
+    EXPECT_FALSE(enabled(outliner, "moveUp"));
+    // With the canvas focused every item is off.
+    main->mindMapView()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!outliner->isFocused());
+    for (const QString &action : all)
+        EXPECT_FALSE(enabled(outliner, action.toLatin1().constData())) << action.toStdString();
+}
+
+TEST_F(OutlinerTest, MovesKeepTheirPlaceAmongSiblings) {
+    OutlinerViewController *outliner = openOutliner();
+    map()->setSelectedNode(topic(0));
+    outliner->performAction(QStringLiteral("moveDown"), 0, nullptr);
+    EXPECT_EQ(topic(1)->text(), QStringLiteral("Topic 0"));
+    EXPECT_EQ(outliner->selectedNode(), topic(1));
+    outliner->performAction(QStringLiteral("moveUp"), 0, nullptr);
+    EXPECT_EQ(topic(0)->text(), QStringLiteral("Topic 0"));
+    // On the last sibling the move down does nothing.
+    map()->setSelectedNode(topic(2));
+    outliner->performAction(QStringLiteral("moveDown"), 0, nullptr);
+    EXPECT_EQ(topic(2)->text(), QStringLiteral("Topic 2"));
+    // The shortcut of the context menu moves it while the list has the focus.
+    QTest::keyClick(outliner->outlineView(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(topic(1)->text(), QStringLiteral("Topic 2"));
+}
+
+TEST_F(OutlinerTest, AddingAChildExpandsBothSelectsAndEditsItAndReturnMakesOneStep) {
+    MindMapNode *parent = topic(0);
+    map()->addNode(parent, QPointF(300, 0))->setText(QStringLiteral("Sub"), TextFormatPlain);
+    parent->setCollapsed(true);
+    parent->setOutlineCollapsed(true);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    map()->setSelectedNode(parent);
+    const int stepsBefore = mainDocument.undoSteps.undoCount();
+    QTest::keyClick(outliner->outlineView(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(parent->childCount(), 2);
+    MindMapNode *added = parent->children().last().get();
+    EXPECT_FALSE(parent->collapsed());
+    EXPECT_FALSE(parent->outlineCollapsed());
+    EXPECT_EQ(map()->selectedNode(), added);
+    QTRY_VERIFY(outliner->adapter()->cellView()->currentEditor());
+    EXPECT_TRUE(outliner->outlineView()->isExpanded(outliner->adapter()->indexOfNode(parent)));
+    QLineEdit *field = outliner->adapter()->cellView()->currentEditor();
+    QTest::keyClicks(field, QStringLiteral("Alpha"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(added->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(added->textFormat(), TextFormatPlain);
+    EXPECT_EQ(mainDocument.undoSteps.undoCount(), stepsBefore + 1);
+    EXPECT_EQ(mainDocument.undoSteps.undoActionName(), localizedString(QStringLiteral("action_add_topic")));
+    // Undo from the list goes through the document.
+    focusList(outliner);
+    ASSERT_TRUE(enabled(outliner, "undo"));
+    outliner->performAction(QStringLiteral("undo"), 0, nullptr);
+    EXPECT_EQ(map()->centralThemes().first()->children().first()->childCount(), 1);
+}
+
+TEST_F(OutlinerTest, EscapeInTheFirstEditRemovesTheNewTopicWithoutAStep) {
+    OutlinerViewController *outliner = openOutliner();
+    map()->setSelectedNode(topic(1));
+    const int stepsBefore = mainDocument.undoSteps.undoCount();
+    outliner->performAction(QStringLiteral("addSiblingNode"), 0, nullptr);
+    ASSERT_EQ(theme()->childCount(), 4);
+    QTRY_VERIFY(outliner->adapter()->cellView()->currentEditor());
+    QTest::keyClick(outliner->adapter()->cellView()->currentEditor(), Qt::Key_Escape);
+    EXPECT_EQ(theme()->childCount(), 3);
+    EXPECT_EQ(mainDocument.undoSteps.undoCount(), stepsBefore);
+    EXPECT_TRUE(outliner->adapter()->undoState().isNull());
+}
+
+TEST_F(OutlinerTest, AnEscapeInAnotherRowAfterTheAddWasLeftDeletesNothing) {
+    OutlinerViewController *outliner = openOutliner();
+    map()->setSelectedNode(topic(1));
+    outliner->performAction(QStringLiteral("addChildNode"), 0, nullptr);
+    QTRY_VERIFY(outliner->adapter()->cellView()->currentEditor());
+    MindMapNode *added = topic(1)->children().first().get();
+    // The user clicks the canvas: the edit ends, the add stays as its own step.
+    QTest::mouseClick(main->mindMapView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(outliner->adapter()->undoState().isNull());
+    ASSERT_EQ(topic(1)->childCount(), 1);
+    EXPECT_EQ(mainDocument.undoSteps.undoActionName(), localizedString(QStringLiteral("action_add_topic")));
+    // Then edits another row and presses Escape there.
+    focusList(outliner);
+    map()->setSelectedNode(topic(2));
+    outliner->outlineView()->edit(outliner->adapter()->indexOfNode(topic(2)));
+    QTRY_VERIFY(outliner->adapter()->cellView()->currentEditor());
+    QTest::keyClick(outliner->adapter()->cellView()->currentEditor(), Qt::Key_Escape);
+    EXPECT_EQ(theme()->childCount(), 3);
+    EXPECT_EQ(topic(1)->childCount(), 1);
+    EXPECT_EQ(topic(1)->children().first().get(), added);
+    EXPECT_EQ(topic(2)->text(), QStringLiteral("Topic 2"));
+}
+
+TEST_F(OutlinerTest, EditsChangeOnlyAChangedTextAsPlainSingleLineText) {
+    OutlinerViewController *outliner = openOutliner();
+    topic(0)->setText(QStringLiteral("First line\nSecond line"), TextFormatPlain);
+    map()->validateElementStates();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    EXPECT_EQ(adapter->indexOfNode(topic(0)).data().toString(), QStringLiteral("First line Second line"));
+    const int stepsBefore = mainDocument.undoSteps.undoCount();
+    adapter->cellEndEdit(QStringLiteral("First line Second line"), topic(0));
+    EXPECT_EQ(topic(0)->text(), QStringLiteral("First line\nSecond line"));
+    EXPECT_EQ(mainDocument.undoSteps.undoCount(), stepsBefore);
+
+    map()->setSelectedNode(topic(0));
+    outliner->outlineView()->edit(adapter->indexOfNode(topic(0)));
+    QTRY_VERIFY(adapter->cellView()->currentEditor());
+    QLineEdit *field = adapter->cellView()->currentEditor();
+    EXPECT_EQ(field->text(), QStringLiteral("First line Second line"));
+    field->setText(QStringLiteral("First line Second lint"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(topic(0)->text(), QStringLiteral("First line Second lint"));
+    EXPECT_EQ(topic(0)->textFormat(), TextFormatPlain);
+    EXPECT_EQ(mainDocument.undoSteps.undoCount(), stepsBefore + 1);
+    EXPECT_EQ(mainDocument.undoSteps.undoActionName(),
+              localizedString(QStringLiteral("undoable_op_edit_text")));
+}
+
+TEST_F(OutlinerTest, DropsMoveOnlyToNewPlacesInsideThisList) {
+    MindMapNode *sub = map()->addNode(topic(0), QPointF(300, 0));
+    MindMapNode *second = map()->addNode(nullptr, QPointF(0, 400));
+    second->setText(QStringLiteral("Second theme"), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    ASSERT_EQ(map()->centralThemes().size(), 2);
+    auto drag = [adapter](MindMapNode *node) {
+        std::unique_ptr<QMimeData> data(adapter->mimeData({adapter->indexOfNode(node)}));
+        EXPECT_TRUE(data && data->hasFormat(OutlineViewAdapter::PasteboardType));
+    };
+    drag(topic(0));
+    EXPECT_FALSE(adapter->validateDrop(topic(0), -1)) << "onto itself";
+    EXPECT_FALSE(adapter->validateDrop(sub, -1)) << "onto a descendant";
+    EXPECT_FALSE(adapter->validateDrop(theme(), 0)) << "at its own place";
+    EXPECT_TRUE(adapter->validateDrop(theme(), 2));
+    EXPECT_TRUE(adapter->validateDrop(topic(2), -1));
+    // A central theme dropped onto a topic becomes its last child.
+    drag(second);
+    ASSERT_TRUE(adapter->validateDrop(topic(2), -1));
+    EXPECT_TRUE(adapter->acceptDrop(topic(2), -1));
+    EXPECT_EQ(map()->centralThemes().size(), 1);
+    EXPECT_EQ(topic(2)->children().last().get(), second);
+    EXPECT_EQ(adapter->dragItem(), nullptr);
+
+    // A drop that does not come from this very list is refused without touching the map.
+    drag(topic(1));
+    QMimeData foreign;
+    foreign.setData(OutlineViewAdapter::PasteboardType, OutlineViewAdapter::PasteboardType.toUtf8());
+    const QPoint at = outliner->outlineView()->visualRect(adapter->indexOfNode(topic(2))).center();
+    QDropEvent drop(at, Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(outliner->outlineView()->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(topic(1)->parent(), theme());
+    EXPECT_EQ(topic(2)->childCount(), 1);
+}
+
+TEST_F(OutlinerTest, FlatListsShowTheirTopicsInTheirOrderWithTheirRows) {
+    OutlinerViewController *outliner = openOutliner(false);
+    OutlineViewAdapter *adapter = outliner->adapter();
+    // The to-do list of a map whose only checkbox is checked is empty.
+    topic(0)->setShowCheckbox(true);
+    topic(0)->setCheckedState(1);
+    map()->hierarchyChanged();
+    adapter->setOutlineMode(OutlineModeTodoList);
+    EXPECT_EQ(adapter->rowCount(), 0);
+    adapter->setOutlineMode(OutlineModeDoneList);
+    EXPECT_EQ(rowTexts(outliner), QStringList{"Topic 0"});
+    // Switched from the check list to the date list of a map without checkboxes: no checkbox column.
+    topic(0)->setShowCheckbox(false);
+    adapter->setOutlineMode(OutlineModeCheckList);
+    EXPECT_TRUE(adapter->hasCheckboxes());
+    const QDateTime day(QDate(2026, 3, 1), QTime(0, 0));
+    topic(1)->setText(QStringLiteral("Topic 10"), TextFormatPlain);
+    topic(0)->setDate(day.addDays(1));
+    topic(1)->setDate(day);
+    topic(2)->setDate(day);
+    map()->validateElementStates();
+    adapter->setOutlineMode(OutlineModeDateList);
+    EXPECT_FALSE(adapter->hasCheckboxes());
+    EXPECT_EQ(rowTexts(outliner), (QStringList{"Topic 2", "Topic 10", "Topic 0"}));
+    EXPECT_EQ(outliner->outlineView()->indentation(), 0);
+    // Dated rows are 32 high; a cleared date makes the row 18 high.
+    const QModelIndex row = adapter->indexOfNode(topic(0));
+    EXPECT_EQ(outliner->outlineView()->visualRect(row).height(), OutlineViewAdapter::DatedRowHeight);
+    adapter->setOutlineMode(OutlineModeHierarchy);
+    EXPECT_EQ(outliner->outlineView()->indentation(), 16);
+    map()->setSelectedNode(topic(0));
+    map()->applyDate(QDateTime());
+    EXPECT_FALSE(topic(0)->hasDate());
+    EXPECT_EQ(outliner->outlineView()->visualRect(adapter->indexOfNode(topic(0))).height(),
+              OutlineViewAdapter::RowHeight);
+}
+
+TEST_F(OutlinerTest, CollapsingInTheListKeepsTheCanvasAndComesBackAfterAReload) {
+    map()->addNode(topic(1), QPointF(300, 0))->setText(QStringLiteral("Sub"), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    map()->setSelectedNode(topic(1));
+    outliner->performAction(QStringLiteral("collapse"), 0, nullptr);
+    EXPECT_TRUE(topic(1)->outlineCollapsed());
+    EXPECT_FALSE(topic(1)->collapsed());
+    adapter->refreshOutline();
+    EXPECT_FALSE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(1))));
+    EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(theme())));
+    outliner->performAction(QStringLiteral("fullExpand"), 0, nullptr);
+    EXPECT_FALSE(topic(1)->outlineCollapsed());
+}
+
+TEST_F(OutlinerTest, ACheckboxClickTogglesItAndTheReadOnlyListIgnoresIt) {
+    topic(1)->setShowCheckbox(true);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    ASSERT_TRUE(adapter->hasCheckboxes());
+    const QRect row = outliner->outlineView()->visualRect(adapter->indexOfNode(topic(1)));
+    const QPoint box(row.right() - 3 - 7, row.center().y());
+    QTest::mouseClick(outliner->outlineView()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_TRUE(topic(1)->checkedState());
+    adapter->setReadOnly(true);
+    QTest::mouseClick(outliner->outlineView()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_TRUE(topic(1)->checkedState());
+}
+
+} // namespace

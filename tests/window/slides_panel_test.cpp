@@ -1,0 +1,362 @@
+// The Slides tab and its options on real widgets: taking and generating
+// slides, reordering, showing, validation, the options and the export.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "canvas/mind_map_editor.h"
+#include "formats/ui/slides_export_view_controller.h"
+#include "model/map_slides.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/mind_map_storage.h"
+#include "support/test_support.h"
+#include "window/bars/notification_view_controller.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/toolbar_segment.h"
+#include "window/slides/slides_options_view_controller.h"
+#include "window/slides/slides_view_controller.h"
+#include "window_fixture.h"
+
+using namespace quorvix;
+
+namespace {
+
+class TitledStorage : public MindMapStorage {
+public:
+    explicit TitledStorage(QString name)
+        : MindMapStorage(nullptr, QStringLiteral("slides-test")), m_name(std::move(name)) {}
+    QString title() const override { return m_name; }
+
+private:
+    QString m_name;
+};
+
+void clearSlideShowDefaults() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    for (const QString &key :
+         {SlidesOptionsViewController::ZoomKey, SlidesOptionsViewController::AnimatedScrollKey,
+          SlidesOptionsViewController::SuppressDimmedKey})
+        defaults.removeObjectForKey(key);
+}
+
+class SlidesPanelTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        test::WindowTest::SetUp();
+        clearSlideShowDefaults();
+    }
+    void TearDown() override {
+        test::WindowTest::TearDown();
+        clearSlideShowDefaults();
+    }
+    SlidesViewController *openSlides() {
+        openMain();
+        main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Slides);
+        auto *slides =
+            dynamic_cast<SlidesViewController *>(main->inspectorPanel(InspectorTabIdentifier::Slides));
+        EXPECT_NE(slides, nullptr);
+        return slides;
+    }
+    MindMap *map() { return mainDocument.map.get(); }
+    MapSlides *slideList() { return mainDocument.slideList.get(); }
+    MindMapNode *theme() { return map()->centralThemes().first().get(); }
+    MindMapNode *topic(int i) { return theme()->children()[i].get(); }
+    static bool enabled(SlidesViewController *slides, const char *action) {
+        UIValidator item(QString::fromLatin1(action));
+        return slides->validateUserInterfaceItem(item);
+    }
+    // n slides, each of one topic of the theme (the theme itself first).
+    void takeSlides(SlidesViewController *slides, int n) {
+        for (int i = 0; i < n; ++i) {
+            map()->setSelectedNode(i == 0 ? theme() : topic((i - 1) % 3));
+            slides->addSlide();
+        }
+    }
+};
+
+TEST_F(SlidesPanelTest, ANewMapShowsOnlyTheEmptyListButtonWhichAddsDefaultSlides) {
+    MindMapNode *sub0 = map()->addNode(topic(1), QPointF(400, 0));
+    map()->addNode(topic(1), QPointF(400, 40));
+    map()->validateElementStates();
+    SlidesViewController *slides = openSlides();
+    EXPECT_TRUE(slides->emptyListButton()->isVisible());
+    EXPECT_EQ(slides->rowCount(), 0);
+    QTest::mouseClick(slides->emptyListButton(), Qt::LeftButton);
+    ASSERT_EQ(slideList()->count(), 2);
+    EXPECT_FALSE(slides->emptyListButton()->isVisible());
+    EXPECT_EQ(slideList()->slideAtIndex(0)->getNodes(),
+              (QList<MindMapNode *>{theme(), topic(0), topic(1), topic(2)}));
+    EXPECT_TRUE(slideList()->slideAtIndex(0)->collapsed().contains(topic(1)->guid()));
+    EXPECT_EQ(slideList()->slideAtIndex(1)->getNodes(),
+              (QList<MindMapNode *>{topic(1), sub0, topic(1)->children()[1].get()}));
+    EXPECT_EQ(slides->indexOfSelectedSlide(), 0);
+    // The first slide is shown: the theme with its children folded.
+    EXPECT_TRUE(topic(1)->collapsed());
+    EXPECT_EQ(map()->selection().size(), 4);
+    EXPECT_GT(mainDocument.changes, 0);
+}
+
+TEST_F(SlidesPanelTest, ChildrenOneByOneAndTakingNeedATopicSelection) {
+    SlidesViewController *slides = openSlides();
+    map()->setSelectedElement(nullptr);
+    slides->addSlide();
+    EXPECT_EQ(slideList()->count(), 0);
+    ASSERT_TRUE(main->notificationViewController()->isShowing());
+    map()->setSelectedNode(theme());
+    slides->addChildSequence();
+    ASSERT_EQ(slideList()->count(), 4);
+    EXPECT_EQ(slides->indexOfSelectedSlide(), 0);
+    EXPECT_EQ(slideList()->slideAtIndex(0)->getNodes(), QList<MindMapNode *>{theme()});
+    EXPECT_EQ(slideList()->slideAtIndex(3)->getNodes(),
+              (QList<MindMapNode *>{theme(), topic(0), topic(1), topic(2)}));
+}
+
+TEST_F(SlidesPanelTest, DragsMoveToTheDropPlaceAndMovesFollowTheSelection) {
+    SlidesViewController *slides = openSlides();
+    takeSlides(slides, 4);
+    auto order = [this] {
+        QList<MindMapNode *> first;
+        for (const MapSlidePtr &slide : slideList()->slides())
+            first << slide->getNodes().first();
+        return first;
+    };
+    const QList<MindMapNode *> original = order();
+    struct Case {
+        const char *name;
+        int row;
+        bool onRow;
+        bool accepted;
+        int endsAt;
+    };
+    const Case cases[] = {
+        {"onto the third row", 2, true, true, 2},
+        {"between the second and third rows", 2, false, true, 1},
+        {"below the last row", 4, false, false, 0},
+        {"at its own row", 0, true, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Back to the original order.
+        while (order() != original) {
+            const int from = int(order().indexOf(original.first()));
+            slideList()->moveFromIndex(from, 0);
+        }
+        std::unique_ptr<QMimeData> data(slides->mimeData({slides->index(0, 0)}));
+        ASSERT_TRUE(data && data->data(SlidesViewController::PasteboardType) == "Hello");
+        EXPECT_EQ(slides->validateDrop(c.row, c.onRow), c.accepted);
+        EXPECT_EQ(slides->acceptDrop(c.row, c.onRow), c.accepted);
+        EXPECT_EQ(slides->dragSourceIndex(), -1);
+        EXPECT_EQ(order().indexOf(original.first()), c.endsAt);
+        if (c.accepted)
+            EXPECT_EQ(slides->indexOfSelectedSlide(), c.endsAt);
+    }
+    // Move up and down follow the selection and the ends.
+    slides->selectSlideAtIndex(-1, false);
+    EXPECT_FALSE(enabled(slides, "moveSlideDown"));
+    EXPECT_FALSE(enabled(slides, "moveSlideUp"));
+    slides->selectSlideAtIndex(0, false);
+    EXPECT_FALSE(enabled(slides, "moveSlideUp"));
+    EXPECT_TRUE(enabled(slides, "moveSlideDown"));
+    slides->moveSlideDown();
+    EXPECT_EQ(slides->indexOfSelectedSlide(), 1);
+    slides->selectSlideAtIndex(3, false);
+    EXPECT_FALSE(enabled(slides, "moveSlideDown"));
+    EXPECT_TRUE(enabled(slides, "moveSlideUp"));
+}
+
+TEST_F(SlidesPanelTest, ShowingASlideSelectsItsTopicsAndZoomsAtMostToTheSetting) {
+    SlidesViewController *slides = openSlides();
+    main->window()->resize(1600, 900);
+    QTRY_VERIFY(main->mindMapView()->width() > 900);
+    map()->setSelectedNode(topic(1));
+    slides->addSlide();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(SlidesOptionsViewController::AnimatedScrollKey, false);
+    struct Case {
+        QVariant stored;
+        double scale;
+    };
+    for (const Case &c : {Case{QVariant(), 1.0}, Case{20, 1.0}, Case{250, 2.5}}) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        if (c.stored.isValid())
+            defaults.setInteger(SlidesOptionsViewController::ZoomKey, c.stored.toInt());
+        else
+            defaults.removeObjectForKey(SlidesOptionsViewController::ZoomKey);
+        EXPECT_DOUBLE_EQ(SlidesViewController::getZoomFactor(), c.scale);
+        map()->setSelectedElement(nullptr);
+        slides->selectSlideAtIndex(0, true);
+        EXPECT_EQ(map()->selectedNode(), topic(1));
+        // A small topic in a large canvas: the zoom stops at the cap.
+        EXPECT_NEAR(main->mindMapView()->userScaleFactor(), c.scale, 0.01)
+            << main->mindMapView()->width() << "x" << main->mindMapView()->height();
+    }
+}
+
+TEST_F(SlidesPanelTest, TheSlideShowShowsTheStopImageAndTurnsEditingOff) {
+    SlidesViewController *slides = openSlides();
+    takeSlides(slides, 2);
+    slides->selectSlideAtIndex(1, false);
+    for (const char *action : {"addSlide", "retakeSlide", "deleteSlide", "moveSlideUp", "deleteAllSlides"})
+        EXPECT_TRUE(enabled(slides, action)) << action;
+    SegmentedControl *control = slides->slideShowSegmentedControlItem()->segmentedControl();
+    EXPECT_EQ(control->toolTip(3), localizedString(QStringLiteral("action_start_slideshow")));
+    slides->setPresentingSlides(true);
+    slides->setReadOnly(true);
+    EXPECT_EQ(control->toolTip(3), localizedString(QStringLiteral("action_stop_slideshow")));
+    for (const char *action : {"addSlide", "retakeSlide", "deleteSlide", "moveSlideUp", "deleteAllSlides"})
+        EXPECT_FALSE(enabled(slides, action)) << action;
+    EXPECT_TRUE(enabled(slides, "exportSlides"));
+    EXPECT_TRUE(enabled(slides, "showSlideShowPreferences"));
+}
+
+TEST_F(SlidesPanelTest, ThumbnailsAreMadeOnePerTurn) {
+    SlidesViewController *slides = openSlides();
+    takeSlides(slides, 3);
+    slides->refreshSlides();
+    for (const MapSlidePtr &slide : slideList()->slides())
+        EXPECT_TRUE(slide->preview().isNull());
+    // Asking for the rows schedules the first; each turn makes one.
+    slides->data(slides->index(0, 0), Qt::DecorationRole);
+    QTRY_VERIFY(!slideList()->slideAtIndex(0)->preview().isNull());
+    QTRY_VERIFY(!slideList()->slideAtIndex(2)->preview().isNull());
+    EXPECT_EQ(slideList()->slideAtIndex(0)->preview().size(),
+              QSize(SlidesViewController::PreviewWidth, SlidesViewController::PreviewHeight));
+}
+
+TEST(SlidesOptions, ZoomAndAnimationAreReadAndStoredAsTheUserSetsThem) {
+    clearSlideShowDefaults();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(SlidesOptionsViewController::ZoomKey, 110);
+    {
+        SlidesOptionsViewController options;
+        EXPECT_EQ(options.zoomButton()->count(), 11);
+        EXPECT_EQ(options.zoomButton()->itemText(0), QChar(0x200E) + QStringLiteral("70%"));
+        EXPECT_EQ(options.zoomButton()->currentData().toInt(), 100);
+        EXPECT_TRUE(options.animatedScrollCheck()->isChecked());
+        EXPECT_TRUE(options.suppressDimmedCheck()->isChecked());
+        options.commitSettings();
+        EXPECT_EQ(defaults.integerForKey(SlidesOptionsViewController::ZoomKey), 100);
+        options.animatedScrollCheck()->click();
+        EXPECT_FALSE(defaults.boolForKey(SlidesOptionsViewController::AnimatedScrollKey));
+        EXPECT_TRUE(defaults.hasStoredValue(SlidesOptionsViewController::AnimatedScrollKey));
+        options.suppressDimmedCheck()->click();
+        EXPECT_FALSE(SlidesOptionsViewController::suppressDimmed());
+    }
+    defaults.setInteger(SlidesOptionsViewController::ZoomKey, 20);
+    SlidesOptionsViewController again;
+    EXPECT_EQ(again.zoomButton()->currentData().toInt(), 100);
+    EXPECT_FALSE(again.animatedScrollCheck()->isChecked());
+    EXPECT_FALSE(again.suppressDimmedCheck()->isChecked());
+    clearSlideShowDefaults();
+}
+
+class SlidesExportTest : public SlidesPanelTest {
+protected:
+    // Exports through the panel's save panel, answered with the path and the density's index.
+    void exportTo(SlidesViewController *slides, const QString &path, int densityIndex) {
+        slides->setPanelRunner([path, densityIndex](QDialog *dialog) {
+            auto *panel = static_cast<QFileDialog *>(dialog);
+            auto *accessory = panel->findChild<SlidesExportViewController *>();
+            EXPECT_NE(accessory, nullptr);
+            if (accessory)
+                accessory->qualityPopup()->setCurrentIndex(densityIndex);
+            panel->selectFile(path);
+            return int(QDialog::Accepted);
+        });
+        slides->exportSlides();
+    }
+    // The width `identify` reports for one entry of the zip.
+    static int pictureWidth(const QString &zip, const QString &entry) {
+        const test::ToolResult png =
+            test::runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+        const test::ToolResult info = test::runTool(
+            QStringLiteral("identify"),
+            {QStringLiteral("-format"), QStringLiteral("%w"), QStringLiteral("png:-")}, png.out);
+        return info.out.toInt();
+    }
+};
+
+TEST_F(SlidesExportTest, FiveSlidesWithTheThirdEmptiedGiveFourNumberedPicturesAtTheChosenDensity) {
+    if (!test::toolAvailable(QStringLiteral("unzip")) || !test::toolAvailable(QStringLiteral("identify")))
+        GTEST_SKIP() << "unzip or identify is not installed";
+    TitledStorage storage(QStringLiteral("My: slides/map"));
+    mainDocument.storage = &storage;
+    MindMapNode *doomed = map()->addNode(topic(2), QPointF(400, 0));
+    map()->validateElementStates();
+    SlidesViewController *slides = openSlides();
+    takeSlides(slides, 5);
+    slides->selectSlideAtIndex(2, false);
+    map()->setSelectedNode(doomed);
+    slides->retakeSlide();
+    map()->removeMindMapNode(doomed);
+    EXPECT_EQ(SlidesViewController::exportFileName(storage.title()), QStringLiteral("My slidesmap.zip"));
+
+    QTemporaryDir dir;
+    const QString normal = dir.filePath(QStringLiteral("normal.zip"));
+    const QString high = dir.filePath(QStringLiteral("high.zip"));
+    exportTo(slides, normal, 0);
+    exportTo(slides, high, 2);
+    ASSERT_TRUE(QFile::exists(high));
+    const test::ToolResult tested = test::runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), high});
+    EXPECT_EQ(tested.exitCode, 0) << tested.out.toStdString();
+    const QString listing =
+        QString::fromUtf8(test::runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), high}).out);
+    for (const char *name : {"slide 1.png", "slide 2.png", "slide 4.png", "slide 5.png"})
+        EXPECT_TRUE(listing.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(listing.contains(QStringLiteral("slide 3.png")));
+    const int width = pictureWidth(normal, QStringLiteral("slide 1.png"));
+    ASSERT_GT(width, 0);
+    EXPECT_NEAR(pictureWidth(high, QStringLiteral("slide 1.png")), 2 * width, 2);
+    mainDocument.storage = nullptr;
+}
+
+TEST_F(SlidesExportTest, AFailedExportShowsAnErrorLeavesNoFileAndKeepsAnOlderOne) {
+    TitledStorage storage(QStringLiteral("Map"));
+    mainDocument.storage = &storage;
+    SlidesViewController *slides = openSlides();
+    takeSlides(slides, 2);
+    QTemporaryDir dir;
+    // A folder that does not exist: the error shows and nothing is written.
+    const QString nowhere = dir.filePath(QStringLiteral("missing/slides.zip"));
+    exportTo(slides, nowhere, 0);
+    EXPECT_FALSE(QFile::exists(nowhere));
+    EXPECT_TRUE(main->notificationViewController()->isShowing());
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString older = folder + QStringLiteral("/older.zip");
+    {
+        QFile file(older);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older content");
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(folder).isWritable()) {
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    exportTo(slides, folder + QStringLiteral("/slides.zip"), 0);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/slides.zip")));
+    EXPECT_TRUE(main->notificationViewController()->isShowing());
+    exportTo(slides, older, 0);
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("older content"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("older.zip")});
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    mainDocument.storage = nullptr;
+}
+
+} // namespace
