@@ -357,6 +357,8 @@ void IconBrowserViewController::setUpBrowser(IconBrowserModel::Source source, QS
         item = new CollectionImageViewItem(itemSize, m_browserView);
     else
         item->setParent(m_browserView);
+    // The highlight shows as a frame around pictures that fill their item.
+    item->setPadding(2);
     m_browserView->setItem(item);
     m_browserView->setSpacing(spacing);
     m_browserView->setInsets(insets.left(), insets.top(), insets.right(), insets.bottom());

@@ -410,8 +410,7 @@ public:
             return;
         }
         painter->save();
-        const QColor separator = option.palette.color(QPalette::Mid);
-        painter->fillRect(option.rect, separator.lighter(150));
+        painter->fillRect(option.rect, option.palette.color(QPalette::Window));
         painter->setPen(option.palette.color(QPalette::PlaceholderText));
         QFont font = option.font;
         font.setPointSizeF(font.pointSizeF() * 0.9);
@@ -460,6 +459,7 @@ IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegat
     setUpBrowser(source, QSize(36, 32), 0, QMargins(4, 4, 4, 8), nullptr);
     auto *item = new IconHistoryViewItem(m_browserView);
     item->setParent(m_browserView);
+    item->setPadding(2);
     m_browserView->setItem(item);
     m_browserView->setUniformItemSizes(false);
     m_browserView->setDragDropMode(QAbstractItemView::NoDragDrop);

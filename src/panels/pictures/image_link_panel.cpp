@@ -86,7 +86,7 @@ QV2ImageLinkPanelController::QV2ImageLinkPanelController(QWidget *parent) : QDia
         const char *title;
     };
     static const RadioSpec radios[] = {
-        {ImageLinkMode::None, "node_border_style_none"},
+        {ImageLinkMode::None, "image_picker_thumbnail_only"},
         {ImageLinkMode::Embed, "image_picker_embed_full_size_image"},
         {ImageLinkMode::Link, "image_picker_link_source"},
         {ImageLinkMode::Upload, "image_picker_upload_to_cloud"},
