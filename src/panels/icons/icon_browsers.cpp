@@ -508,31 +508,36 @@ void IconHistoryViewController::mindMapChanged(MindMap *map) {
     m_unscaledMapProvider->setCustomScale(NoIconCustomScale);
     if (map) {
         // Entries are unique by provider and name as the provider compares
-        // them; a stock name and its 96-pixel twin count as one.
-        QSet<QString> seen;
+        // them; a stock name and its 96-pixel twin count as one. Most topics
+        // repeat a name already seen: one look-up of the name itself settles them.
+        QSet<QString> seenStock;
+        QSet<QString> seenScaled;
+        QSet<QString> seenUnscaled;
+        QSet<QString> seenTwins;
         StockIconProvider *stock = &StockIconProvider::instance();
         for (const MindMapNodePtr &node : map->nodes()) {
             const NodeIcon *icon = node->icon();
             if (!icon || icon->imageName().isEmpty())
                 continue;
             const QString &name = icon->imageName();
-            IconProvider *provider;
-            QString entryName;
-            QString seenKey;
             if (name.startsWith(CustomIconNamePrefix)) {
-                entryName = name.mid(CustomIconNamePrefix.size());
                 const bool scaled = icon->customScale() > 0.01;
-                provider = scaled ? m_scaledMapProvider.get() : m_unscaledMapProvider.get();
-                seenKey = (scaled ? QStringLiteral("s:") : QStringLiteral("u:")) + entryName;
+                QSet<QString> &seen = scaled ? seenScaled : seenUnscaled;
+                if (seen.contains(name))
+                    continue;
+                seen.insert(name);
+                m_mapIcons.append(IconHistoryEntry(scaled ? m_scaledMapProvider.get() : m_unscaledMapProvider.get(),
+                                                   name.mid(CustomIconNamePrefix.size())));
             } else {
-                entryName = name;
-                provider = stock;
-                seenKey = QStringLiteral("k:") + QString(name).replace(QLatin1String("48"), QLatin1String("96"));
+                if (seenStock.contains(name))
+                    continue;
+                seenStock.insert(name);
+                const QString twin = QString(name).replace(QLatin1String("48"), QLatin1String("96"));
+                if (seenTwins.contains(twin))
+                    continue;
+                seenTwins.insert(twin);
+                m_mapIcons.append(IconHistoryEntry(stock, name));
             }
-            if (seen.contains(seenKey))
-                continue;
-            seen.insert(seenKey);
-            m_mapIcons.append(IconHistoryEntry(provider, entryName));
         }
     }
     reloadData();
