@@ -9,6 +9,10 @@
 #include <QTimer>
 
 #include "canvas/canvas_fixture.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "formats/container/qvrx_archive_writer.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "model/mind_map_format.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
 #include "model/image_utilities.h"
@@ -193,6 +197,54 @@ TEST_F(PictureInsertionTest, EmbedKeepsAFullSizeCopyBesideTheThumbnail) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(storedSize(image->imageHash()), QSize(640, 320));
     EXPECT_TRUE(image->thumbnailHash().isEmpty());
+}
+
+TEST_F(PictureInsertionTest, AMapWrittenAndReadBackKeepsPictureThumbnailAndLink) {
+    const QString path = pictureFile(QStringLiteral("poster.png"), {1600, 1200});
+    answer(ImageLinkMode::Embed, 960);
+    MindMapImage *embedded = add(path);
+    ASSERT_NE(embedded, nullptr);
+    map->setSelectedElement(b);
+    answer(ImageLinkMode::Link, 640);
+    MindMapImage *linked = add(path);
+    ASSERT_NE(linked, nullptr);
+
+    const QString file = dir.filePath(QStringLiteral("written.qvrx"));
+    {
+        QvrxArchiveWriter writer(file);
+        writer.addMindMapDocumentData(QvrxMindMapWriter::writeMindMap(map.get()));
+        writer.addCustomImages(map->collectReferencedImages(), map->imageStore().get());
+        ASSERT_FALSE(writer.getArchiveData().isEmpty());
+    }
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), file});
+    ASSERT_TRUE(unzip.waitForFinished(10000));
+    const QString listing = QString::fromUtf8(unzip.readAllStandardOutput());
+    for (const QString &key : {embedded->imageHash(), embedded->thumbnailHash(), linked->imageHash()})
+        EXPECT_TRUE(listing.contains(key + QStringLiteral(".png"))) << listing.toStdString();
+
+    QvrxArchiveReader reader(file);
+    ASSERT_TRUE(reader.isValid());
+    MindMap loaded(nullptr, map->imageStore());
+    ASSERT_TRUE(loaded.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
+    QList<MindMapImage *> images;
+    for (const MindMapNodePtr &node : loaded.nodes())
+        for (const auto &element : node->containedElements())
+            if (element->elementType() == ElementTypeImage)
+                images << static_cast<MindMapImage *>(element.get());
+    ASSERT_EQ(images.size(), 2);
+    QSet<QString> seen;
+    for (MindMapImage *image : images)
+        seen << image->imageHash() + QLatin1Char('|') + image->thumbnailHash() + QLatin1Char('|') + image->imageLink();
+    EXPECT_TRUE(seen.contains(embedded->imageHash() + QLatin1Char('|') + embedded->thumbnailHash() + QLatin1Char('|')));
+    EXPECT_TRUE(seen.contains(linked->imageHash() + QStringLiteral("||") + path));
+
+    // A topic showing its embedded picture, for a look.
+    const QString shots = qEnvironmentVariable("QUORVIX_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        viewer->grab().save(QDir(shots).filePath(QStringLiteral("topic_with_picture.png")));
+    }
 }
 
 TEST_F(PictureInsertionTest, UploadsConvertNameAndCleanUp) {
