@@ -58,6 +58,7 @@ StockIconViewController::StockIconViewController(IconSelectorTarget *delegate)
         return row >= 0 && row < names.size() ? StockIcons::instance().iconNamed(names.at(row)) : QImage();
     };
     setUpBrowser(source, QSize(32, 32), 5, IconGridInsets);
+    m_browserView->setObjectName(QStringLiteral("StockIconBrowser"));
     NotificationCenter::defaultCenter().addObserver(
         StockIconsChangedNotification, nullptr,
         [this](const Notification &note) {
