@@ -142,6 +142,10 @@ TEST_F(IconPanelTest, AClickInEachGridSetsTheIconOfEverySelectedTopic) {
     clickItem(panel->stockIconPicker(), 0);
     EXPECT_EQ(iconNames(), QStringList(3, FlatStockIcons::iconNameForBaseName(first, 0)));
     EXPECT_EQ(IconHistoryStore::instance().items().size(), 1);
+    // The canvas told the shown tab of the change: the map's section lists the icon.
+    QApplication::processEvents();
+    ASSERT_EQ(panel->historyIconPicker()->mapIcons().size(), 1);
+    EXPECT_EQ(panel->historyIconPicker()->mapIcons().first().name(), topics[0]->iconName());
 
     // Large size: the 96-pixel twin.
     panel->stockIconPicker()->toolbar()->sizeSegments()->performClick(1);
