@@ -134,11 +134,12 @@ void decodeVisible(benchmark::State &state) {
     const QStringList keys = CustomImageStore::customIconStore()->imageHashes();
     for (auto _ : state) {
         for (int row = 0; row < visible; ++row) {
-            QImage image = kind == 0   ? StockIcons::instance().iconNamed(stock.at(row))
-                           : kind == 1 ? EmojiIconStore::instance().emojiImage(emojis.at(row), 32)
-                                       : CustomImageStore::customIconStore()->customImageWithHash(keys.at(row));
-            benchmark::DoNotOptimize(QPixmap::fromImage(image.scaled(40, 40, Qt::KeepAspectRatio,
-                                                                     Qt::SmoothTransformation)));
+            QImage image = kind == 0 ? StockIcons::instance().iconNamed(stock.at(row))
+                           : kind == 1
+                               ? EmojiIconStore::instance().emojiImage(emojis.at(row), 32)
+                               : CustomImageStore::customIconStore()->customImageWithHash(keys.at(row));
+            benchmark::DoNotOptimize(
+                QPixmap::fromImage(image.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         }
     }
 }
@@ -173,7 +174,8 @@ StrictCanvas &iconCanvas(int count) {
             if (i % 3 == 0)
                 node->setIconName(names.at(i % names.size()));
             else if (i % 7 == 0)
-                node->setIconName(CustomIconNamePrefix + QStringLiteral("%1").arg(i % 30, 40, 10, QLatin1Char('a')));
+                node->setIconName(CustomIconNamePrefix +
+                                  QStringLiteral("%1").arg(i % 30, 40, 10, QLatin1Char('a')));
         }
     }
     return *slot;
@@ -203,7 +205,9 @@ void BM_CollectReferencedIcons(benchmark::State &state) {
 class MapIconDelegate : public IconPickerPanelDelegate {
 public:
     explicit MapIconDelegate(MindMap *map) : m_map(map) {}
-    void iconPickerIconPicked(const QString &name, bool) override { m_map->selectIcon(name, NoIconCustomScale); }
+    void iconPickerIconPicked(const QString &name, bool) override {
+        m_map->selectIcon(name, NoIconCustomScale);
+    }
     void addIconFromImage(const QImage &, double) override {}
 
 private:
@@ -275,7 +279,8 @@ QString largePicture() {
         QPainter painter(&image);
         painter.fillRect(image.rect(), QLinearGradient(0, 0, 6000, 4000));
         for (int i = 0; i < 200; ++i)
-            painter.fillRect(QRect((i * 97) % 6000, (i * 53) % 4000, 300, 200), QColor::fromHsv(i % 360, 180, 200));
+            painter.fillRect(QRect((i * 97) % 6000, (i * 53) % 4000, 300, 200),
+                             QColor::fromHsv(i % 360, 180, 200));
         painter.end();
         image.save(path, "PNG");
     }
@@ -285,7 +290,8 @@ QString largePicture() {
 void BM_AddLargePictureAtThumbnailSize(benchmark::State &state) {
     const QString path = largePicture();
     StrictCanvas &canvas = iconCanvas(100);
-    canvas.map->setImageStore(std::make_shared<CustomImageStore>(benchFolder().filePath(QStringLiteral("map"))));
+    canvas.map->setImageStore(
+        std::make_shared<CustomImageStore>(benchFolder().filePath(QStringLiteral("map"))));
     MindMapProvider provider(ProviderType::Dropbox);
     auto storage = MindMapStorage::make<BenchStorage>(&provider, QStringLiteral("Maps/bench.qvrx"));
     BenchEditor editor;

@@ -130,12 +130,14 @@ TEST_F(IconBrowsersTest, OwnIconsReorderAndKeepTheirOrderFile) {
         EXPECT_EQ(custom.browser.imageHashes(), expected);
         // Read back by another program's property-list reader.
         QProcess python;
-        python.start(QStringLiteral("python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import plistlib,sys; print('\\n'.join(plistlib.load(open(sys.argv[1],'rb'))))"),
-                      CustomIconViewController::orderFilePath()});
+        python.start(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import plistlib,sys; print('\\n'.join(plistlib.load(open(sys.argv[1],'rb'))))"),
+             CustomIconViewController::orderFilePath()});
         ASSERT_TRUE(python.waitForFinished(10000));
-        EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')), expected);
+        EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')),
+                  expected);
     }
     // Nothing moves onto itself or just behind itself.
     EXPECT_FALSE(custom.moveDrop(1, {1, true}));
@@ -145,7 +147,8 @@ TEST_F(IconBrowsersTest, OwnIconsReorderAndKeepTheirOrderFile) {
 TEST_F(IconBrowsersTest, OwnIconsOrderFileWithVanishedAndNewKeys) {
     const QString gone = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
     writeStringArrayFile(CustomIconViewController::orderFilePath(),
-                         {keys[3], gone, QStringLiteral("../../etc/passwd"), keys[1]}, 0, "stock_icons_not_saved");
+                         {keys[3], gone, QStringLiteral("../../etc/passwd"), keys[1]}, 0,
+                         "stock_icons_not_saved");
     BrowserPage<CustomIconViewController> custom(&target);
     EXPECT_EQ(custom.browser.imageHashes(), (QStringList{keys[3], keys[1], keys[0], keys[2]}));
 
@@ -199,7 +202,8 @@ TEST_F(IconBrowsersTest, EmojiDropsTakeOnlyEmoji) {
     plain.setText(QStringLiteral("no emoji here"));
     EXPECT_FALSE(emoji.browser.acceptDrop(&plain, false, {0, false}));
     EXPECT_EQ(EmojiIconStore::instance().emojis(), expected);
-    EXPECT_EQ(EmojiIconViewController::emojisInText(QString(200, QChar(0x2764))).size(), MaximumDroppedEmojis);
+    EXPECT_EQ(EmojiIconViewController::emojisInText(QString(200, QChar(0x2764))).size(),
+              MaximumDroppedEmojis);
     // Another grid's private drag is not taken as text.
     QMimeData foreign;
     foreign.setData(EmojiIconDragType, QByteArrayLiteral("Hello"));
@@ -239,8 +243,8 @@ TEST_F(IconBrowsersTest, HistoryListsRecentAndMapIcons) {
     picture.fill(Qt::green);
     const QString key = map.imageStore()->importImage(picture, 240);
     MindMapNode *theme = map.addNode(nullptr, QPointF());
-    const QStringList names = {QStringLiteral("ic8_48_ok"), QStringLiteral("ic8_96_ok"), CustomIconNamePrefix + key,
-                               CustomIconNamePrefix + key, QString()};
+    const QStringList names = {QStringLiteral("ic8_48_ok"), QStringLiteral("ic8_96_ok"),
+                               CustomIconNamePrefix + key, CustomIconNamePrefix + key, QString()};
     const double scales[] = {0, 0, 0.5, 0, 0};
     for (int i = 0; i < names.size(); ++i) {
         MindMapNode *node = map.addNode(theme, QPointF(100, 40.0 * i));

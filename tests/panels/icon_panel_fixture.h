@@ -65,8 +65,8 @@ inline QStringList fillIconTestStore(const QString &folder, int count) {
 // order, an empty history, the small size, no custom order file.
 inline void resetIconLists() {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    for (const QString &key : {IconPickerLargeIconSizeKey, IconPickerSelectedTabKey,
-                               QStringLiteral("AddEmojisMessageDisplayed")})
+    for (const QString &key :
+         {IconPickerLargeIconSizeKey, IconPickerSelectedTabKey, QStringLiteral("AddEmojisMessageDisplayed")})
         defaults.removeObjectForKey(key);
     QFile::remove(CustomIconViewController::orderFilePath());
     QFile::remove(FlatStockIcons::stockIconsFilePath());

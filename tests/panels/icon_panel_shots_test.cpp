@@ -36,7 +36,8 @@ TEST(IconPanelShots, TheFourPagesInBothSizesAndTheLinkDialog) {
     picture.fill(QColor(220, 90, 40));
     const QString key = map.imageStore()->importImage(picture, 240);
     int i = 0;
-    for (const QString &name : {FlatStockIcons::flatStockIcons().orderedIconNames().at(5), CustomIconNamePrefix + key})
+    for (const QString &name :
+         {FlatStockIcons::flatStockIcons().orderedIconNames().at(5), CustomIconNamePrefix + key})
         map.addNode(theme, QPointF(100, 40.0 * i++))->setIconName(name);
     IconHistoryStore::instance().iconPicked(&StockIconProvider::instance(),
                                             FlatStockIcons::flatStockIcons().orderedIconNames().at(3));
@@ -76,7 +77,8 @@ TEST(IconPanelShots, TheFourPagesInBothSizesAndTheLinkDialog) {
 
     for (const ProviderType provider : {ProviderType::Files, ProviderType::Local}) {
         QV2ImageLinkPanelController dialog;
-        dialog.setLinkData(ImageLinkData(QImage(), ImageLinkHasSourceFile, QSizeF(2000, 1000), quint64(provider)));
+        dialog.setLinkData(
+            ImageLinkData(QImage(), ImageLinkHasSourceFile, QSizeF(2000, 1000), quint64(provider)));
         dialog.show();
         QApplication::processEvents();
         saveIconPanelShot(dialog.grab().toImage(), provider == ProviderType::Files

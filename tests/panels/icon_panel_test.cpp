@@ -105,7 +105,8 @@ protected:
         map->toggleSelection(topics[1], false);
         map->toggleSelection(topics[2], false);
         window->showIconPickerPanel();
-        panel = dynamic_cast<EmbeddedIconPickerController *>(window->inspectorPanel(InspectorTabIdentifier::Icon));
+        panel = dynamic_cast<EmbeddedIconPickerController *>(
+            window->inspectorPanel(InspectorTabIdentifier::Icon));
         ASSERT_NE(panel, nullptr);
         window->windowDidUpdate();
         ASSERT_TRUE(panel->enabled());
@@ -214,7 +215,8 @@ TEST(IconPickerPanelTest, PagesSizesAndEnabling) {
     // The segments switch the pages, and the page is remembered.
     panel.tabSegments()->performClick(EmbeddedIconPickerController::EmojiPage);
     EXPECT_EQ(panel.tabs()->currentIndex(), int(EmbeddedIconPickerController::EmojiPage));
-    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(IconPickerSelectedTabKey), QStringLiteral("emoji"));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(IconPickerSelectedTabKey),
+              QStringLiteral("emoji"));
 
     // One size for all pages.
     panel.stockIconPicker()->toolbar()->sizeSegments()->performClick(1);
@@ -232,8 +234,10 @@ TEST(IconPickerPanelTest, PagesSizesAndEnabling) {
     StockIconProvider::instance().selectIcon(QStringLiteral("ic8_48_ok"), false, &panel);
     EmojiIconProvider::instance().selectIcon(QStringLiteral("😀"), false, &panel);
     QTest::mouseClick(panel.stockIconPicker()->browserView()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      panel.stockIconPicker()->browserView()->visualRect(
-                          panel.stockIconPicker()->model()->index(0, 0)).center());
+                      panel.stockIconPicker()
+                          ->browserView()
+                          ->visualRect(panel.stockIconPicker()->model()->index(0, 0))
+                          .center());
     EXPECT_EQ(delegate.calls(), 0);
 
     panel.setEnabled(true);

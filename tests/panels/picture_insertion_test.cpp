@@ -12,10 +12,10 @@
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
-#include "model/mind_map_format.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
 #include "model/image_utilities.h"
+#include "model/mind_map_format.h"
 #include "model/mind_map_image.h"
 #include "panels/pictures/cloud_progress_window.h"
 #include "panels/pictures/custom_image_handler.h"
@@ -34,9 +34,11 @@ namespace {
 // "/" plus the id, and whose picture downloads wait for the test.
 class PictureTestProvider : public MindMapProvider {
 public:
-    PictureTestProvider(ProviderType type, QString uploads) : MindMapProvider(type), folder(std::move(uploads)) {}
+    PictureTestProvider(ProviderType type, QString uploads)
+        : MindMapProvider(type), folder(std::move(uploads)) {}
     ProviderCapabilities capabilities() const override { return caps; }
-    QString uploadMediaFromPath(const QString &localPath, const QString &targetName, MindMapStorage *) override {
+    QString uploadMediaFromPath(const QString &localPath, const QString &targetName,
+                                MindMapStorage *) override {
         uploadedNames << targetName;
         uploadedSources << localPath;
         if (failUploads)
@@ -162,15 +164,14 @@ TEST_F(PictureInsertionTest, SmallPicturesAndForcedThumbnailsNeedNoDialog) {
     map->setSelectedElement(a);
     CustomImagePictureHandler handler;
     const QString large = pictureFile(QStringLiteral("large.png"), {2000, 1000});
-    ASSERT_TRUE(handler.addImage({viewer.get(), &editor, true, QPointF(-150, 220)}, decodeImageFile(large), large,
-                                 QString()));
+    ASSERT_TRUE(handler.addImage({viewer.get(), &editor, true, QPointF(-150, 220)}, decodeImageFile(large),
+                                 large, QString()));
     MindMapImage *thumb = map->selectedImage();
     ASSERT_NE(thumb, nullptr);
     EXPECT_EQ(thumb->absLocation(), QPointF(-150, 220));
     QProcess identify;
-    identify.start(QStringLiteral("identify"),
-                   {QStringLiteral("-format"), QStringLiteral("%w %h"),
-                    map->imageStore()->customImageFilePath(thumb->imageHash())});
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"),
+                                                map->imageStore()->customImageFilePath(thumb->imageHash())});
     ASSERT_TRUE(identify.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), QStringLiteral("240 120"));
 
@@ -235,8 +236,10 @@ TEST_F(PictureInsertionTest, AMapWrittenAndReadBackKeepsPictureThumbnailAndLink)
     ASSERT_EQ(images.size(), 2);
     QSet<QString> seen;
     for (MindMapImage *image : images)
-        seen << image->imageHash() + QLatin1Char('|') + image->thumbnailHash() + QLatin1Char('|') + image->imageLink();
-    EXPECT_TRUE(seen.contains(embedded->imageHash() + QLatin1Char('|') + embedded->thumbnailHash() + QLatin1Char('|')));
+        seen << image->imageHash() + QLatin1Char('|') + image->thumbnailHash() + QLatin1Char('|') +
+                    image->imageLink();
+    EXPECT_TRUE(seen.contains(embedded->imageHash() + QLatin1Char('|') + embedded->thumbnailHash() +
+                              QLatin1Char('|')));
     EXPECT_TRUE(seen.contains(linked->imageHash() + QStringLiteral("||") + path));
 
     // A topic showing its embedded picture, for a look.
@@ -332,7 +335,8 @@ TEST_F(PictureInsertionTest, CloudPicturesShowTheProgressWindowUntilTheyArrive) 
 namespace {
 
 void clearImageLinkDefaults() {
-    for (const QString &key : {ImageLinkPanelLinkModeKey, ImageLinkPanelImageSizeKey, ImageLinkPanelFrameName})
+    for (const QString &key :
+         {ImageLinkPanelLinkModeKey, ImageLinkPanelImageSizeKey, ImageLinkPanelFrameName})
         UserDefaults::standardUserDefaults().removeObjectForKey(key);
 }
 
@@ -360,15 +364,18 @@ TEST(ImageLinkPanelTest, ProposalsEnablingAndSizes) {
         bool popupShown;
     };
     const Case cases[] = {
-        {"first run, cloud map, file", std::nullopt, 0, file, ProviderType::Dropbox, ImageLinkMode::Upload, 640, true},
+        {"first run, cloud map, file", std::nullopt, 0, file, ProviderType::Dropbox, ImageLinkMode::Upload,
+         640, true},
         {"first run, files map", std::nullopt, 0, file, ProviderType::Files, ImageLinkMode::Link, 640, false},
         {"link chosen before, file", 1, 0, file, ProviderType::Dropbox, ImageLinkMode::Upload, 640, true},
-        {"link chosen before, map's cloud", 1, 0, file | inCloud, ProviderType::Dropbox, ImageLinkMode::Link, 640,
-         false},
+        {"link chosen before, map's cloud", 1, 0, file | inCloud, ProviderType::Dropbox, ImageLinkMode::Link,
+         640, false},
         {"stored 1000", 0, 1000, file, ProviderType::Dropbox, ImageLinkMode::Embed, 1280, true},
         {"stored above the limit", 0, 20000000, file, ProviderType::Dropbox, ImageLinkMode::Embed, 640, true},
-        {"local store falls back", std::nullopt, 0, file, ProviderType::Local, ImageLinkMode::None, 640, false},
-        {"link without file falls back", 1, 0, inCloud, ProviderType::Dropbox, ImageLinkMode::None, 640, false},
+        {"local store falls back", std::nullopt, 0, file, ProviderType::Local, ImageLinkMode::None, 640,
+         false},
+        {"link without file falls back", 1, 0, inCloud, ProviderType::Dropbox, ImageLinkMode::None, 640,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,8 +396,9 @@ TEST(ImageLinkPanelTest, ProposalsEnablingAndSizes) {
                   c.provider != ProviderType::Local && !(c.options & inCloud));
         EXPECT_EQ(panel.radio(ImageLinkMode::Link)->isEnabled(), bool(c.options & file));
         EXPECT_EQ(panel.radio(ImageLinkMode::Upload)->text(),
-                  localizedString(c.provider == ProviderType::Files ? QStringLiteral("image_picker_save_in_mindmap_directory")
-                                                                    : QStringLiteral("image_picker_upload_to_cloud")));
+                  localizedString(c.provider == ProviderType::Files
+                                      ? QStringLiteral("image_picker_save_in_mindmap_directory")
+                                      : QStringLiteral("image_picker_upload_to_cloud")));
     }
     clearImageLinkDefaults();
 }

@@ -60,7 +60,8 @@ IconPickerToolbarController::IconPickerToolbarController() {
         if (QToolButton *button = m_sizeSegments->segmentButton(segment))
             button->setMinimumWidth(24);
     m_sizeSegments->sizeToFit();
-    m_editButton = new QPushButton(localizedString(QStringLiteral("editor_menu_edit_group")), m_selectToolbar);
+    m_editButton =
+        new QPushButton(localizedString(QStringLiteral("editor_menu_edit_group")), m_selectToolbar);
     m_editButton->setToolTip(localizedString(QStringLiteral("icon_picker_edit_toggle_button_hint")));
     select->addWidget(m_sizeLabel);
     select->addWidget(m_sizeSegments);
@@ -71,10 +72,11 @@ IconPickerToolbarController::IconPickerToolbarController() {
     auto *edit = new QHBoxLayout(m_editToolbar);
     edit->setContentsMargins(0, 0, 0, 0);
     edit->setSpacing(4);
-    m_addButton = makeStripToolButton(m_editToolbar, windowImage(QStringLiteral("plus_32"), QStringLiteral("plus")),
-                                      localizedString(QStringLiteral("image_drop_handler_add_as_icon")));
-    m_deleteButton = makeStripToolButton(m_editToolbar, windowImage(QStringLiteral("ic8_48_trash"),
-                                                                    QStringLiteral("trash")),
+    m_addButton =
+        makeStripToolButton(m_editToolbar, windowImage(QStringLiteral("plus_32"), QStringLiteral("plus")),
+                            localizedString(QStringLiteral("image_drop_handler_add_as_icon")));
+    m_deleteButton = makeStripToolButton(m_editToolbar,
+                                         windowImage(QStringLiteral("ic8_48_trash"), QStringLiteral("trash")),
                                          localizedString(QStringLiteral("action_remove_icon")));
     m_doneButton = new QPushButton(localizedString(QStringLiteral("done_button_title")), m_editToolbar);
     m_doneButton->setToolTip(m_editButton->toolTip());
@@ -195,8 +197,11 @@ QVariant IconBrowserModel::data(const QModelIndex &index, int role) const {
         if (key.isEmpty())
             return QVariant();
         const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-        const QString cacheKey =
-            QStringLiteral("iconbrowser:%1:%2x%3@%4").arg(key).arg(m_pictureSize.width()).arg(m_pictureSize.height()).arg(ratio);
+        const QString cacheKey = QStringLiteral("iconbrowser:%1:%2x%3@%4")
+                                     .arg(key)
+                                     .arg(m_pictureSize.width())
+                                     .arg(m_pictureSize.height())
+                                     .arg(ratio);
         QPixmap pixmap;
         if (QPixmapCache::find(cacheKey, &pixmap))
             return pixmap;

@@ -189,7 +189,8 @@ public:
         (void)data, (void)internal, (void)proposal;
         return Qt::IgnoreAction;
     }
-    virtual bool acceptDrop(const QMimeData *data, bool internal, IconBrowserListView::DropProposal proposal) {
+    virtual bool acceptDrop(const QMimeData *data, bool internal,
+                            IconBrowserListView::DropProposal proposal) {
         (void)data, (void)internal, (void)proposal;
         return false;
     }

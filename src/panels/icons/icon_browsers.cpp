@@ -6,8 +6,8 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSet>
 #include <QPainter>
+#include <QSet>
 #include <QToolButton>
 
 #include "model/custom_image_store.h"
@@ -98,7 +98,8 @@ Qt::DropAction StockIconViewController::validateDrop(const QMimeData *, bool int
     return Qt::MoveAction;
 }
 
-bool StockIconViewController::acceptDrop(const QMimeData *, bool, IconBrowserListView::DropProposal proposal) {
+bool StockIconViewController::acceptDrop(const QMimeData *, bool,
+                                         IconBrowserListView::DropProposal proposal) {
     const int source = m_dragSourceIndex;
     m_dragSourceIndex = -1;
     FlatStockIcons &icons = FlatStockIcons::flatStockIcons();
@@ -118,16 +119,19 @@ CustomIconViewController::CustomIconViewController(IconSelectorTarget *delegate)
     IconBrowserModel::Source source;
     source.count = [this] { return int(m_imageHashes.size()); };
     source.key = [this](int row) {
-        return row >= 0 && row < m_imageHashes.size() ? QStringLiteral("custom:") + m_imageHashes.at(row) : QString();
+        return row >= 0 && row < m_imageHashes.size() ? QStringLiteral("custom:") + m_imageHashes.at(row)
+                                                      : QString();
     };
     source.picture = [this](int row) {
-        return m_images && row >= 0 && row < m_imageHashes.size() ? m_images->customImageWithHash(m_imageHashes.at(row))
-                                                                   : QImage();
+        return m_images && row >= 0 && row < m_imageHashes.size()
+                   ? m_images->customImageWithHash(m_imageHashes.at(row))
+                   : QImage();
     };
     setUpBrowser(source, QSize(40, 40), 5, IconGridInsets);
     loadImageFiles();
     NotificationCenter::defaultCenter().addObserver(
-        customImagesChangedNotification, m_images.get(), [this](const Notification &) { loadImageFiles(); }, this);
+        customImagesChangedNotification, m_images.get(), [this](const Notification &) { loadImageFiles(); },
+        this);
 }
 
 QString CustomIconViewController::orderFilePath() {
@@ -163,7 +167,8 @@ void CustomIconViewController::loadImageFiles() {
 }
 
 bool CustomIconViewController::saveOrder() {
-    return writeStringArrayFile(orderFilePath(), m_imageHashes, StockIconOrderWriteError, "stock_icons_not_saved");
+    return writeStringArrayFile(orderFilePath(), m_imageHashes, StockIconOrderWriteError,
+                                "stock_icons_not_saved");
 }
 
 void CustomIconViewController::selectionChanged(int row) {
@@ -230,7 +235,8 @@ Qt::DropAction CustomIconViewController::validateDrop(const QMimeData *, bool in
     return Qt::MoveAction;
 }
 
-bool CustomIconViewController::acceptDrop(const QMimeData *, bool, IconBrowserListView::DropProposal proposal) {
+bool CustomIconViewController::acceptDrop(const QMimeData *, bool,
+                                          IconBrowserListView::DropProposal proposal) {
     const int count = int(m_imageHashes.size());
     int source = m_dragSourceIndex;
     m_dragSourceIndex = -1;
@@ -287,12 +293,13 @@ EmojiIconViewController::EmojiIconViewController(IconSelectorTarget *delegate)
     };
     source.picture = [](int row) {
         const QStringList &emojis = EmojiIconStore::instance().emojis();
-        return row >= 0 && row < emojis.size() ? EmojiIconStore::instance().emojiImage(emojis.at(row), 32) : QImage();
+        return row >= 0 && row < emojis.size() ? EmojiIconStore::instance().emojiImage(emojis.at(row), 32)
+                                               : QImage();
     };
     setUpBrowser(source, QSize(36, 32), 0, IconGridInsets);
     NotificationCenter::defaultCenter().addObserver(
-        EmojiIconsChangedNotification, &EmojiIconStore::instance(), [this](const Notification &) { reloadData(); },
-        this);
+        EmojiIconsChangedNotification, &EmojiIconStore::instance(),
+        [this](const Notification &) { reloadData(); }, this);
 }
 
 void EmojiIconViewController::setToolbar(IconPickerToolbarController *toolbar) {
@@ -405,7 +412,8 @@ class IconHistoryViewItem : public CollectionImageViewItem {
 public:
     explicit IconHistoryViewItem(QListView *view) : CollectionImageViewItem(QSize(36, 32)), m_view(view) {}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
         if (!index.data(IconBrowserModel::IsHeaderRole).toBool()) {
             CollectionImageViewItem::paint(painter, option, index);
             return;
@@ -437,7 +445,9 @@ private:
 IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegate)
     : IconBrowserViewController(delegate) {
     IconBrowserModel::Source source;
-    source.count = [this] { return int(IconHistoryStore::instance().items().size() + 1 + m_mapIcons.size()); };
+    source.count = [this] {
+        return int(IconHistoryStore::instance().items().size() + 1 + m_mapIcons.size());
+    };
     source.headerRow = [this] { return headerRow(); };
     source.headerText = localizedString(QStringLiteral("mindmap_mindmap"));
     source.key = [this](int row) {
@@ -447,13 +457,15 @@ IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegat
         // Map pictures come from the map's store, the others from shared ones.
         const bool mapIcon = entry->provider()->identifier().isEmpty();
         return QStringLiteral("history:%1:%2")
-            .arg(mapIcon ? QStringLiteral("map%1").arg(quintptr(m_unscaledMapProvider ? m_unscaledMapProvider->mindMap() : nullptr))
+            .arg(mapIcon ? QStringLiteral("map%1").arg(
+                               quintptr(m_unscaledMapProvider ? m_unscaledMapProvider->mindMap() : nullptr))
                          : entry->provider()->identifier(),
                  entry->name());
     };
     source.picture = [this](int row) {
         const IconHistoryEntry *entry = entryAt(row);
-        QImage image = entry && entry->provider() ? entry->provider()->getPreviewImage(entry->name()) : QImage();
+        QImage image =
+            entry && entry->provider() ? entry->provider()->getPreviewImage(entry->name()) : QImage();
         return image.isNull() ? ResourceImages::imageNamed(QStringLiteral("locked_64")) : image;
     };
     // Rows differ in size (the header spans the grid).
@@ -527,8 +539,9 @@ void IconHistoryViewController::mindMapChanged(MindMap *map) {
                 if (seen.contains(name))
                     continue;
                 seen.insert(name);
-                m_mapIcons.append(IconHistoryEntry(scaled ? m_scaledMapProvider.get() : m_unscaledMapProvider.get(),
-                                                   name.mid(CustomIconNamePrefix.size())));
+                m_mapIcons.append(
+                    IconHistoryEntry(scaled ? m_scaledMapProvider.get() : m_unscaledMapProvider.get(),
+                                     name.mid(CustomIconNamePrefix.size())));
             } else {
                 if (seenStock.contains(name))
                     continue;

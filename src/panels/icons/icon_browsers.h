@@ -29,7 +29,8 @@ public:
     QString dragType() const override { return StockIconDragType; }
     Qt::DropAction validateDrop(const QMimeData *data, bool internal,
                                 IconBrowserListView::DropProposal proposal) override;
-    bool acceptDrop(const QMimeData *data, bool internal, IconBrowserListView::DropProposal proposal) override;
+    bool acceptDrop(const QMimeData *data, bool internal,
+                    IconBrowserListView::DropProposal proposal) override;
 
 protected:
     void selectionChanged(int row) override;
@@ -50,7 +51,8 @@ public:
     QString dragType() const override { return CustomIconDragType; }
     Qt::DropAction validateDrop(const QMimeData *data, bool internal,
                                 IconBrowserListView::DropProposal proposal) override;
-    bool acceptDrop(const QMimeData *data, bool internal, IconBrowserListView::DropProposal proposal) override;
+    bool acceptDrop(const QMimeData *data, bool internal,
+                    IconBrowserListView::DropProposal proposal) override;
 
     static QString orderFilePath();
     // Rebuilds the order from the file and the store and reloads the grid.
@@ -81,7 +83,8 @@ public:
     QString dragType() const override { return EmojiIconDragType; }
     Qt::DropAction validateDrop(const QMimeData *data, bool internal,
                                 IconBrowserListView::DropProposal proposal) override;
-    bool acceptDrop(const QMimeData *data, bool internal, IconBrowserListView::DropProposal proposal) override;
+    bool acceptDrop(const QMimeData *data, bool internal,
+                    IconBrowserListView::DropProposal proposal) override;
 
     // The emoji of a dropped text, each a whole grapheme, at most
     // MaximumDroppedEmojis; anything else in the text is left out.

@@ -68,7 +68,7 @@ void WindowIconCommands::addIconAsCustomImage(const QString &name) {
     if (!map || name.isEmpty())
         return;
     const QString key = CustomIcon::isCustomIconImageName(name) ? copyCustomIconIntoMap(map, name)
-                                                                 : StockIconHashPrefix + name;
+                                                                : StockIconHashPrefix + name;
     if (key.isEmpty())
         return;
     map->addCustomImageWithHash(key, QString(), QString(), 1.2, nullptr);
@@ -173,8 +173,9 @@ void EmbeddedIconPickerController::loadView() {
     for (int segment = 0; segment < 4; ++segment) {
         const SegmentSpec &spec = specs[segment];
         m_tabSegments->setLabel(segment, QString());
-        m_tabSegments->setImage(segment, windowImage(QString::fromLatin1(spec.image),
-                                                     spec.symbol ? QString::fromLatin1(spec.symbol) : QString()));
+        m_tabSegments->setImage(segment,
+                                windowImage(QString::fromLatin1(spec.image),
+                                            spec.symbol ? QString::fromLatin1(spec.symbol) : QString()));
         m_tabSegments->setToolTip(segment, localizedString(QString::fromLatin1(spec.toolTip)));
         if (QWidget *button = m_tabSegments->segmentButton(segment))
             button->setFixedWidth(32);
@@ -210,9 +211,10 @@ void EmbeddedIconPickerController::loadView() {
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 0, 6, 0);
     m_clearButton = new QPushButton(localizedString(QStringLiteral("action_remove_icon")), m_view);
-    m_addIconFromFileButton = new QPushButton(windowImage(QStringLiteral("picture"), QStringLiteral("photo")),
-                                              QString(), m_view);
-    m_addIconFromFileButton->setToolTip(localizedString(QStringLiteral("icon_dialog_add_icon_from_file_hint")));
+    m_addIconFromFileButton =
+        new QPushButton(windowImage(QStringLiteral("picture"), QStringLiteral("photo")), QString(), m_view);
+    m_addIconFromFileButton->setToolTip(
+        localizedString(QStringLiteral("icon_dialog_add_icon_from_file_hint")));
     buttons->addWidget(m_clearButton);
     buttons->addStretch(1);
     buttons->addWidget(m_addIconFromFileButton);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "base/data_helpers.h"
 #include "canvas/mind_map_viewer.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
@@ -17,7 +18,6 @@
 #include "model/mind_map_image.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
-#include "base/data_helpers.h"
 #include "panels/pictures/cloud_progress_window.h"
 #include "panels/pictures/image_link_panel.h"
 #include "platform/string_table.h"
@@ -42,9 +42,9 @@ int thumbnailSizeLimit() {
 }
 
 void notifyUploadFailed() {
-    FeedbackCenter::feedbackCenter().showEditorNotification(localizedString(QStringLiteral("error_caption")),
-                                                            localizedString(QStringLiteral("image_upload_failed")),
-                                                            FeedbackStateError);
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("error_caption")),
+        localizedString(QStringLiteral("image_upload_failed")), FeedbackStateError);
 }
 
 } // namespace
@@ -93,8 +93,9 @@ QString CustomImageHandler::handleImage(const QImage &image, const QString &imag
     if (!storage->isLocalMindMap() && !cloudLink.isEmpty() && providerType != ProviderType::Files)
         options |= ImageLinkInMapCloud;
     ImageLinkData data(image, options, QSizeF(size), quint64(providerType));
-    const bool confirmed = linkDialog() ? linkDialog()(data) : QV2ImageLinkPanelController::executeWithImageLinkData(
-                                                                   data, m_viewer ? m_viewer->window() : nullptr);
+    const bool confirmed = linkDialog() ? linkDialog()(data)
+                                        : QV2ImageLinkPanelController::executeWithImageLinkData(
+                                              data, m_viewer ? m_viewer->window() : nullptr);
     // The user may have switched maps while the dialog was open.
     if (!confirmed || currentStorage() != storage || mindMap() != map)
         return QString();
@@ -139,14 +140,14 @@ QString CustomImageHandler::handleImage(const QImage &image, const QString &imag
     }
 }
 
-QString CustomImageHandler::uploadLink(MindMapStorage *storage, const ImageLinkData &data, const QImage &image,
-                                       const QString &imagePath) {
+QString CustomImageHandler::uploadLink(MindMapStorage *storage, const ImageLinkData &data,
+                                       const QImage &image, const QString &imagePath) {
     MindMapProvider *provider = storage->provider();
     if (!provider || !provider->capabilities().testFlag(ProviderCapability::DocumentLinks))
         return QString();
     const qint64 longest = std::llround(std::max(image.width(), image.height()));
-    const bool convert = imagePath.isEmpty() ||
-                         (longest > data.uploadSize && data.uploadSize != UnrestrictedImageSizeLimit);
+    const bool convert =
+        imagePath.isEmpty() || (longest > data.uploadSize && data.uploadSize != UnrestrictedImageSizeLimit);
     QString fileId;
     if (convert) {
         const QString png = convertImageToPng(image, data.uploadSize);
@@ -179,7 +180,8 @@ QString CustomImageHandler::convertImageToPng(const QImage &image, qint64 sizeLi
         const double height = std::max(1, image.height());
         const double factor = std::min({1.0, double(sizeLimit) / width, double(sizeLimit) / height});
         if (factor < 1)
-            picture = scaledImageCopy(image, int(std::lround(width * factor)), int(std::lround(height * factor)));
+            picture =
+                scaledImageCopy(image, int(std::lround(width * factor)), int(std::lround(height * factor)));
     }
     const QByteArray png = encodePngDeterministic(picture);
     if (png.isEmpty())
@@ -202,7 +204,8 @@ QString CustomImageHandler::convertImageToPng(const QImage &image, qint64 sizeLi
     return path;
 }
 
-MindMapImage *CustomImageHandler::addImage(const QImage &image, const QString &imagePath, const QString &cloudLink) {
+MindMapImage *CustomImageHandler::addImage(const QImage &image, const QString &imagePath,
+                                           const QString &cloudLink) {
     if (image.isNull())
         return nullptr;
     QString thumbnailHash;
@@ -211,8 +214,8 @@ MindMapImage *CustomImageHandler::addImage(const QImage &image, const QString &i
     MindMap *map = mindMap();
     if (key.isEmpty() || !map)
         return nullptr;
-    MindMapImage *added = map->addCustomImageWithHash(key, thumbnailHash, imageLink,
-                                                      m_imageSource ? &*m_imageSource : nullptr);
+    MindMapImage *added =
+        map->addCustomImageWithHash(key, thumbnailHash, imageLink, m_imageSource ? &*m_imageSource : nullptr);
     if (added) {
         if (m_useTargetPoint) {
             map->beginUpdate();
@@ -284,7 +287,8 @@ bool CustomImagePictureHandler::addImage(const PictureRequest &request, const QI
     return handler.addImage(image, imagePath, cloudLink) != nullptr;
 }
 
-void CustomImagePictureHandler::addImageFromCurrentCloud(const PictureRequest &request, const QString &cloudLink) {
+void CustomImagePictureHandler::addImageFromCurrentCloud(const PictureRequest &request,
+                                                         const QString &cloudLink) {
     CustomImageHandler handler(request.viewer, request.editor);
     handler.addImageFromCurrentCloud(cloudLink);
 }

@@ -49,8 +49,8 @@ public:
 
     // The decision: the key of the picture to show (empty: nothing is added),
     // with the thumbnail key and the link.
-    QString handleImage(const QImage &image, const QString &imagePath, QString *thumbnailHash, QString *imageLink,
-                        const QString &cloudLink);
+    QString handleImage(const QImage &image, const QString &imagePath, QString *thumbnailHash,
+                        QString *imageLink, const QString &cloudLink);
 
     // Writes the picture, scaled down to the limit, as PNG to a private
     // temporary file in the scratch folder; answers its path, empty on failure.

@@ -42,7 +42,8 @@ void ImageSizePopupButtons::applyUploadImageSizes(QComboBox *popup) {
     popup->addItem(localizedString(QStringLiteral("image_upload_size_large")), 960);
     popup->addItem(localizedString(QStringLiteral("image_upload_size_extra_large")), 1280);
     popup->addItem(localizedString(QStringLiteral("image_upload_size_xx_large")), 1600);
-    popup->addItem(localizedString(QStringLiteral("image_size_limit_unrestricted")), UnrestrictedImageSizeLimit);
+    popup->addItem(localizedString(QStringLiteral("image_size_limit_unrestricted")),
+                   UnrestrictedImageSizeLimit);
 }
 
 void ImageSizePopupButtons::setImageSize(qint64 size, QComboBox *popup) {
@@ -97,7 +98,8 @@ QV2ImageLinkPanelController::QV2ImageLinkPanelController(QWidget *parent) : QDia
         m_linkModeRadios->addButton(button, int(spec.mode));
         grid->addWidget(button, row++, 1);
     }
-    m_uploadSizeLabel = new QLabel(localizedString(QStringLiteral("image_picker_full_size_image_limit")), this);
+    m_uploadSizeLabel =
+        new QLabel(localizedString(QStringLiteral("image_picker_full_size_image_limit")), this);
     m_uploadSizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_uploadSizePopup = new QComboBox(this);
     ImageSizePopupButtons::applyUploadImageSizes(m_uploadSizePopup);
@@ -142,7 +144,8 @@ void QV2ImageLinkPanelController::setLinkData(const ImageLinkData &data) {
                                         m_uploadSizePopup);
     const auto provider = ProviderType(data.providerType);
     if (provider == ProviderType::Files)
-        radio(ImageLinkMode::Upload)->setText(localizedString(QStringLiteral("image_picker_save_in_mindmap_directory")));
+        radio(ImageLinkMode::Upload)
+            ->setText(localizedString(QStringLiteral("image_picker_save_in_mindmap_directory")));
     const bool inMapCloud = m_options & ImageLinkInMapCloud;
     radio(ImageLinkMode::Link)->setEnabled(m_options & ImageLinkHasSourceFile);
     radio(ImageLinkMode::Upload)->setEnabled(provider != ProviderType::Local && !inMapCloud);
