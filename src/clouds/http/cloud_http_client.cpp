@@ -418,8 +418,9 @@ private:
 };
 
 int CloudHttpClient::awaitedAnswerCount() const {
-    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(),
-                             [](const std::shared_ptr<CloudHttpCancelable> &job) { return job->awaitsAnswer(); }));
+    return int(
+        std::count_if(m_jobs.cbegin(), m_jobs.cend(),
+                      [](const std::shared_ptr<CloudHttpCancelable> &job) { return job->awaitsAnswer(); }));
 }
 
 CloudHttpClient::CloudHttpClient(CloudClock *clock, QObject *parent)

@@ -44,7 +44,8 @@ int main(int argc, char **argv) {
             bool ok = false;
             const uint port = value.toUInt(&ok);
             if (!ok || port == 0 || port > 65535 || !fake.http().listenOn(quint16(port))) {
-                std::fprintf(stderr, "quorvix-fake-dropbox: cannot listen on 127.0.0.1:%s\n", qPrintable(value));
+                std::fprintf(stderr, "quorvix-fake-dropbox: cannot listen on 127.0.0.1:%s\n",
+                             qPrintable(value));
                 return 1;
             }
         } else if (argument == QLatin1String("--put")) {
