@@ -1,5 +1,6 @@
 #include "panels/panel_factory.h"
 
+#include "panels/dialogs/panel_dialogs.h"
 #include "panels/style/style_inspector.h"
 #include "window/shell/window_factories.h"
 
@@ -14,6 +15,7 @@ public:
             return new StyleInspectorViewController(window);
         return WindowPanelFactory::makeInspectorPanel(identifier, window);
     }
+    MindMapDialogs *styleDialogs(EditorWindowController *) override { return &PanelDialogs::instance(); }
 };
 
 } // namespace
