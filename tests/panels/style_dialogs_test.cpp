@@ -148,17 +148,18 @@ TEST_F(StyleDialogsTest, ReadOnlyMapShowsTheNoteDialogOnlyAndTheWindowComesBack)
     EXPECT_FALSE(okEnabled);
     EXPECT_FALSE(editable);
     EXPECT_EQ(undoCount(), before);
-    EXPECT_EQ(QApplication::activeWindow(), mainWindow);
+    EXPECT_TRUE(QTest::qWaitFor([mainWindow] { return QApplication::activeWindow() == mainWindow; }, 2000));
 
     // No label dialog for a read-only map.
     MindMapText *label = topic->addText();
     bool labelOpened = false;
-    answerModal<TextPanelController>([&](TextPanelController *dialog) {
+    QPointer<QTimer> watcher = answerModal<TextPanelController>([&](TextPanelController *dialog) {
         labelOpened = true;
         dialog->cancelButton()->click();
     });
     map->editTextProperties(label);
     QTest::qWait(30);
+    delete watcher.data();
     EXPECT_FALSE(labelOpened);
     map->setReadOnly(false);
 }

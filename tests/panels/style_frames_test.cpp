@@ -63,7 +63,8 @@ TEST(StyleFrames, LoadingTicksNothingAndMarksNothingEvenWhileTracking) {
         EXPECT_FALSE(check->isChecked()) << check->objectName().toStdString();
     EXPECT_FALSE(topic.edited());
     EXPECT_EQ(topic.frame->fillColorWell()->color(), Color::fromRgbHex(0x336699));
-    EXPECT_EQ(topic.frame->borderWidthLabel()->text(), QString(QChar(0x200E)) + QStringLiteral("3.00"));
+    EXPECT_EQ(topic.frame->borderWidthLabel()->text(),
+              QString(QChar(0x200E)) + QString::number(plain.borderWidth(), 'f', 2));
 
     // Every bit customised: every box follows its bit, still without the mark.
     NodeStyle customised;
@@ -81,7 +82,8 @@ TEST(StyleFrames, LoadingTicksNothingAndMarksNothingEvenWhileTracking) {
     for (QCheckBox *check : {line.frame->lineStyleCheck(), line.frame->lineWidthCheck(), line.frame->colorCheck(),
                              line.frame->pathStyleCheck(), line.frame->sourceArrowStyleCheck()})
         EXPECT_FALSE(check->isChecked());
-    EXPECT_EQ(line.frame->lineWidthLabel()->text(), QString(QChar(0x200E)) + QStringLiteral("2.5"));
+    EXPECT_EQ(line.frame->lineWidthLabel()->text(),
+              QString(QChar(0x200E)) + QString::number(relation.lineWidth(), 'f', 1));
     EXPECT_FALSE(line.edited());
 }
 

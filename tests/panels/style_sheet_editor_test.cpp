@@ -57,7 +57,7 @@ void answerNameDialog(const QString &name, QString *shownError = nullptr) {
         }
         field->setText(name);
         dialog->accept();
-    });
+    }, QStringLiteral("StyleNameDialog"));
 }
 
 // Presses OK on the next message box.
@@ -169,7 +169,7 @@ TEST_F(StyleSheetEditorTest, NameDialogRefusesBadAndTakenNamesAndCancelKeepsTheM
         answerModal<QDialog>([&shown](QDialog *dialog) {
             shown = dialog->findChild<QLabel *>(QStringLiteral("errorLabel"))->text();
             dialog->reject();
-        });
+        }, QStringLiteral("StyleNameDialog"));
         EXPECT_TRUE(editor->getNewFileName().isNull());
         EXPECT_EQ(shown, QStringLiteral(" \n") + c.error);
     }
@@ -180,7 +180,7 @@ TEST_F(StyleSheetEditorTest, NameDialogRefusesBadAndTakenNamesAndCancelKeepsTheM
     answerModal<QDialog>([&shown](QDialog *dialog) {
         shown = dialog->findChild<QLabel *>(QStringLiteral("errorLabel"))->text();
         dialog->reject();
-    });
+    }, QStringLiteral("StyleNameDialog"));
     EXPECT_TRUE(editor->getNewFileName().isNull());
     EXPECT_EQ(shown, QStringLiteral(" \n") + sheetText("custom_style_already_exists").arg(key));
 
