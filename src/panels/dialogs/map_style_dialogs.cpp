@@ -15,6 +15,7 @@
 #include "model/mind_map.h"
 #include "panels/frames/line_style_frames.h"
 #include "panels/frames/text_style_frames.h"
+#include "panels/icons/collection_image_view_item.h"
 #include "platform/string_table.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_group_style.h"
@@ -192,19 +193,19 @@ NodeGroupWindowController::NodeGroupWindowController(const NodeGroupStyle *style
 
     m_presetModel = new GroupPresetListModel(m_presets, this);
     m_collectionView = new QListView(this);
-    m_collectionView->setObjectName(QStringLiteral("collectionView"));
     m_collectionView->setViewMode(QListView::IconMode);
     m_collectionView->setFlow(QListView::LeftToRight);
     m_collectionView->setWrapping(true);
     m_collectionView->setResizeMode(QListView::Adjust);
     m_collectionView->setMovement(QListView::Static);
     m_collectionView->setUniformItemSizes(true);
+    // Items of 46 by 46 points, 4 points apart from each other and from the edges.
     m_collectionView->setSpacing(4);
-    m_collectionView->setGridSize(QSize(46 + 8, 46 + 8));
-    m_collectionView->setIconSize(QSize(40, 40));
+    m_collectionView->setItemDelegate(new CollectionImageViewItem(QSize(46, 46), m_collectionView));
+    m_collectionView->setObjectName(QStringLiteral("collectionView"));
     m_collectionView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_collectionView->setModel(m_presetModel);
-    m_collectionView->setMinimumWidth(4 * 54 + 24);
+    m_collectionView->setMinimumWidth(4 * 50 + 4 + 2 * m_collectionView->frameWidth() + 20);
 
     m_framePlaceholder = new QWidget(this);
     m_styleFrame = NodeGroupStyleFrame::initDefault(m_framePlaceholder);
