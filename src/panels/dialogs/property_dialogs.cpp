@@ -195,6 +195,8 @@ void NodePropertiesPanelController::loadNodeProperties(MindMapNode *node) {
     NodeStyle fresh;
     node->assignToStyle(&fresh);
     m_nodeStyleFrame->loadFromNodeStyle(&fresh);
+    m_textMemo->setFocus();
+    m_textMemo->selectAll();
     m_loading = false;
 }
 
@@ -346,6 +348,8 @@ void TextPanelController::loadTextProperties(MindMapText *text) {
     TextStyle fresh;
     text->assignToStyle(&fresh);
     m_textStyleFrame->loadFromTextStyle(&fresh);
+    m_textMemo->setFocus();
+    m_textMemo->selectAll();
     m_loading = false;
 }
 
