@@ -16,6 +16,8 @@
 #include <QTreeView>
 
 #include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "model/feedback_progress_delegate.h"
 #include "panels/frames/line_style_frames.h"
 #include "panels/frames/text_style_frames.h"
 #include "panels/modal_answer.h"
@@ -69,6 +71,23 @@ void answerAlert(QString *text = nullptr) {
         box->done(QMessageBox::Ok);
     });
 }
+
+// Keeps the editor notifications the feedback centre hands to its delegate.
+class NotificationRecorder : public FeedbackProgressDelegate {
+public:
+    NotificationRecorder() : m_previous(FeedbackCenter::feedbackCenter().delegate()) {
+        FeedbackCenter::feedbackCenter().setDelegate(this);
+    }
+    ~NotificationRecorder() override { FeedbackCenter::feedbackCenter().setDelegate(m_previous); }
+    void startProgress(double, const QString &) override {}
+    void progress(double, const QString &) override {}
+    void endProgress() override {}
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override { shown << item; }
+    QList<std::shared_ptr<FeedbackItem>> shown;
+
+private:
+    FeedbackProgressDelegate *m_previous;
+};
 
 class StyleSheetEditorTest : public ::testing::Test {
 protected:
@@ -265,6 +284,22 @@ TEST_F(StyleSheetEditorTest, FailedSaveShowsTheErrorAndKeepsTheMark) {
     sheet->setFileName(sheetPath(QStringLiteral("Stranded Sheet")));
 }
 
+TEST_F(StyleSheetEditorTest, ClosingAnEditedEditorAsksFirst) {
+    editor->setWindowModified(true);
+    QString question;
+    answerModal<QMessageBox>([&question](QMessageBox *box) {
+        question = box->text();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == sheetText("discard_changes_title"))
+                button->click();
+    });
+    editor->close();
+    EXPECT_EQ(question, sheetText("map_style_close_query_message"));
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editor->isWindowModified());
+    EXPECT_EQ(editor->result(), CustomStyleEditorController::ResponseClosed);
+}
+
 TEST_F(StyleSheetEditorTest, PaletteEntriesKeepTwoAndMoveAroundTheEnds) {
     ColorSchemeViewController *palette = editor->colorSchemeEditor();
     // An empty palette loads two white and black entries.
@@ -277,11 +312,16 @@ TEST_F(StyleSheetEditorTest, PaletteEntriesKeepTwoAndMoveAroundTheEnds) {
         EXPECT_EQ(entry->strokeColor(), normalizedBlackColor());
     }
     // Delete at two shows the error notification and keeps both.
-    const auto before = FeedbackCenter::feedbackCenter().items().size();
-    palette->selectEntryAtIndex(0);
-    palette->deletePaletteEntry();
-    EXPECT_EQ(palette->colorEntries().size(), 2);
-    (void)before;
+    {
+        NotificationRecorder notifications;
+        palette->selectEntryAtIndex(0);
+        palette->deletePaletteEntry();
+        EXPECT_EQ(palette->colorEntries().size(), 2);
+        ASSERT_EQ(notifications.shown.size(), 1);
+        EXPECT_EQ(notifications.shown.first()->state(), 2u);
+        EXPECT_EQ(notifications.shown.first()->message(),
+                  sheetText("palette_color_dialog_two_palette_colors_required"));
+    }
 
     // Five entries: adding and deleting mark the window edited.
     editor->setWindowModified(false);
