@@ -36,14 +36,14 @@ void saveDialogShot(QWidget *widget, const QString &name) {
     widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-void showForShot(QWidget *widget) {
+void showDialogForShot(QWidget *widget) {
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
     QTest::qWait(20);
 }
 
 // A widget's picture at a point inside a child (device pixels of a 1:1 grab).
-QColor pixelIn(QWidget *top, QWidget *child, QPoint offset) {
+QColor dialogPixelIn(QWidget *top, QWidget *child, QPoint offset) {
     const QImage image = top->grab().toImage();
     return image.pixelColor(child->mapTo(top, offset) * image.devicePixelRatio());
 }
@@ -59,33 +59,33 @@ TEST_F(StyleDialogPictures, PropertyAndMapStyleDialogs) {
 
     NodePropertiesPanelController node;
     node.loadNodeProperties(topic);
-    showForShot(&node);
+    showDialogForShot(&node);
     saveDialogShot(&node, QStringLiteral("topic_dialog_text"));
     node.tabView()->setCurrentIndex(1);
     QTest::qWait(20);
     saveDialogShot(&node, QStringLiteral("topic_dialog_style"));
     // The fill well shows the topic's fill.
     ColorWell *well = node.nodeStyleFrame()->fillColorWell();
-    EXPECT_EQ(pixelIn(&node, well, well->rect().center()), QColor(0x33, 0x66, 0xCC));
+    EXPECT_EQ(dialogPixelIn(&node, well, well->rect().center()), QColor(0x33, 0x66, 0xCC));
 
     MindMapText *label = topic->addText();
     label->setText(QStringLiteral("Label text"), TextFormatPlain);
     TextPanelController text;
     text.loadTextProperties(label);
     text.tabView()->setCurrentIndex(1);
-    showForShot(&text);
+    showDialogForShot(&text);
     saveDialogShot(&text, QStringLiteral("label_dialog_style"));
 
     map->setReadOnly(true);
     NotePanelController note;
     note.loadNodeProperties(topic);
-    showForShot(&note);
+    showDialogForShot(&note);
     saveDialogShot(&note, QStringLiteral("note_dialog_read_only"));
     map->setReadOnly(false);
 
     MapStyleController style;
     style.loadFromMindMap(map);
-    showForShot(&style);
+    showDialogForShot(&style);
     for (int i = 0; i < style.tabView()->count(); ++i) {
         style.tabView()->setCurrentIndex(i);
         QTest::qWait(20);
@@ -100,7 +100,7 @@ TEST_F(StyleDialogPictures, PropertyAndMapStyleDialogs) {
     NodeGroupStyle border;
     NodeGroupWindowController group(&border);
     group.setWindowTitle(NodeGroupWindowController::titleForMode(0));
-    showForShot(&group);
+    showDialogForShot(&group);
     saveDialogShot(&group, QStringLiteral("group_border_dialog"));
     EXPECT_GT(group.collectionView()->model()->rowCount(), 0);
     EXPECT_TRUE(group.collectionView()->visualRect(group.collectionView()->model()->index(0, 0)).isValid());
@@ -111,7 +111,7 @@ TEST_F(StyleDialogPictures, StyleSheetEditorPagesAlsoRightToLeft) {
         QApplication::setLayoutDirection(direction);
         CustomStyleEditorController editor;
         editor.loadFromStyleSheet(StyleManager::styleManager()->defaultStyle().get());
-        showForShot(&editor);
+        showDialogForShot(&editor);
         const QString suffix = direction == Qt::RightToLeft ? QStringLiteral("_rtl") : QString();
         const struct {
             int section;

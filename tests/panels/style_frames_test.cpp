@@ -37,12 +37,12 @@ template <class Frame> struct FramedWindow {
     Frame *frame;
 };
 
-QList<QCheckBox *> topicChecks(NodeStyleFrame *f) {
+QList<QCheckBox *> frameTopicChecks(NodeStyleFrame *f) {
     return {f->fillColorCheck(),  f->textColorCheck(),   f->alignmentCheck(),   f->fontCheck(),
             f->strokeColorCheck(), f->borderStyleCheck(), f->borderWidthCheck(), f->strokeStyleCheck()};
 }
 
-int fontSizeShown(BaseTextStyleFrame *frame) {
+int frameFontSizeShown(BaseTextStyleFrame *frame) {
     return frame->fontSizePopup()->currentData().toInt();
 }
 
@@ -59,7 +59,7 @@ TEST(StyleFrames, LoadingTicksNothingAndMarksNothingEvenWhileTracking) {
     plain.setFillColor(Color::fromRgbHex(0x336699));
     plain.setBorderWidth(3);
     topic.frame->loadFromNodeStyle(&plain);
-    for (QCheckBox *check : topicChecks(topic.frame))
+    for (QCheckBox *check : frameTopicChecks(topic.frame))
         EXPECT_FALSE(check->isChecked()) << check->objectName().toStdString();
     EXPECT_FALSE(topic.edited());
     EXPECT_EQ(topic.frame->fillColorWell()->color(), Color::fromRgbHex(0x336699));
@@ -70,7 +70,7 @@ TEST(StyleFrames, LoadingTicksNothingAndMarksNothingEvenWhileTracking) {
     NodeStyle customised;
     customised.setCustomizedProps(1 | 2 | 4 | 8 | 32 | 64 | 128 | 256);
     topic.frame->loadFromNodeStyle(&customised);
-    for (QCheckBox *check : topicChecks(topic.frame))
+    for (QCheckBox *check : frameTopicChecks(topic.frame))
         EXPECT_TRUE(check->isChecked()) << check->objectName().toStdString();
     EXPECT_FALSE(topic.edited());
 
@@ -213,7 +213,7 @@ TEST(StyleFrames, FontSizesOutsideTheListAreShownAndKept) {
         style.setPropCustomized(TextStyle::FontBit, true);
         style.setFontSize(c.size);
         label.frame->loadFromTextStyle(&style);
-        EXPECT_EQ(fontSizeShown(label.frame), c.shown);
+        EXPECT_EQ(frameFontSizeShown(label.frame), c.shown);
         label.frame->commitToTextStyle(&style);
         EXPECT_DOUBLE_EQ(style.fontScale() * cTextBaseFontSize, c.size) << "an unchanged frame keeps the size";
     }

@@ -11,6 +11,7 @@
 
 #include "base/attributed_string.h"
 #include "canvas/plain_text_view.h"
+#include "canvas/spelling_highlighter.h"
 #include "canvas/text_storage_converter.h"
 #include "canvas/text_view_ex.h"
 #include "model/markdown_span_parser.h"
@@ -192,6 +193,9 @@ void NodePropertiesPanelController::loadNodeProperties(MindMapNode *node) {
     m_baseEffects = node->fontEffects();
     loadElementText(m_textMemo, node->text(), node->textFormat(), m_baseFont, m_baseEffects);
     loadNoteText(m_noteMemo, node->note(), node->noteFormat());
+    // The note is checked for spelling at once.
+    if (SpellingHighlighter *spelling = m_noteMemo->spellingHighlighter())
+        spelling->rehighlight();
     NodeStyle fresh;
     node->assignToStyle(&fresh);
     m_nodeStyleFrame->loadFromNodeStyle(&fresh);
