@@ -96,8 +96,9 @@ TEST_F(StyleDialogsTest, TopicDialogOkRecordsOneNamedStepAndChoosesTheFormat) {
         EXPECT_EQ(undoCount(), before + 1);
         EXPECT_EQ(lastStep(), localizedString(QStringLiteral("node_properties_dialog_title")));
         EXPECT_EQ(topic->textFormat(), c.after);
-        if (!c.typed.isNull())
+        if (!c.typed.isNull()) {
             EXPECT_EQ(RichTextSpanParser::markupFilteredString(topic->text()), c.typed);
+        }
     }
 }
 
