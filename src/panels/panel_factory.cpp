@@ -1,6 +1,7 @@
 #include "panels/panel_factory.h"
 
 #include "canvas/picture_handler.h"
+#include "panels/dialogs/panel_dialogs.h"
 #include "panels/icons/icon_picker_panel.h"
 #include "panels/pictures/custom_image_handler.h"
 #include "panels/style/style_inspector.h"
@@ -19,6 +20,7 @@ public:
             return new EmbeddedIconPickerController(window);
         return WindowPanelFactory::makeInspectorPanel(identifier, window);
     }
+    MindMapDialogs *styleDialogs(EditorWindowController *) override { return &PanelDialogs::instance(); }
 };
 
 } // namespace

@@ -307,6 +307,23 @@ TEST_F(WindowLevelTest, TheIconTabsFirstStockIconReachesTheSavedMap) {
     EXPECT_TRUE(themeXml.contains(first)) << themeXml.toStdString() << " icon_at " << values.value("icon_at").toStdString();
 }
 
+TEST_F(WindowLevelTest, TheTopicDialogsTextReachesTheSavedMap) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const auto values = runWindowCase("topic-properties", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("dialog"), "shown") << values.value("properties_at").toStdString();
+    EXPECT_EQ(values.value("dialog_after"), "0");
+    QFile saved(values.value("saved"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString document = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(document.contains(QStringLiteral("text=\"Typed in the dialog\""))) << document.left(1500).toStdString();
+}
+
 TEST_F(WindowLevelTest, TopicsTypedOnTheCanvasAreConfirmedByReturnOrAClickElsewhere) {
     MindMap probe;
     probe.setEnabled(true);

@@ -19,6 +19,9 @@ public:
     bool editNodeGroupStyle(MindMap *map, NodeGroupStyle *style, NodeGroupDialogMode mode) override;
     bool editImageLink(MindMap *map, const QString &link, QString *edited) override;
     void editMindMapStyle(MindMap *map) override;
+    void editNodeNote(MindMap *map, MindMapNode *node) override;
+    void editNodeProperties(MindMap *map, MindMapNode *node) override;
+    void editTextProperties(MindMap *map, MindMapText *text) override;
 
 private:
     MindMapDialogs *styleDialogs() const;

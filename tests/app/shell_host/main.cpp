@@ -62,6 +62,15 @@ protected:
             for (QAction *item : menu->actions())
                 if (!item->isSeparator())
                     report(QStringLiteral("item ") + item->text());
+            // Where each item is on the screen, once the menu is laid out.
+            QTimer::singleShot(200, menu, [menu] {
+                for (QAction *item : menu->actions()) {
+                    if (item->isSeparator() || !menu->isVisible())
+                        continue;
+                    const QPoint centre = menu->mapToGlobal(menu->actionGeometry(item).center());
+                    report(QStringLiteral("itemat %1 %2 %3").arg(centre.x()).arg(centre.y()).arg(item->text()));
+                }
+            });
         } else if (auto *bar = qobject_cast<QMenuBar *>(watched)) {
             // The bar lays its items out once it is shown.
             QTimer::singleShot(200, bar, [bar] {
