@@ -1,6 +1,12 @@
 #include "panels/panel_factory.h"
 
+#include "model/mind_map.h"
 #include "panels/style/style_inspector.h"
+#include "panels/stylesheets/style_selector_view_controller.h"
+#include "panels/toolbar/popover_color_picker.h"
+#include "panels/toolbar/style_tools_builder.h"
+#include "styles/style_preset.h"
+#include "window/shell/editor_window_controller.h"
 #include "window/shell/window_factories.h"
 
 namespace quorvix {
@@ -12,7 +18,17 @@ public:
     InspectorPanel *makeInspectorPanel(const QString &identifier, EditorWindowController *window) override {
         if (identifier == InspectorTabIdentifier::Style)
             return new StyleInspectorViewController(window);
+        if (identifier == InspectorTabIdentifier::Stylesheet) {
+            MindMap *map = window ? window->getActiveMindMap() : nullptr;
+            return new StyleSelectorViewController(window, map ? map->styleSheet() : nullptr);
+        }
         return WindowPanelFactory::makeInspectorPanel(identifier, window);
+    }
+    QList<SegmentedControlItem *> makeStyleToolbarItems(EditorWindowController *window, QWidget *parent) override {
+        return StyleToolsBuilder::buildStyleTools(window, parent);
+    }
+    ColorPopover *makeColorPopover(EditorWindowController *, QWidget *parent) override {
+        return new PopoverColorPicker(parent);
     }
 };
 
