@@ -1,6 +1,7 @@
 #include "panels/panel_factory.h"
 
 #include "model/mind_map.h"
+#include "panels/presets/style_presets_window.h"
 #include "panels/style/style_inspector.h"
 #include "panels/stylesheets/style_selector_view_controller.h"
 #include "panels/toolbar/popover_color_picker.h"
@@ -29,6 +30,10 @@ public:
     }
     ColorPopover *makeColorPopover(EditorWindowController *, QWidget *parent) override {
         return new PopoverColorPicker(parent);
+    }
+    std::shared_ptr<StylePreset> pickStylePresetForElement(EditorWindowController *window,
+                                                           MindMapElement *element) override {
+        return StylePresetsWindow::pickStylePresetForElement(element, window ? window->window() : nullptr);
     }
 };
 
