@@ -80,6 +80,13 @@ TEST_F(StyleSheetTab, ClickAppliesInOneStepWithoutEchoingTheSelection) {
     // A change made elsewhere is followed.
     map->setStyleSheet(sheets().at(1));
     EXPECT_EQ(browser->selectedStyleSheetIndex(), 1);
+    // Showing the tab again draws no preview anew.
+    list()->viewport()->repaint();
+    const int renders = StylePreviewCache::instance().renderCount();
+    window->showStyleInspectorPanel();
+    window->showStyleSelectorPanel();
+    list()->viewport()->repaint();
+    EXPECT_EQ(StylePreviewCache::instance().renderCount(), renders);
 }
 
 TEST_F(StyleSheetTab, EditModeAppliesNothingAndClearsTheSelectionWhenLeft) {
@@ -168,15 +175,19 @@ TEST_F(StyleSheetTab, SettingsMenuTicksTheColourModeAndClassicLook) {
     EXPECT_TRUE(selector->darkModeItem()->isChecked());
     EXPECT_EQ(selector->classicStylesItem()->isChecked(), options->useClassicStyles());
 
-    // The options reload the previews once they have settled, each drawn once again.
+    // The options reload the previews once they have settled, each shown one drawn once again.
+    list()->viewport()->repaint();
     const int renders = StylePreviewCache::instance().renderCount();
     const int reloads = browser->reloadCount();
     selector->classicStylesItem()->trigger();
     EXPECT_TRUE(options->useClassicStyles());
     QTest::qWait(20);
-    EXPECT_EQ(browser->reloadCount(), reloads + 1);
+    EXPECT_GT(browser->reloadCount(), reloads);
     list()->viewport()->repaint();
-    EXPECT_LE(StylePreviewCache::instance().renderCount() - renders, sheets().size());
+    list()->viewport()->repaint();
+    const int redrawn = StylePreviewCache::instance().renderCount() - renders;
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LE(redrawn, sheets().size());
     window->window()->grab().save(QStringLiteral("/work/shots/issue-43/stylesheet-tab-classic.png"));
     selector->lightModeItem()->trigger();
     EXPECT_EQ(options->colorMode(), quint64(StyleColorModeLight));

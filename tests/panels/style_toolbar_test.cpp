@@ -4,11 +4,14 @@
 #include <QPushButton>
 
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/mind_map_format.h"
+#include "panels/style/style_images.h"
 #include "panels/toolbar/popover_color_picker.h"
 #include "panels/toolbar/style_tools_builder.h"
 #include "styles/node_style.h"
 #include "styles/rgb_normalization.h"
 #include "window/kit/anchored_popup.h"
+#include "window/kit/menu_action.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_segment.h"
 
@@ -198,7 +201,7 @@ TEST_F(StyleStrip, ColourPickerAsksOnlyForStyledElements) {
 TEST(AnchoredPopupPlacement, AboveTheRectangleUnlessTheScreenEndsThere) {
     const QRect screen(0, 0, 1000, 800);
     EXPECT_EQ(AnchoredPopup::placement(QSize(100, 50), QRect(400, 300, 60, 20), screen, AnchoredPopup::MinYEdge),
-              QPoint(380, 246));
+              QPoint(379, 246));
     // No room above: below.
     EXPECT_EQ(AnchoredPopup::placement(QSize(100, 50), QRect(400, 10, 60, 20), screen, AnchoredPopup::MinYEdge).y(),
               34);

@@ -2,6 +2,7 @@
 #include <QMessageBox>
 
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/mind_map_format.h"
 #include "model/diagram_link.h"
 #include "platform/pasteboard.h"
 #include "store/mind_map_storage.h"

@@ -68,7 +68,9 @@ void StylePresetListModel::removeRowAt(int row) {
 // ---- StylePresetsCollectionView ---------------------------------------------------------------
 
 StylePresetsCollectionView::StylePresetsCollectionView(StylePresetsWindow *window, QWidget *parent)
-    : QListView(parent), m_window(window) {}
+    : QListView(parent), m_window(window) {
+    setViewportMargins(cPresetInset / 2, cPresetInset / 2, cPresetInset / 2, cPresetInset / 2);
+}
 
 void StylePresetsCollectionView::startDrag(Qt::DropActions) {
     const QModelIndex index = currentIndex();
@@ -209,7 +211,6 @@ StylePresetsWindow::StylePresetsWindow(StylePresets *presets, std::shared_ptr<El
     view->setResizeMode(QListView::Adjust);
     view->setUniformItemSizes(true);
     view->setSpacing(cPresetInset / 2);
-    view->setViewportMargins(cPresetInset / 2, cPresetInset / 2, cPresetInset / 2, cPresetInset / 2);
     view->setItemDelegate(m_itemDelegate);
     view->setModel(m_model);
     view->setSelectionMode(QAbstractItemView::SingleSelection);

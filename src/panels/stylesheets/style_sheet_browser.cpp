@@ -93,7 +93,9 @@ void StyleCollectionViewItem::paint(QPainter *painter, const QStyleOptionViewIte
 // ---- StyleSheetCollectionView -----------------------------------------------------------------
 
 StyleSheetCollectionView::StyleSheetCollectionView(StyleSheetCollectionViewBrowser *browser, QWidget *parent)
-    : QListView(parent), m_browser(browser) {}
+    : QListView(parent), m_browser(browser) {
+    setViewportMargins(4, 4, 4, 4);
+}
 
 void StyleSheetCollectionView::startDrag(Qt::DropActions) {
     const QModelIndex index = currentIndex();
@@ -168,7 +170,6 @@ StyleSheetCollectionViewBrowser::StyleSheetCollectionViewBrowser(const std::shar
     view->setResizeMode(QListView::Adjust);
     view->setUniformItemSizes(true);
     view->setSpacing(4); // 8 between items, 4 more to the view's edge inside its 4-point frame margin
-    view->setViewportMargins(4, 4, 4, 4);
     view->setItemDelegate(m_itemDelegate);
     view->setModel(m_model);
     view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -6,11 +6,11 @@
 #include <QWidget>
 
 #include "base/color.h"
+#include "window/kit/anchored_popup.h"
 #include "window/shell/color_popover.h"
 
 namespace quorvix {
 
-class AnchoredPopup;
 class PopoverColorPicker;
 
 // One cell of the colour grid: an opaque colour fills it; a colour with

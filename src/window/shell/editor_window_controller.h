@@ -260,9 +260,6 @@ protected:
     QList<ActionResponder *> commandChain() const;
     bool performAutoFocusCommand(const QString &action);
     bool performStylingCommand(const QString &action, qint64 tag, QAction *sender);
-    // Copies the selected branch into a new map beside the current one and
-    // commits it; answers its id, or "" (error filled unless nothing was tried).
-    QString createMapFromSelectedBranch(QuorvixError *error);
     void observeNotifications();
 
     EditorWindowDocument *m_document;

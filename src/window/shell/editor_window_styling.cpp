@@ -18,12 +18,17 @@
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
 #include "store/provider_type.h"
+#include "styles/node_group_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
 #include "styles/style_manager.h"
+#include "styles/text_style.h"
 #include "styles/style_preset.h"
 #include "styles/style_presets.h"
 #include "styles/style_sheet.h"
 #include "window/shell/editor_window_controller.h"
 #include "window/shell/editor_window_document.h"
+#include "window/shell/map_from_selection.h"
 #include "window/shell/window_factories.h"
 
 namespace quorvix {
@@ -209,10 +214,7 @@ bool EditorWindowController::canCreateMapFromSelection(const QString &action) co
     return !linked;
 }
 
-QString EditorWindowController::createMapFromSelectedBranch(QuorvixError *error) {
-    MindMap *map = getActiveMindMap();
-    EditorInterface *editor = m_document ? m_document->editorInterface() : nullptr;
-    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
+QString createMapFromSelectedBranch(MindMap *map, MindMapStorage *storage, QuorvixError *error) {
     MindMapProvider *provider = storage ? storage->provider() : nullptr;
     MindMapNode *topic = map ? map->selectedNode() : nullptr;
     if (!topic || !provider)
@@ -267,7 +269,7 @@ void EditorWindowController::mindMapFromSelection() {
     editor->commitEditor();
     const QString providerId = storage->provider()->id();
     QuorvixError error;
-    const QString newId = createMapFromSelectedBranch(&error);
+    const QString newId = createMapFromSelectedBranch(map, storage, &error);
     if (newId.isEmpty()) {
         if (!error.isNull())
             presentError(error);
@@ -292,9 +294,10 @@ void EditorWindowController::linkedMindMapFromSelection() {
     // The step is recorded only once the new map holds the branch.
     const QByteArray undoToken = map->prepareDelayedUndoableOperation(QStringLiteral("editor_menu_map_from_selection"));
     QuorvixError error;
-    const QString newId = createMapFromSelectedBranch(&error);
+    const QString newId = createMapFromSelectedBranch(map, storage, &error);
     if (newId.isEmpty() || topic->mindMap() != map) {
-        map->cancelDelayedUndoableOperation(undoToken);
+        // Nothing changed in this map: the snapshot is dropped, not read back.
+        map->clearDelayedUndoState();
         if (!error.isNull())
             presentError(error);
         return;
