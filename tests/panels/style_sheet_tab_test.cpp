@@ -68,6 +68,8 @@ protected:
 TEST_F(StyleSheetTab, ClickAppliesInOneStepWithoutEchoingTheSelection) {
     ASSERT_GE(sheets().size(), 4);
     EXPECT_EQ(browser->model()->rowCount(), sheets().size());
+    // The map's own sheet is selected when the tab opens.
+    EXPECT_EQ(browser->selectedStyleSheetIndex(), sheets().indexOf(map->styleSheet()));
     window->window()->grab().save(QStringLiteral("/work/shots/issue-43/stylesheet-tab.png"));
     const int steps = undoCount();
     QSignalSpy selections(list()->selectionModel(), &QItemSelectionModel::selectionChanged);

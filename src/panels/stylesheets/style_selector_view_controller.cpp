@@ -136,7 +136,10 @@ void StyleSelectorViewController::viewDidLoad() {
     auto *container = new QVBoxLayout(m_containerView);
     container->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_containerView, 1);
-    auto *browser = new StyleSheetCollectionViewBrowser(m_initialStyleSheet.lock(), this, m_containerView);
+    std::shared_ptr<StyleSheet> initial = m_initialStyleSheet.lock();
+    if (MindMap *map = m_window ? m_window->getActiveMindMap() : nullptr; !initial && map)
+        initial = map->styleSheet();
+    auto *browser = new StyleSheetCollectionViewBrowser(initial, this, m_containerView);
     m_styleSheetBrowser = browser;
     container->addWidget(browser->view());
 
@@ -150,6 +153,13 @@ void StyleSelectorViewController::viewDidLoad() {
 
 void StyleSelectorViewController::windowWillClose() {
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+}
+
+void StyleSelectorViewController::setHidden(bool hidden) {
+    // Shown again (perhaps over another map): the map's sheet is the selected one.
+    MindMap *map = m_window ? m_window->getActiveMindMap() : nullptr;
+    if (!hidden && !m_editing && map)
+        selectStyleSheet(map->styleSheet());
 }
 
 void StyleSelectorViewController::mindMapStylesheetChanged(MindMap *map) {

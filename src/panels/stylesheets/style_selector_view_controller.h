@@ -38,6 +38,7 @@ public:
 
     // ---- InspectorPanel ----
     QWidget *view() override;
+    void setHidden(bool hidden) override;
     void mindMapStylesheetChanged(MindMap *map) override;
     void windowWillClose() override;
 

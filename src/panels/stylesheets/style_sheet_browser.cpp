@@ -181,6 +181,7 @@ StyleSheetCollectionViewBrowser::StyleSheetCollectionViewBrowser(const std::shar
     view->setDragDropMode(QAbstractItemView::DragDrop);
     view->setDefaultDropAction(Qt::MoveAction);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &StyleSheetCollectionViewBrowser::selectionChanged);
     // A model reset replaces nothing of the selection model; selections follow it.
