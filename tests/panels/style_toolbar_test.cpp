@@ -13,6 +13,7 @@
 #include "window/kit/anchored_popup.h"
 #include "window/kit/menu_action.h"
 #include "window/kit/toolbar_background.h"
+#include "platform/user_defaults.h"
 #include "window/kit/toolbar_segment.h"
 
 #include "style_tab_fixture.h"
@@ -196,6 +197,30 @@ TEST_F(StyleStrip, ColourPickerAsksOnlyForStyledElements) {
     EXPECT_EQ(undoCount(), steps);
     // The shared colour panel never recolours the selection.
     EXPECT_FALSE(window->router().sendAction(QStringLiteral("changeColor")));
+}
+
+TEST_F(StyleStrip, ShownStripSitsOverTheMapWithItsSixGroups) {
+    main.reset();
+    UserDefaults::standardUserDefaults().setDouble(QStringLiteral("mainwindow.styletoolbar.visible1"), 1);
+    window = openMain();
+    window->window()->resize(1600, 700);
+    focus({topics[0]});
+    window->styleToolbar()->validateSegmentedControlItems();
+    QApplication::processEvents();
+    ToolbarBackground *strip = window->styleToolbar();
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->geometry().top(), 0);
+    EXPECT_EQ(window->mindMapView()->geometry().top(), strip->height());
+    // The groups stand in one row, left to right, none clipped by the strip.
+    int right = 0;
+    for (SegmentedControlItem *item : items()) {
+        const QRect frame = item->segmentedControl()->geometry();
+        EXPECT_GT(frame.left(), right);
+        EXPECT_LE(frame.bottom(), strip->height());
+        right = frame.right();
+    }
+    EXPECT_LT(right, strip->width());
+    window->window()->grab().save(QStringLiteral("/work/shots/issue-43/strip-over-map.png"));
 }
 
 TEST(AnchoredPopupPlacement, AboveTheRectangleUnlessTheScreenEndsThere) {
