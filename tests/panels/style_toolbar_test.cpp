@@ -129,6 +129,9 @@ TEST_F(StyleStrip, ColourGridCellsFollowTheTable) {
     EXPECT_NEAR(at(12, 5).hueF(), 11.0 / 13.0, 0.01);
     // The gaps between cells are dark grey.
     EXPECT_EQ(shot.pixelColor(16, 8), shot.pixelColor(0, 0));
+    // Enabled, the transparent strip's lower-right half is white.
+    grid.popoverView()->setShowTransparentButton(true);
+    EXPECT_GT(grid.popoverView()->grab().toImage().pixelColor(170, 226).lightness(), 240);
 
     const QList<Color> table = ColorPickerMatrix::buildColors();
     ASSERT_EQ(table.size(), 143);
@@ -145,7 +148,7 @@ TEST_F(StyleStrip, FillPickRecolorsTheSelectionInOneStepThatIsSaved) {
     ASSERT_TRUE(picker()->isShown());
     EXPECT_TRUE(picker()->popoverView()->transparentButton()->isEnabled());
     EXPECT_EQ(picker()->tag(), 2);
-    window->window()->grab().save(QStringLiteral("/work/shots/issue-43/colour-grid-over-map.png"));
+    picker()->popover()->grab().save(QStringLiteral("/work/shots/issue-43/colour-grid-popover.png"));
     pickCell(1, 5);
     EXPECT_FALSE(picker()->isShown());
     EXPECT_EQ(undoCount(), steps + 1);
@@ -167,7 +170,10 @@ TEST_F(StyleStrip, TransparentStripOnlyForFills) {
     ASSERT_NE(picker(), nullptr);
     QPushButton *strip = picker()->popoverView()->transparentButton();
     EXPECT_FALSE(strip->isEnabled());
-    picker()->popoverView()->grab().save(QStringLiteral("/work/shots/issue-43/colour-grid-stroke.png"));
+    // Greyed: the strip's white half is dimmed.
+    const QImage greyed = picker()->popoverView()->grab().toImage();
+    greyed.save(QStringLiteral("/work/shots/issue-43/colour-grid-stroke.png"));
+    EXPECT_LT(greyed.pixelColor(170, 226).lightness(), 200);
     const int steps = undoCount();
     QTest::mouseClick(strip, Qt::LeftButton);
     EXPECT_TRUE(picker()->isShown());

@@ -13,6 +13,23 @@ namespace {
 
 const QColor cDarkGrey(0x40, 0x40, 0x40);
 
+// The transparent strip's picture, and its greyed look while the strip is disabled.
+QIcon transparentStripIcon() {
+    const qreal ratio = 2.0;
+    QImage normal = transparentColorImage(175, 20, ratio);
+    QImage greyed = normal.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&greyed);
+        painter.fillRect(QRectF(0, 0, greyed.width(), greyed.height()), QColor(0x40, 0x40, 0x40, 150));
+    }
+    normal.setDevicePixelRatio(ratio);
+    greyed.setDevicePixelRatio(ratio);
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(greyed), QIcon::Disabled);
+    return icon;
+}
+
 Color opaqueRgb(const QColor &color) {
     const QColor rgb = color.toRgb();
     return Color::fromRgb(rgb.redF(), rgb.greenF(), rgb.blueF(), 1.0);
@@ -126,7 +143,7 @@ ColorPickerBackground::ColorPickerBackground(PopoverColorPicker *picker, QWidget
     m_transparentButton->setGeometry(1, 208, 175, 20);
     m_transparentButton->setFlat(true);
     m_transparentButton->setFocusPolicy(Qt::NoFocus);
-    m_transparentButton->setIcon(transparentColorIcon());
+    m_transparentButton->setIcon(transparentStripIcon());
     m_transparentButton->setIconSize(QSize(175, 20));
     m_transparentButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; margin: 0; }"));
     m_transparentButton->raise();
