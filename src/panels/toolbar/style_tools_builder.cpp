@@ -40,6 +40,7 @@ SegmentedControlItem *makeGroup(EditorWindowController *window, QWidget *parent,
                                                        QString::fromLatin1(spec.action), text(spec.toolTip)));
     auto *item = new SegmentedControlItem(segments, parent);
     SegmentedControl *control = item->segmentedControl();
+    control->setObjectName(QStringLiteral("styleStripGroup"));
     control->setRefusesFirstResponder(true);
     for (const auto &[segment, menu] : menus) {
         menu->setParent(control, menu->windowFlags());
