@@ -191,6 +191,10 @@ TEST_F(StyleSheetTab, SettingsMenuTicksTheColourModeAndClassicLook) {
     EXPECT_GT(redrawn, 0);
     EXPECT_LE(redrawn, sheets().size());
     window->window()->grab().save(QStringLiteral("/work/shots/issue-43/stylesheet-tab-classic.png"));
+    selector->classicStylesItem()->trigger();
+    selector->darkModeItem()->trigger();
+    QTest::qWait(20);
+    window->window()->grab().save(QStringLiteral("/work/shots/issue-43/stylesheet-tab-dark.png"));
     selector->lightModeItem()->trigger();
     EXPECT_EQ(options->colorMode(), quint64(StyleColorModeLight));
 }
