@@ -167,7 +167,10 @@ struct PresetSetup {
             style.setPropCustomized(NodeStyle::FillColorBit, true);
             presets->addPreset(&style);
         }
-        shell().map()->nodes().first()->assignToStyle(reference.get());
+        // The reference is the look of a topic of the shown map.
+        shell().open(1000);
+        if (!shell().map()->nodes().isEmpty())
+            shell().map()->nodes().first()->assignToStyle(reference.get());
     }
 };
 
