@@ -1,6 +1,9 @@
 #include "panels/panel_factory.h"
 
+#include "canvas/picture_handler.h"
 #include "model/mind_map.h"
+#include "panels/icons/icon_picker_panel.h"
+#include "panels/pictures/custom_image_handler.h"
 #include "panels/presets/style_presets_window.h"
 #include "panels/style/style_inspector.h"
 #include "panels/stylesheets/style_selector_view_controller.h"
@@ -23,6 +26,8 @@ public:
             MindMap *map = window ? window->getActiveMindMap() : nullptr;
             return new StyleSelectorViewController(window, map ? map->styleSheet() : nullptr);
         }
+        if (identifier == InspectorTabIdentifier::Icon)
+            return new EmbeddedIconPickerController(window);
         return WindowPanelFactory::makeInspectorPanel(identifier, window);
     }
     QList<SegmentedControlItem *> makeStyleToolbarItems(EditorWindowController *window, QWidget *parent) override {
@@ -45,6 +50,7 @@ void installPanelServices() {
         return;
     installed = true;
     WindowPanelFactory::install(std::make_shared<PanelFactory>());
+    PictureHandler::install(std::make_shared<CustomImagePictureHandler>());
 }
 
 } // namespace quorvix
