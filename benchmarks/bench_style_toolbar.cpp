@@ -138,7 +138,8 @@ void BM_StyleSheetTabFirstLoad(benchmark::State &state) {
         auto *browser = static_cast<StyleSheetCollectionViewBrowser *>(tab.styleSheetBrowser());
         const int rows = browser->model()->rowCount();
         for (int row = 0; row < rows; ++row)
-            benchmark::DoNotOptimize(browser->model()->data(browser->model()->index(row), Qt::DecorationRole));
+            benchmark::DoNotOptimize(
+                browser->model()->data(browser->model()->index(row), Qt::DecorationRole));
         state.PauseTiming();
         renders = StylePreviewCache::instance().renderCount() - before;
         state.ResumeTiming();
@@ -246,7 +247,8 @@ void BM_ParcelReadAndWrite(benchmark::State &state) {
         QvrxMindMapReader::pasteFromData(&copy, parcel.data, true, nullptr);
         const QByteArray xml = QvrxMindMapWriter::writeMindMap(&copy);
         QSaveFile file(path);
-        benchmark::DoNotOptimize(file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size() && file.commit());
+        benchmark::DoNotOptimize(file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size() &&
+                                 file.commit());
     }
 }
 
@@ -272,16 +274,17 @@ int main(int argc, char **argv) {
     CustomImageStore::initDefaultImageStores();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({
-        {"colour from the grid ÷ map command, 1,000 of 50,000", "BM_ColorFromGrid", "BM_ColorByMapCommand", 1.05},
+        {"colour from the grid ÷ map command, 1,000 of 50,000", "BM_ColorFromGrid", "BM_ColorByMapCommand",
+         1.05},
         {"strip validation ÷ frame, 1,000 topics", "BM_ValidateStrip/1000", "BM_ViewportFrame/1000", 0.02},
         {"strip validation ÷ frame, 50,000 topics", "BM_ValidateStrip/50000", "BM_ViewportFrame/50000", 0.02},
         {"strip validation 50,000 ÷ 1,000 topics", "BM_ValidateStrip/50000", "BM_ValidateStrip/1000", 1.2},
-        {"Stylesheet tab first load ÷ every preview once", "BM_StyleSheetTabFirstLoad", "BM_RenderEveryPreviewOnce",
-         1.1},
-        {"preset picker, 50 presets ÷ redrawing their pictures", "BM_OpenPresetPicker", "BM_RedrawPresetPictures",
-         1.1},
-        {"new map from a 5,000-topic branch ÷ parcel, read, write", "BM_NewMapFromBranch", "BM_ParcelReadAndWrite",
-         1.3},
+        {"Stylesheet tab first load ÷ every preview once", "BM_StyleSheetTabFirstLoad",
+         "BM_RenderEveryPreviewOnce", 1.1},
+        {"preset picker, 50 presets ÷ redrawing their pictures", "BM_OpenPresetPicker",
+         "BM_RedrawPresetPictures", 1.1},
+        {"new map from a 5,000-topic branch ÷ parcel, read, write", "BM_NewMapFromBranch",
+         "BM_ParcelReadAndWrite", 1.3},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

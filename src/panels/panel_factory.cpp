@@ -30,7 +30,8 @@ public:
             return new EmbeddedIconPickerController(window);
         return WindowPanelFactory::makeInspectorPanel(identifier, window);
     }
-    QList<SegmentedControlItem *> makeStyleToolbarItems(EditorWindowController *window, QWidget *parent) override {
+    QList<SegmentedControlItem *> makeStyleToolbarItems(EditorWindowController *window,
+                                                        QWidget *parent) override {
         return StyleToolsBuilder::buildStyleTools(window, parent);
     }
     ColorPopover *makeColorPopover(EditorWindowController *, QWidget *parent) override {

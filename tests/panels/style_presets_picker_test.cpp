@@ -35,7 +35,9 @@ protected:
         });
     }
     static QPoint centreOf(StylePresetsWindow *picker, int row) {
-        return picker->collectionView()->visualRect(picker->collectionView()->model()->index(row, 0)).center();
+        return picker->collectionView()
+            ->visualRect(picker->collectionView()->model()->index(row, 0))
+            .center();
     }
     static void clickItem(StylePresetsWindow *picker, int row) {
         QTest::mouseClick(picker->collectionView()->viewport(), Qt::LeftButton, {}, centreOf(picker, row));
@@ -53,9 +55,11 @@ TEST_F(PresetPicker, KindsWithoutPresetsGiveNoneAndGroupsNoReferenceStyle) {
     EXPECT_EQ(StylePresetsWindow::pickStylePresetForElement(picture.get()), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     std::shared_ptr<ElementStyle> reference;
-    EXPECT_EQ(StylePresetsWindow::presetsForElement(group, &reference), &NodeGroupStylePresets::nodeGroupStylePresets());
+    EXPECT_EQ(StylePresetsWindow::presetsForElement(group, &reference),
+              &NodeGroupStylePresets::nodeGroupStylePresets());
     EXPECT_EQ(reference, nullptr);
-    EXPECT_EQ(StylePresetsWindow::presetsForElement(link, &reference), &RelationStylePresets::relationStylePresets());
+    EXPECT_EQ(StylePresetsWindow::presetsForElement(link, &reference),
+              &RelationStylePresets::relationStylePresets());
     EXPECT_NE(dynamic_cast<RelationStyle *>(reference.get()), nullptr);
     // A topic's reference carries the topic's own look.
     topics[0]->style()->setFillColor(Color::fromRgb(0, 0.5, 0));
@@ -160,7 +164,8 @@ TEST_F(PresetPicker, AddingFromTheSelectionNeedsAStyleOfItsOwnExceptForGroups) {
         EXPECT_EQ(c.list->presets().size(), count);
     }
     EXPECT_EQ(notifications.shown.size(), 3);
-    EXPECT_TRUE(notifications.shown.value(0).contains(localizedString("style_preset_uncustomized_style_not_added")));
+    EXPECT_TRUE(
+        notifications.shown.value(0).contains(localizedString("style_preset_uncustomized_style_not_added")));
 
     const qsizetype groups = NodeGroupStylePresets::nodeGroupStylePresets().presets().size();
     focus({group});

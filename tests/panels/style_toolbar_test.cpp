@@ -8,12 +8,12 @@
 #include "panels/style/style_images.h"
 #include "panels/toolbar/popover_color_picker.h"
 #include "panels/toolbar/style_tools_builder.h"
+#include "platform/user_defaults.h"
 #include "styles/node_style.h"
 #include "styles/rgb_normalization.h"
 #include "window/kit/anchored_popup.h"
 #include "window/kit/menu_action.h"
 #include "window/kit/toolbar_background.h"
-#include "platform/user_defaults.h"
 #include "window/kit/toolbar_segment.h"
 
 #include "style_tab_fixture.h"
@@ -25,7 +25,9 @@ namespace {
 // A link behind the window that records the document's styling commands it is sent.
 class RecordingDocumentLink : public ActionResponder {
 public:
-    bool respondsToAction(const QString &action) const override { return action.startsWith(QLatin1String("change")); }
+    bool respondsToAction(const QString &action) const override {
+        return action.startsWith(QLatin1String("change"));
+    }
     bool validateUserInterfaceItem(UIValidator &) override { return true; }
     void performAction(const QString &action, qint64, QAction *sender) override {
         sent << action;
@@ -49,7 +51,8 @@ protected:
     static QPoint cellCentre(int row, int column) { return QPoint(1 + column * 16 + 7, 1 + row * 16 + 7); }
     void pickCell(int row, int column) {
         ColorPickerMatrix *matrix = picker()->popoverView()->matrix();
-        QTest::mouseClick(matrix, Qt::LeftButton, {}, matrix->mapFrom(picker()->popoverView(), cellCentre(row, column)));
+        QTest::mouseClick(matrix, Qt::LeftButton, {},
+                          matrix->mapFrom(picker()->popoverView(), cellCentre(row, column)));
     }
 };
 
@@ -64,7 +67,8 @@ TEST_F(StyleStrip, SixGroupsInOrderWithTheirSegmentsAndMenus) {
     EXPECT_EQ(counts, (QList<int>{2, 6, 3, 4, 3, 3}));
     const QStringList actions = {strip[0]->segments()[0]->action(), strip[1]->segments()[1]->action(),
                                  strip[3]->segments()[0]->action(), strip[5]->segments()[2]->action()};
-    EXPECT_EQ(actions, (QStringList{"applyPreset", "toggleBoldFontStyle", "pickFillColor", "clearStyleCustomization"}));
+    EXPECT_EQ(actions, (QStringList{"applyPreset", "toggleBoldFontStyle", "pickFillColor",
+                                    "clearStyleCustomization"}));
     // Window commands go to the window itself, the document's along the chain.
     EXPECT_EQ(strip[1]->segments()[1]->target(), window);
     EXPECT_EQ(strip[2]->segments()[1]->target(), nullptr);
@@ -231,14 +235,18 @@ TEST_F(StyleStrip, ShownStripSitsOverTheMapWithItsSixGroups) {
 
 TEST(AnchoredPopupPlacement, AboveTheRectangleUnlessTheScreenEndsThere) {
     const QRect screen(0, 0, 1000, 800);
-    EXPECT_EQ(AnchoredPopup::placement(QSize(100, 50), QRect(400, 300, 60, 20), screen, AnchoredPopup::MinYEdge),
-              QPoint(379, 246));
+    EXPECT_EQ(
+        AnchoredPopup::placement(QSize(100, 50), QRect(400, 300, 60, 20), screen, AnchoredPopup::MinYEdge),
+        QPoint(379, 246));
     // No room above: below.
-    EXPECT_EQ(AnchoredPopup::placement(QSize(100, 50), QRect(400, 10, 60, 20), screen, AnchoredPopup::MinYEdge).y(),
-              34);
+    EXPECT_EQ(
+        AnchoredPopup::placement(QSize(100, 50), QRect(400, 10, 60, 20), screen, AnchoredPopup::MinYEdge).y(),
+        34);
     // Kept inside the screen at the sides.
-    EXPECT_EQ(AnchoredPopup::placement(QSize(100, 50), QRect(-40, 300, 20, 20), screen, AnchoredPopup::MinYEdge).x(),
-              0);
+    EXPECT_EQ(
+        AnchoredPopup::placement(QSize(100, 50), QRect(-40, 300, 20, 20), screen, AnchoredPopup::MinYEdge)
+            .x(),
+        0);
 }
 
 } // namespace quorvix::test

@@ -1,9 +1,10 @@
-// New maps from the selected branch: a copy opened in the window, or a linked map that takes the branch's children.
+// New maps from the selected branch: a copy opened in the window, or a linked map that takes the branch's
+// children.
 #include <QMessageBox>
 
 #include "formats/document/qvrx_mind_map_writer.h"
-#include "model/mind_map_format.h"
 #include "model/diagram_link.h"
+#include "model/mind_map_format.h"
 #include "platform/pasteboard.h"
 #include "store/mind_map_storage.h"
 #include "store/object_format.h"
@@ -71,9 +72,11 @@ protected:
         theme = map->centralThemes().first().get();
         branch = theme->children().first().get();
         for (int i = 0; i < 2; ++i)
-            map->addNode(branch, QPointF(400, 40.0 * i))->setText(QStringLiteral("Leaf %1").arg(i), TextFormatPlain);
+            map->addNode(branch, QPointF(400, 40.0 * i))
+                ->setText(QStringLiteral("Leaf %1").arg(i), TextFormatPlain);
         map->validateElementStates();
-        Pasteboard::generalPasteboard().setContents({{PasteboardTypeString, QByteArrayLiteral("the user's own")}});
+        Pasteboard::generalPasteboard().setContents(
+            {{PasteboardTypeString, QByteArrayLiteral("the user's own")}});
         clipboardWrites = Pasteboard::generalPasteboard().changeCount();
     }
     void select(MindMapNode *node) {

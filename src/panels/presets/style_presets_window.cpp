@@ -168,7 +168,8 @@ StylePresets *StylePresetsWindow::presetsForElement(MindMapElement *element,
     return presets;
 }
 
-std::shared_ptr<StylePreset> StylePresetsWindow::pickStylePresetForElement(MindMapElement *element, QWidget *parent) {
+std::shared_ptr<StylePreset> StylePresetsWindow::pickStylePresetForElement(MindMapElement *element,
+                                                                           QWidget *parent) {
     std::shared_ptr<ElementStyle> reference;
     StylePresets *presets = presetsForElement(element, &reference);
     if (!presets)

@@ -66,12 +66,15 @@ public:
 
     // Runs the picker for the element and answers the picked preset; null when
     // cancelled, closed or when the element's kind has no presets (no window then).
-    static std::shared_ptr<StylePreset> pickStylePresetForElement(MindMapElement *element, QWidget *parent = nullptr);
+    static std::shared_ptr<StylePreset> pickStylePresetForElement(MindMapElement *element,
+                                                                  QWidget *parent = nullptr);
     // The preset list of an element's kind and its reference style (filled from
     // the element; null for a group, whose presets show their own style alone).
-    static StylePresets *presetsForElement(MindMapElement *element, std::shared_ptr<ElementStyle> *referenceStyle);
+    static StylePresets *presetsForElement(MindMapElement *element,
+                                           std::shared_ptr<ElementStyle> *referenceStyle);
 
-    StylePresetsWindow(StylePresets *presets, std::shared_ptr<ElementStyle> referenceStyle, QWidget *parent = nullptr);
+    StylePresetsWindow(StylePresets *presets, std::shared_ptr<ElementStyle> referenceStyle,
+                       QWidget *parent = nullptr);
     ~StylePresetsWindow() override;
 
     std::shared_ptr<StylePreset> selectedPreset() const;

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "model/mind_map.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "styles/custom_style_sheet.h"
@@ -16,7 +17,6 @@
 #include "styles/style_notifications.h"
 #include "styles/style_sheet.h"
 #include "styles/style_sheet_options.h"
-#include "model/mind_map.h"
 #include "window/kit/window_images.h"
 #include "window/shell/editor_window_controller.h"
 
@@ -56,8 +56,8 @@ StyleSelectorViewController::StyleSelectorViewController(EditorWindowController 
                                                          const std::shared_ptr<StyleSheet> &styleSheet)
     : m_window(window), m_initialStyleSheet(styleSheet) {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (const QString &name : {styleSheetChangedNotification, styleSheetRemovedNotification,
-                                styleSheetAddedNotification})
+    for (const QString &name :
+         {styleSheetChangedNotification, styleSheetRemovedNotification, styleSheetAddedNotification})
         center.addObserver(
             name, nullptr, [this](const Notification &note) { styleManagerChangedNotify(note.name); }, this);
 }
@@ -114,10 +114,9 @@ void StyleSelectorViewController::viewDidLoad() {
     // The settings menu: the colour variants in a submenu, then the classic look.
     m_settingsMenu = new QMenu(m_settingsButton);
     QMenu *modes = m_settingsMenu->addMenu(text("app_appearance_dark"));
-    const std::pair<const char *, quint64> modeItems[] = {
-        {"layout_direction_automatic", StyleColorModeAuto},
-        {"app_appearance_light", StyleColorModeLight},
-        {"app_appearance_dark", StyleColorModeDark}};
+    const std::pair<const char *, quint64> modeItems[] = {{"layout_direction_automatic", StyleColorModeAuto},
+                                                          {"app_appearance_light", StyleColorModeLight},
+                                                          {"app_appearance_dark", StyleColorModeDark}};
     QAction **targets[] = {&m_automaticModeItem, &m_lightModeItem, &m_darkModeItem};
     for (int i = 0; i < 3; ++i) {
         QAction *item = modes->addAction(text(modeItems[i].first));

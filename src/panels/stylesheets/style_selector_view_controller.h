@@ -33,7 +33,8 @@ public:
     static void setStyleSheetEditor(StyleSheetEditor editor);
     static bool hasStyleSheetEditor();
 
-    StyleSelectorViewController(EditorWindowController *window, const std::shared_ptr<StyleSheet> &styleSheet);
+    StyleSelectorViewController(EditorWindowController *window,
+                                const std::shared_ptr<StyleSheet> &styleSheet);
     ~StyleSelectorViewController() override;
 
     // ---- InspectorPanel ----

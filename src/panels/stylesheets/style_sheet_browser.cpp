@@ -84,8 +84,8 @@ void StyleCollectionViewItem::paint(QPainter *painter, const QStyleOptionViewIte
     QFont font = option.font;
     painter->setFont(font);
     painter->setPen(palette.color(emphasised ? QPalette::Highlight : QPalette::Text));
-    const QString name = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                       label.width());
+    const QString name =
+        option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, label.width());
     painter->drawText(label, Qt::AlignHCenter | Qt::AlignVCenter, name);
     painter->restore();
 }
@@ -106,7 +106,8 @@ void StyleSheetCollectionView::startDrag(Qt::DropActions) {
     drag->setMimeData(data);
     const QImage preview = index.data(cPreviewRole).value<QImage>();
     if (!preview.isNull())
-        drag->setPixmap(QPixmap::fromImage(preview.scaled(96, 54, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        drag->setPixmap(
+            QPixmap::fromImage(preview.scaled(96, 54, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     drag->exec(Qt::MoveAction);
     // Dropped here, elsewhere or nowhere: the source is forgotten.
     m_browser->endDrag();
@@ -153,9 +154,9 @@ void StyleSheetCollectionView::dropEvent(QDropEvent *event) {
 
 // ---- StyleSheetCollectionViewBrowser ----------------------------------------------------------
 
-StyleSheetCollectionViewBrowser::StyleSheetCollectionViewBrowser(const std::shared_ptr<StyleSheet> &initialStyleSheet,
-                                                                 StyleSheetBrowserDelegate *delegate,
-                                                                 QWidget *parent)
+StyleSheetCollectionViewBrowser::StyleSheetCollectionViewBrowser(
+    const std::shared_ptr<StyleSheet> &initialStyleSheet, StyleSheetBrowserDelegate *delegate,
+    QWidget *parent)
     : StyleSheetBrowserBase(delegate), m_initialStyleSheet(initialStyleSheet) {
     m_collectionView = new StyleSheetCollectionView(this, parent);
     m_collectionView->setObjectName(QStringLiteral("styleSheetBrowser"));

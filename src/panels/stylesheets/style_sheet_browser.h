@@ -42,7 +42,8 @@ class StyleCollectionViewItem : public QStyledItemDelegate {
 public:
     static constexpr QSize cItemSize{192, 127};
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The row shown as the target of a drop, -1 for none.
     void setDropTargetRow(int row) { m_dropTargetRow = row; }
@@ -99,7 +100,8 @@ class StyleSheetCollectionViewBrowser : public StyleSheetBrowserBase {
     Q_OBJECT
 public:
     static inline const QString DragDataType = QStringLiteral("com.fenwrightlabs.StyleSheetDragDropData");
-    static inline const QString OrderChangedNotification = QStringLiteral("StyleSheetOrderChangedNotification");
+    static inline const QString OrderChangedNotification =
+        QStringLiteral("StyleSheetOrderChangedNotification");
 
     StyleSheetCollectionViewBrowser(const std::shared_ptr<StyleSheet> &initialStyleSheet,
                                     StyleSheetBrowserDelegate *delegate, QWidget *parent = nullptr);

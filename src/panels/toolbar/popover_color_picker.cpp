@@ -145,7 +145,8 @@ ColorPickerBackground::ColorPickerBackground(PopoverColorPicker *picker, QWidget
     m_transparentButton->setFocusPolicy(Qt::NoFocus);
     m_transparentButton->setIcon(transparentStripIcon());
     m_transparentButton->setIconSize(QSize(175, 20));
-    m_transparentButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; margin: 0; }"));
+    m_transparentButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; margin: 0; }"));
     m_transparentButton->raise();
     connect(m_transparentButton, &QPushButton::clicked, this, [picker] {
         if (picker)
@@ -179,7 +180,8 @@ void PopoverColorPicker::setupPopover(QWidget *parent) {
     m_popover->setContent(m_popoverView);
 }
 
-void PopoverColorPicker::popupAtFrame(const QRectF &rect, QWidget *view, int preferredEdge, bool transparency) {
+void PopoverColorPicker::popupAtFrame(const QRectF &rect, QWidget *view, int preferredEdge,
+                                      bool transparency) {
     if (!m_popover)
         return;
     if (m_popover->isVisible())
@@ -187,7 +189,7 @@ void PopoverColorPicker::popupAtFrame(const QRectF &rect, QWidget *view, int pre
     m_popoverView->setShowTransparentButton(transparency);
     m_popover->popupAtRect(rect.toAlignedRect(), view,
                            preferredEdge == AnchoredPopup::MaxYEdge ? AnchoredPopup::MaxYEdge
-                                                                   : AnchoredPopup::MinYEdge);
+                                                                    : AnchoredPopup::MinYEdge);
 }
 
 bool PopoverColorPicker::isShown() const {

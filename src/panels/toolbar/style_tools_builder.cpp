@@ -76,41 +76,45 @@ QMenu *StyleToolsBuilder::makeFontSizeMenu(EditorWindowController *window, QWidg
     return menu;
 }
 
-QList<SegmentedControlItem *> StyleToolsBuilder::buildStyleTools(EditorWindowController *window, QWidget *parent) {
+QList<SegmentedControlItem *> StyleToolsBuilder::buildStyleTools(EditorWindowController *window,
+                                                                 QWidget *parent) {
     const StylingMapSource map = windowMapSource(window);
     QList<SegmentedControlItem *> items;
     items << makeGroup(window, parent,
                        {{"star", true, "applyPreset", "action_apply_style_preset"},
                         {"star_add", true, "addPresetFromSelection", "style_preset_add_as_preset"}});
-    items << makeGroup(window, parent,
-                       {{"align_center_16", false, "changeTextAlignment", "node_style_text_alignment"},
-                        {"text_bold", true, "toggleBoldFontStyle", "node_style_dialog_bold"},
-                        {"text_italic", true, "toggleItalicFontStyle", "node_style_dialog_italic"},
-                        {"text_strikethrough", true, "toggleStrikeThroughFontStyle",
-                         "node_style_dialog_strike_through"},
-                        {"text_underline", true, "toggleUnderlineFontStyle", "node_style_dialog_underline"},
-                        {"text_size", true, "fontSizeSelected", "node_style_dialog_text_size"}},
-                       {{0, new TextAlignmentMenu}, {5, makeFontSizeMenu(window, nullptr)}});
-    items << makeGroup(window, parent,
-                       {{"border_round_rect_16", false, "changeBorderStyle", "node_style_border_style"},
-                        {"line_style_16", false, "changeLineStyle", "relation_style_line_style"},
-                        {"line_width_16", false, "changeStrokeWidth", "relation_style_line_width"}},
-                       {{0, new BorderStyleMenu(map)}, {1, new LineStyleMenu(map)}, {2, new StrokeWidthMenu(map)}});
+    items << makeGroup(
+        window, parent,
+        {{"align_center_16", false, "changeTextAlignment", "node_style_text_alignment"},
+         {"text_bold", true, "toggleBoldFontStyle", "node_style_dialog_bold"},
+         {"text_italic", true, "toggleItalicFontStyle", "node_style_dialog_italic"},
+         {"text_strikethrough", true, "toggleStrikeThroughFontStyle", "node_style_dialog_strike_through"},
+         {"text_underline", true, "toggleUnderlineFontStyle", "node_style_dialog_underline"},
+         {"text_size", true, "fontSizeSelected", "node_style_dialog_text_size"}},
+        {{0, new TextAlignmentMenu}, {5, makeFontSizeMenu(window, nullptr)}});
+    items << makeGroup(
+        window, parent,
+        {{"border_round_rect_16", false, "changeBorderStyle", "node_style_border_style"},
+         {"line_style_16", false, "changeLineStyle", "relation_style_line_style"},
+         {"line_width_16", false, "changeStrokeWidth", "relation_style_line_width"}},
+        {{0, new BorderStyleMenu(map)}, {1, new LineStyleMenu(map)}, {2, new StrokeWidthMenu(map)}});
     items << makeGroup(window, parent,
                        {{"fill_color", true, "pickFillColor", "node_style_fill_color"},
                         {"border_color", true, "pickStrokeColor", "node_style_stroke_color"},
                         {"palette-color", false, "applyPaletteIndex", "undoable_op_apply_palette_color"},
                         {"font_color", true, "pickTextColor", "text_color_title"}},
                        {{2, new ApplyPaletteIndexMenu(map, text("undoable_op_apply_palette_color"))}});
-    items << makeGroup(window, parent,
-                       {{"arrow_single_rev16", false, "changeSourceArrowStyle", "relation_style_source_arrow"},
-                        {"arrow_single16", false, "changeTargetArrowStyle", "relation_style_target_arrow"},
-                        {"path_bezier16", false, "changePathStyle", "relation_style_path_style"}},
-                       {{0, new SourceArrowStyleMenu}, {1, new TargetArrowStyleMenu}, {2, new RelationPathStyleMenu}});
-    items << makeGroup(window, parent,
-                       {{"copy_style", false, "copyStyle", "editor_menu_copy_style"},
-                        {"paste_style", false, "pasteStyle", "editor_menu_paste_style"},
-                        {"draw_eraser", false, "clearStyleCustomization", "undoable_op_clear_customization"}});
+    items << makeGroup(
+        window, parent,
+        {{"arrow_single_rev16", false, "changeSourceArrowStyle", "relation_style_source_arrow"},
+         {"arrow_single16", false, "changeTargetArrowStyle", "relation_style_target_arrow"},
+         {"path_bezier16", false, "changePathStyle", "relation_style_path_style"}},
+        {{0, new SourceArrowStyleMenu}, {1, new TargetArrowStyleMenu}, {2, new RelationPathStyleMenu}});
+    items << makeGroup(
+        window, parent,
+        {{"copy_style", false, "copyStyle", "editor_menu_copy_style"},
+         {"paste_style", false, "pasteStyle", "editor_menu_paste_style"},
+         {"draw_eraser", false, "clearStyleCustomization", "undoable_op_clear_customization"}});
     return items;
 }
 

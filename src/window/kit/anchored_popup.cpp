@@ -32,7 +32,8 @@ void AnchoredPopup::setContent(QWidget *content) {
     adjustSize();
 }
 
-QPoint AnchoredPopup::placement(const QSize &size, const QRect &anchor, const QRect &screen, Edge preferredEdge) {
+QPoint AnchoredPopup::placement(const QSize &size, const QRect &anchor, const QRect &screen,
+                                Edge preferredEdge) {
     const int above = anchor.top() - cPopupGap - size.height();
     const int below = anchor.bottom() + 1 + cPopupGap;
     int y = preferredEdge == MinYEdge ? above : below;
@@ -56,7 +57,8 @@ void AnchoredPopup::popupAtRect(const QRect &rect, QWidget *view, Edge preferred
     const QRect visible = rect.intersected(view->rect()).isEmpty() ? rect : rect.intersected(view->rect());
     const QRect anchor(view->mapToGlobal(visible.topLeft()), visible.size());
     QScreen *screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.center() - QPoint(2000, 2000), QSize(4000, 4000));
+    const QRect area =
+        screen ? screen->availableGeometry() : QRect(anchor.center() - QPoint(2000, 2000), QSize(4000, 4000));
     move(placement(sizeHint(), anchor, area, preferredEdge));
     show();
     raise();

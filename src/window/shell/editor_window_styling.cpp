@@ -22,10 +22,10 @@
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
 #include "styles/style_manager.h"
-#include "styles/text_style.h"
 #include "styles/style_preset.h"
 #include "styles/style_presets.h"
 #include "styles/style_sheet.h"
+#include "styles/text_style.h"
 #include "window/shell/editor_window_controller.h"
 #include "window/shell/editor_window_document.h"
 #include "window/shell/map_from_selection.h"
@@ -124,7 +124,8 @@ void EditorWindowController::changeStyleSheet(const QAction *sender) {
     const QVariant key = sender->data();
     if (key.typeId() != QMetaType::QString || key.toString().isEmpty())
         return;
-    const std::shared_ptr<StyleSheet> sheet = StyleManager::styleManager()->getStyleOnKey(key.toString(), false);
+    const std::shared_ptr<StyleSheet> sheet =
+        StyleManager::styleManager()->getStyleOnKey(key.toString(), false);
     if (sheet)
         map->setStyleSheet(sheet);
 }
@@ -292,7 +293,8 @@ void EditorWindowController::linkedMindMapFromSelection() {
         return;
     const MindMapNodePtr held = topic->sharedNode();
     // The step is recorded only once the new map holds the branch.
-    const QByteArray undoToken = map->prepareDelayedUndoableOperation(QStringLiteral("editor_menu_map_from_selection"));
+    const QByteArray undoToken =
+        map->prepareDelayedUndoableOperation(QStringLiteral("editor_menu_map_from_selection"));
     QuorvixError error;
     const QString newId = createMapFromSelectedBranch(map, storage, &error);
     if (newId.isEmpty() || topic->mindMap() != map) {
