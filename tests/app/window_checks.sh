@@ -314,6 +314,41 @@ topic-properties)
   echo "exit=killed"
   echo "saved=$work/saved.xml"
   ;;
+style-strip-fill)
+  # The strip is shown (kept in the window's layout); $file is the central theme's fill colour: a
+  # click in its middle selects it, a click on the strip's fill segment opens the colour grid, a
+  # click on its red cell (row 1, column 5) recolours the theme; the quit saves the map.
+  export QUORVIX_WINDOW_REPORT=$report
+  mkdir -p "$(dirname "$settings")"
+  printf 'mainwindow.styletoolbar.visible1=1\n' >>"$settings"
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  sleep 0.5
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  echo "theme_at=$x,$y"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 0.5
+  read -r sx sy sw sh <<<"$(sed -n 's/^control mainEditorWindow stripFill //p' "$report" | head -1)"
+  echo "strip_fill_at=$sx,$sy"
+  xdotool mousemove --window "$w" $((sx + sw / 2)) $((sy + sh / 2)) click 1
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow grid " "$report" 2>/dev/null && break; sleep 0.1; done
+  read -r gx gy gw gh <<<"$(sed -n 's/^control mainEditorWindow grid //p' "$report" | head -1)"
+  echo "grid_at=$gx,$gy,$gw,$gh"
+  import -window root "$work/grid.png" 2>/dev/null
+  xdotool mousemove --window "$w" $((gx + 1 + 5 * 16 + 7)) $((gy + 1 + 16 + 7)) click 1
+  sleep 0.5
+  echo "grid_after=$(grep -c "^control mainEditorWindow grid " "$report" 2>/dev/null)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "after=$map"
+  ;;
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
   export QUORVIX_MENU_REPORT=$work/menus.txt

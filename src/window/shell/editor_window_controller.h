@@ -16,6 +16,7 @@
 #include "canvas/mind_map_editor.h"
 #include "window/kit/action_router.h"
 #include "window/kit/toolbar_background.h"
+#include "window/shell/color_popover.h"
 #include "window/shell/editor_window_host.h"
 #include "window/shell/inspector_panel.h"
 #include "window/shell/window_validation.h"
@@ -26,6 +27,7 @@ class QLineEdit;
 namespace quorvix {
 
 class CanvasActions;
+class ColorPopover;
 class EditorWindowActions;
 class EditorWindowController;
 class EditorWindowDialogs;
@@ -61,7 +63,10 @@ private:
 //
 // MainEditorWindowController adds the explorer sidebar and the activity pane;
 // AssistantEditorWindowController shows the canvas and the inspector only.
-class EditorWindowController : public QObject, public EditorWindowHost, public ActionResponder {
+class EditorWindowController : public QObject,
+                               public EditorWindowHost,
+                               public ActionResponder,
+                               public PopoverColorPickerDelegate {
     Q_OBJECT
 public:
     static const QString MainWindowFrameName;      // "Quorvix.MainWindowFrame"
@@ -158,8 +163,29 @@ public:
     // The index of the slide the canvas presents in the document's slides; -1 for none.
     qsizetype presentedSlideIndex() const;
     void focusEditor();
-    // Whether a new map can be made from the selection (the new-map commands fill it in).
+    // Whether a new map can be made from the selection by the command
+    // ("mindMapFromSelection" or "linkedMindMapFromSelection").
     virtual bool canCreateMapFromSelection(const QString &action) const;
+
+    // ---- styling, presets and new maps from the selection (editor_window_styling.cpp) ----
+    // Opens the colour grid next to the selected element for a colour aspect
+    // (1 text, 2 fill, 32 stroke) when a styled element is selected.
+    void pickColorAspect(quint64 aspect);
+    void pickFillColor() { pickColorAspect(2); }
+    void pickStrokeColor() { pickColorAspect(32); }
+    void pickTextColor() { pickColorAspect(1); }
+    void popoverColorPicked(ColorPopover *popover, const Color &color) override;
+    // The colour popover, made on first use (null until then or without the panels).
+    ColorPopover *colorPopover() const { return m_colorPopover; }
+    void fontSizeSelected(qint64 size);
+    void toggleFontStyle(quint64 aspect);
+    // Sets the sheet whose key the sender's data holds; any other sender does nothing.
+    void changeStyleSheet(const QAction *sender);
+    void applyPreset();
+    void addPresetFromSelection();
+    void nonCustomizedStyleError();
+    void mindMapFromSelection();
+    void linkedMindMapFromSelection();
     static QString appendAction(const QString &text, const QString &shortcut);
 
     // ---- hooks of the main and assistant windows ----
@@ -233,6 +259,7 @@ protected:
     // The chain of command links as it is now.
     QList<ActionResponder *> commandChain() const;
     bool performAutoFocusCommand(const QString &action);
+    bool performStylingCommand(const QString &action, qint64 tag, QAction *sender);
     void observeNotifications();
 
     EditorWindowDocument *m_document;
@@ -263,6 +290,7 @@ protected:
     QPointer<QToolButton> m_nextSlideButton;
     QPointer<QToolButton> m_previousSlideButton;
     QPointer<QvToolbar> m_toolbar;
+    QPointer<ColorPopover> m_colorPopover;
     NotificationViewController *m_notificationViewController = nullptr;
     std::unique_ptr<EditorWindowDialogs> m_dialogs;
     ActionRouter *m_router = nullptr;
