@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
