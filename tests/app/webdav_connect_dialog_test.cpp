@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/test_shots.h"
 #include "app/clouds/webdav_authorization_controller.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
@@ -30,9 +31,7 @@ WebDAVConnectDialogSettings nextcloudSettings() {
 }
 
 void keepShot(QWidget *widget, const QString &name) {
-    const QString folder = QStringLiteral("/work/shots/issue-50");
-    if (QDir().mkpath(folder))
-        widget->grab().save(QDir(folder).filePath(name));
+    quorvix::test::saveShot(widget->grab(), name);
 }
 
 } // namespace

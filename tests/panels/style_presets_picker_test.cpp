@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "support/test_shots.h"
 #include "panels/icons/collection_image_view_item.h"
 #include "panels/presets/style_presets_window.h"
 #include "styles/node_style.h"
@@ -75,7 +76,7 @@ TEST_F(PresetPicker, AClickPicksAndAppliesThePreset) {
     ASSERT_GE(topicPresets().presets().size(), 3);
     const int steps = undoCount();
     whenShown([this](StylePresetsWindow *picker) {
-        picker->grab().save(QStringLiteral("/work/shots/issue-43/preset-picker.png"));
+        quorvix::test::saveShot(picker->grab(), QStringLiteral("preset-picker.png"));
         EXPECT_FALSE(picker->okButton()->isEnabled());
         clickItem(picker, 2);
     });

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "support/test_shots.h"
 #include "layout/style_preview_cache.h"
 #include "panels/stylesheets/style_selector_view_controller.h"
 #include "styles/custom_style_sheet.h"
@@ -71,7 +72,7 @@ TEST_F(StyleSheetTab, ClickAppliesInOneStepWithoutEchoingTheSelection) {
     EXPECT_EQ(browser->model()->rowCount(), sheets().size());
     // The map's own sheet is selected when the tab opens.
     EXPECT_EQ(browser->selectedStyleSheetIndex(), sheets().indexOf(map->styleSheet()));
-    window->window()->grab().save(QStringLiteral("/work/shots/issue-43/stylesheet-tab.png"));
+    quorvix::test::saveShot(window->window()->grab(), QStringLiteral("stylesheet-tab.png"));
     const int steps = undoCount();
     QSignalSpy selections(list()->selectionModel(), &QItemSelectionModel::selectionChanged);
     clickRow(3);
@@ -100,10 +101,10 @@ TEST_F(StyleSheetTab, EditModeAppliesNothingAndClearsTheSelectionWhenLeft) {
     clickRow(2);
     EXPECT_EQ(map->styleSheet(), before);
     EXPECT_EQ(browser->selectedStyleSheetIndex(), 2);
-    // A system sheet cannot be deleted; the editor is not there yet.
+    // A system sheet cannot be deleted, but it opens in the style-sheet editor.
     EXPECT_FALSE(selector->deleteButton()->isEnabled());
-    EXPECT_FALSE(selector->editButton()->isEnabled());
-    window->window()->grab().save(QStringLiteral("/work/shots/issue-43/stylesheet-tab-edit-mode.png"));
+    EXPECT_TRUE(selector->editButton()->isEnabled());
+    quorvix::test::saveShot(window->window()->grab(), QStringLiteral("stylesheet-tab-edit-mode.png"));
     selector->toggleEditMode();
     EXPECT_EQ(selector->editModeButton()->text(), localizedString("editor_menu_edit_group"));
     EXPECT_EQ(browser->selectedStyleSheetIndex(), -1);
@@ -191,11 +192,11 @@ TEST_F(StyleSheetTab, SettingsMenuTicksTheColourModeAndClassicLook) {
     const int redrawn = StylePreviewCache::instance().renderCount() - renders;
     EXPECT_GT(redrawn, 0);
     EXPECT_LE(redrawn, sheets().size());
-    window->window()->grab().save(QStringLiteral("/work/shots/issue-43/stylesheet-tab-classic.png"));
+    quorvix::test::saveShot(window->window()->grab(), QStringLiteral("stylesheet-tab-classic.png"));
     selector->classicStylesItem()->trigger();
     selector->darkModeItem()->trigger();
     QTest::qWait(20);
-    window->window()->grab().save(QStringLiteral("/work/shots/issue-43/stylesheet-tab-dark.png"));
+    quorvix::test::saveShot(window->window()->grab(), QStringLiteral("stylesheet-tab-dark.png"));
     selector->lightModeItem()->trigger();
     EXPECT_EQ(options->colorMode(), quint64(StyleColorModeLight));
 }

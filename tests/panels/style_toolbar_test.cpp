@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "support/test_shots.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map_format.h"
 #include "panels/style/style_images.h"
@@ -121,7 +122,7 @@ TEST_F(StyleStrip, BoldSendsAtOnceLineStyleWaitsForAPick) {
 TEST_F(StyleStrip, ColourGridCellsFollowTheTable) {
     PopoverColorPicker grid;
     const QImage shot = grid.popoverView()->grab().toImage();
-    shot.save(QStringLiteral("/work/shots/issue-43/colour-grid-fill.png"));
+    quorvix::test::saveShot(shot, QStringLiteral("colour-grid-fill.png"));
     auto at = [&](int row, int column) { return shot.pixelColor(cellCentre(row, column)); };
     EXPECT_EQ(at(0, 0), QColor(Qt::white));
     EXPECT_EQ(at(0, 10), QColor(Qt::black));
@@ -152,7 +153,7 @@ TEST_F(StyleStrip, FillPickRecolorsTheSelectionInOneStepThatIsSaved) {
     ASSERT_TRUE(picker()->isShown());
     EXPECT_TRUE(picker()->popoverView()->transparentButton()->isEnabled());
     EXPECT_EQ(picker()->tag(), 2);
-    picker()->popover()->grab().save(QStringLiteral("/work/shots/issue-43/colour-grid-popover.png"));
+    quorvix::test::saveShot(picker()->popover()->grab(), QStringLiteral("colour-grid-popover.png"));
     pickCell(1, 5);
     EXPECT_FALSE(picker()->isShown());
     EXPECT_EQ(undoCount(), steps + 1);
@@ -176,7 +177,7 @@ TEST_F(StyleStrip, TransparentStripOnlyForFills) {
     EXPECT_FALSE(strip->isEnabled());
     // Greyed: the strip's white half is dimmed.
     const QImage greyed = picker()->popoverView()->grab().toImage();
-    greyed.save(QStringLiteral("/work/shots/issue-43/colour-grid-stroke.png"));
+    quorvix::test::saveShot(greyed, QStringLiteral("colour-grid-stroke.png"));
     EXPECT_LT(greyed.pixelColor(170, 226).lightness(), 200);
     const int steps = undoCount();
     QTest::mouseClick(strip, Qt::LeftButton);
@@ -230,7 +231,7 @@ TEST_F(StyleStrip, ShownStripSitsOverTheMapWithItsSixGroups) {
         right = frame.right();
     }
     EXPECT_LT(right, strip->width());
-    window->window()->grab().save(QStringLiteral("/work/shots/issue-43/strip-over-map.png"));
+    quorvix::test::saveShot(window->window()->grab(), QStringLiteral("strip-over-map.png"));
 }
 
 TEST(AnchoredPopupPlacement, AboveTheRectangleUnlessTheScreenEndsThere) {
