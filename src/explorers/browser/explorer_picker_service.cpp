@@ -1,0 +1,7 @@
+#include "explorers/browser/explorer_picker_service.h"
+
+namespace quorvix {
+
+void installExplorerPickerHook() {}
+
+} // namespace quorvix
