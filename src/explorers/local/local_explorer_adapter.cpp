@@ -23,6 +23,13 @@ LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : MindMapOut
     setObjectName(QStringLiteral("localExplorerOutline"));
 }
 
+void LocalExplorerOutlineView::cancelInPlaceEditing() {
+    const QList<QLineEdit *> editors = viewport()->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QLineEdit *editor : editors)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus();
+}
+
 bool LocalExplorerOutlineView::isOwnDrag(const QDropEvent *event) const {
     // Only this outline's own drag, with the data its adapter made for it.
     return m_adapter && event->source() == this && event->mimeData() &&
@@ -80,11 +87,6 @@ void CommitCheckingSelectionModel::setCurrentIndex(const QModelIndex &index,
     // A refused change keeps the current row too.
     if (mayChange(command))
         QItemSelectionModel::setCurrentIndex(index, command);
-}
-
-void CommitCheckingSelectionModel::clearSelection() {
-    if (mayChange(Clear))
-        QItemSelectionModel::clearSelection();
 }
 
 // ---- LocalExplorerRowDelegate -------------------------------------------------------------------
@@ -570,18 +572,10 @@ void LocalExplorerAdapter::reloadKeepingState() {
 
 void LocalExplorerAdapter::cancelEditing() {
     ++m_cancelEdit;
-    if (m_outlineView && m_outlineView->state() == QAbstractItemView::EditingState) {
-        // The row's field loses the focus to the outline: its text is dropped
-        // because edits that end meanwhile are ignored.
-        const QList<QLineEdit *> editors =
-            m_outlineView->viewport()->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
-        for (QLineEdit *editor : editors) {
-            QMetaObject::invokeMethod(m_outlineView, "closeEditor", Qt::DirectConnection,
-                                      Q_ARG(QWidget *, editor),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        }
-        m_outlineView->setFocus();
-    }
+    // The row's field closes and the outline takes the focus: its text is
+    // dropped, because edits that end meanwhile are ignored.
+    if (m_outlineView && m_outlineView->isEditing())
+        m_outlineView->cancelInPlaceEditing();
     --m_cancelEdit;
 }
 

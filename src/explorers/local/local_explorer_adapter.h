@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -11,8 +12,6 @@
 
 #include "store/mind_map_store_ref_folder.h"
 #include "window/kit/mind_map_outline_view.h"
-
-class QMimeData;
 
 namespace quorvix {
 
@@ -32,6 +31,9 @@ public:
     void setAdapter(LocalExplorerAdapter *adapter) { m_adapter = adapter; }
     // Whether a drop event comes from this outline's own drag.
     bool isOwnDrag(const QDropEvent *event) const;
+    bool isEditing() const { return state() == EditingState; }
+    // Closes the title editors without taking their text.
+    void cancelInPlaceEditing();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -52,7 +54,6 @@ public:
     void select(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override;
     void select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command) override;
     void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override;
-    void clearSelection() override;
 
 private:
     bool mayChange(QItemSelectionModel::SelectionFlags command);

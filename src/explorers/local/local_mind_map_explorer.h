@@ -7,13 +7,13 @@
 #include "explorers/local/local_explorer_adapter.h"
 #include "store/mind_map_info_item.h"
 #include "window/kit/mind_map_outline_view.h"
+#include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_segment.h"
 #include "window/toolbar/mind_map_search_field.h"
 
 namespace quorvix {
 
 class MindMapStore;
-class SegmentedControlItem;
-class ToolbarBackground;
 
 // The local store of maps as an outline of folders and maps. In the main
 // window's sidebar (mode 0) selecting a map opens it in the window's editor,

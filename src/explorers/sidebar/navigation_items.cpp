@@ -22,8 +22,7 @@ CloudNavigationItem::CloudNavigationItem(QWidget *view, QString title) : m_view(
 // ---- ProviderNavigationItem ---------------------------------------------------------------------
 
 ProviderNavigationItem::ProviderNavigationItem(MindMapExplorerBase *explorer)
-    : m_explorer(explorer),
-      m_type(explorer && explorer->provider() ? explorer->provider()->type() : ProviderType::Local) {}
+    : m_explorer(explorer) {}
 
 ProviderNavigationItem::~ProviderNavigationItem() {
     delete m_explorer;

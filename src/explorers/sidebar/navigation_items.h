@@ -46,7 +46,6 @@ public:
 
 private:
     QPointer<MindMapExplorerBase> m_explorer;
-    ProviderType m_type;
 };
 
 // The set-up list of the cloud providers: one row per registered provider

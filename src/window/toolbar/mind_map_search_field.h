@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
 class QAction;
-class QMenu;
 
 namespace quorvix {
 
