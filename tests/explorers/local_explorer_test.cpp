@@ -4,6 +4,7 @@
 
 #include "explorers/base/explorer_texts.h"
 #include "explorer_fixture.h"
+#include "support/test_support.h"
 #include "model/feedback_center.h"
 #include "platform/notification_center.h"
 #include "window/shell/window_notifications.h"

@@ -10,10 +10,9 @@
 #include "explorers/base/mind_map_explorer_base.h"
 #include "store/provider_type.h"
 #include "window/dialogs/modeless_panel_controller.h"
+#include "window/toolbar/mind_map_search_field.h"
 
 namespace quorvix {
-
-class MindMapSearchField;
 
 // A small modeless window that hosts one explorer of one provider so that the
 // user can pick something in it: a map or a document to link to, a picture
