@@ -3,6 +3,7 @@
 // The local store on a temporary data root with one open editor, and the
 // explorers' services installed, for the explorer tests.
 #include <QApplication>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -27,7 +28,7 @@ public:
         storage = held.get();
     }
     void show(MindMapProvider *provider, const QString &id) {
-        held = MindMapStorage::make<CountingStorage>(provider, id);
+        held = provider ? MindMapStorage::make<CountingStorage>(provider, id) : nullptr;
         storage = held.get();
     }
     QStringList opens() const { return events.filter(QStringLiteral("open:")); }
@@ -38,7 +39,7 @@ public:
 struct AlertAnswerer {
     explicit AlertAnswerer(bool confirm) : m_confirm(confirm) { arm(); }
     void arm() {
-        QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, &m_context, [this] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box) {
                 if (++m_tries < 50)
@@ -62,6 +63,7 @@ struct AlertAnswerer {
 private:
     bool m_confirm;
     int m_tries = 0;
+    QObject m_context; // pending answers go with the answerer
 };
 
 class ExplorerTest : public StoreTest {
@@ -104,6 +106,15 @@ protected:
             model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (!items.isEmpty())
             model->setCurrentIndex(explorer->adapter()->indexForItem(items.last()), QItemSelectionModel::NoUpdate);
+    }
+    // Runs the event loop (deferred deletes too) until the window is gone.
+    static bool waitGone(const QPointer<QWidget> &window, int timeoutMs = 3000) {
+        return waitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return window.isNull();
+            },
+            timeoutMs);
     }
     static QStringList childTitles(const MindMapStoreFolder *folder) {
         QStringList list;

@@ -180,28 +180,29 @@ TEST_F(PickerTest, TheCallbackRunsOnceAfterAChoiceOnly) {
     for (const Ending &ending : endings) {
         SCOPED_TRACE(ending.name);
         QStringList calls;
-        QPointer<ExplorerBrowserController> picker = ExplorerBrowserController::selectMoveToCloudTarget(
+        QPointer<QWidget> picker = ExplorerBrowserController::selectMoveToCloudTarget(
             ProviderType::Local, [&calls](const QString &selection) { calls << selection; });
         ASSERT_TRUE(picker);
-        ending.end(picker);
-        EXPECT_TRUE(waitFor([&] { return picker.isNull(); }, 2000)) << "the window goes away";
+        ending.end(qobject_cast<ExplorerBrowserController *>(picker.data()));
+        EXPECT_TRUE(waitGone(picker)) << "the window goes away";
         EXPECT_EQ(calls.size(), ending.called ? 1 : 0);
     }
 }
 
 TEST_F(PickerTest, ItsOwnSearchScopeMenuLeavesItOpen) {
     QStringList calls;
-    QPointer<ExplorerBrowserController> picker = ExplorerBrowserController::selectMoveToCloudTarget(
+    QPointer<QWidget> picker = ExplorerBrowserController::selectMoveToCloudTarget(
         ProviderType::Local, [&calls](const QString &selection) { calls << selection; });
-    ASSERT_TRUE(picker && picker->searchField());
-    QMenu *scope = picker->searchField()->scopeMenu();
+    auto *window = qobject_cast<ExplorerBrowserController *>(picker.data());
+    ASSERT_TRUE(window && window->searchField());
+    QMenu *scope = window->searchField()->scopeMenu();
     scope->popup(QPoint(0, 0));
     QCoreApplication::processEvents();
     scope->hide();
     QCoreApplication::processEvents();
     EXPECT_FALSE(picker.isNull());
-    picker->okButton()->click();
-    EXPECT_TRUE(waitFor([&] { return picker.isNull(); }, 2000));
+    window->okButton()->click();
+    EXPECT_TRUE(waitGone(picker));
     EXPECT_EQ(calls, QStringList{store->rootFolder()->guid()});
 }
 

@@ -231,6 +231,14 @@ void LocalExplorerAdapter::setOutlineView(LocalExplorerOutlineView *outline) {
         return;
     outline->setAdapter(this);
     outline->setModel(this);
+    connect(outline, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (const MindMapStoreItemPtr item = itemForIndex(index); item && !m_isSearching)
+            m_expandedGuids.insert(item->guid());
+    });
+    connect(outline, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (const MindMapStoreItemPtr item = itemForIndex(index); item && !m_isSearching)
+            m_expandedGuids.remove(item->guid());
+    });
     auto *selection = new CommitCheckingSelectionModel(this);
     QItemSelectionModel *old = outline->selectionModel();
     outline->setSelectionModel(selection);
@@ -508,19 +516,6 @@ MindMapStoreItemPtr LocalExplorerAdapter::lookupByGuid(const QString &guid) cons
     return store->folderByGuid(guid);
 }
 
-void LocalExplorerAdapter::collectExpanded(const QModelIndex &parent, QStringList &guids) const {
-    const int rows = rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex child = index(row, 0, parent);
-        if (!m_outlineView->isExpanded(child))
-            continue;
-        if (const MindMapStoreItemPtr item = itemForIndex(child)) {
-            guids << item->guid();
-            collectExpanded(child, guids);
-        }
-    }
-}
-
 void LocalExplorerAdapter::reloadKeepingState() {
     ++m_reloading;
     QStringList expanded;
@@ -529,7 +524,7 @@ void LocalExplorerAdapter::reloadKeepingState() {
     int scroll = 0;
     if (m_outlineView) {
         if (!m_isSearching)
-            collectExpanded(QModelIndex(), expanded);
+            expanded = QStringList(m_expandedGuids.cbegin(), m_expandedGuids.cend());
         for (const MindMapStoreItemPtr &item : selectedItems())
             selected << item->guid();
         if (const MindMapStoreItemPtr item = itemForIndex(m_outlineView->selectionModel()->currentIndex()))
@@ -541,12 +536,14 @@ void LocalExplorerAdapter::reloadKeepingState() {
     m_idsByItem.clear();
     endResetModel();
     if (m_outlineView) {
-        for (const QString &guid : std::as_const(expanded))
-            if (const MindMapStoreItemPtr item = lookupByGuid(guid)) {
-                const QModelIndex index = indexForItem(item.get());
-                if (index.isValid())
-                    m_outlineView->setExpanded(index, true);
-            }
+        for (const QString &guid : std::as_const(expanded)) {
+            const MindMapStoreItemPtr item = lookupByGuid(guid);
+            const QModelIndex index = item ? indexForItem(item.get()) : QModelIndex();
+            if (index.isValid())
+                m_outlineView->setExpanded(index, true);
+            else if (!item)
+                m_expandedGuids.remove(guid);
+        }
         ProgrammaticSelection programmatic(this);
         QItemSelection selection;
         for (const QString &guid : std::as_const(selected))

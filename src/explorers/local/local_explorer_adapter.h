@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QSet>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QPointer>
@@ -212,7 +213,6 @@ private:
     quintptr idForItem(const MindMapStoreItemPtr &item) const;
     MindMapStoreFolder *targetFolderFor(const MindMapStoreItem *proposed) const;
     MindMapStoreItemPtr lookupByGuid(const QString &guid) const;
-    void collectExpanded(const QModelIndex &parent, QStringList &guids) const;
 
     std::shared_ptr<MindMapStoreRefFolder> m_searchResults;
     bool m_isSearching = false;
@@ -226,6 +226,8 @@ private:
     std::function<EditorInterface *()> m_editorSource;
     QPointer<LocalExplorerOutlineView> m_outlineView;
     LocalExplorerRowDelegate *m_delegate = nullptr;
+    // The expanded folders by GUID: a reset collapses the outline, this brings them back.
+    QSet<QString> m_expandedGuids;
     std::weak_ptr<MindMapStoreItem> m_dragItem;
     mutable QPointer<QMimeData> m_dragData;
 

@@ -543,6 +543,8 @@ void LocalMindMapExplorer::updateContextMenu() {
     if (!menu)
         return;
     menu->clear();
+    // The submenus of the last opening go with it.
+    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
     auto add = [this, menu](QMenu *into, const QString &title, const QString &action) {
         (void)menu;
         QAction *item = into->addAction(title);
@@ -685,8 +687,10 @@ void LocalMindMapExplorer::addFolder() {
     MindMapStore *local = store();
     if (!local)
         return;
-    cancelSearchFilter();
+    // The destination as the user saw it: the root while search results show.
     MindMapStoreFolder *parent = getSelectedFolder();
+    const MindMapStoreItemPtr keepParent = parent ? parent->shared_from_this() : nullptr;
+    cancelSearchFilter();
     const MindMapStoreFolderPtr folder = local->addNewFolder(parent, explorerText("map_list_default_folder_name"));
     if (!folder || !m_outlineView)
         return;
