@@ -93,9 +93,12 @@ protected:
         m2 = addMap(QStringLiteral("Root map"));
     }
     void TearDown() override {
+        QList<QPointer<QWidget>> pickers;
         for (QWidget *window : QApplication::topLevelWidgets())
             if (qobject_cast<ExplorerBrowserController *>(window))
-                delete window;
+                pickers << window;
+        for (const QPointer<QWidget> &picker : std::as_const(pickers))
+            delete picker.data();
         ExplorerTest::TearDown();
     }
     static LocalMindMapExplorer *localExplorer(ExplorerBrowserController *picker) {

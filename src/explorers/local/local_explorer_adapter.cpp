@@ -26,7 +26,8 @@ LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : MindMapOut
 void LocalExplorerOutlineView::cancelInPlaceEditing() {
     const QList<QLineEdit *> editors = viewport()->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
     for (QLineEdit *editor : editors)
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (!editor->isHidden()) // released editors wait hidden for their deletion
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
     setFocus();
 }
 

@@ -225,14 +225,15 @@ void LocalMindMapExplorer::selectItemInOutline(const MindMapStoreItem *item) {
         row = m_adapter->indexForItem(item);
     }
     const QModelIndexList selected = m_outlineView->selectionModel()->selectedRows();
-    if (row.isValid() && selected.size() == 1 && selected.first() == row)
+    // Already the selected row (the last one selected, when there are several): nothing.
+    const MindMapStoreItemPtr selectedItem = getSelectedStoreItem();
+    if (row.isValid() && selectedItem.get() == item)
         return;
     if (row.isValid()) {
         m_adapter->selectItemAlone(item);
         return;
     }
-    const MindMapStoreItemPtr current = getSelectedStoreItem();
-    if (current && current->isFolder() && selected.size() == 1)
+    if (selectedItem && selectedItem->isFolder() && selected.size() == 1)
         return;
     m_adapter->clearSelectionQuietly();
 }
