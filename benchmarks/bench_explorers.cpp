@@ -195,6 +195,16 @@ void BM_SidebarRefreshAfterRename(benchmark::State &state) {
         state.SkipWithError("the selection was lost");
 }
 
+// What the store itself does for one rename (re-sorting the tree and notifying), without a sidebar.
+void BM_StoreRenameAlone(benchmark::State &state) {
+    Pool &p = pool();
+    MindMapStore store(p.storeFolder(), p.cachesFolder());
+    auto *renamed = static_cast<MindMapStoreFolder *>(store.rootFolder()->orderedChildren().first().get());
+    int i = 0;
+    for (auto _ : state)
+        renamed->setTitle(QStringLiteral("Area %1").arg(i++ % 2 ? QStringLiteral("00") : QStringLiteral("0")));
+}
+
 void BM_SearchFieldKeystroke(benchmark::State &state) {
     Pool &p = pool();
     MindMapStore store(p.storeFolder(), p.cachesFolder());
@@ -270,6 +280,7 @@ void BM_ThumbnailsFirstPaint(benchmark::State &state) {
 BENCHMARK(BM_StoreStartUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SidebarFirstPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SidebarRefreshAfterRename)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreRenameAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFieldKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame60Hz)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleSearchShown)->Unit(benchmark::kMillisecond);
@@ -293,6 +304,7 @@ int main(int argc, char **argv) {
     quorvix::bench::RatioReporter reporter({
         {"sidebar first paint ÷ store start-up", "BM_SidebarFirstPaint", "BM_StoreStartUp", 2.0},
         {"refresh after a rename ÷ first paint", "BM_SidebarRefreshAfterRename", "BM_SidebarFirstPaint", 0.25},
+        {"store's own rename ÷ first paint", "BM_StoreRenameAlone", "BM_SidebarFirstPaint", 0},
         {"search field keystroke ÷ 60 Hz frame", "BM_SearchFieldKeystroke", "BM_Frame60Hz/iterations:10/manual_time",
          0.1},
         {"title search shown ÷ search cache query", "BM_TitleSearchShown", "BM_SearchCacheQuery", 1.5},

@@ -282,6 +282,8 @@ void LocalMindMapExplorer::outlineDoubleClicked() {
 }
 
 void LocalMindMapExplorer::mindMapStoreChangedNotify() {
+    // Titles, maps or texts changed: the next search asks the provider again.
+    m_searchCache.reset();
     if (!active())
         m_missedStoreChange = true;
     searchFilterChanged();
@@ -332,8 +334,11 @@ void LocalMindMapExplorer::searchFilterChanged() {
     results->clear();
     if (!m_searchFilter.isEmpty()) {
         ++m_searchCount;
-        if (MindMapProvider *local = provider()) {
-            if (const std::shared_ptr<MindMapSearchCache> cache = local->buildSearchCache()) {
+        MindMapProvider *local = provider();
+        if (!m_searchCache && local)
+            m_searchCache = local->buildSearchCache();
+        if (local) {
+            if (const std::shared_ptr<MindMapSearchCache> cache = m_searchCache) {
                 const bool fullText = m_searchBar && m_searchBar->fullTextSearch();
                 for (const MindMapSearchInfoPtr &match : cache->getSearchMatches(m_searchFilter, fullText))
                     if (const auto item = match->infoAs<MindMapStoreItem>())

@@ -13,6 +13,7 @@
 
 namespace quorvix {
 
+class MindMapSearchCache;
 class MindMapStore;
 
 // The local store of maps as an outline of folders and maps. In the main
@@ -143,6 +144,8 @@ private:
     bool m_showThumbnails = false;
     bool m_rtl = false;
     bool m_missedStoreChange = false;
+    // The local provider's search cache, built once per store change.
+    std::shared_ptr<MindMapSearchCache> m_searchCache;
 };
 
 } // namespace quorvix
