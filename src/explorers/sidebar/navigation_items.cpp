@@ -110,7 +110,8 @@ QString CloudSetupViewController::title() const {
 void CloudSetupViewController::loadProviders() {
     m_providers.clear();
     for (const std::shared_ptr<MindMapProvider> &provider : MindMapProviders::instance().providers()) {
-        if (!provider || provider->type() == ProviderType::Local || provider->type() == ProviderType::Files ||
+        // The temporary folder's provider is no cloud either.
+        if (!provider || provider->isLocal() || provider->type() == ProviderType::Files ||
             provider->type() == ProviderType::Temporary)
             continue;
         m_providers << provider;
