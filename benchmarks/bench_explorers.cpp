@@ -93,7 +93,8 @@ Pool &pool() {
     store.endUpdate();
     // The open map: in a folder three levels down, half-way through the tree.
     for (const MindMapInfoItemPtr &item : store.mindMaps())
-        if (item->folderLevel() == 4 && item->parent()->parent()->parent()->title() == QLatin1String("Area 10")) {
+        if (item->folderLevel() == 4 &&
+            item->parent()->parent()->parent()->title() == QLatin1String("Area 10")) {
             slot->openGuid = item->guid();
             break;
         }
@@ -126,7 +127,8 @@ public:
 // The sidebar in a 1920 x 1080 window.
 struct Sidebar {
     explicit Sidebar(MindMapStore &store, bool thumbnails = false) {
-        UserDefaults::standardUserDefaults().setBool(QStringLiteral("LocalExplorer.ShowThumbnails"), thumbnails);
+        UserDefaults::standardUserDefaults().setBool(QStringLiteral("LocalExplorer.ShowThumbnails"),
+                                                     thumbnails);
         editor.openStorage(store.localProvider().get(), pool().openGuid, QVariant());
         EditorInterfaces::registerEditor(&editor);
         window.resize(1920, 1080);
@@ -183,12 +185,14 @@ void BM_SidebarRefreshAfterRename(benchmark::State &state) {
     MindMapStore store(p.storeFolder(), p.cachesFolder());
     Sidebar sidebar(store);
     sidebar.paint();
-    MindMapStoreFolder *renamed = store.rootFolder()->orderedChildren().first()->isFolder()
-                                      ? static_cast<MindMapStoreFolder *>(store.rootFolder()->orderedChildren().first().get())
-                                      : nullptr;
+    MindMapStoreFolder *renamed =
+        store.rootFolder()->orderedChildren().first()->isFolder()
+            ? static_cast<MindMapStoreFolder *>(store.rootFolder()->orderedChildren().first().get())
+            : nullptr;
     int i = 0;
     for (auto _ : state) {
-        renamed->setTitle(QStringLiteral("Area %1").arg(i++ % 2 ? QStringLiteral("00") : QStringLiteral("0")));
+        renamed->setTitle(
+            QStringLiteral("Area %1").arg(i++ % 2 ? QStringLiteral("00") : QStringLiteral("0")));
         sidebar.paint();
     }
     if (sidebar.explorer->adapter()->selectedItems().value(0) != store.mindMapByGuid(p.openGuid))
@@ -202,7 +206,8 @@ void BM_StoreRenameAlone(benchmark::State &state) {
     auto *renamed = static_cast<MindMapStoreFolder *>(store.rootFolder()->orderedChildren().first().get());
     int i = 0;
     for (auto _ : state)
-        renamed->setTitle(QStringLiteral("Area %1").arg(i++ % 2 ? QStringLiteral("00") : QStringLiteral("0")));
+        renamed->setTitle(
+            QStringLiteral("Area %1").arg(i++ % 2 ? QStringLiteral("00") : QStringLiteral("0")));
 }
 
 void BM_SearchFieldKeystroke(benchmark::State &state) {
@@ -239,7 +244,8 @@ void BM_TitleSearchShown(benchmark::State &state) {
     sidebar.explorer->setSearchFilter(QStringLiteral("Project 01"));
     int i = 0;
     for (auto _ : state) {
-        sidebar.explorer->setSearchFilter(i++ % 2 ? QStringLiteral("Project 01") : QStringLiteral("Project 02"));
+        sidebar.explorer->setSearchFilter(i++ % 2 ? QStringLiteral("Project 01")
+                                                  : QStringLiteral("Project 02"));
         sidebar.paint();
     }
     state.counters["rows"] = sidebar.explorer->adapter()->rowCount();
@@ -252,8 +258,8 @@ void BM_SearchCacheQuery(benchmark::State &state) {
     std::shared_ptr<MindMapSearchCache> cache = store.localProvider()->buildSearchCache();
     int i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            cache->getSearchMatches(i++ % 2 ? QStringLiteral("Project 01") : QStringLiteral("Project 02"), false));
+        benchmark::DoNotOptimize(cache->getSearchMatches(
+            i++ % 2 ? QStringLiteral("Project 01") : QStringLiteral("Project 02"), false));
 }
 
 void BM_ThumbnailsFirstPaint(benchmark::State &state) {
@@ -303,10 +309,11 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     quorvix::bench::RatioReporter reporter({
         {"sidebar first paint ÷ store start-up", "BM_SidebarFirstPaint", "BM_StoreStartUp", 2.0},
-        {"refresh after a rename ÷ first paint", "BM_SidebarRefreshAfterRename", "BM_SidebarFirstPaint", 0.25},
+        {"refresh after a rename ÷ first paint", "BM_SidebarRefreshAfterRename", "BM_SidebarFirstPaint",
+         0.25},
         {"store's own rename ÷ first paint", "BM_StoreRenameAlone", "BM_SidebarFirstPaint", 0},
-        {"search field keystroke ÷ 60 Hz frame", "BM_SearchFieldKeystroke", "BM_Frame60Hz/iterations:10/manual_time",
-         0.1},
+        {"search field keystroke ÷ 60 Hz frame", "BM_SearchFieldKeystroke",
+         "BM_Frame60Hz/iterations:10/manual_time", 0.1},
         {"title search shown ÷ search cache query", "BM_TitleSearchShown", "BM_SearchCacheQuery", 1.5},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);

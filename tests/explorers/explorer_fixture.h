@@ -3,8 +3,8 @@
 // The local store on a temporary data root with one open editor, and the
 // explorers' services installed, for the explorer tests.
 #include <QApplication>
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -105,7 +105,8 @@ protected:
         else
             model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (!items.isEmpty())
-            model->setCurrentIndex(explorer->adapter()->indexForItem(items.last()), QItemSelectionModel::NoUpdate);
+            model->setCurrentIndex(explorer->adapter()->indexForItem(items.last()),
+                                   QItemSelectionModel::NoUpdate);
     }
     // Runs the event loop (deferred deletes too) until the window is gone.
     static bool waitGone(const QPointer<QWidget> &window, int timeoutMs = 3000) {

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QStyleFactory>
 
-#include "explorers/browser/explorer_browser_controller.h"
 #include "explorer_fixture.h"
+#include "explorers/browser/explorer_browser_controller.h"
 #include "support/test_support.h"
 
 namespace quorvix::test {
@@ -60,8 +60,10 @@ TEST_F(ExplorerShotsTest, SidebarWithAndWithoutThumbnails) {
     shot(explorer->view(), QStringLiteral("local-thumbnails-on-scale2"), 2);
     // The selected row (the shown map) is painted in the highlight colour.
     const QRect row = explorer->outlineView()->visualRect(explorer->adapter()->indexForItem(shown.get()));
-    const QPoint probe = explorer->outlineView()->viewport()->mapTo(explorer->view(), row.topLeft() + QPoint(2, 2));
-    EXPECT_TRUE(colorsNear(off.pixelColor(probe), explorer->outlineView()->palette().color(QPalette::Highlight), 60) ||
+    const QPoint probe =
+        explorer->outlineView()->viewport()->mapTo(explorer->view(), row.topLeft() + QPoint(2, 2));
+    EXPECT_TRUE(colorsNear(off.pixelColor(probe),
+                           explorer->outlineView()->palette().color(QPalette::Highlight), 60) ||
                 !explorer->outlineView()->viewport()->isVisible());
 }
 
@@ -89,8 +91,9 @@ TEST_F(ExplorerShotsTest, SearchResultsRightToLeftAndDark) {
     night->setShowThumbnails(false);
     const QImage image = shot(night->view(), QStringLiteral("local-dark"));
     // The outline's background follows the palette.
-    const QPoint corner = night->outlineView()->viewport()->mapTo(night->view(), QPoint(
-        night->outlineView()->viewport()->width() - 3, night->outlineView()->viewport()->height() - 3));
+    const QPoint corner = night->outlineView()->viewport()->mapTo(
+        night->view(), QPoint(night->outlineView()->viewport()->width() - 3,
+                              night->outlineView()->viewport()->height() - 3));
     EXPECT_TRUE(colorsNear(image.pixelColor(corner), dark.color(QPalette::Base), 30));
 }
 

@@ -1,9 +1,9 @@
 // The local store's outline: the rows read from the store, drag and drop,
 // renaming in place, the commit before the selection changes, and rows whose
 // items the store let go.
+#include "platform/notification_center.h"
 #include <QDropEvent>
 #include <QMimeData>
-#include "platform/notification_center.h"
 
 #include "explorer_fixture.h"
 
@@ -83,8 +83,8 @@ TEST_F(OutlineDropTest, DropValidationTable) {
         {"folder into another folder", true, "B", "A", -1, StoreSortingMode::ByName, true},
         {"data from elsewhere", false, "a2", "B", -1, StoreSortingMode::Manual, false},
     };
-    const QHash<QString, MindMapStoreItemPtr> items = {{"A", A},   {"B", B},     {"B1", B1}, {"a1", a1},
-                                                        {"a2", a2}, {"a3", a3}, {"b1m", b1m}, {"r1", r1}};
+    const QHash<QString, MindMapStoreItemPtr> items = {{"A", A},   {"B", B},   {"B1", B1},   {"a1", a1},
+                                                       {"a2", a2}, {"a3", a3}, {"b1m", b1m}, {"r1", r1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         store->setSortingMode(c.mode);
@@ -100,7 +100,8 @@ TEST_F(OutlineDropTest, DropValidationTable) {
 TEST_F(OutlineDropTest, AcceptedDropsGiveTheStoredOrder) {
     std::unique_ptr<QMimeData> drag(startDrag(a3));
     ASSERT_TRUE(adapter->acceptDrop(drag.get(), A.get(), -1));
-    EXPECT_EQ(childTitles(A.get()), (QStringList{"a3", "a1", "a2"})) << "a drop on its folder's row puts it first";
+    EXPECT_EQ(childTitles(A.get()), (QStringList{"a3", "a1", "a2"}))
+        << "a drop on its folder's row puts it first";
 
     drag.reset(startDrag(a1));
     ASSERT_TRUE(adapter->acceptDrop(drag.get(), nullptr, -1));
@@ -176,7 +177,8 @@ TEST_F(OutlineDropTest, CancelledEditKeepsTheTitle) {
     explorer->view()->show();
     userSelect(explorer, {A.get()});
     explorer->rename();
-    auto *field = explorer->outlineView()->viewport()->findChild<QLineEdit *>(QStringLiteral("explorerTitleEditor"));
+    auto *field =
+        explorer->outlineView()->viewport()->findChild<QLineEdit *>(QStringLiteral("explorerTitleEditor"));
     ASSERT_NE(field, nullptr);
     field->setText(QStringLiteral("Typed"));
     adapter->cancelEditing();
@@ -190,7 +192,8 @@ TEST_F(OutlineDropTest, CommitBeforeSwitchingKeepsTheSelectionUntilTheNextTurn) 
     editor.failCommit = true;
     editor.events.clear();
     userSelect(explorer, {a2.get()});
-    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{a1})) << "a failing commit keeps the selection";
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{a1}))
+        << "a failing commit keeps the selection";
     EXPECT_TRUE(adapter->blockingChange());
     userSelect(explorer, {a3.get()});
     EXPECT_EQ(editor.events.filter(QStringLiteral("commit")).size(), 1) << "refused within the same turn";

@@ -2,11 +2,11 @@
 // on selection, search, the picker's answers and the file commands.
 #include <QMenu>
 
-#include "explorers/base/explorer_texts.h"
 #include "explorer_fixture.h"
-#include "support/test_support.h"
+#include "explorers/base/explorer_texts.h"
 #include "model/feedback_center.h"
 #include "platform/notification_center.h"
+#include "support/test_support.h"
 #include "window/shell/window_notifications.h"
 
 namespace quorvix::test {
@@ -41,7 +41,8 @@ TEST(ExplorerBase, ActivationAlternatesAndTheBaseValidatesNothing) {
 TEST(ExplorerTexts, TitlesAreShownAsPlainSingleLines) {
     EXPECT_EQ(displayTitle(QStringLiteral("a\nb\tc\rd")), QStringLiteral("a b c d"));
     EXPECT_EQ(menuTitle(QStringLiteral("R&D\nplan")), QStringLiteral("R&&D plan"));
-    EXPECT_EQ(formatExplorerText(QStringLiteral("%1$@ holds %2$@ maps"), {"X", "3"}), QStringLiteral("X holds 3 maps"));
+    EXPECT_EQ(formatExplorerText(QStringLiteral("%1$@ holds %2$@ maps"), {"X", "3"}),
+              QStringLiteral("X holds 3 maps"));
     EXPECT_EQ(formatExplorerText(QStringLiteral("%@ and %s"), {"a", "b"}), QStringLiteral("a and b"));
 }
 
@@ -161,12 +162,13 @@ TEST_F(LocalExplorerTest, PickerAnswersByModeAndSelection) {
         const char *selected; // "", "map", "folder"
         const char *answer;   // "", "map", "folder", "mapFolder", "root"
     };
-    const Case cases[] = {{3, "", ""},         {3, "map", "map"},       {3, "folder", ""},
-                          {4, "", "root"},     {4, "map", "mapFolder"}, {4, "folder", "folder"},
-                          {5, "", "root"},     {5, "map", "mapFolder"}, {5, "folder", "folder"},
-                          {0, "map", ""},      {1, "map", ""}};
+    const Case cases[] = {{3, "", ""},     {3, "map", "map"},       {3, "folder", ""},
+                          {4, "", "root"}, {4, "map", "mapFolder"}, {4, "folder", "folder"},
+                          {5, "", "root"}, {5, "map", "mapFolder"}, {5, "folder", "folder"},
+                          {0, "map", ""},  {1, "map", ""}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("mode %1, %2").arg(c.mode).arg(QString::fromLatin1(c.selected)).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("mode %1, %2").arg(c.mode).arg(QString::fromLatin1(c.selected)).toStdString());
         LocalMindMapExplorer *explorer = makeExplorer(c.mode);
         explorer->adapter()->clearSelectionQuietly();
         if (QByteArray(c.selected) == "map")
@@ -191,8 +193,8 @@ TEST_F(LocalExplorerTest, DoubleClickEndsPickingByMode) {
         int mode;
         bool folder;
         bool ends;
-    } cases[] = {{3, true, false}, {3, false, true}, {5, true, true}, {4, true, true}, {5, false, false},
-                 {0, false, false}};
+    } cases[] = {{3, true, false}, {3, false, true},  {5, true, true},
+                 {4, true, true},  {5, false, false}, {0, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         Delegate delegate;
@@ -229,7 +231,8 @@ TEST_F(LocalExplorerTest, ValidationByRowCount) {
             LocalExplorerAdapter::ProgrammaticSelection quiet(explorer->adapter());
             explorer->adapter()->expandParentsOf(row);
             explorer->outlineView()->selectionModel()->select(explorer->adapter()->indexForItem(row),
-                                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                              QItemSelectionModel::Select |
+                                                                  QItemSelectionModel::Rows);
         }
         EXPECT_EQ(enabled("newDocument"), c.newDoc);
         EXPECT_EQ(enabled("addFolder"), c.newDoc);

@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "explorer_fixture.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
-#include "explorer_fixture.h"
 #include "platform/user_defaults.h"
 #include "store/document_panels.h"
 #include "store/document_services.h"
@@ -110,8 +110,8 @@ protected:
 
 TEST_F(PickerTest, ExplorersComeFromTheFactoriesByType) {
     for (int type = 0; type <= 8; ++type) {
-        std::unique_ptr<MindMapExplorerBase> explorer(
-            ExplorerBrowserController::newExplorerForProviderType(ProviderType(type), ExplorerModeMoveTarget));
+        std::unique_ptr<MindMapExplorerBase> explorer(ExplorerBrowserController::newExplorerForProviderType(
+            ProviderType(type), ExplorerModeMoveTarget));
         EXPECT_EQ(explorer != nullptr, type == 0) << type;
         if (explorer)
             EXPECT_EQ(explorer->explorerMode(), ExplorerModeMoveTarget);
@@ -130,7 +130,8 @@ TEST_F(PickerTest, MoveToPickerOkAndCaption) {
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), explorerText("action_move_to_folder"));
     EXPECT_TRUE(picker->okButton()->isEnabled()) << "nothing selected: the root folder";
-    EXPECT_EQ(picker->targetLabel()->text(), explorerText("explorer_move_to_folder_caption") + QLatin1Char(' ') +
+    EXPECT_EQ(picker->targetLabel()->text(), explorerText("explorer_move_to_folder_caption") +
+                                                 QLatin1Char(' ') +
                                                  displayTitle(store->rootFolder()->singleLineTitle()));
     EXPECT_EQ(picker->targetLabel()->textFormat(), Qt::PlainText);
     localExplorer(picker)->adapter()->selectItemAlone(m1.get());
@@ -143,8 +144,8 @@ TEST_F(PickerTest, MoveToPickerOkAndCaption) {
 }
 
 TEST_F(PickerTest, MapLinkPickerOpensOnTheCurrentLink) {
-    ExplorerBrowserController *picker =
-        ExplorerBrowserController::selectMindMapHyperLink(ProviderType::Local, m1->guid(), [](const QString &) {});
+    ExplorerBrowserController *picker = ExplorerBrowserController::selectMindMapHyperLink(
+        ProviderType::Local, m1->guid(), [](const QString &) {});
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(localExplorer(picker)->selectedBrowserItem(), m1->guid());
     EXPECT_TRUE(picker->okButton()->isEnabled());

@@ -49,10 +49,10 @@ void MindMapExplorerBase::setActive(bool active) {
 }
 
 bool MindMapExplorerBase::respondsToAction(const QString &action) const {
-    static const QStringList commands = {
-        QStringLiteral("newDocument"),  QStringLiteral("duplicate"),   QStringLiteral("addFolder"),
-        QStringLiteral("rename"),       QStringLiteral("moveToFolder"), QStringLiteral("copyToCloud"),
-        QStringLiteral("importDocument"), QStringLiteral("importPdf")};
+    static const QStringList commands = {QStringLiteral("newDocument"),    QStringLiteral("duplicate"),
+                                         QStringLiteral("addFolder"),      QStringLiteral("rename"),
+                                         QStringLiteral("moveToFolder"),   QStringLiteral("copyToCloud"),
+                                         QStringLiteral("importDocument"), QStringLiteral("importPdf")};
     return commands.contains(action);
 }
 

@@ -83,7 +83,8 @@ ExplorerBrowserController *ExplorerBrowserController::selectCloudDocLink(Provide
     return runBrowserForProvider(type, ExplorerModeDocumentLink, currentLink, std::move(onSelected));
 }
 
-ExplorerBrowserController *ExplorerBrowserController::selectImageInCloud(ProviderType type, Callback onSelected) {
+ExplorerBrowserController *ExplorerBrowserController::selectImageInCloud(ProviderType type,
+                                                                         Callback onSelected) {
     return runBrowserForProvider(type, ExplorerModeCloudImage, QString(), std::move(onSelected));
 }
 
@@ -154,8 +155,8 @@ void ExplorerBrowserController::windowDidLoad() {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    const bool local = m_explorer && m_explorer->provider() &&
-                       m_explorer->provider()->type() == ProviderType::Local;
+    const bool local =
+        m_explorer && m_explorer->provider() && m_explorer->provider()->type() == ProviderType::Local;
     // Only the local store's picker searches.
     if (local) {
         m_searchField = new MindMapSearchField(this);
@@ -205,7 +206,8 @@ void ExplorerBrowserController::windowDidUpdate() {
         return;
     m_okButton->setEnabled(!m_explorer->selectedBrowserItem().isEmpty());
     const QString title = m_explorer->selectedBrowserItemTitle();
-    m_targetLabel->setText(displayTitle(title.isEmpty() ? m_targetPrefix : m_targetPrefix + QLatin1Char(' ') + title));
+    m_targetLabel->setText(
+        displayTitle(title.isEmpty() ? m_targetPrefix : m_targetPrefix + QLatin1Char(' ') + title));
     m_explorer->windowDidUpdate();
 }
 

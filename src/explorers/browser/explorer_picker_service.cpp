@@ -10,7 +10,8 @@ namespace {
 // The editor window's link and picture commands open the picker windows.
 class BrowserPickerHook : public ExplorerPickerHook {
 public:
-    void selectMindMapHyperLink(ProviderType type, const QString &currentLink, Completion onSelected) override {
+    void selectMindMapHyperLink(ProviderType type, const QString &currentLink,
+                                Completion onSelected) override {
         ExplorerBrowserController::selectMindMapHyperLink(type, currentLink, std::move(onSelected));
     }
     void selectCloudDocLink(ProviderType type, const QString &currentLink, Completion onSelected) override {

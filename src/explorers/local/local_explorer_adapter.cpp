@@ -24,7 +24,8 @@ LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : MindMapOut
 }
 
 void LocalExplorerOutlineView::cancelInPlaceEditing() {
-    const QList<QLineEdit *> editors = viewport()->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QLineEdit *> editors =
+        viewport()->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
     for (QLineEdit *editor : editors)
         if (!editor->isHidden()) // released editors wait hidden for their deletion
             closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -72,7 +73,8 @@ bool CommitCheckingSelectionModel::mayChange(QItemSelectionModel::SelectionFlags
     return m_adapter->selectionShouldChange();
 }
 
-void CommitCheckingSelectionModel::select(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) {
+void CommitCheckingSelectionModel::select(const QModelIndex &index,
+                                          QItemSelectionModel::SelectionFlags command) {
     if (mayChange(command))
         QItemSelectionModel::select(index, command);
 }
@@ -107,7 +109,8 @@ QSize LocalExplorerRowDelegate::sizeHint(const QStyleOptionViewItem &option, con
                  height > 0 ? height : LocalExplorerAdapter::MapRowHeight);
 }
 
-QRect LocalExplorerRowDelegate::titleRect(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+QRect LocalExplorerRowDelegate::titleRect(const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const {
     const QRect row = option.rect;
     const bool folder = index.data(LocalExplorerAdapter::IsFolderRole).toBool();
     const bool thumbnails = !folder && m_adapter->showThumbnails();
@@ -143,8 +146,9 @@ void LocalExplorerRowDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     const bool grayed = index.data(LocalExplorerAdapter::IsGrayedRole).toBool();
 
     // The picture: a folder's or map's small image, or the map's thumbnail.
-    const QImage image = thumbnails ? m_adapter->thumbnailFor(item) : item->isFolder() ? item->thumbnail()
-                                                                                       : item->defaultThumbnail();
+    const QImage image = thumbnails         ? m_adapter->thumbnailFor(item)
+                         : item->isFolder() ? item->thumbnail()
+                                            : item->defaultThumbnail();
     const int box = thumbnails ? ThumbnailSize : RowIconSize;
     QRect pictureBox(row.left() + RowMargin, row.top() + (row.height() - box) / 2, box, box);
     pictureBox = QStyle::visualRect(option.direction, row, pictureBox);
@@ -160,16 +164,16 @@ void LocalExplorerRowDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         painter->setOpacity(1.0);
     }
 
-    const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal
-                                                                            : QPalette::Disabled;
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     QColor titleColor = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     if (grayed && !selected)
         titleColor = option.palette.color(QPalette::Disabled, QPalette::Text);
     const QRect title = titleRect(option, index);
     painter->setPen(titleColor);
     painter->setFont(option.font);
-    const Qt::Alignment align = Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight
-                                                                                       : Qt::AlignLeft);
+    const Qt::Alignment align =
+        Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     const QString titleText = index.data(Qt::DisplayRole).toString();
     painter->drawText(title, align | Qt::TextSingleLine,
                       option.fontMetrics.elidedText(titleText, Qt::ElideRight, title.width()));
@@ -180,8 +184,8 @@ void LocalExplorerRowDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         painter->setFont(small);
         const QFontMetrics metrics(small);
         QRect details(title.left(), title.bottom() + 1, title.width(), metrics.height() + 2);
-        QColor detailsColor = option.palette.color(group, selected ? QPalette::HighlightedText
-                                                                   : QPalette::PlaceholderText);
+        QColor detailsColor =
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
         if (grayed && !selected)
             detailsColor = option.palette.color(QPalette::Disabled, QPalette::Text);
         painter->setPen(detailsColor);
@@ -251,8 +255,9 @@ void LocalExplorerAdapter::setOutlineView(LocalExplorerOutlineView *outline) {
     outline->setHeaderHidden(true);
     outline->setUniformRowHeights(false);
     outline->setSelectionBehavior(QAbstractItemView::SelectRows);
-    outline->setEditTriggers(m_isExplorer ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
-                                          : QAbstractItemView::NoEditTriggers);
+    outline->setEditTriggers(m_isExplorer
+                                 ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                                 : QAbstractItemView::NoEditTriggers);
     if (m_isExplorer) {
         outline->setDragEnabled(true);
         outline->setAcceptDrops(true);
@@ -494,8 +499,8 @@ bool LocalExplorerAdapter::selectItemAlone(const MindMapStoreItem *item, bool sc
     if (!index.isValid())
         return false;
     ProgrammaticSelection programmatic(this);
-    m_outlineView->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
     if (scroll)
         m_outlineView->scrollTo(index);
     return true;
@@ -682,7 +687,8 @@ bool LocalExplorerAdapter::validateDrop(const QMimeData *data, const MindMapStor
     return target->isValidParentForItem(drag.get());
 }
 
-bool LocalExplorerAdapter::acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed, int childIndex) {
+bool LocalExplorerAdapter::acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed,
+                                      int childIndex) {
     if (!validateDrop(data, proposed, childIndex))
         return false;
     const MindMapStoreItemPtr drag = m_dragItem.lock();

@@ -2,10 +2,10 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
-#include <QSet>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -20,7 +20,8 @@ class EditorInterface;
 class LocalExplorerAdapter;
 
 // The drag type of items dragged out of the local store's outline; its text is the item's GUID.
-inline const QString LocalExplorerDataType = QStringLiteral("com.fenwrightlabs.quorvix.LocalExplorerDataType");
+inline const QString LocalExplorerDataType =
+    QStringLiteral("com.fenwrightlabs.quorvix.LocalExplorerDataType");
 
 // The local store's outline: the explorers' outline view that takes drops
 // only from itself, of the drag its adapter started, never from another
@@ -69,7 +70,8 @@ class LocalExplorerRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit LocalExplorerRowDelegate(LocalExplorerAdapter *adapter);
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;

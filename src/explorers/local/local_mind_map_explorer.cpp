@@ -33,15 +33,22 @@ namespace quorvix {
 namespace {
 
 const QStringList &localExplorerCommands() {
-    static const QStringList commands = {
-        QStringLiteral("newDocument"),         QStringLiteral("duplicate"),
-        QStringLiteral("addFolder"),           QStringLiteral("rename"),
-        QStringLiteral("moveToFolder"),        QStringLiteral("canCopyToCloud"),
-        QStringLiteral("openInAssistantEditor"), QStringLiteral("deleteItem"),
-        QStringLiteral("emptyRecycleBin"),     QStringLiteral("importDocument"),
-        QStringLiteral("importPdf"),           QStringLiteral("invokeImportMindMapStore"),
-        QStringLiteral("toggleShowThumbnails"), QStringLiteral("setSortingManually"),
-        QStringLiteral("setSortingByName"),    QStringLiteral("setSortingByDate")};
+    static const QStringList commands = {QStringLiteral("newDocument"),
+                                         QStringLiteral("duplicate"),
+                                         QStringLiteral("addFolder"),
+                                         QStringLiteral("rename"),
+                                         QStringLiteral("moveToFolder"),
+                                         QStringLiteral("canCopyToCloud"),
+                                         QStringLiteral("openInAssistantEditor"),
+                                         QStringLiteral("deleteItem"),
+                                         QStringLiteral("emptyRecycleBin"),
+                                         QStringLiteral("importDocument"),
+                                         QStringLiteral("importPdf"),
+                                         QStringLiteral("invokeImportMindMapStore"),
+                                         QStringLiteral("toggleShowThumbnails"),
+                                         QStringLiteral("setSortingManually"),
+                                         QStringLiteral("setSortingByName"),
+                                         QStringLiteral("setSortingByDate")};
     return commands;
 }
 
@@ -108,8 +115,8 @@ QWidget *LocalMindMapExplorer::loadView() {
                 [this] { outlineViewSelectionDidChange(); });
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(
-        MindMapStoreChangedNotification, nullptr, [this](const Notification &) { mindMapStoreChangedNotify(); },
-        this);
+        MindMapStoreChangedNotification, nullptr,
+        [this](const Notification &) { mindMapStoreChangedNotify(); }, this);
     if (explorerMode() == ExplorerModeBrowsing)
         center.addObserver(
             AfterChangingMindMapNotification, nullptr,
@@ -122,8 +129,9 @@ QWidget *LocalMindMapExplorer::loadView() {
 
 void LocalMindMapExplorer::setupToolbar(QWidget *strip) {
     auto segment = [this](const char *image, const char *system, const char *tip, const char *action) {
-        return ToolbarSegment::toolbarSegment(windowImage(QString::fromLatin1(image), QString::fromLatin1(system)),
-                                              this, QString::fromLatin1(action), explorerText(tip));
+        return ToolbarSegment::toolbarSegment(
+            windowImage(QString::fromLatin1(image), QString::fromLatin1(system)), this,
+            QString::fromLatin1(action), explorerText(tip));
     };
     ToolbarSegments segments = {
         segment("create_document", "document-new", "action_add", "newDocument"),
@@ -469,7 +477,8 @@ bool LocalMindMapExplorer::respondsToAction(const QString &action) const {
 bool LocalMindMapExplorer::validateUserInterfaceItem(UIValidator &item) {
     const QString &action = item.action();
     if (action == QLatin1String("toggleShowThumbnails") && item.isMenuItem())
-        item.setTitle(explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"));
+        item.setTitle(
+            explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"));
     if (explorerMode() != ExplorerModeBrowsing)
         return false;
     const int n = selectedRowCount();
@@ -586,7 +595,8 @@ void LocalMindMapExplorer::updateContextMenu() {
     add(menu, explorerText("action_empty_trash"), QStringLiteral("emptyRecycleBin"));
     menu->addSeparator();
     QAction *thumbnails = add(menu, QString(), QStringLiteral("toggleShowThumbnails"));
-    thumbnails->setText(explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"));
+    thumbnails->setText(
+        explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"));
     QMenu *sorting = menu->addMenu(explorerText("map_list_sorting"));
     sorting->setObjectName(QStringLiteral("localExplorerSortingMenu"));
     add(sorting, explorerText("map_list_sort_manually"), QStringLiteral("setSortingManually"));
@@ -656,8 +666,8 @@ void LocalMindMapExplorer::importPdf() {
     MindMapStore *local = store();
     if (!local)
         return;
-    const QString path =
-        ExplorerShellServices::instance().choosePdfFile(explorerText("action_import_pdf_bookmarks"), m_outlineView);
+    const QString path = ExplorerShellServices::instance().choosePdfFile(
+        explorerText("action_import_pdf_bookmarks"), m_outlineView);
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -685,7 +695,8 @@ void LocalMindMapExplorer::rename() {
     if (!index.isValid())
         return;
     static_cast<QAbstractItemView *>(m_outlineView)->edit(index);
-    if (auto *editor = m_outlineView->viewport()->findChild<QLineEdit *>(QStringLiteral("explorerTitleEditor")))
+    if (auto *editor =
+            m_outlineView->viewport()->findChild<QLineEdit *>(QStringLiteral("explorerTitleEditor")))
         editor->selectAll();
 }
 
@@ -697,7 +708,8 @@ void LocalMindMapExplorer::addFolder() {
     MindMapStoreFolder *parent = getSelectedFolder();
     const MindMapStoreItemPtr keepParent = parent ? parent->shared_from_this() : nullptr;
     cancelSearchFilter();
-    const MindMapStoreFolderPtr folder = local->addNewFolder(parent, explorerText("map_list_default_folder_name"));
+    const MindMapStoreFolderPtr folder =
+        local->addNewFolder(parent, explorerText("map_list_default_folder_name"));
     if (!folder || !m_outlineView)
         return;
     m_adapter->expandParentsOf(folder.get());
@@ -727,20 +739,21 @@ void LocalMindMapExplorer::moveToFolder() {
     for (const MindMapStoreItemPtr &item : items)
         captured << item;
     QPointer<LocalMindMapExplorer> explorer = this;
-    ExplorerBrowserController::selectMoveToCloudTarget(ProviderType::Local, [explorer, captured](const QString &guid) {
-        MindMapStore *local = MindMapStore::sharedStore();
-        if (!explorer || !local || guid.isEmpty())
-            return;
-        // A folder the store no longer knows ends the move without a word.
-        const MindMapStoreFolderPtr folder = local->folderByGuid(guid);
-        if (!folder)
-            return;
-        QList<MindMapStoreItemPtr> alive;
-        for (const std::weak_ptr<MindMapStoreItem> &weak : captured)
-            if (const MindMapStoreItemPtr item = weak.lock(); item && item->parent())
-                alive << item;
-        explorer->moveItems(alive, folder.get());
-    });
+    ExplorerBrowserController::selectMoveToCloudTarget(
+        ProviderType::Local, [explorer, captured](const QString &guid) {
+            MindMapStore *local = MindMapStore::sharedStore();
+            if (!explorer || !local || guid.isEmpty())
+                return;
+            // A folder the store no longer knows ends the move without a word.
+            const MindMapStoreFolderPtr folder = local->folderByGuid(guid);
+            if (!folder)
+                return;
+            QList<MindMapStoreItemPtr> alive;
+            for (const std::weak_ptr<MindMapStoreItem> &weak : captured)
+                if (const MindMapStoreItemPtr item = weak.lock(); item && item->parent())
+                    alive << item;
+            explorer->moveItems(alive, folder.get());
+        });
 }
 
 void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, MindMapStoreFolder *folder) {
@@ -753,7 +766,8 @@ void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, Mi
     for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
         MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
         if (storage && storage->isLocalMindMap())
-            if (const MindMapInfoItemPtr map = local->mindMapByGuid(storage->id()); map && !isInRecycleBin(map.get()))
+            if (const MindMapInfoItemPtr map = local->mindMapByGuid(storage->id());
+                map && !isInRecycleBin(map.get()))
                 shown << map->guid();
     }
     QStringList failures;
@@ -767,9 +781,9 @@ void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, Mi
                 if (folder->isValidParentForItem(item.get()) && item.get() != folder) {
                     item->moveToParent(folder, folder->indexOfLastFolder() + 1);
                 } else {
-                    FeedbackCenter::feedbackCenter().addItemWithTitle(explorerText("explorer_unable_to_move_folder"),
-                                                                      displayTitle(item->singleLineTitle()),
-                                                                      FeedbackStateError);
+                    FeedbackCenter::feedbackCenter().addItemWithTitle(
+                        explorerText("explorer_unable_to_move_folder"), displayTitle(item->singleLineTitle()),
+                        FeedbackStateError);
                     if (failed < 2)
                         failures << displayTitle(item->singleLineTitle());
                     else if (failed == 2)
@@ -786,17 +800,19 @@ void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, Mi
         if (const MindMapInfoItemPtr map = local->mindMapByGuid(guid); map && isInRecycleBin(map.get()))
             binned << map;
     closeEverywhere(binned);
-    const QString title = explorerText(folder->folderKind() == StoreFolderKind::RecycleBin ? "action_delete"
-                                                                                         : "action_move_to_folder");
+    const QString title = explorerText(
+        folder->folderKind() == StoreFolderKind::RecycleBin ? "action_delete" : "action_move_to_folder");
     if (!failures.isEmpty())
-        showNotification(title,
-                         formatExplorerText(explorerText("explorer_unable_to_move_folder") + QStringLiteral(":\n%@"),
-                                            {failures.join(QLatin1Char('\n'))}),
-                         FeedbackStateError);
+        showNotification(
+            title,
+            formatExplorerText(explorerText("explorer_unable_to_move_folder") + QStringLiteral(":\n%@"),
+                               {failures.join(QLatin1Char('\n'))}),
+            FeedbackStateError);
     else
-        showNotification(title,
-                         explorerFormat("map_list_selection_moved_to_folder", {displayTitle(folder->singleLineTitle())}),
-                         FeedbackStateInfo);
+        showNotification(
+            title,
+            explorerFormat("map_list_selection_moved_to_folder", {displayTitle(folder->singleLineTitle())}),
+            FeedbackStateInfo);
 }
 
 void LocalMindMapExplorer::copyToProvider(const std::shared_ptr<MindMapProvider> &target) {
@@ -810,19 +826,21 @@ void LocalMindMapExplorer::copyToProvider(const std::shared_ptr<MindMapProvider>
         return;
     EditorInterfaces::commitAllEditors();
     std::weak_ptr<MindMapProvider> weakTarget = target;
-    ExplorerBrowserController::selectCopyToCloudTarget(target->type(), [weakTarget, maps](const QString &folderId) {
-        const std::shared_ptr<MindMapProvider> provider = weakTarget.lock();
-        if (!provider || provider->type() == ProviderType::Local || folderId.isNull())
-            return;
-        provider->prepareCopyToCloud(int(maps.size()), [weakTarget, maps, folderId](bool proceed) {
+    ExplorerBrowserController::selectCopyToCloudTarget(
+        target->type(), [weakTarget, maps](const QString &folderId) {
             const std::shared_ptr<MindMapProvider> provider = weakTarget.lock();
-            if (!proceed || !provider)
+            if (!provider || provider->type() == ProviderType::Local || folderId.isNull())
                 return;
-            for (const std::weak_ptr<MindMapInfoItem> &weak : maps)
-                if (const MindMapInfoItemPtr map = weak.lock())
-                    provider->performCopyToCloud(folderId, map->singleLineTitle(), map->getMindMapExportData());
+            provider->prepareCopyToCloud(int(maps.size()), [weakTarget, maps, folderId](bool proceed) {
+                const std::shared_ptr<MindMapProvider> provider = weakTarget.lock();
+                if (!proceed || !provider)
+                    return;
+                for (const std::weak_ptr<MindMapInfoItem> &weak : maps)
+                    if (const MindMapInfoItemPtr map = weak.lock())
+                        provider->performCopyToCloud(folderId, map->singleLineTitle(),
+                                                     map->getMindMapExportData());
+            });
         });
-    });
 }
 
 bool LocalMindMapExplorer::isInRecycleBin(const MindMapStoreItem *item) const {
@@ -844,8 +862,8 @@ void LocalMindMapExplorer::showNotification(const QString &title, const QString 
     FeedbackCenter::feedbackCenter().showEditorNotification(title, message, state, NotificationSeconds);
 }
 
-bool LocalMindMapExplorer::confirmDeletion(QWidget *parent, const QString &message, const QString &informative,
-                                           const QString &firstButton) {
+bool LocalMindMapExplorer::confirmDeletion(QWidget *parent, const QString &message,
+                                           const QString &informative, const QString &firstButton) {
     QMessageBox alert(parent ? parent->window() : nullptr);
     alert.setObjectName(QStringLiteral("explorerDeleteAlert"));
     alert.setIcon(QMessageBox::Warning);
@@ -898,19 +916,21 @@ void LocalMindMapExplorer::deleteMindMap(const MindMapInfoItemPtr &map) {
         closeEverywhere({map});
         const MindMapStoreFolderPtr bin = local->assureRecycleBin();
         map->setParent(bin.get());
-        showNotification(explorerText("delete_mindmap_dialog_title"),
-                         explorerFormat("map_list_mindmap_moved_to_folder_fmt", {displayTitle(bin->singleLineTitle())}),
-                         FeedbackStateInfo);
+        showNotification(
+            explorerText("delete_mindmap_dialog_title"),
+            explorerFormat("map_list_mindmap_moved_to_folder_fmt", {displayTitle(bin->singleLineTitle())}),
+            FeedbackStateInfo);
         return;
     }
-    if (!confirmDeletion(m_outlineView, explorerText("delete_mindmap_dialog_title"),
-                         explorerFormat("delete_mindmap_dialog_message", {displayTitle(map->singleLineTitle())}),
-                         explorerText("action_delete")))
+    if (!confirmDeletion(
+            m_outlineView, explorerText("delete_mindmap_dialog_title"),
+            explorerFormat("delete_mindmap_dialog_message", {displayTitle(map->singleLineTitle())}),
+            explorerText("action_delete")))
         return;
     // Every editor showing the map shows none before its files go.
     if (EditorInterface *editor = editorInterface())
-        if (MindMapStorage *storage = editor->currentStorage(); storage && storage->isLocalMindMap() &&
-                                                                 storage->id() == map->guid())
+        if (MindMapStorage *storage = editor->currentStorage();
+            storage && storage->isLocalMindMap() && storage->id() == map->guid())
             editor->openStorage(nullptr, QString(), QVariant());
     closeEverywhere({map});
     local->deleteMindMap(map.get());
@@ -924,9 +944,11 @@ void LocalMindMapExplorer::deleteFolder(MindMapStoreFolder *folder) {
     const bool isBin = folder->folderKind() == StoreFolderKind::RecycleBin;
     if (!isBin && !isInRecycleBin(folder)) {
         local->moveFolderToRecycleBin(folder);
-        const QString parentTitle = folder->parent() ? displayTitle(folder->parent()->singleLineTitle()) : QString();
+        const QString parentTitle =
+            folder->parent() ? displayTitle(folder->parent()->singleLineTitle()) : QString();
         showNotification(explorerText("action_delete_folder"),
-                         explorerFormat("map_list_folder_moved_to_folder_fmt", {parentTitle}), FeedbackStateInfo);
+                         explorerFormat("map_list_folder_moved_to_folder_fmt", {parentTitle}),
+                         FeedbackStateInfo);
         return;
     }
     QList<MindMapInfoItemPtr> maps;
@@ -934,9 +956,9 @@ void LocalMindMapExplorer::deleteFolder(MindMapStoreFolder *folder) {
     if (!maps.isEmpty()) {
         const QString message = explorerText(isBin ? "action_empty_trash" : "action_delete_folder");
         const QString button = explorerText(isBin ? "action_empty_trash" : "action_delete");
-        const QString informative = explorerFormat("delete_folder_dialog_delete_contained_maps",
-                                                   {displayTitle(folder->singleLineTitle()),
-                                                    QString::number(maps.size())});
+        const QString informative =
+            explorerFormat("delete_folder_dialog_delete_contained_maps",
+                           {displayTitle(folder->singleLineTitle()), QString::number(maps.size())});
         if (!confirmDeletion(m_outlineView, message, informative, button))
             return;
     }

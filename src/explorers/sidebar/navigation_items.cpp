@@ -17,12 +17,12 @@ namespace quorvix {
 
 // ---- CloudNavigationItem ------------------------------------------------------------------------
 
-CloudNavigationItem::CloudNavigationItem(QWidget *view, QString title) : m_view(view), m_title(std::move(title)) {}
+CloudNavigationItem::CloudNavigationItem(QWidget *view, QString title)
+    : m_view(view), m_title(std::move(title)) {}
 
 // ---- ProviderNavigationItem ---------------------------------------------------------------------
 
-ProviderNavigationItem::ProviderNavigationItem(MindMapExplorerBase *explorer)
-    : m_explorer(explorer) {}
+ProviderNavigationItem::ProviderNavigationItem(MindMapExplorerBase *explorer) : m_explorer(explorer) {}
 
 ProviderNavigationItem::~ProviderNavigationItem() {
     delete m_explorer;
@@ -94,7 +94,8 @@ CloudSetupViewController::CloudSetupViewController(QObject *parent) : QObject(pa
     loadProviders();
     m_model = new SetupListModel(this);
     NotificationCenter::defaultCenter().addObserver(
-        ProvidersChangedNotification, nullptr, [this](const Notification &) { updateProvidersState(); }, this);
+        ProvidersChangedNotification, nullptr, [this](const Notification &) { updateProvidersState(); },
+        this);
 }
 
 CloudSetupViewController::~CloudSetupViewController() {
@@ -178,9 +179,9 @@ void CloudSetupViewController::updateProvidersState() {
         line->setContentsMargins(10, 4, 10, 4);
         line->setSpacing(8);
         auto *image = new QLabel(cell);
-        image->setPixmap(QPixmap::fromImage(provider->iconImage()).scaled(
-            24 * cell->devicePixelRatio(), 24 * cell->devicePixelRatio(), Qt::KeepAspectRatio,
-            Qt::SmoothTransformation));
+        image->setPixmap(QPixmap::fromImage(provider->iconImage())
+                             .scaled(24 * cell->devicePixelRatio(), 24 * cell->devicePixelRatio(),
+                                     Qt::KeepAspectRatio, Qt::SmoothTransformation));
         image->setFixedSize(24, 24);
         image->setScaledContents(true);
         auto *text = new QLabel(displayTitle(provider->setupTitle()), cell);
@@ -235,8 +236,8 @@ QIcon SetupNavigationItem::icon() const {
 SidebarEntries ExplorerSidebarEntryFactory::makeSidebarEntries(MainEditorWindowController *window) {
     // The placeholders stand in for the explorers that do not exist yet.
     SidebarEntries entries = SidebarEntryFactory::makeSidebarEntries(window);
-    const ProviderType order[] = {ProviderType::Local,     ProviderType::Dropbox,  ProviderType::GoogleDrive,
-                                  ProviderType::OneDrive,  ProviderType::Nextcloud, ProviderType::Nutstore,
+    const ProviderType order[] = {ProviderType::Local,    ProviderType::Dropbox,   ProviderType::GoogleDrive,
+                                  ProviderType::OneDrive, ProviderType::Nextcloud, ProviderType::Nutstore,
                                   ProviderType::Files};
     for (int i = 0; i < int(std::size(order)) && i < entries.size(); ++i)
         if (MindMapExplorerBase *explorer =
@@ -256,7 +257,8 @@ void installExplorerServices() {
         return;
     installed = true;
     ExplorerBrowserController::registerExplorerFactory(
-        ProviderType::Local, [](int mode) -> MindMapExplorerBase * { return new LocalMindMapExplorer(mode); });
+        ProviderType::Local,
+        [](int mode) -> MindMapExplorerBase * { return new LocalMindMapExplorer(mode); });
     SidebarEntryFactory::install(std::make_shared<ExplorerSidebarEntryFactory>());
     installExplorerPickerHook();
 }

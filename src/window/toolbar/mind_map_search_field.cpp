@@ -17,9 +17,8 @@ MindMapSearchField::MindMapSearchField(QWidget *parent) : QLineEdit(parent) {
     m_scopeAction = addAction(windowImage(QStringLiteral("search"), QStringLiteral("edit-find")),
                               QLineEdit::LeadingPosition);
     m_scopeAction->setObjectName(QStringLiteral("searchScopeAction"));
-    connect(m_scopeAction, &QAction::triggered, this, [this] {
-        m_scopeMenu->popup(mapToGlobal(QPoint(0, height())));
-    });
+    connect(m_scopeAction, &QAction::triggered, this,
+            [this] { m_scopeMenu->popup(mapToGlobal(QPoint(0, height()))); });
     m_typingPause.setSingleShot(true);
     m_typingPause.setInterval(TypingPauseMs);
     connect(&m_typingPause, &QTimer::timeout, this, &MindMapSearchField::sendSearch);
