@@ -11,10 +11,14 @@
 #include "app/menus/shell_window_actions.h"
 #include "app/menus/standard_menu_builder.h"
 #include "app/qv1_editor_document.h"
+#include "app/qvr_document_controller.h"
 #include "app/window_file_drops.h"
 #include "canvas/mind_map_editor.h"
+#include "explorers/base/explorer_shell_services.h"
+#include "explorers/sidebar/navigation_items.h"
 #include "panels/panel_factory.h"
 #include "platform/string_table.h"
+#include "window/kit/action_router.h"
 #include "window/kit/standard_menus.h"
 #include "window/shell/main_editor_window_controller.h"
 
@@ -58,6 +62,25 @@ void connectEditorToMenus(MindMapEditor *editor, EditorMainMenu *menu) {
         [](QMenu *menu, MindMap *) { CheckboxMenuHandler::initCheckboxSetupMenu(menu); });
 }
 
+// What the explorers ask of the shell: assistant windows through the
+// document controller, the import and the store's settings through the
+// command chain of the explorer's window.
+class ShellExplorerServices : public ExplorerShellServices {
+public:
+    void openInAssistantEditor(MindMapProvider *provider, const QString &storageId) override {
+        if (QvrDocumentController *controller = QvrDocumentController::sharedDocumentController())
+            controller->openInAssistantEditor(provider, storageId);
+    }
+    void importLocalMindMap(QWidget *sender) override {
+        if (ActionRouter *router = ActionRouter::routerForWidget(sender))
+            router->sendAction(QStringLiteral("importLocalMindMap"));
+    }
+    void invokeImportMindMapStore(QWidget *sender) override {
+        if (ActionRouter *router = ActionRouter::routerForWidget(sender))
+            router->sendAction(QStringLiteral("invokeImportMindMapStore"));
+    }
+};
+
 } // namespace
 
 void installWindowServices() {
@@ -67,6 +90,8 @@ void installWindowServices() {
     installed = true;
     StandardMenus::install(std::make_shared<ShellStandardMenus>());
     installPanelServices();
+    ExplorerShellServices::install(std::make_shared<ShellExplorerServices>());
+    installExplorerServices();
 }
 
 EditorWindowController *makeEditorWindow(QV1EditorDocument *document) {

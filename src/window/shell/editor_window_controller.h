@@ -42,6 +42,7 @@ class EditorWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit EditorWindow(EditorWindowController *controller);
+    EditorWindowController *controller() const { return m_controller; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

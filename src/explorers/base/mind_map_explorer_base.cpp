@@ -1,0 +1,82 @@
+#include "explorers/base/mind_map_explorer_base.h"
+
+#include "store/editor_interfaces.h"
+#include "window/shell/editor_window_controller.h"
+#include "window/shell/editor_window_document.h"
+
+namespace quorvix {
+
+MindMapExplorerBase::MindMapExplorerBase(int mode, QObject *parent) : QObject(parent), m_explorerMode(mode) {}
+
+MindMapExplorerBase::~MindMapExplorerBase() {
+    // A view no window adopted goes with the explorer.
+    if (m_view && !m_view->parentWidget())
+        delete m_view;
+}
+
+QWidget *MindMapExplorerBase::view() {
+    if (!m_view)
+        m_view = loadView();
+    return m_view;
+}
+
+QWidget *MindMapExplorerBase::loadView() {
+    return new QWidget;
+}
+
+EditorWindowDocument *MindMapExplorerBase::windowDocument() const {
+    if (!m_view)
+        return nullptr;
+    auto *window = qobject_cast<EditorWindow *>(m_view->window());
+    return window && window->controller() ? window->controller()->editorDocument() : nullptr;
+}
+
+EditorInterface *MindMapExplorerBase::editorInterface() const {
+    if (EditorWindowDocument *document = windowDocument())
+        if (EditorInterface *editor = document->editorInterface())
+            return editor;
+    return EditorInterfaces::mainEditorInterface();
+}
+
+void MindMapExplorerBase::setActive(bool active) {
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active)
+        onActivated();
+    else
+        onDeactivated();
+}
+
+bool MindMapExplorerBase::respondsToAction(const QString &action) const {
+    static const QStringList commands = {QStringLiteral("newDocument"),    QStringLiteral("duplicate"),
+                                         QStringLiteral("addFolder"),      QStringLiteral("rename"),
+                                         QStringLiteral("moveToFolder"),   QStringLiteral("copyToCloud"),
+                                         QStringLiteral("importDocument"), QStringLiteral("importPdf")};
+    return commands.contains(action);
+}
+
+bool MindMapExplorerBase::validateUserInterfaceItem(UIValidator &) {
+    return false;
+}
+
+void MindMapExplorerBase::performAction(const QString &action, qint64, QAction *) {
+    if (action == QLatin1String("newDocument"))
+        newDocument();
+    else if (action == QLatin1String("duplicate"))
+        duplicate();
+    else if (action == QLatin1String("addFolder"))
+        addFolder();
+    else if (action == QLatin1String("rename"))
+        rename();
+    else if (action == QLatin1String("moveToFolder"))
+        moveToFolder();
+    else if (action == QLatin1String("copyToCloud"))
+        copyToCloud();
+    else if (action == QLatin1String("importDocument"))
+        importDocument();
+    else if (action == QLatin1String("importPdf"))
+        importPdf();
+}
+
+} // namespace quorvix

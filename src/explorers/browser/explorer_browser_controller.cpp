@@ -1,0 +1,263 @@
+#include "explorers/browser/explorer_browser_controller.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "explorers/base/explorer_texts.h"
+#include "store/document_services.h"
+#include "store/mind_map_provider.h"
+#include "window/toolbar/mind_map_search_field.h"
+
+namespace quorvix {
+
+namespace {
+
+QHash<int, ExplorerBrowserController::ExplorerFactory> &explorerFactories() {
+    static QHash<int, ExplorerBrowserController::ExplorerFactory> factories;
+    return factories;
+}
+
+constexpr int UpdateIntervalMs = 150;
+
+} // namespace
+
+void ExplorerBrowserController::registerExplorerFactory(ProviderType type, ExplorerFactory factory) {
+    if (factory)
+        explorerFactories().insert(int(type), std::move(factory));
+    else
+        explorerFactories().remove(int(type));
+}
+
+void ExplorerBrowserController::unregisterExplorerFactory(ProviderType type) {
+    explorerFactories().remove(int(type));
+}
+
+bool ExplorerBrowserController::hasExplorerFactory(ProviderType type) {
+    return explorerFactories().contains(int(type));
+}
+
+MindMapExplorerBase *ExplorerBrowserController::newExplorerForProviderType(ProviderType type, int mode) {
+    const auto found = explorerFactories().constFind(int(type));
+    return found == explorerFactories().cend() ? nullptr : (*found)(mode);
+}
+
+ExplorerBrowserController *ExplorerBrowserController::runBrowserForProvider(ProviderType type, int mode,
+                                                                            const QString &selection,
+                                                                            Callback onSelected) {
+    MindMapExplorerBase *explorer = newExplorerForProviderType(type, mode);
+    if (!explorer)
+        return nullptr;
+    auto *controller = new ExplorerBrowserController(explorer, std::move(onSelected));
+    explorer->setActive(true);
+    explorer->setInitialSelection(selection);
+    controller->windowDidUpdate();
+    controller->showWindow();
+    return controller;
+}
+
+ExplorerBrowserController *ExplorerBrowserController::selectMindMapHyperLink(ProviderType type,
+                                                                             const QString &currentLink,
+                                                                             Callback onSelected) {
+    if (type == ProviderType::Files) {
+        const QString path = DocumentServices::instance().selectMindMapHyperLink();
+        if (onSelected)
+            onSelected(path);
+        return nullptr;
+    }
+    return runBrowserForProvider(type, ExplorerModeMapLink, currentLink, std::move(onSelected));
+}
+
+ExplorerBrowserController *ExplorerBrowserController::selectCloudDocLink(ProviderType type,
+                                                                         const QString &currentLink,
+                                                                         Callback onSelected) {
+    if (type == ProviderType::Files) {
+        const QString path = DocumentServices::instance().selectDocumentHyperLink();
+        if (onSelected)
+            onSelected(path);
+        return nullptr;
+    }
+    return runBrowserForProvider(type, ExplorerModeDocumentLink, currentLink, std::move(onSelected));
+}
+
+ExplorerBrowserController *ExplorerBrowserController::selectImageInCloud(ProviderType type,
+                                                                         Callback onSelected) {
+    return runBrowserForProvider(type, ExplorerModeCloudImage, QString(), std::move(onSelected));
+}
+
+ExplorerBrowserController *ExplorerBrowserController::selectCopyToCloudTarget(ProviderType type,
+                                                                              Callback onSelected) {
+    return runBrowserForProvider(type, ExplorerModeCopyTarget, QString(), std::move(onSelected));
+}
+
+ExplorerBrowserController *ExplorerBrowserController::selectMoveToCloudTarget(ProviderType type,
+                                                                              Callback onSelected) {
+    return runBrowserForProvider(type, ExplorerModeMoveTarget, QString(), std::move(onSelected));
+}
+
+QString ExplorerBrowserController::titleForMode(int mode, const MindMapProvider *provider) {
+    switch (mode) {
+    case ExplorerModeDocumentLink:
+        return explorerText("action_link_to_document");
+    case ExplorerModeCloudImage:
+        return explorerText("explorer_select_image_title");
+    case ExplorerModeMapLink:
+        return explorerText("hyperlink_link_mindmap");
+    case ExplorerModeCopyTarget:
+        return provider ? displayTitle(provider->actionCopyToCloudString()) : QString();
+    case ExplorerModeMoveTarget:
+        return explorerText("action_move_to_folder");
+    default:
+        return QString();
+    }
+}
+
+QString ExplorerBrowserController::prefixForMode(int mode) {
+    switch (mode) {
+    case ExplorerModeDocumentLink:
+    case ExplorerModeMapLink:
+        return explorerText("explorer_link_to_document_caption");
+    case ExplorerModeCloudImage:
+        return explorerText("explorer_select_image_caption");
+    case ExplorerModeCopyTarget:
+        return explorerText("explorer_copy_to_cloud_caption");
+    case ExplorerModeMoveTarget:
+        return explorerText("explorer_move_to_folder_caption");
+    default:
+        return QString();
+    }
+}
+
+ExplorerBrowserController::ExplorerBrowserController(MindMapExplorerBase *explorer, Callback onSelected)
+    : ModelessPanelController(QStringLiteral("ExplorerBrowserController")), m_explorer(explorer),
+      m_onSelected(std::move(onSelected)) {
+    setObjectName(QStringLiteral("explorerBrowserWindow"));
+    if (m_explorer) {
+        m_explorer->setParent(this);
+        m_explorer->setBrowserDelegate(this);
+    }
+    m_updateTimer.setInterval(UpdateIntervalMs);
+    connect(&m_updateTimer, &QTimer::timeout, this, &ExplorerBrowserController::windowDidUpdate);
+    windowDidLoad();
+}
+
+ExplorerBrowserController::~ExplorerBrowserController() {
+    m_updateTimer.stop();
+    if (m_explorer)
+        m_explorer->setBrowserDelegate(nullptr);
+}
+
+void ExplorerBrowserController::windowDidLoad() {
+    resize(360, 460);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    const bool local =
+        m_explorer && m_explorer->provider() && m_explorer->provider()->type() == ProviderType::Local;
+    // Only the local store's picker searches.
+    if (local) {
+        m_searchField = new MindMapSearchField(this);
+        m_searchField->setObjectName(QStringLiteral("explorerBrowserSearchField"));
+        layout->addWidget(m_searchField);
+    }
+    m_explorerContainer = new QWidget(this);
+    m_explorerContainer->setObjectName(QStringLiteral("explorerContainer"));
+    auto *container = new QVBoxLayout(m_explorerContainer);
+    container->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_explorerContainer, 1);
+    m_targetLabel = new QLabel(this);
+    m_targetLabel->setObjectName(QStringLiteral("explorerTargetLabel"));
+    // The caption names items other people made: never markup.
+    m_targetLabel->setTextFormat(Qt::PlainText);
+    m_targetLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    layout->addWidget(m_targetLabel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancelButton = new QPushButton(explorerText("cancel_button_title"), this);
+    m_cancelButton->setObjectName(QStringLiteral("explorerCancelButton"));
+    m_okButton = new QPushButton(explorerText("ok_button_title"), this);
+    m_okButton->setObjectName(QStringLiteral("explorerOkButton"));
+    m_okButton->setDefault(true);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_okButton);
+    layout->addLayout(buttons);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_okButton, &QPushButton::clicked, this, &ExplorerBrowserController::okButtonClicked);
+
+    if (m_explorer) {
+        QWidget *view = m_explorer->view();
+        container->addWidget(view);
+        m_explorer->setActive(true);
+        const int mode = m_explorer->explorerMode();
+        setWindowTitle(titleForMode(mode, m_explorer->provider()));
+        m_targetPrefix = prefixForMode(mode);
+        if (m_searchField)
+            m_explorer->setSearchBar(m_searchField);
+        view->setFocus();
+    }
+    m_updateTimer.start();
+}
+
+void ExplorerBrowserController::windowDidUpdate() {
+    if (!m_explorer)
+        return;
+    m_okButton->setEnabled(!m_explorer->selectedBrowserItem().isEmpty());
+    const QString title = m_explorer->selectedBrowserItemTitle();
+    m_targetLabel->setText(
+        displayTitle(title.isEmpty() ? m_targetPrefix : m_targetPrefix + QLatin1Char(' ') + title));
+    m_explorer->windowDidUpdate();
+}
+
+void ExplorerBrowserController::okButtonClicked() {
+    if (m_explorer)
+        endBrowserWithSelection(m_explorer->selectedBrowserItem());
+}
+
+void ExplorerBrowserController::endBrowserWithSelection(const QString &selection) {
+    m_selection = selection;
+    if (m_explorer)
+        m_explorer->willReturnSelectedItem(selection);
+    close();
+}
+
+void ExplorerBrowserController::closeEvent(QCloseEvent *event) {
+    ModelessPanelController::closeEvent(event);
+    if (!event->isAccepted() || m_closing)
+        return;
+    m_closing = true;
+    m_updateTimer.stop();
+    if (m_explorer)
+        m_explorer->setActive(false);
+    // The callback runs once, after the window started closing, and only after a choice.
+    Callback callback = std::move(m_onSelected);
+    m_onSelected = nullptr;
+    if (!m_selection.isEmpty() && callback)
+        callback(m_selection);
+}
+
+bool ExplorerBrowserController::belongsToThisWindow(const QObject *object) const {
+    for (const QObject *link = object; link; link = link->parent())
+        if (link == this)
+            return true;
+    if (const auto *widget = qobject_cast<const QWidget *>(object)) {
+        // A menu belongs to the window of the widget it pops up from.
+        for (const QWidget *link = widget; link; link = link->parentWidget())
+            if (link == this)
+                return true;
+    }
+    return false;
+}
+
+bool ExplorerBrowserController::eventFilter(QObject *watched, QEvent *event) {
+    // Menus and shortcuts of this window (its search field's scope menu) leave it open.
+    const bool menuOpens = event->type() == QEvent::Show && qobject_cast<QMenu *>(watched);
+    const bool commandFires = event->type() == QEvent::Shortcut;
+    if ((menuOpens || commandFires) && belongsToThisWindow(watched))
+        return false;
+    return ModelessPanelController::eventFilter(watched, event);
+}
+
+} // namespace quorvix

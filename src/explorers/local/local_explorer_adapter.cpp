@@ -1,0 +1,745 @@
+#include "explorers/local/local_explorer_adapter.h"
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "explorers/base/explorer_texts.h"
+#include "store/editor_interface.h"
+#include "store/mind_map_info_item.h"
+#include "store/mind_map_storage.h"
+#include "store/mind_map_store.h"
+
+namespace quorvix {
+
+// ---- LocalExplorerOutlineView -------------------------------------------------------------------
+
+LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : MindMapOutlineView(parent) {
+    setObjectName(QStringLiteral("localExplorerOutline"));
+}
+
+void LocalExplorerOutlineView::cancelInPlaceEditing() {
+    const QList<QLineEdit *> editors =
+        viewport()->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QLineEdit *editor : editors)
+        if (!editor->isHidden()) // released editors wait hidden for their deletion
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus();
+}
+
+bool LocalExplorerOutlineView::isOwnDrag(const QDropEvent *event) const {
+    // Only this outline's own drag, with the data its adapter made for it.
+    return m_adapter && event->source() == this && event->mimeData() &&
+           event->mimeData() == m_adapter->ownDragData();
+}
+
+void LocalExplorerOutlineView::dragEnterEvent(QDragEnterEvent *event) {
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    MindMapOutlineView::dragEnterEvent(event);
+}
+
+void LocalExplorerOutlineView::dragMoveEvent(QDragMoveEvent *event) {
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    MindMapOutlineView::dragMoveEvent(event);
+}
+
+void LocalExplorerOutlineView::dropEvent(QDropEvent *event) {
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    MindMapOutlineView::dropEvent(event);
+}
+
+// ---- CommitCheckingSelectionModel ---------------------------------------------------------------
+
+CommitCheckingSelectionModel::CommitCheckingSelectionModel(LocalExplorerAdapter *adapter)
+    : QItemSelectionModel(adapter, adapter), m_adapter(adapter) {}
+
+bool CommitCheckingSelectionModel::mayChange(QItemSelectionModel::SelectionFlags command) {
+    if (!(command & (Select | Deselect | Toggle | Clear)))
+        return true;
+    return m_adapter->selectionShouldChange();
+}
+
+void CommitCheckingSelectionModel::select(const QModelIndex &index,
+                                          QItemSelectionModel::SelectionFlags command) {
+    if (mayChange(command))
+        QItemSelectionModel::select(index, command);
+}
+
+void CommitCheckingSelectionModel::select(const QItemSelection &selection,
+                                          QItemSelectionModel::SelectionFlags command) {
+    if (mayChange(command))
+        QItemSelectionModel::select(selection, command);
+}
+
+void CommitCheckingSelectionModel::setCurrentIndex(const QModelIndex &index,
+                                                   QItemSelectionModel::SelectionFlags command) {
+    // A refused change keeps the current row too.
+    if (mayChange(command))
+        QItemSelectionModel::setCurrentIndex(index, command);
+}
+
+// ---- LocalExplorerRowDelegate -------------------------------------------------------------------
+
+namespace {
+constexpr int RowIconSize = 16;
+constexpr int ThumbnailSize = 64;
+constexpr int RowMargin = 4;
+} // namespace
+
+LocalExplorerRowDelegate::LocalExplorerRowDelegate(LocalExplorerAdapter *adapter)
+    : QStyledItemDelegate(adapter), m_adapter(adapter) {}
+
+QSize LocalExplorerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const int height = index.data(Qt::SizeHintRole).toSize().height();
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 100,
+                 height > 0 ? height : LocalExplorerAdapter::MapRowHeight);
+}
+
+QRect LocalExplorerRowDelegate::titleRect(const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const {
+    const QRect row = option.rect;
+    const bool folder = index.data(LocalExplorerAdapter::IsFolderRole).toBool();
+    const bool thumbnails = !folder && m_adapter->showThumbnails();
+    const int left = RowMargin + (thumbnails ? ThumbnailSize : RowIconSize) + RowMargin;
+    const int lineHeight = option.fontMetrics.height();
+    QRect title(row.left() + left, row.top(), std::max(0, row.width() - left - RowMargin), lineHeight + 2);
+    if (folder)
+        title.moveTop(row.top() + (row.height() - title.height()) / 2);
+    else
+        title.moveTop(row.top() + std::max(0, row.height() / 2 - lineHeight));
+    return QStyle::visualRect(option.direction, row, title);
+}
+
+void LocalExplorerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const {
+    const MindMapStoreItemPtr item = m_adapter->itemForIndex(index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    opt.icon = QIcon();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (!item)
+        return;
+
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect row = option.rect;
+    const bool folder = item->isFolder();
+    const bool thumbnails = !folder && m_adapter->showThumbnails();
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool grayed = index.data(LocalExplorerAdapter::IsGrayedRole).toBool();
+
+    // The picture: a folder's or map's small image, or the map's thumbnail.
+    const QImage image = thumbnails         ? m_adapter->thumbnailFor(item)
+                         : item->isFolder() ? item->thumbnail()
+                                            : item->defaultThumbnail();
+    const int box = thumbnails ? ThumbnailSize : RowIconSize;
+    QRect pictureBox(row.left() + RowMargin, row.top() + (row.height() - box) / 2, box, box);
+    pictureBox = QStyle::visualRect(option.direction, row, pictureBox);
+    if (!image.isNull()) {
+        QSize fitted = image.size().scaled(pictureBox.size(), Qt::KeepAspectRatio);
+        if (!thumbnails)
+            fitted = QSize(box, box);
+        QRect target(QPoint(0, 0), fitted);
+        target.moveCenter(pictureBox.center());
+        if (grayed)
+            painter->setOpacity(0.45);
+        painter->drawImage(target, image);
+        painter->setOpacity(1.0);
+    }
+
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    QColor titleColor = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    if (grayed && !selected)
+        titleColor = option.palette.color(QPalette::Disabled, QPalette::Text);
+    const QRect title = titleRect(option, index);
+    painter->setPen(titleColor);
+    painter->setFont(option.font);
+    const Qt::Alignment align =
+        Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    const QString titleText = index.data(Qt::DisplayRole).toString();
+    painter->drawText(title, align | Qt::TextSingleLine,
+                      option.fontMetrics.elidedText(titleText, Qt::ElideRight, title.width()));
+
+    if (!folder) {
+        QFont small = option.font;
+        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+        painter->setFont(small);
+        const QFontMetrics metrics(small);
+        QRect details(title.left(), title.bottom() + 1, title.width(), metrics.height() + 2);
+        QColor detailsColor =
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+        if (grayed && !selected)
+            detailsColor = option.palette.color(QPalette::Disabled, QPalette::Text);
+        painter->setPen(detailsColor);
+        const QString text = index.data(LocalExplorerAdapter::DetailsRole).toString();
+        painter->drawText(details, align | Qt::TextSingleLine,
+                          metrics.elidedText(text, Qt::ElideRight, details.width()));
+    }
+    painter->restore();
+}
+
+QWidget *LocalExplorerRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                                const QModelIndex &) const {
+    auto *editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("explorerTitleEditor"));
+    editor->setFrame(true);
+    return editor;
+}
+
+void LocalExplorerRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                                    const QModelIndex &index) const {
+    QRect rect = titleRect(option, index);
+    rect.setHeight(std::max(rect.height(), editor->sizeHint().height()));
+    editor->setGeometry(rect);
+}
+
+// ---- LocalExplorerAdapter -----------------------------------------------------------------------
+
+LocalExplorerAdapter::LocalExplorerAdapter(QObject *parent)
+    : QAbstractItemModel(parent),
+      m_searchResults(MindMapStoreRefFolder::create(explorerText("map_list_search_results"))) {}
+
+LocalExplorerAdapter::~LocalExplorerAdapter() {
+    if (m_outlineView) {
+        m_outlineView->setAdapter(nullptr);
+        m_outlineView->setModel(nullptr);
+    }
+}
+
+void LocalExplorerAdapter::setOutlineView(LocalExplorerOutlineView *outline) {
+    if (outline == m_outlineView)
+        return;
+    if (m_outlineView) {
+        m_outlineView->setAdapter(nullptr);
+        m_outlineView->setModel(nullptr);
+    }
+    m_outlineView = outline;
+    if (!outline)
+        return;
+    outline->setAdapter(this);
+    outline->setModel(this);
+    connect(outline, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (const MindMapStoreItemPtr item = itemForIndex(index); item && !m_isSearching)
+            m_expandedGuids.insert(item->guid());
+    });
+    connect(outline, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (const MindMapStoreItemPtr item = itemForIndex(index); item && !m_isSearching)
+            m_expandedGuids.remove(item->guid());
+    });
+    auto *selection = new CommitCheckingSelectionModel(this);
+    QItemSelectionModel *old = outline->selectionModel();
+    outline->setSelectionModel(selection);
+    if (old && old != selection)
+        old->deleteLater();
+    if (!m_delegate)
+        m_delegate = new LocalExplorerRowDelegate(this);
+    outline->setItemDelegate(m_delegate);
+    outline->setHeaderHidden(true);
+    outline->setUniformRowHeights(false);
+    outline->setSelectionBehavior(QAbstractItemView::SelectRows);
+    outline->setEditTriggers(m_isExplorer
+                                 ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                                 : QAbstractItemView::NoEditTriggers);
+    if (m_isExplorer) {
+        outline->setDragEnabled(true);
+        outline->setAcceptDrops(true);
+        outline->viewport()->setAcceptDrops(true);
+        outline->setDropIndicatorShown(true);
+        outline->setDragDropMode(QAbstractItemView::DragDrop);
+        outline->setDefaultDropAction(Qt::MoveAction);
+    } else {
+        outline->setDragEnabled(false);
+        outline->setAcceptDrops(false);
+        outline->viewport()->setAcceptDrops(false);
+        outline->setDragDropMode(QAbstractItemView::NoDragDrop);
+    }
+}
+
+MindMapStoreFolder *LocalExplorerAdapter::displayedRoot() const {
+    if (m_isSearching)
+        return m_searchResults.get();
+    MindMapStore *store = MindMapStore::sharedStore();
+    return store ? store->rootFolder().get() : nullptr;
+}
+
+void LocalExplorerAdapter::setIsSearching(bool searching) {
+    if (searching == m_isSearching)
+        return;
+    beginResetModel();
+    m_isSearching = searching;
+    m_itemsById.clear();
+    m_idsByItem.clear();
+    endResetModel();
+}
+
+void LocalExplorerAdapter::setShowThumbnails(bool show) {
+    if (show == m_showThumbnails)
+        return;
+    cancelEditing();
+    m_showThumbnails = show;
+    if (!m_outlineView)
+        return;
+    reloadKeepingState();
+    const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        m_outlineView->scrollTo(rows.first());
+}
+
+// ---- items and indexes ----
+
+quintptr LocalExplorerAdapter::idForItem(const MindMapStoreItemPtr &item) const {
+    const auto found = m_idsByItem.constFind(item.get());
+    if (found != m_idsByItem.cend()) {
+        // The same address may belong to a newer item once the old one is gone.
+        const MindMapStoreItemPtr known = m_itemsById.value(*found).lock();
+        if (known == item)
+            return *found;
+    }
+    const quintptr id = m_nextId++;
+    m_idsByItem.insert(item.get(), id);
+    m_itemsById.insert(id, item);
+    return id;
+}
+
+MindMapStoreItemPtr LocalExplorerAdapter::itemForIndex(const QModelIndex &index) const {
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return m_itemsById.value(index.internalId()).lock();
+}
+
+QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) const {
+    MindMapStoreFolder *root = displayedRoot();
+    if (!item || !root || item == root)
+        return QModelIndex();
+    if (m_isSearching) {
+        const QList<MindMapStoreItemPtr> &rows = root->orderedChildren();
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows[row].get() == item)
+                return createIndex(row, 0, idForItem(rows[row]));
+        return QModelIndex();
+    }
+    MindMapStoreFolder *parent = item->parent();
+    if (!parent)
+        return QModelIndex();
+    const QList<MindMapStoreItemPtr> &siblings = parent->orderedChildren();
+    int row = -1;
+    for (int i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == item) {
+            row = i;
+            break;
+        }
+    if (row < 0)
+        return QModelIndex();
+    if (parent != root) {
+        // Only items inside the displayed tree have rows.
+        if (!parent->isInside(root) || !indexForItem(parent).isValid())
+            return QModelIndex();
+    }
+    return createIndex(row, 0, idForItem(siblings[row]));
+}
+
+QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &parent) const {
+    if (column != 0 || row < 0)
+        return QModelIndex();
+    MindMapStoreItemPtr parentItem;
+    MindMapStoreFolder *folder = nullptr;
+    if (parent.isValid()) {
+        parentItem = itemForIndex(parent);
+        if (!parentItem || !parentItem->isFolder())
+            return QModelIndex();
+        folder = static_cast<MindMapStoreFolder *>(parentItem.get());
+    } else {
+        folder = displayedRoot();
+    }
+    if (!folder || row >= folder->orderedChildren().size())
+        return QModelIndex();
+    return createIndex(row, 0, idForItem(folder->orderedChildren().at(row)));
+}
+
+QModelIndex LocalExplorerAdapter::parent(const QModelIndex &child) const {
+    const MindMapStoreItemPtr item = itemForIndex(child);
+    if (!item || m_isSearching)
+        return QModelIndex();
+    MindMapStoreFolder *parent = item->parent();
+    if (!parent || parent == displayedRoot())
+        return QModelIndex();
+    return indexForItem(parent);
+}
+
+int LocalExplorerAdapter::rowCount(const QModelIndex &parent) const {
+    if (parent.column() > 0)
+        return 0;
+    if (!parent.isValid()) {
+        MindMapStoreFolder *root = displayedRoot();
+        return root ? int(root->orderedChildren().size()) : 0;
+    }
+    const MindMapStoreItemPtr item = itemForIndex(parent);
+    if (!item || !item->isFolder())
+        return 0;
+    return int(static_cast<MindMapStoreFolder *>(item.get())->orderedChildren().size());
+}
+
+int LocalExplorerAdapter::columnCount(const QModelIndex &) const {
+    return 1;
+}
+
+bool LocalExplorerAdapter::hasChildren(const QModelIndex &parent) const {
+    if (!parent.isValid())
+        return rowCount(parent) > 0;
+    // A folder is expandable even when empty.
+    const MindMapStoreItemPtr item = itemForIndex(parent);
+    return item && item->isFolder();
+}
+
+QVariant LocalExplorerAdapter::data(const QModelIndex &index, int role) const {
+    const MindMapStoreItemPtr item = itemForIndex(index);
+    if (!item)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayTitle(item->singleLineTitle());
+    case Qt::EditRole:
+        return item->title();
+    case Qt::AccessibleTextRole:
+        return displayTitle(item->singleLineTitle());
+    case ItemGuidRole:
+        return item->guid();
+    case IsFolderRole:
+        return item->isFolder();
+    case IsGrayedRole:
+        return m_displayFilesGrayed && !item->isFolder();
+    case Qt::SizeHintRole:
+        return QSize(-1, item->isFolder() ? FolderRowHeight
+                                          : (m_showThumbnails ? ThumbnailMapRowHeight : MapRowHeight));
+    case DetailsRole: {
+        if (item->isFolder())
+            return QVariant();
+        if (m_isSearching)
+            return displayTitle(item->folderPath());
+        const QDateTime date = static_cast<MindMapInfoItem *>(item.get())->lastModified();
+        if (!date.isValid())
+            return QString();
+        const QLocale locale;
+        return locale.toString(date.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+               locale.toString(date.time(), QLocale::ShortFormat);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool LocalExplorerAdapter::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole)
+        return false;
+    return cellEndEdit(index, value.toString());
+}
+
+Qt::ItemFlags LocalExplorerAdapter::flags(const QModelIndex &index) const {
+    const MindMapStoreItemPtr item = itemForIndex(index);
+    if (!item)
+        return m_isExplorer ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_isExplorer) {
+        flags |= Qt::ItemIsEditable;
+        if (!m_isSearching)
+            flags |= Qt::ItemIsDragEnabled;
+        if (item->isFolder() && !m_isSearching)
+            flags |= Qt::ItemIsDropEnabled;
+    }
+    return flags;
+}
+
+QList<MindMapStoreItemPtr> LocalExplorerAdapter::selectedItems() const {
+    QList<MindMapStoreItemPtr> items;
+    if (!m_outlineView || !m_outlineView->selectionModel())
+        return items;
+    for (const QModelIndex &row : m_outlineView->selectionModel()->selectedRows())
+        if (MindMapStoreItemPtr item = itemForIndex(row))
+            items << item;
+    return items;
+}
+
+void LocalExplorerAdapter::expandParentsOf(const MindMapStoreItem *item) {
+    if (!m_outlineView || !item || m_isSearching)
+        return;
+    QList<const MindMapStoreFolder *> chain;
+    for (const MindMapStoreFolder *folder = item->parent(); folder && folder != displayedRoot();
+         folder = folder->parent())
+        chain.prepend(folder);
+    for (const MindMapStoreFolder *folder : std::as_const(chain)) {
+        const QModelIndex index = indexForItem(folder);
+        if (index.isValid() && !m_outlineView->isExpanded(index))
+            m_outlineView->expand(index);
+    }
+}
+
+bool LocalExplorerAdapter::selectItemAlone(const MindMapStoreItem *item, bool scroll) {
+    if (!m_outlineView)
+        return false;
+    expandParentsOf(item);
+    const QModelIndex index = indexForItem(item);
+    if (!index.isValid())
+        return false;
+    ProgrammaticSelection programmatic(this);
+    m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+    if (scroll)
+        m_outlineView->scrollTo(index);
+    return true;
+}
+
+void LocalExplorerAdapter::clearSelectionQuietly() {
+    if (!m_outlineView)
+        return;
+    ProgrammaticSelection programmatic(this);
+    m_outlineView->selectionModel()->clear();
+}
+
+MindMapStoreItemPtr LocalExplorerAdapter::lookupByGuid(const QString &guid) const {
+    MindMapStore *store = MindMapStore::sharedStore();
+    if (!store || guid.isEmpty())
+        return nullptr;
+    if (MindMapInfoItemPtr map = store->mindMapByGuid(guid))
+        return map;
+    return store->folderByGuid(guid);
+}
+
+void LocalExplorerAdapter::reloadKeepingState() {
+    ++m_reloading;
+    QStringList expanded;
+    QStringList selected;
+    QString current;
+    int scroll = 0;
+    if (m_outlineView) {
+        if (!m_isSearching)
+            expanded = QStringList(m_expandedGuids.cbegin(), m_expandedGuids.cend());
+        for (const MindMapStoreItemPtr &item : selectedItems())
+            selected << item->guid();
+        if (const MindMapStoreItemPtr item = itemForIndex(m_outlineView->selectionModel()->currentIndex()))
+            current = item->guid();
+        scroll = m_outlineView->verticalScrollBar()->value();
+    }
+    beginResetModel();
+    m_itemsById.clear();
+    m_idsByItem.clear();
+    endResetModel();
+    if (m_outlineView) {
+        for (const QString &guid : std::as_const(expanded)) {
+            const MindMapStoreItemPtr item = lookupByGuid(guid);
+            const QModelIndex index = item ? indexForItem(item.get()) : QModelIndex();
+            if (index.isValid())
+                m_outlineView->setExpanded(index, true);
+            else if (!item)
+                m_expandedGuids.remove(guid);
+        }
+        ProgrammaticSelection programmatic(this);
+        QItemSelection selection;
+        for (const QString &guid : std::as_const(selected))
+            if (const MindMapStoreItemPtr item = lookupByGuid(guid)) {
+                const QModelIndex index = indexForItem(item.get());
+                if (index.isValid())
+                    selection.select(index, index);
+            }
+        QItemSelectionModel *model = m_outlineView->selectionModel();
+        if (!selection.isEmpty())
+            model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (const MindMapStoreItemPtr item = lookupByGuid(current)) {
+            const QModelIndex index = indexForItem(item.get());
+            if (index.isValid())
+                model->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        }
+        m_outlineView->verticalScrollBar()->setValue(scroll);
+    }
+    --m_reloading;
+}
+
+// ---- renaming ----
+
+void LocalExplorerAdapter::cancelEditing() {
+    ++m_cancelEdit;
+    // The row's field closes and the outline takes the focus: its text is
+    // dropped, because edits that end meanwhile are ignored.
+    if (m_outlineView && m_outlineView->isEditing())
+        m_outlineView->cancelInPlaceEditing();
+    --m_cancelEdit;
+}
+
+bool LocalExplorerAdapter::cellEndEdit(const QModelIndex &index, const QString &text) {
+    if (m_cancelEdit > 0 || m_reloading > 0 || (m_outlineView && m_outlineView->isReloadingData()))
+        return false;
+    const MindMapStoreItemPtr item = itemForIndex(index);
+    if (!item || text == item->title())
+        return false;
+    const QString guid = item->guid();
+    if (item->isFolder()) {
+        item->setTitle(text);
+        selectItemAlone(item.get());
+    } else {
+        static_cast<MindMapInfoItem *>(item.get())->setCustomTitle(text);
+    }
+    emit itemRenamed(guid);
+    return true;
+}
+
+// ---- commit before switching ----
+
+bool LocalExplorerAdapter::selectionShouldChange() {
+    if (!m_isExplorer || m_programmaticSelection > 0 || m_reloading > 0)
+        return true;
+    if (m_blockingChange)
+        return false;
+    EditorInterface *editor = editorInterface();
+    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
+    if (!storage || !storage->isLocalMindMap())
+        return true;
+    if (editor->commitEditor())
+        return true;
+    // Every change asked for in this turn stays refused; the next user action tries again.
+    m_blockingChange = true;
+    QTimer::singleShot(0, this, [this] { resetChangeBlock(); });
+    return false;
+}
+
+// ---- drag and drop ----
+
+QStringList LocalExplorerAdapter::mimeTypes() const {
+    return {LocalExplorerDataType};
+}
+
+QMimeData *LocalExplorerAdapter::writeItems(const QList<MindMapStoreItemPtr> &items) {
+    if (!m_isExplorer || m_isSearching || items.size() != 1 || !items.first()) {
+        m_dragItem.reset();
+        return nullptr;
+    }
+    m_dragItem = items.first();
+    auto *data = new QMimeData;
+    data->setData(LocalExplorerDataType, items.first()->guid().toUtf8());
+    m_dragData = data;
+    return data;
+}
+
+QMimeData *LocalExplorerAdapter::mimeData(const QModelIndexList &indexes) const {
+    QList<MindMapStoreItemPtr> items;
+    QSet<quintptr> seen;
+    for (const QModelIndex &index : indexes) {
+        if (seen.contains(index.internalId()))
+            continue;
+        seen.insert(index.internalId());
+        if (MindMapStoreItemPtr item = itemForIndex(index))
+            items << item;
+    }
+    return const_cast<LocalExplorerAdapter *>(this)->writeItems(items);
+}
+
+MindMapStoreFolder *LocalExplorerAdapter::targetFolderFor(const MindMapStoreItem *proposed) const {
+    if (!proposed)
+        return displayedRoot();
+    if (proposed->isFolder())
+        return const_cast<MindMapStoreFolder *>(static_cast<const MindMapStoreFolder *>(proposed));
+    return proposed->parent();
+}
+
+bool LocalExplorerAdapter::validateDrop(const QMimeData *data, const MindMapStoreItem *proposed,
+                                        int childIndex) const {
+    // Only the drag this outline started: nothing dragged in from elsewhere.
+    if (!data || data != m_dragData || !m_isExplorer || m_isSearching)
+        return false;
+    const MindMapStoreItemPtr drag = m_dragItem.lock();
+    MindMapStore *store = MindMapStore::sharedStore();
+    if (!drag || !store)
+        return false;
+    const MindMapStoreItem *p = proposed ? proposed : displayedRoot();
+    if (!p || p == drag.get())
+        return false;
+    const MindMapStoreFolder *target = targetFolderFor(proposed);
+    const MindMapStoreFolder *source = drag->parent();
+    if (!target)
+        return false;
+    if (source == target && store->sortingMode() != StoreSortingMode::Manual)
+        return false;
+    if (childIndex == -1 && proposed && !proposed->isFolder())
+        return false;
+    int index = childIndex;
+    if (!proposed && childIndex == -1)
+        index = displayedRoot()->childCount();
+    if (source == target) {
+        const int own = int(target->orderedChildren().indexOf(drag));
+        return index != own && index != own + 1;
+    }
+    return target->isValidParentForItem(drag.get());
+}
+
+bool LocalExplorerAdapter::acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed,
+                                      int childIndex) {
+    if (!validateDrop(data, proposed, childIndex))
+        return false;
+    const MindMapStoreItemPtr drag = m_dragItem.lock();
+    MindMapStoreFolder *target = targetFolderFor(proposed);
+    // Hold the target while the store changes under the outline.
+    const MindMapStoreItemPtr keepTarget = target->shared_from_this();
+    const int index = (!proposed && childIndex == -1) ? displayedRoot()->childCount() : childIndex;
+    drag->moveToParent(target, index);
+    if (m_outlineView) {
+        const QModelIndex targetIndex = indexForItem(target);
+        if (targetIndex.isValid())
+            m_outlineView->expand(targetIndex);
+    }
+    m_dragItem.reset();
+    return true;
+}
+
+bool LocalExplorerAdapter::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                                           const QModelIndex &parent) const {
+    if (action != Qt::MoveAction)
+        return false;
+    MindMapStoreItemPtr proposed;
+    if (parent.isValid() && !(proposed = itemForIndex(parent)))
+        return false;
+    return validateDrop(data, proposed.get(), row);
+}
+
+bool LocalExplorerAdapter::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                                        const QModelIndex &parent) {
+    if (action != Qt::MoveAction)
+        return false;
+    MindMapStoreItemPtr proposed;
+    if (parent.isValid() && !(proposed = itemForIndex(parent)))
+        return false;
+    return acceptDrop(data, proposed.get(), row);
+}
+
+// ---- thumbnails ----
+
+QImage LocalExplorerAdapter::thumbnailFor(const MindMapStoreItemPtr &item) const {
+    if (!item || item->isFolder())
+        return item ? item->thumbnail() : QImage();
+    auto *map = static_cast<MindMapInfoItem *>(item.get());
+    const QString key = map->guid() + QLatin1Char('/') + map->sha1();
+    const auto found = m_thumbnailCache.constFind(key);
+    if (found != m_thumbnailCache.cend())
+        return *found;
+    ++m_thumbnailsRead;
+    const QImage image = map->thumbnail();
+    m_thumbnailCache.insert(key, image);
+    return image;
+}
+
+} // namespace quorvix

@@ -1,0 +1,245 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+
+#include "store/mind_map_store_ref_folder.h"
+#include "window/kit/mind_map_outline_view.h"
+
+namespace quorvix {
+
+class EditorInterface;
+class LocalExplorerAdapter;
+
+// The drag type of items dragged out of the local store's outline; its text is the item's GUID.
+inline const QString LocalExplorerDataType =
+    QStringLiteral("com.fenwrightlabs.quorvix.LocalExplorerDataType");
+
+// The local store's outline: the explorers' outline view that takes drops
+// only from itself, of the drag its adapter started, never from another
+// view, program or process.
+class LocalExplorerOutlineView : public MindMapOutlineView {
+    Q_OBJECT
+public:
+    explicit LocalExplorerOutlineView(QWidget *parent = nullptr);
+    void setAdapter(LocalExplorerAdapter *adapter) { m_adapter = adapter; }
+    // Whether a drop event comes from this outline's own drag.
+    bool isOwnDrag(const QDropEvent *event) const;
+    bool isEditing() const { return state() == EditingState; }
+    // Closes the title editors without taking their text.
+    void cancelInPlaceEditing();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QPointer<LocalExplorerAdapter> m_adapter;
+};
+
+// The outline's selection: before it changes, the adapter may make the editor
+// commit its map, and a refused change leaves the selection (and the current
+// row) as they were.
+class CommitCheckingSelectionModel : public QItemSelectionModel {
+    Q_OBJECT
+public:
+    CommitCheckingSelectionModel(LocalExplorerAdapter *adapter);
+    void select(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override;
+    void select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command) override;
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override;
+
+private:
+    bool mayChange(QItemSelectionModel::SelectionFlags command);
+    LocalExplorerAdapter *m_adapter;
+};
+
+// Paints the rows of the local store's outline (folder rows with their
+// picture and title; map rows with a picture or thumbnail, title and a
+// details line) and edits titles in place. Only visible rows are painted, so
+// thumbnails are read only for them.
+class LocalExplorerRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit LocalExplorerRowDelegate(LocalExplorerAdapter *adapter);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+private:
+    QRect titleRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    LocalExplorerAdapter *m_adapter;
+};
+
+// Feeds the local store explorer's outline: the folder tree of the local
+// store or, while a search runs, the flat list of matches. It keeps no copy of
+// the tree: every answer is read from the store items when the outline asks.
+// A model index carries only a number that the adapter maps to a weak
+// reference of its item, so an index never reaches an item the store has let
+// go (a map deleted elsewhere, a file removed outside, an emptied bin): such
+// an index answers nothing until the next reload.
+//
+// In the sidebar (isExplorer) titles are renamed in place, one item at a time
+// is dragged within the outline, and the editor commits its local map before
+// the selection may change.
+class LocalExplorerAdapter : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role { ItemGuidRole = Qt::UserRole + 1, IsFolderRole, DetailsRole, IsGrayedRole };
+
+    static constexpr int FolderRowHeight = 18;
+    static constexpr int MapRowHeight = 31;
+    static constexpr int ThumbnailMapRowHeight = 73;
+
+    explicit LocalExplorerAdapter(QObject *parent = nullptr);
+    ~LocalExplorerAdapter() override;
+
+    // Binds the outline: model, selection, rows, drag and drop.
+    void setOutlineView(LocalExplorerOutlineView *outline);
+    LocalExplorerOutlineView *outlineView() const { return m_outlineView; }
+
+    bool isSearching() const { return m_isSearching; }
+    void setIsSearching(bool searching);
+    // The folder whose children are the top rows: the store's root or the search results.
+    MindMapStoreFolder *displayedRoot() const;
+    MindMapStoreRefFolder *searchResults() const { return m_searchResults.get(); }
+
+    // The editor the sidebar follows, asked each time (never kept).
+    void setEditorInterfaceSource(std::function<EditorInterface *()> source) {
+        m_editorSource = std::move(source);
+    }
+    EditorInterface *editorInterface() const { return m_editorSource ? m_editorSource() : nullptr; }
+
+    bool isExplorer() const { return m_isExplorer; }
+    void setIsExplorer(bool explorer) { m_isExplorer = explorer; }
+    bool showThumbnails() const { return m_showThumbnails; }
+    // Keeps the selected rows and shows the first of them.
+    void setShowThumbnails(bool show);
+    bool displayFilesGrayed() const { return m_displayFilesGrayed; }
+    void setDisplayFilesGrayed(bool grayed) { m_displayFilesGrayed = grayed; }
+
+    // ---- items and indexes ----
+    MindMapStoreItemPtr itemForIndex(const QModelIndex &index) const;
+    QModelIndex indexForItem(const MindMapStoreItem *item) const;
+    // The items of the selected rows, in selection order.
+    QList<MindMapStoreItemPtr> selectedItems() const;
+    // Selects the item's row alone (its folders expanded) as the program, not the user.
+    bool selectItemAlone(const MindMapStoreItem *item, bool scroll = true);
+    void clearSelectionQuietly();
+    // Expands the folders above the item below the root, outermost first.
+    void expandParentsOf(const MindMapStoreItem *item);
+    // Rebuilds the rows; expanded folders, the selection and the scroll
+    // position are kept by GUID.
+    void reloadKeepingState();
+    bool isReloading() const { return m_reloading > 0; }
+    // Above 0 while the program changes the selection (restores, follows the editor).
+    bool isSelectingProgrammatically() const { return m_programmaticSelection > 0; }
+
+    // ---- renaming ----
+    // Ends in-place editing without taking the text.
+    void cancelEditing();
+    // A title field ended editing: a map gets a custom title, a folder a
+    // new title (its row then selected alone); an unchanged title, a
+    // cancelled edit or one ended while reloading does nothing. Answers
+    // whether something was renamed.
+    bool cellEndEdit(const QModelIndex &index, const QString &text);
+
+    // ---- commit before switching ----
+    bool selectionShouldChange();
+    void resetChangeBlock() { m_blockingChange = false; }
+    bool blockingChange() const { return m_blockingChange; }
+
+    // ---- drag and drop ----
+    // Starts a drag of the items: only in the sidebar, not while searching, one item.
+    QMimeData *writeItems(const QList<MindMapStoreItemPtr> &items);
+    MindMapStoreItemPtr dragItem() const { return m_dragItem.lock(); }
+    // The data of the drag this adapter started last, while it exists.
+    const QMimeData *ownDragData() const { return m_dragData; }
+    // Whether the drag data can move its item there: the proposed item
+    // (null: the displayed root) and the index among its children (-1: onto it).
+    bool validateDrop(const QMimeData *data, const MindMapStoreItem *proposed, int childIndex) const;
+    bool acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed, int childIndex);
+
+    // ---- thumbnails (counted for the benchmarks) ----
+    QImage thumbnailFor(const MindMapStoreItemPtr &item) const;
+    int thumbnailsRead() const { return m_thumbnailsRead; }
+    void resetThumbnailCount() { m_thumbnailsRead = 0; }
+
+    // ---- QAbstractItemModel ----
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+    // RAII: the program changes the selection.
+    class ProgrammaticSelection {
+    public:
+        explicit ProgrammaticSelection(const LocalExplorerAdapter *adapter) : m_adapter(adapter) {
+            ++m_adapter->m_programmaticSelection;
+        }
+        ~ProgrammaticSelection() { --m_adapter->m_programmaticSelection; }
+
+    private:
+        const LocalExplorerAdapter *m_adapter;
+    };
+
+signals:
+    // A title edit renamed an item (after the store's change).
+    void itemRenamed(const QString &guid);
+
+private:
+    quintptr idForItem(const MindMapStoreItemPtr &item) const;
+    MindMapStoreFolder *targetFolderFor(const MindMapStoreItem *proposed) const;
+    MindMapStoreItemPtr lookupByGuid(const QString &guid) const;
+
+    std::shared_ptr<MindMapStoreRefFolder> m_searchResults;
+    bool m_isSearching = false;
+    bool m_isExplorer = false;
+    bool m_showThumbnails = false;
+    bool m_displayFilesGrayed = false;
+    bool m_blockingChange = false;
+    int m_cancelEdit = 0;
+    int m_reloading = 0;
+    mutable int m_programmaticSelection = 0;
+    std::function<EditorInterface *()> m_editorSource;
+    QPointer<LocalExplorerOutlineView> m_outlineView;
+    LocalExplorerRowDelegate *m_delegate = nullptr;
+    // The expanded folders by GUID: a reset collapses the outline, this brings them back.
+    QSet<QString> m_expandedGuids;
+    std::weak_ptr<MindMapStoreItem> m_dragItem;
+    mutable QPointer<QMimeData> m_dragData;
+
+    // Model indexes carry a number; the item behind it is held weakly.
+    mutable QHash<quintptr, std::weak_ptr<MindMapStoreItem>> m_itemsById;
+    mutable QHash<const MindMapStoreItem *, quintptr> m_idsByItem;
+    mutable quintptr m_nextId = 1;
+
+    mutable QHash<QString, QImage> m_thumbnailCache; // by GUID and SHA-1
+    mutable int m_thumbnailsRead = 0;
+};
+
+} // namespace quorvix

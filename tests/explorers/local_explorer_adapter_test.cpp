@@ -1,0 +1,249 @@
+// The local store's outline: the rows read from the store, drag and drop,
+// renaming in place, the commit before the selection changes, and rows whose
+// items the store let go.
+#include "platform/notification_center.h"
+#include <QDropEvent>
+#include <QMimeData>
+
+#include "explorer_fixture.h"
+
+namespace quorvix::test {
+namespace {
+
+// A: a1 a2 a3; B: B1 (b1m); r1 in the root.
+class OutlineDropTest : public ExplorerTest {
+protected:
+    void SetUp() override {
+        ExplorerTest::SetUp();
+        A = addFolder(QStringLiteral("A"));
+        B = addFolder(QStringLiteral("B"));
+        B1 = addFolder(QStringLiteral("B1"), B.get());
+        a1 = addMap(QStringLiteral("a1"), A.get());
+        a2 = addMap(QStringLiteral("a2"), A.get());
+        a3 = addMap(QStringLiteral("a3"), A.get());
+        b1m = addMap(QStringLiteral("b1m"), B1.get());
+        r1 = addMap(QStringLiteral("r1"));
+        // addMap puts a new map first: the stored order of A is a3 a2 a1; make it a1 a2 a3.
+        a1->moveToParent(A.get(), 0);
+        a3->moveToParent(A.get(), 3);
+        explorer = makeExplorer();
+        adapter = explorer->adapter();
+    }
+    QMimeData *startDrag(const MindMapStoreItemPtr &item) { return adapter->writeItems({item}); }
+
+    MindMapStoreFolderPtr A, B, B1;
+    MindMapInfoItemPtr a1, a2, a3, b1m, r1;
+    LocalMindMapExplorer *explorer = nullptr;
+    LocalExplorerAdapter *adapter = nullptr;
+};
+
+TEST_F(OutlineDropTest, RowsAreReadFromTheStoreWithTheirHeights) {
+    ASSERT_EQ(childTitles(A.get()), (QStringList{"a1", "a2", "a3"}));
+    const QModelIndex folder = adapter->indexForItem(A.get());
+    EXPECT_TRUE(adapter->hasChildren(adapter->indexForItem(B1.get()))) << "an empty folder is expandable";
+    EXPECT_EQ(adapter->rowCount(folder), 3);
+    EXPECT_EQ(adapter->data(adapter->index(1, 0, folder)).toString(), QStringLiteral("a2"));
+    EXPECT_EQ(adapter->parent(adapter->index(1, 0, folder)), folder);
+    EXPECT_EQ(adapter->data(folder, Qt::SizeHintRole).toSize().height(), 18);
+    const QModelIndex map = adapter->indexForItem(a1.get());
+    explorer->setShowThumbnails(false);
+    EXPECT_EQ(adapter->data(map, Qt::SizeHintRole).toSize().height(), 31);
+    explorer->setShowThumbnails(true);
+    EXPECT_EQ(adapter->data(adapter->indexForItem(a1.get()), Qt::SizeHintRole).toSize().height(), 73);
+    EXPECT_EQ(adapter->data(adapter->indexForItem(A.get()), Qt::SizeHintRole).toSize().height(), 18);
+}
+
+TEST_F(OutlineDropTest, DropValidationTable) {
+    struct Case {
+        const char *name;
+        bool ownDrag; // the drag this outline started, else data from elsewhere
+        const char *dragged;
+        const char *proposed; // "" for the displayed root
+        int index;
+        StoreSortingMode mode;
+        bool move;
+    };
+    const Case cases[] = {
+        {"onto own folder row, manual", true, "a2", "A", -1, StoreSortingMode::Manual, true},
+        {"onto own folder row, by name", true, "a2", "A", -1, StoreSortingMode::ByName, false},
+        {"onto own folder row, by date", true, "a2", "A", -1, StoreSortingMode::ByDate, false},
+        {"onto a map row", true, "a2", "a1", -1, StoreSortingMode::Manual, false},
+        {"onto itself", true, "a2", "a2", -1, StoreSortingMode::Manual, false},
+        {"own position", true, "a2", "A", 1, StoreSortingMode::Manual, false},
+        {"right after itself", true, "a2", "A", 2, StoreSortingMode::Manual, false},
+        {"elsewhere in its folder, manual", true, "a2", "A", 0, StoreSortingMode::Manual, true},
+        {"elsewhere in its folder, by name", true, "a2", "A", 0, StoreSortingMode::ByName, false},
+        {"into another folder, by name", true, "a2", "B", -1, StoreSortingMode::ByName, true},
+        {"into another folder, by date", true, "a2", "B", 0, StoreSortingMode::ByDate, true},
+        {"below the last row", true, "a2", "", -1, StoreSortingMode::Manual, true},
+        {"below the last row, already last there", true, "r1", "", -1, StoreSortingMode::Manual, false},
+        {"folder into its subfolder", true, "B", "B1", -1, StoreSortingMode::Manual, false},
+        {"folder between rows of its subfolder", true, "B", "B1", 0, StoreSortingMode::Manual, false},
+        {"folder onto a map inside itself", true, "B", "b1m", -1, StoreSortingMode::Manual, false},
+        {"folder into another folder", true, "B", "A", -1, StoreSortingMode::ByName, true},
+        {"data from elsewhere", false, "a2", "B", -1, StoreSortingMode::Manual, false},
+    };
+    const QHash<QString, MindMapStoreItemPtr> items = {{"A", A},   {"B", B},   {"B1", B1},   {"a1", a1},
+                                                       {"a2", a2}, {"a3", a3}, {"b1m", b1m}, {"r1", r1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setSortingMode(c.mode);
+        std::unique_ptr<QMimeData> own(startDrag(items.value(QString::fromLatin1(c.dragged))));
+        ASSERT_TRUE(own);
+        QMimeData foreign;
+        foreign.setData(LocalExplorerDataType, items.value(QString::fromLatin1(c.dragged))->guid().toUtf8());
+        const MindMapStoreItem *proposed = items.value(QString::fromLatin1(c.proposed)).get();
+        EXPECT_EQ(adapter->validateDrop(c.ownDrag ? own.get() : &foreign, proposed, c.index), c.move);
+    }
+}
+
+TEST_F(OutlineDropTest, AcceptedDropsGiveTheStoredOrder) {
+    std::unique_ptr<QMimeData> drag(startDrag(a3));
+    ASSERT_TRUE(adapter->acceptDrop(drag.get(), A.get(), -1));
+    EXPECT_EQ(childTitles(A.get()), (QStringList{"a3", "a1", "a2"}))
+        << "a drop on its folder's row puts it first";
+
+    drag.reset(startDrag(a1));
+    ASSERT_TRUE(adapter->acceptDrop(drag.get(), nullptr, -1));
+    EXPECT_EQ(a1->parent(), store->rootFolder().get());
+    EXPECT_EQ(store->rootFolder()->children().last(), a1) << "below the last row: last in the root";
+
+    drag.reset(startDrag(B));
+    ASSERT_TRUE(adapter->acceptDrop(drag.get(), A.get(), -1));
+    EXPECT_EQ(B->parent(), A.get());
+    EXPECT_FALSE(adapter->acceptDrop(drag.get(), A.get(), -1)) << "the drag ended with its drop";
+}
+
+TEST_F(OutlineDropTest, DragsAreRefusedForTwoRowsSearchResultsAndPickers) {
+    EXPECT_EQ(adapter->writeItems({a1, a2}), nullptr);
+    EXPECT_EQ(adapter->dragItem(), nullptr);
+    std::unique_ptr<QMimeData> one(adapter->writeItems({a1}));
+    EXPECT_NE(one, nullptr);
+    explorer->setSearchFilter(QStringLiteral("a"));
+    EXPECT_EQ(adapter->writeItems({a1}), nullptr);
+    LocalMindMapExplorer *picker = makeExplorer(ExplorerModeMoveTarget);
+    EXPECT_EQ(picker->adapter()->writeItems({a1}), nullptr);
+    EXPECT_FALSE(picker->outlineView()->acceptDrops());
+}
+
+TEST_F(OutlineDropTest, DropsFromOutsideThisOutlineMoveNothing) {
+    const QByteArray before = store->getFolderIndexData();
+    LocalExplorerOutlineView *outline = explorer->outlineView();
+    std::unique_ptr<QMimeData> own(startDrag(a2));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x.qvrx"))});
+    QMimeData text;
+    text.setText(a2->guid());
+    QMimeData madeUp;
+    madeUp.setData(LocalExplorerDataType, QByteArrayLiteral("ABCDEF01-0000-0000-0000-000000000000"));
+    const QPointF at(20, 5);
+    for (QMimeData *data : {&files, &text, &madeUp, own.get()}) {
+        // No source: the drag comes from another program.
+        QDropEvent drop(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_FALSE(outline->isOwnDrag(&drop));
+        EXPECT_FALSE(adapter->canDropMimeData(data == own.get() ? &madeUp : data, Qt::MoveAction, -1, 0,
+                                              adapter->indexForItem(B.get())));
+    }
+    EXPECT_EQ(store->getFolderIndexData(), before);
+}
+
+TEST_F(OutlineDropTest, RenameInPlace) {
+    // A map gets a custom title.
+    EXPECT_TRUE(adapter->cellEndEdit(adapter->indexForItem(a1.get()), QStringLiteral("Renamed map")));
+    EXPECT_EQ(a1->title(), QStringLiteral("Renamed map"));
+    // A folder gets its title and becomes the only selected row.
+    userSelect(explorer, {a2.get(), a3.get()});
+    EXPECT_TRUE(adapter->cellEndEdit(adapter->indexForItem(B.get()), QStringLiteral("Renamed folder")));
+    EXPECT_EQ(B->title(), QStringLiteral("Renamed folder"));
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{B}));
+    // An unchanged title does nothing.
+    int storeChanges = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        MindMapStoreChangedNotification, nullptr, [&](const Notification &) { ++storeChanges; }, this);
+    EXPECT_FALSE(adapter->cellEndEdit(adapter->indexForItem(A.get()), QStringLiteral("A")));
+    EXPECT_EQ(storeChanges, 0);
+    // An edit that ends while the outline reloads is dropped.
+    bool renamedWhileReloading = true;
+    QObject::connect(explorer->outlineView(), &MindMapOutlineView::reloading, [&] {
+        renamedWhileReloading = adapter->cellEndEdit(adapter->indexForItem(A.get()), QStringLiteral("Lost"));
+    });
+    explorer->outlineView()->reloadData();
+    EXPECT_FALSE(renamedWhileReloading);
+    EXPECT_EQ(A->title(), QStringLiteral("A"));
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+}
+
+TEST_F(OutlineDropTest, CancelledEditKeepsTheTitle) {
+    explorer->view()->show();
+    userSelect(explorer, {A.get()});
+    explorer->rename();
+    auto *field =
+        explorer->outlineView()->viewport()->findChild<QLineEdit *>(QStringLiteral("explorerTitleEditor"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("Typed"));
+    adapter->cancelEditing();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(A->title(), QStringLiteral("A"));
+}
+
+TEST_F(OutlineDropTest, CommitBeforeSwitchingKeepsTheSelectionUntilTheNextTurn) {
+    userSelect(explorer, {a1.get()});
+    ASSERT_TRUE(editor.opens().last().endsWith(a1->guid()));
+    editor.failCommit = true;
+    editor.events.clear();
+    userSelect(explorer, {a2.get()});
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{a1}))
+        << "a failing commit keeps the selection";
+    EXPECT_TRUE(adapter->blockingChange());
+    userSelect(explorer, {a3.get()});
+    EXPECT_EQ(editor.events.filter(QStringLiteral("commit")).size(), 1) << "refused within the same turn";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(adapter->blockingChange());
+    editor.failCommit = false;
+    userSelect(explorer, {a2.get()});
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{a2}));
+    EXPECT_TRUE(editor.opens().last().endsWith(a2->guid()));
+}
+
+TEST_F(OutlineDropTest, RowsOfItemsTheStoreLetGoAnswerNothing) {
+    explorer->view()->show();
+    adapter->expandParentsOf(b1m.get());
+    // Inactive, the explorer does not reload: the rows outlive their items.
+    explorer->setActive(false);
+    const QModelIndex staleMap = adapter->indexForItem(a2.get());
+    const QModelIndex stale = adapter->indexForItem(b1m.get());
+    // A map deleted from elsewhere, a folder dropped while the tree shows it.
+    std::weak_ptr<MindMapInfoItem> gone = a2;
+    store->deleteMindMap(a2.get());
+    a2.reset();
+    store->deleteFolder(B.get());
+    b1m.reset();
+    B1.reset();
+    B.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(adapter->data(staleMap).isValid());
+    EXPECT_EQ(adapter->rowCount(staleMap), 0);
+    EXPECT_FALSE(adapter->parent(staleMap).isValid());
+    EXPECT_EQ(adapter->itemForIndex(staleMap), nullptr);
+    // The outline paints and answers over rows whose items went away.
+    explorer->outlineView()->grab();
+    (void)adapter->data(stale);
+    (void)adapter->parent(stale);
+    EXPECT_EQ(childTitles(A.get()), (QStringList{"a1", "a3"}));
+    EXPECT_EQ(adapter->rowCount(adapter->indexForItem(A.get())), 2);
+}
+
+TEST_F(OutlineDropTest, ExpansionSelectionAndScrollSurviveAStoreChange) {
+    explorer->view()->show();
+    explorer->setShowThumbnails(true);
+    adapter->expandParentsOf(b1m.get());
+    userSelect(explorer, {b1m.get()});
+    a1->setTitle(QStringLiteral("renamed")); // a store change
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(explorer->outlineView()->isExpanded(adapter->indexForItem(B.get())));
+    EXPECT_TRUE(explorer->outlineView()->isExpanded(adapter->indexForItem(B1.get())));
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{b1m}));
+}
+
+} // namespace
+} // namespace quorvix::test

@@ -1,0 +1,424 @@
+// The local store explorer: the base's rules, following the editor, opening
+// on selection, search, the picker's answers and the file commands.
+#include <QMenu>
+
+#include "explorer_fixture.h"
+#include "explorers/base/explorer_texts.h"
+#include "model/feedback_center.h"
+#include "platform/notification_center.h"
+#include "support/test_support.h"
+#include "window/shell/window_notifications.h"
+
+namespace quorvix::test {
+namespace {
+
+TEST(ExplorerBase, ActivationAlternatesAndTheBaseValidatesNothing) {
+    struct Counting : MindMapExplorerBase {
+        using MindMapExplorerBase::MindMapExplorerBase;
+        void onActivated() override { ++on; }
+        void onDeactivated() override { ++off; }
+        int on = 0, off = 0;
+    } explorer(ExplorerModeBrowsing);
+    explorer.setActive(true);
+    explorer.setActive(true);
+    explorer.setActive(false);
+    explorer.setActive(false);
+    EXPECT_EQ(explorer.on, 1);
+    EXPECT_EQ(explorer.off, 1);
+    for (int mode = 0; mode <= 5; ++mode)
+        EXPECT_EQ(isFolderTargetExplorerMode(mode), mode == 4 || mode == 5) << mode;
+    UIValidator item(QStringLiteral("newDocument"));
+    EXPECT_TRUE(explorer.respondsToAction(QStringLiteral("newDocument")));
+    EXPECT_FALSE(explorer.validateUserInterfaceItem(item));
+    // Not yet shown: the main editor.
+    ShowingEditor main(QStringLiteral("main"));
+    EditorInterfaces::registerEditor(&main);
+    EXPECT_FALSE(explorer.isViewLoaded());
+    EXPECT_EQ(explorer.editorInterface(), &main);
+    EditorInterfaces::unregisterEditor(&main);
+}
+
+TEST(ExplorerTexts, TitlesAreShownAsPlainSingleLines) {
+    EXPECT_EQ(displayTitle(QStringLiteral("a\nb\tc\rd")), QStringLiteral("a b c d"));
+    EXPECT_EQ(menuTitle(QStringLiteral("R&D\nplan")), QStringLiteral("R&&D plan"));
+    EXPECT_EQ(formatExplorerText(QStringLiteral("%1$@ holds %2$@ maps"), {"X", "3"}),
+              QStringLiteral("X holds 3 maps"));
+    EXPECT_EQ(formatExplorerText(QStringLiteral("%@ and %s"), {"a", "b"}), QStringLiteral("a and b"));
+}
+
+class LocalExplorerTest : public ExplorerTest {
+protected:
+    void SetUp() override {
+        ExplorerTest::SetUp();
+        F = addFolder(QStringLiteral("F"));
+        G = addFolder(QStringLiteral("G"), F.get());
+        m1 = addMap(QStringLiteral("Alpha plan"), G.get());
+        m2 = addMap(QStringLiteral("Beta"), F.get());
+        m3 = addMap(QStringLiteral("Gamma"));
+    }
+    MindMapStoreFolderPtr F, G;
+    MindMapInfoItemPtr m1, m2, m3;
+};
+
+TEST_F(LocalExplorerTest, FollowsOnlyThisWindowsEditor) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    editor.show(local(), m1->guid());
+    int otherWindow = 0;
+    NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification, &otherWindow);
+    EXPECT_TRUE(explorer->adapter()->selectedItems().isEmpty()) << "another window's editor is ignored";
+    explorer->currentMindMapChangedNotify(nullptr, false);
+    EXPECT_EQ(explorer->adapter()->selectedItems(), (QList<MindMapStoreItemPtr>{m1}));
+    EXPECT_TRUE(explorer->outlineView()->isExpanded(explorer->adapter()->indexForItem(F.get())));
+    EXPECT_TRUE(explorer->outlineView()->isExpanded(explorer->adapter()->indexForItem(G.get())));
+}
+
+TEST_F(LocalExplorerTest, ACloudMapKeepsAFolderSelectionAndDropsAMapSelection) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    FakeProvider cloud(ProviderType::Dropbox);
+    explorer->adapter()->selectItemAlone(G.get());
+    editor.show(&cloud, QStringLiteral("/cloud.qvrx"));
+    explorer->currentMindMapChangedNotify(nullptr, false);
+    EXPECT_EQ(explorer->adapter()->selectedItems(), (QList<MindMapStoreItemPtr>{G}));
+    explorer->adapter()->selectItemAlone(m2.get());
+    explorer->currentMindMapChangedNotify(nullptr, false);
+    EXPECT_TRUE(explorer->adapter()->selectedItems().isEmpty());
+    editor.show(nullptr, QString());
+}
+
+TEST_F(LocalExplorerTest, FollowingTheEditorEndsASearch) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    explorer->setSearchFilter(QStringLiteral("Alpha"));
+    ASSERT_TRUE(explorer->adapter()->isSearching());
+    editor.show(local(), m2->guid());
+    explorer->currentMindMapChangedNotify(nullptr, false);
+    EXPECT_FALSE(explorer->adapter()->isSearching());
+    EXPECT_EQ(explorer->adapter()->selectedItems(), (QList<MindMapStoreItemPtr>{m2}));
+}
+
+TEST_F(LocalExplorerTest, OpeningOnSelection) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    userSelect(explorer, {m2.get()});
+    EXPECT_EQ(editor.opens(), (QStringList{QStringLiteral("open:Local:") + m2->guid()}));
+    // A second row added keeps the shown map.
+    userSelect(explorer, {m2.get(), m3.get()});
+    EXPECT_EQ(editor.opens().size(), 1);
+    // An empty selection empties the editor while a local map is shown...
+    userSelect(explorer, {});
+    EXPECT_EQ(editor.opens().last(), QStringLiteral("open:null:"));
+    // ...and does nothing while a cloud map is shown.
+    FakeProvider cloud(ProviderType::Dropbox);
+    editor.show(&cloud, QStringLiteral("/c.qvrx"));
+    userSelect(explorer, {F.get()});
+    userSelect(explorer, {});
+    EXPECT_EQ(editor.opens().size(), 2);
+    // A folder opens nothing.
+    EXPECT_EQ(editor.storage->provider(), &cloud);
+    editor.show(nullptr, QString());
+}
+
+TEST_F(LocalExplorerTest, SelectingASearchResultOpensItAndShowsItInItsFolder) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    store->assureRecycleBin();
+    MindMapInfoItemPtr binned = addMap(QStringLiteral("Alpha old"), store->recycleBin().get());
+    explorer->setSearchFilter(QStringLiteral("alpha"));
+    LocalExplorerAdapter *adapter = explorer->adapter();
+    ASSERT_EQ(adapter->rowCount(), 2) << "the recycle bin is searched too";
+    EXPECT_EQ(adapter->data(adapter->index(0, 0)).toString(), QStringLiteral("Alpha old"));
+    EXPECT_EQ(adapter->data(adapter->index(1, 0), LocalExplorerAdapter::DetailsRole).toString(),
+              QStringLiteral("/F/G"));
+    EXPECT_EQ(explorer->outlineView()->selectionMode(), QAbstractItemView::SingleSelection);
+    userSelect(explorer, {m1.get()});
+    EXPECT_TRUE(editor.opens().last().endsWith(m1->guid()));
+    EXPECT_FALSE(adapter->isSearching());
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{m1}));
+    EXPECT_TRUE(explorer->outlineView()->isExpanded(adapter->indexForItem(G.get())));
+    EXPECT_EQ(explorer->outlineView()->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(LocalExplorerTest, SearchRunsAgainOnStoreChangesAndModeChanges) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    MindMapSearchField field;
+    explorer->setSearchBar(&field);
+    field.setText(QString());
+    EXPECT_EQ(explorer->searchCount(), 0) << "an empty field runs no search";
+    field.setText(QStringLiteral("Beta"));
+    emit field.returnPressed();
+    EXPECT_EQ(explorer->searchCount(), 1);
+    addMap(QStringLiteral("Beta two"));
+    const int afterChange = explorer->searchCount();
+    EXPECT_GT(afterChange, 1) << "a store change runs the search again";
+    EXPECT_EQ(explorer->adapter()->rowCount(), 2);
+    field.setFullTextSearch(true);
+    EXPECT_EQ(explorer->searchCount(), afterChange + 1);
+    field.setSearchCategoryFrom(field.scopeMenu()->actions().at(1));
+    EXPECT_EQ(explorer->searchCount(), afterChange + 1) << "the checked item changes nothing";
+    explorer->setSearchBar(static_cast<MindMapSearchField *>(nullptr));
+    EXPECT_EQ(field.target(), nullptr);
+}
+
+TEST_F(LocalExplorerTest, PickerAnswersByModeAndSelection) {
+    struct Case {
+        int mode;
+        const char *selected; // "", "map", "folder"
+        const char *answer;   // "", "map", "folder", "mapFolder", "root"
+    };
+    const Case cases[] = {{3, "", ""},     {3, "map", "map"},       {3, "folder", ""},
+                          {4, "", "root"}, {4, "map", "mapFolder"}, {4, "folder", "folder"},
+                          {5, "", "root"}, {5, "map", "mapFolder"}, {5, "folder", "folder"},
+                          {0, "map", ""},  {1, "map", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("mode %1, %2").arg(c.mode).arg(QString::fromLatin1(c.selected)).toStdString());
+        LocalMindMapExplorer *explorer = makeExplorer(c.mode);
+        explorer->adapter()->clearSelectionQuietly();
+        if (QByteArray(c.selected) == "map")
+            explorer->adapter()->selectItemAlone(m1.get());
+        else if (QByteArray(c.selected) == "folder")
+            explorer->adapter()->selectItemAlone(F.get());
+        const QHash<QByteArray, QString> answers = {{"", QString()},
+                                                    {"map", m1->guid()},
+                                                    {"folder", F->guid()},
+                                                    {"mapFolder", G->guid()},
+                                                    {"root", store->rootFolder()->guid()}};
+        EXPECT_EQ(explorer->selectedBrowserItem(), answers.value(c.answer));
+    }
+}
+
+TEST_F(LocalExplorerTest, DoubleClickEndsPickingByMode) {
+    struct Delegate : MindMapBrowserDelegate {
+        void endBrowserWithSelection(const QString &selection) override { ended << selection; }
+        QStringList ended;
+    };
+    const struct {
+        int mode;
+        bool folder;
+        bool ends;
+    } cases[] = {{3, true, false}, {3, false, true},  {5, true, true},
+                 {4, true, true},  {5, false, false}, {0, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        Delegate delegate;
+        LocalMindMapExplorer *explorer = makeExplorer(c.mode);
+        explorer->setBrowserDelegate(&delegate);
+        explorer->adapter()->selectItemAlone(c.folder ? static_cast<MindMapStoreItem *>(G.get()) : m1.get());
+        explorer->outlineDoubleClicked();
+        EXPECT_EQ(delegate.ended.size(), c.ends ? 1 : 0);
+        explorer->setBrowserDelegate(nullptr);
+    }
+}
+
+TEST_F(LocalExplorerTest, ValidationByRowCount) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    auto enabled = [explorer](const char *action) {
+        UIValidator item(QString::fromLatin1(action));
+        return explorer->validateUserInterfaceItem(item);
+    };
+    const struct {
+        QList<const MindMapStoreItem *> rows;
+        const char *name;
+        bool newDoc, del, rename, duplicate, copy;
+    } cases[] = {
+        {{}, "none", true, false, false, false, false},
+        {{m2.get()}, "one map", true, true, true, true, true},
+        {{F.get()}, "one folder", true, true, true, false, false},
+        {{m2.get(), m3.get()}, "two maps", false, true, false, false, true},
+        {{m2.get(), G.get()}, "map and folder", false, true, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        explorer->adapter()->clearSelectionQuietly();
+        for (const MindMapStoreItem *row : c.rows) {
+            LocalExplorerAdapter::ProgrammaticSelection quiet(explorer->adapter());
+            explorer->adapter()->expandParentsOf(row);
+            explorer->outlineView()->selectionModel()->select(explorer->adapter()->indexForItem(row),
+                                                              QItemSelectionModel::Select |
+                                                                  QItemSelectionModel::Rows);
+        }
+        EXPECT_EQ(enabled("newDocument"), c.newDoc);
+        EXPECT_EQ(enabled("addFolder"), c.newDoc);
+        EXPECT_EQ(enabled("deleteItem"), c.del);
+        EXPECT_EQ(enabled("moveToFolder"), c.del);
+        EXPECT_EQ(enabled("rename"), c.rename);
+        EXPECT_EQ(enabled("duplicate"), c.duplicate);
+        EXPECT_EQ(enabled("openInAssistantEditor"), c.duplicate);
+        EXPECT_EQ(enabled("canCopyToCloud"), c.copy);
+        EXPECT_TRUE(enabled("toggleShowThumbnails"));
+    }
+    EXPECT_FALSE(enabled("emptyRecycleBin"));
+    store->assureRecycleBin();
+    EXPECT_FALSE(enabled("emptyRecycleBin"));
+    addMap(QStringLiteral("old"), store->recycleBin().get());
+    EXPECT_TRUE(enabled("emptyRecycleBin"));
+    // A picker's commands are all off.
+    LocalMindMapExplorer *picker = makeExplorer(ExplorerModeMoveTarget);
+    UIValidator item(QStringLiteral("newDocument"));
+    EXPECT_FALSE(picker->validateUserInterfaceItem(item));
+    EXPECT_EQ(picker->menuForEvent(nullptr), nullptr);
+}
+
+TEST_F(LocalExplorerTest, NewFolderGoesIntoTheSelectedFolderOrTheRoot) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    const struct {
+        const MindMapStoreItem *selected;
+        bool searching;
+        MindMapStoreFolder *expected;
+    } cases[] = {{G.get(), false, G.get()},
+                 {m2.get(), false, F.get()},
+                 {nullptr, false, store->rootFolder().get()},
+                 {m1.get(), true, store->rootFolder().get()}};
+    for (const auto &c : cases) {
+        explorer->adapter()->clearSelectionQuietly();
+        if (c.searching)
+            explorer->setSearchFilter(QStringLiteral("Alpha"));
+        if (c.selected)
+            explorer->adapter()->selectItemAlone(c.selected);
+        EXPECT_EQ(explorer->getSelectedFolder(), c.expected);
+        const int before = c.expected->childCount();
+        explorer->addFolder();
+        EXPECT_EQ(c.expected->childCount(), before + 1);
+        EXPECT_FALSE(explorer->adapter()->isSearching());
+        const MindMapStoreItemPtr made = explorer->adapter()->selectedItems().value(0);
+        ASSERT_TRUE(made && made->isFolder());
+        EXPECT_EQ(made->parent(), c.expected);
+        EXPECT_TRUE(explorer->outlineView()->isEditing()) << "its title starts in editing";
+        explorer->adapter()->cancelEditing();
+    }
+}
+
+TEST_F(LocalExplorerTest, DeleteMovesIntoTheBinAndAsksInsideIt) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    FeedbackCenter::feedbackCenter().clearFeedbackItems();
+    EditorNotificationRecorder shown;
+    ShowingEditor assistant(QStringLiteral("assistant"), true);
+    EditorInterfaces::registerEditor(&assistant);
+    userSelect(explorer, {m2.get()});
+    assistant.show(local(), m2->guid());
+    explorer->deleteItem();
+    EXPECT_EQ(m2->parent(), store->recycleBin().get());
+    EXPECT_EQ(assistant.storage, nullptr) << "closed in every editor";
+    ASSERT_FALSE(shown.shown.isEmpty());
+    EXPECT_TRUE(shown.shown.last().startsWith(explorerText("delete_mindmap_dialog_title")));
+
+    // Inside the bin: asked first; Cancel leaves it; the first button deletes it for good.
+    const QString guid = m2->guid();
+    const QString file = m2->mindMapFilePath();
+    explorer->adapter()->selectItemAlone(m2.get());
+    assistant.show(local(), guid); // opened from a search
+    {
+        AlertAnswerer no(false);
+        explorer->deleteItem();
+        EXPECT_EQ(no.asked, 1);
+        EXPECT_TRUE(no.plain);
+    }
+    EXPECT_NE(store->mindMapByGuid(guid), nullptr);
+    {
+        AlertAnswerer yes(true);
+        explorer->deleteItem();
+        EXPECT_EQ(yes.asked, 1);
+    }
+    EXPECT_EQ(store->mindMapByGuid(guid), nullptr);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(assistant.storage, nullptr) << "no editor is left on a map whose files are gone";
+    EditorInterfaces::unregisterEditor(&assistant);
+}
+
+TEST_F(LocalExplorerTest, DeletingSeveralSkipsBinItems) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    EditorNotificationRecorder shown;
+    MindMapStoreFolderPtr bin = store->assureRecycleBin();
+    MindMapInfoItemPtr old = addMap(QStringLiteral("old"), bin.get());
+    MindMapInfoItemPtr older = addMap(QStringLiteral("older"), bin.get());
+    userSelect(explorer, {old.get(), older.get()});
+    explorer->deleteItem();
+    EXPECT_EQ(store->mindMapByGuid(old->guid()), old) << "nothing is deleted for good this way";
+    ASSERT_FALSE(shown.shown.isEmpty());
+    EXPECT_TRUE(shown.shown.last().startsWith(explorerText("action_delete")));
+    userSelect(explorer, {m3.get(), old.get()});
+    explorer->deleteItem();
+    EXPECT_EQ(m3->parent(), bin.get());
+}
+
+TEST_F(LocalExplorerTest, EmptyingABinOfEmptyFoldersAsksNothing) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    MindMapStoreFolderPtr bin = store->assureRecycleBin();
+    addFolder(QStringLiteral("empty one"), bin.get());
+    addFolder(QStringLiteral("empty two"), bin.get());
+    AlertAnswerer watch(false);
+    explorer->emptyRecycleBin();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.asked, 0);
+    ASSERT_NE(store->recycleBin(), nullptr) << "the bin itself stays";
+    EXPECT_EQ(store->recycleBin()->childCount(), 0);
+}
+
+TEST_F(LocalExplorerTest, MovingNestedFoldersIntoTheirOwnSubfolderFailsThreeTimes) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    EditorNotificationRecorder shown;
+    FeedbackCenter::feedbackCenter().clearFeedbackItems();
+    MindMapStoreFolderPtr a = addFolder(QStringLiteral("A"));
+    MindMapStoreFolderPtr b = addFolder(QStringLiteral("B"), a.get());
+    MindMapStoreFolderPtr c = addFolder(QStringLiteral("C"), b.get());
+    MindMapStoreFolderPtr d = addFolder(QStringLiteral("D"), c.get());
+    explorer->moveItems({a, b, c}, d.get());
+    EXPECT_EQ(b->parent(), a.get());
+    EXPECT_EQ(c->parent(), b.get());
+    EXPECT_EQ(FeedbackCenter::feedbackCenter().count(), 3);
+    ASSERT_FALSE(shown.shown.isEmpty());
+    EXPECT_EQ(shown.shown.last().section(QLatin1Char('\n'), 1),
+              explorerText("explorer_unable_to_move_folder") + QStringLiteral(":\nA\nB\n") +
+                  explorerText("update_checker_new_features_ellipsis"));
+}
+
+TEST_F(LocalExplorerTest, CopyToMenuListsProvidersThatReceiveCopies) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    QMenu menu;
+    explorer->updateCloudMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
+    EXPECT_EQ(menu.actions().first()->text(), explorerText("no_additional_clouds_enabled_message"));
+
+    struct Receiving : FakeProvider {
+        using FakeProvider::FakeProvider;
+        ProviderCapabilities capabilities() const override { return ProviderCapability::ReceivesCopies; }
+    };
+    auto files = std::make_shared<FakeProvider>(ProviderType::Files, QStringLiteral("Files"));
+    auto cloud = std::make_shared<Receiving>(ProviderType::Dropbox, QStringLiteral("R&D Cloud"));
+    MindMapProviders::instance().registerProvider(files);
+    explorer->updateCloudMenu(&menu);
+    EXPECT_FALSE(menu.actions().first()->isEnabled()) << "the Files provider receives no copies";
+    MindMapProviders::instance().registerProvider(cloud);
+    explorer->updateCloudMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_TRUE(menu.actions().first()->isEnabled());
+    EXPECT_TRUE(menu.actions().first()->text().contains(QStringLiteral("R&&D"))) << "& is escaped";
+    MindMapProviders::instance().unregisterProvider(cloud.get());
+    MindMapProviders::instance().unregisterProvider(files.get());
+}
+
+TEST_F(LocalExplorerTest, ContextMenuIsRebuiltWithOneSortingCheckMark) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    QMenu *menu = explorer->menuForEvent(nullptr);
+    ASSERT_NE(menu, nullptr);
+    store->setSortingMode(StoreSortingMode::ByDate);
+    explorer->updateContextMenu();
+    QMenu *sorting = menu->findChild<QMenu *>(QStringLiteral("localExplorerSortingMenu"));
+    ASSERT_NE(sorting, nullptr);
+    QStringList checked;
+    for (QAction *item : sorting->actions())
+        if (item->isChecked())
+            checked << item->text();
+    EXPECT_EQ(checked, QStringList{explorerText("map_list_sort_on_date")});
+}
+
+TEST_F(LocalExplorerTest, ThumbnailChoiceIsKeptAndFolderPickersShowNone) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    explorer->setShowThumbnails(false);
+    LocalMindMapExplorer *next = makeExplorer();
+    EXPECT_FALSE(next->showThumbnails());
+    explorer->setShowThumbnails(true);
+    EXPECT_TRUE(makeExplorer()->showThumbnails());
+    EXPECT_FALSE(makeExplorer(ExplorerModeMoveTarget)->showThumbnails());
+}
+
+} // namespace
+} // namespace quorvix::test
