@@ -46,6 +46,13 @@ const QSet<QString> &performedCommands() {
         QStringLiteral("showStyleInspectorPanel"),
         QStringLiteral("invokeMindMapStyle"),
         QStringLiteral("toggleFullScreenMode"),
+        QStringLiteral("addDiagramLink"),
+        QStringLiteral("addURLLink"),
+        QStringLiteral("addCloudDocumentLink"),
+        QStringLiteral("addImageFromCloud"),
+        QStringLiteral("addContactLink"),
+        QStringLiteral("copyLink"),
+        QStringLiteral("pasteLink"),
         // The window's own, outside the table.
         QStringLiteral("toggleMindMapExplorer"),
         QStringLiteral("newDocument"),
@@ -139,6 +146,8 @@ void EditorWindowController::performAction(const QString &action, qint64 tag, QA
     else if (action == QLatin1String("focusEditor"))
         focusEditor();
     else if (performAutoFocusCommand(action))
+        ;
+    else if (performLinkCommand(action))
         ;
     else if (action == QLatin1String("hideInspectorPanel"))
         hideInspectorPanel();

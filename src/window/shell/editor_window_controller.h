@@ -153,6 +153,18 @@ public:
     void zoomFactorSelected(qint64 percent);
     void zoomFactorChangedNotification();
     void toggleFullScreenMode();
+
+    // ---- link commands (editor_window_links.cpp) ----
+    // Links the selected topic to a map, a web address or file, a document of
+    // the map's cloud, a contact, or the topic in the link buffer; adds a
+    // picture of the map's cloud; copies a link to the selected topic.
+    void addDiagramLink();
+    void addURLLink();
+    void addCloudDocumentLink();
+    void addImageFromCloud();
+    void addContactLink();
+    void copyLink();
+    void pasteLink();
     void nextSlide();
     void previousSlide();
     // The index of the slide the canvas presents in the document's slides; -1 for none.
@@ -233,6 +245,7 @@ protected:
     // The chain of command links as it is now.
     QList<ActionResponder *> commandChain() const;
     bool performAutoFocusCommand(const QString &action);
+    bool performLinkCommand(const QString &action);
     void observeNotifications();
 
     EditorWindowDocument *m_document;
