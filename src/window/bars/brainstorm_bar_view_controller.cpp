@@ -37,14 +37,14 @@ BrainstormBarViewController::BrainstormBarViewController(MindMapEditor *editor, 
         this);
     m_iconView = new QLabel(m_view);
     m_iconView->setObjectName(QStringLiteral("iconView"));
-    m_iconView->setPixmap(windowImage(QStringLiteral("idea"), QStringLiteral("lightbulb")).pixmap(18, 18));
+    m_iconView->setPixmap(windowImage(QStringLiteral("idea")).pixmap(18, 18));
     m_inputField = new QLineEdit(m_view);
     m_inputField->setObjectName(QStringLiteral("inputField"));
     m_inputField->setPlaceholderText(brainstormText("brainstorm_bar_hint"));
     m_inputField->installEventFilter(this);
     m_closeButton = new QToolButton(m_view);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setIcon(windowImage(QStringLiteral("close"), QStringLiteral("window-close")));
+    m_closeButton->setIcon(windowImage(QStringLiteral("notification_close"), QStringLiteral("xmark")));
     m_closeButton->setAutoRaise(true);
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     m_closeButton->setToolTip(brainstormText("close_button_title"));

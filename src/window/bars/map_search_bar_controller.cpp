@@ -175,8 +175,8 @@ void MapSearchBarController::loadView() {
     m_navigationSegments = new SegmentedControl(m_view);
     m_navigationSegments->setObjectName(QStringLiteral("navigationSegments"));
     m_navigationSegments->setSegmentCount(2);
-    m_navigationSegments->setImage(0, windowImage(QStringLiteral("previous"), QStringLiteral("go-up")));
-    m_navigationSegments->setImage(1, windowImage(QStringLiteral("next"), QStringLiteral("go-down")));
+    m_navigationSegments->setImage(0, windowImage(QStringLiteral("arrow_up_32")));
+    m_navigationSegments->setImage(1, windowImage(QStringLiteral("arrow_down_32")));
     m_navigationSegments->setToolTip(0, barText("action_previous"));
     m_navigationSegments->setToolTip(1, barText("action_next"));
     m_navigationSegments->setTrackingMode(SegmentedControl::TrackingMomentary);
@@ -184,7 +184,7 @@ void MapSearchBarController::loadView() {
     m_navigationSegments->sizeToFit();
     m_closeButton = new QToolButton(m_view);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setIcon(windowImage(QStringLiteral("close"), QStringLiteral("window-close")));
+    m_closeButton->setIcon(windowImage(QStringLiteral("notification_close"), QStringLiteral("xmark")));
     m_closeButton->setAutoRaise(true);
     m_closeButton->setToolTip(barText("close_button_title"));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
@@ -259,7 +259,7 @@ void MapSearchBarController::loadView() {
     m_optionsMenu->setTitle(barText("action_search"));
     m_optionsMenu->setToolTipsVisible(true);
     connect(m_optionsMenu, &QMenu::aboutToShow, this, &MapSearchBarController::rebuildOptionsMenu);
-    QAction *menuAction = m_searchField->addAction(windowImage(QStringLiteral("search"), QStringLiteral("edit-find")),
+    QAction *menuAction = m_searchField->addAction(windowImage(QStringLiteral("find_32")),
                                                    QLineEdit::LeadingPosition);
     menuAction->setObjectName(QStringLiteral("searchOptionsAction"));
     connect(menuAction, &QAction::triggered, this, [this] {

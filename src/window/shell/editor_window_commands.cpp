@@ -46,6 +46,13 @@ const QSet<QString> &performedCommands() {
         QStringLiteral("showStyleInspectorPanel"),
         QStringLiteral("invokeMindMapStyle"),
         QStringLiteral("toggleFullScreenMode"),
+        QStringLiteral("togglePresentationMode"),
+        QStringLiteral("toggleSlideShow"),
+        QStringLiteral("toggleStyleToolbar"),
+        QStringLiteral("hideStyleToolbar"),
+        QStringLiteral("showMapSearchbar"),
+        QStringLiteral("toggleMapSearchbar"),
+        QStringLiteral("showBrainstormBar"),
         QStringLiteral("addDiagramLink"),
         QStringLiteral("addURLLink"),
         QStringLiteral("addCloudDocumentLink"),
@@ -149,6 +156,8 @@ void EditorWindowController::performAction(const QString &action, qint64 tag, QA
         ;
     else if (performLinkCommand(action))
         ;
+    else if (performModeCommand(action))
+        ;
     else if (action == QLatin1String("hideInspectorPanel"))
         hideInspectorPanel();
     else if (action == QLatin1String("showNotePanel"))
@@ -208,27 +217,12 @@ void EditorWindowController::zoomFactorSelected(qint64 percent) {
 
 void EditorWindowController::zoomFactorChangedNotification() {
     if (m_toolbar && m_mindMapView)
-        m_toolbar->setZoomFactorText(
-            QChar(0x200E) + QStringLiteral("%1%").arg(qRound64(m_mindMapView->userScaleFactor() * 100)));
+        m_toolbar->setZoomFactorText(zoomFactorText(m_mindMapView->userScaleFactor()));
 }
 
 void EditorWindowController::focusEditor() {
     if (m_mindMapView)
         m_mindMapView->setFocus(Qt::ShortcutFocusReason);
-}
-
-// Full-screen editing: the window fills the screen; Escape or the command again brings it back.
-void EditorWindowController::toggleFullScreenMode() {
-    if (!m_window)
-        return;
-    if (m_editorMode == EditorModeNormal) {
-        m_editorMode = EditorModeFullScreenEditing;
-        m_window->showFullScreen();
-    } else if (m_editorMode == EditorModeFullScreenEditing) {
-        m_editorMode = EditorModeNormal;
-        m_window->showNormal();
-    }
-    setNeedsUpdate();
 }
 
 qsizetype EditorWindowController::presentedSlideIndex() const {

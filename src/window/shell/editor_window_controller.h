@@ -25,7 +25,9 @@ class QLineEdit;
 
 namespace quorvix {
 
+class BrainstormBarViewController;
 class CanvasActions;
+class MapSearchBarController;
 class EditorWindowActions;
 class EditorWindowController;
 class EditorWindowDialogs;
@@ -154,6 +156,44 @@ public:
     void zoomFactorChangedNotification();
     void toggleFullScreenMode();
 
+    // ---- screen modes (editor_window_modes.cpp) ----
+    // Every mode other than the normal window is entered through full screen:
+    // the command chooses the mode (enteringMode), the window goes full screen
+    // and the mode is applied as it does. Leaving full screen always ends in
+    // mode 0; a full screen the window manager makes by itself stays mode 0.
+    void togglePresentationMode();
+    void toggleSlideShow();
+    void editorEscapePressed();
+    bool isFullScreen() const;
+    EditorMode enteringMode() const { return m_enteringMode; }
+    void setEditorMode(EditorMode mode);
+    void updateFullscreenbutton(bool fullScreen);
+    void windowWillEnterFullScreen();
+    void windowDidEnterFullScreen();
+    void windowWillExitFullScreen();
+    void windowDidExitFullScreen();
+    // The window's state changed (from EditorWindow::changeEvent).
+    void windowStateChanged(Qt::WindowStates oldState);
+    void currentMindMapChanged(const void *document);
+    // The toolbar's zoom text for a user zoom factor: a left-to-right mark and the rounded percent.
+    static QString zoomFactorText(double factor);
+
+    // ---- the style strip and the bars over the canvas (editor_window_modes.cpp) ----
+    void updateStyleToolbarVisibility(bool visible, bool animated);
+    bool isStyleToolbarVisible() const { return m_styleToolbarVisible; }
+    void hideStyleToolbar();
+    void toggleStyleToolbar();
+    void showMapSearchbar();
+    void toggleMapSearchbar();
+    void hideSearchBar();
+    void showBrainstormBar();
+    void hideBrainstormBar();
+    MapSearchBarController *searchBarController() const { return m_searchBarController; }
+    BrainstormBarViewController *brainstormBarController() const { return m_brainstormBarController; }
+    // No touch bar on this platform: none is made and there is nothing to invalidate.
+    QObject *makeTouchBar() { return nullptr; }
+    void invalidateTouchBar() {}
+
     // ---- link commands (editor_window_links.cpp) ----
     // Links the selected topic to a map, a web address or file, a document of
     // the map's cloud, a contact, or the topic in the link buffer; adds a
@@ -246,6 +286,13 @@ protected:
     QList<ActionResponder *> commandChain() const;
     bool performAutoFocusCommand(const QString &action);
     bool performLinkCommand(const QString &action);
+    bool performModeCommand(const QString &action);
+    void toggleFullScreenWithMode(EditorMode mode);
+    // Places the search and brainstorm bars at the canvas's top right corner.
+    void placeCanvasBars();
+    // The sidebar of the main window: whether it is open, and opening it again.
+    virtual bool isSidebarOpen() const { return false; }
+    virtual void showSidebar() {}
     void observeNotifications();
 
     EditorWindowDocument *m_document;
@@ -259,6 +306,11 @@ protected:
     bool m_restoreClosedInspector = false;
     bool m_restoreClosedExplorer = false;
     EditorMode m_editorMode = EditorModeNormal;
+    EditorMode m_enteringMode = EditorModeNormal;
+    bool m_ownFullScreenTransition = false;
+    bool m_styleToolbarVisible = false;
+    QPointer<MapSearchBarController> m_searchBarController;
+    QPointer<BrainstormBarViewController> m_brainstormBarController;
     int m_styleToolsState = 1;
     double m_styleToolbarHeight = 0;
     double m_styleToolbarDefaultHeight = 0;
