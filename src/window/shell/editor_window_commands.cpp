@@ -46,6 +46,7 @@ const QSet<QString> &performedCommands() {
         QStringLiteral("showStyleInspectorPanel"),
         QStringLiteral("invokeMindMapStyle"),
         QStringLiteral("toggleFullScreenMode"),
+        QStringLiteral("exportToCloud"),
         QStringLiteral("togglePresentationMode"),
         QStringLiteral("toggleSlideShow"),
         QStringLiteral("toggleStyleToolbar"),
@@ -71,7 +72,7 @@ const QSet<QString> &performedCommands() {
 
 // Commands the window validates but the links behind it perform.
 bool isForwarded(const QString &action) {
-    return action == QLatin1String("sendEmailMessage") || action == QLatin1String("openDocument");
+    return action == QLatin1String("openDocument");
 }
 
 } // namespace
@@ -148,6 +149,10 @@ bool EditorWindowController::canCreateMapFromSelection(const QString &) const {
 void EditorWindowController::performAction(const QString &action, qint64 tag, QAction *sender) {
     if (isForwarded(action))
         m_router->forwardAction(this, action, tag, sender);
+    else if (action == QLatin1String("sendEmailMessage"))
+        sendEmailMessage();
+    else if (action == QLatin1String("exportToCloud"))
+        exportToCloud();
     else if (action == QLatin1String("zoomFactorSelected"))
         zoomFactorSelected(tag);
     else if (action == QLatin1String("focusEditor"))

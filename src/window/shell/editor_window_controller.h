@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "window/shell/window_validation.h"
 #include "window/toolbar/qv_toolbar.h"
 
+class QDialog;
 class QLineEdit;
 
 namespace quorvix {
@@ -34,6 +36,8 @@ class EditorWindowDialogs;
 class EditorWindowDocument;
 class MapSlides;
 class MindMap;
+class MindMapExportOptions;
+class MindMapStorage;
 class NotificationViewController;
 class SegmentedControl;
 
@@ -194,6 +198,24 @@ public:
     QObject *makeTouchBar() { return nullptr; }
     void invalidateTouchBar() {}
 
+    // ---- share and cloud export (editor_window_share.cpp) ----
+    // Shares the map's exports in the formats the options panel picks, by
+    // e-mail or into a folder; nothing is shared when any format fails.
+    bool sendEmailMessage();
+    // Exports the map in one format into its own cloud, beside the map.
+    bool exportToCloud();
+    bool shareExports(MindMap *map, MindMapStorage *storage, quint32 formats, bool viewerLink,
+                      const MindMapExportOptions &options, const QString &service);
+    // The viewer's download address a shared map names: https only, else none.
+    using ViewerAddressLookup = std::function<QUrl()>;
+    static void setViewerAddressLookup(ViewerAddressLookup lookup);
+    static QUrl viewerAddress();
+    // How the modal option panels run (tests drive them instead).
+    using PanelRunner = std::function<int(QDialog *panel)>;
+    void setPanelRunner(PanelRunner runner) { m_panelRunner = std::move(runner); }
+    MindMapStorage *currentStorage() const;
+    QSizeF exportSelectionSize() const;
+
     // ---- link commands (editor_window_links.cpp) ----
     // Links the selected topic to a map, a web address or file, a document of
     // the map's cloud, a contact, or the topic in the link buffer; adds a
@@ -287,6 +309,7 @@ protected:
     bool performAutoFocusCommand(const QString &action);
     bool performLinkCommand(const QString &action);
     bool performModeCommand(const QString &action);
+    int runModalPanel(QDialog *panel);
     void toggleFullScreenWithMode(EditorMode mode);
     // Places the search and brainstorm bars at the canvas's top right corner.
     void placeCanvasBars();
@@ -309,6 +332,7 @@ protected:
     EditorMode m_enteringMode = EditorModeNormal;
     bool m_ownFullScreenTransition = false;
     bool m_styleToolbarVisible = false;
+    PanelRunner m_panelRunner;
     QPointer<MapSearchBarController> m_searchBarController;
     QPointer<BrainstormBarViewController> m_brainstormBarController;
     int m_styleToolsState = 1;
