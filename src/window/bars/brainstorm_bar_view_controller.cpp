@@ -27,7 +27,7 @@ QString brainstormText(const char *key) {
 
 } // namespace
 
-BrainstormBarViewController::BrainstormBarViewController(MindMapEditor *editor, QWidget *parent)
+BrainstormBarViewController::BrainstormBarViewController(MindMapEditor *editor, QObject *parent)
     : QObject(parent), m_editor(editor) {
     m_view = new SearchBarContainer(editor);
     m_view->setObjectName(QStringLiteral("brainstormBar"));

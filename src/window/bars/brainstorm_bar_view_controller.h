@@ -26,7 +26,7 @@ public:
     static constexpr int BarHeight = 34;
     static constexpr int HintLimit = 4;
 
-    explicit BrainstormBarViewController(MindMapEditor *editor, QWidget *parent = nullptr);
+    explicit BrainstormBarViewController(MindMapEditor *editor, QObject *parent = nullptr);
     ~BrainstormBarViewController() override;
 
     SearchBarContainer *view() const { return m_view; }

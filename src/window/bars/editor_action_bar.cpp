@@ -176,7 +176,7 @@ NodeActionBarController::NodeActionBarController(QWidget *parent, ActionRouter *
     auto menuFor = [this](SegmentedControl *control, int segment) {
         auto *menu = new QMenu(m_view);
         control->setMenu(menu, segment);
-        if (ActionRouter *chain = router())
+        if (ActionRouter *chain = this->router())
             chain->attachMenu(menu, true);
         return menu;
     };

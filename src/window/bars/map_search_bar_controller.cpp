@@ -112,7 +112,7 @@ void SearchIconPopup::showPopup() {
 
 // ---- MapSearchBarController ---------------------------------------------------------------------
 
-MapSearchBarController::MapSearchBarController(MindMapViewer *editor, QWidget *parent)
+MapSearchBarController::MapSearchBarController(MindMapViewer *editor, QObject *parent)
     : QObject(parent), m_editor(editor) {
     m_storageLookup = [this]() -> MindMapStorage * {
         return m_editor && m_editor->linkFollower() ? m_editor->linkFollower()->currentStorage() : nullptr;
@@ -450,7 +450,7 @@ void MapSearchBarController::closeButtonClick() {
 
 void MapSearchBarController::showResults(qsizetype position, qsizetype count) {
     m_resultsLabel->setText(QChar(0x200E) + QStringLiteral("%1/%2").arg(position).arg(count));
-    m_navigationSegments->setEnabled(count > 0);
+    static_cast<QWidget *>(m_navigationSegments)->setEnabled(count > 0);
 }
 
 void MapSearchBarController::searchMatchesChanged() {

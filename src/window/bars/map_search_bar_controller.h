@@ -72,7 +72,7 @@ public:
     // The storage the canvas's map belongs to, or null.
     using StorageLookup = std::function<MindMapStorage *()>;
 
-    explicit MapSearchBarController(MindMapViewer *editor, QWidget *parent = nullptr);
+    explicit MapSearchBarController(MindMapViewer *editor, QObject *parent = nullptr);
     ~MapSearchBarController() override;
 
     SearchBarContainer *view() const { return m_view; }

@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "canvas/mind_map_editor.h"
+#include "window/bars/brainstorm_bar_view_controller.h"
+#include "window/bars/map_search_bar_controller.h"
 #include "window/kit/action_router.h"
 #include "window/kit/toolbar_background.h"
 #include "window/shell/editor_window_host.h"

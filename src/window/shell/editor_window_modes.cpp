@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QToolButton>
 
@@ -285,7 +286,7 @@ void EditorWindowController::showMapSearchbar() {
         return;
     hideBrainstormBar();
     if (!m_searchBarController) {
-        m_searchBarController = new MapSearchBarController(m_mindMapView, this);
+        m_searchBarController = new MapSearchBarController(m_mindMapView.data(), this);
         m_searchBarController->setStorageLookup([this]() -> MindMapStorage * {
             return m_document && m_document->editorInterface() ? m_document->editorInterface()->currentStorage()
                                                                : nullptr;
@@ -324,7 +325,7 @@ void EditorWindowController::showBrainstormBar() {
         return;
     hideSearchBar();
     if (!m_brainstormBarController)
-        m_brainstormBarController = new BrainstormBarViewController(m_mindMapView, this);
+        m_brainstormBarController = new BrainstormBarViewController(m_mindMapView.data(), this);
     QWidget *bar = m_brainstormBarController->view();
     if (bar->isVisible()) {
         BarAnimation::finish(bar);

@@ -2,6 +2,7 @@
 // map's own cloud, beside the map.
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
