@@ -241,7 +241,7 @@ TEST(LayoutDialog, FreeGivesManualAndAValueNotOfferedGivesTheDefault) {
 }
 
 TEST(LayoutDialog, TheModeButtonsStandInAThreeColumnGridEightPointsApart) {
-    LayoutModePanelController dialog(NodeLayoutParams());
+    LayoutModePanelController dialog{NodeLayoutParams()};
     const QList<QToolButton *> &buttons = dialog.layoutModeButtons();
     ASSERT_EQ(buttons.size(), 7);
     const int width = (LayoutModePanelController::ModeAreaWidth - 32) / 3;
