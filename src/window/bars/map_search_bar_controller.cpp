@@ -227,7 +227,7 @@ void MapSearchBarController::loadView() {
     m_closeButton->setGeometry(BarWidth - 8 - navigation.height(), m_navigationSegments->y(), navigation.height(),
                                navigation.height());
     m_checkedModeSegments->move(8, 36);
-    m_iconLabel->setGeometry(8 + m_checkedModeSegments->width() + 16, 36, 48, rowHeight);
+    m_iconLabel->setGeometry(8 + m_checkedModeSegments->width() + 16, 36, m_iconLabel->sizeHint().width(), rowHeight);
     m_iconPopup->setGeometry(m_iconLabel->geometry().right() + 4, 36, 150, rowHeight + 2);
     // The date pop-up 2 lower than the row, the picker 4 above the pop-up.
     m_datePopup->setGeometry(8, 64 + 2, 180, rowHeight + 2);

@@ -45,7 +45,8 @@ double ToolbarBackground::addSegmentedControlItems(const QList<SegmentedControlI
     }
     if (height != 33)
         qWarning("%s: %.1f", Q_FUNC_INFO, height);
-    placeControls();
+    if (m_mirrored)
+        placeControls();
     return height;
 }
 
@@ -90,6 +91,8 @@ void ToolbarBackground::resizeEvent(QResizeEvent *event) {
 }
 
 void ToolbarBackground::setMirrored(bool mirrored) {
+    if (m_mirrored == mirrored)
+        return;
     m_mirrored = mirrored;
     placeControls();
 }

@@ -278,7 +278,7 @@ void EditorWindowController::placeCanvasBars() {
                          m_brainstormBarController ? static_cast<QWidget *>(m_brainstormBarController->view())
                                                    : nullptr})
         if (bar && bar->isVisible())
-            bar->move(width - bar->width(), bar->y());
+            bar->move(std::max(0, width - bar->width()), bar->y());
 }
 
 void EditorWindowController::showMapSearchbar() {
@@ -302,7 +302,8 @@ void EditorWindowController::showMapSearchbar() {
     }
     const int canvasWidth = m_mindMapView->width();
     const QSizeF size = m_searchBarController->searchBarSize();
-    const QRect to(canvasWidth - int(size.width()), 0, int(size.width()), int(size.height()));
+    // At the canvas's top right; a canvas narrower than the bar keeps its leading part in view.
+    const QRect to(std::max(0, canvasWidth - int(size.width())), 0, int(size.width()), int(size.height()));
     bar->setGeometry(to.x(), 0, to.width(), 0);
     m_searchBarController->startSearch();
     BarAnimation::animate(bar, QRect(to.x(), 0, to.width(), 0), to, BarAnimation::Fade::None);
@@ -336,7 +337,7 @@ void EditorWindowController::showBrainstormBar() {
     }
     const int canvasWidth = m_mindMapView->width();
     const QSize size = m_brainstormBarController->brainstormBarSize();
-    const QRect to(canvasWidth - size.width(), 0, size.width(), size.height());
+    const QRect to(std::max(0, canvasWidth - size.width()), 0, size.width(), size.height());
     bar->setGeometry(to.x(), 0, to.width(), 0);
     m_brainstormBarController->startSession();
     BarAnimation::animate(bar, QRect(to.x(), 0, to.width(), 0), to, BarAnimation::Fade::None);
