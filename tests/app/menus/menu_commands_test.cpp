@@ -81,9 +81,9 @@ TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
     EXPECT_GT(documentItems, 80);
     EXPECT_FALSE(item("selectAllNodes")->isEnabled());
     EXPECT_TRUE(item("orderFrontStandardAboutPanel")->isEnabled());
-    // A command nobody answers yet stays off.
-    EXPECT_EQ(menu().router().targetForAction("toggleStyleToolbar"), nullptr);
-    EXPECT_FALSE(item("toggleStyleToolbar")->isEnabled());
+    // The window's own view commands stay on without a map.
+    EXPECT_EQ(menu().router().targetForAction("toggleStyleToolbar"), window);
+    EXPECT_TRUE(item("toggleStyleToolbar")->isEnabled());
 }
 
 TEST_F(MenuCommandsTest, MapCommandsFollowTheMapAndSlidesTurnSelectionOff) {
