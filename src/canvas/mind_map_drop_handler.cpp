@@ -20,6 +20,7 @@
 #include "canvas/mind_map_viewer.h"
 #include "canvas/pasted_html.h"
 #include "canvas/picture_commands.h"
+#include "canvas/picture_handler.h"
 #include "model/contained_element.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
@@ -542,6 +543,13 @@ void MindMapDropHandler::addFreeImage(const ImageDropInfo &info, bool linked) {
     if (map->selectedImage())
         reduceToContainer();
     const QString path = info.cameFromFile() ? info.fileURL.toLocalFile() : QString();
+    if (PictureHandler *handler = PictureHandler::installed()) {
+        PictureRequest request{m_viewer, m_editor, !linked, std::nullopt};
+        if (!info.onTarget)
+            request.targetPoint = info.mapPoint;
+        handler->addImage(request, info.image, path, QString());
+        return;
+    }
     if (!PictureCommands::addFreeImage(map, info.image, path, !linked))
         return;
     MindMapImage *image = map->selectedImage();
@@ -583,6 +591,17 @@ void MindMapDropHandler::linkDroppedImage(const ImageDropInfo &info) {
 }
 
 void MindMapDropHandler::addImageFromCloud(const QString &cloudLink, MindMapNode *node) {
+    if (PictureHandler *handler = PictureHandler::installed()) {
+        MindMap *map = mindMap();
+        if (!map || cloudLink.isEmpty())
+            return;
+        if (node)
+            map->setSelectedElement(node);
+        else
+            map->forceSingleSelection();
+        handler->addImageFromCurrentCloud({m_viewer, m_editor, false, std::nullopt}, cloudLink);
+        return;
+    }
     PictureCommands::addImageFromCloud(m_viewer, m_editor ? m_editor->currentStorage() : nullptr, cloudLink,
                                        node);
 }

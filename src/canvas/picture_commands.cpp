@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "canvas/mind_map_viewer.h"
+#include "canvas/picture_handler.h"
 #include "model/contained_element.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
@@ -94,7 +95,12 @@ void PictureCommands::addImageFromFile(const QString &path, MindMapNode *node, b
     if (ContainedElement *contained = map->selectedContainedElement())
         if (contained->container())
             map->setSelectedElement(contained->container());
-    addFreeImage(map, decodeImageFile(path), path, unlinked);
+    const QImage image = decodeImageFile(path);
+    if (PictureHandler *handler = PictureHandler::installed()) {
+        handler->addImage({m_viewer, m_editor, unlinked, std::nullopt}, image, path, QString());
+        return;
+    }
+    addFreeImage(map, image, path, unlinked);
 }
 
 void PictureCommands::addImageFromPasteboard(Pasteboard *pasteboard, MindMapNode *node) {
@@ -107,10 +113,25 @@ void PictureCommands::addImageFromPasteboard(Pasteboard *pasteboard, MindMapNode
     QImage image = png.isEmpty() ? QImage() : decodeImageData(png);
     if (image.isNull())
         image = pasteboard->image();
+    if (PictureHandler *handler = PictureHandler::installed()) {
+        handler->addImage({m_viewer, m_editor, false, std::nullopt}, image, QString(), QString());
+        return;
+    }
     addFreeImage(map, image, QString(), true);
 }
 
 void PictureCommands::addImageFromCloud(const QString &cloudLink, MindMapNode *node) {
+    if (PictureHandler *handler = PictureHandler::installed()) {
+        MindMap *map = m_viewer ? m_viewer->mindMap() : nullptr;
+        if (!map || cloudLink.isEmpty())
+            return;
+        if (node)
+            map->setSelectedElement(node);
+        else
+            map->forceSingleSelection();
+        handler->addImageFromCurrentCloud({m_viewer, m_editor, false, std::nullopt}, cloudLink);
+        return;
+    }
     addImageFromCloud(m_viewer, m_editor ? m_editor->currentStorage() : nullptr, cloudLink, node);
 }
 
@@ -154,6 +175,10 @@ void PictureCommands::editSelectedImage() {
     if (!url.isLocalFile())
         return;
     const QString path = url.toLocalFile();
+    if (PictureHandler *handler = PictureHandler::installed()) {
+        handler->changeImage({m_viewer, m_editor, false, std::nullopt}, image, path);
+        return;
+    }
     const QImage picture = decodeImageFile(path);
     const std::shared_ptr<CustomImageStore> &store = map->imageStore();
     const QString hash =

@@ -1,5 +1,8 @@
 #include "panels/panel_factory.h"
 
+#include "canvas/picture_handler.h"
+#include "panels/icons/icon_picker_panel.h"
+#include "panels/pictures/custom_image_handler.h"
 #include "panels/style/style_inspector.h"
 #include "window/shell/window_factories.h"
 
@@ -12,6 +15,8 @@ public:
     InspectorPanel *makeInspectorPanel(const QString &identifier, EditorWindowController *window) override {
         if (identifier == InspectorTabIdentifier::Style)
             return new StyleInspectorViewController(window);
+        if (identifier == InspectorTabIdentifier::Icon)
+            return new EmbeddedIconPickerController(window);
         return WindowPanelFactory::makeInspectorPanel(identifier, window);
     }
 };
@@ -24,6 +29,7 @@ void installPanelServices() {
         return;
     installed = true;
     WindowPanelFactory::install(std::make_shared<PanelFactory>());
+    PictureHandler::install(std::make_shared<CustomImagePictureHandler>());
 }
 
 } // namespace quorvix

@@ -244,6 +244,36 @@ style-bold)
   echo "before=$work/before.xml"
   echo "after=$map"
   ;;
+icon-stock)
+  # $file is the central theme's fill colour: a click in its middle selects it; Ctrl+3 shows the
+  # Icon tab, whose first stock icon is clicked; the quit saves the map.
+  export QUORVIX_WINDOW_REPORT=$report
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  sleep 0.5
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 0.3
+  keys "$w" ctrl+3
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow firstStockIcon " "$report" 2>/dev/null && break; sleep 0.1; done
+  sleep 0.3
+  echo "tab=$(tab mainEditorWindow)"
+  read -r sx sy sw sh <<<"$(sed -n 's/^control mainEditorWindow firstStockIcon //p' "$report" | head -1)"
+  echo "icon_at=$sx,$sy"
+  xdotool mousemove --window "$w" $((sx + sw / 2)) $((sy + sh / 2)) click 1
+  sleep 0.5
+  import -window "$w" "$work/after.png" 2>/dev/null
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "after=$map"
+  ;;
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
   export QUORVIX_MENU_REPORT=$work/menus.txt

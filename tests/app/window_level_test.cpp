@@ -16,6 +16,7 @@
 #include "app/qvr_document_controller.h"
 #include "app_test_support.h"
 #include "formats/container/qvrx_archive_writer.h"
+#include "model/flat_stock_icons.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "support/outside_tools.h"
@@ -282,6 +283,28 @@ TEST_F(WindowLevelTest, TheStyleTabsBoldSegmentReachesTheSavedMap) {
     ASSERT_FALSE(themeXml.isEmpty()) << document.left(2000).toStdString();
     EXPECT_EQ(themeXml.contains(QStringLiteral("bold=\"true\"")), !boldBefore) << themeXml.toStdString();
     EXPECT_TRUE(themeXml.contains(QStringLiteral("<font"))) << themeXml.toStdString();
+}
+
+TEST_F(WindowLevelTest, TheIconTabsFirstStockIconReachesTheSavedMap) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const QString first = FlatStockIcons::flatStockIcons().orderedIconNames().first();
+    const auto values = runWindowCase("icon-stock", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(values.value("tab"), "Icon");
+    QFile saved(values.value("after"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << values.value("after").toStdString();
+    const QString document = QString::fromUtf8(saved.readAll());
+    const QRegularExpression themeTopic(
+        QStringLiteral("<topic [^>]*parent=\"-1\"[^>]*text=\"Getting Started\"[^>]*>"));
+    const QString themeXml = themeTopic.match(document).captured(0);
+    ASSERT_FALSE(themeXml.isEmpty()) << document.left(2000).toStdString();
+    EXPECT_TRUE(themeXml.contains(first)) << themeXml.toStdString() << " icon_at " << values.value("icon_at").toStdString();
 }
 
 TEST_F(WindowLevelTest, TopicsTypedOnTheCanvasAreConfirmedByReturnOrAClickElsewhere) {

@@ -10,6 +10,7 @@
 #include "app/preferences/preferences_icons.h"
 #include "model/custom_image_settings.h"
 #include "model/image_utilities.h"
+#include "panels/pictures/image_link_panel.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -35,30 +36,15 @@ QString QV2ImageSettingsViewController::paneToolbarLabel() const {
 }
 
 void QV2ImageSettingsViewController::applyThumbnailImageSizes(QComboBox *popup) {
-    popup->clear();
-    popup->addItem(uiText("thumbnail_size_default"), 160);
-    popup->addItem(uiText("thumbnail_size_large"), 240);
-    popup->addItem(uiText("thumbnail_size_extra_large"), 320);
-    popup->addItem(uiText("image_upload_size_xx_large").replace(QLatin1String("1600"), QLatin1String("480")),
-                   480);
-    popup->addItem(uiText("image_size_maximum_fmt").arg(ThumbnailImageSizeLimit), ThumbnailImageSizeLimit);
+    ImageSizePopupButtons::applyThumbnailImageSizes(popup);
 }
 
 void QV2ImageSettingsViewController::setImageSize(qint64 size, QComboBox *popup) {
-    for (int i = 0; i < popup->count(); ++i) {
-        if (popup->itemData(i).toLongLong() >= size) {
-            popup->setCurrentIndex(i);
-            return;
-        }
-    }
-    popup->setCurrentIndex(popup->count() > 0 ? 0 : -1);
+    ImageSizePopupButtons::setImageSize(size, popup);
 }
 
 qint64 QV2ImageSettingsViewController::getImageSizeFromPopup(const QComboBox *popup) {
-    if (popup->count() == 0)
-        return 0;
-    const int index = popup->currentIndex() < 0 ? 0 : popup->currentIndex();
-    return popup->itemData(index).toLongLong();
+    return ImageSizePopupButtons::getImageSizeFromPopup(popup);
 }
 
 void QV2ImageSettingsViewController::loadView() {

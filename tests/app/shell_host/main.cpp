@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QListView>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -112,6 +113,18 @@ void reportWindows() {
         const QList<QPair<QString, QWidget *>> controls = {
             {QStringLiteral("bold"), segments.value(0)},
             {QStringLiteral("fill"), window->findChild<QWidget *>(QStringLiteral("fillColorWell"))}};
+        // The first stock icon of the Icon tab, when the tab shows.
+        if (auto *stock = window->findChild<QListView *>(QStringLiteral("StockIconBrowser"));
+            stock && stock->isVisible() && stock->model() && stock->model()->rowCount() > 0) {
+            const QRect item = stock->visualRect(stock->model()->index(0, 0));
+            const QRect r(stock->viewport()->mapTo(window, item.topLeft()), item.size());
+            lines << QStringLiteral("control %1 firstStockIcon %2 %3 %4 %5")
+                         .arg(name)
+                         .arg(r.x())
+                         .arg(r.y())
+                         .arg(r.width())
+                         .arg(r.height());
+        }
         for (const auto &[control, widget] : controls) {
             if (!widget || !widget->isVisible())
                 continue;

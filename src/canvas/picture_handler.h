@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace quorvix {
+
+class EditorInterface;
+class MindMapImage;
+class MindMapViewer;
+
+// One picture operation of the canvas: the canvas, its editor (for the map's
+// storage), whether a large picture is embedded at the thumbnail size without
+// asking, and where a picture dropped on empty canvas goes.
+struct PictureRequest {
+    MindMapViewer *viewer = nullptr;
+    EditorInterface *editor = nullptr;
+    bool forceUnlinked = false;
+    std::optional<QPointF> targetPoint;
+};
+
+// What decides how a picture enters the map (embedded, with a thumbnail and
+// a link, uploaded beside the map) and asks the user: the panels library
+// installs it at start-up. Without one the canvas stores pictures at the
+// thumbnail size itself.
+class PictureHandler {
+public:
+    virtual ~PictureHandler() = default;
+
+    static PictureHandler *installed();
+    static void install(std::shared_ptr<PictureHandler> handler);
+
+    // Adds the picture as a free picture of the map's selected topic; answers whether it was added.
+    virtual bool addImage(const PictureRequest &request, const QImage &image, const QString &imagePath,
+                          const QString &cloudLink) = 0;
+    // Fetches a picture of the map's own cloud and adds it when it arrives.
+    virtual void addImageFromCurrentCloud(const PictureRequest &request, const QString &cloudLink) = 0;
+    // Replaces the free picture's image with the file's picture.
+    virtual bool changeImage(const PictureRequest &request, MindMapImage *image, const QString &path) = 0;
+};
+
+} // namespace quorvix

@@ -1,0 +1,67 @@
+#include "panels/icons/collection_image_view_item.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+namespace quorvix {
+
+CollectionImageViewItem::CollectionImageViewItem(QSize itemSize, QObject *parent)
+    : QStyledItemDelegate(parent), m_itemSize(itemSize) {}
+
+bool CollectionImageViewItem::isHighlighted(const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const {
+    if (option.state & QStyle::State_Selected)
+        return true;
+    return m_dropTarget.isValid() && index.isValid() && QModelIndex(m_dropTarget) == index;
+}
+
+QColor CollectionImageViewItem::highlightColor(const QStyleOptionViewItem &option) {
+    return option.palette.color(QPalette::Active, QPalette::Highlight);
+}
+
+QPixmap CollectionImageViewItem::pictureOf(const QModelIndex &index, QSize size,
+                                           qreal devicePixelRatio) {
+    const QVariant value = index.data(Qt::DecorationRole);
+    switch (value.typeId()) {
+    case QMetaType::QPixmap:
+        return value.value<QPixmap>();
+    case QMetaType::QImage:
+        return QPixmap::fromImage(value.value<QImage>());
+    case QMetaType::QIcon: {
+        const QIcon icon = value.value<QIcon>();
+        return icon.isNull() ? QPixmap() : icon.pixmap(size, devicePixelRatio);
+    }
+    default:
+        return QPixmap();
+    }
+}
+
+void CollectionImageViewItem::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const {
+    painter->save();
+    if (isHighlighted(option, index))
+        painter->fillRect(option.rect, highlightColor(option));
+
+    const QRect box = option.rect.adjusted(m_padding, m_padding, -m_padding, -m_padding);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap picture = box.isEmpty() ? QPixmap() : pictureOf(index, box.size(), ratio);
+    if (!picture.isNull()) {
+        // The picture's own size in device-independent pixels, shrunk to fit.
+        QSizeF size = QSizeF(picture.size()) / picture.devicePixelRatioF();
+        if (size.width() > box.width() || size.height() > box.height())
+            size = size.scaled(QSizeF(box.size()), Qt::KeepAspectRatio);
+        QRectF target(QPointF(), size);
+        target.moveCenter(QRectF(box).center());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(target, picture, QRectF(picture.rect()));
+    }
+    painter->restore();
+}
+
+QSize CollectionImageViewItem::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
+    return m_itemSize;
+}
+
+} // namespace quorvix

@@ -1,0 +1,448 @@
+#include "panels/icons/icon_browser.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPixmapCache>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "model/icon_provider.h"
+#include "panels/icons/collection_image_view_item.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/window_images.h"
+
+namespace quorvix {
+
+// ---- toolbar strip --------------------------------------------------------
+
+namespace {
+
+QToolButton *makeStripToolButton(QWidget *parent, const QIcon &icon, const QString &toolTip) {
+    auto *button = new QToolButton(parent);
+    button->setIcon(icon);
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+qint64 g_iconDecodes = 0;
+
+} // namespace
+
+IconPickerToolbarController::IconPickerToolbarController() {
+    m_view = new QWidget;
+    m_view->setObjectName(QStringLiteral("IconPickerToolbar"));
+    auto *outer = new QHBoxLayout(m_view);
+    outer->setContentsMargins(4, 2, 4, 2);
+    outer->setSpacing(0);
+
+    m_selectToolbar = new QWidget(m_view);
+    auto *select = new QHBoxLayout(m_selectToolbar);
+    select->setContentsMargins(0, 0, 0, 0);
+    select->setSpacing(4);
+    m_sizeLabel = new QLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
+    m_sizeSegments = new SegmentedControl(m_selectToolbar);
+    m_sizeSegments->setSegmentCount(2);
+    m_sizeSegments->setTrackingMode(SegmentedControl::TrackingSelectOne);
+    m_sizeSegments->setLabel(0, QStringLiteral("a"));
+    m_sizeSegments->setLabel(1, QStringLiteral("A"));
+    m_sizeSegments->setToolTip(0, localizedString(QStringLiteral("icon_size_small")));
+    m_sizeSegments->setToolTip(1, localizedString(QStringLiteral("icon_size_large")));
+    for (int segment = 0; segment < 2; ++segment)
+        if (QToolButton *button = m_sizeSegments->segmentButton(segment))
+            button->setMinimumWidth(24);
+    m_sizeSegments->sizeToFit();
+    m_editButton =
+        new QPushButton(localizedString(QStringLiteral("editor_menu_edit_group")), m_selectToolbar);
+    m_editButton->setToolTip(localizedString(QStringLiteral("icon_picker_edit_toggle_button_hint")));
+    select->addWidget(m_sizeLabel);
+    select->addWidget(m_sizeSegments);
+    select->addStretch(1);
+    select->addWidget(m_editButton);
+
+    m_editToolbar = new QWidget(m_view);
+    auto *edit = new QHBoxLayout(m_editToolbar);
+    edit->setContentsMargins(0, 0, 0, 0);
+    edit->setSpacing(4);
+    m_addButton =
+        makeStripToolButton(m_editToolbar, windowImage(QStringLiteral("plus_32"), QStringLiteral("plus")),
+                            localizedString(QStringLiteral("image_drop_handler_add_as_icon")));
+    m_deleteButton = makeStripToolButton(m_editToolbar,
+                                         windowImage(QStringLiteral("ic8_48_trash"), QStringLiteral("trash")),
+                                         localizedString(QStringLiteral("action_remove_icon")));
+    m_doneButton = new QPushButton(localizedString(QStringLiteral("done_button_title")), m_editToolbar);
+    m_doneButton->setToolTip(m_editButton->toolTip());
+    edit->addWidget(m_addButton);
+    edit->addWidget(m_deleteButton);
+    edit->addStretch(1);
+    edit->addWidget(m_doneButton);
+
+    outer->addWidget(m_selectToolbar);
+    outer->addWidget(m_editToolbar);
+    m_editToolbar->hide();
+
+    connect(m_editButton, &QPushButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->toggleEditing();
+    });
+    connect(m_doneButton, &QPushButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->toggleEditing();
+    });
+    connect(m_addButton, &QToolButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->addIcon();
+    });
+    connect(m_deleteButton, &QToolButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->deleteIcon();
+    });
+    connect(m_sizeSegments, &SegmentedControl::clicked, this, [this] { iconSizeSegmentsChanged(); });
+
+    restoreLargeIconSize();
+    m_sizeObserver = NotificationCenter::defaultCenter().addObserver(
+        IconSizeChangedNotification, nullptr,
+        [this](const Notification &note) {
+            if (note.object != this)
+                restoreLargeIconSize();
+        },
+        this);
+}
+
+IconPickerToolbarController::~IconPickerToolbarController() {
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+void IconPickerToolbarController::insertInTabView(QWidget *page) {
+    if (auto *layout = qobject_cast<QBoxLayout *>(page->layout()))
+        layout->insertWidget(0, m_view);
+    else
+        m_view->setParent(page);
+}
+
+void IconPickerToolbarController::setEditing(bool editing) {
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    m_selectToolbar->setVisible(!editing);
+    m_editToolbar->setVisible(editing);
+}
+
+bool IconPickerToolbarController::largeSizeIcons() const {
+    return m_sizeSegments->selectedSegment() == 1;
+}
+
+void IconPickerToolbarController::restoreLargeIconSize() {
+    m_sizeSegments->setSelectedSegment(
+        UserDefaults::standardUserDefaults().boolForKey(IconPickerLargeIconSizeKey) ? 1 : 0);
+}
+
+void IconPickerToolbarController::iconSizeSegmentsChanged() {
+    UserDefaults::standardUserDefaults().setBool(IconPickerLargeIconSizeKey, largeSizeIcons());
+    NotificationCenter::defaultCenter().postNotification(IconSizeChangedNotification, this);
+}
+
+void IconPickerToolbarController::removeEditButton() {
+    m_editButton->hide();
+}
+
+void IconPickerToolbarController::removeAddButton() {
+    m_addButton->hide();
+}
+
+void IconPickerToolbarController::removeDeleteButton() {
+    m_deleteButton->hide();
+}
+
+void IconPickerToolbarController::removeSizeSelector() {
+    m_sizeLabel->hide();
+    m_sizeSegments->hide();
+}
+
+// ---- model ----------------------------------------------------------------
+
+IconBrowserModel::IconBrowserModel(Source source, QSize pictureSize, QObject *parent)
+    : QAbstractListModel(parent), m_source(std::move(source)), m_pictureSize(pictureSize) {}
+
+int IconBrowserModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() || !m_source.count ? 0 : m_source.count();
+}
+
+QVariant IconBrowserModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return QVariant();
+    const int row = index.row();
+    const bool header = m_source.headerRow && m_source.headerRow() == row;
+    switch (role) {
+    case IsHeaderRole:
+        return header;
+    case Qt::DisplayRole:
+        return header ? QVariant(m_source.headerText) : QVariant();
+    case KeyRole:
+        return m_source.key ? m_source.key(row) : QString();
+    case Qt::DecorationRole: {
+        if (header || !m_source.key || !m_source.picture)
+            return QVariant();
+        const QString key = m_source.key(row);
+        if (key.isEmpty())
+            return QVariant();
+        const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+        const QString cacheKey = QStringLiteral("iconbrowser:%1:%2x%3@%4")
+                                     .arg(key)
+                                     .arg(m_pictureSize.width())
+                                     .arg(m_pictureSize.height())
+                                     .arg(ratio);
+        QPixmap pixmap;
+        if (QPixmapCache::find(cacheKey, &pixmap))
+            return pixmap;
+        ++g_iconDecodes;
+        const QImage image = m_source.picture(row);
+        if (image.isNull())
+            return QVariant();
+        const QSize pixels = (QSizeF(m_pictureSize) * ratio).toSize();
+        QImage scaled = image;
+        if (image.width() > pixels.width() || image.height() > pixels.height())
+            scaled = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap = QPixmap::fromImage(scaled);
+        pixmap.setDevicePixelRatio(ratio);
+        QPixmapCache::insert(cacheKey, pixmap);
+        return pixmap;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags IconBrowserModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    if (m_source.headerRow && m_source.headerRow() == index.row())
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+void IconBrowserModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+qint64 IconBrowserModel::decodeCount() {
+    return g_iconDecodes;
+}
+
+// ---- grid -----------------------------------------------------------------
+
+IconBrowserListView::IconBrowserListView(IconBrowserViewController *browser, QWidget *parent)
+    : QListView(parent), m_browser(browser) {
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void IconBrowserListView::setItem(CollectionImageViewItem *item) {
+    m_item = item;
+    setItemDelegate(item);
+}
+
+IconBrowserListView::DropProposal IconBrowserListView::proposalAt(const QPoint &position) const {
+    const int count = model() ? model()->rowCount() : 0;
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return {count, false};
+    const QRect rect = visualRect(index);
+    const int quarter = std::max(1, rect.width() / 4);
+    if (position.x() < rect.left() + quarter)
+        return {index.row(), false};
+    if (position.x() > rect.right() - quarter)
+        return {index.row() + 1, false};
+    return {index.row(), true};
+}
+
+void IconBrowserListView::setDropTarget(const QModelIndex &index) {
+    if (m_item) {
+        m_item->setDropTarget(index);
+        viewport()->update();
+    }
+}
+
+void IconBrowserListView::startDrag(Qt::DropActions) {
+    const QString type = m_browser->dragType();
+    const QModelIndexList selected = selectedIndexes();
+    if (type.isEmpty() || selected.isEmpty() || !m_browser->editing())
+        return;
+    auto *data = new QMimeData;
+    // The payload carries nothing: the source is the browser's own index.
+    data->setData(type, QByteArrayLiteral("Hello"));
+    m_browser->setDragSourceIndex(selected.first().row());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QVariant picture = selected.first().data(Qt::DecorationRole);
+    if (picture.canConvert<QPixmap>())
+        drag->setPixmap(picture.value<QPixmap>());
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    // Wherever the drag ended, it no longer names a source.
+    if (m_browser)
+        m_browser->setDragSourceIndex(-1);
+    setDropTarget(QModelIndex());
+}
+
+void IconBrowserListView::dragEnterEvent(QDragEnterEvent *event) {
+    dragMoveEvent(event);
+}
+
+void IconBrowserListView::dragMoveEvent(QDragMoveEvent *event) {
+    const bool internal = event->source() == this;
+    const DropProposal proposal = proposalAt(event->position().toPoint());
+    const Qt::DropAction action = m_browser->validateDrop(event->mimeData(), internal, proposal);
+    if (action == Qt::IgnoreAction) {
+        setDropTarget(QModelIndex());
+        event->ignore();
+        return;
+    }
+    setDropTarget(proposal.on ? model()->index(proposal.index, 0) : QModelIndex());
+    event->setDropAction(action);
+    event->accept();
+}
+
+void IconBrowserListView::dragLeaveEvent(QDragLeaveEvent *event) {
+    setDropTarget(QModelIndex());
+    event->accept();
+}
+
+void IconBrowserListView::dropEvent(QDropEvent *event) {
+    setDropTarget(QModelIndex());
+    const bool internal = event->source() == this;
+    const DropProposal proposal = proposalAt(event->position().toPoint());
+    const Qt::DropAction action = m_browser->validateDrop(event->mimeData(), internal, proposal);
+    if (action != Qt::IgnoreAction && m_browser->acceptDrop(event->mimeData(), internal, proposal)) {
+        event->setDropAction(action);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// ---- browser base ---------------------------------------------------------
+
+IconBrowserViewController::IconBrowserViewController(IconSelectorTarget *delegate) : m_delegate(delegate) {}
+
+IconBrowserViewController::~IconBrowserViewController() {
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    if (m_toolbar)
+        m_toolbar->setDelegate(nullptr);
+    delete m_browserView.data();
+}
+
+void IconBrowserViewController::setUpBrowser(IconBrowserModel::Source source, QSize itemSize, int spacing,
+                                             QMargins insets, CollectionImageViewItem *item) {
+    m_browserView = new IconBrowserListView(this);
+    m_model = new IconBrowserModel(std::move(source), itemSize, this);
+    if (!item)
+        item = new CollectionImageViewItem(itemSize, m_browserView);
+    else
+        item->setParent(m_browserView);
+    // The highlight shows as a frame around pictures that fill their item.
+    item->setPadding(2);
+    m_browserView->setItem(item);
+    m_browserView->setSpacing(spacing);
+    m_browserView->setInsets(insets.left(), insets.top(), insets.right(), insets.bottom());
+    m_browserView->setModel(m_model);
+    connect(m_browserView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_selecting)
+            return;
+        selectionChanged(selectedRow());
+    });
+}
+
+void IconBrowserViewController::insertInTabView(QWidget *page, int topOffset, int bottomOffset) {
+    m_enabled = true;
+    (void)topOffset;
+    (void)bottomOffset;
+    if (auto *layout = qobject_cast<QBoxLayout *>(page->layout()))
+        layout->addWidget(m_browserView, 1);
+    else
+        m_browserView->setParent(page);
+}
+
+void IconBrowserViewController::setToolbar(IconPickerToolbarController *toolbar) {
+    if (m_toolbar.get() == toolbar)
+        return;
+    if (m_toolbar)
+        m_toolbar->setDelegate(nullptr);
+    m_toolbar.reset(toolbar);
+    if (m_toolbar)
+        m_toolbar->setDelegate(this);
+}
+
+void IconBrowserViewController::setEditing(bool editing) {
+    m_editing = editing;
+    if (m_toolbar)
+        m_toolbar->setEditing(editing);
+    if (m_browserView)
+        m_browserView->setDragEnabled(editing);
+    clearSelection();
+    updateDeleteButton();
+}
+
+bool IconBrowserViewController::largeSizeIcons() const {
+    return m_toolbar && m_toolbar->largeSizeIcons();
+}
+
+void IconBrowserViewController::selectRow(int row) {
+    if (!m_browserView)
+        return;
+    ++m_selecting;
+    QItemSelectionModel *selection = m_browserView->selectionModel();
+    if (row < 0 || row >= m_model->rowCount()) {
+        selection->clearSelection();
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    } else {
+        const QModelIndex index = m_model->index(row, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_browserView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    }
+    --m_selecting;
+    updateDeleteButton();
+}
+
+int IconBrowserViewController::selectedRow() const {
+    if (!m_browserView)
+        return -1;
+    const QModelIndexList rows = m_browserView->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void IconBrowserViewController::reloadData() {
+    ++m_selecting;
+    m_model->reload();
+    --m_selecting;
+    updateDeleteButton();
+}
+
+void IconBrowserViewController::updateDeleteButton() {
+    if (m_toolbar)
+        m_toolbar->deleteButton()->setEnabled(selectedRow() >= 0);
+}
+
+} // namespace quorvix

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+#include "platform/notification_center.h"
+
+class QLabel;
+class QMimeData;
+class QPushButton;
+class QToolButton;
+
+namespace quorvix {
+
+class CollectionImageViewItem;
+class IconBrowserViewController;
+class IconSelectorTarget;
+class SegmentedControl;
+
+// Posted (object: the strip) when the user changed the icon size on one page.
+inline const QString IconSizeChangedNotification = QStringLiteral("IconSizeChangedNotification");
+inline const QString IconPickerLargeIconSizeKey = QStringLiteral("IconPicker.largeIconSize");
+
+// What the toolbar strip of a page sends to its browser.
+class IconPickerToolbarDelegate {
+public:
+    virtual ~IconPickerToolbarDelegate() = default;
+    virtual void toggleEditing() = 0;
+    virtual void addIcon() = 0;
+    virtual void deleteIcon() = 0;
+};
+
+// The strip on top of every icon page: a select strip (icon size "a"/"A",
+// Edit) and an edit strip (add, delete, Done), exactly one of them visible.
+// The size choice is one setting shared by every page of every window.
+class IconPickerToolbarController : public QObject {
+    Q_OBJECT
+public:
+    IconPickerToolbarController();
+    ~IconPickerToolbarController() override;
+
+    QWidget *view() const { return m_view; }
+    // Puts the strip on top of the page (the page's layout must be a box layout).
+    void insertInTabView(QWidget *page);
+
+    IconPickerToolbarDelegate *delegate() const { return m_delegate; }
+    void setDelegate(IconPickerToolbarDelegate *delegate) { m_delegate = delegate; }
+
+    bool editing() const { return m_editing; }
+    void setEditing(bool editing);
+    bool largeSizeIcons() const;
+    // Selects the size stored in the user defaults.
+    void restoreLargeIconSize();
+
+    void removeEditButton();
+    void removeAddButton();
+    void removeDeleteButton();
+    void removeSizeSelector();
+
+    QToolButton *deleteButton() const { return m_deleteButton; }
+    QToolButton *addButton() const { return m_addButton; }
+    QPushButton *editButton() const { return m_editButton; }
+    QPushButton *doneButton() const { return m_doneButton; }
+    SegmentedControl *sizeSegments() const { return m_sizeSegments; }
+    QWidget *selectToolbar() const { return m_selectToolbar; }
+    QWidget *editToolbar() const { return m_editToolbar; }
+
+    // The size segments' action: stores the size and tells the other strips.
+    void iconSizeSegmentsChanged();
+
+private:
+    QPointer<QWidget> m_view;
+    QWidget *m_selectToolbar = nullptr;
+    QWidget *m_editToolbar = nullptr;
+    QPushButton *m_editButton = nullptr;
+    QPushButton *m_doneButton = nullptr;
+    QLabel *m_sizeLabel = nullptr;
+    SegmentedControl *m_sizeSegments = nullptr;
+    QToolButton *m_addButton = nullptr;
+    QToolButton *m_deleteButton = nullptr;
+    IconPickerToolbarDelegate *m_delegate = nullptr;
+    bool m_editing = false;
+    NotificationCenter::Token m_sizeObserver = 0;
+};
+
+// The model of a browser's grid: a row count and a picture per row from the
+// browser, each picture decoded only when its item is first painted and then
+// kept, scaled to the item, in the process's pixmap cache.
+class IconBrowserModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Roles { IsHeaderRole = Qt::UserRole + 1, KeyRole };
+
+    struct Source {
+        std::function<int()> count;
+        // The cache key of a row's picture (empty: no picture).
+        std::function<QString(int row)> key;
+        std::function<QImage(int row)> picture;
+        // The row of the unselectable header, -1 for none.
+        std::function<int()> headerRow;
+        QString headerText;
+    };
+
+    IconBrowserModel(Source source, QSize pictureSize, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void reload();
+
+    // Pictures decoded so far by all browsers (benchmarks and tests).
+    static qint64 decodeCount();
+
+private:
+    Source m_source;
+    QSize m_pictureSize;
+};
+
+// The grid of a browser: icon mode, uniform items, drags and drops handed to
+// the browser. A drop proposes an item index and whether it is "on" the item
+// or "before" it; only a drag started by this very view counts as internal.
+class IconBrowserListView : public QListView {
+    Q_OBJECT
+public:
+    explicit IconBrowserListView(IconBrowserViewController *browser, QWidget *parent = nullptr);
+
+    struct DropProposal {
+        int index = -1;
+        bool on = false;
+    };
+    DropProposal proposalAt(const QPoint &position) const;
+    CollectionImageViewItem *item() const { return m_item; }
+    void setItem(CollectionImageViewItem *item);
+    void setInsets(int left, int top, int right, int bottom) { setViewportMargins(left, top, right, bottom); }
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setDropTarget(const QModelIndex &index);
+
+    IconBrowserViewController *m_browser;
+    CollectionImageViewItem *m_item = nullptr;
+};
+
+// The base of the icon pages' browsers: a grid (IconBrowserListView) under
+// the page's toolbar strip, the editing and enabled flags, the picks handed
+// to the icon panel. Picks are ignored while disabled.
+class IconBrowserViewController : public QObject, public IconPickerToolbarDelegate {
+    Q_OBJECT
+public:
+    explicit IconBrowserViewController(IconSelectorTarget *delegate);
+    ~IconBrowserViewController() override;
+
+    // Enables the browser and puts its grid on the page below the strip.
+    virtual void insertInTabView(QWidget *page, int topOffset, int bottomOffset);
+    virtual void passivateBrowser() {}
+    virtual void setToolbar(IconPickerToolbarController *toolbar);
+    virtual void setEditing(bool editing);
+    void toggleEditing() override { setEditing(!m_editing); }
+    void addIcon() override {}
+    void deleteIcon() override {}
+
+    IconBrowserListView *browserView() const { return m_browserView; }
+    IconPickerToolbarController *toolbar() const { return m_toolbar.get(); }
+    bool editing() const { return m_editing; }
+    bool enabled() const { return m_enabled; }
+    virtual void setEnabled(bool enabled) { m_enabled = enabled; }
+    IconSelectorTarget *delegate() const { return m_delegate; }
+    IconBrowserModel *model() const { return m_model; }
+    bool largeSizeIcons() const;
+
+    int dragSourceIndex() const { return m_dragSourceIndex; }
+    void setDragSourceIndex(int index) { m_dragSourceIndex = index; }
+    // The private type of the browser's own drags; empty for none.
+    virtual QString dragType() const { return QString(); }
+    // The drop the grid proposes: the operation to accept it with, or
+    // Qt::IgnoreAction to refuse it.
+    virtual Qt::DropAction validateDrop(const QMimeData *data, bool internal,
+                                        IconBrowserListView::DropProposal proposal) {
+        (void)data, (void)internal, (void)proposal;
+        return Qt::IgnoreAction;
+    }
+    virtual bool acceptDrop(const QMimeData *data, bool internal,
+                            IconBrowserListView::DropProposal proposal) {
+        (void)data, (void)internal, (void)proposal;
+        return false;
+    }
+
+    // Selects the row (none for -1) without picking, scrolled to the centre.
+    void selectRow(int row);
+    int selectedRow() const;
+    void clearSelection() { selectRow(-1); }
+    void reloadData();
+
+protected:
+    // Builds the grid: the model over `source`, items of `itemSize`.
+    void setUpBrowser(IconBrowserModel::Source source, QSize itemSize, int spacing, QMargins insets,
+                      CollectionImageViewItem *item = nullptr);
+    // The user changed the selection to `row` (-1 for none).
+    virtual void selectionChanged(int row) { (void)row; }
+    void updateDeleteButton();
+
+    IconSelectorTarget *m_delegate;
+    QPointer<IconBrowserListView> m_browserView;
+    IconBrowserModel *m_model = nullptr;
+    std::unique_ptr<IconPickerToolbarController> m_toolbar;
+    bool m_editing = false;
+    bool m_enabled = false;
+    int m_dragSourceIndex = -1;
+    int m_selecting = 0;
+};
+
+} // namespace quorvix
