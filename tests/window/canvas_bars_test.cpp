@@ -48,6 +48,8 @@ protected:
     }
     MapSearchBarController *openSearch() {
         openMain();
+        main->window()->resize(1280, 800);
+        QTest::qWait(30);
         main->showMapSearchbar();
         return main->searchBarController();
     }

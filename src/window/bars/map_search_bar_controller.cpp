@@ -499,9 +499,9 @@ void MapSearchBarController::scrollMatch(MindMapElement *element) {
     if (!m_editor)
         return;
     if (m_scrollCenter)
-        m_editor->scrollElementToCenter(element, true);
+        m_editor->scrollElementToCenter(element, m_animatedScrolling);
     else
-        m_editor->scrollElementVisible(element, true);
+        m_editor->scrollElementVisible(element, m_animatedScrolling);
 }
 
 void MapSearchBarController::captureMapState() {

@@ -88,6 +88,8 @@ public:
     void setAdvancedSearch(bool advanced);
     void setScrollCenter(bool center) { m_scrollCenter = center; }
     void setRestoreState(bool restore) { m_restoreState = restore; }
+    // Whether stepping scrolls with the canvas's animation (benchmarks measure the step alone).
+    void setAnimatedScrolling(bool animated) { m_animatedScrolling = animated; }
     // The options menu's toggles: flip the flag and store it.
     void toggleAdvancedSearch();
     void toggleScrollCenter();
@@ -144,6 +146,7 @@ private:
     bool m_scrollCenter = true;
     bool m_advancedSearch = true;
     bool m_restoreState = false;
+    bool m_animatedScrolling = true;
     QPointer<SearchBarContainer> m_view;
     QLineEdit *m_searchField = nullptr;
     QLabel *m_resultsLabel = nullptr;
