@@ -245,8 +245,11 @@ void MapSearchBarController::loadView() {
     connect(m_datePopup, &QComboBox::currentIndexChanged, this, &MapSearchBarController::updateSearchData);
     connect(m_datePicker, &QDateEdit::dateChanged, this, &MapSearchBarController::updateSearchData);
     connect(m_searchField, &QLineEdit::textChanged, this, [this] {
+        // The map reports new matches itself; the results line is refreshed here only when it did not.
+        const quint64 reported = m_matchReports;
         updateSearchData();
-        searchMatchesChanged();
+        if (m_matchReports == reported)
+            searchMatchesChanged();
     });
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
         rememberSearch(m_searchField->text());
@@ -454,6 +457,7 @@ void MapSearchBarController::showResults(qsizetype position, qsizetype count) {
 }
 
 void MapSearchBarController::searchMatchesChanged() {
+    ++m_matchReports;
     MindMap *map = searchedMap();
     if (!map) {
         showResults(0, 0);

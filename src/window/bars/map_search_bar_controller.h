@@ -147,6 +147,7 @@ private:
     bool m_advancedSearch = true;
     bool m_restoreState = false;
     bool m_animatedScrolling = true;
+    quint64 m_matchReports = 0;
     QPointer<SearchBarContainer> m_view;
     QLineEdit *m_searchField = nullptr;
     QLabel *m_resultsLabel = nullptr;
