@@ -34,6 +34,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_serializer.h"
+#include "platform/memory_tuning.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
 
@@ -289,6 +290,9 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // As the application sets its allocator up; QUORVIX_DEFAULT_MALLOC=1 measures without.
+    if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
+        keepFreedMemoryForReuse();
     initializeCore();
     QvrDocumentController::registerDefaults();
     CustomImageStore::initDefaultImageStores();

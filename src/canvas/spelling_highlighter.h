@@ -18,6 +18,7 @@ protected:
 
 private:
     bool m_checking = false;
+    bool m_waitingForDictionary = false;
 };
 
 } // namespace quorvix

@@ -8,14 +8,68 @@
 
 #include <hunspell.hxx>
 
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <vector>
+
 namespace quorvix {
+
+namespace {
+
+std::atomic<bool> serviceMade{false};
+
+} // namespace
 
 SpellingService &SpellingService::instance() {
     static SpellingService service;
     return service;
 }
 
+bool SpellingService::isReady() {
+    return serviceMade.load(std::memory_order_acquire);
+}
+
+void SpellingService::prepareInBackground(std::function<void()> whenReady) {
+    if (isReady()) {
+        if (whenReady)
+            whenReady();
+        return;
+    }
+    // Callers waiting on one loading; the first starts it. The loading's future is kept so that the
+    // process waits for it rather than ending under it.
+    static std::mutex mutex;
+    static std::vector<std::function<void()>> waiting;
+    static std::future<void> loading;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!isReady()) {
+            if (whenReady)
+                waiting.push_back(std::move(whenReady));
+            if (!loading.valid())
+                loading = std::async(std::launch::async, [] {
+                    instance();
+                    std::vector<std::function<void()>> ready;
+                    {
+                        const std::lock_guard<std::mutex> lock(mutex);
+                        ready.swap(waiting);
+                    }
+                    for (const std::function<void()> &call : ready)
+                        call();
+                });
+            return;
+        }
+    }
+    if (whenReady)
+        whenReady();
+}
+
 SpellingService::SpellingService() {
+    loadSystemDictionary();
+    serviceMade.store(true, std::memory_order_release);
+}
+
+void SpellingService::loadSystemDictionary() {
     const QString folder = QStringLiteral("/usr/share/hunspell");
     QStringList wanted{QLocale::system().name(), QStringLiteral("en_US")};
     for (const QString &language : wanted)
@@ -25,7 +79,7 @@ SpellingService::SpellingService() {
     const QStringList affs = QDir(folder).entryList({QStringLiteral("*.aff")}, QDir::Files, QDir::Name);
     for (const QString &aff : affs)
         if (loadDictionary(folder, QFileInfo(aff).completeBaseName()))
-            return;
+            break;
 }
 
 SpellingService::~SpellingService() = default;

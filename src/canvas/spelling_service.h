@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,13 @@ namespace quorvix {
 // Main thread only.
 class SpellingService {
 public:
+    // The service, made on first use: loading a dictionary takes a moment.
     static SpellingService &instance();
+    // Whether the service has been made (its dictionary loaded, or none found).
+    static bool isReady();
+    // Makes the service on a thread of its own and then calls `whenReady` on that thread; at once
+    // (on the caller's thread) when it is made already. A later instance() waits for the loading.
+    static void prepareInBackground(std::function<void()> whenReady);
     ~SpellingService();
 
     // The dictionary's language ("en_US"); empty when no dictionary was found.
@@ -41,6 +48,7 @@ public:
 
 private:
     SpellingService();
+    void loadSystemDictionary();
     bool wordCounts(QStringView word) const;
     QByteArray encode(const QString &word) const;
 

@@ -99,6 +99,39 @@ void MapSlide::restoreNodeState(MindMapNode *node, const QSet<QString> &collapse
         restoreNodeState(child.get(), collapsed, hidden);
 }
 
+bool MapSlide::foldingMatchesMap() const {
+    if (!m_mindMap)
+        return m_collapsed.isEmpty() && m_hidden.isEmpty();
+    qsizetype collapsedAt = 0;
+    qsizetype hiddenAt = 0;
+    for (const MindMapNodePtr &theme : m_mindMap->centralThemes()) {
+        if (!nodeFoldingMatches(theme.get(), collapsedAt, hiddenAt))
+            return false;
+    }
+    return collapsedAt == m_collapsed.size() && hiddenAt == m_hidden.size();
+}
+
+bool MapSlide::nodeFoldingMatches(const MindMapNode *node, qsizetype &collapsedAt,
+                                  qsizetype &hiddenAt) const {
+    if (!node)
+        return true;
+    if (node->isHidden() || node->collapsed()) {
+        // A topic without a GUID yet would get a new one on capture: never one of ours.
+        const QString &guid = node->storedGuid();
+        QStringList const &list = node->isHidden() ? m_hidden : m_collapsed;
+        qsizetype &at = node->isHidden() ? hiddenAt : collapsedAt;
+        if (guid.isEmpty() || at >= list.size() || list.at(at) != guid)
+            return false;
+        ++at;
+        return true;
+    }
+    for (const MindMapNodePtr &child : node->children()) {
+        if (!nodeFoldingMatches(child.get(), collapsedAt, hiddenAt))
+            return false;
+    }
+    return true;
+}
+
 QList<MindMapNode *> MapSlide::getNodes() const {
     QList<MindMapNode *> nodes;
     if (!m_mindMap)

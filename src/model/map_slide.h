@@ -38,6 +38,9 @@ public:
     // Applies the recorded folding state to every topic the walk reaches, in one map update.
     void restoreState();
     void restoreNodeState(MindMapNode *node);
+    // Whether a capture now would record exactly the folding lists this slide holds. Walks the map
+    // as the capture does but copies nothing and makes no GUID, so checking is cheap.
+    bool foldingMatchesMap() const;
 
     // The slide's topics that still exist, in recorded order.
     QList<MindMapNode *> getNodes() const;
@@ -56,6 +59,7 @@ public:
     const QStringList &hidden() const { return m_hidden; }
 
 private:
+    bool nodeFoldingMatches(const MindMapNode *node, qsizetype &collapsedAt, qsizetype &hiddenAt) const;
     void restoreNodeState(MindMapNode *node, const QSet<QString> &collapsed, const QSet<QString> &hidden);
 
     QStringList m_guids;

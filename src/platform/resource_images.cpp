@@ -24,7 +24,7 @@ struct Entry {
     QString path; // empty: no such picture
     bool vector = false;
     QSize nominal;
-    QImage base; // at the nominal size
+    QImage base; // at the nominal size; a drawing's is made when first asked for
     std::unique_ptr<QSvgRenderer> renderer;
     QHash<quint64, QImage> renders;
 };
@@ -94,7 +94,6 @@ Entry &entryFor(const QString &name) {
                 entry->vector = true;
                 entry->nominal = renderer->defaultSize();
                 entry->renderer = std::move(renderer);
-                entry->base = draw(*entry, entry->nominal);
             }
         } else {
             QImage image(entry->path);
@@ -104,27 +103,35 @@ Entry &entryFor(const QString &name) {
                 entry->nominal = entry->base.size();
             }
         }
-        if (entry->base.isNull())
+        if (!entry->vector && entry->base.isNull())
             entry->path.clear();
     }
     c.entries.insert(name, entry);
     return *entry;
 }
 
+// The picture at its own size: a drawing is drawn the first time it is asked for (a window's
+// icons are mostly asked for at other sizes).
+const QImage &baseOf(Entry &entry) {
+    if (entry.vector && entry.base.isNull())
+        entry.base = draw(entry, entry.nominal);
+    return entry.base;
+}
+
 } // namespace
 
 QImage ResourceImages::imageNamed(const QString &name) {
-    return entryFor(name).base;
+    return baseOf(entryFor(name));
 }
 
 QImage ResourceImages::imageNamed(const QString &name, const QSize &pixelSize) {
     if (pixelSize.isEmpty() || pixelSize.width() > kMaxRenderSide || pixelSize.height() > kMaxRenderSide)
         return QImage();
     Entry &entry = entryFor(name);
-    if (entry.base.isNull())
+    if (entry.path.isEmpty())
         return QImage();
     if (pixelSize == entry.nominal)
-        return entry.base;
+        return baseOf(entry);
     const quint64 key = (quint64(quint32(pixelSize.width())) << 32) | quint32(pixelSize.height());
     const auto found = entry.renders.constFind(key);
     if (found != entry.renders.cend())
@@ -146,7 +153,7 @@ QSize ResourceImages::nominalSize(const QString &name) {
 }
 
 bool ResourceImages::hasImage(const QString &name) {
-    return !entryFor(name).base.isNull();
+    return !entryFor(name).path.isEmpty();
 }
 
 QString ResourceImages::filePath(const QString &name) {

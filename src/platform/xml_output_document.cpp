@@ -92,8 +92,47 @@ constexpr qsizetype kMaximumIndent = 60;
 
 } // namespace
 
+struct XmlOutputDocument::Arrays {
+    std::vector<char> bytes;
+    std::vector<Element> elements;
+    std::vector<Attribute> attributes;
+
+    size_t capacityInBytes() const {
+        return bytes.capacity() + elements.capacity() * sizeof(Element) +
+               attributes.capacity() * sizeof(Attribute);
+    }
+};
+
+XmlOutputDocument::Arrays &XmlOutputDocument::sparesOfThisThread() {
+    thread_local Arrays spares;
+    return spares;
+}
+
+namespace {
+// Documents larger than this (a map of some 200,000 topics) give their arrays back to the system.
+constexpr size_t kLargestKeptArrays = size_t(128) * 1024 * 1024;
+} // namespace
+
 XmlOutputDocument::XmlOutputDocument(QByteArrayView rootName) {
+    Arrays &spares = sparesOfThisThread();
+    m_bytes.swap(spares.bytes);
+    m_elements.swap(spares.elements);
+    m_attributes.swap(spares.attributes);
+    m_bytes.clear();
+    m_elements.clear();
+    m_attributes.clear();
     m_elements.push_back(Element{store(rootName)});
+}
+
+XmlOutputDocument::~XmlOutputDocument() {
+    Arrays &spares = sparesOfThisThread();
+    const size_t own = m_bytes.capacity() + m_elements.capacity() * sizeof(Element) +
+                       m_attributes.capacity() * sizeof(Attribute);
+    if (own > spares.capacityInBytes() && own <= kLargestKeptArrays) {
+        m_bytes.swap(spares.bytes);
+        m_elements.swap(spares.elements);
+        m_attributes.swap(spares.attributes);
+    }
 }
 
 void XmlOutputDocument::reserve(qsizetype elements, qsizetype attributes, qsizetype bytes) {

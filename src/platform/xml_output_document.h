@@ -19,9 +19,14 @@ namespace quorvix {
 // same options; only UTF-8 output is supported. An element's text is written
 // before its child elements: the text goes to elements that have no children
 // (the program's documents never mix the two). Movable, not copyable.
+//
+// The arrays of the last large document a thread wrote are kept for its next one: a map is
+// written whole for every undo step, and arrays of that size taken fresh from the system cost
+// as much again in page faults as the writing itself.
 class XmlOutputDocument {
 public:
     explicit XmlOutputDocument(QByteArrayView rootName);
+    ~XmlOutputDocument();
     XmlOutputDocument(XmlOutputDocument &&) noexcept = default;
     XmlOutputDocument &operator=(XmlOutputDocument &&) noexcept = default;
     XmlOutputDocument(const XmlOutputDocument &) = delete;
@@ -72,6 +77,10 @@ private:
     void setAttribute(int element, QByteArrayView name, QStringView value);
     void setAttributeUtf8(int element, QByteArrayView name, QByteArrayView utf8Value);
     void setAttributeSpan(int element, QByteArrayView name, const Span &value);
+
+    // The arrays kept between the documents of one thread.
+    struct Arrays;
+    static Arrays &sparesOfThisThread();
 
     std::vector<char> m_bytes;
     std::vector<Element> m_elements;

@@ -310,14 +310,19 @@ bool CustomStyleSheet::saveToFile(QuorvixError *error) const {
     return true;
 }
 
-void CustomStyleSheet::commitStyleSheet(const StyleSheet &edited) {
+bool CustomStyleSheet::commitStyleSheet(const StyleSheet &edited, QuorvixError *error) {
     assign(edited);
     if (!hasFileName())
-        return;
+        return true;
     m_timestamp = nowInWholeSeconds();
-    QuorvixError error;
-    if (!saveToFile(&error))
-        reportStyleFileFailure(error);
+    QuorvixError failure;
+    if (saveToFile(&failure))
+        return true;
+    if (error)
+        *error = failure;
+    else
+        reportStyleFileFailure(failure);
+    return false;
 }
 
 bool CustomStyleSheet::registerWithFileName(const std::shared_ptr<CustomStyleSheet> &sheet,

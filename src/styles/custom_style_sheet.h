@@ -68,8 +68,9 @@ public:
     // change; false with the error filled when it cannot be written.
     bool saveToFile(QuorvixError *error = nullptr) const;
     // The style editor's save: takes over the edited sheet; a sheet with a file is stamped now and
-    // saved, a failed save being reported through the style-file reporter.
-    void commitStyleSheet(const StyleSheet &edited);
+    // saved. Answers whether the file was written (true for a sheet without a file); a failure fills
+    // `error` when one is given, else it is reported through the style-file reporter.
+    bool commitStyleSheet(const StyleSheet &edited, QuorvixError *error = nullptr);
 
     // A new sheet from the editor: false when the path is empty, the sheet has a file already, or a
     // file exists at the path; else the path becomes its file (and key), it is stamped now, saved

@@ -1,5 +1,7 @@
 #include "styles/min_text_size_calculator.h"
 
+#include <algorithm>
+
 #include "base/text_size_calculator.h"
 
 namespace quorvix {
@@ -30,9 +32,12 @@ QSizeF MinTextSizeCalculator::calcTextSizeForFont(const QFont &font) const {
 }
 
 QSizeF MinTextSizeCalculator::minTextSizeForFont(const QFont &font) const {
-    for (const auto &entry : m_styleSheetFonts) {
-        if (entry.first == font)
+    for (auto &entry : m_styleSheetFonts) {
+        if (entry.first == font) {
+            if (entry.second.isEmpty())
+                entry.second = calcTextSizeForFont(font);
             return entry.second;
+        }
     }
     return calcTextSizeForFont(font);
 }
@@ -56,16 +61,10 @@ void MinTextSizeCalculator::styleSheetFontsChanged(const Notification *) {
         return;
     const QList<QFont> fonts = m_provider();
     for (const QFont &font : fonts) {
-        const QSizeF size = calcTextSizeForFont(font);
-        bool replaced = false;
-        for (auto &entry : m_styleSheetFonts) {
-            if (entry.first == font) {
-                entry.second = size;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            m_styleSheetFonts.append(qMakePair(font, size));
+        const bool listed = std::any_of(m_styleSheetFonts.cbegin(), m_styleSheetFonts.cend(),
+                                        [&font](const QPair<QFont, QSizeF> &entry) { return entry.first == font; });
+        if (!listed)
+            m_styleSheetFonts.append(qMakePair(font, QSizeF()));
     }
 }
 

@@ -17,8 +17,9 @@ namespace quorvix {
 // The minimum text box of a font: a square whose side is the line height of
 // the sample "Wyg", so that an empty or short text still has a line's height.
 // The answers for the style sheet's fonts (central theme, main branch, sub
-// branch, free text) are kept and refreshed whenever those fonts change;
-// other fonts are measured on every request.
+// branch, free text) are kept, each measured when it is first asked for, and
+// forgotten whenever those fonts change; other fonts are measured on every
+// request.
 class MinTextSizeCalculator {
 public:
     using StyleSheetFontsProvider = std::function<QList<QFont>()>;
@@ -42,7 +43,9 @@ private:
     MinTextSizeCalculator();
 
     StyleSheetFontsProvider m_provider;
-    QList<QPair<QFont, QSizeF>> m_styleSheetFonts;
+    // A style sheet font with its box, empty until the font is first asked for: measuring loads the
+    // font, which a start-up should not do for fonts nothing shows yet.
+    mutable QList<QPair<QFont, QSizeF>> m_styleSheetFonts;
     NotificationCenter::Token m_observer = 0;
 };
 

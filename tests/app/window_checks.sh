@@ -274,6 +274,81 @@ icon-stock)
   wait_exit "$pid"
   echo "after=$map"
   ;;
+topic-properties)
+  # $file is the central theme's fill colour: a click selects the theme, Edit > Properties opens
+  # the topic dialog, a new text is typed and OK (the default button, from the tab bar) applies it;
+  # Ctrl+S saves the map.
+  export QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  sleep 1
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" $((${bx#+} + bw / 2)) $((${by#+} + bh / 2)) click 1
+  sleep 0.3
+  read -r ex ey <<<"$(sed -n 's/^bar Edit \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
+  xdotool mousemove --window "$w" "$ex" "$ey" click 1
+  for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* Properties$" "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+  read -r px py <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Properties$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  echo "properties_at=$px,$py"
+  xdotool mousemove "$px" "$py" click 1
+  d=$(timeout 10 xdotool search --sync --onlyvisible --all --pid "$pid" --name "Properties" 2>/dev/null | head -1)
+  echo "dialog=${d:+shown}"
+  [ -n "$d" ] || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; echo "exit=killed"; exit 0; }
+  sleep 0.5
+  import -window "$d" "$work/dialog.png" 2>/dev/null
+  xdotool windowfocus --sync "$d"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 30 "Typed in the dialog"
+  xdotool key --clearmodifiers shift+Tab Return
+  sleep 0.5
+  echo "dialog_after=$(xdotool search --onlyvisible --all --pid "$pid" --name "Properties" 2>/dev/null | wc -l)"
+  keys "$w" ctrl+s
+  sleep 0.5
+  cp "$map" "$work/saved.xml"
+  kill -KILL "$pid"; wait "$pid" 2>/dev/null
+  echo "exit=killed"
+  echo "saved=$work/saved.xml"
+  ;;
+style-strip-fill)
+  # The strip is shown (kept in the window's layout); $file is the central theme's fill colour: a
+  # click in its middle selects it, a click on the strip's fill segment opens the colour grid, a
+  # click on its red cell (row 1, column 5) recolours the theme; the quit saves the map.
+  export QUORVIX_WINDOW_REPORT=$report
+  mkdir -p "$(dirname "$settings")"
+  printf 'mainwindow.styletoolbar.visible1=1\n' >>"$settings"
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  sleep 0.5
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  echo "theme_at=$x,$y"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 0.5
+  read -r sx sy sw sh <<<"$(sed -n 's/^control mainEditorWindow stripFill //p' "$report" | head -1)"
+  echo "strip_fill_at=$sx,$sy"
+  xdotool mousemove --window "$w" $((sx + sw / 2)) $((sy + sh / 2)) click 1
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow grid " "$report" 2>/dev/null && break; sleep 0.1; done
+  read -r gx gy gw gh <<<"$(sed -n 's/^control mainEditorWindow grid //p' "$report" | head -1)"
+  echo "grid_at=$gx,$gy,$gw,$gh"
+  import -window root "$work/grid.png" 2>/dev/null
+  xdotool mousemove --window "$w" $((gx + 1 + 5 * 16 + 7)) $((gy + 1 + 16 + 7)) click 1
+  sleep 0.5
+  echo "grid_after=$(grep -c "^control mainEditorWindow grid " "$report" 2>/dev/null)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "after=$map"
+  ;;
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
   export QUORVIX_MENU_REPORT=$work/menus.txt

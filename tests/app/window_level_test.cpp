@@ -307,6 +307,52 @@ TEST_F(WindowLevelTest, TheIconTabsFirstStockIconReachesTheSavedMap) {
     EXPECT_TRUE(themeXml.contains(first)) << themeXml.toStdString() << " icon_at " << values.value("icon_at").toStdString();
 }
 
+TEST_F(WindowLevelTest, TheTopicDialogsTextReachesTheSavedMap) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const auto values = runWindowCase("topic-properties", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("dialog"), "shown") << values.value("properties_at").toStdString();
+    EXPECT_EQ(values.value("dialog_after"), "0");
+    QFile saved(values.value("saved"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString document = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(document.contains(QStringLiteral("text=\"Typed in the dialog\""))) << document.left(1500).toStdString();
+}
+
+TEST_F(WindowLevelTest, TheStripsFillSegmentOpensTheGridWhoseRedCellReachesTheSavedMap) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const auto values = runWindowCase("style-strip-fill", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    // The grid opened next to the theme and closed with the pick.
+    const QStringList grid = values.value("grid_at").split(QLatin1Char(','));
+    ASSERT_EQ(grid.size(), 4) << values.value("grid_at").toStdString();
+    EXPECT_EQ(grid[2], "177");
+    const QStringList themeAt = values.value("theme_at").split(QLatin1Char(','));
+    ASSERT_EQ(themeAt.size(), 2);
+    EXPECT_LT(grid[1].toInt(), themeAt[1].toInt());
+    EXPECT_LT(std::abs(grid[0].toInt() + 88 - themeAt[0].toInt()), 120);
+    QFile saved(values.value("after"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << values.value("after").toStdString();
+    const QString document = QString::fromUtf8(saved.readAll());
+    const QRegularExpression themeTopic(
+        QStringLiteral("<topic [^>]*parent=\"-1\"[^>]*text=\"Getting Started\"[^>]*>(.*?)</topic>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QString themeXml = themeTopic.match(document).captured(1);
+    ASSERT_FALSE(themeXml.isEmpty()) << document.left(2000).toStdString();
+    EXPECT_TRUE(themeXml.contains(QStringLiteral("<fillcolor r=\"255\" g=\"0\" b=\"0\""))) << themeXml.toStdString();
+}
+
 TEST_F(WindowLevelTest, TopicsTypedOnTheCanvasAreConfirmedByReturnOrAClickElsewhere) {
     MindMap probe;
     probe.setEnabled(true);

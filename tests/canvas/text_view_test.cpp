@@ -7,9 +7,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
+#include "canvas/spelling_highlighter.h"
+#include "canvas/spelling_service.h"
 #include "canvas/text_view_ex.h"
 #include "canvas/text_view_spell_options.h"
 #include "platform/user_defaults.h"
@@ -230,6 +234,37 @@ TEST(TextViewPlaceholder, ShownInGreyWhileEmptyAndUnfocused) {
     other->setFocus();
     view->setPlainText(QStringLiteral(" "));
     EXPECT_EQ(greyPixels(), 0);
+}
+
+} // namespace
+} // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+// Whether the highlighter underlined the character at `position` of the document's first block.
+bool spellingMarkAt(QTextDocument &document, int position) {
+    for (const QTextLayout::FormatRange &range : document.firstBlock().layout()->formats())
+        if (range.start <= position && position < range.start + range.length &&
+            range.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+            return true;
+    return false;
+}
+
+TEST(SpellingHighlighterMarks, MisspelledWordsOnceTheDictionaryIsThereWithoutWaitingForIt) {
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("A speling mistake"));
+    SpellingHighlighter highlighter(&document);
+    // Switching on never waits for the dictionary; the marks follow when it has loaded.
+    highlighter.setChecking(true);
+    QTRY_VERIFY_WITH_TIMEOUT(SpellingService::isReady(), 20000);
+    if (!SpellingService::instance().hasDictionary())
+        GTEST_SKIP() << "no dictionary installed";
+    QTRY_VERIFY_WITH_TIMEOUT(spellingMarkAt(document, 3), 5000);
+    EXPECT_FALSE(spellingMarkAt(document, 0));
+    EXPECT_FALSE(spellingMarkAt(document, 12));
+    highlighter.setChecking(false);
+    EXPECT_FALSE(spellingMarkAt(document, 3));
 }
 
 } // namespace

@@ -160,19 +160,32 @@ TEST_F(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
 TEST_F(CloudHttp, UploadFromFileAndDownloadIntoFile) {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("up.bin"));
-    const QByteArray payload(300000, 'u');
-    QFile out(source);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(payload);
-    out.close();
     CloudHttpRequest upload;
     upload.method = "POST";
     upload.url = url(QStringLiteral("/up"));
     upload.uploadFile = source;
-    qint64 sent = 0;
-    EXPECT_TRUE(run(upload, [&](qint64 done, qint64) { sent = done; }).ok());
-    EXPECT_EQ(server.requests().last().body, payload);
-    EXPECT_EQ(sent, payload.size());
+    // A small file goes from memory, a large one streams from disk; both with bytes around them.
+    for (const qint64 size : {qint64(300000), CloudHttpClient::InMemoryUploadBytes + 300000}) {
+        for (const QByteArray &around : {QByteArray(), QByteArrayLiteral("--part--")}) {
+            SCOPED_TRACE(QStringLiteral("%1 bytes, prefix \"%2\"")
+                             .arg(size)
+                             .arg(QString::fromLatin1(around))
+                             .toStdString());
+            const QByteArray payload(size, 'u');
+            QFile out(source);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(payload);
+            out.close();
+            upload.uploadPrefix = around;
+            upload.uploadSuffix = around;
+            qint64 sent = 0;
+            EXPECT_TRUE(run(upload, [&](qint64 done, qint64) { sent = done; }).ok());
+            EXPECT_EQ(server.requests().last().body, around + payload + around);
+            EXPECT_EQ(sent, around.size() * 2 + payload.size());
+        }
+    }
+    upload.uploadPrefix.clear();
+    upload.uploadSuffix.clear();
 
     FakeHttpResponse file = FakeHttpResponse::text(200, QByteArray(200000, 'd'));
     server.enqueue(QStringLiteral("/down"), file);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "counting_document.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
@@ -128,6 +130,47 @@ TEST(MapSlide, RestoreBringsBackTheFoldingStateOfEachSlide) {
     for (MindMapNode *n : m.all())
         EXPECT_TRUE(n->isVisible());
     EXPECT_FALSE(m.map.isUpdating());
+}
+
+TEST(MapSlide, FoldingMatchesTheMapOnlyWhenACaptureWouldRecordTheSameLists) {
+    SlideMap m;
+    m.a->setCollapsed(true);
+    m.b1->setIsHidden(true);
+    MapSlide slide(&m.map);
+    slide.captureState({m.root});
+    EXPECT_TRUE(slide.foldingMatchesMap());
+
+    struct Case {
+        const char *name;
+        std::function<void(SlideMap &)> change;
+        bool matches;
+    } cases[] = {
+        {"below a collapsed topic", [](SlideMap &s) { s.a1->setIsHidden(true); }, true},
+        {"another topic collapsed", [](SlideMap &s) { s.second->setCollapsed(true); }, false},
+        {"another topic hidden", [](SlideMap &s) { s.s1->setIsHidden(true); }, false},
+        {"a topic unfolded", [](SlideMap &s) { s.a->setCollapsed(false); }, false},
+        {"hidden and collapsed swapped",
+         [](SlideMap &s) {
+             s.a->setCollapsed(false);
+             s.a->setIsHidden(true);
+         },
+         false},
+    };
+    const QString before = m.states();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        slide.restoreState();
+        m.a1->setIsHidden(false);
+        ASSERT_EQ(m.states(), before);
+        c.change(m);
+        EXPECT_EQ(slide.foldingMatchesMap(), c.matches);
+        // The same answer as comparing a fresh capture, which the check stands in for.
+        MapSlide fresh(&m.map);
+        fresh.captureState();
+        EXPECT_EQ(fresh.collapsed() == slide.collapsed() && fresh.hidden() == slide.hidden(), c.matches);
+    }
+    MapSlide none(nullptr);
+    EXPECT_TRUE(none.foldingMatchesMap());
 }
 
 TEST(MapSlide, RestoringDoesNotMakeGuidsOrMarkTheMapModified) {

@@ -530,7 +530,7 @@ public:
 
 } // namespace
 
-TEST_F(StyleTab, TheStripSendsTheStyleCommandsAndLeavesThePresetsOffUntilSomeoneAnswers) {
+TEST_F(StyleTab, TheStripSendsTheStyleCommandsAndThePresetsToTheWindow) {
     StyleStripRecorder recorder;
     window->setCommandLinks({&recorder});
     focus({topics[0]});
@@ -539,7 +539,8 @@ TEST_F(StyleTab, TheStripSendsTheStyleCommandsAndLeavesThePresetsOffUntilSomeone
     QList<bool> enabled;
     for (int i = 0; i < 5; ++i)
         enabled << strip->isEnabledForSegment(i);
-    EXPECT_EQ(enabled, (QList<bool>{false, false, true, true, true}));
+    // The window answers the preset commands for a writable styled element.
+    EXPECT_EQ(enabled, (QList<bool>{true, true, true, true, true}));
     clickSegment(strip, 2);
     clickSegment(strip, 4);
     EXPECT_EQ(recorder.sent, (QStringList{"copyStyle", "clearStyleCustomization"}));

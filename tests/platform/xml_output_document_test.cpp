@@ -69,3 +69,37 @@ TEST(XmlOutputDocument, WritesTheBytesOfTheLibxml2Document) {
                 EXPECT_EQ(actual, expected);
             }
 }
+
+// A thread's documents take over the arrays of the last large one: whatever that one held must
+// not show in the next, whether they follow each other, overlap or are moved.
+TEST(XmlOutputDocument, ArraysTakenOverFromAnEarlierDocumentLeaveNothingOfIt) {
+    auto buildSmall = [](auto root) {
+        root.setAttribute("a", u"1");
+        root.addChild("child", u"text");
+    };
+    XmlDocument reference("root");
+    buildSmall(reference.rootElement());
+    const QByteArray expected = reference.toData();
+    {
+        XmlOutputDocument large("large-root");
+        for (int i = 0; i < 5000; ++i) {
+            XmlOutputElement child = large.rootElement().addChild("element-with-a-long-name");
+            child.setAttribute("attribute", u"a value that fills the byte array");
+            child.addText(u"some text");
+        }
+        ASSERT_GT(large.toData().size(), 5000 * 60);
+    }
+    XmlOutputDocument after("root");
+    buildSmall(after.rootElement());
+    // One built while another is open, and one moved before it is written.
+    XmlOutputDocument overlapping("root");
+    buildSmall(overlapping.rootElement());
+    XmlOutputDocument moved = std::move(after);
+    EXPECT_EQ(moved.toData(), expected);
+    EXPECT_EQ(overlapping.toData(), expected);
+    {
+        XmlOutputDocument again("root");
+        buildSmall(again.rootElement());
+        EXPECT_EQ(again.toData(), expected);
+    }
+}

@@ -2,6 +2,7 @@
 // topics, drops, the flat lists and their rows.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -233,6 +234,67 @@ TEST_F(OutlinerTest, AddingAChildExpandsBothSelectsAndEditsItAndReturnMakesOneSt
     ASSERT_TRUE(enabled(outliner, "undo"));
     outliner->performAction(QStringLiteral("undo"), 0, nullptr);
     EXPECT_EQ(map()->centralThemes().first()->children().first()->childCount(), 1);
+}
+
+namespace {
+QStringList outlineModelFaults;
+void collectOutlineModelFaults(QtMsgType, const QMessageLogContext &context, const QString &message) {
+    if (QByteArrayView(context.category) == "qt.modeltest")
+        outlineModelFaults << message;
+}
+
+// Whether the list's rows under `row` are the topic's children, all the way down.
+bool outlineRowsFollowTheMap(OutlineViewAdapter *adapter, const QModelIndex &row, MindMapNode *node) {
+    if (adapter->rowCount(row) != node->childCount())
+        return false;
+    for (int i = 0; i < node->childCount(); ++i) {
+        const QModelIndex child = adapter->index(i, 0, row);
+        if (adapter->nodeAtIndex(child) != node->children()[i].get() || adapter->parent(child) != row ||
+            !outlineRowsFollowTheMap(adapter, child, node->children()[i].get()))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// A topic added without children is one inserted row: the rows after it keep their selection and
+// persistent places, folded rows stay folded, and the list keeps to the item model's rules.
+TEST_F(OutlinerTest, AnAddedTopicIsInsertedAsOneRowAndTheRestOfTheListStays) {
+    map()->addNode(topic(1), QPointF(300, 0))->setText(QStringLiteral("Sub"), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    map()->setSelectedNode(topic(1));
+    outliner->performAction(QStringLiteral("collapse"), 0, nullptr);
+    ASSERT_TRUE(topic(1)->outlineCollapsed());
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    {
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        MindMapNode *second = topic(1);
+        MindMapNode *third = topic(2);
+        const QPersistentModelIndex secondRow(adapter->indexOfNode(second));
+        const QPersistentModelIndex thirdRow(adapter->indexOfNode(third));
+        // Before a sibling, at the end of a branch, and under a topic that had no children.
+        MindMapNode *before = map()->insertSiblingToNode(second);
+        MindMapNode *last = map()->addChildToNode(theme());
+        MindMapNode *first = map()->addChildToNode(third);
+        for (MindMapNode *added : {before, last, first}) {
+            ASSERT_NE(added, nullptr);
+            EXPECT_TRUE(adapter->indexOfNode(added).isValid());
+        }
+        EXPECT_EQ(adapter->nodeAtIndex(secondRow), second);
+        EXPECT_EQ(secondRow.row(), second->indexInParent());
+        EXPECT_EQ(adapter->nodeAtIndex(thirdRow), third);
+        EXPECT_EQ(thirdRow.row(), third->indexInParent());
+        EXPECT_FALSE(outliner->outlineView()->isExpanded(adapter->indexOfNode(second)));
+        EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(third)));
+        EXPECT_TRUE(outlineRowsFollowTheMap(adapter, adapter->indexOfNode(theme()), theme()));
+        map()->setSelectedNode(first);
+        EXPECT_EQ(adapter->nodeAtIndex(outliner->outlineView()->currentIndex()), first);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(OutlinerTest, EscapeInTheFirstEditRemovesTheNewTopicWithoutAStep) {

@@ -299,7 +299,7 @@ void ApplicationCommands::importLocalMindMap() {
 }
 
 QString ApplicationCommands::chooseMapFileToOpen(QWidget *parent, const QString &directory) {
-    QFileDialog panel(parent, text("action_open_mindmap"), directory);
+    QFileDialog panel(parent, text("action_open_mind_map"), directory);
     panel.setObjectName(QStringLiteral("openMapPanel"));
     panel.setOption(QFileDialog::DontUseNativeDialog, true);
     panel.setAcceptMode(QFileDialog::AcceptOpen);

@@ -135,6 +135,7 @@ private:
             request.setRawHeader(QByteArrayLiteral("Authorization"), m_client->basicAuthorization());
 
         QIODevice *body = nullptr;
+        QByteArray smallBody;
         if (!m_request.uploadFile.isEmpty()) {
             m_uploadFile = std::make_unique<QFile>(m_request.uploadFile);
             if (!m_uploadFile->open(QIODevice::ReadOnly)) {
@@ -142,6 +143,20 @@ private:
                 return;
             }
             body = m_uploadFile.get();
+        }
+        if (body && m_uploadFile->size() <= CloudHttpClient::InMemoryUploadBytes) {
+            // A small file goes as bytes: Qt's network thread then needs no
+            // round trip to this thread for every piece it reads from a device.
+            smallBody = m_uploadFile->readAll();
+            if (m_uploadFile->error() != QFileDevice::NoError) {
+                failLocally(m_uploadFile->errorString());
+                return;
+            }
+            smallBody = m_request.uploadPrefix + smallBody + m_request.uploadSuffix;
+            m_uploadFile->close();
+            body = nullptr;
+            request.setHeader(QNetworkRequest::ContentLengthHeader, smallBody.size());
+        } else if (body) {
             if (!m_request.uploadPrefix.isEmpty() || !m_request.uploadSuffix.isEmpty()) {
                 m_uploadBody = std::make_unique<UploadBodyDevice>(m_request.uploadPrefix, m_uploadFile.get(),
                                                                   m_request.uploadSuffix);
@@ -159,8 +174,10 @@ private:
         }
 
         QNetworkAccessManager *manager = m_client->networkAccessManager();
-        QNetworkReply *reply = body ? manager->sendCustomRequest(request, m_request.method, body)
-                                    : manager->sendCustomRequest(request, m_request.method, m_request.body);
+        QNetworkReply *reply =
+            body ? manager->sendCustomRequest(request, m_request.method, body)
+                 : manager->sendCustomRequest(request, m_request.method,
+                                              m_request.uploadFile.isEmpty() ? m_request.body : smallBody);
         m_reply = reply;
         connect(reply, &QNetworkReply::readyRead, this, &CloudHttpJob::readBody);
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 done, qint64 total) {
@@ -401,8 +418,9 @@ private:
 };
 
 int CloudHttpClient::awaitedAnswerCount() const {
-    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(),
-                             [](const std::shared_ptr<CloudHttpCancelable> &job) { return job->awaitsAnswer(); }));
+    return int(
+        std::count_if(m_jobs.cbegin(), m_jobs.cend(),
+                      [](const std::shared_ptr<CloudHttpCancelable> &job) { return job->awaitsAnswer(); }));
 }
 
 CloudHttpClient::CloudHttpClient(CloudClock *clock, QObject *parent)

@@ -76,6 +76,8 @@ public:
     static constexpr double FirstRetryWaitSeconds = 1.0;
     // Error bodies kept in memory stop growing here.
     static constexpr qint64 MaxKeptBodyBytes = 16 * 1024 * 1024;
+    // Upload files up to this size are read whole and sent from memory; larger ones stream from disk.
+    static constexpr qint64 InMemoryUploadBytes = 1024 * 1024;
 
     using Completion = std::function<void(const CloudHttpResponse &response)>;
     // Bytes done and expected (-1 when unknown) of the upload or the download.

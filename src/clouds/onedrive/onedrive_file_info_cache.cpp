@@ -56,9 +56,8 @@ bool OneDriveFileInfoItem::updateBrowsingInfo(const OneDriveMetadata &metadata) 
 
 // ---- OneDriveFileInfoCache ----
 
-OneDriveFileInfoCache::OneDriveFileInfoCache(const QString &fileName) : m_fileName(fileName) {
-    m_writeBehindTimer.setSingleShot(true);
-    QObject::connect(&m_writeBehindTimer, &QTimer::timeout, &m_writeBehindTimer, [this] { flush(); });
+OneDriveFileInfoCache::OneDriveFileInfoCache(const QString &fileName)
+    : m_fileName(fileName), m_batch([this] { return OneDriveFileInfoCacheFiler::saveCache(this); }) {
     load();
 }
 
@@ -78,50 +77,13 @@ void OneDriveFileInfoCache::load() {
 }
 
 bool OneDriveFileInfoCache::save() {
-    m_writeBehindTimer.stop();
-    m_modified = false;
-    ++m_saveCount;
-    return OneDriveFileInfoCacheFiler::saveCache(this);
-}
-
-void OneDriveFileInfoCache::changed() {
-    if (m_lockCount > 0) {
-        m_modified = true;
-    } else if (m_writeBehindMs > 0) {
-        m_modified = true;
-        if (!m_writeBehindTimer.isActive())
-            m_writeBehindTimer.start(m_writeBehindMs);
-    } else {
-        save();
-    }
-}
-
-void OneDriveFileInfoCache::flush() {
-    if (m_lockCount == 0 && (m_modified || m_writeBehindTimer.isActive()))
-        save();
+    return m_batch.save();
 }
 
 void OneDriveFileInfoCache::clear() {
     m_items.clear();
     m_navigationItem.reset();
     save();
-}
-
-void OneDriveFileInfoCache::beginUpdate() {
-    if (m_lockCount == 0)
-        m_modified = false;
-    ++m_lockCount;
-}
-
-void OneDriveFileInfoCache::endUpdate() {
-    if (m_lockCount <= 0)
-        return;
-    if (--m_lockCount == 0 && m_modified) {
-        if (m_writeBehindMs > 0)
-            changed();
-        else
-            save();
-    }
 }
 
 OneDriveFileInfoItemPtr OneDriveFileInfoCache::updateNewFile(const QString &fileName,

@@ -5,10 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <memory>
 
+#include "clouds/common/cloud_index_batch.h"
 #include "clouds/common/file_list_item_type.h"
 #include "platform/timestamp.h"
 
@@ -97,14 +97,14 @@ public:
     void load();
     // Writes the file; false when that failed (the file stays as it was).
     bool save();
-    void changed();
+    void changed() { m_batch.changed(); }
     void clear();
-    void beginUpdate();
-    void endUpdate();
-    void setWriteBehind(int milliseconds) { m_writeBehindMs = milliseconds; }
-    void flush();
-    bool hasPendingWrite() const { return m_writeBehindTimer.isActive(); }
-    int saveCount() const { return m_saveCount; }
+    void beginUpdate() { m_batch.beginUpdate(); }
+    void endUpdate() { m_batch.endUpdate(); }
+    void setWriteBehind(int milliseconds) { m_batch.setWriteBehind(milliseconds); }
+    void flush() { m_batch.flush(); }
+    bool hasPendingWrite() const { return m_batch.hasPendingWrite(); }
+    int saveCount() const { return m_batch.saveCount(); }
 
     // A record for a new file ("/new/" id) of that name in the folder.
     OneDriveFileInfoItemPtr updateNewFile(const QString &fileName, const QString &parentId);
@@ -140,11 +140,7 @@ private:
     QString m_fileName;
     QHash<QString, OneDriveFileInfoItemPtr> m_items;
     OneDriveFileInfoItemPtr m_navigationItem;
-    int m_lockCount = 0;
-    bool m_modified = false;
-    int m_saveCount = 0;
-    int m_writeBehindMs = 0;
-    QTimer m_writeBehindTimer;
+    CloudIndexBatch m_batch;
 };
 
 // Reads and writes "onedrive-file-info-cache.xml": the root "file-cache" with

@@ -43,9 +43,8 @@ WebDAVFileInfoItemPtr WebDAVFileInfoItem::makeCopy() const {
 
 // ---- WebDAVFileInfoCache ----
 
-WebDAVFileInfoCache::WebDAVFileInfoCache(const QString &fileName) : m_fileName(fileName) {
-    m_writeBehindTimer.setSingleShot(true);
-    QObject::connect(&m_writeBehindTimer, &QTimer::timeout, &m_writeBehindTimer, [this] { flush(); });
+WebDAVFileInfoCache::WebDAVFileInfoCache(const QString &fileName)
+    : m_fileName(fileName), m_batch([this] { return WebDAVFileInfoCacheFiler::saveCache(this); }) {
     load();
     checkWebDAVCachePathCodecTable();
 }
@@ -69,50 +68,12 @@ void WebDAVFileInfoCache::load() {
 }
 
 bool WebDAVFileInfoCache::save() {
-    m_writeBehindTimer.stop();
-    m_modified = false;
-    ++m_saveCount;
-    return WebDAVFileInfoCacheFiler::saveCache(this);
-}
-
-void WebDAVFileInfoCache::changed() {
-    if (m_lockCount > 0) {
-        m_modified = true;
-    } else if (m_writeBehindMs > 0) {
-        m_modified = true;
-        if (!m_writeBehindTimer.isActive())
-            m_writeBehindTimer.start(m_writeBehindMs);
-    } else {
-        save();
-    }
-}
-
-void WebDAVFileInfoCache::flush() {
-    if (m_lockCount == 0 && (m_modified || m_writeBehindTimer.isActive()))
-        save();
+    return m_batch.save();
 }
 
 void WebDAVFileInfoCache::clear() {
     m_items.clear();
-    m_modified = true;
     save();
-}
-
-void WebDAVFileInfoCache::beginUpdate() {
-    if (m_lockCount == 0)
-        m_modified = false;
-    ++m_lockCount;
-}
-
-void WebDAVFileInfoCache::endUpdate() {
-    if (m_lockCount <= 0)
-        return;
-    if (--m_lockCount == 0 && m_modified) {
-        if (m_writeBehindMs > 0)
-            changed();
-        else
-            save();
-    }
 }
 
 WebDAVFileInfoItemPtr WebDAVFileInfoCache::update(const QString &path, const QString &md5Checksum,

@@ -5,9 +5,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <memory>
+
+#include "clouds/common/cloud_index_batch.h"
 
 namespace quorvix {
 
@@ -78,14 +79,14 @@ public:
     void load();
     // Writes the file; false when it could not (the previous file stays).
     bool save();
-    void changed();
-    void setWriteBehind(int milliseconds) { m_writeBehindMs = milliseconds; }
-    void flush();
-    bool hasPendingWrite() const { return m_writeBehindTimer.isActive(); }
+    void changed() { m_batch.changed(); }
+    void setWriteBehind(int milliseconds) { m_batch.setWriteBehind(milliseconds); }
+    void flush() { m_batch.flush(); }
+    bool hasPendingWrite() const { return m_batch.hasPendingWrite(); }
     void clear();
-    void beginUpdate();
-    void endUpdate();
-    int saveCount() const { return m_saveCount; }
+    void beginUpdate() { m_batch.beginUpdate(); }
+    void endUpdate() { m_batch.endUpdate(); }
+    int saveCount() const { return m_batch.saveCount(); }
 
     WebDAVFileInfoItemPtr update(const QString &path, const QString &md5Checksum, const QString &eTag) {
         return update(path, md5Checksum, eTag, QDateTime());
@@ -114,11 +115,7 @@ public:
 private:
     QString m_fileName;
     QHash<QString, WebDAVFileInfoItemPtr> m_items;
-    int m_lockCount = 0;
-    bool m_modified = false;
-    int m_saveCount = 0;
-    int m_writeBehindMs = 0;
-    QTimer m_writeBehindTimer;
+    CloudIndexBatch m_batch;
 };
 
 // Reads and writes the index file: the root "file-cache" with one "file" per

@@ -52,4 +52,25 @@ void EditorWindowDialogs::editMindMapStyle(MindMap *map) {
         MindMapDialogs::editMindMapStyle(map);
 }
 
+void EditorWindowDialogs::editNodeNote(MindMap *map, MindMapNode *node) {
+    if (MindMapDialogs *dialogs = styleDialogs())
+        dialogs->editNodeNote(map, node);
+    else
+        MindMapDialogs::editNodeNote(map, node);
+}
+
+void EditorWindowDialogs::editNodeProperties(MindMap *map, MindMapNode *node) {
+    if (MindMapDialogs *dialogs = styleDialogs())
+        dialogs->editNodeProperties(map, node);
+    else
+        MindMapDialogs::editNodeProperties(map, node);
+}
+
+void EditorWindowDialogs::editTextProperties(MindMap *map, MindMapText *text) {
+    if (MindMapDialogs *dialogs = styleDialogs())
+        dialogs->editTextProperties(map, text);
+    else
+        MindMapDialogs::editTextProperties(map, text);
+}
+
 } // namespace quorvix

@@ -21,6 +21,9 @@ public:
     // The layout dialog; its choice goes to the map once the dialog has closed.
     void showLayoutModeDialog(MindMap *map, const NodeLayoutParams &params) override;
     void editMindMapStyle(MindMap *map) override;
+    void editNodeNote(MindMap *map, MindMapNode *node) override;
+    void editNodeProperties(MindMap *map, MindMapNode *node) override;
+    void editTextProperties(MindMap *map, MindMapText *text) override;
 
 private:
     MindMapDialogs *styleDialogs() const;

@@ -545,6 +545,12 @@ void OutlineViewAdapter::refreshOutline() {
             m_outlineView->viewport()->update();
         return;
     }
+    if (m_signatureValid && m_outlineMode == OutlineModeHierarchy && insertAddedLeaf(signature)) {
+        syncSelectedElement();
+        if (m_outlineView)
+            m_outlineView->viewport()->update();
+        return;
+    }
     beginResetModel();
     m_nodes = rows;
     m_hasCheckboxes = hasCheckboxes;
@@ -556,6 +562,52 @@ void OutlineViewAdapter::refreshOutline() {
     syncSelectedElement();
     if (m_outlineView)
         m_outlineView->viewport()->update();
+}
+
+bool OutlineViewAdapter::insertAddedLeaf(const QList<quintptr> &signature) {
+    // The signatures hold three entries per topic in pre-order (topic, parent, children and
+    // flags) and two of the whole list. One topic added without children shows as one more
+    // triple, its parent's child count one higher and everything else as it was.
+    constexpr qsizetype kTrailer = 2;
+    const QList<quintptr> &before = m_signature;
+    const QList<quintptr> &after = signature;
+    if (after.size() != before.size() + 3 || before.size() < kTrailer ||
+        (before.size() - kTrailer) % 3 != 0 ||
+        before.mid(before.size() - kTrailer) != after.mid(after.size() - kTrailer))
+        return false;
+    const qsizetype topics = (before.size() - kTrailer) / 3;
+    qsizetype added = 0;
+    while (added < topics && before[3 * added] == after[3 * added] &&
+           before[3 * added + 1] == after[3 * added + 1])
+        ++added;
+    auto *leaf = reinterpret_cast<MindMapNode *>(after[3 * added]);
+    auto *parent = reinterpret_cast<MindMapNode *>(after[3 * added + 1]);
+    if (!parent || (after[3 * added + 2] >> 2) != 0)
+        return false;
+    for (qsizetype t = 0; t < topics; ++t) {
+        const qsizetype a = 3 * (t < added ? t : t + 1);
+        if (before[3 * t] != after[a] || before[3 * t + 1] != after[a + 1])
+            return false;
+        const quintptr expected = before[3 * t + 2] + (before[3 * t] == quintptr(parent) ? quintptr(4) : 0);
+        if (after[a + 2] != expected)
+            return false;
+    }
+    MindMap *map = mindMap();
+    if (!map || leaf->parent() != parent || parent->mindMap() != map)
+        return false;
+    // The list asks for the rows as they were until it has been told of the new one.
+    m_announcedLeaf = leaf;
+    const QModelIndex parentRow = indexOfNode(parent);
+    const int row = int(parent->indexOfChild(leaf));
+    beginInsertRows(parentRow, row, row);
+    m_announcedLeaf = nullptr;
+    m_signature = signature;
+    endInsertRows();
+    // A row that now has children opens unless its topic is folded in the outline, as after a reload.
+    if (m_outlineView && parentRow.isValid() && !parent->outlineCollapsed() &&
+        !m_outlineView->isExpanded(parentRow))
+        m_outlineView->expand(parentRow);
+    return true;
 }
 
 void OutlineViewAdapter::restoreOutlineCollapsed() {
@@ -639,8 +691,19 @@ void OutlineViewAdapter::autoSyncSelectedElement() {
 void OutlineViewAdapter::itemExpandedOrCollapsed(const QModelIndex &index, bool collapsed) {
     if (m_outlineMode != OutlineModeHierarchy || m_reloading > 0)
         return;
-    if (MindMapNode *node = nodeAtIndex(index))
-        node->setOutlineCollapsed(collapsed);
+    MindMapNode *node = nodeAtIndex(index);
+    if (!node)
+        return;
+    node->setOutlineCollapsed(collapsed);
+    // The list shows the fold already: the signature takes it in, so that the next added topic
+    // is still one inserted row.
+    if (!m_signatureValid)
+        return;
+    for (qsizetype i = 0; i + 2 < m_signature.size(); i += 3)
+        if (m_signature[i] == quintptr(node)) {
+            m_signature[i + 2] = (m_signature[i + 2] & ~quintptr(1)) | (node->outlineCollapsed() ? 1 : 0);
+            break;
+        }
 }
 
 // ---- editing ----
@@ -885,8 +948,17 @@ MindMapNode *OutlineViewAdapter::nodeAtIndex(const QModelIndex &index) const {
 int OutlineViewAdapter::rowOfNode(MindMapNode *node) const {
     if (m_outlineMode != OutlineModeHierarchy)
         return int(m_nodes.indexOf(node));
-    if (MindMapNode *parent = node->parent())
-        return int(parent->indexOfChild(node));
+    if (MindMapNode *parent = node->parent()) {
+        int row = int(parent->indexOfChild(node));
+        if (m_announcedLeaf && m_announcedLeaf->parent() == parent) {
+            const int announced = int(parent->indexOfChild(m_announcedLeaf));
+            if (row == announced)
+                return -1;
+            if (row > announced)
+                --row;
+        }
+        return row;
+    }
     MindMap *map = mindMap();
     return map ? int(map->indexOfCentralTheme(node)) : -1;
 }
@@ -911,9 +983,13 @@ QModelIndex OutlineViewAdapter::index(int row, int column, const QModelIndex &pa
         return createIndex(row, 0, m_nodes[row]);
     }
     if (MindMapNode *node = nodeAtIndex(parent)) {
-        if (row >= node->childCount())
+        int child = row;
+        if (m_announcedLeaf && m_announcedLeaf->parent() == node &&
+            child >= node->indexOfChild(m_announcedLeaf))
+            ++child;
+        if (child >= node->childCount())
             return QModelIndex();
-        return createIndex(row, 0, node->children()[row].get());
+        return createIndex(row, 0, node->children()[child].get());
     }
     if (row >= map->centralThemes().size())
         return QModelIndex();
@@ -933,7 +1009,7 @@ int OutlineViewAdapter::rowCount(const QModelIndex &parent) const {
     if (m_outlineMode != OutlineModeHierarchy)
         return parent.isValid() ? 0 : int(m_nodes.size());
     if (MindMapNode *node = nodeAtIndex(parent))
-        return int(node->childCount());
+        return int(node->childCount()) - (m_announcedLeaf && m_announcedLeaf->parent() == node ? 1 : 0);
     return parent.isValid() ? 0 : int(mindMap()->centralThemes().size());
 }
 

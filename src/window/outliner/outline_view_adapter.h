@@ -201,6 +201,8 @@ private:
     void selectNodeAlone(MindMapNode *node, bool animated);
     void reloadData();
     int rowOfNode(MindMapNode *node) const;
+    // The list learns of one topic added without children as one inserted row, not a reset.
+    bool insertAddedLeaf(const QList<quintptr> &signature);
 
     MindMapViewer *m_editor;
     QPointer<OutlineListView> m_outlineView;
@@ -208,6 +210,8 @@ private:
     QList<MindMapNode *> m_nodes;
     QList<quintptr> m_signature;
     bool m_signatureValid = false;
+    // While the list is told of this topic's row, the rows are answered as they were before it.
+    MindMapNode *m_announcedLeaf = nullptr;
     QPointer<QFrame> m_datePickerPopover;
     QPointer<QMenu> m_checkboxMenu;
     QByteArray m_undoState;

@@ -61,11 +61,25 @@ const QSet<QString> &performedCommands() {
         QStringLiteral("addContactLink"),
         QStringLiteral("copyLink"),
         QStringLiteral("pasteLink"),
+        QStringLiteral("pickFillColor"),
+        QStringLiteral("pickStrokeColor"),
+        QStringLiteral("pickTextColor"),
+        QStringLiteral("fontSizeSelected"),
+        QStringLiteral("toggleBoldFontStyle"),
+        QStringLiteral("toggleItalicFontStyle"),
+        QStringLiteral("toggleStrikeThroughFontStyle"),
+        QStringLiteral("toggleUnderlineFontStyle"),
+        QStringLiteral("changeStyleSheet"),
+        QStringLiteral("applyPreset"),
+        QStringLiteral("addPresetFromSelection"),
+        QStringLiteral("mindMapFromSelection"),
+        QStringLiteral("linkedMindMapFromSelection"),
         // The window's own, outside the table.
         QStringLiteral("toggleMindMapExplorer"),
         QStringLiteral("newDocument"),
         QStringLiteral("nextSlide"),
         QStringLiteral("previousSlide"),
+        QStringLiteral("changeColor"),
     };
     return names;
 }
@@ -139,11 +153,10 @@ bool EditorWindowController::validateUserInterfaceItem(UIValidator &item) {
         return false;
     if (action == QLatin1String("nextSlide") || action == QLatin1String("previousSlide"))
         return m_mindMapView && m_mindMapView->presentingSlides();
+    // The shared colour panel never recolours the selection.
+    if (action == QLatin1String("changeColor"))
+        return false;
     return validateWindowItem(item, validationState());
-}
-
-bool EditorWindowController::canCreateMapFromSelection(const QString &) const {
-    return false;
 }
 
 void EditorWindowController::performAction(const QString &action, qint64 tag, QAction *sender) {
@@ -162,6 +175,8 @@ void EditorWindowController::performAction(const QString &action, qint64 tag, QA
     else if (performLinkCommand(action))
         ;
     else if (performModeCommand(action))
+        ;
+    else if (performStylingCommand(action, tag, sender))
         ;
     else if (action == QLatin1String("hideInspectorPanel"))
         hideInspectorPanel();

@@ -616,6 +616,9 @@ void EditorWindowController::setIsRecyclerMap(bool inRecycler) {
 }
 
 void EditorWindowController::mindMapSwitched() {
+    // The Stylesheet tab shows the new map's sheet.
+    if (InspectorPanel *panel = inspectorPanel(InspectorTabIdentifier::Stylesheet))
+        panel->mindMapStylesheetChanged(getActiveMindMap());
     setNeedsUpdate();
 }
 

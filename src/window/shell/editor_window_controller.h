@@ -19,6 +19,7 @@
 #include "window/bars/map_search_bar_controller.h"
 #include "window/kit/action_router.h"
 #include "window/kit/toolbar_background.h"
+#include "window/shell/color_popover.h"
 #include "window/shell/editor_window_host.h"
 #include "window/shell/inspector_panel.h"
 #include "window/shell/window_validation.h"
@@ -32,6 +33,7 @@ namespace quorvix {
 class BrainstormBarViewController;
 class CanvasActions;
 class MapSearchBarController;
+class ColorPopover;
 class EditorWindowActions;
 class EditorWindowController;
 class EditorWindowDialogs;
@@ -69,7 +71,10 @@ private:
 //
 // MainEditorWindowController adds the explorer sidebar and the activity pane;
 // AssistantEditorWindowController shows the canvas and the inspector only.
-class EditorWindowController : public QObject, public EditorWindowHost, public ActionResponder {
+class EditorWindowController : public QObject,
+                               public EditorWindowHost,
+                               public ActionResponder,
+                               public PopoverColorPickerDelegate {
     Q_OBJECT
 public:
     static const QString MainWindowFrameName;      // "Quorvix.MainWindowFrame"
@@ -234,8 +239,29 @@ public:
     // The index of the slide the canvas presents in the document's slides; -1 for none.
     qsizetype presentedSlideIndex() const;
     void focusEditor();
-    // Whether a new map can be made from the selection (the new-map commands fill it in).
+    // Whether a new map can be made from the selection by the command
+    // ("mindMapFromSelection" or "linkedMindMapFromSelection").
     virtual bool canCreateMapFromSelection(const QString &action) const;
+
+    // ---- styling, presets and new maps from the selection (editor_window_styling.cpp) ----
+    // Opens the colour grid next to the selected element for a colour aspect
+    // (1 text, 2 fill, 32 stroke) when a styled element is selected.
+    void pickColorAspect(quint64 aspect);
+    void pickFillColor() { pickColorAspect(2); }
+    void pickStrokeColor() { pickColorAspect(32); }
+    void pickTextColor() { pickColorAspect(1); }
+    void popoverColorPicked(ColorPopover *popover, const Color &color) override;
+    // The colour popover, made on first use (null until then or without the panels).
+    ColorPopover *colorPopover() const { return m_colorPopover; }
+    void fontSizeSelected(qint64 size);
+    void toggleFontStyle(quint64 aspect);
+    // Sets the sheet whose key the sender's data holds; any other sender does nothing.
+    void changeStyleSheet(const QAction *sender);
+    void applyPreset();
+    void addPresetFromSelection();
+    void nonCustomizedStyleError();
+    void mindMapFromSelection();
+    void linkedMindMapFromSelection();
     static QString appendAction(const QString &text, const QString &shortcut);
 
     // ---- hooks of the main and assistant windows ----
@@ -318,6 +344,7 @@ protected:
     // The sidebar of the main window: whether it is open, and opening it again.
     virtual bool isSidebarOpen() const { return false; }
     virtual void showSidebar() {}
+    bool performStylingCommand(const QString &action, qint64 tag, QAction *sender);
     void observeNotifications();
 
     EditorWindowDocument *m_document;
@@ -354,6 +381,7 @@ protected:
     QPointer<QToolButton> m_nextSlideButton;
     QPointer<QToolButton> m_previousSlideButton;
     QPointer<QvToolbar> m_toolbar;
+    QPointer<ColorPopover> m_colorPopover;
     NotificationViewController *m_notificationViewController = nullptr;
     std::unique_ptr<EditorWindowDialogs> m_dialogs;
     ActionRouter *m_router = nullptr;

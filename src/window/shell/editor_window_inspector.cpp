@@ -234,7 +234,7 @@ void EditorWindowController::updateInspectorVisibility() {
 void EditorWindowController::updateOutlinerVisiblity() {
     const bool collapsed = isInspectorCollapsed();
     const QString selected = selectedTabIdentifier();
-    for (const QString &identifier : {T::Outline, T::Note, T::Style, T::Icon})
+    for (const QString &identifier : {T::Outline, T::Note, T::Style, T::Icon, T::Stylesheet})
         if (InspectorPanel *panel = inspectorPanel(identifier))
             panel->setHidden(collapsed || selected != identifier);
     // The icon panel shows the current map's icons each time it shows.

@@ -1,5 +1,8 @@
 #include "window/shell/window_factories.h"
 
+#include "styles/style_preset.h"
+#include "window/shell/color_popover.h"
+
 namespace quorvix {
 
 namespace {
@@ -32,11 +35,12 @@ QList<SegmentedControlItem *> WindowPanelFactory::makeStyleToolbarItems(EditorWi
     return {};
 }
 
-QWidget *WindowPanelFactory::makeColorPopover(EditorWindowController *, QWidget *) {
+ColorPopover *WindowPanelFactory::makeColorPopover(EditorWindowController *, QWidget *) {
     return nullptr;
 }
 
-QWidget *WindowPanelFactory::makePresetPicker(EditorWindowController *, QWidget *) {
+std::shared_ptr<StylePreset> WindowPanelFactory::pickStylePresetForElement(EditorWindowController *,
+                                                                           MindMapElement *) {
     return nullptr;
 }
 

@@ -13,12 +13,15 @@ class QWidget;
 
 namespace quorvix {
 
+class ColorPopover;
 class EditorWindowController;
 class InspectorPanel;
 class MainEditorWindowController;
 class MindMapDialogs;
+class MindMapElement;
 class MindMapProvider;
 class SegmentedControlItem;
+class StylePreset;
 
 // What the window asks of the style, icon and image panels, which sit above
 // it: the Icon, Stylesheet and Style tabs of the inspector, the items of the
@@ -38,10 +41,12 @@ public:
     // The items of the style toolbar strip, their controls children of `parent`.
     virtual QList<SegmentedControlItem *> makeStyleToolbarItems(EditorWindowController *window,
                                                                 QWidget *parent);
-    // The colour popover's content (owned by the caller), or null.
-    virtual QWidget *makeColorPopover(EditorWindowController *window, QWidget *parent);
-    // The style preset picker's content (owned by the caller), or null.
-    virtual QWidget *makePresetPicker(EditorWindowController *window, QWidget *parent);
+    // The colour grid popover (a child of `parent`), or null.
+    virtual ColorPopover *makeColorPopover(EditorWindowController *window, QWidget *parent);
+    // Runs the style preset picker for the element modally and answers the
+    // chosen preset; null when cancelled or when the element has no presets.
+    virtual std::shared_ptr<StylePreset> pickStylePresetForElement(EditorWindowController *window,
+                                                                   MindMapElement *element);
     // The map style, group-border and picture-link dialogs, or null for the map's defaults.
     virtual MindMapDialogs *styleDialogs(EditorWindowController *window);
 };

@@ -7,6 +7,9 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <deque>
+#include <future>
+
 #include "base/string_helpers.h"
 #include "canvas/mind_map_editor.h"
 #include "formats/ui/export_save_panel.h"
@@ -69,10 +72,7 @@ const QStringList &panelActions() {
 // The map's hidden and collapsed topics, saved while a slide's state is applied and put back after.
 class SavedMapState {
 public:
-    explicit SavedMapState(MindMap *map) : m_map(map), m_saved(map) {
-        m_map->beginUpdate();
-        m_saved.captureState();
-    }
+    explicit SavedMapState(MindMap *map) : m_map(map), m_saved(map) { m_map->beginUpdate(); }
     ~SavedMapState() {
         if (m_changed)
             m_saved.restoreState();
@@ -80,16 +80,22 @@ public:
         if (m_changed)
             m_map->validateElementStates();
     }
-    // Applies the slide's folding; nothing to do (and nothing to put back) when the map is folded so already.
+    // Applies the slide's folding; nothing to do (and nothing to put back) when the map is folded so
+    // already, which the check finds without recording the map's folding.
     void apply(MapSlide *slide) {
-        if (slide->collapsed() == m_saved.collapsed() && slide->hidden() == m_saved.hidden())
+        if (slide->foldingMatchesMap())
             return;
-        m_changed = true;
+        willChange();
         slide->restoreState();
         m_map->validateElementStates();
     }
-    // The caller changes the folding itself.
-    void willChange() { m_changed = true; }
+    // The caller changes the folding itself: the map's folding is recorded first.
+    void willChange() {
+        if (m_changed)
+            return;
+        m_saved.captureState();
+        m_changed = true;
+    }
 
 private:
     MindMap *m_map;
@@ -840,6 +846,20 @@ bool SlidesViewController::writeSlidesArchive(const QString &path, double scaleF
     return writeSlidesArchive(getMindMap(), getSlides(), path, scaleFactor, getSuppressDimmed(), failure);
 }
 
+namespace {
+
+// A slide's picture as PNG bytes; empty when the picture could not be encoded.
+QByteArray encodedSlide(const QImage &image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return QByteArray();
+    return png;
+}
+
+} // namespace
+
 bool SlidesViewController::writeSlidesArchive(MindMap *map, MapSlides *slides, const QString &path,
                                               double scaleFactor, bool suppress, QString *failure) {
     if (!map || !slides)
@@ -853,27 +873,53 @@ bool SlidesViewController::writeSlidesArchive(MindMap *map, MapSlides *slides, c
         return false;
     }
     const QDateTime now = QDateTime::currentDateTime();
+    // The map is folded and painted slide by slide here; the painted pictures are encoded on other
+    // threads meanwhile (a few at a time, they can be large) and go into the zip in slide order.
+    struct Pending {
+        qsizetype number;
+        std::future<QByteArray> png;
+    };
+    std::deque<Pending> pending;
+    const auto addOldest = [&]() {
+        Pending next = std::move(pending.front());
+        pending.pop_front();
+        const QByteArray png = next.png.get();
+        error = QuorvixError();
+        return !png.isEmpty() &&
+               zip.addDataToZip(png, now, QStringLiteral("slide %1.png").arg(next.number), &error);
+    };
+    const auto fail = [&]() {
+        *failure = error.failureReason.isEmpty() ? error.description : error.failureReason;
+        pending.clear(); // waits for the encodings still running
+        zip.AbortZipFile();
+        return false;
+    };
+    constexpr std::size_t MaximumPending = 3;
     qsizetype k = 0;
     for (const MapSlidePtr &slide : slides->slides()) {
         ++k;
         const QList<MindMapNode *> nodes = slide->getNodes();
         if (nodes.isEmpty())
             continue;
-        slide->restoreState();
+        // The folding left by the slide before is often this slide's own already.
+        if (!slide->foldingMatchesMap())
+            slide->restoreState();
         for (MindMapNode *node : nodes)
             map->forceNodeVisible(node);
         map->validateElementStates();
-        const QImage image = MindMapPainter::createSlideExport(map, nodes, scaleFactor, suppress);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.isNull() || !image.save(&buffer, "PNG") ||
-            !zip.addDataToZip(png, now, QStringLiteral("slide %1.png").arg(k), &error)) {
-            *failure = error.failureReason.isEmpty() ? error.description : error.failureReason;
-            zip.AbortZipFile();
-            return false;
+        QImage image = MindMapPainter::createSlideExport(map, nodes, scaleFactor, suppress);
+        if (image.isNull()) {
+            error = QuorvixError();
+            return fail();
         }
+        pending.push_back({k, std::async(std::launch::async, encodedSlide, std::move(image))});
+        while (pending.size() > MaximumPending)
+            if (!addOldest())
+                return fail();
     }
+    while (!pending.empty())
+        if (!addOldest())
+            return fail();
     if (!zip.CloseZipFile2(&error)) {
         *failure = error.failureReason.isEmpty() ? error.description : error.failureReason;
         return false;

@@ -62,6 +62,15 @@ protected:
             for (QAction *item : menu->actions())
                 if (!item->isSeparator())
                     report(QStringLiteral("item ") + item->text());
+            // Where each item is on the screen, once the menu is laid out.
+            QTimer::singleShot(200, menu, [menu] {
+                for (QAction *item : menu->actions()) {
+                    if (item->isSeparator() || !menu->isVisible())
+                        continue;
+                    const QPoint centre = menu->mapToGlobal(menu->actionGeometry(item).center());
+                    report(QStringLiteral("itemat %1 %2 %3").arg(centre.x()).arg(centre.y()).arg(item->text()));
+                }
+            });
         } else if (auto *bar = qobject_cast<QMenuBar *>(watched)) {
             // The bar lays its items out once it is shown.
             QTimer::singleShot(200, bar, [bar] {
@@ -110,9 +119,22 @@ void reportWindows() {
         QWidget *traits = window->findChild<QWidget *>(QStringLiteral("fontStyleSegments"));
         const QList<QToolButton *> segments =
             traits ? traits->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly) : QList<QToolButton *>();
+        // The style strip's fill segment: the first of its fourth group.
+        QWidget *strip = window->findChild<QWidget *>(QStringLiteral("styleToolbar"));
+        const QList<QWidget *> groups = strip ? strip->findChildren<QWidget *>(QStringLiteral("styleStripGroup"),
+                                                                                Qt::FindDirectChildrenOnly)
+                                              : QList<QWidget *>();
+        QWidget *stripFill = groups.size() == 6 ? groups[3]->findChild<QToolButton *>() : nullptr;
+        // The colour grid, a popup of its own.
+        QWidget *grid = nullptr;
+        for (QWidget *popup : QApplication::topLevelWidgets())
+            if (popup->objectName() == QLatin1String("colorPopover") && popup->isVisible())
+                grid = popup->findChild<QWidget *>(QStringLiteral("colorPickerBackground"));
         const QList<QPair<QString, QWidget *>> controls = {
             {QStringLiteral("bold"), segments.value(0)},
-            {QStringLiteral("fill"), window->findChild<QWidget *>(QStringLiteral("fillColorWell"))}};
+            {QStringLiteral("fill"), window->findChild<QWidget *>(QStringLiteral("fillColorWell"))},
+            {QStringLiteral("stripFill"), stripFill},
+            {QStringLiteral("grid"), grid}};
         // The first stock icon of the Icon tab, when the tab shows.
         if (auto *stock = window->findChild<QListView *>(QStringLiteral("StockIconBrowser"));
             stock && stock->isVisible() && stock->model() && stock->model()->rowCount() > 0) {
@@ -128,7 +150,7 @@ void reportWindows() {
         for (const auto &[control, widget] : controls) {
             if (!widget || !widget->isVisible())
                 continue;
-            const QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+            const QRect r(widget->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), widget->size());
             lines << QStringLiteral("control %1 %2 %3 %4 %5 %6")
                          .arg(name, control)
                          .arg(r.x())

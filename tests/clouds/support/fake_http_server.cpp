@@ -134,6 +134,13 @@ FakeHttpServer::~FakeHttpServer() {
     m_server.close();
 }
 
+bool FakeHttpServer::listenOn(quint16 port) {
+    if (port == 0 || port == m_server.serverPort())
+        return m_server.isListening();
+    m_server.close();
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
 QUrl FakeHttpServer::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
 }

@@ -82,6 +82,8 @@ public:
 
     QUrl baseUrl() const;
     quint16 port() const { return m_server.serverPort(); }
+    // Listens on this port of 127.0.0.1 instead of the free one chosen at construction.
+    bool listenOn(quint16 port);
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     void setScript(Script script) { m_script = std::move(script); }

@@ -1,0 +1,395 @@
+#include "panels/dialogs/property_dialogs.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "base/attributed_string.h"
+#include "canvas/plain_text_view.h"
+#include "canvas/spelling_highlighter.h"
+#include "canvas/text_storage_converter.h"
+#include "canvas/text_view_ex.h"
+#include "model/markdown_span_parser.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_text.h"
+#include "model/rich_text_span_parser.h"
+#include "panels/frames/text_style_frames.h"
+#include "platform/string_table.h"
+#include "styles/node_style.h"
+#include "styles/text_style.h"
+#include "window/kit/view_layout_helpers.h"
+
+namespace quorvix {
+
+namespace {
+
+QString dialogText(const char *key) {
+    return localizedString(QString::fromLatin1(key));
+}
+
+QColor systemTextColor() {
+    return QApplication::palette().color(QPalette::Text);
+}
+
+// Fills a text view from an element's text by its format.
+void loadElementText(TextViewEx *view, const QString &text, TextFormat format, const QFont &baseFont,
+                     FontStyle effects) {
+    view->setAcceptRichText(true);
+    view->setFont(QApplication::font());
+    view->setBaseFont(baseFont);
+    view->setBaseFontEffects(effects);
+    const Color color = Color::fromQColor(systemTextColor());
+    AttributedString content;
+    switch (format) {
+    case TextFormatRich:
+        content = RichTextSpanParser::markupToAttributedString(text, baseFont, effects, color);
+        break;
+    case TextFormatPlain:
+        content = MarkdownSpanParser::plainTextAsAttributedString(text, baseFont, effects, color);
+        break;
+    case TextFormatMarkdown:
+        content = MarkdownSpanParser::markdownToAttributedString(text, baseFont, effects, color);
+        break;
+    }
+    TextStorageConverter::setContent(view->document(), content, baseFont, systemTextColor());
+    view->document()->clearUndoRedoStacks();
+}
+
+// A note: rich-text markup as such, every other format as plain text (a
+// markdown note shows its markers).
+void loadNoteText(TextViewEx *view, const QString &note, TextFormat format) {
+    const QFont font = QApplication::font();
+    view->setAcceptRichText(true);
+    view->setFont(font);
+    view->setBaseFont(font);
+    view->setBaseFontEffects(FontStyle(0));
+    const Color color = Color::fromQColor(systemTextColor());
+    const AttributedString content =
+        format == TextFormatRich
+            ? RichTextSpanParser::markupToAttributedString(note, font, FontStyle(0), color)
+            : MarkdownSpanParser::plainTextAsAttributedString(note, font, FontStyle(0), color);
+    TextStorageConverter::setContent(view->document(), content, font, systemTextColor());
+    view->document()->clearUndoRedoStacks();
+}
+
+// The view's content as markup relative to a base font; plain text gives format 1.
+QString editedMarkup(const TextViewEx *view, const std::optional<QFont> &baseFont, FontStyle effects,
+                     TextFormat *format) {
+    const AttributedString edited = TextStorageConverter::attributedString(view->document());
+    bool plain = false;
+    const QString markup = RichTextSpanParser::attributedStringToMarkup(edited, baseFont, effects, &plain);
+    *format = plain ? TextFormatPlain : TextFormatRich;
+    return markup;
+}
+
+// The style tab: the explanation at the top, the frame 8 points below it.
+QWidget *makeStyleTab(QLabel *styleLabel, QWidget *frame) {
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    styleLabel->setWordWrap(true);
+    layout->addWidget(styleLabel);
+    layout->addSpacing(8);
+    frame->move(0, 12);
+    embedViewWithMargins(frame, page, false);
+    return page;
+}
+
+} // namespace
+
+// ---- PropertyDialogBase ----
+
+PropertyDialogBase::PropertyDialogBase(QWidget *parent) : QDialog(parent) {
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_okButton = new QPushButton(dialogText("ok_button_title"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(dialogText("cancel_button_title"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(m_okButton, &QPushButton::clicked, this, &PropertyDialogBase::okButtonClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &PropertyDialogBase::reject);
+}
+
+QLayout *PropertyDialogBase::makeButtonRow() {
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_cancelButton);
+    row->addWidget(m_okButton);
+    return row;
+}
+
+TextViewEx *PropertyDialogBase::makeTextView() {
+    auto *view = new TextViewEx(this);
+    initializeAsPlainText(view);
+    view->setTabChangesFocus(true);
+    return view;
+}
+
+int PropertyDialogBase::runModal(QDialog *dialog, QWidget *previous) {
+    dialog->setWindowModality(Qt::ApplicationModal);
+    const int result = dialog->exec();
+    dialog->hide();
+    if (previous) {
+        previous->activateWindow();
+        previous->raise();
+    }
+    return result;
+}
+
+QFont propertyDialogBaseFont(const std::optional<QFont> &elementFont) {
+    const QFont control = QApplication::font();
+    if (!elementFont)
+        return control;
+    QFont font = *elementFont;
+    font.setPointSizeF(control.pointSizeF() > 0 ? control.pointSizeF() : 13.0);
+    return font;
+}
+
+// ---- NodePropertiesPanelController ----
+
+NodePropertiesPanelController::NodePropertiesPanelController(QWidget *parent)
+    : PropertyDialogBase(parent), m_nodeStyleFrame(NodeStyleFrame::initDefault()) {
+    setObjectName(QStringLiteral("NodePropertiesPanel"));
+    setWindowTitle(dialogText("node_properties_dialog_title"));
+    m_textLabel = new QLabel(dialogText("node_editor_text_hint"));
+    m_noteLabel = new QLabel(dialogText("note_title"));
+    m_textMemo = makeTextView();
+    m_textMemo->setObjectName(QStringLiteral("textMemo"));
+    m_noteMemo = makeTextView();
+    m_noteMemo->setObjectName(QStringLiteral("noteMemo"));
+    m_styleLabel = new QLabel(dialogText("node_style_dialog_message"));
+
+    auto *texts = new QWidget;
+    auto *textLayout = new QVBoxLayout(texts);
+    textLayout->addWidget(m_textLabel);
+    textLayout->addWidget(m_textMemo, 1);
+    textLayout->addWidget(m_noteLabel);
+    textLayout->addWidget(m_noteMemo, 2);
+
+    m_tabView = new QTabWidget(this);
+    m_tabView->addTab(texts, dialogText("mindmap_topic"));
+    m_tabView->addTab(makeStyleTab(m_styleLabel, m_nodeStyleFrame), dialogText("style_title"));
+    m_tabView->setCurrentIndex(0);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabView, 1);
+    layout->addLayout(makeButtonRow());
+    resize(std::max(560, sizeHint().width()), std::max(520, sizeHint().height()));
+}
+
+void NodePropertiesPanelController::loadNodeProperties(MindMapNode *node) {
+    if (!node)
+        return;
+    m_loading = true;
+    m_node = node;
+    m_rtfText = true;
+    m_baseFont = propertyDialogBaseFont(node->font());
+    m_baseEffects = node->fontEffects();
+    loadElementText(m_textMemo, node->text(), node->textFormat(), m_baseFont, m_baseEffects);
+    loadNoteText(m_noteMemo, node->note(), node->noteFormat());
+    // The note is checked for spelling at once.
+    if (SpellingHighlighter *spelling = m_noteMemo->spellingHighlighter())
+        spelling->rehighlight();
+    NodeStyle fresh;
+    node->assignToStyle(&fresh);
+    m_nodeStyleFrame->loadFromNodeStyle(&fresh);
+    m_textMemo->setFocus();
+    m_textMemo->selectAll();
+    m_loading = false;
+}
+
+void NodePropertiesPanelController::applyNodeProperties(MindMapNode *node) {
+    if (!node)
+        return;
+    MindMap *map = node->mindMap();
+    if (map)
+        map->beginUpdate();
+    TextFormat format = TextFormatPlain;
+    const QString text = editedMarkup(m_textMemo, node->font(), node->fontEffects(), &format);
+    node->setText(text, format);
+    TextFormat noteFormat = TextFormatPlain;
+    const QString note = editedMarkup(m_noteMemo, std::nullopt, FontStyle(0), &noteFormat);
+    node->setNote(note, noteFormat);
+    m_nodeStyleFrame->commitToNodeStyle(node->style());
+    m_modified = true;
+    if (map)
+        map->endUpdate();
+}
+
+bool NodePropertiesPanelController::editNodeProperties(MindMapNode *node) {
+    MindMap *map = node ? node->mindMap() : nullptr;
+    if (!map)
+        return false;
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    auto dialog = std::make_unique<NodePropertiesPanelController>(previous);
+    dialog->loadNodeProperties(node);
+    const QByteArray token =
+        map->prepareDelayedUndoableOperation(QStringLiteral("node_properties_dialog_title"));
+    const int result = runModal(dialog.get(), previous);
+    const bool ok = result >= ResponseOK;
+    if (ok) {
+        dialog->applyNodeProperties(node);
+        if (map->readOnly())
+            map->cancelDelayedUndoableOperation(token);
+        else
+            map->pushDelayedUndoableOperation(token);
+    }
+    dialog.reset();
+    if (previous)
+        previous->activateWindow();
+    return ok;
+}
+
+// ---- NotePanelController ----
+
+NotePanelController::NotePanelController(QWidget *parent) : PropertyDialogBase(parent) {
+    setObjectName(QStringLiteral("NotePanel"));
+    setWindowTitle(dialogText("node_properties_dialog_title"));
+    m_textLabel = new QLabel(dialogText("node_editor_text_hint"), this);
+    m_noteLabel = new QLabel(dialogText("note_title"), this);
+    m_textMemo = makeTextView();
+    m_textMemo->setObjectName(QStringLiteral("textMemo"));
+    m_noteMemo = makeTextView();
+    m_noteMemo->setObjectName(QStringLiteral("noteMemo"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_textLabel);
+    layout->addWidget(m_textMemo, 1);
+    layout->addWidget(m_noteLabel);
+    layout->addWidget(m_noteMemo, 2);
+    layout->addLayout(makeButtonRow());
+    resize(520, 460);
+}
+
+void NotePanelController::loadNodeProperties(MindMapNode *node) {
+    if (!node)
+        return;
+    MindMap *map = node->mindMap();
+    m_readOnly = !map || map->readOnly();
+    m_rtfText = true;
+    m_baseFont = propertyDialogBaseFont(node->font());
+    m_baseEffects = node->fontEffects();
+    loadElementText(m_textMemo, node->text(), node->textFormat(), m_baseFont, m_baseEffects);
+    loadNoteText(m_noteMemo, node->note(), node->noteFormat());
+    m_textMemo->setReadOnly(m_readOnly);
+    m_noteMemo->setReadOnly(m_readOnly);
+    okButton()->setEnabled(!m_readOnly);
+}
+
+void NotePanelController::applyNodeProperties(MindMapNode *node) {
+    if (!node || m_readOnly)
+        return;
+    MindMap *map = node->mindMap();
+    if (map)
+        map->beginUpdate();
+    TextFormat format = TextFormatPlain;
+    const QString text = editedMarkup(m_textMemo, node->font(), node->fontEffects(), &format);
+    node->setText(text, format);
+    TextFormat noteFormat = TextFormatPlain;
+    const QString note = editedMarkup(m_noteMemo, std::nullopt, FontStyle(0), &noteFormat);
+    node->setNote(note, noteFormat);
+    if (map)
+        map->endUpdate();
+}
+
+bool NotePanelController::editNodeProperties(MindMapNode *node) {
+    MindMap *map = node ? node->mindMap() : nullptr;
+    if (!map)
+        return false;
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    auto dialog = std::make_unique<NotePanelController>(previous);
+    dialog->loadNodeProperties(node);
+    QByteArray token;
+    if (!map->readOnly())
+        token = map->prepareDelayedUndoableOperation(QStringLiteral("node_properties_dialog_title"));
+    const bool ok = runModal(dialog.get(), previous) >= ResponseOK;
+    // A read-only map's dialog cannot be confirmed; its OK changes nothing.
+    if (ok && !map->readOnly() && !dialog->readOnly()) {
+        dialog->applyNodeProperties(node);
+        map->pushDelayedUndoableOperation(token);
+    }
+    dialog.reset();
+    if (previous)
+        previous->activateWindow();
+    return ok;
+}
+
+// ---- TextPanelController ----
+
+TextPanelController::TextPanelController(QWidget *parent)
+    : PropertyDialogBase(parent), m_textStyleFrame(TextStyleFrame::initDefault()) {
+    setObjectName(QStringLiteral("TextPanel"));
+    setWindowTitle(dialogText("label_properties_dialog_title"));
+    m_textMemo = makeTextView();
+    m_textMemo->setObjectName(QStringLiteral("textMemo"));
+    m_styleLabel = new QLabel(dialogText("label_style_dialog_message"));
+    auto *texts = new QWidget;
+    auto *textLayout = new QVBoxLayout(texts);
+    textLayout->addWidget(m_textMemo);
+    m_tabView = new QTabWidget(this);
+    m_tabView->addTab(texts, dialogText("label_dialog_title"));
+    m_tabView->addTab(makeStyleTab(m_styleLabel, m_textStyleFrame), dialogText("style_title"));
+    m_tabView->setCurrentIndex(0);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabView, 1);
+    layout->addLayout(makeButtonRow());
+    resize(std::max(480, sizeHint().width()), std::max(420, sizeHint().height()));
+}
+
+void TextPanelController::loadTextProperties(MindMapText *text) {
+    if (!text)
+        return;
+    m_loading = true;
+    m_rtfText = true;
+    m_baseFont = propertyDialogBaseFont(text->font());
+    m_baseEffects = text->fontEffects();
+    loadElementText(m_textMemo, text->text(), text->textFormat(), m_baseFont, m_baseEffects);
+    TextStyle fresh;
+    text->assignToStyle(&fresh);
+    m_textStyleFrame->loadFromTextStyle(&fresh);
+    m_textMemo->setFocus();
+    m_textMemo->selectAll();
+    m_loading = false;
+}
+
+void TextPanelController::applyTextProperties(MindMapText *text) {
+    if (!text)
+        return;
+    MindMap *map = text->mindMap();
+    if (map)
+        map->beginUpdate();
+    TextFormat format = TextFormatPlain;
+    const QString markup = editedMarkup(m_textMemo, text->font(), text->fontEffects(), &format);
+    text->setText(markup, format);
+    m_textStyleFrame->commitToTextStyle(text->style());
+    if (map)
+        map->endUpdate();
+}
+
+bool TextPanelController::editTextProperties(MindMapText *text) {
+    MindMap *map = text ? text->mindMap() : nullptr;
+    // A read-only map never opens the label dialog.
+    if (!map || map->readOnly())
+        return false;
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    auto dialog = std::make_unique<TextPanelController>(previous);
+    dialog->loadTextProperties(text);
+    const QByteArray token =
+        map->prepareDelayedUndoableOperation(QStringLiteral("label_properties_dialog_title"));
+    const bool ok = runModal(dialog.get(), previous) >= ResponseOK;
+    if (ok) {
+        dialog->applyTextProperties(text);
+        map->pushDelayedUndoableOperation(token);
+    }
+    dialog.reset();
+    if (previous)
+        previous->activateWindow();
+    return ok;
+}
+
+} // namespace quorvix

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QPointer>
+
+#include "base/font_style.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace quorvix {
+
+class MindMapNode;
+class MindMapText;
+class NodeStyleFrame;
+class TextStyleFrame;
+class TextViewEx;
+
+// What the three property dialogs share: OK ends the run with 1, Cancel and
+// closing the window any other way with -1001; the zoom button is off.
+class PropertyDialogBase : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ResponseOK = 1;
+    static constexpr int ResponseClosed = -1001;
+
+    QPushButton *okButton() const { return m_okButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+
+    void okButtonClicked() { done(ResponseOK); }
+    void reject() override { done(ResponseClosed); }
+
+    // Runs a dialog modally; the window that was active before is active again
+    // afterwards. Answers the modal result.
+    static int runModal(QDialog *dialog, QWidget *previous);
+
+protected:
+    explicit PropertyDialogBase(QWidget *parent);
+    // OK and Cancel at the bottom of `layout`'s owner.
+    QLayout *makeButtonRow();
+    // A text view made plain (control font, no substitutions); loading makes it rich.
+    TextViewEx *makeTextView();
+
+private:
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
+};
+
+// The text view's base font for an element: its font family at the size of the
+// control font.
+QFont propertyDialogBaseFont(const std::optional<QFont> &elementFont);
+
+// A topic's text and note on the first tab, its style on the second. OK applies
+// both as one undo step named after the dialog.
+class NodePropertiesPanelController : public PropertyDialogBase {
+    Q_OBJECT
+public:
+    explicit NodePropertiesPanelController(QWidget *parent = nullptr);
+
+    // Runs the dialog for the topic; true when it ended with OK.
+    static bool editNodeProperties(MindMapNode *node);
+
+    void loadNodeProperties(MindMapNode *node);
+    void applyNodeProperties(MindMapNode *node);
+
+    TextViewEx *textMemo() const { return m_textMemo; }
+    TextViewEx *noteMemo() const { return m_noteMemo; }
+    QLabel *textLabel() const { return m_textLabel; }
+    QLabel *noteLabel() const { return m_noteLabel; }
+    QLabel *styleLabel() const { return m_styleLabel; }
+    QTabWidget *tabView() const { return m_tabView; }
+    NodeStyleFrame *nodeStyleFrame() const { return m_nodeStyleFrame; }
+    bool modified() const { return m_modified; }
+
+private:
+    NodeStyleFrame *m_nodeStyleFrame;
+    bool m_loading = false;
+    bool m_modified = false;
+    bool m_rtfText = false;
+    MindMapNode *m_node = nullptr;
+    QFont m_baseFont;
+    FontStyle m_baseEffects = 0;
+    QLabel *m_textLabel;
+    QLabel *m_noteLabel;
+    TextViewEx *m_textMemo;
+    TextViewEx *m_noteMemo;
+    QLabel *m_styleLabel;
+    QTabWidget *m_tabView;
+};
+
+// A topic's text and note without a style tab; for a read-only map it only shows them.
+class NotePanelController : public PropertyDialogBase {
+    Q_OBJECT
+public:
+    explicit NotePanelController(QWidget *parent = nullptr);
+
+    static bool editNodeProperties(MindMapNode *node);
+
+    void loadNodeProperties(MindMapNode *node);
+    void applyNodeProperties(MindMapNode *node);
+
+    TextViewEx *textMemo() const { return m_textMemo; }
+    TextViewEx *noteMemo() const { return m_noteMemo; }
+    bool readOnly() const { return m_readOnly; }
+
+private:
+    QLabel *m_textLabel;
+    TextViewEx *m_textMemo;
+    QLabel *m_noteLabel;
+    TextViewEx *m_noteMemo;
+    QFont m_baseFont;
+    FontStyle m_baseEffects = 0;
+    bool m_rtfText = false;
+    bool m_readOnly = false;
+};
+
+// A label's text on the first tab, its style on the second.
+class TextPanelController : public PropertyDialogBase {
+    Q_OBJECT
+public:
+    explicit TextPanelController(QWidget *parent = nullptr);
+
+    static bool editTextProperties(MindMapText *text);
+
+    void loadTextProperties(MindMapText *text);
+    void applyTextProperties(MindMapText *text);
+
+    TextViewEx *textMemo() const { return m_textMemo; }
+    QLabel *styleLabel() const { return m_styleLabel; }
+    QTabWidget *tabView() const { return m_tabView; }
+    TextStyleFrame *textStyleFrame() const { return m_textStyleFrame; }
+
+private:
+    TextViewEx *m_textMemo;
+    QLabel *m_styleLabel;
+    QTabWidget *m_tabView;
+    TextStyleFrame *m_textStyleFrame;
+    QFont m_baseFont;
+    FontStyle m_baseEffects = 0;
+    bool m_loading = false;
+    bool m_rtfText = false;
+};
+
+} // namespace quorvix

@@ -1,0 +1,345 @@
+#include "panels/frames/line_style_frames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QToolButton>
+
+#include "panels/style/color_well.h"
+#include "panels/style/style_images.h"
+#include "platform/string_table.h"
+#include "styles/node_group_style.h"
+#include "styles/relation_style.h"
+#include "styles/rgb_normalization.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/view_layout_helpers.h"
+
+namespace quorvix {
+
+namespace {
+
+QString frameText(const char *key) {
+    return localizedString(QString::fromLatin1(key));
+}
+
+QCheckBox *makeLineCheck(QWidget *parent, const char *name, const char *titleKey) {
+    auto *check = new QCheckBox(frameText(titleKey), parent);
+    check->setObjectName(QString::fromLatin1(name));
+    return check;
+}
+
+// Sets a flag for the length of a load.
+class LoadingFlag {
+public:
+    explicit LoadingFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~LoadingFlag() { m_flag = false; }
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+// ---- RelationStyleFrame ----
+
+RelationStyleFrame::RelationStyleFrame(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RelationStyleView"));
+    m_lineStyleCheck = makeLineCheck(this, "lineStyleCheck", "rel_style_frame_line_style");
+    m_lineWidthCheck = makeLineCheck(this, "lineWidthCheck", "rel_style_frame_line_width");
+    m_pathStyleCheck = makeLineCheck(this, "pathStyleCheck", "rel_style_frame_path_style");
+    m_sourceArrowStyleCheck = makeLineCheck(this, "sourceArrowStyleCheck", "rel_style_frame_source_arrow");
+    m_targetArrowStyleCheck = makeLineCheck(this, "targetArrowStyleCheck", "rel_style_frame_target_arrow");
+    m_colorCheck = makeLineCheck(this, "colorCheck", "relation_style_custom_color");
+
+    m_lineStylePopup = new QComboBox(this);
+    m_lineStylePopup->setObjectName(QStringLiteral("lineStylePopup"));
+    m_lineStylePopup->setIconSize(QSize(48, 16));
+    fillPopupFromMenu(m_lineStylePopup, [](QMenu *menu) { fillRelationLineStyleMenu(menu); });
+    m_sourceArrowPopup = new QComboBox(this);
+    m_sourceArrowPopup->setObjectName(QStringLiteral("sourceArrowPopup"));
+    fillPopupFromMenu(m_sourceArrowPopup, [](QMenu *menu) { fillRelationArrowStyleMenu(menu, false); });
+    m_targetArrowPopup = new QComboBox(this);
+    m_targetArrowPopup->setObjectName(QStringLiteral("targetArrowPopup"));
+    fillPopupFromMenu(m_targetArrowPopup, [](QMenu *menu) { fillRelationArrowStyleMenu(menu, true); });
+    m_pathStyleSegments = makeFrameSegments(this, 4);
+    m_pathStyleSegments->setObjectName(QStringLiteral("pathStyleSegments"));
+    for (int i = 0; i < 4; ++i) {
+        m_pathStyleSegments->setTag(i, i);
+        m_pathStyleSegments->setToolTip(i, relationPathStyleTitle(i));
+        m_pathStyleSegments->setImage(i, relationPathStyleImage(i));
+    }
+    m_lineWidthSlider = new QSlider(Qt::Horizontal, this);
+    m_lineWidthSlider->setObjectName(QStringLiteral("lineWidthSlider"));
+    m_lineWidthSlider->setMinimumWidth(160);
+    m_lineWidth = std::make_unique<FrameValueSlider>(m_lineWidthSlider, 1, 0.0, 20.0);
+    m_lineWidthLabel = new QLabel(this);
+    m_lineWidthLabel->setObjectName(QStringLiteral("lineWidthLabel"));
+    m_lineWidthLabel->setMinimumWidth(40);
+    m_colorWell = new ColorWell(this);
+    m_colorWell->setObjectName(QStringLiteral("colorWell"));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(2, 1);
+    auto addRow = [grid](QWidget *check, QWidget *value, QWidget *extra = nullptr) {
+        const int row = grid->rowCount();
+        grid->addWidget(check, row, 0, Qt::AlignVCenter);
+        if (!extra) {
+            grid->addWidget(value, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+            return;
+        }
+        auto *both = new QHBoxLayout;
+        both->setSpacing(8);
+        both->addWidget(value);
+        both->addWidget(extra);
+        grid->addLayout(both, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    addRow(m_lineStyleCheck, m_lineStylePopup);
+    addRow(m_lineWidthCheck, m_lineWidthSlider, m_lineWidthLabel);
+    addRow(m_pathStyleCheck, m_pathStyleSegments);
+    addRow(m_sourceArrowStyleCheck, m_sourceArrowPopup);
+    addRow(m_targetArrowStyleCheck, m_targetArrowPopup);
+    addRow(m_colorCheck, m_colorWell);
+
+    connect(m_lineStylePopup, &QComboBox::activated, this, &RelationStyleFrame::lineStyleSelected);
+    connect(m_sourceArrowPopup, &QComboBox::activated, this, &RelationStyleFrame::sourceArrowStyleSelected);
+    connect(m_targetArrowPopup, &QComboBox::activated, this, &RelationStyleFrame::targetArrowStyleSelected);
+    connect(m_pathStyleSegments, &SegmentedControl::clicked, this, &RelationStyleFrame::pathStyleSelected);
+    connect(m_lineWidthSlider, &QSlider::valueChanged, this, &RelationStyleFrame::lineWidthSelected);
+    connect(m_colorWell, &ColorWell::colorSelected, this, &RelationStyleFrame::colorSelected);
+    for (QCheckBox *check : {m_lineStyleCheck, m_lineWidthCheck, m_pathStyleCheck, m_sourceArrowStyleCheck,
+                             m_targetArrowStyleCheck, m_colorCheck})
+        connect(check, &QCheckBox::clicked, this, [this] {
+            if (!m_loading)
+                attributesChanged();
+        });
+    updateButtonImagePositions(this);
+    grid->activate();
+}
+
+void RelationStyleFrame::loadFromRelationStyle(const RelationStyle *style) {
+    if (!style)
+        return;
+    LoadingFlag loading(m_loading);
+    setCheckBox(m_sourceArrowStyleCheck,
+                m_implicitCustomProps || style->isPropCustomized(RelationStyle::SourceArrowBit));
+    selectPopupTag(m_sourceArrowPopup, style->sourceArrowStyle());
+    setCheckBox(m_targetArrowStyleCheck,
+                m_implicitCustomProps || style->isPropCustomized(RelationStyle::TargetArrowBit));
+    selectPopupTag(m_targetArrowPopup, style->targetArrowStyle());
+    setCheckBox(m_pathStyleCheck, m_implicitCustomProps || style->isPropCustomized(RelationStyle::PathStyleBit));
+    m_pathStyleSegments->setSelectedSegment(segmentWithTag(m_pathStyleSegments, style->relationPathStyle()));
+    setCheckBox(m_lineStyleCheck, m_implicitCustomProps || style->isPropCustomized(RelationStyle::LineStyleBit));
+    selectPopupTag(m_lineStylePopup, style->lineStyle());
+    setCheckBox(m_lineWidthCheck, style->isPropCustomized(RelationStyle::LineWidthBit));
+    m_lineWidth->load(style->lineWidth());
+    lineWidthSelected();
+    setCheckBox(m_colorCheck, style->isPropCustomized(RelationStyle::ColorBit));
+    const OptionalColor color = style->color();
+    m_colorWell->setColor(color ? *color : normalizedDarkGrayColor());
+}
+
+void RelationStyleFrame::commitToRelationStyle(RelationStyle *style) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    const bool source = m_implicitCustomProps || m_sourceArrowStyleCheck->isChecked();
+    style->setPropCustomized(RelationStyle::SourceArrowBit, source);
+    if (source && selectedPopupTag(m_sourceArrowPopup) >= 0)
+        style->setSourceArrowStyle(RelationArrowStyle(selectedPopupTag(m_sourceArrowPopup)));
+    const bool target = m_implicitCustomProps || m_targetArrowStyleCheck->isChecked();
+    style->setPropCustomized(RelationStyle::TargetArrowBit, target);
+    if (target && selectedPopupTag(m_targetArrowPopup) >= 0)
+        style->setTargetArrowStyle(RelationArrowStyle(selectedPopupTag(m_targetArrowPopup)));
+    const bool path = m_implicitCustomProps || m_pathStyleCheck->isChecked();
+    style->setPropCustomized(RelationStyle::PathStyleBit, path);
+    if (path && m_pathStyleSegments->selectedSegment() >= 0)
+        style->setRelationPathStyle(RelationPathStyle(m_pathStyleSegments->selectedSegment()));
+    const bool line = m_implicitCustomProps || m_lineStyleCheck->isChecked();
+    style->setPropCustomized(RelationStyle::LineStyleBit, line);
+    if (line && selectedPopupTag(m_lineStylePopup) >= 0)
+        style->setLineStyle(RelationLineStyle(selectedPopupTag(m_lineStylePopup)));
+    const bool width = m_lineWidthCheck->isChecked();
+    style->setPropCustomized(RelationStyle::LineWidthBit, width);
+    if (width)
+        style->setLineWidth(m_lineWidth->value());
+    const bool color = m_colorCheck->isChecked();
+    style->setPropCustomized(RelationStyle::ColorBit, color);
+    style->setColor(color ? OptionalColor(m_colorWell->color()) : std::nullopt);
+}
+
+void RelationStyleFrame::attributesChanged() {
+    if (m_trackDocumentChanges)
+        markFrameWindowEdited(this);
+}
+
+void RelationStyleFrame::checkOn(QCheckBox *check) {
+    if (m_loading)
+        return;
+    setCheckBox(check, true);
+    attributesChanged();
+}
+
+void RelationStyleFrame::lineStyleSelected() {
+    checkOn(m_lineStyleCheck);
+}
+
+void RelationStyleFrame::pathStyleSelected() {
+    checkOn(m_pathStyleCheck);
+}
+
+void RelationStyleFrame::sourceArrowStyleSelected() {
+    checkOn(m_sourceArrowStyleCheck);
+}
+
+void RelationStyleFrame::targetArrowStyleSelected() {
+    checkOn(m_targetArrowStyleCheck);
+}
+
+void RelationStyleFrame::colorSelected() {
+    checkOn(m_colorCheck);
+}
+
+void RelationStyleFrame::lineWidthSelected() {
+    if (!m_loading)
+        m_lineWidth->userMoved();
+    m_lineWidthLabel->setText(m_lineWidth->valueText());
+    checkOn(m_lineWidthCheck);
+}
+
+void RelationStyleFrame::makeImplicitCustomProps() {
+    if (m_implicitCustomProps)
+        return;
+    m_implicitCustomProps = true;
+    replaceFrameCheckboxWithLabel(this, m_lineStyleCheck, QStringLiteral("relation_style_line_style"));
+    replaceFrameCheckboxWithLabel(this, m_pathStyleCheck, QStringLiteral("relation_style_path_style"));
+    replaceFrameCheckboxWithLabel(this, m_sourceArrowStyleCheck, QStringLiteral("relation_style_source_arrow"));
+    replaceFrameCheckboxWithLabel(this, m_targetArrowStyleCheck, QStringLiteral("relation_style_target_arrow"));
+}
+
+// ---- NodeGroupStyleFrame ----
+
+NodeGroupStyleFrame::NodeGroupStyleFrame(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("NodeGroupStyleFrame"));
+    auto label = [this](const char *key) { return new QLabel(frameText(key), this); };
+    m_borderStyleLabel = label("node_style_border_style");
+    m_strokeStyleLabel = label("relation_style_line_style");
+    m_borderWidthLabel = label("node_style_border_width");
+    m_fillColorLabel = label("node_style_fill_color");
+    m_strokeColorLabel = label("node_style_stroke_color");
+    m_paddingLabel = label("group_border_style_margin");
+    m_borderWidthValueLabel = new QLabel(this);
+    m_borderWidthValueLabel->setObjectName(QStringLiteral("borderWidthValueLabel"));
+    m_borderWidthValueLabel->setMinimumWidth(40);
+    m_paddingValueLabel = new QLabel(this);
+    m_paddingValueLabel->setObjectName(QStringLiteral("paddingValueLabel"));
+    m_paddingValueLabel->setMinimumWidth(40);
+
+    m_borderStyleSegments = makeFrameSegments(this, 8);
+    m_borderStyleSegments->setObjectName(QStringLiteral("borderStyleSegments"));
+    for (int i = 0; i < 8; ++i) {
+        m_borderStyleSegments->setTag(i, i);
+        m_borderStyleSegments->setImage(i, groupBorderStyleImage(i));
+        m_borderStyleSegments->setToolTip(i, groupBorderStyleTitle(i));
+    }
+    m_strokeStyleSegments = makeFrameSegments(this, 4);
+    m_strokeStyleSegments->setObjectName(QStringLiteral("strokeStyleSegments"));
+    for (int i = 0; i < 4; ++i) {
+        m_strokeStyleSegments->setTag(i, i);
+        m_strokeStyleSegments->setImage(i, borderStrokeStyleImage(i));
+        m_strokeStyleSegments->setToolTip(i, borderStrokeStyleTitle(i));
+    }
+    m_borderWidthSlider = new QSlider(Qt::Horizontal, this);
+    m_borderWidthSlider->setObjectName(QStringLiteral("borderWidthSlider"));
+    m_borderWidthSlider->setMinimumWidth(160);
+    m_borderWidth = std::make_unique<FrameValueSlider>(m_borderWidthSlider, 2, 0.0, 20.0);
+    m_paddingSlider = new QSlider(Qt::Horizontal, this);
+    m_paddingSlider->setObjectName(QStringLiteral("paddingSlider"));
+    m_paddingSlider->setMinimumWidth(160);
+    m_padding = std::make_unique<FrameValueSlider>(m_paddingSlider, 0, 0.0, 60.0);
+    m_fillColorWell = new ColorWell(this);
+    m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
+    m_transparentButton = makeTransparentButton(this);
+    m_strokeColorWell = new ColorWell(this);
+    m_strokeColorWell->setObjectName(QStringLiteral("strokeColorWell"));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(2, 1);
+    auto addRow = [grid](QWidget *title, QWidget *value, QWidget *extra = nullptr) {
+        const int row = grid->rowCount();
+        grid->addWidget(title, row, 0, Qt::AlignVCenter);
+        auto *both = new QHBoxLayout;
+        both->setSpacing(8);
+        both->addWidget(value);
+        if (extra)
+            both->addWidget(extra);
+        grid->addLayout(both, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    addRow(m_borderStyleLabel, m_borderStyleSegments);
+    addRow(m_strokeStyleLabel, m_strokeStyleSegments);
+    addRow(m_borderWidthLabel, m_borderWidthSlider, m_borderWidthValueLabel);
+    addRow(m_fillColorLabel, m_fillColorWell, m_transparentButton);
+    addRow(m_strokeColorLabel, m_strokeColorWell);
+    addRow(m_paddingLabel, m_paddingSlider, m_paddingValueLabel);
+
+    connect(m_transparentButton, &QToolButton::clicked, this, &NodeGroupStyleFrame::transparentButtonClicked);
+    connect(m_borderWidthSlider, &QSlider::valueChanged, this, &NodeGroupStyleFrame::borderWidthSelected);
+    connect(m_paddingSlider, &QSlider::valueChanged, this, &NodeGroupStyleFrame::paddingSelected);
+    grid->activate();
+}
+
+void NodeGroupStyleFrame::loadFromNodeGroupStyle(const NodeGroupStyle *style) {
+    if (!style)
+        return;
+    LoadingFlag loading(m_loading);
+    m_borderStyleSegments->setSelectedSegment(segmentWithTag(m_borderStyleSegments, style->borderStyle()));
+    m_strokeStyleSegments->setSelectedSegment(segmentWithTag(m_strokeStyleSegments, style->strokeStyle()));
+    m_borderWidth->load(style->borderWidth());
+    m_fillColorWell->setColor(style->fillColor());
+    m_strokeColorWell->setColor(style->strokeColor());
+    m_padding->load(double(style->padding()));
+    borderWidthSelected();
+    paddingSelected();
+}
+
+void NodeGroupStyleFrame::commitToNodeGroupStyle(NodeGroupStyle *style) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    if (m_borderStyleSegments->selectedSegment() >= 0)
+        style->setBorderStyle(GroupBorderStyle(m_borderStyleSegments->selectedSegment()));
+    if (m_strokeStyleSegments->selectedSegment() >= 0)
+        style->setStrokeStyle(BorderStrokeStyle(m_strokeStyleSegments->selectedSegment()));
+    style->setBorderWidth(m_borderWidth->value());
+    style->setFillColor(m_fillColorWell->color());
+    style->setStrokeColor(m_strokeColorWell->color());
+    style->setPadding(qint64(m_padding->value()));
+}
+
+void NodeGroupStyleFrame::transparentButtonClicked() {
+    m_fillColorWell->deactivate();
+    m_fillColorWell->setColor(normalizedClearColor());
+}
+
+void NodeGroupStyleFrame::borderWidthSelected() {
+    if (!m_loading)
+        m_borderWidth->userMoved();
+    m_borderWidthValueLabel->setText(m_borderWidth->valueText());
+}
+
+void NodeGroupStyleFrame::paddingSelected() {
+    if (!m_loading)
+        m_padding->userMoved();
+    m_paddingValueLabel->setText(m_padding->valueText());
+}
+
+} // namespace quorvix

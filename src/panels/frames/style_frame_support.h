@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSlider;
+class QToolButton;
+class QWidget;
+
+namespace quorvix {
+
+class SegmentedControl;
+
+// Helpers shared by the style frames (the views that load a style object
+// into controls and commit the controls back into a style object).
+
+// Sets a customise checkbox without sending its action.
+void setFrameCheckBox(QCheckBox *check, bool checked);
+
+// Replaces a checkbox by a plain label with the localised caption in the
+// checkbox's place of its layout; the checkbox is hidden and keeps its state.
+// Answers the new label.
+QLabel *replaceFrameCheckboxWithLabel(QWidget *frame, QCheckBox *check, const QString &captionKey);
+
+// Marks the window of a frame's view as having unsaved changes.
+void markFrameWindowEdited(QWidget *view);
+
+// A row of `count` segments, `width` points each, one selected at a time.
+SegmentedControl *makeFrameSegments(QWidget *parent, int count, int width = 30);
+
+// The transparent-colour button: the picture at the button's size less 4 points
+// on every side, no border, the tool tip "color_make_transparent".
+QToolButton *makeTransparentButton(QWidget *parent);
+
+// Fills a pop-up with the items of a style menu filler: title, picture and the
+// value as the item's data.
+void fillPopupFromMenu(QComboBox *popup, const std::function<void(QMenu *)> &filler);
+// Selects the item whose data is `tag`; none when there is no such item.
+void selectPopupTag(QComboBox *popup, qint64 tag);
+// The data of the selected item, or -1 when none is selected.
+qint64 selectedPopupTag(const QComboBox *popup);
+
+// The index of the segment whose tag is `tag`, or -1.
+int segmentWithTag(const SegmentedControl *segments, qint64 tag);
+
+// A slider over a real value shown with `decimals` decimals: the slider moves in
+// steps of 10^-decimals between `minimum` and `maximum`. A stored value outside
+// that range, or between two steps, is kept as it was loaded until the user
+// moves the slider, so that loading and committing never rewrite a style.
+class FrameValueSlider {
+public:
+    FrameValueSlider(QSlider *slider, int decimals, double minimum, double maximum);
+
+    // Shows a stored value; the slider goes to the nearest step inside its range.
+    void load(double value);
+    // The value to commit: the loaded one until the user moved the slider.
+    double value() const;
+    // The user moved the slider (the slider's action calls it).
+    void userMoved() { m_moved = true; }
+    bool wasMoved() const { return m_moved; }
+    // The value as its label shows it: the left-to-right mark and the decimals.
+    QString valueText() const;
+
+    QSlider *slider() const { return m_slider; }
+
+private:
+    QSlider *m_slider;
+    int m_decimals;
+    double m_scale;
+    double m_loaded = 0;
+    bool m_moved = false;
+};
+
+} // namespace quorvix

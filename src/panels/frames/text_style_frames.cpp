@@ -1,0 +1,531 @@
+#include "panels/frames/text_style_frames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "panels/style/color_well.h"
+#include "panels/style/style_images.h"
+#include "platform/string_table.h"
+#include "styles/node_style.h"
+#include "styles/rgb_normalization.h"
+#include "styles/text_style.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/view_layout_helpers.h"
+
+namespace quorvix {
+
+namespace {
+
+QString textOf(const char *key) {
+    return localizedString(QString::fromLatin1(key));
+}
+
+QCheckBox *makeCheck(QWidget *parent, const char *name) {
+    auto *check = new QCheckBox(parent);
+    check->setObjectName(QString::fromLatin1(name));
+    return check;
+}
+
+double roundHalfAwayFromZero(double v) {
+    return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+}
+
+constexpr int cFirstFontSize = 8;
+constexpr int cLastFontSize = 30;
+// The alignment segments, left to right.
+constexpr TextAlignment cAlignmentOrder[3] = {AlignLeft, AlignCenter, AlignRight};
+
+} // namespace
+
+// ---- BaseTextStyleFrame ----
+
+BaseTextStyleFrame::BaseTextStyleFrame(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(this)) {
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(8);
+    m_grid->setColumnStretch(2, 1);
+
+    m_styleLabel = new QLabel(this);
+    m_styleLabel->setObjectName(QStringLiteral("styleLabel"));
+    m_fillColorCheck = makeCheck(this, "fillColorCheck");
+    m_fillColorWell = new ColorWell(this);
+    m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
+    m_transparentButton = makeTransparentButton(this);
+    m_textColorCheck = makeCheck(this, "textColorCheck");
+    m_textColorWell = new ColorWell(this);
+    m_textColorWell->setObjectName(QStringLiteral("textColorWell"));
+    m_alignmentCheck = makeCheck(this, "alignmentCheck");
+    m_alignmentSegments = makeFrameSegments(this, 3);
+    m_alignmentSegments->setObjectName(QStringLiteral("alignmentSegments"));
+    for (int i = 0; i < 3; ++i) {
+        m_alignmentSegments->setTag(i, cAlignmentOrder[i]);
+        m_alignmentSegments->setImage(i, textAlignmentImage(cAlignmentOrder[i]));
+        m_alignmentSegments->setToolTip(i, textAlignmentTitle(cAlignmentOrder[i]));
+    }
+
+    m_fontGroupLabel = new QLabel(this);
+    m_fontCheck = makeCheck(this, "fontCheck");
+    m_boldFontCheck = makeCheck(this, "boldFontCheck");
+    m_italicFontCheck = makeCheck(this, "italicFontCheck");
+    m_strikeThroughFontCheck = makeCheck(this, "strikeThroughFontCheck");
+    m_underlineFontCheck = makeCheck(this, "underlineFontCheck");
+    m_fontSizeLabel = new QLabel(this);
+    m_fontSizePopup = new QComboBox(this);
+    m_fontSizePopup->setObjectName(QStringLiteral("fontSizePopup"));
+    for (int size = cFirstFontSize; size <= cLastFontSize; ++size)
+        m_fontSizePopup->addItem(QString(leftToRightMark) + QString::number(size), size);
+
+    connect(m_fillColorWell, &ColorWell::colorSelected, this, &BaseTextStyleFrame::fillColorSelected);
+    connect(m_textColorWell, &ColorWell::colorSelected, this, &BaseTextStyleFrame::textColorSelected);
+    connect(m_alignmentSegments, &SegmentedControl::clicked, this, &BaseTextStyleFrame::alignmentSelected);
+    connect(m_transparentButton, &QToolButton::clicked, this, &BaseTextStyleFrame::transparentButtonClicked);
+    for (QCheckBox *trait : {m_boldFontCheck, m_italicFontCheck, m_strikeThroughFontCheck, m_underlineFontCheck})
+        connect(trait, &QCheckBox::clicked, this, &BaseTextStyleFrame::fontChanged);
+    connect(m_fontSizePopup, &QComboBox::activated, this, &BaseTextStyleFrame::fontSizeChosen);
+    for (QCheckBox *check : {m_fillColorCheck, m_textColorCheck, m_alignmentCheck, m_fontCheck})
+        connect(check, &QCheckBox::clicked, this, &BaseTextStyleFrame::checkBoxClicked);
+
+    m_grid->addWidget(m_styleLabel, 0, 0, 1, 3);
+}
+
+BaseTextStyleFrame::~BaseTextStyleFrame() = default;
+
+void BaseTextStyleFrame::addRow(QWidget *check, QWidget *value) {
+    const int row = m_grid->rowCount();
+    m_grid->addWidget(check, row, 0, Qt::AlignVCenter);
+    if (value)
+        m_grid->addWidget(value, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void BaseTextStyleFrame::addRow(QWidget *check, QLayout *value) {
+    const int row = m_grid->rowCount();
+    m_grid->addWidget(check, row, 0, Qt::AlignVCenter);
+    m_grid->addLayout(value, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void BaseTextStyleFrame::addHeading(QLabel *label) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    m_grid->addWidget(label, m_grid->rowCount(), 0, 1, 3);
+}
+
+void BaseTextStyleFrame::addFontRows() {
+    addHeading(m_fontGroupLabel);
+    m_fontStyleRow = new QWidget(this);
+    auto *traits = new QHBoxLayout(m_fontStyleRow);
+    traits->setContentsMargins(0, 0, 0, 0);
+    traits->setSpacing(10);
+    for (QCheckBox *trait : {m_boldFontCheck, m_italicFontCheck, m_strikeThroughFontCheck, m_underlineFontCheck})
+        traits->addWidget(trait);
+    addRow(m_fontCheck, m_fontStyleRow);
+    addRow(m_fontSizeLabel, m_fontSizePopup);
+}
+
+void BaseTextStyleFrame::finishView() {
+    localizeControls();
+    updateButtonImagePositions(this);
+    m_grid->activate();
+}
+
+void BaseTextStyleFrame::localizeControls() {
+    m_styleLabel->setText(textOf("style_title"));
+    m_alignmentCheck->setText(textOf("node_style_custom_text_alignment"));
+    m_fillColorCheck->setText(textOf("node_style_custom_fill_color"));
+    m_textColorCheck->setText(textOf("node_style_custom_text_color"));
+    m_fontGroupLabel->setText(textOf("text_style_font"));
+    m_fontCheck->setText(textOf("style_custom_font"));
+    m_boldFontCheck->setText(textOf("node_style_dialog_bold"));
+    m_italicFontCheck->setText(textOf("node_style_dialog_italic"));
+    m_strikeThroughFontCheck->setText(textOf("node_style_dialog_strike_through"));
+    m_underlineFontCheck->setText(textOf("node_style_dialog_underline"));
+    m_fontSizeLabel->setText(textOf("node_style_dialog_font_size_label"));
+}
+
+void BaseTextStyleFrame::hideFontControls() {
+    if (m_fontControlsHidden)
+        return;
+    m_fontControlsHidden = true;
+    for (QWidget *control : {static_cast<QWidget *>(m_fontGroupLabel), static_cast<QWidget *>(m_fontSizeLabel),
+                             static_cast<QWidget *>(m_fontCheck), m_fontStyleRow,
+                             static_cast<QWidget *>(m_fontSizePopup)}) {
+        if (!control)
+            continue;
+        m_grid->removeWidget(control);
+        control->hide();
+    }
+}
+
+void BaseTextStyleFrame::markEdited() {
+    if (m_trackDocumentChanges)
+        markFrameWindowEdited(this);
+}
+
+void BaseTextStyleFrame::selectFontSize(double size) {
+    // A size from an earlier load that the list does not hold goes away first.
+    for (int i = m_fontSizePopup->count() - 1; i >= 0; --i)
+        if (m_fontSizePopup->itemData(i, Qt::UserRole + 1).toBool())
+            m_fontSizePopup->removeItem(i);
+    const int rounded = int(roundHalfAwayFromZero(size));
+    int index = m_fontSizePopup->findData(rounded);
+    if (index < 0)
+        index = m_fontSizePopup->findData(rounded + 1);
+    if (index < 0 && rounded > 0) {
+        // Shown as it is, in order, so that a size from elsewhere is not shown as another one.
+        int at = 0;
+        while (at < m_fontSizePopup->count() && m_fontSizePopup->itemData(at).toInt() < rounded)
+            ++at;
+        m_fontSizePopup->insertItem(at, QString(leftToRightMark) + QString::number(rounded), rounded);
+        m_fontSizePopup->setItemData(at, true, Qt::UserRole + 1);
+        index = at;
+    }
+    if (index < 0)
+        index = m_fontSizePopup->findData(9);
+    m_fontSizePopup->setCurrentIndex(index);
+}
+
+void BaseTextStyleFrame::loadFromITextStyle(const ITextStyle *style, const ElementStyle *element) {
+    ++m_loading;
+    const OptionalColor fill = style->fillColor();
+    m_fillColorWell->setColor(fill ? *fill : normalizedWhiteColor());
+    const OptionalColor text = style->textColor();
+    m_textColorWell->setColor(text ? *text : normalizedBlackColor());
+    setCheckBox(m_fillColorCheck, element->isPropCustomized(NodeStyle::FillColorBit));
+    setCheckBox(m_textColorCheck, element->isPropCustomized(NodeStyle::TextColorBit));
+    m_alignmentSegments->setSelectedSegment(segmentWithTag(m_alignmentSegments, style->alignment()));
+    setCheckBox(m_alignmentCheck, element->isPropCustomized(NodeStyle::AlignmentBit));
+    m_fontWasCustomized = element->isPropCustomized(NodeStyle::FontBit);
+    setCheckBox(m_fontCheck, m_fontWasCustomized);
+    const FontStyle traits = style->fontStyle();
+    setCheckBox(m_boldFontCheck, traits & 1);
+    setCheckBox(m_italicFontCheck, traits & 2);
+    setCheckBox(m_strikeThroughFontCheck, traits & 4);
+    setCheckBox(m_underlineFontCheck, traits & 8);
+    m_loadedFontScale = style->fontScale();
+    m_fontSizeChosen = false;
+    selectFontSize(m_loadedFontScale * cTextBaseFontSize);
+    --m_loading;
+}
+
+void BaseTextStyleFrame::commitToITextStyle(ITextStyle *style, ElementStyle *element) {
+    const bool fill = m_fillColorCheck->isChecked();
+    element->setPropCustomized(NodeStyle::FillColorBit, fill);
+    style->setFillColor(fill ? OptionalColor(m_fillColorWell->color()) : std::nullopt);
+    const bool text = m_textColorCheck->isChecked();
+    element->setPropCustomized(NodeStyle::TextColorBit, text);
+    style->setTextColor(text ? OptionalColor(m_textColorWell->color()) : std::nullopt);
+    const bool alignment = m_alignmentCheck->isChecked();
+    element->setPropCustomized(NodeStyle::AlignmentBit, alignment);
+    const int segment = m_alignmentSegments->selectedSegment();
+    if (alignment && segment >= 0)
+        style->setAlignment(TextAlignment(m_alignmentSegments->tag(segment)));
+    const bool font = m_fontCheck->isChecked();
+    element->setPropCustomized(NodeStyle::FontBit, font);
+    if (!font)
+        return;
+    FontStyle traits = 0;
+    if (m_boldFontCheck->isChecked())
+        traits |= 1;
+    if (m_italicFontCheck->isChecked())
+        traits |= 2;
+    if (m_strikeThroughFontCheck->isChecked())
+        traits |= 4;
+    if (m_underlineFontCheck->isChecked())
+        traits |= 8;
+    style->setFontStyle(traits);
+    // The size is written when the user chose one, or when the font becomes the
+    // style's own here (it then takes the size shown); a size the style already
+    // had stays exactly as it was.
+    const int index = m_fontSizePopup->currentIndex();
+    if (m_fontSizeChosen && index >= 0)
+        style->setFontSize(m_fontSizePopup->itemData(index).toInt());
+    else if (!m_fontWasCustomized)
+        style->setFontScale(m_loadedFontScale);
+}
+
+void BaseTextStyleFrame::fillColorSelected() {
+    if (m_loading)
+        return;
+    setCheckBox(m_fillColorCheck, true);
+    attributesChanged();
+}
+
+void BaseTextStyleFrame::textColorSelected() {
+    if (m_loading)
+        return;
+    setCheckBox(m_textColorCheck, true);
+    attributesChanged();
+}
+
+void BaseTextStyleFrame::alignmentSelected() {
+    if (m_loading)
+        return;
+    setCheckBox(m_alignmentCheck, true);
+    attributesChanged();
+}
+
+void BaseTextStyleFrame::fontChanged() {
+    if (m_loading)
+        return;
+    setCheckBox(m_fontCheck, true);
+    attributesChanged();
+}
+
+void BaseTextStyleFrame::fontSizeChosen() {
+    if (m_loading)
+        return;
+    m_fontSizeChosen = true;
+    fontChanged();
+}
+
+void BaseTextStyleFrame::checkBoxClicked() {
+    if (m_loading)
+        return;
+    attributesChanged();
+}
+
+void BaseTextStyleFrame::transparentButtonClicked() {
+    m_fillColorWell->deactivate();
+    setCheckBox(m_fillColorCheck, true);
+    m_fillColorWell->setColor(normalizedClearColor());
+    if (!m_loading)
+        attributesChanged();
+}
+
+// ---- NodeStyleFrame ----
+
+NodeStyleFrame::NodeStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
+    setObjectName(QStringLiteral("NodeStyleView"));
+    m_colorsLabel = new QLabel(this);
+    m_strokeColorCheck = makeCheck(this, "strokeColorCheck");
+    m_strokeColorWell = new ColorWell(this);
+    m_strokeColorWell->setObjectName(QStringLiteral("strokeColorWell"));
+    m_borderStyleCheck = makeCheck(this, "borderStyleCheck");
+    m_borderStyleSegments = makeFrameSegments(this, 12);
+    m_borderStyleSegments->setObjectName(QStringLiteral("borderStyleSegments"));
+    for (int i = 0; i < 12; ++i) {
+        m_borderStyleSegments->setTag(i, i);
+        m_borderStyleSegments->setImage(i, nodeBorderStyleImage(i));
+        m_borderStyleSegments->setToolTip(i, nodeBorderStyleTitle(i));
+    }
+    m_strokeStyleCheck = makeCheck(this, "strokeStyleCheck");
+    m_strokeStyleSegments = makeFrameSegments(this, 4);
+    m_strokeStyleSegments->setObjectName(QStringLiteral("strokeStyleSegments"));
+    for (int i = 0; i < 4; ++i) {
+        m_strokeStyleSegments->setTag(i, i);
+        m_strokeStyleSegments->setImage(i, borderStrokeStyleImage(i));
+        m_strokeStyleSegments->setToolTip(i, borderStrokeStyleTitle(i));
+    }
+    m_borderWidthCheck = makeCheck(this, "borderWidthCheck");
+    m_borderWidthSlider = new QSlider(Qt::Horizontal, this);
+    m_borderWidthSlider->setObjectName(QStringLiteral("borderWidthSlider"));
+    m_borderWidthSlider->setMinimumWidth(160);
+    m_borderWidth = std::make_unique<FrameValueSlider>(m_borderWidthSlider, 2, 0.0, 12.0);
+    m_borderWidthLabel = new QLabel(this);
+    m_borderWidthLabel->setObjectName(QStringLiteral("borderWidthLabel"));
+    m_borderWidthLabel->setMinimumWidth(40);
+
+    // Colours first, then the text and the border.
+    addHeading(m_colorsLabel);
+    auto *fill = new QHBoxLayout;
+    fill->setSpacing(6);
+    fill->addWidget(fillColorWell());
+    fill->addWidget(transparentButton());
+    addRow(fillColorCheck(), fill);
+    addRow(textColorCheck(), textColorWell());
+    addRow(m_strokeColorCheck, m_strokeColorWell);
+    addRow(alignmentCheck(), alignmentSegments());
+    addRow(m_borderStyleCheck, m_borderStyleSegments);
+    addRow(m_strokeStyleCheck, m_strokeStyleSegments);
+    auto *width = new QHBoxLayout;
+    width->setSpacing(8);
+    width->addWidget(m_borderWidthSlider);
+    width->addWidget(m_borderWidthLabel);
+    addRow(m_borderWidthCheck, width);
+    addFontRows();
+
+    connect(m_strokeColorWell, &ColorWell::colorSelected, this, &NodeStyleFrame::strokeColorSelected);
+    connect(m_borderStyleSegments, &SegmentedControl::clicked, this, &NodeStyleFrame::borderStyleSelected);
+    connect(m_strokeStyleSegments, &SegmentedControl::clicked, this, &NodeStyleFrame::strokeStyleSelected);
+    connect(m_borderWidthSlider, &QSlider::valueChanged, this, &NodeStyleFrame::borderWidthSelected);
+    for (QCheckBox *check : {m_strokeColorCheck, m_borderStyleCheck, m_strokeStyleCheck, m_borderWidthCheck})
+        connect(check, &QCheckBox::clicked, this, &NodeStyleFrame::checkBoxClicked);
+    finishView();
+}
+
+void NodeStyleFrame::localizeControls() {
+    BaseTextStyleFrame::localizeControls();
+    m_borderStyleCheck->setText(textOf("node_style_custom_border_style"));
+    m_strokeStyleCheck->setText(textOf("rel_style_frame_line_style"));
+    m_borderWidthCheck->setText(textOf("node_style_custom_border_width"));
+    m_colorsLabel->setText(textOf("node_style_colors"));
+    m_strokeColorCheck->setText(textOf("node_style_custom_stroke_color"));
+}
+
+void NodeStyleFrame::loadFromNodeStyle(const NodeStyle *style) {
+    if (!style)
+        return;
+    ++m_loading;
+    loadFromITextStyle(style, style);
+    const OptionalColor stroke = style->strokeColor();
+    m_strokeColorWell->setColor(stroke ? *stroke : normalizedGrayColor());
+    setCheckBox(m_strokeColorCheck, style->isPropCustomized(NodeStyle::StrokeColorBit));
+    m_borderStyleSegments->setSelectedSegment(segmentWithTag(m_borderStyleSegments, style->borderStyle()));
+    m_strokeStyleSegments->setSelectedSegment(segmentWithTag(m_strokeStyleSegments, style->strokeStyle()));
+    setCheckBox(m_strokeStyleCheck, m_implicitCustomProps || style->isPropCustomized(NodeStyle::StrokeStyleBit));
+    m_borderWidth->load(style->borderWidth());
+    borderWidthSelected();
+    setCheckBox(m_borderStyleCheck, m_implicitCustomProps || style->isPropCustomized(NodeStyle::BorderStyleBit));
+    setCheckBox(m_borderWidthCheck, style->isPropCustomized(NodeStyle::BorderWidthBit));
+    --m_loading;
+}
+
+void NodeStyleFrame::commitToNodeStyle(NodeStyle *style) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    if (m_implicitCustomProps)
+        setCheckBox(alignmentCheck(), true);
+    commitToITextStyle(style, style);
+    const bool stroke = m_strokeColorCheck->isChecked();
+    style->setPropCustomized(NodeStyle::StrokeColorBit, stroke);
+    style->setStrokeColor(stroke ? OptionalColor(m_strokeColorWell->color()) : std::nullopt);
+    const bool shape = m_implicitCustomProps || m_borderStyleCheck->isChecked();
+    style->setPropCustomized(NodeStyle::BorderStyleBit, shape);
+    if (shape && m_borderStyleSegments->selectedSegment() >= 0)
+        style->setBorderStyle(NodeBorderStyle(m_borderStyleSegments->selectedSegment()));
+    const bool dash = m_implicitCustomProps || m_strokeStyleCheck->isChecked();
+    style->setPropCustomized(NodeStyle::StrokeStyleBit, dash);
+    if (dash && m_strokeStyleSegments->selectedSegment() >= 0)
+        style->setStrokeStyle(BorderStrokeStyle(m_strokeStyleSegments->selectedSegment()));
+    const bool width = m_borderWidthCheck->isChecked();
+    style->setPropCustomized(NodeStyle::BorderWidthBit, width);
+    if (width)
+        style->setBorderWidth(m_borderWidth->value());
+}
+
+void NodeStyleFrame::attributesChanged() {
+    markEdited();
+}
+
+void NodeStyleFrame::strokeColorSelected() {
+    if (m_loading)
+        return;
+    setCheckBox(m_strokeColorCheck, true);
+    attributesChanged();
+}
+
+void NodeStyleFrame::borderStyleSelected() {
+    if (m_loading)
+        return;
+    setCheckBox(m_borderStyleCheck, true);
+    attributesChanged();
+}
+
+void NodeStyleFrame::strokeStyleSelected() {
+    if (m_loading)
+        return;
+    setCheckBox(m_strokeStyleCheck, true);
+    attributesChanged();
+}
+
+void NodeStyleFrame::borderWidthSelected() {
+    if (!m_loading)
+        m_borderWidth->userMoved();
+    m_borderWidthLabel->setText(m_borderWidth->valueText());
+    if (m_loading)
+        return;
+    setCheckBox(m_borderWidthCheck, true);
+    attributesChanged();
+}
+
+void NodeStyleFrame::makeImplicitCustomProps() {
+    if (m_implicitCustomProps)
+        return;
+    m_implicitCustomProps = true;
+    replaceFrameCheckboxWithLabel(this, alignmentCheck(), QStringLiteral("node_style_text_alignment"));
+    replaceFrameCheckboxWithLabel(this, m_borderStyleCheck, QStringLiteral("node_style_border_style"));
+    replaceFrameCheckboxWithLabel(this, m_strokeStyleCheck, QStringLiteral("relation_style_line_style"));
+}
+
+// ---- TextStyleFrame ----
+
+TextStyleFrame::TextStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
+    setObjectName(QStringLiteral("TextStyleView"));
+    m_callOutCheck = makeCheck(this, "callOutCheck");
+    m_callOutSegments = makeFrameSegments(this, 3);
+    m_callOutSegments->setObjectName(QStringLiteral("callOutSegments"));
+    for (int i = 0; i < 3; ++i) {
+        m_callOutSegments->setTag(i, i);
+        m_callOutSegments->setImage(i, callOutStyleImage(i));
+    }
+    auto *fill = new QHBoxLayout;
+    fill->setSpacing(6);
+    fill->addWidget(fillColorWell());
+    fill->addWidget(transparentButton());
+    addRow(fillColorCheck(), fill);
+    addRow(textColorCheck(), textColorWell());
+    addRow(alignmentCheck(), alignmentSegments());
+    addRow(m_callOutCheck, m_callOutSegments);
+    addFontRows();
+    connect(m_callOutSegments, &SegmentedControl::clicked, this, &TextStyleFrame::callOutSelected);
+    connect(m_callOutCheck, &QCheckBox::clicked, this, &TextStyleFrame::checkBoxClicked);
+    finishView();
+}
+
+void TextStyleFrame::localizeControls() {
+    BaseTextStyleFrame::localizeControls();
+    m_callOutCheck->setText(textOf("text_style_custom_call_out"));
+}
+
+void TextStyleFrame::loadFromTextStyle(const TextStyle *style) {
+    if (!style)
+        return;
+    ++m_loading;
+    loadFromITextStyle(style, style);
+    m_callOutSegments->setSelectedSegment(segmentWithTag(m_callOutSegments, style->callOut()));
+    setCheckBox(m_callOutCheck, m_implicitCustomProps || style->isPropCustomized(TextStyle::CallOutBit));
+    --m_loading;
+}
+
+void TextStyleFrame::commitToTextStyle(TextStyle *style) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    if (m_implicitCustomProps)
+        setCheckBox(alignmentCheck(), true);
+    commitToITextStyle(style, style);
+    const bool callOut = m_implicitCustomProps || m_callOutCheck->isChecked();
+    style->setPropCustomized(TextStyle::CallOutBit, callOut);
+    const int segment = m_callOutSegments->selectedSegment();
+    if (callOut && segment >= 0)
+        style->setCallOut(CallOutStyle(m_callOutSegments->tag(segment)));
+}
+
+void TextStyleFrame::attributesChanged() {
+    markEdited();
+}
+
+void TextStyleFrame::callOutSelected() {
+    if (m_loading)
+        return;
+    setCheckBox(m_callOutCheck, true);
+    attributesChanged();
+}
+
+void TextStyleFrame::makeImplicitCustomProps() {
+    if (m_implicitCustomProps)
+        return;
+    m_implicitCustomProps = true;
+    replaceFrameCheckboxWithLabel(this, alignmentCheck(), QStringLiteral("node_style_text_alignment"));
+    replaceFrameCheckboxWithLabel(this, m_callOutCheck, QStringLiteral("text_style_callout_style"));
+}
+
+} // namespace quorvix

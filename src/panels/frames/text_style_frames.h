@@ -1,0 +1,200 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "base/color.h"
+#include "panels/frames/style_frame_support.h"
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QSlider;
+class QToolButton;
+
+namespace quorvix {
+
+class ColorWell;
+class ITextStyle;
+class ElementStyle;
+class NodeStyle;
+class SegmentedControl;
+class TextStyle;
+
+// The fill colour, text colour, alignment and font of a text-bearing style
+// (topic or label), each with a customise checkbox that mirrors its bit.
+// Loading copies a style's values into the controls and never ticks a box on
+// its own; committing writes the controls into the style the host passes,
+// with the styles' plain setters. Never shown alone.
+class BaseTextStyleFrame : public QWidget {
+    Q_OBJECT
+public:
+    ~BaseTextStyleFrame() override;
+
+    // Takes the font controls out of the view; loading still fills them and
+    // committing writes the font back as it was loaded.
+    void hideFontControls();
+    bool fontControlsHidden() const { return m_fontControlsHidden; }
+    void setCheckBox(QCheckBox *check, bool checked) { setFrameCheckBox(check, checked); }
+
+    void loadFromITextStyle(const ITextStyle *style, const ElementStyle *element);
+    void commitToITextStyle(ITextStyle *style, ElementStyle *element);
+
+    bool trackDocumentChanges() const { return m_trackDocumentChanges; }
+    void setTrackDocumentChanges(bool track) { m_trackDocumentChanges = track; }
+
+    // The controls (for the hosts and the tests).
+    QLabel *styleLabel() const { return m_styleLabel; }
+    QCheckBox *alignmentCheck() const { return m_alignmentCheck; }
+    SegmentedControl *alignmentSegments() const { return m_alignmentSegments; }
+    QCheckBox *fillColorCheck() const { return m_fillColorCheck; }
+    ColorWell *fillColorWell() const { return m_fillColorWell; }
+    QToolButton *transparentButton() const { return m_transparentButton; }
+    QCheckBox *textColorCheck() const { return m_textColorCheck; }
+    ColorWell *textColorWell() const { return m_textColorWell; }
+    QLabel *fontGroupLabel() const { return m_fontGroupLabel; }
+    QCheckBox *fontCheck() const { return m_fontCheck; }
+    QCheckBox *boldFontCheck() const { return m_boldFontCheck; }
+    QCheckBox *italicFontCheck() const { return m_italicFontCheck; }
+    QCheckBox *strikeThroughFontCheck() const { return m_strikeThroughFontCheck; }
+    QCheckBox *underlineFontCheck() const { return m_underlineFontCheck; }
+    QLabel *fontSizeLabel() const { return m_fontSizeLabel; }
+    QComboBox *fontSizePopup() const { return m_fontSizePopup; }
+
+    bool isLoading() const { return m_loading > 0; }
+
+    // The user's changes (the controls' actions).
+    void fillColorSelected();
+    void textColorSelected();
+    void alignmentSelected();
+    void fontChanged();
+    void fontSizeChosen();
+    void checkBoxClicked();
+    void transparentButtonClicked();
+
+protected:
+    explicit BaseTextStyleFrame(QWidget *parent);
+
+    // A row of the frame's grid: a checkbox (or label) and its value controls.
+    void addRow(QWidget *check, QWidget *value);
+    void addRow(QWidget *check, QLayout *value);
+    void addHeading(QLabel *label);
+    // The font rows, added by the subclass after its own rows.
+    void addFontRows();
+    // Titles, the right-to-left button positions and the layout pass.
+    void finishView();
+    virtual void localizeControls();
+    virtual void attributesChanged() {}
+    void markEdited();
+
+    QGridLayout *m_grid;
+    unsigned m_loading = 0;
+
+private:
+    void selectFontSize(double size);
+
+    QLabel *m_styleLabel;
+    QCheckBox *m_alignmentCheck;
+    SegmentedControl *m_alignmentSegments;
+    QCheckBox *m_fillColorCheck;
+    ColorWell *m_fillColorWell;
+    QToolButton *m_transparentButton;
+    QCheckBox *m_textColorCheck;
+    ColorWell *m_textColorWell;
+    QLabel *m_fontGroupLabel;
+    QCheckBox *m_fontCheck;
+    QCheckBox *m_boldFontCheck;
+    QCheckBox *m_italicFontCheck;
+    QCheckBox *m_strikeThroughFontCheck;
+    QCheckBox *m_underlineFontCheck;
+    QLabel *m_fontSizeLabel;
+    QComboBox *m_fontSizePopup;
+    QWidget *m_fontStyleRow = nullptr;
+    bool m_trackDocumentChanges = false;
+    bool m_fontControlsHidden = false;
+    // The font as loaded: a size the user did not choose is never rewritten.
+    bool m_fontSizeChosen = false;
+    bool m_fontWasCustomized = false;
+    double m_loadedFontScale = 1.0;
+};
+
+// A topic style: the text properties plus the border (shape, colour, dash
+// pattern and width).
+class NodeStyleFrame : public BaseTextStyleFrame {
+    Q_OBJECT
+public:
+    explicit NodeStyleFrame(QWidget *parent = nullptr);
+    static NodeStyleFrame *initDefault(QWidget *parent = nullptr) { return new NodeStyleFrame(parent); }
+
+    void loadFromNodeStyle(const NodeStyle *style);
+    void commitToNodeStyle(NodeStyle *style);
+    // Implicit mode (style sheets): alignment, shape and dash pattern are always
+    // customised; their checkboxes become labels. Only the first call acts.
+    void makeImplicitCustomProps();
+    bool implicitCustomProps() const { return m_implicitCustomProps; }
+
+    QCheckBox *borderStyleCheck() const { return m_borderStyleCheck; }
+    SegmentedControl *borderStyleSegments() const { return m_borderStyleSegments; }
+    QCheckBox *strokeStyleCheck() const { return m_strokeStyleCheck; }
+    SegmentedControl *strokeStyleSegments() const { return m_strokeStyleSegments; }
+    QCheckBox *borderWidthCheck() const { return m_borderWidthCheck; }
+    QSlider *borderWidthSlider() const { return m_borderWidthSlider; }
+    QLabel *borderWidthLabel() const { return m_borderWidthLabel; }
+    QLabel *colorsLabel() const { return m_colorsLabel; }
+    QCheckBox *strokeColorCheck() const { return m_strokeColorCheck; }
+    ColorWell *strokeColorWell() const { return m_strokeColorWell; }
+
+    void strokeColorSelected();
+    void borderStyleSelected();
+    void borderWidthSelected();
+    void strokeStyleSelected();
+
+protected:
+    void localizeControls() override;
+    void attributesChanged() override;
+
+private:
+    QCheckBox *m_borderStyleCheck;
+    SegmentedControl *m_borderStyleSegments;
+    QCheckBox *m_strokeStyleCheck;
+    SegmentedControl *m_strokeStyleSegments;
+    QCheckBox *m_borderWidthCheck;
+    QSlider *m_borderWidthSlider;
+    QLabel *m_borderWidthLabel;
+    QLabel *m_colorsLabel;
+    QCheckBox *m_strokeColorCheck;
+    ColorWell *m_strokeColorWell;
+    std::unique_ptr<FrameValueSlider> m_borderWidth;
+    bool m_implicitCustomProps = false;
+};
+
+// A label (free text) style: the text properties plus the call-out.
+class TextStyleFrame : public BaseTextStyleFrame {
+    Q_OBJECT
+public:
+    explicit TextStyleFrame(QWidget *parent = nullptr);
+    static TextStyleFrame *initDefault(QWidget *parent = nullptr) { return new TextStyleFrame(parent); }
+
+    void loadFromTextStyle(const TextStyle *style);
+    void commitToTextStyle(TextStyle *style);
+    void makeImplicitCustomProps();
+    bool implicitCustomProps() const { return m_implicitCustomProps; }
+
+    QCheckBox *callOutCheck() const { return m_callOutCheck; }
+    SegmentedControl *callOutSegments() const { return m_callOutSegments; }
+
+    void callOutSelected();
+
+protected:
+    void localizeControls() override;
+    void attributesChanged() override;
+
+private:
+    QCheckBox *m_callOutCheck;
+    SegmentedControl *m_callOutSegments;
+    bool m_implicitCustomProps = false;
+};
+
+} // namespace quorvix

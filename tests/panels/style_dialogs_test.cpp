@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+
+#include "canvas/text_view_ex.h"
+#include "model/mind_map.h"
+#include "model/mind_map_dialogs.h"
+#include "model/mind_map_node.h"
+#include "model/mind_map_text.h"
+#include "model/node_group.h"
+#include "model/rich_text_span_parser.h"
+#include "panels/dialogs/map_style_dialogs.h"
+#include "panels/dialogs/property_dialogs.h"
+#include "panels/frames/line_style_frames.h"
+#include "panels/frames/text_style_frames.h"
+#include "panels/modal_answer.h"
+#include "panels/panel_factory.h"
+#include "panels/style/color_well.h"
+#include "platform/string_table.h"
+#include "styles/mind_map_style.h"
+#include "styles/node_group_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
+#include "styles/style_preset.h"
+#include "styles/style_presets.h"
+#include "window/kit/segmented_control.h"
+#include "window/window_fixture.h"
+
+namespace quorvix::test {
+namespace {
+
+// The main window over the fixture map, the map asking its window's dialogs.
+class StyleDialogsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        installPanelServices();
+        window = openMain();
+        map = mainDocument.map.get();
+        dialogs = std::make_unique<ScopedMindMapDialogs>(map, window->mindMapDialogs());
+        for (const MindMapNodePtr &node : map->nodes())
+            if (node->parent())
+                topics << node.get();
+        topic = topics.first();
+    }
+    void TearDown() override {
+        dialogs.reset();
+        WindowTest::TearDown();
+    }
+    int undoCount() const { return mainDocument.undoSteps.undoCount(); }
+    QString lastStep() const { return mainDocument.undoSteps.undoActionName(); }
+    static void typeInto(TextViewEx *view, const QString &text, bool bold = false) {
+        view->selectAll();
+        view->insertPlainText(text);
+        if (bold) {
+            view->selectAll();
+            view->toggleBoldFontStyle();
+        }
+    }
+
+    MainEditorWindowController *window = nullptr;
+    MindMap *map = nullptr;
+    std::unique_ptr<ScopedMindMapDialogs> dialogs;
+    QList<MindMapNode *> topics;
+    MindMapNode *topic = nullptr;
+};
+
+TEST_F(StyleDialogsTest, TopicDialogOkRecordsOneNamedStepAndChoosesTheFormat) {
+    const struct {
+        const char *name;
+        TextFormat before;
+        QString typed;
+        bool bold;
+        TextFormat after;
+    } cases[] = {
+        {"unchanged", TextFormatPlain, QString(), false, TextFormatPlain},
+        {"bold text", TextFormatPlain, QStringLiteral("Bold words"), true, TextFormatRich},
+        {"plain after markdown", TextFormatMarkdown, QStringLiteral("Plain words"), false, TextFormatPlain},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        topic->setText(QStringLiteral("Topic text"), c.before);
+        const int before = undoCount();
+        answerModal<NodePropertiesPanelController>([&c](NodePropertiesPanelController *dialog) {
+            if (!c.typed.isNull())
+                typeInto(dialog->textMemo(), c.typed, c.bold);
+            dialog->okButton()->click();
+        });
+        map->editNodeProperties(topic);
+        EXPECT_EQ(undoCount(), before + 1);
+        EXPECT_EQ(lastStep(), localizedString(QStringLiteral("node_properties_dialog_title")));
+        EXPECT_EQ(topic->textFormat(), c.after);
+        if (!c.typed.isNull()) {
+            EXPECT_EQ(RichTextSpanParser::markupFilteredString(topic->text()), c.typed);
+        }
+    }
+}
+
+TEST_F(StyleDialogsTest, MarkdownNoteShowsItsMarkersAndCancelChangesNothing) {
+    topic->setNote(QStringLiteral("*starred* note"), TextFormatMarkdown);
+    topic->style()->setPropCustomized(NodeStyle::FontBit, true);
+    topic->style()->setFontSize(35);
+    const QString text = topic->text();
+    const int before = undoCount();
+    QString shownNote;
+    answerModal<NodePropertiesPanelController>([&](NodePropertiesPanelController *dialog) {
+        shownNote = dialog->noteMemo()->toPlainText();
+        typeInto(dialog->textMemo(), QStringLiteral("Changed"));
+        dialog->tabView()->setCurrentIndex(1);
+        dialog->nodeStyleFrame()->fillColorCheck()->click();
+        dialog->cancelButton()->click();
+    });
+    map->editNodeProperties(topic);
+    EXPECT_EQ(shownNote, QStringLiteral("*starred* note"));
+    EXPECT_EQ(topic->text(), text);
+    EXPECT_EQ(undoCount(), before);
+    EXPECT_FALSE(topic->style()->isPropCustomized(NodeStyle::FillColorBit));
+
+    // An unchanged OK keeps a font size the list does not hold.
+    answerModal<NodePropertiesPanelController>([](NodePropertiesPanelController *dialog) {
+        dialog->okButton()->click();
+    });
+    map->editNodeProperties(topic);
+    EXPECT_DOUBLE_EQ(topic->style()->fontSize(), 35);
+    EXPECT_EQ(topic->note(), QStringLiteral("*starred* note"));
+    EXPECT_EQ(topic->noteFormat(), TextFormatPlain);
+}
+
+TEST_F(StyleDialogsTest, ReadOnlyMapShowsTheNoteDialogOnlyAndTheWindowComesBack) {
+    QWidget *mainWindow = window->window();
+    mainWindow->activateWindow();
+    QApplication::setActiveWindow(mainWindow);
+    map->setReadOnly(true);
+    bool okEnabled = true;
+    bool editable = true;
+    answerModal<NotePanelController>([&](NotePanelController *dialog) {
+        okEnabled = dialog->okButton()->isEnabled();
+        editable = !dialog->noteMemo()->isReadOnly();
+        dialog->cancelButton()->click();
+    });
+    const int before = undoCount();
+    map->editNodeProperties(topic);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_FALSE(editable);
+    EXPECT_EQ(undoCount(), before);
+    EXPECT_TRUE(QTest::qWaitFor([mainWindow] { return QApplication::activeWindow() == mainWindow; }, 2000));
+
+    // No label dialog for a read-only map.
+    MindMapText *label = topic->addText();
+    bool labelOpened = false;
+    QPointer<QTimer> watcher = answerModal<TextPanelController>([&](TextPanelController *dialog) {
+        labelOpened = true;
+        dialog->cancelButton()->click();
+    });
+    map->editTextProperties(label);
+    QTest::qWait(30);
+    delete watcher.data();
+    EXPECT_FALSE(labelOpened);
+    map->setReadOnly(false);
+}
+
+TEST_F(StyleDialogsTest, LabelDialogCommitsItsStyleAsOneStep) {
+    MindMapText *label = topic->addText();
+    label->setText(QStringLiteral("Label"), TextFormatPlain);
+    const int before = undoCount();
+    answerModal<TextPanelController>([](TextPanelController *dialog) {
+        QTest::mouseClick(dialog->textStyleFrame()->callOutSegments()->segmentButton(CallOutLine), Qt::LeftButton);
+        dialog->okButton()->click();
+    });
+    map->editTextProperties(label);
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(lastStep(), localizedString(QStringLiteral("label_properties_dialog_title")));
+    EXPECT_TRUE(label->style()->isPropCustomized(TextStyle::CallOutBit));
+    EXPECT_EQ(label->style()->callOut(), CallOutLine);
+}
+
+TEST_F(StyleDialogsTest, MapStyleDialogRecordsOnlyChangesOneStepPerApply) {
+    const int before = undoCount();
+    answerModal<MapStyleController>([](MapStyleController *dialog) { dialog->okButton()->click(); });
+    EXPECT_TRUE(MapStyleController::editMindMapStyle(map));
+    EXPECT_EQ(undoCount(), before) << "an unchanged style records nothing";
+
+    answerModal<MapStyleController>([](MapStyleController *dialog) {
+        QTest::mouseClick(dialog->nodeStyleFrame()->borderStyleSegments()->segmentButton(BorderCircle),
+                          Qt::LeftButton);
+        dialog->applyButton()->click();
+        dialog->applyButton()->click(); // nothing new: no second step
+        QTest::mouseClick(dialog->nodeStyleFrame()->borderStyleSegments()->segmentButton(BorderEllipse),
+                          Qt::LeftButton);
+        dialog->applyButton()->click();
+        dialog->cancelButton()->click();
+    });
+    EXPECT_FALSE(MapStyleController::editMindMapStyle(map));
+    EXPECT_EQ(undoCount(), before + 2);
+    EXPECT_EQ(lastStep(), localizedString(QStringLiteral("map_style_dialog_title")));
+    EXPECT_EQ(map->style()->nodeStyle()->borderStyle(), BorderEllipse);
+    EXPECT_TRUE(map->style()->nodeStyle()->isPropCustomized(NodeStyle::BorderStyleBit));
+}
+
+TEST_F(StyleDialogsTest, GroupPresetFillsTheFrameOnceAndOkCommitsTheFrame) {
+    NodeGroupStylePresets &presets = NodeGroupStylePresets::nodeGroupStylePresets();
+    ASSERT_GE(presets.presets().size(), 2);
+    auto *presetStyle = dynamic_cast<NodeGroupStyle *>(presets.presets().at(1)->style());
+    ASSERT_NE(presetStyle, nullptr);
+    NodeGroupStyle style;
+    style.setBorderStyle(GroupRectangle);
+    bool selectedAtOnce = false;
+    bool clearedLater = false;
+    int framePadding = -1;
+    answerModal<NodeGroupWindowController>([&](NodeGroupWindowController *dialog) {
+        QListView *view = dialog->collectionView();
+        view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+        selectedAtOnce = dialog->selectedPreset() != nullptr;
+        QTest::qWait(450);
+        clearedLater = dialog->selectedPreset() == nullptr;
+        framePadding = int(dialog->styleFrame()->paddingSlider()->value());
+        // The user changes the frame after the preset: OK takes the frame.
+        QTest::mouseClick(dialog->styleFrame()->borderStyleSegments()->segmentButton(GroupDiamond), Qt::LeftButton);
+        dialog->okButton()->click();
+    });
+    EXPECT_TRUE(NodeGroupWindowController::editNodeGroupStyle(&style, 1));
+    EXPECT_TRUE(selectedAtOnce);
+    EXPECT_TRUE(clearedLater);
+    EXPECT_EQ(framePadding, int(presetStyle->padding()));
+    EXPECT_EQ(style.borderStyle(), GroupDiamond);
+    EXPECT_EQ(style.strokeColor(), presetStyle->strokeColor());
+    EXPECT_EQ(style.padding(), presetStyle->padding());
+    EXPECT_EQ(NodeGroupWindowController::titleForMode(0), localizedString(QStringLiteral("action_add_group_border")));
+}
+
+TEST_F(StyleDialogsTest, CancelOnAddGroupBorderAddsNoBorder) {
+    map->setSelectedElement(topics[0]);
+    map->selectElement(topics[1], true);
+    const qsizetype groups = map->nodeGroups().size();
+    QString title;
+    answerModal<NodeGroupWindowController>([&](NodeGroupWindowController *dialog) {
+        title = dialog->windowTitle();
+        dialog->cancelButton()->click();
+    });
+    map->addNodeGroup();
+    EXPECT_EQ(title, localizedString(QStringLiteral("action_add_group_border")));
+    EXPECT_EQ(map->nodeGroups().size(), groups);
+
+    answerModal<NodeGroupWindowController>([](NodeGroupWindowController *dialog) { dialog->okButton()->click(); });
+    map->addNodeGroup();
+    EXPECT_EQ(map->nodeGroups().size(), groups + 1);
+}
+
+} // namespace
+} // namespace quorvix::test

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "model/feedback_progress_delegate.h"
+#include "panels/frames/line_style_frames.h"
+#include "panels/frames/text_style_frames.h"
+#include "panels/modal_answer.h"
+#include "panels/style/color_well.h"
+#include "panels/stylesheets/color_scheme_view.h"
+#include "panels/stylesheets/custom_style_editor.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/app_paths.h"
+#include "styles/custom_color_scheme.h"
+#include "styles/custom_style_sheet.h"
+#include "styles/leveled_node_style.h"
+#include "styles/leveled_relation_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
+#include "styles/rgb_normalization.h"
+#include "styles/style_manager.h"
+#include "styles/style_sheet.h"
+#include "window/kit/segmented_control.h"
+
+namespace quorvix::test {
+namespace {
+
+QString sheetText(const char *key) {
+    return localizedString(QString::fromLatin1(key));
+}
+
+// Answers the name dialog with `name` (OK), or cancels it with a null name; keeps
+// the error line it showed.
+void answerNameDialog(const QString &name, QString *shownError = nullptr) {
+    answerModal<QDialog>([name, shownError](QDialog *dialog) {
+        if (shownError)
+            if (auto *error = dialog->findChild<QLabel *>(QStringLiteral("errorLabel")))
+                *shownError = error->text();
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("nameField"));
+        if (name.isNull() || !field) {
+            dialog->reject();
+            return;
+        }
+        field->setText(name);
+        dialog->accept();
+    }, QStringLiteral("StyleNameDialog"));
+}
+
+// Presses OK on the next message box.
+void answerAlert(QString *text = nullptr) {
+    answerModal<QMessageBox>([text](QMessageBox *box) {
+        if (text)
+            *text = box->text();
+        box->accept();
+        box->done(QMessageBox::Ok);
+    });
+}
+
+// Keeps the editor notifications the feedback centre hands to its delegate.
+class NotificationRecorder : public FeedbackProgressDelegate {
+public:
+    NotificationRecorder() : m_previous(FeedbackCenter::feedbackCenter().delegate()) {
+        FeedbackCenter::feedbackCenter().setDelegate(this);
+    }
+    ~NotificationRecorder() override { FeedbackCenter::feedbackCenter().setDelegate(m_previous); }
+    void startProgress(double, const QString &) override {}
+    void progress(double, const QString &) override {}
+    void endProgress() override {}
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override { shown << item; }
+    QList<std::shared_ptr<FeedbackItem>> shown;
+
+private:
+    FeedbackProgressDelegate *m_previous;
+};
+
+class StyleSheetEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        documents = AppPaths::instance().documentsDirectory();
+        ASSERT_FALSE(documents.isEmpty());
+        builtIn = StyleManager::styleManager()->defaultStyle();
+        ASSERT_TRUE(builtIn && !builtIn->isCustomStyle());
+        editor = std::make_unique<CustomStyleEditorController>();
+        editor->loadFromStyleSheet(builtIn.get());
+        editor->show();
+    }
+    void TearDown() override {
+        editor->setWindowModified(false);
+        editor.reset();
+        for (const QString &key : made)
+            if (auto sheet = std::dynamic_pointer_cast<CustomStyleSheet>(
+                    StyleManager::styleManager()->getStyleOnKey(key, false)))
+                CustomStyleSheet::unregister(sheet);
+    }
+    QString sheetPath(const QString &name) const { return QDir(documents).filePath(name + ".qvrstyle"); }
+    // Save As with a name the test removes again afterwards.
+    void saveAs(const QString &name, QString *shownError = nullptr) {
+        made << name;
+        answerNameDialog(name, shownError);
+        editor->saveStyleAs();
+    }
+    QString rowText(int section, int level = -1) const {
+        QAbstractItemModel *model = editor->navigationOutline()->model();
+        QModelIndex index = model->index(section, 0);
+        if (level >= 0)
+            index = model->index(level, 0, index);
+        return index.data().toString();
+    }
+
+    QString documents;
+    std::shared_ptr<StyleSheet> builtIn;
+    std::unique_ptr<CustomStyleEditorController> editor;
+    QStringList made;
+};
+
+TEST_F(StyleSheetEditorTest, SaveOnABuiltInSheetAsksANameAndKeepsTheBuiltInSheet) {
+    const int builtInLevels = builtIn->leveledNodeStyle()->numberOfLevels();
+    editor->selectRow(CustomStyleEditorController::SectionTopics, 0);
+    editor->addStyleLevel();
+    EXPECT_TRUE(editor->isWindowModified());
+    made << QStringLiteral("My Sheet");
+    answerNameDialog(QStringLiteral("  My Sheet \n"));
+    editor->saveStyle();
+    EXPECT_TRUE(QFileInfo::exists(sheetPath(QStringLiteral("My Sheet")))) << "blanks are trimmed";
+    EXPECT_FALSE(editor->isWindowModified());
+    EXPECT_EQ(builtIn->leveledNodeStyle()->numberOfLevels(), builtInLevels);
+    EXPECT_EQ(editor->windowTitle(), sheetText("action_edit_stylesheet") + QStringLiteral(" - My Sheet[*]"));
+    auto saved = std::dynamic_pointer_cast<CustomStyleSheet>(
+        StyleManager::styleManager()->getStyleOnKey(QStringLiteral("My Sheet"), false));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->leveledNodeStyle()->numberOfLevels(), builtInLevels + 1);
+
+    // The file passes xmllint and reads back into the same styles and palette.
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), sheetPath(QStringLiteral("My Sheet"))});
+    ASSERT_TRUE(lint.waitForFinished(10000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    auto reread = CustomStyleSheet::initFromFile(sheetPath(QStringLiteral("My Sheet")));
+    EXPECT_TRUE(reread->hasEqualContent(*saved));
+    EXPECT_TRUE(reread->hasEqualContent(*editor->styleSheet()));
+
+    // Save on the custom sheet rewrites its file in place.
+    editor->selectRow(CustomStyleEditorController::SectionPalette);
+    editor->colorSchemeEditor()->addPaletteEntry();
+    editor->saveStyle();
+    EXPECT_FALSE(editor->isWindowModified());
+    EXPECT_EQ(CustomStyleSheet::initFromFile(sheetPath(QStringLiteral("My Sheet")))->customColors()->paletteCount(),
+              editor->colorSchemeEditor()->colorEntries().size());
+
+    // Save As registers a second sheet and retitles.
+    saveAs(QStringLiteral("My Second Sheet"));
+    EXPECT_TRUE(QFileInfo::exists(sheetPath(QStringLiteral("My Second Sheet"))));
+    EXPECT_TRUE(editor->windowTitle().contains(QStringLiteral("My Second Sheet")));
+    EXPECT_NE(StyleManager::styleManager()->getStyleOnKey(QStringLiteral("My Sheet"), false), nullptr);
+}
+
+TEST_F(StyleSheetEditorTest, NameDialogRefusesBadAndTakenNamesAndCancelKeepsTheMark) {
+    editor->setWindowModified(true);
+    const struct {
+        const char *name;
+        QString error;
+    } refused[] = {
+        {"", sheetText("db_upload_empty_filename_error")},
+        {"a/b", sheetText("db_upload_invalid_filename_error")},
+        {"..", sheetText("db_upload_invalid_filename_error")},
+        {"tab\there", sheetText("db_upload_invalid_filename_error")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        answerNameDialog(QString::fromUtf8(c.name));
+        answerModal<QDialog>([&shown](QDialog *dialog) {
+            shown = dialog->findChild<QLabel *>(QStringLiteral("errorLabel"))->text();
+            dialog->reject();
+        }, QStringLiteral("StyleNameDialog"));
+        EXPECT_TRUE(editor->getNewFileName().isNull());
+        EXPECT_EQ(shown, QStringLiteral(" \n") + c.error);
+    }
+    // A registered key in other case is taken.
+    const QString key = builtIn->styleKeyName().toUpper();
+    QString shown;
+    answerNameDialog(key);
+    answerModal<QDialog>([&shown](QDialog *dialog) {
+        shown = dialog->findChild<QLabel *>(QStringLiteral("errorLabel"))->text();
+        dialog->reject();
+    }, QStringLiteral("StyleNameDialog"));
+    EXPECT_TRUE(editor->getNewFileName().isNull());
+    EXPECT_EQ(shown, QStringLiteral(" \n") + sheetText("custom_style_already_exists").arg(key));
+
+    // Cancelling the name dialog saves nothing and keeps the mark.
+    answerNameDialog(QString());
+    editor->saveStyle();
+    EXPECT_TRUE(editor->isWindowModified());
+    EXPECT_TRUE(editor->fileName().isEmpty());
+}
+
+TEST_F(StyleSheetEditorTest, LevelRowsTitlesAddingDeletingAndCommitsOnLeaving) {
+    auto topics = editor->styleSheet()->leveledNodeStyle();
+    topics->setNumberOfLevels(3);
+    editor->loadFromStyleSheet(editor->styleSheet());
+    const int section = CustomStyleEditorController::SectionTopics;
+    EXPECT_EQ(rowText(section, 0), sheetText("mindmap_central_themes"));
+    EXPECT_EQ(rowText(section, 1), sheetText("mindmap_main_branches"));
+    EXPECT_EQ(rowText(section, 2), sheetText("default_button_title"));
+
+    // The section row shows the empty page; delete is off there.
+    editor->selectRow(section);
+    EXPECT_EQ(editor->tabView()->currentIndex(), CustomStyleEditorController::EmptyTab);
+    EXPECT_TRUE(editor->addLevelButton()->isEnabled());
+    EXPECT_FALSE(editor->deleteLevelButton()->isEnabled());
+
+    // Changing the default level then adding: the new default is a copy.
+    editor->selectRow(section, 2);
+    QTest::mouseClick(editor->nodeStyleFrame()->borderStyleSegments()->segmentButton(BorderCircle), Qt::LeftButton);
+    EXPECT_TRUE(editor->isWindowModified());
+    editor->addStyleLevel();
+    topics = editor->styleSheet()->leveledNodeStyle();
+    ASSERT_EQ(topics->numberOfLevels(), 4);
+    EXPECT_EQ(rowText(section, 2), sheetText("style_level_title_fmt").arg(3));
+    EXPECT_EQ(rowText(section, 3), sheetText("default_button_title"));
+    EXPECT_EQ(topics->styles()[2]->borderStyle(), BorderCircle) << "the page was committed before adding";
+    EXPECT_EQ(topics->styles()[3]->borderStyle(), BorderCircle);
+    EXPECT_EQ(editor->tabView()->currentIndex(), section);
+
+    // Switching rows commits the page left.
+    editor->selectRow(section, 1);
+    QTest::mouseClick(editor->nodeStyleFrame()->borderStyleSegments()->segmentButton(BorderDiamond), Qt::LeftButton);
+    editor->selectRow(section, 0);
+    EXPECT_EQ(topics->styles()[1]->borderStyle(), BorderDiamond);
+
+    // Delete down to one level, then it is refused.
+    for (int i = 0; i < 3; ++i) {
+        editor->selectRow(section, 0);
+        ASSERT_TRUE(editor->deleteLevelButton()->isEnabled());
+        editor->deleteStyleLevel();
+    }
+    EXPECT_EQ(editor->styleSheet()->leveledNodeStyle()->numberOfLevels(), 1);
+    editor->selectRow(section, 0);
+    EXPECT_FALSE(editor->deleteLevelButton()->isEnabled());
+    EXPECT_EQ(rowText(section, 0), sheetText("default_button_title"));
+
+    // Parent lines: every level but the last is numbered.
+    editor->styleSheet()->leveledRelationStyle()->setNumberOfLevels(2);
+    editor->selectRow(CustomStyleEditorController::SectionParentLines);
+    editor->addStyleLevel();
+    EXPECT_EQ(rowText(CustomStyleEditorController::SectionParentLines, 0), sheetText("style_level_title_fmt").arg(1));
+    EXPECT_EQ(rowText(CustomStyleEditorController::SectionParentLines, 2), sheetText("default_button_title"));
+}
+
+TEST_F(StyleSheetEditorTest, FailedSaveShowsTheErrorAndKeepsTheMark) {
+    saveAs(QStringLiteral("Stranded Sheet"));
+    auto sheet = std::dynamic_pointer_cast<CustomStyleSheet>(
+        StyleManager::styleManager()->getStyleOnKey(QStringLiteral("Stranded Sheet"), false));
+    ASSERT_NE(sheet, nullptr);
+    // The sheet's folder becomes a plain file, so the file cannot be written.
+    QTemporaryDir other;
+    const QString blocker = QDir(other.path()).filePath(QStringLiteral("blocker"));
+    QFile block(blocker);
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+    block.close();
+    sheet->setFileName(blocker + QStringLiteral("/Stranded Sheet.qvrstyle"));
+    editor->setWindowModified(true);
+    QString alertText;
+    answerAlert(&alertText);
+    editor->saveStyle();
+    EXPECT_EQ(alertText, sheetText("custom_style_save_failed"));
+    EXPECT_TRUE(editor->isWindowModified());
+    sheet->setFileName(sheetPath(QStringLiteral("Stranded Sheet")));
+}
+
+TEST_F(StyleSheetEditorTest, ClosingAnEditedEditorAsksFirst) {
+    editor->setWindowModified(true);
+    QString question;
+    answerModal<QMessageBox>([&question](QMessageBox *box) {
+        question = box->text();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == sheetText("discard_changes_title"))
+                button->click();
+    });
+    editor->close();
+    EXPECT_EQ(question, sheetText("map_style_close_query_message"));
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editor->isWindowModified());
+    EXPECT_EQ(editor->result(), CustomStyleEditorController::ResponseClosed);
+}
+
+TEST_F(StyleSheetEditorTest, PaletteEntriesKeepTwoAndMoveAroundTheEnds) {
+    ColorSchemeViewController *palette = editor->colorSchemeEditor();
+    // An empty palette loads two white and black entries.
+    auto empty = CustomStyleSheet::initDefault();
+    empty->customColors()->clear();
+    palette->loadFromStyleSheet(empty.get());
+    ASSERT_EQ(palette->colorEntries().size(), 2);
+    for (const auto &entry : palette->colorEntries()) {
+        EXPECT_EQ(entry->fillColor(), normalizedWhiteColor());
+        EXPECT_EQ(entry->strokeColor(), normalizedBlackColor());
+    }
+    // Delete at two shows the error notification and keeps both.
+    {
+        NotificationRecorder notifications;
+        palette->selectEntryAtIndex(0);
+        palette->deletePaletteEntry();
+        EXPECT_EQ(palette->colorEntries().size(), 2);
+        ASSERT_EQ(notifications.shown.size(), 1);
+        EXPECT_EQ(notifications.shown.first()->state(), 2u);
+        EXPECT_EQ(notifications.shown.first()->message(),
+                  sheetText("palette_color_dialog_two_palette_colors_required"));
+    }
+
+    // Five entries: adding and deleting mark the window edited.
+    editor->setWindowModified(false);
+    palette->selectEntryAtIndex(1);
+    for (int i = 0; i < 3; ++i)
+        palette->addPaletteEntry();
+    EXPECT_TRUE(editor->isWindowModified());
+    ASSERT_EQ(palette->colorEntries().size(), 5);
+    editor->setWindowModified(false);
+    palette->selectEntryAtIndex(4);
+    palette->deletePaletteEntry();
+    EXPECT_TRUE(editor->isWindowModified());
+    EXPECT_EQ(palette->currentRow(), 3);
+
+    // Move up on the first of four swaps it with the fourth; down on the last with the first.
+    QList<ColorPaletteEntry *> order;
+    for (const auto &entry : palette->colorEntries())
+        order << entry.get();
+    palette->selectEntryAtIndex(0);
+    palette->moveEntryUp();
+    EXPECT_EQ(palette->colorEntries()[3].get(), order[0]);
+    EXPECT_EQ(palette->colorEntries()[0].get(), order[3]);
+    EXPECT_EQ(palette->colorEntries()[1].get(), order[1]);
+    EXPECT_EQ(palette->currentRow(), 3);
+    palette->moveEntryDown();
+    EXPECT_EQ(palette->colorEntries()[0].get(), order[0]);
+}
+
+TEST_F(StyleSheetEditorTest, PaletteColoursDeriveStrokeAndShowTransparency) {
+    ColorSchemeViewController *palette = editor->colorSchemeEditor();
+    palette->selectEntryAtIndex(0);
+    ColorPaletteEntry *entry = palette->currentEntry();
+    ASSERT_NE(entry, nullptr);
+    palette->deriveStrokeColorBox()->setChecked(true);
+    palette->fillColorWell()->setColor(normalizedWhiteColor());
+    palette->fillColorSelected();
+    const Color derived = entry->strokeColor();
+    EXPECT_NEAR(derived.red(), 0.5, 0.01);
+    EXPECT_NEAR(derived.green(), 0.5, 0.01);
+    EXPECT_NEAR(derived.blue(), 0.5, 0.01);
+    // Without derivation the stroke stays.
+    palette->deriveStrokeColorBox()->click();
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(ColorSchemeViewController::DeriveStrokeColorKey));
+    palette->fillColorWell()->setColor(Color::fromRgbHex(0x2060C0));
+    palette->fillColorSelected();
+    EXPECT_EQ(entry->strokeColor(), derived);
+    palette->deriveStrokeColorBox()->click();
+
+    // The transparent box: black and white preview, the fill well off; unticking makes it white.
+    palette->transparentCheck()->click();
+    EXPECT_TRUE(entry->fillColor().isClear());
+    EXPECT_FALSE(palette->fillColorWell()->isEnabled());
+    const QImage preview = entry->getPreviewImage();
+    EXPECT_EQ(preview.size(), QSize(108, 40));
+    EXPECT_EQ(preview.pixelColor(20, 10), QColor(Qt::black));
+    EXPECT_EQ(preview.pixelColor(100, 34), QColor(Qt::white));
+    palette->transparentCheck()->click();
+    EXPECT_EQ(entry->fillColor(), normalizedWhiteColor());
+    EXPECT_TRUE(palette->fillColorWell()->isEnabled());
+    EXPECT_EQ(entry->getPreviewImage().pixelColor(54, 20), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace quorvix::test
