@@ -10,6 +10,7 @@
 #include "app/menus/main_menu_builder.h"
 #include "app/menus/shell_window_actions.h"
 #include "app/menus/standard_menu_builder.h"
+#include "app/menus/url_redirector.h"
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/window_file_drops.h"
@@ -89,6 +90,9 @@ void installWindowServices() {
         return;
     installed = true;
     StandardMenus::install(std::make_shared<ShellStandardMenus>());
+    // A shared map names the viewer's download page of the link map (https only).
+    EditorWindowController::setViewerAddressLookup(
+        [] { return UrlRedirector::instance().syncedUrlByKey(QStringLiteral("download-viewer")); });
     installPanelServices();
     ExplorerShellServices::install(std::make_shared<ShellExplorerServices>());
     installExplorerServices();

@@ -584,12 +584,16 @@ void MindMapEditor::invokeElementActionBar() {
     }
     layout->addWidget(content);
     bar->adjustSize();
+    // The bar may name where it points (a line's bar points at the line's point).
+    QRectF bounds = element->bounds();
+    if (const QVariant popup = content->property("elementPopupBounds"); popup.isValid() && !popup.toRectF().isNull())
+        bounds = popup.toRectF();
     // Room for the bar above the element: the canvas scrolls at once when there is none.
-    QRectF anchor = mapRectToViewRect(element->bounds());
+    QRectF anchor = mapRectToViewRect(bounds);
     const double d = anchor.y() - (bar->height() + 20.0);
     if (d < 0) {
         scrollBy(0, d);
-        anchor = mapRectToViewRect(element->bounds());
+        anchor = mapRectToViewRect(bounds);
     }
     const QPoint at(int(std::round(anchor.center().x() - bar->width() / 2.0)),
                     int(std::round(anchor.top() - bar->height())));

@@ -40,7 +40,8 @@ public:
     using DatePickerFactory =
         std::function<QWidget *(const QDateTime &initial, std::function<void(const QDateTime &)> picked)>;
     // Makes the content of an element's action bar (topic 1, cross link 2, parent line 4, free
-    // picture 8, free text 16), null for none. Until the window installs one, no bar is shown.
+    // picture 8, free text 16), null for none. Until the window installs one, no bar is shown. A
+    // content with an "elementPopupBounds" property (a QRectF in map coordinates) is pointed there.
     using ActionBarFactory =
         std::function<QWidget *(int elementType, MindMapElement *element, QWidget *parent)>;
     // Fills the setup menu of a topic's progress icon. Until one is installed the editor lists the

@@ -25,7 +25,7 @@
 #include "canvas/auto_focusser.h"
 #include "canvas/drag_selector.h"
 #include "canvas/element_mover.h"
-#include "canvas/feedback_mode_view.h"
+#include "canvas/feedback_mode_view_controller.h"
 #include "canvas/keyboard_handler.h"
 #include "canvas/link_follower.h"
 #include "canvas/mind_map_drop_handler.h"
@@ -1177,13 +1177,14 @@ void MindMapViewer::showFeedbackModeView(FeedbackMode mode) {
     if (m_feedbackModeView && m_feedbackModeView->mode() != mode)
         hideFeedbackModeView();
     if (!m_feedbackModeView)
-        m_feedbackModeView = new FeedbackModeView(this, mode);
-    if (m_feedbackModeView->isVisible())
+        m_feedbackModeView = new FeedbackModeViewController(this, mode);
+    QWidget *bar = m_feedbackModeView->view();
+    if (bar->isVisible())
         return;
-    const QSize fitting = m_feedbackModeView->sizeHint();
-    m_feedbackModeView->setGeometry(0, 0, fitting.width(), 0);
-    m_feedbackModeView->show();
-    auto *animation = new QPropertyAnimation(m_feedbackModeView, "geometry", m_feedbackModeView);
+    const QSize fitting = m_feedbackModeView->fittingSize();
+    bar->setGeometry(0, 0, fitting.width(), 0);
+    bar->show();
+    auto *animation = new QPropertyAnimation(bar, "geometry", bar);
     animation->setDuration(250);
     animation->setStartValue(QRect(0, 0, fitting.width(), 0));
     animation->setEndValue(QRect(0, 0, fitting.width(), fitting.height()));
@@ -1193,7 +1194,7 @@ void MindMapViewer::showFeedbackModeView(FeedbackMode mode) {
 void MindMapViewer::hideFeedbackModeView() {
     if (!m_feedbackModeView)
         return;
-    FeedbackModeView *bar = m_feedbackModeView;
+    QWidget *bar = m_feedbackModeView->view();
     m_feedbackModeView = nullptr;
     bar->hide();
     bar->deleteLater();

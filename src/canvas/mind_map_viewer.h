@@ -15,7 +15,7 @@
 #include "canvas/auto_focusser.h"
 #include "canvas/node_creator_tools.h"
 #include "canvas/rearrange_marker_hit_tester.h"
-#include "canvas/feedback_mode_view.h"
+#include "canvas/feedback_mode_view_controller.h"
 #include "layout/painting_canvas_state.h"
 #include "model/map_slides_listeners.h"
 #include "model/mind_map_listeners.h"
@@ -219,7 +219,7 @@ public:
     MindMapNode *crossLinkSource() const;
     NodeGroup *nodeGroupSource() const;
     void externalCancelFeedbackMode(bool sender);
-    FeedbackModeView *feedbackModeView() const { return m_feedbackModeView; }
+    FeedbackModeViewController *feedbackModeViewController() const { return m_feedbackModeView; }
     // Hooks of the editing canvas; nothing is edited in place, no action bar here.
     virtual bool isInplaceEditing() const { return false; }
     virtual bool isActionBarVisible() const { return false; }
@@ -409,7 +409,7 @@ private:
 
     std::weak_ptr<MindMapElement> m_crossLinkSource;
     std::weak_ptr<MindMapElement> m_nodeGroupSource;
-    QPointer<FeedbackModeView> m_feedbackModeView;
+    QPointer<FeedbackModeViewController> m_feedbackModeView;
 
     std::unique_ptr<NodeCreatorTools> m_elementTools;
     std::unique_ptr<ElementMover> m_elementMover;

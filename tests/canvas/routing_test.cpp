@@ -220,7 +220,7 @@ TEST_F(CanvasTest, CrossLinkModeLinksTheNextClickedTopic) {
     map->setSelectedElement(a1);
     viewer->addCrossLink();
     ASSERT_EQ(viewer->crossLinkSource(), a1);
-    ASSERT_TRUE(viewer->feedbackModeView());
+    ASSERT_TRUE(viewer->feedbackModeViewController());
     EXPECT_FALSE(viewer->canAutoSave());
     // Empty canvas keeps the mode.
     QTest::mouseClick(viewer.get(), Qt::LeftButton, {}, at(QPointF(0, 250)));
@@ -241,7 +241,7 @@ TEST_F(CanvasTest, CrossLinkModeLinksTheNextClickedTopic) {
     map->setSelectedElement(a2);
     viewer->addCrossLink();
     QTest::qWait(350); // the bar slides open
-    QTest::mouseClick(static_cast<QWidget *>(viewer->feedbackModeView()->closeButton()), Qt::LeftButton);
+    QTest::mouseClick(static_cast<QWidget *>(viewer->feedbackModeViewController()->closeButton()), Qt::LeftButton);
     EXPECT_EQ(viewer->crossLinkSource(), nullptr);
 }
 

@@ -194,7 +194,6 @@ const QHash<QString, DocumentCommand> &documentCommands() {
         {QStringLiteral("printOutline"), &EditorDocumentActions::printOutline},
         {QStringLiteral("exportOutline"), &EditorDocumentActions::exportOutline},
         {QStringLiteral("exportDocument"), &EditorDocumentActions::exportDocument},
-        {QStringLiteral("sendEmailMessage"), &EditorDocumentActions::sendEmailMessage},
         {QStringLiteral("addToTemplates"), &EditorDocumentActions::addToTemplates},
         {QStringLiteral("exportToReminders"), &EditorDocumentActions::exportToReminders},
         {QStringLiteral("exportToCalendar"), &EditorDocumentActions::exportToCalendar},
@@ -442,38 +441,6 @@ void EditorDocumentActions::exportDocument() {
     if (!exportDocumentToFile(
             panel.selectedFiles().first(), options, &error,
             [selector](const QString &extension) { selector->commitSelectedExportFormat(extension); }))
-        mindMap->presentErrorAlt(error);
-}
-
-// Shares the map's exports by e-mail or into a folder, in the formats the options view picks.
-void EditorDocumentActions::sendEmailMessage() {
-    MindMap *mindMap = map();
-    QWidget *window = m_document ? m_document->editorWindow() : nullptr;
-    if (!mindMap || !window)
-        return;
-    m_document->commitEditor();
-    auto *options = new MailOptionsViewController(mindMap->imageExportSize(), selectionSize(true));
-    options->restoreState();
-    ModalPanelController panel(options, QString(), window);
-    panel.setWindowTitle(text("editor_menu_share"));
-    panel.setObjectName(QStringLiteral("sharePanel"));
-    options->setOkButton(panel.okButton());
-    if (runPanel(&panel) != QDialog::Accepted)
-        return;
-    options->commitState();
-    MindMapExportOptions exportOptions =
-        MindMapExportOptions::exportOptionsSelectionOnly(options->selectionOnly());
-    exportOptions.setScaleFactor(options->imageScaleFactor());
-    exportOptions.setTransparentBackground(options->transparentBackground());
-    const quint32 formats = options->exportFormats();
-    // The map itself goes as the storage's own file, not a fresh rendering.
-    const QByteArray container = isExportFormatIncluded(formats, ExportFormatQvrx)
-                                     ? m_document->dataOfType(QuorvixDocument::MindMapTypeName, nullptr)
-                                     : QByteArray();
-    QuorvixError error;
-    if (!ShareService::instance().shareMindMap(mindMap, container, formats, options->includeLinkToViewer(),
-                                               exportOptions, options->selectedService(), &error) &&
-        !error.isNull())
         mindMap->presentErrorAlt(error);
 }
 

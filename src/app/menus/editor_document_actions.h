@@ -41,7 +41,6 @@ public:
     void printOutline();
     void exportOutline();
     void exportDocument();
-    void sendEmailMessage();
     void addToTemplates();
     void exportToReminders();
     void exportToCalendar();

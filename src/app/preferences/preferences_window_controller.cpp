@@ -17,6 +17,7 @@
 #include "app/preferences/maintenance_view_controller.h"
 #include "app/preferences/snap_options_view_controller.h"
 #include "app/qv1_editor_document.h"
+#include "window/dialogs/layout_mode_panel_controller.h"
 #include "app/qvr_document_controller.h"
 #include "platform/user_defaults.h"
 #include "window/shell/editor_window_host.h"
@@ -100,7 +101,12 @@ PreferencesWindowController::PreferencesWindowController() {
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
 
-    addPane(new GeneralOptionsViewController);
+    auto *general = new GeneralOptionsViewController;
+    // The layout of new maps is chosen in the editor window's layout dialog.
+    general->setLayoutModeChooser([](QWidget *parent, const NodeLayoutParams &current) {
+        return LayoutModePanelController::selectLayoutModeWithDelegate({}, current, parent);
+    });
+    addPane(general);
     addPane(new SnapOptionsViewController);
     addPane(new GlobalFontsViewController);
     addPane(new QV2ImageSettingsViewController);

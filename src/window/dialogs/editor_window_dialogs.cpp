@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include "model/mind_map.h"
+#include "window/dialogs/layout_mode_panel_controller.h"
 #include "window/kit/plain_text.h"
 #include "window/shell/editor_window_controller.h"
 #include "window/shell/window_factories.h"
@@ -28,6 +30,13 @@ bool EditorWindowDialogs::editNodeGroupStyle(MindMap *map, NodeGroupStyle *style
     MindMapDialogs *dialogs = styleDialogs();
     return dialogs ? dialogs->editNodeGroupStyle(map, style, mode)
                    : MindMapDialogs::editNodeGroupStyle(map, style, mode);
+}
+
+void EditorWindowDialogs::showLayoutModeDialog(MindMap *map, const NodeLayoutParams &params) {
+    if (!map)
+        return;
+    LayoutModePanelController::selectLayoutModeWithDelegate(
+        [map](const NodeLayoutParams &chosen) { map->layoutModeSelected(chosen); }, params, m_window->window());
 }
 
 bool EditorWindowDialogs::editImageLink(MindMap *map, const QString &link, QString *edited) {

@@ -18,6 +18,8 @@ public:
     bool confirmDeletion(MindMap *map, const QString &message, const QString &informativeText) override;
     bool editNodeGroupStyle(MindMap *map, NodeGroupStyle *style, NodeGroupDialogMode mode) override;
     bool editImageLink(MindMap *map, const QString &link, QString *edited) override;
+    // The layout dialog; its choice goes to the map once the dialog has closed.
+    void showLayoutModeDialog(MindMap *map, const NodeLayoutParams &params) override;
     void editMindMapStyle(MindMap *map) override;
     void editNodeNote(MindMap *map, MindMapNode *node) override;
     void editNodeProperties(MindMap *map, MindMapNode *node) override;

@@ -27,6 +27,7 @@ ToolbarBackground::ToolbarBackground(QWidget *parent) : QWidget(parent) {
 
 double ToolbarBackground::addSegmentedControlItems(const QList<SegmentedControlItem *> &items) {
     m_items.clear();
+    m_leftToRightX.clear();
     int x = StripInset;
     double height = 0;
     for (SegmentedControlItem *item : items) {
@@ -36,6 +37,7 @@ double ToolbarBackground::addSegmentedControlItems(const QList<SegmentedControlI
         control->setParent(this);
         // The strip's controls sit 5 points above its bottom edge.
         control->move(x, StripMargin);
+        m_leftToRightX.append(x);
         control->show();
         x += control->width() + StripGap;
         if (height == 0)
@@ -43,6 +45,8 @@ double ToolbarBackground::addSegmentedControlItems(const QList<SegmentedControlI
     }
     if (height != 33)
         qWarning("%s: %.1f", Q_FUNC_INFO, height);
+    if (m_mirrored)
+        placeControls();
     return height;
 }
 
@@ -86,14 +90,25 @@ void ToolbarBackground::resizeEvent(QResizeEvent *event) {
     placeControls();
 }
 
+void ToolbarBackground::setMirrored(bool mirrored) {
+    if (m_mirrored == mirrored)
+        return;
+    m_mirrored = mirrored;
+    placeControls();
+}
+
 void ToolbarBackground::placeControls() {
     if (height() <= 0)
         return;
-    for (const QPointer<SegmentedControlItem> &item : std::as_const(m_items))
-        if (item && item->segmentedControl()) {
-            SegmentedControl *control = item->segmentedControl();
-            control->move(control->x(), std::max(0, height() - StripMargin - control->height()));
-        }
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const QPointer<SegmentedControlItem> &item = m_items.at(i);
+        if (!item || !item->segmentedControl())
+            continue;
+        SegmentedControl *control = item->segmentedControl();
+        const int x = i < m_leftToRightX.size() ? m_leftToRightX.at(i) : control->x();
+        control->move(m_mirrored ? width() - x - control->width() : x,
+                      std::max(0, height() - StripMargin - control->height()));
+    }
 }
 
 } // namespace quorvix

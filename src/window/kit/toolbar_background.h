@@ -24,6 +24,10 @@ public:
     double addSegmentedControlItems(const QList<SegmentedControlItem *> &items);
     const QList<QPointer<SegmentedControlItem>> &segmentedControlItems() const { return m_items; }
     void validateSegmentedControlItems();
+    // Right to left: every control's x becomes strip width - x - control width,
+    // kept so as the strip's width changes.
+    void setMirrored(bool mirrored);
+    bool isMirrored() const { return m_mirrored; }
     void dropTargetReferences();
 
     void updateMaterial();
@@ -40,6 +44,8 @@ private:
 
     QList<QPointer<SegmentedControlItem>> m_items;
     Material m_material = TitleBarMaterial;
+    QList<int> m_leftToRightX;
+    bool m_mirrored = false;
 };
 
 // Whether the palette reads as dark: the lightness of its window colour.

@@ -46,6 +46,21 @@ const QSet<QString> &performedCommands() {
         QStringLiteral("showStyleInspectorPanel"),
         QStringLiteral("invokeMindMapStyle"),
         QStringLiteral("toggleFullScreenMode"),
+        QStringLiteral("exportToCloud"),
+        QStringLiteral("togglePresentationMode"),
+        QStringLiteral("toggleSlideShow"),
+        QStringLiteral("toggleStyleToolbar"),
+        QStringLiteral("hideStyleToolbar"),
+        QStringLiteral("showMapSearchbar"),
+        QStringLiteral("toggleMapSearchbar"),
+        QStringLiteral("showBrainstormBar"),
+        QStringLiteral("addDiagramLink"),
+        QStringLiteral("addURLLink"),
+        QStringLiteral("addCloudDocumentLink"),
+        QStringLiteral("addImageFromCloud"),
+        QStringLiteral("addContactLink"),
+        QStringLiteral("copyLink"),
+        QStringLiteral("pasteLink"),
         QStringLiteral("pickFillColor"),
         QStringLiteral("pickStrokeColor"),
         QStringLiteral("pickTextColor"),
@@ -71,7 +86,7 @@ const QSet<QString> &performedCommands() {
 
 // Commands the window validates but the links behind it perform.
 bool isForwarded(const QString &action) {
-    return action == QLatin1String("sendEmailMessage") || action == QLatin1String("openDocument");
+    return action == QLatin1String("openDocument");
 }
 
 } // namespace
@@ -147,11 +162,19 @@ bool EditorWindowController::validateUserInterfaceItem(UIValidator &item) {
 void EditorWindowController::performAction(const QString &action, qint64 tag, QAction *sender) {
     if (isForwarded(action))
         m_router->forwardAction(this, action, tag, sender);
+    else if (action == QLatin1String("sendEmailMessage"))
+        sendEmailMessage();
+    else if (action == QLatin1String("exportToCloud"))
+        exportToCloud();
     else if (action == QLatin1String("zoomFactorSelected"))
         zoomFactorSelected(tag);
     else if (action == QLatin1String("focusEditor"))
         focusEditor();
     else if (performAutoFocusCommand(action))
+        ;
+    else if (performLinkCommand(action))
+        ;
+    else if (performModeCommand(action))
         ;
     else if (performStylingCommand(action, tag, sender))
         ;
@@ -214,27 +237,12 @@ void EditorWindowController::zoomFactorSelected(qint64 percent) {
 
 void EditorWindowController::zoomFactorChangedNotification() {
     if (m_toolbar && m_mindMapView)
-        m_toolbar->setZoomFactorText(
-            QChar(0x200E) + QStringLiteral("%1%").arg(qRound64(m_mindMapView->userScaleFactor() * 100)));
+        m_toolbar->setZoomFactorText(zoomFactorText(m_mindMapView->userScaleFactor()));
 }
 
 void EditorWindowController::focusEditor() {
     if (m_mindMapView)
         m_mindMapView->setFocus(Qt::ShortcutFocusReason);
-}
-
-// Full-screen editing: the window fills the screen; Escape or the command again brings it back.
-void EditorWindowController::toggleFullScreenMode() {
-    if (!m_window)
-        return;
-    if (m_editorMode == EditorModeNormal) {
-        m_editorMode = EditorModeFullScreenEditing;
-        m_window->showFullScreen();
-    } else if (m_editorMode == EditorModeFullScreenEditing) {
-        m_editorMode = EditorModeNormal;
-        m_window->showNormal();
-    }
-    setNeedsUpdate();
 }
 
 qsizetype EditorWindowController::presentedSlideIndex() const {

@@ -18,6 +18,8 @@
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "window/bars/bar_animation.h"
+#include "window/bars/editor_action_bar.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/dialogs/date_picker_view_controller.h"
 #include "window/dialogs/editor_window_dialogs.h"
@@ -98,6 +100,8 @@ void EditorWindow::closeEvent(QCloseEvent *event) {
 
 void EditorWindow::changeEvent(QEvent *event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_controller->windowStateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
     if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
         m_controller->setNeedsUpdate();
 }
@@ -215,9 +219,16 @@ void EditorWindowController::buildWindowContents() {
     editor->setDatePickerFactory([](const QDateTime &initial, std::function<void(const QDateTime &)> picked) {
         return DatePickerViewController::pickerReportingTo(std::move(picked), initial);
     });
+    // The action bars over the selected element; their commands travel along this window's chain.
+    editor->setActionBarFactory([this](int type, MindMapElement *element, QWidget *parent) -> QWidget * {
+        EditorActionBarController *bar = makeEditorActionBar(type, element, parent, m_router);
+        return bar ? bar->view() : nullptr;
+    });
     connect(editor, &MindMapViewer::mapChanged, this, &EditorWindowController::setNeedsUpdate);
     connect(editor, &MindMapViewer::nextSlideRequested, this, &EditorWindowController::nextSlide);
     connect(editor, &MindMapViewer::previousSlideRequested, this, &EditorWindowController::previousSlide);
+    connect(editor, &MindMapEditor::togglePresentationModeRequested, this,
+            [this] { m_router->sendAction(QStringLiteral("togglePresentationMode")); });
 
     m_styleToolbar = new ToolbarBackground(m_editorContainer);
     m_styleToolbar->setObjectName(QStringLiteral("styleToolbar"));
@@ -226,6 +237,7 @@ void EditorWindowController::buildWindowContents() {
     m_hideStyleToolsButton->setObjectName(QStringLiteral("hideStyleToolsButton"));
     m_hideStyleToolsButton->setAutoRaise(true);
     m_hideStyleToolsButton->hide();
+    connect(m_hideStyleToolsButton, &QToolButton::clicked, this, &EditorWindowController::hideStyleToolbar);
 
     auto floatingButton = [this](const char *name, const char *image) {
         auto *button = new QToolButton(m_editorContainer);
@@ -352,20 +364,28 @@ void EditorWindowController::setupStyleToolbar() {
         WindowPanelFactory::instance().makeStyleToolbarItems(this, m_styleToolbar);
     if (!items.isEmpty())
         m_styleToolbarDefaultHeight = m_styleToolbar->addSegmentedControlItems(items);
+    // Right to left the controls are mirrored.
+    m_styleToolbar->setMirrored(m_hasRtlLayout);
 }
 
 void EditorWindowController::alignEditorAndStyleToolbar() {
     if (!m_editorContainer || !m_mindMapView)
         return;
     const QRect area = m_editorContainer->rect();
-    const bool stripShown = m_styleToolbar && m_styleToolsState == 0 && m_styleToolbarDefaultHeight > 0;
-    m_styleToolbarHeight = stripShown ? m_styleToolbarDefaultHeight : 0;
+    // The strip along the top edge, the canvas below it; a hidden strip lies
+    // just above the top edge and the canvas takes the whole height.
+    m_styleToolbarHeight = m_styleToolbarDefaultHeight;
+    const int strip = int(m_styleToolbarHeight);
+    const bool stripShown = m_styleToolbar && m_styleToolbarVisible && strip > 0;
     if (m_styleToolbar) {
+        BarAnimation::finish(m_styleToolbar);
+        BarAnimation::finish(m_mindMapView);
         m_styleToolbar->setVisible(stripShown);
-        m_styleToolbar->setGeometry(0, 0, area.width(), int(m_styleToolbarHeight));
+        m_styleToolbar->setGeometry(0, stripShown ? 0 : -strip, area.width(), strip);
     }
-    m_mindMapView->setGeometry(0, int(m_styleToolbarHeight), area.width(),
-                               std::max(0, area.height() - int(m_styleToolbarHeight)));
+    const int top = stripShown ? strip : 0;
+    m_mindMapView->setGeometry(0, top, area.width(), std::max(0, area.height() - top));
+    placeCanvasBars();
     // The full-screen button 8 points in from the canvas's far corner.
     const QRect canvas = m_mindMapView->geometry();
     if (m_fullscreenButton) {
@@ -404,11 +424,10 @@ void EditorWindowController::observeNotifications() {
         this);
     center.addObserver(
         QString::fromLatin1(MindMapViewEscapePressedNotification), m_mindMapView.data(),
-        [this](const Notification &) {
-            if (m_editorMode != EditorModeNormal)
-                toggleFullScreenMode();
-        },
-        this);
+        [this](const Notification &) { editorEscapePressed(); }, this);
+    center.addObserver(
+        AfterChangingMindMapNotification, nullptr,
+        [this](const Notification &note) { currentMindMapChanged(note.object); }, this);
 }
 
 // ---- layout state -------------------------------------------------------------------------------
@@ -449,6 +468,8 @@ void EditorWindowController::restoreWindowLayout() {
                              : visible.toString().toDouble(&isNumber);
     const bool shown = isNumber && value != 0;
     m_styleToolsState = shown ? 0 : 1;
+    // Restored at once, not animated.
+    m_styleToolbarVisible = shown;
     alignEditorAndStyleToolbar();
 }
 

@@ -9,11 +9,14 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
 #include "canvas/mind_map_editor.h"
+#include "window/bars/brainstorm_bar_view_controller.h"
+#include "window/bars/map_search_bar_controller.h"
 #include "window/kit/action_router.h"
 #include "window/kit/toolbar_background.h"
 #include "window/shell/color_popover.h"
@@ -22,11 +25,14 @@
 #include "window/shell/window_validation.h"
 #include "window/toolbar/qv_toolbar.h"
 
+class QDialog;
 class QLineEdit;
 
 namespace quorvix {
 
+class BrainstormBarViewController;
 class CanvasActions;
+class MapSearchBarController;
 class ColorPopover;
 class EditorWindowActions;
 class EditorWindowController;
@@ -34,6 +40,8 @@ class EditorWindowDialogs;
 class EditorWindowDocument;
 class MapSlides;
 class MindMap;
+class MindMapExportOptions;
+class MindMapStorage;
 class NotificationViewController;
 class SegmentedControl;
 
@@ -159,6 +167,74 @@ public:
     void zoomFactorSelected(qint64 percent);
     void zoomFactorChangedNotification();
     void toggleFullScreenMode();
+
+    // ---- screen modes (editor_window_modes.cpp) ----
+    // Every mode other than the normal window is entered through full screen:
+    // the command chooses the mode (enteringMode), the window goes full screen
+    // and the mode is applied as it does. Leaving full screen always ends in
+    // mode 0; a full screen the window manager makes by itself stays mode 0.
+    void togglePresentationMode();
+    void toggleSlideShow();
+    void editorEscapePressed();
+    bool isFullScreen() const;
+    EditorMode enteringMode() const { return m_enteringMode; }
+    void setEditorMode(EditorMode mode);
+    void updateFullscreenbutton(bool fullScreen);
+    void windowWillEnterFullScreen();
+    void windowDidEnterFullScreen();
+    void windowWillExitFullScreen();
+    void windowDidExitFullScreen();
+    // The window's state changed (from EditorWindow::changeEvent).
+    void windowStateChanged(Qt::WindowStates oldState);
+    void currentMindMapChanged(const void *document);
+    // The toolbar's zoom text for a user zoom factor: a left-to-right mark and the rounded percent.
+    static QString zoomFactorText(double factor);
+
+    // ---- the style strip and the bars over the canvas (editor_window_modes.cpp) ----
+    void updateStyleToolbarVisibility(bool visible, bool animated);
+    bool isStyleToolbarVisible() const { return m_styleToolbarVisible; }
+    void hideStyleToolbar();
+    void toggleStyleToolbar();
+    void showMapSearchbar();
+    void toggleMapSearchbar();
+    void hideSearchBar();
+    void showBrainstormBar();
+    void hideBrainstormBar();
+    MapSearchBarController *searchBarController() const { return m_searchBarController; }
+    BrainstormBarViewController *brainstormBarController() const { return m_brainstormBarController; }
+    // No touch bar on this platform: none is made and there is nothing to invalidate.
+    QObject *makeTouchBar() { return nullptr; }
+    void invalidateTouchBar() {}
+
+    // ---- share and cloud export (editor_window_share.cpp) ----
+    // Shares the map's exports in the formats the options panel picks, by
+    // e-mail or into a folder; nothing is shared when any format fails.
+    bool sendEmailMessage();
+    // Exports the map in one format into its own cloud, beside the map.
+    bool exportToCloud();
+    bool shareExports(MindMap *map, MindMapStorage *storage, quint32 formats, bool viewerLink,
+                      const MindMapExportOptions &options, const QString &service);
+    // The viewer's download address a shared map names: https only, else none.
+    using ViewerAddressLookup = std::function<QUrl()>;
+    static void setViewerAddressLookup(ViewerAddressLookup lookup);
+    static QUrl viewerAddress();
+    // How the modal option panels run (tests drive them instead).
+    using PanelRunner = std::function<int(QDialog *panel)>;
+    void setPanelRunner(PanelRunner runner) { m_panelRunner = std::move(runner); }
+    MindMapStorage *currentStorage() const;
+    QSizeF exportSelectionSize() const;
+
+    // ---- link commands (editor_window_links.cpp) ----
+    // Links the selected topic to a map, a web address or file, a document of
+    // the map's cloud, a contact, or the topic in the link buffer; adds a
+    // picture of the map's cloud; copies a link to the selected topic.
+    void addDiagramLink();
+    void addURLLink();
+    void addCloudDocumentLink();
+    void addImageFromCloud();
+    void addContactLink();
+    void copyLink();
+    void pasteLink();
     void nextSlide();
     void previousSlide();
     // The index of the slide the canvas presents in the document's slides; -1 for none.
@@ -260,6 +336,15 @@ protected:
     // The chain of command links as it is now.
     QList<ActionResponder *> commandChain() const;
     bool performAutoFocusCommand(const QString &action);
+    bool performLinkCommand(const QString &action);
+    bool performModeCommand(const QString &action);
+    int runModalPanel(QDialog *panel);
+    void toggleFullScreenWithMode(EditorMode mode);
+    // Places the search and brainstorm bars at the canvas's top right corner.
+    void placeCanvasBars();
+    // The sidebar of the main window: whether it is open, and opening it again.
+    virtual bool isSidebarOpen() const { return false; }
+    virtual void showSidebar() {}
     bool performStylingCommand(const QString &action, qint64 tag, QAction *sender);
     void observeNotifications();
 
@@ -274,6 +359,12 @@ protected:
     bool m_restoreClosedInspector = false;
     bool m_restoreClosedExplorer = false;
     EditorMode m_editorMode = EditorModeNormal;
+    EditorMode m_enteringMode = EditorModeNormal;
+    bool m_ownFullScreenTransition = false;
+    bool m_styleToolbarVisible = false;
+    PanelRunner m_panelRunner;
+    QPointer<MapSearchBarController> m_searchBarController;
+    QPointer<BrainstormBarViewController> m_brainstormBarController;
     int m_styleToolsState = 1;
     double m_styleToolbarHeight = 0;
     double m_styleToolbarDefaultHeight = 0;

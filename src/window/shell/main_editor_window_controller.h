@@ -44,6 +44,11 @@ public:
     void hideMindMapExplorer() override;
     void updateExplorerVisibility();
     bool isExplorerCollapsed() const;
+    bool isSidebarOpen() const override { return !isExplorerCollapsed(); }
+    void showSidebar() override {
+        if (isExplorerCollapsed())
+            toggleMindMapExplorer();
+    }
     SegmentedControl *explorerSegments() const { return m_explorerSegments; }
     QSplitter *navigatorSplitView() const { return m_navigatorSplitView; }
     int inspectorDividerIndex() const override { return 1; }

@@ -81,9 +81,9 @@ TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
     EXPECT_GT(documentItems, 80);
     EXPECT_FALSE(item("selectAllNodes")->isEnabled());
     EXPECT_TRUE(item("orderFrontStandardAboutPanel")->isEnabled());
-    // A command nobody answers yet stays off.
-    EXPECT_EQ(menu().router().targetForAction("toggleStyleToolbar"), nullptr);
-    EXPECT_FALSE(item("toggleStyleToolbar")->isEnabled());
+    // The window's own view commands stay on without a map.
+    EXPECT_EQ(menu().router().targetForAction("toggleStyleToolbar"), window);
+    EXPECT_TRUE(item("toggleStyleToolbar")->isEnabled());
 }
 
 TEST_F(MenuCommandsTest, MapCommandsFollowTheMapAndSlidesTurnSelectionOff) {
@@ -242,7 +242,6 @@ TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
 
 TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {
     open();
-    EditorDocumentActions &actions = menu().documentActions();
     const QString target = dir.filePath("shared");
     ASSERT_TRUE(QDir().mkpath(target));
     QString revealed;
@@ -252,7 +251,7 @@ TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {
         revealed = folder;
         return true;
     });
-    actions.setPanelRunner([&](QDialog *panel) {
+    window->setPanelRunner([&](QDialog *panel) {
         auto *options = panel->findChild<MailOptionsViewController *>();
         EXPECT_NE(options, nullptr);
         if (!options)
@@ -263,7 +262,7 @@ TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {
     });
     ASSERT_TRUE(item("sendEmailMessage")->isEnabled());
     item("sendEmailMessage")->trigger();
-    actions.setPanelRunner(nullptr);
+    window->setPanelRunner(nullptr);
     share.setFolderChooser(nullptr);
     share.setFolderRevealer(nullptr);
 

@@ -1,0 +1,324 @@
+#include "window/bars/editor_action_bar.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+#include "model/mind_map_element.h"
+#include "platform/string_table.h"
+#include "window/kit/action_router.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/standard_menus.h"
+#include "window/kit/window_images.h"
+
+namespace quorvix {
+
+namespace {
+
+constexpr int BarInset = 4;
+constexpr int RowGap = 4;
+
+} // namespace
+
+// ---- EditorActionBar ----------------------------------------------------------------------------
+
+EditorActionBar::EditorActionBar(QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("editorActionBar"));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void EditorActionBar::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+}
+
+// ---- EditorActionBarController ------------------------------------------------------------------
+
+EditorActionBarController::EditorActionBarController(QWidget *parent, ActionRouter *router)
+    : QObject(nullptr), m_router(router) {
+    m_view = new EditorActionBar(parent);
+    // The view owns its controller: the bar goes as a whole.
+    setParent(m_view);
+    m_lookup = [this](const QString &action) -> std::optional<ActionHandler> {
+        ActionRouter *router = this->router();
+        ActionResponder *target = router ? router->targetForAction(action) : nullptr;
+        if (!target)
+            return std::nullopt;
+        QPointer<ActionRouter> guard(router);
+        ActionHandler handler;
+        handler.perform = [guard, action] {
+            if (guard)
+                guard->sendAction(action);
+        };
+        handler.validate = [target](UIValidator &item) { return target->validateUserInterfaceItem(item); };
+        return handler;
+    };
+}
+
+EditorActionBarController::~EditorActionBarController() = default;
+
+ActionRouter *EditorActionBarController::router() const {
+    return m_router ? m_router.data() : ActionRouter::routerForWidget(m_view);
+}
+
+std::optional<EditorActionBarController::ActionHandler>
+EditorActionBarController::findActionHandler(const QString &action) const {
+    if (action.isEmpty() || !m_lookup)
+        return std::nullopt;
+    return m_lookup(action);
+}
+
+void EditorActionBarController::initSegmentDefault(SegmentedControl *control) {
+    for (int i = 0; i < control->segmentCount(); ++i)
+        control->setTag(i, i);
+}
+
+QString EditorActionBarController::getActionForSegments(const SegmentedControl *, int) const {
+    return QString();
+}
+
+QPoint EditorActionBarController::menuOrigin(const SegmentedControl *control, int segment) {
+    const int count = std::max(1, control->segmentCount());
+    return QPoint(int(segment * (double(control->width()) / count)) - 2, control->height() + 2);
+}
+
+void EditorActionBarController::segmentedControlClicked(SegmentedControl *control, int segment) {
+    if (!control || segment < 0)
+        return;
+    if (QMenu *menu = control->menu(segment)) {
+        m_openedMenu = menu;
+        menu->popup(control->mapToGlobal(menuOrigin(control, segment)));
+        return;
+    }
+    if (const std::optional<ActionHandler> handler = findActionHandler(getActionForSegments(control, segment)))
+        if (handler->perform)
+            handler->perform();
+}
+
+void EditorActionBarController::validateSegmentButtons(SegmentedControl *control) {
+    for (int i = 0; i < control->segmentCount(); ++i) {
+        if (control->menu(i))
+            continue;
+        const QString action = getActionForSegments(control, i);
+        const std::optional<ActionHandler> handler = findActionHandler(action);
+        if (!handler || !handler->validate)
+            continue;
+        UIValidator item(action, 0);
+        control->setEnabled(i, handler->validate(item));
+    }
+}
+
+void EditorActionBarController::validateSegments() {
+    for (QObject *child : m_view->children())
+        if (auto *control = qobject_cast<SegmentedControl *>(child))
+            validateSegmentButtons(control);
+}
+
+QRectF EditorActionBarController::elementPopupBounds(MindMapElement *element) const {
+    return element ? element->bounds() : QRectF();
+}
+
+SegmentedControl *EditorActionBarController::addControl(int count) {
+    auto *control = new SegmentedControl(m_view);
+    control->setSegmentCount(count);
+    control->setTrackingMode(SegmentedControl::TrackingMomentary);
+    control->setRefusesFirstResponder(true);
+    initSegmentDefault(control);
+    connect(control, &SegmentedControl::clicked, this,
+            [this, control](int segment) { segmentedControlClicked(control, segment); });
+    m_controls.append(control);
+    return control;
+}
+
+void EditorActionBarController::applySpecs(SegmentedControl *control, const QList<SegmentSpec> &specs) {
+    for (int i = 0; i < specs.size() && i < control->segmentCount(); ++i) {
+        const SegmentSpec &spec = specs.at(i);
+        control->setImage(i, windowImage(QString::fromLatin1(spec.image),
+                                         spec.systemName ? QString::fromLatin1(spec.systemName) : QString()));
+        control->setToolTip(i, localizedString(QString::fromLatin1(spec.toolTip)));
+    }
+    control->sizeToFit();
+}
+
+void EditorActionBarController::layoutControls() {
+    int y = BarInset;
+    int width = 0;
+    for (SegmentedControl *control : std::as_const(m_controls)) {
+        control->move(BarInset, y);
+        y += control->height() + RowGap;
+        width = std::max(width, control->width());
+    }
+    m_view->resize(width + 2 * BarInset, y - RowGap + BarInset);
+}
+
+// ---- the topic bar ------------------------------------------------------------------------------
+
+NodeActionBarController::NodeActionBarController(QWidget *parent, ActionRouter *router, MenuFiller checkboxMenuFiller)
+    : EditorActionBarController(parent, router) {
+    m_view->setObjectName(QStringLiteral("nodeActionBar"));
+    SegmentedControl *top = addControl(6);
+    top->setObjectName(QStringLiteral("topTools"));
+    applySpecs(top, {{"copy", "doc.on.doc", "action_copy", "copy"},
+                     {"cut", "scissors", "topic_menu_cut", "cut"},
+                     {"paste", "doc.on.clipboard", "action_paste", "paste"},
+                     {"customize", nullptr, "node_properties_dialog_title", "editProperties"},
+                     {"picture", nullptr, "action_add_image", nullptr},
+                     {"add_text", nullptr, "topic_menu_add_label", "addText"}});
+    SegmentedControl *bottom = addControl(6);
+    bottom->setObjectName(QStringLiteral("bottomTools"));
+    applySpecs(bottom, {{"page_link", "link", "link_options_dialog_title", nullptr},
+                        {"check_boxes", nullptr, "topic_menu_topic_checkboxes", nullptr},
+                        {"calendar", nullptr, "action_set_date", "showDatePickerPanel"},
+                        {"hull_16", nullptr, "mindmap_group_border", nullptr},
+                        {"layout", nullptr, "action_layout", "changeLayoutMode"},
+                        {"arrow_single16", nullptr, "action_add_cross_link", "addCrossLink"}});
+    // The menus: new, untitled, their items reach their handlers along the command chain.
+    auto menuFor = [this](SegmentedControl *control, int segment) {
+        auto *menu = new QMenu(m_view);
+        control->setMenu(menu, segment);
+        if (ActionRouter *chain = this->router())
+            chain->attachMenu(menu, true);
+        return menu;
+    };
+    StandardMenus &menus = StandardMenus::instance();
+    menus.buildImageMenu(menuFor(top, 4), false);
+    menus.buildLinkMenu(menuFor(bottom, 0));
+    QMenu *checkboxes = menuFor(bottom, 1);
+    if (checkboxMenuFiller)
+        checkboxMenuFiller(checkboxes);
+    else
+        menus.initCheckboxSetupMenu(checkboxes);
+    menus.buildHullMenu(menuFor(bottom, 3));
+    layoutControls();
+}
+
+QString NodeActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
+    static const char *const top[] = {"copy", "cut", "paste", "editProperties", nullptr, "addText"};
+    static const char *const bottom[] = {nullptr, nullptr, "showDatePickerPanel", nullptr, "changeLayoutMode",
+                                         "addCrossLink"};
+    if (segment < 0 || segment >= 6)
+        return QString();
+    const char *action = control == topTools() ? top[segment] : control == bottomTools() ? bottom[segment] : nullptr;
+    return action ? QString::fromLatin1(action) : QString();
+}
+
+// ---- the line bar -------------------------------------------------------------------------------
+
+RelationActionBarController::RelationActionBarController(QWidget *parent, ActionRouter *router)
+    : EditorActionBarController(parent, router) {
+    m_view->setObjectName(QStringLiteral("relationActionBar"));
+    SegmentedControl *control = addControl(2);
+    control->setObjectName(QStringLiteral("tools"));
+    applySpecs(control, {{"add_text", nullptr, "topic_menu_add_label", "addText"},
+                         {"clear_custom_path", nullptr, "undoable_op_clear_path_customization",
+                          "clearPathCustomization"}});
+    layoutControls();
+}
+
+QString RelationActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
+    if (control != tools() || segment < 0 || segment >= control->segmentCount())
+        return QString();
+    static const char *const actions[] = {"addText", "clearPathCustomization", "toggleCrossLinkStyledAsHierarchy"};
+    return segment < 3 ? QString::fromLatin1(actions[segment]) : QString();
+}
+
+void RelationActionBarController::setIsCrossLink(bool crossLink) {
+    SegmentedControl *control = tools();
+    const int wanted = crossLink ? 3 : 2;
+    if (control->segmentCount() == wanted)
+        return;
+    control->setSegmentCount(wanted);
+    if (crossLink) {
+        control->setToolTip(2, localizedString(QStringLiteral("action_toggle_cross_link_styled_as_hierarchy_relation")));
+        control->setImage(2, windowImage(QStringLiteral("outline_hierarchy")));
+    }
+    initSegmentDefault(control);
+    control->sizeToFit();
+    // The view 8 points wider than the control, origin and height kept.
+    m_view->setGeometry(m_view->x(), m_view->y(), control->width() + 8, m_view->height());
+}
+
+QRectF RelationActionBarController::elementPopupBounds(MindMapElement *element) const {
+    if (!element)
+        return QRectF();
+    const QPointF point = element->location();
+    return QRectF(point, QSizeF(0, 0)).adjusted(-1, -1, 1, 1);
+}
+
+// ---- the free text and picture bars -------------------------------------------------------------
+
+TextActionBarController::TextActionBarController(QWidget *parent, ActionRouter *router)
+    : EditorActionBarController(parent, router) {
+    m_view->setObjectName(QStringLiteral("textActionBar"));
+    SegmentedControl *control = addControl(4);
+    control->setObjectName(QStringLiteral("tools"));
+    applySpecs(control, {{"copy", "doc.on.doc", "action_copy", "copy"},
+                         {"customize", nullptr, "label_properties_dialog_title", "editProperties"},
+                         {"arrow_down_32", nullptr, "topic_menu_order_image_backward", "orderContainedElementBackward"},
+                         {"arrow_up_32", nullptr, "topic_menu_order_image_forward", "orderContainedElementForward"}});
+    layoutControls();
+}
+
+QString TextActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
+    static const char *const actions[] = {"copy", "editProperties", "orderContainedElementBackward",
+                                          "orderContainedElementForward"};
+    if (control != tools() || segment < 0 || segment >= 4)
+        return QString();
+    return QString::fromLatin1(actions[segment]);
+}
+
+ImageActionBarController::ImageActionBarController(QWidget *parent, ActionRouter *router)
+    : EditorActionBarController(parent, router) {
+    m_view->setObjectName(QStringLiteral("imageActionBar"));
+    SegmentedControl *control = addControl(6);
+    control->setObjectName(QStringLiteral("tools"));
+    applySpecs(control, {{"copy", "doc.on.doc", "action_copy", "copy"},
+                         {"arrow_down_32", nullptr, "topic_menu_order_image_backward", "orderContainedElementBackward"},
+                         {"arrow_up_32", nullptr, "topic_menu_order_image_forward", "orderContainedElementForward"},
+                         {"ic8_48_lock", "lock", "action_lock_position", "toggleImagePositionLocked"},
+                         {"page_link", "link", "action_edit_image_link", "editImageLink"},
+                         {"picture", nullptr, "explorer_select_image_title", "editImage"}});
+    layoutControls();
+}
+
+QString ImageActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
+    static const char *const actions[] = {"copy", "orderContainedElementBackward", "orderContainedElementForward",
+                                          "toggleImagePositionLocked", "editImageLink", "editImage"};
+    if (control != tools() || segment < 0 || segment >= 6)
+        return QString();
+    return QString::fromLatin1(actions[segment]);
+}
+
+// ---- the canvas's factory -----------------------------------------------------------------------
+
+EditorActionBarController *makeEditorActionBar(int elementType, MindMapElement *element, QWidget *parent,
+                                               ActionRouter *router,
+                                               const NodeActionBarController::MenuFiller &checkboxMenuFiller) {
+    EditorActionBarController *bar = nullptr;
+    switch (elementType) {
+    case 1:
+        bar = new NodeActionBarController(parent, router, checkboxMenuFiller);
+        break;
+    case 2:
+    case 4: {
+        auto *relation = new RelationActionBarController(parent, router);
+        relation->setIsCrossLink(elementType == 2);
+        bar = relation;
+        break;
+    }
+    case 8:
+        bar = new ImageActionBarController(parent, router);
+        break;
+    case 16:
+        bar = new TextActionBarController(parent, router);
+        break;
+    default:
+        return nullptr;
+    }
+    bar->validateSegments();
+    // Where the canvas points the bar.
+    bar->view()->setProperty("elementPopupBounds", bar->elementPopupBounds(element));
+    return bar;
+}
+
+} // namespace quorvix

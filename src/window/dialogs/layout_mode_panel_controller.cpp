@@ -1,0 +1,292 @@
+#include "window/dialogs/layout_mode_panel_controller.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/value_set_strings.h"
+#include "platform/string_table.h"
+#include "window/kit/window_images.h"
+
+namespace quorvix {
+
+namespace {
+
+constexpr int RadioCount = 4;
+constexpr int ModeGap = 8;
+
+QString layoutText(const char *key) {
+    return localizedString(QString::fromLatin1(key));
+}
+
+LayoutModePanelController::Runner &layoutTestRunner() {
+    static LayoutModePanelController::Runner runner;
+    return runner;
+}
+
+struct ModeOffer {
+    QList<int> directions;
+    QList<int> flows; // empty: the flow row is hidden
+    const char *directionCaption;
+    const char *flowCaption;
+};
+
+ModeOffer offerFor(int mode) {
+    switch (mode) {
+    case LayoutStrictHorizontal:
+        return {{DirectionAuto, DirectionLeft, DirectionRight, DirectionManual}, {}, "layout_direction_title", nullptr};
+    case LayoutStrictVertical:
+        return {{DirectionAuto, DirectionTop, DirectionBottom, DirectionManual}, {}, "layout_direction_title", nullptr};
+    case LayoutList:
+        return {{DirectionAuto, DirectionTop, DirectionBottom}, {FlowAuto, FlowLtr, FlowRtl},
+                "layout_vertical_direction_title", "layout_horizontal_direction_title"};
+    case LayoutTopDown:
+        return {{DirectionTop, DirectionBottom}, {FlowLtr, FlowRtl}, "layout_vertical_direction_title",
+                "layout_horizontal_direction_title"};
+    case LayoutHLinear:
+        return {{DirectionAlternatingCompact, DirectionAlternating, DirectionTop, DirectionBottom},
+                {FlowLtr, FlowRtl},
+                "layout_vertical_direction_title",
+                "layout_horizontal_direction_title"};
+    case LayoutRadial:
+        return {{DirectionAuto, DirectionEqualAngles}, {FlowDefault, FlowCompact}, "layout_division_title",
+                "layout_spacing_title"};
+    case LayoutFree:
+    default:
+        return {{DirectionManual}, {}, "layout_direction_title", nullptr};
+    }
+}
+
+// Checks exactly the shown radio whose tag is the value; a value not offered checks none.
+void checkRadios(const QList<QRadioButton *> &radios, qint64 value) {
+    for (QRadioButton *radio : radios)
+        radio->setChecked(!radio->isHidden() && radio->property("tag").toLongLong() == value);
+}
+
+} // namespace
+
+LayoutModePanelController::LayoutModePanelController(const NodeLayoutParams &params, QWidget *parent)
+    : QDialog(parent), m_layoutMode(params.mode()), m_layoutDirection(params.direction()),
+      m_layoutFlow(params.flow()) {
+    setObjectName(QStringLiteral("layoutModePanel"));
+    setWindowTitle(layoutText("action_layout"));
+    setModal(true);
+
+    m_modeLabel = new QLabel(layoutText("layout_mode_title"));
+    m_layoutModeBackground = new QWidget;
+    m_layoutModeBackground->setObjectName(QStringLiteral("layoutModeBackground"));
+    m_layoutModeBackground->setFixedSize(ModeAreaWidth, ModeAreaHeight);
+    m_layoutModeBackground->setAutoFillBackground(true);
+    m_layoutModeBackground->setBackgroundRole(QPalette::Base);
+    // Three columns, 8 points between the buttons and from the area's edges.
+    const int buttonWidth = (ModeAreaWidth - 32) / 3;
+    const int buttonHeight = (ModeAreaHeight - 32) / 3;
+    for (int mode = 0; mode <= highLayoutMode; ++mode) {
+        auto *button = new QToolButton(m_layoutModeBackground);
+        button->setObjectName(QStringLiteral("layoutModeButton%1").arg(mode));
+        button->setProperty("tag", mode);
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setIcon(windowImage(layoutModeImageName(mode)));
+        button->setIconSize(QSize(32, 32));
+        button->setText(localizedLayoutModeName(mode));
+        const int column = mode % 3;
+        const int row = mode / 3;
+        button->setGeometry(column * (buttonWidth + ModeGap) + ModeGap, row * (buttonHeight + ModeGap) + ModeGap,
+                            buttonWidth, buttonHeight);
+        connect(button, &QToolButton::clicked, this, [this, button] { layoutModeButtonClicked(button); });
+        m_layoutModeButtons.append(button);
+    }
+
+    m_directionLabel = new QLabel(layoutText("layout_direction_title"));
+    m_flowLabel = new QLabel(layoutText("layout_horizontal_direction_title"));
+    auto *directionRow = new QWidget;
+    auto *directionLayout = new QHBoxLayout(directionRow);
+    directionLayout->setContentsMargins(0, 0, 0, 0);
+    m_flowRow = new QWidget;
+    m_flowRow->setObjectName(QStringLiteral("flowStackView"));
+    auto *flowLayout = new QHBoxLayout(m_flowRow);
+    flowLayout->setContentsMargins(0, 0, 0, 0);
+    auto makeRadios = [this](QList<QRadioButton *> &list, QHBoxLayout *layout, const char *name) {
+        for (int i = 0; i < RadioCount; ++i) {
+            auto *radio = new QRadioButton;
+            radio->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i));
+            // Exclusive by hand: a row may have no radio on.
+            radio->setAutoExclusive(false);
+            connect(radio, &QRadioButton::clicked, this, [radio, &list] {
+                for (QRadioButton *other : list)
+                    other->setChecked(other == radio);
+            });
+            layout->addWidget(radio);
+            list.append(radio);
+        }
+        layout->addStretch(1);
+    };
+    makeRadios(m_directionRadios, directionLayout, "directionRadio");
+    makeRadios(m_flowRadios, flowLayout, "flowRadio");
+
+    m_okButton = new QPushButton(layoutText("ok_button_title"));
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(layoutText("cancel_button_title"));
+    connect(m_okButton, &QPushButton::clicked, this, &LayoutModePanelController::okButtonClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *form = new QGridLayout;
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(10);
+    form->addWidget(m_modeLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    form->addWidget(m_layoutModeBackground, 0, 1);
+    form->addWidget(m_directionLabel, 1, 0, Qt::AlignRight);
+    form->addWidget(directionRow, 1, 1);
+    form->addWidget(m_flowLabel, 2, 0, Qt::AlignRight);
+    form->addWidget(m_flowRow, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_okButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->addLayout(form);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+
+    // The starting values: the mode (which resets the rows), then the given direction and flow.
+    const int direction = m_layoutDirection;
+    const quint64 flow = m_layoutFlow;
+    setLayoutMode(params.mode());
+    setLayoutDirection(direction);
+    setLayoutFlow(flow);
+}
+
+void LayoutModePanelController::setTestRunner(Runner runner) {
+    layoutTestRunner() = std::move(runner);
+}
+
+std::optional<NodeLayoutParams> LayoutModePanelController::selectLayoutModeWithDelegate(const Delegate &delegate,
+                                                                                       const NodeLayoutParams &params,
+                                                                                       QWidget *parent,
+                                                                                       const Runner &runner) {
+    QPointer<QWidget> keyWindow = QApplication::activeWindow();
+    std::optional<NodeLayoutParams> chosen;
+    {
+        LayoutModePanelController dialog(params, parent);
+        const Runner &run = runner ? runner : layoutTestRunner();
+        const int result = run ? run(&dialog) : dialog.exec();
+        if (result >= ResultOK)
+            chosen = dialog.chosenParams();
+        dialog.hide();
+    }
+    if (keyWindow)
+        keyWindow->activateWindow();
+    // The delegate hears of the choice only after the dialog has gone.
+    if (chosen && delegate)
+        delegate(*chosen);
+    return chosen;
+}
+
+NodeLayoutParams LayoutModePanelController::chosenParams() const {
+    return NodeLayoutParams(m_layoutMode, getLayoutDirection(), getLayoutFlow());
+}
+
+void LayoutModePanelController::setLayoutMode(int mode) {
+    m_layoutMode = mode;
+    for (QToolButton *button : std::as_const(m_layoutModeButtons))
+        button->setChecked(button->property("tag").toInt() == mode);
+    const ModeOffer offer = offerFor(mode);
+    m_directionLabel->setText(layoutText(offer.directionCaption));
+    const bool flows = !offer.flows.isEmpty();
+    m_flowRow->setVisible(flows);
+    m_flowLabel->setVisible(flows);
+    if (offer.flowCaption)
+        m_flowLabel->setText(layoutText(offer.flowCaption));
+    updateDirectionRadios();
+    updateFlowRadios();
+}
+
+QList<int> LayoutModePanelController::getLayoutDirectionMap() const {
+    return offerFor(m_layoutMode).directions;
+}
+
+QList<int> LayoutModePanelController::getLayoutFlowMap() const {
+    const QList<int> flows = offerFor(m_layoutMode).flows;
+    return flows.isEmpty() ? QList<int>{FlowDefault} : flows;
+}
+
+void LayoutModePanelController::setNumberOfDirectionRadios(int count) {
+    for (int i = 0; i < m_directionRadios.size(); ++i)
+        m_directionRadios[i]->setHidden(i >= count);
+}
+
+void LayoutModePanelController::setNumberOfFlowRadios(int count) {
+    for (int i = 0; i < m_flowRadios.size(); ++i)
+        m_flowRadios[i]->setHidden(i >= count);
+}
+
+void LayoutModePanelController::updateDirectionRadios() {
+    const QList<int> values = getLayoutDirectionMap();
+    setNumberOfDirectionRadios(int(values.size()));
+    for (int i = 0; i < values.size() && i < m_directionRadios.size(); ++i) {
+        m_directionRadios[i]->setProperty("tag", values[i]);
+        m_directionRadios[i]->setText(localizedLayoutDirectionName(values[i]));
+    }
+    setLayoutDirection(defaultLayoutDirection2(m_layoutMode));
+}
+
+void LayoutModePanelController::updateFlowRadios() {
+    const QList<int> values = getLayoutFlowMap();
+    setNumberOfFlowRadios(int(values.size()));
+    for (int i = 0; i < values.size() && i < m_flowRadios.size(); ++i) {
+        m_flowRadios[i]->setProperty("tag", values[i]);
+        m_flowRadios[i]->setText(localizedLayoutFlowName(values[i]));
+    }
+    setLayoutFlow(defaultLayoutFlow(m_layoutMode));
+}
+
+void LayoutModePanelController::setLayoutDirection(int direction) {
+    checkRadios(m_directionRadios, direction);
+}
+
+void LayoutModePanelController::setLayoutFlow(quint64 flow) {
+    checkRadios(m_flowRadios, qint64(flow));
+}
+
+int LayoutModePanelController::getLayoutDirection() const {
+    for (QRadioButton *radio : m_directionRadios)
+        if (radio->isChecked())
+            return radio->property("tag").toInt();
+    return defaultLayoutDirection2(m_layoutMode);
+}
+
+quint64 LayoutModePanelController::getLayoutFlow() const {
+    for (QRadioButton *radio : m_flowRadios)
+        if (radio->isChecked())
+            return radio->property("tag").toULongLong();
+    return quint64(defaultLayoutFlow(m_layoutMode));
+}
+
+void LayoutModePanelController::layoutModeButtonClicked(QToolButton *button) {
+    const int mode = button->property("tag").toInt();
+    if (mode != m_layoutMode)
+        setLayoutMode(mode);
+    else
+        button->setChecked(true);
+}
+
+void LayoutModePanelController::okButtonClicked() {
+    m_modalStopped = true;
+    done(ResultOK);
+}
+
+void LayoutModePanelController::done(int result) {
+    QDialog::done(m_modalStopped ? result : ResultAbort);
+    m_modalStopped = false;
+}
+
+} // namespace quorvix

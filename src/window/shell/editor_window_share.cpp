@@ -1,0 +1,221 @@
+// Sharing the open map (by e-mail or into a folder) and exporting it into the
+// map's own cloud, beside the map.
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include "base/mind_map_export_options.h"
+#include "formats/document/export_formats.h"
+#include "formats/ui/export_format_view_controller.h"
+#include "formats/ui/mail_options_view_controller.h"
+#include "formats/ui/modal_panel_controller.h"
+#include "formats/ui/share_service.h"
+#include "layout/mind_map_paint_selection.h"
+#include "layout/mind_map_painter.h"
+#include "model/feedback_center.h"
+#include "model/mind_map.h"
+#include "platform/atomic_file.h"
+#include "platform/string_table.h"
+#include "platform/user_defaults.h"
+#include "store/app_paths.h"
+#include "store/editor_interface.h"
+#include "store/mind_map_provider.h"
+#include "store/mind_map_storage.h"
+#include "store/object_format.h"
+#include "window/shell/editor_window_controller.h"
+#include "window/shell/editor_window_document.h"
+
+namespace quorvix {
+
+namespace {
+
+QString shareText(const char *key) {
+    return localizedString(QString::fromLatin1(key));
+}
+
+EditorWindowController::ViewerAddressLookup &viewerLookup() {
+    static EditorWindowController::ViewerAddressLookup lookup;
+    return lookup;
+}
+
+// A storage's title without the extension of its file name ("Plan.qvrx" gives "Plan").
+QString titleWithoutExtension(const QString &title) {
+    const QString suffix = QFileInfo(title).suffix();
+    static const QRegularExpression extension(QStringLiteral("^[A-Za-z0-9]{1,5}$"));
+    if (suffix.isEmpty() || !extension.match(suffix).hasMatch() || suffix.size() + 1 >= title.size())
+        return title;
+    return title.left(title.size() - suffix.size() - 1);
+}
+
+void notifyExportFailed() {
+    FeedbackCenter::feedbackCenter().showEditorNotification(shareText("export_failed_error"), QString(), 2);
+}
+
+} // namespace
+
+void EditorWindowController::setViewerAddressLookup(ViewerAddressLookup lookup) {
+    viewerLookup() = std::move(lookup);
+}
+
+QUrl EditorWindowController::viewerAddress() {
+    QUrl address;
+    if (viewerLookup())
+        address = viewerLookup()();
+    else
+        address = QUrl(UserDefaults::standardUserDefaults().stringForKey(
+                           QString::fromLatin1(ShareService::ViewerAddressKey)),
+                       QUrl::StrictMode);
+    // Only a secure web address is ever put into a message.
+    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty())
+        return QUrl();
+    return address;
+}
+
+int EditorWindowController::runModalPanel(QDialog *panel) {
+    return m_panelRunner ? m_panelRunner(panel) : panel->exec();
+}
+
+MindMapStorage *EditorWindowController::currentStorage() const {
+    if (!m_document || m_document->isDocumentTerminated())
+        return nullptr;
+    EditorInterface *editor = m_document->editorInterface();
+    return editor ? editor->currentStorage() : nullptr;
+}
+
+QSizeF EditorWindowController::exportSelectionSize() const {
+    MindMap *map = getActiveMindMap();
+    if (!map)
+        return QSizeF();
+    const auto selection = MindMapPaintSelection::mindMapPaintSelection(map, true);
+    if (!selection || selection->roots().isEmpty())
+        return QSizeF(0, 0);
+    return MindMapPainter::visualAreaToImageBounds(selection->visualArea()).size();
+}
+
+bool EditorWindowController::sendEmailMessage() {
+    MindMap *map = getActiveMindMap();
+    MindMapStorage *storage = currentStorage();
+    if (!map || !storage)
+        return false;
+    const std::weak_ptr<MindMapStorage> remembered = storage->weak_from_this();
+    auto *options = new MailOptionsViewController(map->imageExportSize(), exportSelectionSize());
+    ModalPanelController panel(options, QString(), window());
+    panel.setObjectName(QStringLiteral("sharePanel"));
+    panel.setWindowTitle(shareText("editor_menu_share"));
+    options->setOkButton(panel.okButton());
+    options->restoreState();
+    const bool ok = runModalPanel(&panel) == ModalPanelController::ResponseOK;
+    const quint32 formats = options->exportFormats();
+    const bool viewerLink = options->includeLinkToViewer();
+    MindMapExportOptions exportOptions = MindMapExportOptions::exportOptionsSelectionOnly(options->selectionOnly());
+    exportOptions.setScaleFactor(options->imageScaleFactor());
+    exportOptions.setTransparentBackground(options->transparentBackground());
+    const QString service = options->selectedService();
+    if (ok)
+        options->commitState();
+    // The map may have been switched while the panel was open.
+    if (!ok || service.isEmpty() || remembered.lock().get() != currentStorage())
+        return false;
+    if (m_document && m_document->editorInterface())
+        m_document->editorInterface()->commitEditor();
+    return shareExports(map, remembered.lock().get(), formats, viewerLink, exportOptions, service);
+}
+
+bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage, quint32 formats, bool viewerLink,
+                                          const MindMapExportOptions &options, const QString &service) {
+    QStringList texts;
+    QStringList files;
+    bool failed = false;
+    const QString title = map->exportFileName();
+    for (int format = ExportFormatQvrx; format <= ExportFormatMm; ++format) {
+        if (!isExportFormatIncluded(formats, format))
+            continue;
+        QByteArray data;
+        if (format == ExportFormatQvrx) {
+            data = storage->getMindMapExportData();
+            if (viewerLink) {
+                texts << shareText("download_quorvix_viewer_to_open_mind_map");
+                if (const QUrl address = viewerAddress(); !address.isEmpty())
+                    texts << address.toString();
+            }
+        } else {
+            data = map->exportDataOfFormat(format, options);
+        }
+        if (data.isEmpty()) {
+            failed = true;
+            continue;
+        }
+        // A name of the map's title made safe, free in the scratch folder.
+        const QString path = AppPaths::instance().uniqueFileInScratchDirectory(
+            ShareService::attachmentFileName(title, exportFormatExtension(format)));
+        if (path.isEmpty() || !writeFileAtomically(path, data)) {
+            failed = true;
+            continue;
+        }
+        files << path;
+    }
+    // One failed format and nothing is shared.
+    if (failed || files.isEmpty()) {
+        notifyExportFailed();
+        return false;
+    }
+    const QString subject = shareText("share_subject_fmt").arg(map->singleLineTitle());
+    QuorvixError error;
+    if (!ShareService::instance().perform(service, subject, texts.join(QLatin1Char('\n')), files, &error)) {
+        if (!error.isNull())
+            presentError(error);
+        return false;
+    }
+    return true;
+}
+
+bool EditorWindowController::exportToCloud() {
+    MindMap *map = getActiveMindMap();
+    MindMapStorage *storage = currentStorage();
+    MindMapProvider *provider = storage ? storage->provider() : nullptr;
+    if (!map || !provider || !(provider->capabilities() & ProviderCapability::ExportIntoProvider))
+        return false;
+    const std::weak_ptr<MindMapStorage> remembered = storage->weak_from_this();
+    auto *formatView = new ExportFormatViewController(map->imageExportSize(), exportSelectionSize());
+    ModalPanelController panel(formatView, shareText("share_dialog_export_format"), window());
+    panel.setObjectName(QStringLiteral("exportToCloudPanel"));
+    panel.setWindowTitle(stringWithObjectFormat(shareText("action_export_to"), {provider->title()}));
+    formatView->setOkButton(panel.okButton());
+    if (runModalPanel(&panel) != ModalPanelController::ResponseOK)
+        return false;
+    const int format = formatView->selectedExportFormat();
+    MindMapExportOptions options = MindMapExportOptions::exportOptionsSelectionOnly(formatView->selectionOnly());
+    options.setScaleFactor(formatView->imageScaleFactor());
+    options.setTransparentBackground(formatView->transparentBackground());
+    formatView->commitSelectedFormat();
+    storage = remembered.lock().get();
+    if (!storage || storage != currentStorage() || !(provider = storage->provider()))
+        return false;
+    if (m_document && m_document->editorInterface())
+        m_document->editorInterface()->commitEditor();
+    const QByteArray data = map->exportDataOfFormat(format, options);
+    // A private file (0600) in the scratch folder, removed after the upload.
+    const QString scratch = AppPaths::instance().scratchDirectory();
+    QTemporaryFile file(QDir(scratch.isEmpty() ? QDir::tempPath() : scratch).filePath(QStringLiteral("export-XXXXXX")));
+    bool written = !data.isEmpty() && file.open();
+    if (written) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        written = file.write(data) == data.size() && file.flush();
+        file.close();
+    }
+    QString uploaded;
+    if (written) {
+        const QString target = titleWithoutExtension(storage->title()) + QLatin1Char('.') + exportFormatExtension(format);
+        uploaded = provider->uploadMediaFromPath(file.fileName(), target, storage);
+    }
+    file.remove();
+    if (uploaded.isEmpty()) {
+        notifyExportFailed();
+        return false;
+    }
+    return true;
+}
+
+} // namespace quorvix

@@ -1,0 +1,313 @@
+// The bars over the canvas: the map search bar and the brainstorm bar as the
+// editor window shows them, on real widgets.
+#include "canvas_bars_fixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "canvas/mind_map_editor.h"
+#include "model/mind_map_search_data.h"
+#include "model/stock_icons.h"
+#include "platform/string_table.h"
+#include "window/bars/brainstorm_bar_view_controller.h"
+#include "window/bars/map_search_bar_controller.h"
+#include "window/kit/segmented_control.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+const QString LeftToRightMark = QString(QChar(0x200E));
+
+void clearSearchBarDefaults() {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    for (const char *key : {"EditorSearchBar.AdvancedMode", "EditorSearchBar.ScrollCenter",
+                            "EditorSearchBar.RestoreState", "BrainstormHint.counter"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+}
+
+MindMapNode *searchTestTopic(MindMap *map, int index) {
+    return map->centralThemes().first()->children().at(index).get();
+}
+
+class CanvasBarsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        clearSearchBarDefaults();
+    }
+    void TearDown() override {
+        mainDocument.storage = nullptr;
+        WindowTest::TearDown();
+        clearSearchBarDefaults();
+    }
+    MapSearchBarController *openSearch() {
+        openMain();
+        main->window()->resize(1280, 800);
+        QTest::qWait(30);
+        main->showMapSearchbar();
+        return main->searchBarController();
+    }
+    void typeSearch(const QString &text) {
+        QLineEdit *field = main->searchBarController()->searchField();
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+    InstantBarAnimations instant;
+};
+
+} // namespace
+
+TEST_F(CanvasBarsTest, TheSearchBarGrowsAtTheCanvasTopRightAndStepsAroundTheMatches) {
+    MapSearchBarController *bar = openSearch();
+    ASSERT_NE(bar, nullptr);
+    QWidget *view = bar->view();
+    MindMapEditor *canvas = main->mindMapView();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->geometry(), QRect(canvas->width() - MapSearchBarController::BarWidth, 0,
+                                      MapSearchBarController::BarWidth, MapSearchBarController::FullHeight));
+    EXPECT_TRUE(bar->searchField()->hasFocus());
+    EXPECT_EQ(bar->resultsLabel()->text(), LeftToRightMark + "0/0");
+    EXPECT_FALSE(bar->navigationSegments()->isEnabled());
+
+    MindMap *map = mainDocument.map.get();
+    typeSearch("topic");
+    ASSERT_EQ(map->searchMatches().size(), 3);
+    EXPECT_TRUE(bar->navigationSegments()->isEnabled());
+    const QList<MindMapElement *> matches = map->searchMatches();
+    // A selection that is no match: next goes to the first, previous to the last.
+    map->setSelectedElement(map->centralThemes().first().get());
+    bar->selectNextMatch();
+    EXPECT_EQ(map->selectedElement(), matches[0]);
+    EXPECT_EQ(bar->resultsLabel()->text(), LeftToRightMark + "1/3");
+    map->setSelectedElement(map->centralThemes().first().get());
+    bar->selectPreviousMatch();
+    EXPECT_EQ(map->selectedElement(), matches[2]);
+    // Wrapping around both ways.
+    bar->selectNextMatch();
+    EXPECT_EQ(map->selectedElement(), matches[0]);
+    bar->selectPreviousMatch();
+    EXPECT_EQ(map->selectedElement(), matches[2]);
+    EXPECT_EQ(bar->resultsLabel()->text(), LeftToRightMark + "3/3");
+
+    // Showing again only focuses the field; the toggle closes it and clears the criteria.
+    canvas->setFocus();
+    main->showMapSearchbar();
+    EXPECT_TRUE(bar->searchField()->hasFocus());
+    main->toggleMapSearchbar();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(map->searching());
+    EXPECT_EQ(map->searchListener(), nullptr);
+}
+
+TEST_F(CanvasBarsTest, EscapeEmptiesTheFieldThenTheBackgroundsEscapeCloses) {
+    MapSearchBarController *bar = openSearch();
+    typeSearch("theme");
+    QTest::keyClick(bar->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(bar->searchField()->text().isEmpty());
+    EXPECT_TRUE(bar->view()->isVisible());
+    QTest::mouseClick(bar->view(), Qt::LeftButton, {}, QPoint(bar->view()->width() - 60, 60));
+    EXPECT_TRUE(bar->view()->hasFocus());
+    QTest::keyClick(bar->view(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->view()->isVisible());
+    EXPECT_TRUE(main->mindMapView()->hasFocus());
+}
+
+TEST_F(CanvasBarsTest, SimpleModeIsLowerAndSearchesTextOnlyUntilAdvancedComesBack) {
+    MapSearchBarController *bar = openSearch();
+    MindMap *map = mainDocument.map.get();
+    MindMapNode *checked = searchTestTopic(map, 0);
+    MindMapNode *unchecked = searchTestTopic(map, 1);
+    checked->setCheckboxMode(CheckboxCheck);
+    checked->setProgress(100);
+    unchecked->setCheckboxMode(CheckboxCheck);
+    unchecked->setProgress(0);
+
+    // Both check segments: either state, never a topic without a checkbox.
+    bar->checkedModeSegments()->performClick(0);
+    bar->checkedModeSegments()->performClick(1);
+    EXPECT_EQ(map->searchData().checkboxMode(), quint64(SearchCheckboxUnchecked | SearchCheckboxChecked));
+    EXPECT_EQ(map->searchMatches(), QList<MindMapElement *>({checked, unchecked}));
+    bar->checkedModeSegments()->performClick(0);
+    EXPECT_EQ(map->searchMatches(), QList<MindMapElement *>({checked}));
+
+    const double full = bar->viewHeight();
+    bar->toggleAdvancedSearch();
+    EXPECT_EQ(bar->viewHeight(), full - 66);
+    EXPECT_EQ(bar->view()->height(), int(full) - 66);
+    EXPECT_TRUE(bar->checkedModeSegments()->isHidden());
+    EXPECT_TRUE(bar->iconPopup()->isHidden());
+    EXPECT_FALSE(map->searching()) << "no text and no filters applied";
+    typeSearch("topic");
+    EXPECT_EQ(map->searchMatches().size(), 3);
+    bar->toggleAdvancedSearch();
+    EXPECT_EQ(map->searchMatches(), QList<MindMapElement *>({checked}));
+}
+
+TEST_F(CanvasBarsTest, TheDatePickerShowsOnlyForBeforeAndAfter) {
+    MapSearchBarController *bar = openSearch();
+    const QList<QPair<int, bool>> cases = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const auto &c : cases) {
+        bar->datePopup()->setCurrentIndex(c.first);
+        EXPECT_EQ(bar->datePicker()->isVisible(), c.second) << c.first;
+        EXPECT_EQ((mainDocument.map->searchData().scope() & SearchScopeDate) != 0, c.first >= 1) << c.first;
+        if (c.first >= 1)
+            EXPECT_EQ(mainDocument.map->searchData().dateMode(), quint64(c.first - 1));
+    }
+}
+
+TEST_F(CanvasBarsTest, TheIconPopupKeepsItsItemsAndDrawsOnlyNewIcons) {
+    StockIcons::instance().defineIcon("bars-test-bug", "ic8_48_bug");
+    StockIcons::instance().defineIcon("bars-test-cat", "ic8_48_cat");
+    MapSearchBarController *bar = openSearch();
+    MindMap *map = mainDocument.map.get();
+    searchTestTopic(map, 0)->setIconName("bars-test-bug");
+    searchTestTopic(map, 1)->setIconName("bars-test-cat");
+    const qint64 before = MapSearchBarController::iconDrawCount();
+    bar->updateIconMenu();
+    EXPECT_EQ(bar->iconPopup()->count(), 4);
+    EXPECT_EQ(MapSearchBarController::iconDrawCount(), before + 2);
+    bar->updateIconMenu();
+    EXPECT_EQ(MapSearchBarController::iconDrawCount(), before + 2) << "reopening draws nothing again";
+    // Choosing an icon filters by it.
+    const int cat = bar->iconPopup()->findData("bars-test-cat");
+    ASSERT_GE(cat, 2);
+    bar->iconPopup()->setCurrentIndex(cat);
+    bar->updateSearchData();
+    EXPECT_EQ(map->searchMatches(), QList<MindMapElement *>({searchTestTopic(map, 1)}));
+    // An icon gone from the map leaves the list at the next opening.
+    searchTestTopic(map, 0)->setIconName(QString());
+    bar->updateIconMenu();
+    EXPECT_EQ(bar->iconPopup()->count(), 3);
+    EXPECT_EQ(bar->iconPopup()->findData("bars-test-bug"), -1);
+    EXPECT_EQ(MapSearchBarController::iconDrawCount(), before + 2);
+}
+
+TEST_F(CanvasBarsTest, RestoreStateCollapsesAgainOnlyInTheSameMap) {
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    mainDocument.storage = cloud.storage.get();
+    MindMap *map = mainDocument.map.get();
+    openMain();
+    MindMapNode *parent = searchTestTopic(map, 0);
+    MindMapNode *child = map->addNode(parent, QPointF(400, -60));
+    child->setText("hidden needle", TextFormatPlain);
+    MindMapNode *other = searchTestTopic(map, 1);
+    MindMapNode *otherChild = map->addNode(other, QPointF(400, 0));
+    otherChild->setText("second needle", TextFormatPlain);
+    parent->setCollapsed(true);
+    other->setCollapsed(true);
+    map->validateElementStates();
+
+    main->showMapSearchbar();
+    MapSearchBarController *bar = main->searchBarController();
+    bar->setRestoreState(true);
+    main->hideSearchBar();
+    main->showMapSearchbar();
+    typeSearch("needle");
+    bar->selectNextMatch();
+    bar->selectNextMatch();
+    EXPECT_FALSE(parent->collapsed());
+    EXPECT_FALSE(other->collapsed());
+    ASSERT_EQ(map->selectedElement(), otherChild);
+    main->hideSearchBar();
+    EXPECT_TRUE(parent->collapsed()) << "collapsed again";
+    EXPECT_FALSE(other->collapsed()) << "the selected topic stays visible";
+
+    // Another map by the time the bar closes: nothing is restored.
+    parent->setCollapsed(true);
+    main->showMapSearchbar();
+    bar->selectNextMatch();
+    EXPECT_FALSE(parent->collapsed());
+    BarsTestCloud another(ProviderType::Local, "Store", 0, "MAP-A");
+    mainDocument.storage = another.storage.get();
+    main->hideSearchBar();
+    EXPECT_FALSE(parent->collapsed());
+}
+
+TEST_F(CanvasBarsTest, TheThreeTogglesAreStoredAndReadAtTheNextStart) {
+    {
+        MapSearchBarController first(nullptr);
+        EXPECT_TRUE(first.advancedSearch());
+        EXPECT_TRUE(first.scrollCenter());
+        EXPECT_FALSE(first.restoreState());
+        first.toggleAdvancedSearch();
+        first.toggleScrollCenter();
+        first.toggleRestoreState();
+    }
+    MapSearchBarController second(nullptr);
+    EXPECT_FALSE(second.advancedSearch());
+    EXPECT_FALSE(second.scrollCenter());
+    EXPECT_TRUE(second.restoreState());
+    EXPECT_EQ(second.viewHeight(), MapSearchBarController::FullHeight - 66);
+    // The menu's toggles carry the states.
+    emit second.optionsMenu()->aboutToShow();
+    QList<bool> states;
+    for (QAction *item : second.optionsMenu()->actions())
+        if (item->isCheckable())
+            states << item->isChecked();
+    EXPECT_EQ(states, QList<bool>({false, false, true}));
+}
+
+// ---- the brainstorm bar -------------------------------------------------------------------------
+
+TEST_F(CanvasBarsTest, BrainstormIdeasBecomeCentralThemesAndBlanksStay) {
+    openMain();
+    main->showMapSearchbar();
+    main->showBrainstormBar();
+    EXPECT_FALSE(main->searchBarController()->view()->isVisible()) << "the two bars never show together";
+    BrainstormBarViewController *bar = main->brainstormBarController();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->view()->isVisible());
+    EXPECT_TRUE(bar->inputField()->hasFocus());
+    MindMap *map = mainDocument.map.get();
+    const qsizetype themes = map->centralThemes().size();
+
+    QTest::keyClicks(bar->inputField(), "   ");
+    QTest::keyClick(bar->inputField(), Qt::Key_Return);
+    EXPECT_EQ(map->centralThemes().size(), themes);
+    EXPECT_EQ(bar->inputField()->text(), "   ");
+
+    bar->inputField()->clear();
+    for (const char *idea : {"one", "  two  ", "three"}) {
+        QTest::keyClicks(bar->inputField(), idea);
+        QTest::keyClick(bar->inputField(), Qt::Key_Return);
+    }
+    ASSERT_EQ(map->centralThemes().size(), themes + 3);
+    EXPECT_EQ(map->centralThemes().last()->textAsPlainText(), "three");
+    EXPECT_EQ(map->centralThemes().at(themes + 1)->textAsPlainText(), "two");
+    EXPECT_EQ(bar->hintCounter(), 3);
+    EXPECT_EQ(bar->inputField()->placeholderText(), localizedString("brainstorm_bar_hint"));
+    QTest::keyClicks(bar->inputField(), "four");
+    QTest::keyClick(bar->inputField(), Qt::Key_Return);
+    EXPECT_EQ(bar->inputField()->placeholderText(), localizedString("brainstorm_bar_hint_condensed"));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey("BrainstormHint.counter"), 4);
+
+    // Read-only: nothing is added and the text stays.
+    mainDocument.forced = true;
+    main->updateReadOnly();
+    QTest::keyClicks(bar->inputField(), "five");
+    QTest::keyClick(bar->inputField(), Qt::Key_Return);
+    EXPECT_EQ(map->centralThemes().size(), themes + 4);
+    EXPECT_EQ(bar->inputField()->text(), "five");
+
+    // Escape with text clears; a second Escape closes and gives the canvas the focus.
+    QTest::keyClick(bar->inputField(), Qt::Key_Escape);
+    EXPECT_TRUE(bar->inputField()->text().isEmpty());
+    EXPECT_TRUE(bar->view()->isVisible());
+    QTest::keyClick(bar->inputField(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->view()->isVisible());
+    EXPECT_TRUE(main->mindMapView()->hasFocus());
+}
+
+TEST_F(CanvasBarsTest, AStoredHintCountAboveFourReadsAsFour) {
+    UserDefaults::standardUserDefaults().setInteger("BrainstormHint.counter", 7);
+    openMain();
+    BrainstormBarViewController bar(main->mindMapView());
+    EXPECT_EQ(bar.hintCounter(), 4);
+    EXPECT_EQ(bar.inputField()->placeholderText(), localizedString("brainstorm_bar_hint_condensed"));
+}

@@ -1,0 +1,209 @@
+// The editor window's screen modes and the style strip above the canvas.
+#include "canvas_bars_fixture.h"
+
+#include <QScreen>
+#include <QToolButton>
+
+#include "canvas/mind_map_editor.h"
+#include "platform/notification_center.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_segment.h"
+#include "window/shell/window_factories.h"
+#include "window/shell/window_notifications.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+// The style panels' stand-in: two items of two segments each.
+class StripTestFactory : public WindowPanelFactory {
+public:
+    QList<SegmentedControlItem *> makeStyleToolbarItems(EditorWindowController *, QWidget *parent) override {
+        QList<SegmentedControlItem *> items;
+        for (int i = 0; i < 2; ++i) {
+            ToolbarSegments segments;
+            for (int s = 0; s < 2; ++s)
+                segments << ToolbarSegment::toolbarSegment(QIcon(), nullptr, "toggleBoldFontStyle", "tip");
+            auto *item = new SegmentedControlItem(segments, parent);
+            item->segmentedControl()->setFixedSize(60, 23);
+            items << item;
+        }
+        return items;
+    }
+};
+
+struct ScopedStripFactory {
+    ScopedStripFactory() { WindowPanelFactory::install(std::make_shared<StripTestFactory>()); }
+    ~ScopedStripFactory() { WindowPanelFactory::install(nullptr); }
+};
+
+const QString StripKey = QStringLiteral("mainwindow.styletoolbar.visible1");
+
+class ScreenModesTest : public WindowTest {
+protected:
+    ScopedStripFactory factory;
+    InstantBarAnimations instant;
+};
+
+} // namespace
+
+TEST_F(ScreenModesTest, TheStripStartsHiddenAndAStoredChoiceShowsItAtOnce) {
+    openMain();
+    EXPECT_EQ(main->styleToolsState(), 1);
+    EXPECT_FALSE(main->styleToolbar()->isVisible());
+    EXPECT_EQ(main->mindMapView()->geometry().top(), 0);
+    main->toggleStyleToolbar();
+    EXPECT_EQ(main->styleToolsState(), 0);
+    EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(StripKey));
+    EXPECT_TRUE(main->styleToolbar()->isVisible());
+    EXPECT_EQ(main->styleToolbar()->geometry().top(), 0);
+    EXPECT_EQ(main->mindMapView()->geometry().top(), 33);
+    main.reset();
+
+    // A restart: shown at once, without an animation.
+    BarAnimation::setDuration(BarAnimation::DefaultDuration);
+    openMain();
+    EXPECT_TRUE(main->styleToolbar()->isVisible());
+    EXPECT_EQ(main->styleToolbar()->graphicsEffect(), nullptr);
+    EXPECT_EQ(main->mindMapView()->geometry().top(), 33);
+    EXPECT_EQ(main->mindMapView()->height() + 33, main->editorContainer()->height());
+}
+
+TEST_F(ScreenModesTest, ShowingAndHidingTheStripAnimatesFrameAndOpacity) {
+    BarAnimation::setDuration(BarAnimation::DefaultDuration);
+    openMain();
+    main->toggleStyleToolbar();
+    ASSERT_NE(main->styleToolbar()->graphicsEffect(), nullptr) << "fading in";
+    QTest::qWait(BarAnimation::DefaultDuration + 150);
+    EXPECT_EQ(main->styleToolbar()->graphicsEffect(), nullptr);
+    EXPECT_EQ(main->mindMapView()->geometry().top(), 33);
+    main->hideStyleToolbar();
+    QTest::qWait(BarAnimation::DefaultDuration + 150);
+    EXPECT_FALSE(main->styleToolbar()->isVisible());
+    EXPECT_EQ(main->mindMapView()->geometry().top(), 0);
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(StripKey));
+}
+
+TEST_F(ScreenModesTest, APresentationHidesTheStripWithoutWritingTheKeyAndBringsItBack) {
+    UserDefaults::standardUserDefaults().setBool(StripKey, true);
+    openMain();
+    main->togglePresentationMode();
+    EXPECT_EQ(main->editorMode(), EditorModePresentation);
+    EXPECT_EQ(main->styleToolsState(), 2);
+    EXPECT_FALSE(main->styleToolbar()->isVisible());
+    EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(StripKey));
+    main->togglePresentationMode();
+    EXPECT_EQ(main->styleToolsState(), 0);
+    EXPECT_TRUE(main->styleToolbar()->isVisible());
+
+    // Toggled during a presentation: shown, state 0.
+    main->togglePresentationMode();
+    main->toggleStyleToolbar();
+    EXPECT_EQ(main->styleToolsState(), 0);
+    EXPECT_TRUE(main->styleToolbar()->isVisible());
+    main->togglePresentationMode();
+
+    // Hidden by the user: stays hidden after a presentation.
+    main->toggleStyleToolbar();
+    main->togglePresentationMode();
+    main->togglePresentationMode();
+    EXPECT_EQ(main->styleToolsState(), 1);
+    EXPECT_FALSE(main->styleToolbar()->isVisible());
+}
+
+TEST_F(ScreenModesTest, RightToLeftTheStripsControlsAreMirrored) {
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    UserDefaults::standardUserDefaults().setBool(StripKey, true);
+    openMain();
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ToolbarBackground *strip = main->styleToolbar();
+    ASSERT_EQ(strip->segmentedControlItems().size(), 2);
+    const SegmentedControl *first = strip->segmentedControlItems().at(0)->segmentedControl();
+    EXPECT_EQ(first->geometry().right() + 1, strip->width() - 10);
+    main->window()->resize(main->window()->width() + 100, main->window()->height());
+    QTest::qWait(20);
+    EXPECT_EQ(first->geometry().right() + 1, strip->width() - 10);
+}
+
+TEST_F(ScreenModesTest, TheTransitionTableRowByRow) {
+    openMain();
+    struct Row {
+        EditorMode from;
+        const char *command;
+        EditorMode to;
+        bool fullScreen;
+    };
+    const QList<Row> rows = {
+        {EditorModeNormal, "toggleFullScreenMode", EditorModeFullScreenEditing, true},
+        {EditorModeFullScreenEditing, "toggleFullScreenMode", EditorModeNormal, false},
+        {EditorModeNormal, "togglePresentationMode", EditorModePresentation, true},
+        {EditorModePresentation, "toggleSlideShow", EditorModeNormal, false},
+        {EditorModeNormal, "toggleSlideShow", EditorModeSlideShow, true},
+        {EditorModeSlideShow, "escape", EditorModeNormal, false},
+        {EditorModeNormal, "togglePresentationMode", EditorModePresentation, true},
+        {EditorModePresentation, "escape", EditorModeNormal, false},
+    };
+    for (const Row &row : rows) {
+        ASSERT_EQ(main->editorMode(), row.from) << row.command;
+        if (QLatin1String(row.command) == QLatin1String("escape"))
+            NotificationCenter::defaultCenter().postNotification(
+                QString::fromLatin1(MindMapViewEscapePressedNotification), main->mindMapView());
+        else
+            main->performAction(QString::fromLatin1(row.command), 0, nullptr);
+        EXPECT_EQ(main->editorMode(), row.to) << row.command;
+        EXPECT_EQ(main->isFullScreen(), row.fullScreen) << row.command;
+        EXPECT_EQ(main->enteringMode(), EditorModeNormal);
+        EXPECT_EQ(main->nextSlideButton()->isHidden(), row.to != EditorModeSlideShow);
+        EXPECT_EQ(main->mindMapView()->presentingSlides(), row.to == EditorModeSlideShow);
+    }
+
+    // Full screen made by the window manager: mode 0; the command then leaves full screen.
+    main->window()->setWindowState(Qt::WindowFullScreen);
+    EXPECT_EQ(main->editorMode(), EditorModeNormal);
+    EXPECT_TRUE(main->isFullScreen());
+    main->toggleFullScreenMode();
+    EXPECT_FALSE(main->isFullScreen());
+    EXPECT_EQ(main->editorMode(), EditorModeNormal);
+}
+
+TEST_F(ScreenModesTest, PresentationsAreReadOnlyWithoutTheLockAndRememberTheInspector) {
+    openMain();
+    ASSERT_FALSE(main->isInspectorCollapsed());
+    for (auto command : {&EditorWindowController::togglePresentationMode, &EditorWindowController::toggleSlideShow}) {
+        (main.get()->*command)();
+        EXPECT_TRUE(main->mindMapView()->isReadOnly());
+        EXPECT_FALSE(main->mindMapView()->isForcedLocked());
+        EXPECT_TRUE(main->isInspectorCollapsed());
+        EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey("mainwindow.inspector.closed"));
+        (main.get()->*command)();
+        EXPECT_FALSE(main->mindMapView()->isReadOnly());
+        EXPECT_FALSE(main->isInspectorCollapsed()) << "an open inspector comes back";
+    }
+    // A closed inspector stays closed.
+    main->hideInspectorPanel();
+    main->togglePresentationMode();
+    main->togglePresentationMode();
+    EXPECT_TRUE(main->isInspectorCollapsed());
+}
+
+TEST_F(ScreenModesTest, ASlideShowWhoseMapLosesItsSlidesEnds) {
+    mainDocument.slides()->add();
+    openMain();
+    main->toggleSlideShow();
+    ASSERT_EQ(main->editorMode(), EditorModeSlideShow);
+    mainDocument.slides()->removeAll();
+    NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification,
+                                                         dynamic_cast<const void *>(
+                                                             static_cast<EditorWindowDocument *>(&mainDocument)));
+    EXPECT_EQ(main->editorMode(), EditorModeNormal);
+    EXPECT_FALSE(main->isFullScreen());
+}
+
+TEST(ScreenModes, ZoomTextRoundsHalvesAwayFromZeroAfterAMark) {
+    const QString mark(QChar(0x200E));
+    EXPECT_EQ(EditorWindowController::zoomFactorText(0.333), mark + "33%");
+    EXPECT_EQ(EditorWindowController::zoomFactorText(1.0), mark + "100%");
+    EXPECT_EQ(EditorWindowController::zoomFactorText(0.125), mark + "13%");
+}

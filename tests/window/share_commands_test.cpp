@@ -1,0 +1,177 @@
+// Sharing the open map and exporting it into its own cloud, with a fake
+// xdg-email first on PATH and a provider that records its uploads.
+#include "canvas_bars_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "formats/document/export_formats.h"
+#include "formats/ui/export_format_view_controller.h"
+#include "formats/ui/mail_options_view_controller.h"
+#include "formats/ui/share_service.h"
+#include "platform/string_table.h"
+#include "store/app_paths.h"
+
+using namespace quorvix;
+using namespace quorvix::test;
+
+namespace {
+
+// A fake xdg-email that writes its arguments, one a line, into a file.
+class FakeMailProgram {
+public:
+    FakeMailProgram() {
+        record = dir.filePath("arguments.txt");
+        const QString script = dir.filePath("xdg-email");
+        QFile file(script);
+        file.open(QIODevice::WriteOnly);
+        file.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".part'\nmv '" +
+                    record + ".part' '" + record + "'\n")
+                       .toUtf8());
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+    }
+    ~FakeMailProgram() { qputenv("PATH", oldPath); }
+    QStringList arguments() {
+        QFile file(record);
+        for (int i = 0; i < 100 && !file.exists(); ++i)
+            QTest::qWait(20);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    QTemporaryDir dir;
+    QString record;
+    QByteArray oldPath;
+};
+
+quint32 shareTestFormats(std::initializer_list<int> codes) {
+    quint32 set = 0;
+    for (int code : codes)
+        set |= quint32(1) << code;
+    return set;
+}
+
+class ShareCommandsTest : public WindowTest {
+protected:
+    void TearDown() override {
+        mainDocument.storage = nullptr;
+        EditorWindowController::setViewerAddressLookup(nullptr);
+        WindowTest::TearDown();
+    }
+    // Runs the share panel with these formats, the e-mail service and the viewer link.
+    void answerSharePanel(quint32 formats, bool viewer) {
+        main->setPanelRunner([formats, viewer](QDialog *panel) {
+            auto *options = panel->findChild<MailOptionsViewController *>();
+            if (!options)
+                return 0;
+            options->setExportFormats(formats);
+            options->viewerCheckbox()->setChecked(viewer);
+            options->serviceSelector()->setCurrentIndex(options->serviceSelector()->findData("email"));
+            return 1;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(ShareCommandsTest, TheViewerTextAndAddressComeBeforeTheMapAndTheSubjectIsOneLine) {
+    FakeMailProgram mail;
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    cloud.storage->exportData = "PK-native";
+    mainDocument.storage = cloud.storage.get();
+    mainDocument.map->centralThemes().first()->setText("Big\nPlan", TextFormatPlain);
+    EditorWindowController::setViewerAddressLookup([] { return QUrl("https://example.org/viewer"); });
+    openMain();
+    answerSharePanel(shareTestFormats({ExportFormatQvrx}), true);
+    ASSERT_TRUE(main->sendEmailMessage());
+    const QStringList arguments = mail.arguments();
+    ASSERT_GE(arguments.size(), 7) << arguments.join("|").toStdString();
+    EXPECT_EQ(arguments.at(2), localizedString("share_subject_fmt").arg(mainDocument.map->singleLineTitle()));
+    EXPECT_FALSE(arguments.at(2).contains('\n'));
+    const int body = int(arguments.indexOf("--body"));
+    ASSERT_GE(body, 0);
+    EXPECT_EQ(arguments.at(body + 1), localizedString("download_quorvix_viewer_to_open_mind_map"));
+    EXPECT_EQ(arguments.at(body + 2), "https://example.org/viewer");
+    EXPECT_EQ(arguments.at(body + 3), "--attach");
+    EXPECT_TRUE(arguments.at(body + 4).endsWith(".qvrx"));
+    QFile attached(arguments.at(body + 4));
+    ASSERT_TRUE(attached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(attached.readAll(), "PK-native");
+}
+
+TEST_F(ShareCommandsTest, AViewerAddressThatIsNotHttpsIsLeftOut) {
+    for (const char *address : {"http://example.org/viewer", "file:///etc/passwd", "javascript:alert(1)"}) {
+        EditorWindowController::setViewerAddressLookup([address] { return QUrl(address); });
+        EXPECT_TRUE(EditorWindowController::viewerAddress().isEmpty()) << address;
+    }
+    EditorWindowController::setViewerAddressLookup([] { return QUrl("https://example.org/v"); });
+    EXPECT_EQ(EditorWindowController::viewerAddress(), QUrl("https://example.org/v"));
+}
+
+TEST_F(ShareCommandsTest, OneFailingFormatSharesNothingAndNotifies) {
+    FakeMailProgram mail;
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    // No native data: that export fails.
+    mainDocument.storage = cloud.storage.get();
+    openMain();
+    RecordingFeedback feedback;
+    answerSharePanel(shareTestFormats({ExportFormatQvrx, ExportFormatTxt}), false);
+    EXPECT_FALSE(main->sendEmailMessage());
+    EXPECT_EQ(feedback.notes, QStringList({localizedString("export_failed_error")}));
+    EXPECT_EQ(feedback.states, QList<quint64>({2}));
+    QTest::qWait(100);
+    EXPECT_FALSE(QFile::exists(mail.record));
+}
+
+TEST_F(ShareCommandsTest, CancellingOrSwitchingMapsSharesNothing) {
+    FakeMailProgram mail;
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    BarsTestCloud other(ProviderType::Local, "Store", 0, "map-b");
+    cloud.storage->exportData = "PK";
+    mainDocument.storage = cloud.storage.get();
+    openMain();
+    main->setPanelRunner([](QDialog *) { return 0; });
+    EXPECT_FALSE(main->sendEmailMessage());
+    main->setPanelRunner([&](QDialog *panel) {
+        panel->findChild<MailOptionsViewController *>()->setExportFormats(shareTestFormats({ExportFormatQvrx}));
+        mainDocument.storage = other.storage.get();
+        return 1;
+    });
+    EXPECT_FALSE(main->sendEmailMessage());
+    QTest::qWait(100);
+    EXPECT_FALSE(QFile::exists(mail.record));
+}
+
+TEST_F(ShareCommandsTest, ACloudExportUploadsBesideTheMapAndLeavesNoScratchFile) {
+    BarsTestCloud cloud(ProviderType::Dropbox, "Dropbox", 1, "/Maps/Plan.qvrx", "Plan.qvrx");
+    cloud.provider->uploadAnswer = "/Maps/Plan.pdf";
+    mainDocument.storage = cloud.storage.get();
+    openMain();
+    const QString scratch = AppPaths::instance().scratchDirectory();
+    const QStringList before = QDir(scratch).entryList(QDir::Files);
+    QString title;
+    main->setPanelRunner([&](QDialog *panel) {
+        title = panel->windowTitle();
+        panel->findChild<ExportFormatViewController *>()->formatRadio(ExportFormatPdf)->setChecked(true);
+        return 1;
+    });
+    ASSERT_TRUE(main->exportToCloud());
+    EXPECT_EQ(title, localizedString("action_export_to").replace("%@", "Dropbox"));
+    EXPECT_EQ(cloud.provider->uploads, QStringList({"Plan.pdf"}));
+    EXPECT_TRUE(cloud.provider->uploadedData.startsWith("%PDF"));
+    EXPECT_EQ(QDir(scratch).entryList(QDir::Files), before);
+
+    // A failing upload is a failed export.
+    RecordingFeedback feedback;
+    cloud.provider->uploadAnswer.clear();
+    EXPECT_FALSE(main->exportToCloud());
+    EXPECT_EQ(feedback.notes, QStringList({localizedString("export_failed_error")}));
+    EXPECT_EQ(QDir(scratch).entryList(QDir::Files), before);
+}
