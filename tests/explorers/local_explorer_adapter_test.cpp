@@ -45,9 +45,9 @@ TEST_F(OutlineDropTest, RowsAreReadFromTheStoreWithTheirHeights) {
     EXPECT_EQ(adapter->data(adapter->index(1, 0, folder)).toString(), QStringLiteral("a2"));
     EXPECT_EQ(adapter->parent(adapter->index(1, 0, folder)), folder);
     EXPECT_EQ(adapter->data(folder, Qt::SizeHintRole).toSize().height(), 18);
-    const QModelIndex map = adapter->indexForItem(a1.get());
+    // Switching thumbnails may reset the model: indexes are taken afresh afterwards.
     explorer->setShowThumbnails(false);
-    EXPECT_EQ(adapter->data(map, Qt::SizeHintRole).toSize().height(), 31);
+    EXPECT_EQ(adapter->data(adapter->indexForItem(a1.get()), Qt::SizeHintRole).toSize().height(), 31);
     explorer->setShowThumbnails(true);
     EXPECT_EQ(adapter->data(adapter->indexForItem(a1.get()), Qt::SizeHintRole).toSize().height(), 73);
     EXPECT_EQ(adapter->data(adapter->indexForItem(A.get()), Qt::SizeHintRole).toSize().height(), 18);
