@@ -349,6 +349,61 @@ style-strip-fill)
   wait_exit "$pid"
   echo "after=$map"
   ;;
+search-bar)
+  # The search command's shortcut opens the bar over the canvas; "Topics" typed into it selects the
+  # getting-started map's first match; the first Escape empties the field, the second closes the bar.
+  export QUORVIX_WINDOW_REPORT=$report
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  echo "selected_before=$(sed -n 's/^selected mainEditorWindow //p' "$report" | head -1)"
+  keys "$w" ctrl+f
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow searchBar " "$report" 2>/dev/null && break; sleep 0.1; done
+  echo "bar_opened=$(grep -c "^control mainEditorWindow searchBar " "$report" 2>/dev/null)"
+  xdotool type --delay 40 "Topics"
+  sleep 0.8
+  echo "selected=$(sed -n 's/^selected mainEditorWindow //p' "$report" | head -1)"
+  echo "bar_at=$(sed -n 's/^control mainEditorWindow searchBar //p' "$report" | head -1)"
+  import -window "$w" "$work/search.png" 2>/dev/null
+  echo "search_grab=$work/search.png"
+  xdotool key --clearmodifiers Escape
+  sleep 0.8
+  echo "bar_after_first_escape=$(grep -c "^control mainEditorWindow searchBar " "$report" 2>/dev/null)"
+  xdotool key --clearmodifiers Escape
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow searchBar " "$report" 2>/dev/null || break; sleep 0.1; done
+  sleep 0.3
+  echo "bar_after_second_escape=$(grep -c "^control mainEditorWindow searchBar " "$report" 2>/dev/null)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
+presentation)
+  # View > Presentation Mode, clicked with the mouse, fills the screen; Escape on the canvas gives
+  # the window its earlier geometry back.
+  export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  sleep 0.5
+  echo "screen=$(sed -n 's/^screen mainEditorWindow //p' "$report" | head -1)"
+  echo "before=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  read -r vx vy <<<"$(sed -n 's/^bar View \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$vx" "$vy" click 1
+  for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* Presentation Mode$" "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+  read -r px py <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Presentation Mode$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  echo "item_at=$px,$py"
+  xdotool mousemove "$px" "$py" click 1
+  sleep 1.5
+  echo "presenting=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "inspector_presenting=$(pane mainEditorWindow inspector)"
+  import -window "$w" "$work/presentation.png" 2>/dev/null
+  echo "presentation_grab=$work/presentation.png"
+  keys "$w" Escape
+  sleep 1.5
+  echo "after=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
   export QUORVIX_MENU_REPORT=$work/menus.txt

@@ -500,3 +500,44 @@ TEST_F(WindowLevelTest, TheMainWindowKeepsItsInspectorWidthAndShowsTabsWithTheir
     const QColor canvasColour = grab.pixelColor(canvas.left() + 20, probe[1].toInt());
     EXPECT_NE(left, canvasColour) << left.name().toStdString();
 }
+
+TEST_F(WindowLevelTest, TheSearchShortcutOpensTheBarWhoseTextSelectsTheFirstMatchAndTwoEscapesClose) {
+    const auto values = runWindowCase("search-bar", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_NE(values.value("selected_before"), "Topics");
+    EXPECT_EQ(values.value("bar_opened"), "1");
+    EXPECT_EQ(values.value("selected"), "Topics");
+    // The bar sits at the canvas's top edge, and shows in the grab over the canvas's background.
+    const QStringList bar = values.value("bar_at").split(' ');
+    ASSERT_EQ(bar.size(), 4) << values.value("bar_at").toStdString();
+    QImage grab(values.value("search_grab"));
+    ASSERT_FALSE(grab.isNull());
+    copyShot(values.value("search_grab"), "search-bar-typed.png");
+    const QRect barRect(bar[0].toInt(), bar[1].toInt(), bar[2].toInt(), bar[3].toInt());
+    EXPECT_GT(barRect.height(), 20);
+    const QColor inBar = grab.pixelColor(barRect.left() + 4, barRect.center().y());
+    const QColor below = grab.pixelColor(barRect.left() + 4, barRect.bottom() + 40);
+    EXPECT_NE(inBar, below) << inBar.name().toStdString();
+    EXPECT_EQ(values.value("bar_after_first_escape"), "1");
+    EXPECT_EQ(values.value("bar_after_second_escape"), "0");
+}
+
+TEST_F(WindowLevelTest, ThePresentationModeFillsTheScreenAndEscapeRestoresTheWindow) {
+    const auto values = runWindowCase("presentation", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    const QString screen = values.value("screen");
+    ASSERT_FALSE(screen.isEmpty());
+    const QString before = values.value("before");
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_NE(before, screen);
+    EXPECT_EQ(values.value("presenting"), screen) << values.value("item_at").toStdString();
+    // The inspector goes for the presentation.
+    EXPECT_TRUE(values.value("inspector_presenting").endsWith(QLatin1String(" 0")))
+        << values.value("inspector_presenting").toStdString();
+    copyShot(values.value("presentation_grab"), "presentation-mode.png");
+    EXPECT_EQ(values.value("after"), before);
+}

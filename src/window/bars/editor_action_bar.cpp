@@ -1,5 +1,7 @@
 #include "window/bars/editor_action_bar.h"
 
+#include <memory>
+
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
@@ -172,23 +174,30 @@ NodeActionBarController::NodeActionBarController(QWidget *parent, ActionRouter *
                         {"hull_16", nullptr, "mindmap_group_border", nullptr},
                         {"layout", nullptr, "action_layout", "changeLayoutMode"},
                         {"arrow_single16", nullptr, "action_add_cross_link", "addCrossLink"}});
-    // The menus: new, untitled, their items reach their handlers along the command chain.
-    auto menuFor = [this](SegmentedControl *control, int segment) {
+    // The menus: new, untitled, their items reach their handlers along the command chain. They are
+    // filled when first opened, so that a bar shown and closed again costs no menu building.
+    auto menuFor = [this](SegmentedControl *control, int segment, std::function<void(QMenu *)> fill) {
         auto *menu = new QMenu(m_view);
         control->setMenu(menu, segment);
+        // Connected before the chain's own handler, which routes and validates the new items.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, once, fill = std::move(fill)] {
+            QObject::disconnect(*once);
+            fill(menu);
+        });
         if (ActionRouter *chain = this->router())
             chain->attachMenu(menu, true);
         return menu;
     };
-    StandardMenus &menus = StandardMenus::instance();
-    menus.buildImageMenu(menuFor(top, 4), false);
-    menus.buildLinkMenu(menuFor(bottom, 0));
-    QMenu *checkboxes = menuFor(bottom, 1);
-    if (checkboxMenuFiller)
-        checkboxMenuFiller(checkboxes);
-    else
-        menus.initCheckboxSetupMenu(checkboxes);
-    menus.buildHullMenu(menuFor(bottom, 3));
+    menuFor(top, 4, [](QMenu *menu) { StandardMenus::instance().buildImageMenu(menu, false); });
+    menuFor(bottom, 0, [](QMenu *menu) { StandardMenus::instance().buildLinkMenu(menu); });
+    menuFor(bottom, 1, [checkboxMenuFiller](QMenu *menu) {
+        if (checkboxMenuFiller)
+            checkboxMenuFiller(menu);
+        else
+            StandardMenus::instance().initCheckboxSetupMenu(menu);
+    });
+    menuFor(bottom, 3, [](QMenu *menu) { StandardMenus::instance().buildHullMenu(menu); });
     layoutControls();
 }
 

@@ -15,7 +15,9 @@
 // toolbar, the sidebar, the canvas and the inspector, and "tab <window> <tab>"
 // for the inspector's selected tab, and "control <window> <name> <x> <y> <w> <h>"
 // (window coordinates) for the Style tab's bold segment ("bold") and fill well
-// ("fill") while they show.
+// ("fill") while they show, the search bar over the canvas ("searchBar"),
+// "selected <window> <text>" for the selected topic and
+// "screen <window> <x> <y> <w> <h>" for the screen the window is on.
 //
 // With QUORVIX_SHELL_SERVICES=application the shell runs over the
 // application's own services (the real local store, Files provider and
@@ -31,6 +33,7 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QListView>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -39,6 +42,9 @@
 #include "app/application_services.h"
 #include "app/quorvix_application.h"
 #include "app_test_support.h"
+#include "canvas/mind_map_viewer.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -134,7 +140,20 @@ void reportWindows() {
             {QStringLiteral("bold"), segments.value(0)},
             {QStringLiteral("fill"), window->findChild<QWidget *>(QStringLiteral("fillColorWell"))},
             {QStringLiteral("stripFill"), stripFill},
-            {QStringLiteral("grid"), grid}};
+            {QStringLiteral("grid"), grid},
+            {QStringLiteral("searchBar"), window->findChild<QWidget *>(QStringLiteral("mapSearchBar"))}};
+        if (const QScreen *screen = window->screen())
+            lines << QStringLiteral("screen %1 %2 %3 %4 %5")
+                         .arg(name)
+                         .arg(screen->geometry().x())
+                         .arg(screen->geometry().y())
+                         .arg(screen->geometry().width())
+                         .arg(screen->geometry().height());
+        if (auto *viewer = dynamic_cast<quorvix::MindMapViewer *>(
+                window->findChild<QWidget *>(QStringLiteral("mapCanvas"))))
+            if (viewer->mindMap())
+                if (const quorvix::MindMapNode *node = viewer->mindMap()->selectedNode())
+                    lines << QStringLiteral("selected %1 %2").arg(name, node->text());
         // The first stock icon of the Icon tab, when the tab shows.
         if (auto *stock = window->findChild<QListView *>(QStringLiteral("StockIconBrowser"));
             stock && stock->isVisible() && stock->model() && stock->model()->rowCount() > 0) {
