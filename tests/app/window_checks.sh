@@ -351,7 +351,7 @@ style-strip-fill)
   ;;
 search-bar)
   # The search command's shortcut opens the bar over the canvas; "Topics" typed into it selects the
-  # getting-started map's first match; the first Escape empties the field, the second closes the bar.
+  # getting-started map's matches, Return selects the first; the first Escape empties the field, the second closes the bar.
   export QUORVIX_WINDOW_REPORT=$report
   "$program" >"$work/run1.log" 2>&1 & pid=$!
   w=$(wait_window "$pid")
@@ -361,6 +361,9 @@ search-bar)
   for i in $(seq 1 30); do grep -q "^control mainEditorWindow searchBar " "$report" 2>/dev/null && break; sleep 0.1; done
   echo "bar_opened=$(grep -c "^control mainEditorWindow searchBar " "$report" 2>/dev/null)"
   xdotool type --delay 40 "Topics"
+  sleep 0.5
+  echo "selected_typed=$(sed -n 's/^selected mainEditorWindow //p' "$report" | head -1)"
+  xdotool key --clearmodifiers Return
   sleep 0.8
   echo "selected=$(sed -n 's/^selected mainEditorWindow //p' "$report" | head -1)"
   echo "bar_at=$(sed -n 's/^control mainEditorWindow searchBar //p' "$report" | head -1)"
@@ -377,13 +380,15 @@ search-bar)
   wait_exit "$pid"
   ;;
 presentation)
-  # View > Presentation Mode, clicked with the mouse, fills the screen; Escape on the canvas gives
-  # the window its earlier geometry back.
+  # The window made smaller than the screen; View > Presentation Mode, clicked with the mouse,
+  # fills the screen; Escape on the canvas (the first ones give up the selection) gives the window
+  # its earlier geometry back.
   export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
   "$program" >"$work/run1.log" 2>&1 & pid=$!
   w=$(wait_window "$pid")
   wait_report mainEditorWindow
-  sleep 0.5
+  xdotool windowsize --sync "$w" 1000 640 2>/dev/null; xdotool windowmove --sync "$w" 40 30 2>/dev/null
+  sleep 1
   echo "screen=$(sed -n 's/^screen mainEditorWindow //p' "$report" | head -1)"
   echo "before=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
   read -r vx vy <<<"$(sed -n 's/^bar View \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
@@ -395,12 +400,22 @@ presentation)
   xdotool mousemove "$px" "$py" click 1
   sleep 1.5
   echo "presenting=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "state_presenting=$(sed -n 's/^state mainEditorWindow //p' "$report" | head -1)"
+  # Without a window manager the X server leaves the window's size alone: one is named by
+  # _NET_SUPPORTING_WM_CHECK on the root window.
+  echo "window_manager=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && echo yes || echo no)"
   echo "inspector_presenting=$(pane mainEditorWindow inspector)"
   import -window "$w" "$work/presentation.png" 2>/dev/null
   echo "presentation_grab=$work/presentation.png"
-  keys "$w" Escape
-  sleep 1.5
+  for n in 1 2 3; do
+    keys "$w" Escape
+    sleep 0.8
+    grep -q "^state mainEditorWindow normal" "$report" 2>/dev/null && break
+  done
+  echo "escapes=$n"
+  sleep 0.5
   echo "after=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "state_after=$(sed -n 's/^state mainEditorWindow //p' "$report" | head -1)"
   keys "$w" ctrl+q
   wait_exit "$pid"
   ;;

@@ -534,10 +534,14 @@ TEST_F(WindowLevelTest, ThePresentationModeFillsTheScreenAndEscapeRestoresTheWin
     const QString before = values.value("before");
     ASSERT_FALSE(before.isEmpty());
     EXPECT_NE(before, screen);
-    EXPECT_EQ(values.value("presenting"), screen) << values.value("item_at").toStdString();
+    EXPECT_EQ(values.value("state_presenting"), "fullscreen") << values.value("item_at").toStdString();
+    // The screen's size comes from the window manager; a bare X server leaves the window as it was.
+    if (values.value("window_manager") == QLatin1String("yes"))
+        EXPECT_EQ(values.value("presenting"), screen);
     // The inspector goes for the presentation.
     EXPECT_TRUE(values.value("inspector_presenting").endsWith(QLatin1String(" 0")))
         << values.value("inspector_presenting").toStdString();
     copyShot(values.value("presentation_grab"), "presentation-mode.png");
     EXPECT_EQ(values.value("after"), before);
+    EXPECT_EQ(values.value("state_after"), "normal");
 }

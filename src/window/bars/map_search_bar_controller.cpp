@@ -92,6 +92,12 @@ void SearchBarContainer::keyPressEvent(QKeyEvent *event) {
         NotificationCenter::defaultCenter().postNotification(EditorSearchBarCancelledNotification, this);
         return;
     }
+    // The field passes Return on after going to the next match; the canvas below must not take it
+    // as its own (a new topic).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
     QFrame::keyPressEvent(event);
 }
 

@@ -17,7 +17,8 @@
 // (window coordinates) for the Style tab's bold segment ("bold") and fill well
 // ("fill") while they show, the search bar over the canvas ("searchBar"),
 // "selected <window> <text>" for the selected topic and
-// "screen <window> <x> <y> <w> <h>" for the screen the window is on.
+// "screen <window> <x> <y> <w> <h>" for the screen the window is on and
+// "state <window> fullscreen|normal" for its window state.
 //
 // With QUORVIX_SHELL_SERVICES=application the shell runs over the
 // application's own services (the real local store, Files provider and
@@ -142,6 +143,8 @@ void reportWindows() {
             {QStringLiteral("stripFill"), stripFill},
             {QStringLiteral("grid"), grid},
             {QStringLiteral("searchBar"), window->findChild<QWidget *>(QStringLiteral("mapSearchBar"))}};
+        lines << QStringLiteral("state %1 %2").arg(name, window->isFullScreen() ? QStringLiteral("fullscreen")
+                                                                               : QStringLiteral("normal"));
         if (const QScreen *screen = window->screen())
             lines << QStringLiteral("screen %1 %2 %3 %4 %5")
                          .arg(name)
