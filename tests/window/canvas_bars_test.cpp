@@ -118,6 +118,20 @@ TEST_F(CanvasBarsTest, EscapeEmptiesTheFieldThenTheBackgroundsEscapeCloses) {
     EXPECT_TRUE(main->mindMapView()->hasFocus());
 }
 
+TEST_F(CanvasBarsTest, ReturnInTheFieldGoesToTheFirstMatchAndAddsNoTopic) {
+    MapSearchBarController *bar = openSearch();
+    MindMap *map = mainDocument.map.get();
+    const qsizetype topics = map->nodes().size();
+    typeSearch("topic");
+    ASSERT_FALSE(map->searchMatches().isEmpty());
+    const QList<MindMapElement *> matches = map->searchMatches();
+    QTest::keyClick(bar->searchField(), Qt::Key_Return);
+    EXPECT_EQ(map->selectedElement(), matches[0]);
+    // The field passes Return on; the canvas under the bar must not add a topic for it.
+    EXPECT_EQ(map->nodes().size(), topics);
+    EXPECT_TRUE(bar->searchField()->hasFocus());
+}
+
 TEST_F(CanvasBarsTest, SimpleModeIsLowerAndSearchesTextOnlyUntilAdvancedComesBack) {
     MapSearchBarController *bar = openSearch();
     MindMap *map = mainDocument.map.get();
