@@ -642,7 +642,9 @@ explorer-picker)
   wait_report mainEditorWindow
   wait_line "^row mainEditorWindow "
   first=$(shown mainEditorWindow)
-  index=$(find "$work" -name folder-index.xml | head -1)
+  # The store writes its folder index a moment after it starts.
+  for i in $(seq 1 50); do index=$(find "$work" -name folder-index.xml | head -1); [ -n "$index" ] && break; sleep 0.1; done
+  sleep 0.3
   cp "$index" "$work/index-before.xml" 2>/dev/null
   read -r rx ry rw rh <<<"$(awk -v t="$first" '$1 == "row" && $2 == "mainEditorWindow" {
       title = $0; sub(/^row [^ ]+ [-0-9]+ [-0-9]+ [0-9]+ [0-9]+ /, "", title)
