@@ -523,34 +523,51 @@ MindMapStoreItemPtr LocalExplorerAdapter::lookupByGuid(const QString &guid) cons
 }
 
 void LocalExplorerAdapter::reloadKeepingState() {
-    // A layout change, not a reset: the outline keeps its expanded folders,
-    // the selection and the current row through their persistent indexes,
-    // which move to their items' new rows (or go when their items are gone).
     ++m_reloading;
-    const int scroll = m_outlineView ? m_outlineView->verticalScrollBar()->value() : 0;
-    emit layoutAboutToBeChanged();
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex &index : before) {
-        const MindMapStoreItemPtr item = itemForIndex(index);
-        after << (item ? indexForItem(item.get()) : QModelIndex());
+    QStringList expanded;
+    QStringList selected;
+    QString current;
+    int scroll = 0;
+    if (m_outlineView) {
+        if (!m_isSearching)
+            expanded = QStringList(m_expandedGuids.cbegin(), m_expandedGuids.cend());
+        for (const MindMapStoreItemPtr &item : selectedItems())
+            selected << item->guid();
+        if (const MindMapStoreItemPtr item = itemForIndex(m_outlineView->selectionModel()->currentIndex()))
+            current = item->guid();
+        scroll = m_outlineView->verticalScrollBar()->value();
     }
-    changePersistentIndexList(before, after);
-    // Ids of freed items are forgotten: no index can reach them again.
-    for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();) {
-        if (m_itemsById.value(*it).expired()) {
-            m_itemsById.remove(*it);
-            it = m_idsByItem.erase(it);
-        } else {
-            ++it;
+    beginResetModel();
+    m_itemsById.clear();
+    m_idsByItem.clear();
+    endResetModel();
+    if (m_outlineView) {
+        for (const QString &guid : std::as_const(expanded)) {
+            const MindMapStoreItemPtr item = lookupByGuid(guid);
+            const QModelIndex index = item ? indexForItem(item.get()) : QModelIndex();
+            if (index.isValid())
+                m_outlineView->setExpanded(index, true);
+            else if (!item)
+                m_expandedGuids.remove(guid);
         }
-    }
-    emit layoutChanged();
-    for (auto it = m_expandedGuids.begin(); it != m_expandedGuids.end();)
-        it = lookupByGuid(*it) ? std::next(it) : m_expandedGuids.erase(it);
-    if (m_outlineView)
+        ProgrammaticSelection programmatic(this);
+        QItemSelection selection;
+        for (const QString &guid : std::as_const(selected))
+            if (const MindMapStoreItemPtr item = lookupByGuid(guid)) {
+                const QModelIndex index = indexForItem(item.get());
+                if (index.isValid())
+                    selection.select(index, index);
+            }
+        QItemSelectionModel *model = m_outlineView->selectionModel();
+        if (!selection.isEmpty())
+            model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (const MindMapStoreItemPtr item = lookupByGuid(current)) {
+            const QModelIndex index = indexForItem(item.get());
+            if (index.isValid())
+                model->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        }
         m_outlineView->verticalScrollBar()->setValue(scroll);
+    }
     --m_reloading;
 }
 
