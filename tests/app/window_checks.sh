@@ -80,6 +80,29 @@ quit_count() {
   sed -n 's/^nextLocalImagesCleanup=//p' "$settings" 2>/dev/null
 }
 
+# The explorer's report lines (see shell_host/main.cpp).
+shown() {
+  sed -n "s/^shown $1 //p" "$report" 2>/dev/null | head -1
+}
+rows() {
+  sed -n "s/^row $1 [-0-9]* [-0-9]* [0-9]* [0-9]* //p" "$report" 2>/dev/null | paste -sd '|'
+}
+# Clicks the middle of the first row titled $2 in window $1's sidebar ($3: its window id).
+click_row() {
+  local rx ry rw rh
+  read -r rx ry rw rh <<<"$(awk -v win="$1" -v t="$2" '$1 == "row" && $2 == win {
+      title = $0; sub(/^row [^ ]+ [-0-9]+ [-0-9]+ [0-9]+ [0-9]+ /, "", title)
+      if (title == t) { print $3, $4, $5, $6; exit } }' "$report" 2>/dev/null)"
+  [ -n "$rx" ] || return 1
+  xdotool mousemove --window "$3" $((rx + rw / 2)) $((ry + rh / 2)) click 1
+}
+# Waits until the report line of $1 satisfies grep -q "$2".
+wait_line() {
+  local i
+  for i in $(seq 1 50); do grep -q "$1" "$report" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
 case $case_name in
 first-run-and-reopen)
   "$program" >"$work/run1.log" 2>&1 & pid=$!
@@ -630,6 +653,94 @@ outline-and-slides)
   echo "slides=${map%.xml}.slides.xml"
   echo "outline_grab=$work/outline.png"
   echo "slides_grab=$work/slides.png"
+  ;;
+explorer-click-and-search)
+  # The real local store: a new map is made with Ctrl+N and the template picker, a click on the first
+  # map's row in the sidebar shows it again; the toolbar's search field finds the
+  # new map by its title on Return, and a click on the result shows it and ends
+  # the search.
+  export QUORVIX_SHELL_SERVICES=application
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  wait_line "^row mainEditorWindow "
+  first=$(shown mainEditorWindow)
+  echo "first_shown=$first"
+  echo "first_rows=$(rows mainEditorWindow)"
+  import -window "$w" "$work/sidebar.png" 2>/dev/null
+  echo "sidebar_grab=$work/sidebar.png"
+  keys "$w" ctrl+n
+  # The template picker, its first template chosen with Return.
+  sleep 1.5
+  import -window root "$work/templates.png" 2>/dev/null
+  xdotool key --clearmodifiers Return
+  for i in $(seq 1 50); do [ "$(shown mainEditorWindow)" != "$first" ] && break; sleep 0.1; done
+  sleep 0.5
+  made=$(shown mainEditorWindow)
+  echo "new_shown=$made"
+  echo "new_rows=$(rows mainEditorWindow)"
+  click_row mainEditorWindow "$first" "$w" || echo "click_failed=first"
+  for i in $(seq 1 30); do [ "$(shown mainEditorWindow)" = "$first" ] && break; sleep 0.1; done
+  sleep 0.3
+  echo "clicked_shown=$(shown mainEditorWindow)"
+  read -r fx fy fw fh <<<"$(sed -n 's/^control mainEditorWindow mindMapSearch //p' "$report" | head -1)"
+  echo "search_at=$fx,$fy"
+  xdotool mousemove --window "$w" $((fx + fw / 2)) $((fy + fh / 2)) click 1
+  sleep 0.3
+  xdotool type --delay 30 "$made"
+  xdotool key --clearmodifiers Return
+  sleep 1
+  echo "search_text=$(sed -n 's/^searchtext mainEditorWindow //p' "$report" | head -1)"
+  echo "search_rows=$(rows mainEditorWindow)"
+  import -window "$w" "$work/search.png" 2>/dev/null
+  echo "search_grab=$work/search.png"
+  click_row mainEditorWindow "$made" "$w" || echo "click_failed=result"
+  for i in $(seq 1 30); do [ "$(shown mainEditorWindow)" = "$made" ] && break; sleep 0.1; done
+  sleep 0.5
+  echo "picked_shown=$(shown mainEditorWindow)"
+  echo "picked_text=$(sed -n 's/^searchtext mainEditorWindow //p' "$report" | head -1)"
+  echo "picked_rows=$(rows mainEditorWindow)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
+explorer-picker)
+  # Move to Folder… from the shown map's context menu opens the picker; a
+  # click on the main window's canvas closes it and moves nothing.
+  export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  wait_line "^row mainEditorWindow "
+  first=$(shown mainEditorWindow)
+  # The store writes its folder index a moment after it starts.
+  for i in $(seq 1 50); do index=$(find "$work" -name folder-index.xml | head -1); [ -n "$index" ] && break; sleep 0.1; done
+  sleep 0.3
+  cp "$index" "$work/index-before.xml" 2>/dev/null
+  read -r rx ry rw rh <<<"$(awk -v t="$first" '$1 == "row" && $2 == "mainEditorWindow" {
+      title = $0; sub(/^row [^ ]+ [-0-9]+ [-0-9]+ [0-9]+ [0-9]+ /, "", title)
+      if (title == t) { print $3, $4, $5, $6; exit } }' "$report")"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" $((rx + rw / 2)) $((ry + rh / 2)) click 3
+  for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* Move to Folder…$" "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
+  read -r mx my <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Move to Folder…$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  echo "menu_item_at=$mx,$my"
+  xdotool mousemove "$mx" "$my" click 1
+  wait_line "^picker "
+  sleep 0.5
+  echo "picker_shown=$(grep -c '^picker ' "$report")"
+  echo "picker_rows=$(sed -n 's/^pickerrow [-0-9]* [-0-9]* [0-9]* [0-9]* //p' "$report" | paste -sd '|')"
+  import -window root "$work/picker.png" 2>/dev/null
+  echo "picker_grab=$work/picker.png"
+  read -r cx cy cw ch _ <<<"$(pane mainEditorWindow canvas)"
+  xdotool mousemove --window "$w" $((cx + cw / 2)) $((cy + ch - 20)) click 1
+  for i in $(seq 1 30); do grep -q '^picker ' "$report" || break; sleep 0.1; done
+  sleep 0.5
+  echo "picker_after_click=$(grep -c '^picker ' "$report")"
+  echo "shown_after=$(shown mainEditorWindow)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "index_before=$work/index-before.xml"
+  echo "index_after=$index"
   ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.

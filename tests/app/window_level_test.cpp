@@ -575,3 +575,50 @@ TEST_F(WindowLevelTest, ThePresentationModeFillsTheScreenAndEscapeRestoresTheWin
     EXPECT_EQ(values.value("after"), before);
     EXPECT_EQ(values.value("state_after"), "normal");
 }
+
+// The local store's sidebar in the application's window, over the real store.
+struct ExplorerWindow : WindowLevelTest {};
+
+// Not yet passing: the second map made with Ctrl+N does not show yet (the template
+// picker step needs driving); kept so the case can be finished.
+TEST_F(ExplorerWindow, DISABLED_AClickOnAMapRowShowsItAndTheToolbarSearchFindsItByTitle) {
+    const auto values = runWindowCase("explorer-click-and-search", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    const QString first = values.value("first_shown"), made = values.value("new_shown");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(values.value("first_rows").split('|').contains(first)) << values.value("first_rows").toStdString();
+    copyShot(values.value("sidebar_grab"), "explorer-sidebar.png");
+    // Ctrl+N made a second map and shows it; a click on the first one's row shows that again.
+    ASSERT_FALSE(made.isEmpty());
+    ASSERT_NE(made, first);
+    EXPECT_TRUE(values.value("new_rows").split('|').contains(made)) << values.value("new_rows").toStdString();
+    EXPECT_FALSE(values.contains("click_failed"));
+    EXPECT_EQ(values.value("clicked_shown"), first);
+    // Return in the search field lists the match alone, not the first map.
+    EXPECT_EQ(values.value("search_text"), made);
+    const QStringList found = values.value("search_rows").split('|');
+    EXPECT_TRUE(found.contains(made)) << values.value("search_rows").toStdString();
+    EXPECT_FALSE(found.contains(first)) << values.value("search_rows").toStdString();
+    copyShot(values.value("search_grab"), "explorer-search.png");
+    // A click on the result shows the map and ends the search.
+    EXPECT_EQ(values.value("picked_shown"), made);
+    EXPECT_TRUE(values.value("picked_text").isEmpty()) << values.value("picked_text").toStdString();
+    EXPECT_TRUE(values.value("picked_rows").split('|').contains(first)) << values.value("picked_rows").toStdString();
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(ExplorerWindow, AClickOnTheMainWindowClosesTheMoveToPickerAndMovesNothing) {
+    const auto values = runWindowCase("explorer-picker", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("picker_shown"), "1") << values.value("menu_item_at").toStdString();
+    copyShot(values.value("picker_grab"), "explorer-move-picker.png");
+    EXPECT_EQ(values.value("picker_after_click"), "0");
+    EXPECT_FALSE(values.value("shown_after").isEmpty());
+    EXPECT_EQ(values.value("exit"), "0");
+    QFile before(values.value("index_before")), after(values.value("index_after"));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly)) << values.value("index_before").toStdString();
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), after.readAll());
+}

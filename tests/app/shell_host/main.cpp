@@ -25,6 +25,13 @@
 // <w> <h>" the screen the window is on and "state <window> fullscreen|normal"
 // its window state.
 //
+// The local store's sidebar is described too: "row <window> <x> <y> <w> <h> <title>"
+// (window coordinates) for each row of its outline that shows, "control <window>
+// mindMapSearch ..." for the toolbar's search field, "searchtext <window> <text>"
+// for what it holds, and "shown <window> <title>" for the map the main editor
+// shows. The picker window adds "picker <x> <y> <w> <h>" (screen coordinates)
+// and "pickerrow <x> <y> <w> <h> <title>" (picker coordinates) for its rows.
+//
 // With QUORVIX_SHELL_SERVICES=application the shell runs over the
 // application's own services (the real local store, Files provider and
 // importer) instead of the test providers.
@@ -38,12 +45,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QLineEdit>
 #include <QListView>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "app/application_services.h"
 #include "app/quorvix_application.h"
@@ -52,6 +61,9 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "platform/atomic_file.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_item.h"
 
@@ -98,8 +110,59 @@ protected:
     }
 };
 
+// The rows of an explorer outline that show, relative to `origin`.
+void reportOutlineRows(QStringList &lines, const QString &prefix, QTreeView *outline, QWidget *origin) {
+    if (!outline || !outline->isVisible() || !outline->model())
+        return;
+    for (QModelIndex index = outline->indexAt(QPoint(4, 1)); index.isValid(); index = outline->indexBelow(index)) {
+        const QRect item = outline->visualRect(index);
+        if (item.top() > outline->viewport()->height())
+            break;
+        const QRect r(outline->viewport()->mapTo(origin, item.topLeft()), item.size());
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(prefix)
+                     .arg(r.x())
+                     .arg(r.y())
+                     .arg(r.width())
+                     .arg(r.height())
+                     .arg(index.data(Qt::DisplayRole).toString());
+    }
+}
+
+void reportExplorer(QStringList &lines, QMainWindow *window) {
+    const QString name = window->objectName();
+    reportOutlineRows(lines, QStringLiteral("row ") + name,
+                      window->findChild<QTreeView *>(QStringLiteral("localExplorerOutline")), window);
+    if (auto *field = window->findChild<QLineEdit *>(QStringLiteral("mapSearchField")); field && field->isVisible()) {
+        const QRect r(field->mapTo(window, QPoint(0, 0)), field->size());
+        lines << QStringLiteral("control %1 mindMapSearch %2 %3 %4 %5")
+                     .arg(name)
+                     .arg(r.x())
+                     .arg(r.y())
+                     .arg(r.width())
+                     .arg(r.height());
+        lines << QStringLiteral("searchtext %1 %2").arg(name, field->text());
+    }
+    if (name == QLatin1String("mainEditorWindow"))
+        if (quorvix::EditorInterface *editor = quorvix::EditorInterfaces::mainEditorInterface())
+            lines << QStringLiteral("shown %1 %2")
+                         .arg(name, editor->currentStorage() ? editor->currentStorage()->title() : QString());
+}
+
+void reportPicker(QStringList &lines) {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != QLatin1String("explorerBrowserWindow") || !top->isVisible())
+            continue;
+        const QRect frame = top->geometry();
+        lines << QStringLiteral("picker %1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        reportOutlineRows(lines, QStringLiteral("pickerrow"),
+                          top->findChild<QTreeView *>(QStringLiteral("localExplorerOutline")), top);
+    }
+}
+
 void reportWindows() {
     QStringList lines;
+    reportPicker(lines);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         auto *window = qobject_cast<QMainWindow *>(top);
         if (!window || !window->isVisible())
@@ -200,6 +263,7 @@ void reportWindows() {
                          .arg(r.width())
                          .arg(r.height());
         }
+        reportExplorer(lines, window);
         if (auto *tabs = window->findChild<QStackedWidget *>(QStringLiteral("inspectorTabs")))
             if (tabs->currentWidget())
                 lines << QStringLiteral("tab %1 %2")
