@@ -55,6 +55,10 @@ struct DialogBenchMap {
         map.rethinkCentralThemes();
         map.validateElementStates();
         map.setEnabled(true);
+        // Fill the undo stack up to its limit first, so every measured step drops
+        // the oldest snapshot and reuses its memory, whichever benchmark runs first.
+        for (int i = 0; i < map.undoManager()->levelsOfUndo(); ++i)
+            map.prepareUndoableOperation(QStringLiteral("map_style_dialog_title"));
     }
 };
 

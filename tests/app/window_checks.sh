@@ -315,24 +315,37 @@ topic-properties)
   echo "saved=$work/saved.xml"
   ;;
 style-strip-fill)
-  # The strip is shown (kept in the window's layout); $file is the central theme's fill colour: a
-  # click in its middle selects it, a click on the strip's fill segment opens the colour grid, a
-  # click on its red cell (row 1, column 5) recolours the theme; the quit saves the map.
-  export QUORVIX_WINDOW_REPORT=$report
-  mkdir -p "$(dirname "$settings")"
-  printf 'mainwindow.styletoolbar.visible1=1\n' >>"$settings"
+  # View > Toggle Style Toolbar shows the strip; $file is the central theme's fill colour: a click
+  # in its middle selects it, a click on the strip's fill segment opens the colour grid, a click on
+  # its red cell (row 1, column 5) recolours the theme; the quit saves the map.
+  export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
   "$program" >"$work/run1.log" 2>&1 & pid=$!
   w=$(wait_window "$pid")
   wait_report mainEditorWindow
   sleep 0.5
+  echo "strip_before=$(grep -c "^control mainEditorWindow stripFill " "$report" 2>/dev/null)"
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   import -window "$w" "$work/before.png" 2>/dev/null
   box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
         -format "%w %h %X %Y" info: 2>/dev/null)
   read -r bw bh bx by <<<"$box"
   x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
-  echo "theme_at=$x,$y"
   xdotool windowfocus --sync "$w"
+  read -r vx vy <<<"$(sed -n 's/^bar View \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
+  xdotool mousemove --window "$w" "$vx" "$vy" click 1
+  for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* Toggle Style Toolbar$" "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+  read -r tx ty <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Toggle Style Toolbar$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  echo "toggle_at=$tx,$ty"
+  xdotool mousemove "$tx" "$ty" click 1
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow stripFill " "$report" 2>/dev/null && break; sleep 0.1; done
+  sleep 0.5
+  # The strip pushes the canvas down: the theme is found again.
+  import -window "$w" "$work/strip.png" 2>/dev/null
+  box=$(convert "$work/strip.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  echo "theme_at=$x,$y"
   xdotool mousemove --window "$w" "$x" "$y" click 1
   sleep 0.5
   read -r sx sy sw sh <<<"$(sed -n 's/^control mainEditorWindow stripFill //p' "$report" | head -1)"
@@ -348,6 +361,60 @@ style-strip-fill)
   keys "$w" ctrl+q
   wait_exit "$pid"
   echo "after=$map"
+  ;;
+stylesheet-save-as)
+  # Ctrl+4 shows the Stylesheet tab; its edit-mode button, then its edit button open the style-sheet
+  # editor on the map's sheet; Save As with "My Sheet" writes the sheet into the documents folder;
+  # Escape closes the editor and the tab lists the new sheet.
+  export QUORVIX_WINDOW_REPORT=$report
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  keys "$w" ctrl+4
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow styleEditMode " "$report" 2>/dev/null && break; sleep 0.1; done
+  sleep 0.3
+  echo "tab=$(tab mainEditorWindow)"
+  echo "sheets_before=$(sed -n 's/^sheets mainEditorWindow //p' "$report" | head -1)"
+  read -r mx my mw mh <<<"$(sed -n 's/^control mainEditorWindow styleEditMode //p' "$report" | head -1)"
+  xdotool mousemove --window "$w" $((mx + mw / 2)) $((my + mh / 2)) click 1
+  sleep 0.5
+  read -r ex ey ew eh <<<"$(sed -n 's/^control mainEditorWindow styleEdit //p' "$report" | head -1)"
+  echo "edit_at=$ex,$ey"
+  xdotool mousemove --window "$w" $((ex + ew / 2)) $((ey + eh / 2)) click 1
+  d=$(timeout 10 xdotool search --sync --onlyvisible --all --pid "$pid" --name "^Edit Style Sheet" 2>/dev/null | head -1)
+  echo "editor=${d:+shown}"
+  [ -n "$d" ] || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; echo "exit=killed"; exit 0; }
+  for i in $(seq 1 30); do grep -q "^control styleEditor saveAs " "$report" 2>/dev/null && break; sleep 0.1; done
+  sleep 0.3
+  import -window "$d" "$work/editor.png" 2>/dev/null
+  read -r ax ay aw ah <<<"$(sed -n 's/^control styleEditor saveAs //p' "$report" | head -1)"
+  echo "save_as_at=$ax,$ay"
+  xdotool mousemove --window "$d" $((ax + aw / 2)) $((ay + ah / 2)) click 1
+  n=$(timeout 10 xdotool search --sync --onlyvisible --all --pid "$pid" --name "^Title$" 2>/dev/null | head -1)
+  echo "name_dialog=${n:+shown}"
+  [ -n "$n" ] || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; echo "exit=killed"; exit 0; }
+  sleep 0.3
+  xdotool windowfocus --sync "$n"
+  xdotool type --delay 30 "My Sheet"
+  xdotool key --clearmodifiers Return
+  for i in $(seq 1 50); do
+    [ -z "$(xdotool search --onlyvisible --all --pid "$pid" --name "^Title$" 2>/dev/null)" ] && break; sleep 0.1
+  done
+  sleep 0.3
+  echo "editor_title=$(xdotool getwindowname "$d" 2>/dev/null)"
+  keys "$d" Escape
+  for i in $(seq 1 50); do
+    [ -z "$(xdotool search --onlyvisible --all --pid "$pid" --name "^Edit Style Sheet" 2>/dev/null)" ] && break; sleep 0.1
+  done
+  echo "editor_after=$(xdotool search --onlyvisible --all --pid "$pid" --name "^Edit Style Sheet" 2>/dev/null | wc -l)"
+  for i in $(seq 1 30); do grep -q "^sheets mainEditorWindow .*My Sheet" "$report" 2>/dev/null && break; sleep 0.1; done
+  echo "sheets_after=$(sed -n 's/^sheets mainEditorWindow //p' "$report" | head -1)"
+  import -window "$w" "$work/listed.png" 2>/dev/null
+  echo "listed_grab=$work/listed.png"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "documents=$XDG_DATA_HOME/Quorvix/Mind Maps"
+  echo "sheet_files=$(find "$work" -name '*.qvrstyle' | tr '\n' '|')"
   ;;
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.

@@ -334,6 +334,10 @@ TEST_F(WindowLevelTest, TheStripsFillSegmentOpensTheGridWhoseRedCellReachesTheSa
     if (values.isEmpty())
         GTEST_SKIP() << "no X display tools";
     EXPECT_EQ(values.value("exit"), "0");
+    // Hidden at the start, shown by the View menu's command.
+    EXPECT_EQ(values.value("strip_before"), "0");
+    EXPECT_FALSE(values.value("strip_fill_at").startsWith(QLatin1Char(',')))
+        << "toggle at " << values.value("toggle_at").toStdString();
     // The grid opened next to the theme and closed with the pick.
     const QStringList grid = values.value("grid_at").split(QLatin1Char(','));
     ASSERT_EQ(grid.size(), 4) << values.value("grid_at").toStdString();
@@ -351,6 +355,32 @@ TEST_F(WindowLevelTest, TheStripsFillSegmentOpensTheGridWhoseRedCellReachesTheSa
     const QString themeXml = themeTopic.match(document).captured(1);
     ASSERT_FALSE(themeXml.isEmpty()) << document.left(2000).toStdString();
     EXPECT_TRUE(themeXml.contains(QStringLiteral("<fillcolor r=\"255\" g=\"0\" b=\"0\""))) << themeXml.toStdString();
+}
+
+TEST_F(WindowLevelTest, TheStylesheetTabsEditButtonSavesANewSheetThatTheTabLists) {
+    const auto values = runWindowCase("stylesheet-save-as", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(values.value("tab"), "Stylesheet");
+    EXPECT_FALSE(values.value("sheets_before").split(QLatin1Char('|')).contains(QStringLiteral("My Sheet")));
+    EXPECT_EQ(values.value("editor"), "shown") << values.value("edit_at").toStdString();
+    EXPECT_EQ(values.value("name_dialog"), "shown") << values.value("save_as_at").toStdString();
+    // The editor is retitled after the new sheet.
+    EXPECT_TRUE(values.value("editor_title").startsWith(QStringLiteral("Edit Style Sheet - My Sheet")))
+        << values.value("editor_title").toStdString();
+    EXPECT_EQ(values.value("editor_after"), "0");
+    const QString file = QDir(values.value("documents")).filePath(QStringLiteral("My Sheet.qvrstyle"));
+    ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString() << " sheets: "
+                                           << values.value("sheet_files").toStdString();
+    QFile sheet(file);
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    const QByteArray saved = sheet.readAll();
+    // The sheet file names itself after the name typed.
+    EXPECT_TRUE(saved.contains("<general description=\"My Sheet\"")) << saved.left(300).toStdString();
+    EXPECT_TRUE(values.value("sheets_after").split(QLatin1Char('|')).contains(QStringLiteral("My Sheet")))
+        << values.value("sheets_after").toStdString();
+    copyShot(values.value("listed_grab"), "stylesheet-tab-my-sheet.png");
 }
 
 TEST_F(WindowLevelTest, TopicsTypedOnTheCanvasAreConfirmedByReturnOrAClickElsewhere) {

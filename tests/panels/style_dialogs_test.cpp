@@ -234,6 +234,33 @@ TEST_F(StyleDialogsTest, GroupPresetFillsTheFrameOnceAndOkCommitsTheFrame) {
     EXPECT_EQ(NodeGroupWindowController::titleForMode(0), localizedString(QStringLiteral("action_add_group_border")));
 }
 
+TEST_F(StyleDialogsTest, NextGroupDialogReusesTheFrameWithNothingLeftOfTheLastOne) {
+    NodeGroupStyle first;
+    first.setPadding(10);
+    NodeGroupStyleFrame *reused = nullptr;
+    {
+        NodeGroupWindowController dialog(&first);
+        reused = dialog.styleFrame();
+        dialog.styleFrame()->paddingSlider()->setValue(40);
+        dialog.styleFrame()->fillColorWell()->setColor(Color::fromQColor(Qt::red));
+    }
+    NodeGroupStyle second;
+    second.setBorderStyle(GroupDiamond);
+    second.setBorderWidth(33.25); // beyond the slider: kept while the slider is not moved
+    second.setPadding(7);
+    NodeGroupWindowController dialog(&second);
+    EXPECT_EQ(dialog.styleFrame(), reused);
+    EXPECT_EQ(dialog.styleFrame()->window(), &dialog);
+    EXPECT_FALSE(dialog.styleFrame()->isHidden());
+    EXPECT_TRUE(dialog.styleFrame()->paddingValueLabel()->text().endsWith(QStringLiteral("7")));
+    NodeGroupStyle committed;
+    dialog.styleFrame()->commitToNodeGroupStyle(&committed);
+    EXPECT_EQ(committed.borderStyle(), GroupDiamond);
+    EXPECT_EQ(committed.borderWidth(), 33.25);
+    EXPECT_EQ(committed.padding(), 7);
+    EXPECT_EQ(committed.fillColor(), second.fillColor());
+}
+
 TEST_F(StyleDialogsTest, CancelOnAddGroupBorderAddsNoBorder) {
     map->setSelectedElement(topics[0]);
     map->selectElement(topics[1], true);

@@ -174,6 +174,41 @@ StylePreset *GroupPresetListModel::presetAt(int row) const {
 
 // ---- NodeGroupWindowController ----
 
+namespace {
+
+// Building the frame's widgets costs about as much as the preset pictures, so the
+// frame of a closed group dialog is kept hidden, without a parent, and reused by the
+// next one. Loading sets every control again.
+QPointer<NodeGroupStyleFrame> &spareGroupStyleFrame() {
+    static QPointer<NodeGroupStyleFrame> spare;
+    return spare;
+}
+
+NodeGroupStyleFrame *takeSpareGroupStyleFrame(QWidget *parent) {
+    NodeGroupStyleFrame *frame = spareGroupStyleFrame().data();
+    spareGroupStyleFrame().clear();
+    if (!frame)
+        return NodeGroupStyleFrame::initDefault(parent);
+    frame->setParent(parent);
+    frame->show();
+    return frame;
+}
+
+void keepSpareGroupStyleFrame(NodeGroupStyleFrame *frame) {
+    if (!frame)
+        return;
+    if (spareGroupStyleFrame()) {
+        delete frame;
+        return;
+    }
+    frame->deactivateColorWells();
+    frame->hide();
+    frame->setParent(nullptr);
+    spareGroupStyleFrame() = frame;
+}
+
+} // namespace
+
 NodeGroupWindowController::NodeGroupWindowController(const NodeGroupStyle *style, QWidget *parent)
     : QDialog(parent), m_style(std::make_unique<NodeGroupStyle>()),
       m_presets(&NodeGroupStylePresets::nodeGroupStylePresets()) {
@@ -208,7 +243,7 @@ NodeGroupWindowController::NodeGroupWindowController(const NodeGroupStyle *style
     m_collectionView->setMinimumWidth(4 * 50 + 4 + 2 * m_collectionView->frameWidth() + 20);
 
     m_framePlaceholder = new QWidget(this);
-    m_styleFrame = NodeGroupStyleFrame::initDefault(m_framePlaceholder);
+    m_styleFrame = takeSpareGroupStyleFrame(m_framePlaceholder);
     auto *placeholderLayout = new QVBoxLayout(m_framePlaceholder);
     placeholderLayout->setContentsMargins(0, 0, 0, 0);
     placeholderLayout->addWidget(m_styleFrame);
@@ -238,7 +273,9 @@ NodeGroupWindowController::NodeGroupWindowController(const NodeGroupStyle *style
     layout->activate();
 }
 
-NodeGroupWindowController::~NodeGroupWindowController() = default;
+NodeGroupWindowController::~NodeGroupWindowController() {
+    keepSpareGroupStyleFrame(m_styleFrame);
+}
 
 QString NodeGroupWindowController::titleForMode(int mode) {
     return styleDialogText(mode == 0 ? "action_add_group_border" : "action_edit_group_border");

@@ -330,6 +330,11 @@ void NodeGroupStyleFrame::transparentButtonClicked() {
     m_fillColorWell->setColor(normalizedClearColor());
 }
 
+void NodeGroupStyleFrame::deactivateColorWells() {
+    m_fillColorWell->deactivate();
+    m_strokeColorWell->deactivate();
+}
+
 void NodeGroupStyleFrame::borderWidthSelected() {
     if (!m_loading)
         m_borderWidth->userMoved();

@@ -110,6 +110,8 @@ public:
     QLabel *paddingValueLabel() const { return m_paddingValueLabel; }
 
     void transparentButtonClicked();
+    // Closes the colour panel of either well when it edits one of them.
+    void deactivateColorWells();
     void borderWidthSelected();
     void paddingSelected();
 

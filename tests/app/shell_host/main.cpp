@@ -15,7 +15,12 @@
 // toolbar, the sidebar, the canvas and the inspector, and "tab <window> <tab>"
 // for the inspector's selected tab, and "control <window> <name> <x> <y> <w> <h>"
 // (window coordinates) for the Style tab's bold segment ("bold") and fill well
-// ("fill") while they show.
+// ("fill"), the style strip's fill segment ("stripFill"), the colour grid
+// ("grid") and the Stylesheet tab's edit-mode and edit buttons ("styleEditMode",
+// "styleEdit") while they show; "sheets <window> <name>|<name>..." lists the
+// Stylesheet tab's sheets in their order. While the style-sheet editor shows,
+// "control styleEditor saveAs <x> <y> <w> <h>" gives its Save As segment in the
+// editor's own coordinates.
 //
 // With QUORVIX_SHELL_SERVICES=application the shell runs over the
 // application's own services (the real local store, Files provider and
@@ -40,6 +45,8 @@
 #include "app/quorvix_application.h"
 #include "app_test_support.h"
 #include "platform/atomic_file.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/toolbar_item.h"
 
 namespace {
 
@@ -130,11 +137,24 @@ void reportWindows() {
         for (QWidget *popup : QApplication::topLevelWidgets())
             if (popup->objectName() == QLatin1String("colorPopover") && popup->isVisible())
                 grid = popup->findChild<QWidget *>(QStringLiteral("colorPickerBackground"));
+        // The Stylesheet tab's buttons and the sheets it lists.
+        QWidget *selector = window->findChild<QWidget *>(QStringLiteral("styleSelectorView"));
         const QList<QPair<QString, QWidget *>> controls = {
             {QStringLiteral("bold"), segments.value(0)},
             {QStringLiteral("fill"), window->findChild<QWidget *>(QStringLiteral("fillColorWell"))},
             {QStringLiteral("stripFill"), stripFill},
-            {QStringLiteral("grid"), grid}};
+            {QStringLiteral("grid"), grid},
+            {QStringLiteral("styleEditMode"),
+             selector ? selector->findChild<QToolButton *>(QStringLiteral("editModeButton")) : nullptr},
+            {QStringLiteral("styleEdit"),
+             selector ? selector->findChild<QToolButton *>(QStringLiteral("editButton")) : nullptr}};
+        if (auto *sheets = selector ? selector->findChild<QListView *>(QStringLiteral("styleSheetBrowser")) : nullptr;
+            sheets && sheets->isVisible() && sheets->model()) {
+            QStringList names;
+            for (int row = 0; row < sheets->model()->rowCount(); ++row)
+                names << sheets->model()->index(row, 0).data().toString();
+            lines << QStringLiteral("sheets %1 %2").arg(name, names.join(QLatin1Char('|')));
+        }
         // The first stock icon of the Icon tab, when the tab shows.
         if (auto *stock = window->findChild<QListView *>(QStringLiteral("StockIconBrowser"));
             stock && stock->isVisible() && stock->model() && stock->model()->rowCount() > 0) {
@@ -162,6 +182,17 @@ void reportWindows() {
             if (tabs->currentWidget())
                 lines << QStringLiteral("tab %1 %2")
                              .arg(name, tabs->currentWidget()->property("inspectorTabIdentifier").toString());
+    }
+    // The style-sheet editor's Save As segment, the second of its Save item.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != QLatin1String("CustomStyleEditorController") || !top->isVisible())
+            continue;
+        auto *save = top->findChild<quorvix::SegmentedToolbarItem *>(QStringLiteral("Save"));
+        QWidget *saveAs = save && save->segmentedControl() ? save->segmentedControl()->segmentButton(1) : nullptr;
+        if (!saveAs || !saveAs->isVisible())
+            continue;
+        const QRect r(saveAs->mapTo(top, QPoint(0, 0)), saveAs->size());
+        lines << QStringLiteral("control styleEditor saveAs %1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     quorvix::writeFileAtomically(qEnvironmentVariable("QUORVIX_WINDOW_REPORT"),
                                  lines.join(QLatin1Char('\n')).toUtf8() + '\n');
