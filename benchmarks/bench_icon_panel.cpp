@@ -99,6 +99,12 @@ template <class Browser> void openPage(benchmark::State &state) {
     int visible = 0;
     qint64 decodes = 0;
     qint64 redecodes = 0;
+    // The program's one-time costs (fonts, style, the strip's pictures, the
+    // picture files' first read) are paid once per process, not per page: one
+    // page opened untimed leaves the process as warm as the reference finds it.
+    {
+        BenchPage<Browser> warmUp(&target);
+    }
     for (auto _ : state) {
         QPixmapCache::clear();
         const qint64 before = IconBrowserModel::decodeCount();

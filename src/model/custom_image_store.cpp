@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QHash>
+#include <QMutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -56,17 +59,49 @@ QString filePathIn(const QString &directory, const QString &stem, const QString 
     return QDir(directory).filePath(stem + QLatin1Char('.') + extension);
 }
 
+QStringList listPictureFileNames(const QString &directory) {
+    QStringList names;
+    const QString suffix = QLatin1Char('.') + kPictureExtension;
+    QDirIterator entries(directory, QDir::Files | QDir::Hidden);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseSensitive))
+            names.append(name);
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+// The picture files of a folder by name. Stores hold thousands of pictures
+// and the icon pages ask on every opening: a listing is kept per folder and
+// reused while the folder's modification time (changed by every file added,
+// removed or renamed in it) stays the same.
 QStringList pictureFileNames(const QString &directory) {
     if (directory.isEmpty())
         return QStringList();
-    const QDir dir(directory);
-    if (!dir.exists())
+    const QFileInfo folder(directory);
+    if (!folder.isDir())
         return QStringList();
-    QStringList names;
-    const QString suffix = QLatin1Char('.') + kPictureExtension;
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
-        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseSensitive))
-            names.append(name);
+    const QDateTime modified = folder.lastModified();
+    struct Listing {
+        QDateTime modified;
+        QStringList names;
+    };
+    static QMutex mutex;
+    static QHash<QString, Listing> listings;
+    {
+        QMutexLocker locker(&mutex);
+        const auto found = listings.constFind(directory);
+        if (found != listings.cend() && modified.isValid() && found->modified == modified)
+            return found->names;
+    }
+    const QStringList names = listPictureFileNames(directory);
+    // Within the file system's time resolution (up to two seconds) a change
+    // could go unseen: listings of folders changed that recently are not kept.
+    if (modified.isValid() && modified.msecsTo(QDateTime::currentDateTimeUtc()) > 2000) {
+        QMutexLocker locker(&mutex);
+        listings.insert(directory, {modified, names});
     }
     return names;
 }

@@ -145,21 +145,19 @@ void CustomIconViewController::setToolbar(IconPickerToolbarController *toolbar) 
 }
 
 void CustomIconViewController::loadImageFiles() {
+    // Surviving keys in the file's order, then the store's new keys; sets
+    // keep this linear for stores of thousands of icons.
+    const QStringList storeKeys = m_images ? m_images->imageHashes() : QStringList();
+    const QSet<QString> present(storeKeys.cbegin(), storeKeys.cend());
     QStringList order;
+    QSet<QString> ordered;
     if (const std::optional<QStringList> stored = readStringArrayFile(orderFilePath()))
         for (const QString &key : *stored)
-            if (isContentKey(key) && !order.contains(key))
+            if (isContentKey(key) && present.contains(key) && !ordered.contains(key)) {
                 order << key;
-    QStringList storeKeys;
-    if (m_images)
-        for (const QString &file : m_images->imageFiles())
-            storeKeys << QFileInfo(file).completeBaseName();
-    const QSet<QString> present(storeKeys.cbegin(), storeKeys.cend());
-    for (qsizetype i = order.size() - 1; i >= 0; --i)
-        if (!present.contains(order.at(i)))
-            order.removeAt(i);
-    const QSet<QString> ordered(order.cbegin(), order.cend());
-    for (const QString &key : std::as_const(storeKeys))
+                ordered.insert(key);
+            }
+    for (const QString &key : storeKeys)
         if (!ordered.contains(key))
             order << key;
     m_imageHashes = order;
