@@ -3,26 +3,11 @@
 #include <QCollator>
 #include <QStringList>
 
+#include "store/cloud/file_list_item.h"
 #include "store/mind_map_store.h"
 #include "store/mind_map_store_folder.h"
 
 namespace quorvix {
-
-namespace {
-
-// The order of a file browser: letter case ignored, digit runs by value, in the
-// user's locale. Made once; main thread only.
-const QCollator &titleCollator() {
-    static const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    return collator;
-}
-
-} // namespace
 
 MindMapStoreItem::MindMapStoreItem(const QString &guid) : m_guid(guid), m_title(QStringLiteral("")) {}
 
@@ -57,7 +42,7 @@ QString MindMapStoreItem::singleLineTitle() const {
 
 const QCollatorSortKey &MindMapStoreItem::sortKey() const {
     if (!m_sortKey)
-        m_sortKey.emplace(titleCollator().sortKey(singleLineTitle()));
+        m_sortKey.emplace(fileBrowserCollator().sortKey(singleLineTitle()));
     return *m_sortKey;
 }
 

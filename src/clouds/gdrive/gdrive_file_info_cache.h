@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "clouds/common/cloud_index_batch.h"
-#include "clouds/common/file_list_item_type.h"
+#include "store/cloud/file_list_item.h"
 #include "platform/timestamp.h"
 
 namespace quorvix {

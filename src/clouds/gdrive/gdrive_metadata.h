@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "clouds/common/file_list_item_type.h"
+#include "store/cloud/file_list_item.h"
 
 namespace quorvix {
 
