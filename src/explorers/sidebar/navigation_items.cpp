@@ -261,7 +261,10 @@ void installExplorerServices() {
         ProviderType::Local,
         [](int mode) -> MindMapExplorerBase * { return new LocalMindMapExplorer(mode); });
     ExplorerBrowserController::registerExplorerFactory(
-        ProviderType::Files, [](int mode) -> MindMapExplorerBase * { return new DocumentsExplorer(mode); });
+        // Only the sidebar lists the files; the pickers use the open panels.
+        ProviderType::Files, [](int mode) -> MindMapExplorerBase * {
+            return mode == ExplorerModeBrowsing ? new DocumentsExplorer(mode) : nullptr;
+        });
     SidebarEntryFactory::install(std::make_shared<ExplorerSidebarEntryFactory>());
     installExplorerPickerHook();
 }
