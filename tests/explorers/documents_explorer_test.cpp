@@ -165,6 +165,16 @@ TEST_F(DocumentsExplorerTest, ThumbnailBurstInvalidatesOnceAndSwitchingRebuildsO
     QTest::qWait(DocumentsExplorer::ThumbnailInvalidationDelayMs + 80);
     EXPECT_EQ(explorer->thumbnailInvalidationCount(), 1);
 
+    // A damaged file in the list gets no thumbnail and keeps its type picture.
+    const QString damaged = QDir(docs).filePath(QStringLiteral("damaged.qvrx"));
+    ASSERT_TRUE(writeAll(damaged, QByteArray("PK\x03\x04 not really a container", 36)));
+    ASSERT_FALSE(services->openURL(QUrl::fromLocalFile(damaged)).isEmpty());
+    const FileListItemPtr damagedItem = explorer->adapter()->itemAt(0);
+    ASSERT_EQ(damagedItem->fileName(), QStringLiteral("damaged.qvrx"));
+    explorer->fetchThumbnail(damagedItem);
+    EXPECT_TRUE(damagedItem->thumbnailUnavailable());
+    EXPECT_EQ(explorer->adapter()->rowHeight(*damagedItem), FileListAdapter::FileRowHeight);
+
     const int listings = explorer->listingCount();
     explorer->setShowThumbnails(false);
     EXPECT_EQ(explorer->listingCount(), listings);

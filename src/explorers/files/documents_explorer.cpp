@@ -520,10 +520,6 @@ void DocumentsExplorer::performAction(const QString &action, qint64 tag, QAction
         MindMapExplorerBase::performAction(action, tag, sender);
 }
 
-void DocumentsExplorer::tableViewEnterKeyDown(QObject *) {
-    rename();
-}
-
 // ---- commands ----
 
 void DocumentsExplorer::newDocument() {

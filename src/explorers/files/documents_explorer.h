@@ -90,7 +90,6 @@ public:
     bool respondsToAction(const QString &action) const override;
     bool validateUserInterfaceItem(UIValidator &item) override;
     void performAction(const QString &action, qint64 tag, QAction *sender) override;
-    void tableViewEnterKeyDown(QObject *sender) override;
 
     void newDocument() override;
     void duplicate() override;
