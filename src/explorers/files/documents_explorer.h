@@ -54,6 +54,8 @@ public:
     bool navigationLocked() const { return m_navigationLock > 0; }
 
     // ---- search ----
+    bool isSearchTarget() const override { return explorerMode() == ExplorerModeBrowsing; }
+    void setSearchBar(QLineEdit *field) override { setSearchBar(qobject_cast<MindMapSearchField *>(field)); }
     void setSearchBar(MindMapSearchField *field) override;
     MindMapSearchField *searchBar() const { return m_searchBar; }
     void searchBarTextChange(MindMapSearchField *field) override;
