@@ -428,10 +428,8 @@ bool CloudExplorer::listerBusy() const {
 }
 
 void CloudExplorer::cancelLister() {
-    if (!m_lister) {
-        m_lister = instantiateLister();
+    if (!m_lister)
         return;
-    }
     // Nothing more of its answers reaches this explorer.
     m_lister->setListerDelegate(nullptr);
     m_lister->cancel();
@@ -537,7 +535,12 @@ void CloudExplorer::popPath() {
 }
 
 void CloudExplorer::refreshListing() {
-    if (!active() || !m_cloudLinked || listerBusy() || m_refreshLock > 0 || !m_lister)
+    if (!active() || !m_cloudLinked || listerBusy() || m_refreshLock > 0)
+        return;
+    // The first lister is made when first needed: the hook belongs to the concrete class.
+    if (!m_lister)
+        m_lister = instantiateLister();
+    if (!m_lister)
         return;
     m_lister->setListerDelegate(this);
     if (!m_searchFilter.isEmpty()) {
