@@ -22,6 +22,10 @@ namespace quorvix::test {
 
 class ExplorerFakeCloud;
 
+inline QString cloudFlag(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 // Lists the fake cloud's folders; answers on the event loop.
 class ExplorerFakeLister : public CloudListerTask {
 public:
@@ -109,20 +113,20 @@ public:
         calls << QStringLiteral("importNonNativeMindMap(%1,%2)").arg(id, editorId);
     }
     void setOffLineAvailable(const QString &id, bool value) override {
-        calls << QStringLiteral("setOffLineAvailable(%1,%2)").arg(id).arg(value);
+        calls << QStringLiteral("setOffLineAvailable(%1,%2)").arg(id, cloudFlag(value));
     }
     void deleteFromCloud(const QString &id, bool isFolder, const QString &parent) override {
-        calls << QStringLiteral("deleteFromCloud(%1,%2,%3)").arg(id).arg(isFolder).arg(parent);
+        calls << QStringLiteral("deleteFromCloud(%1,%2,%3)").arg(id, cloudFlag(isFolder), parent);
     }
     void copyToCloud(const QString &id, MindMapProvider *target, const QString &folder) override {
         calls << QStringLiteral("copyToCloud(%1,%2,%3)").arg(id, target ? target->title() : QString(), folder);
     }
     void renameFile(const QString &id, bool isFolder, const QString &current, const QString &newName,
                     const QString &parent) override {
-        calls << QStringLiteral("renameFile(%1,%2,%3,%4,%5)").arg(id).arg(isFolder).arg(current, newName, parent);
+        calls << QStringLiteral("renameFile(%1,%2,%3,%4,%5)").arg(id, cloudFlag(isFolder), current, newName, parent);
     }
     void moveFile(const QString &id, bool isFolder, const QString &from, const QString &to) override {
-        calls << QStringLiteral("moveFile(%1,%2,%3,%4)").arg(id).arg(isFolder).arg(from, to);
+        calls << QStringLiteral("moveFile(%1,%2,%3,%4)").arg(id, cloudFlag(isFolder), from, to);
     }
     QString createNewMindMapInFolder(const QString &folderId, const QString &title,
                                      const QByteArray &data) override {

@@ -247,10 +247,14 @@ bool CloudFileListModel::dropMimeData(const QMimeData *data, Qt::DropAction acti
 QSize CloudFileListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const auto *model = qobject_cast<const CloudFileListModel *>(index.model());
     const FileListItemPtr item = model ? model->itemAt(index.row()) : nullptr;
+    // A map row is measured only when the view lays it out: its thumbnail is asked for then.
+    if (item && model->showThumbnails() && item->isQvrxMindMap() && item->thumbnail().isNull() &&
+        !item->thumbnailUnavailable() && model->delegate())
+        model->delegate()->fetchThumbnail(item);
     int height = FileRowHeight;
     if (item && item->isDirectory())
         height = FolderRowHeight + 4;
-    else if (item && model->showThumbnails() && item->isQvrxMindMap() && !item->thumbnailUnavailable())
+    else if (item && model->showThumbnails() && item->isQvrxMindMap() && !item->thumbnail().isNull())
         height = ThumbnailRowHeight;
     return QSize(option.rect.width(), height);
 }
