@@ -220,7 +220,7 @@ TEST_F(CloudExplorerTest, CommandsHandTheUsersChoiceToTheServiceAndCancelsSendNo
     // Renaming in place keeps the extension and cleans the name.
     selectRowNamed(explorer, QStringLiteral("Plan.qvrx"));
     const QModelIndex row = explorer->adapter()->index(rowOf(explorer, QStringLiteral("Plan.qvrx")));
-    explorer->adapter()->setData(row, QStringLiteral("a/b:c"), Qt::EditRole);
+    explorer->adapter()->cellEndEdit(row, QStringLiteral("a/b:c"));
     EXPECT_EQ(cloud->calls,
               (QStringList{"addFolder(Ideas,/Maps/)", "renameFile(/Maps/Plan.qvrx,false,Plan.qvrx,Plan B.qvrx,/Maps/)",
                            "deleteFromCloud(/Maps/Work/,true,/Maps/)", "duplicateFile(/Maps/Plan.qvrx,Editor_1)",
@@ -311,37 +311,35 @@ TEST_F(CloudExplorerTest, ImportMakesAMapPerOutlineReportsFailuresOnceAndOpensTh
 
 TEST_F(CloudExplorerTest, DragsMoveOnlyWithinTheListAndCarryTheCloudImageTypeForTheOpenCloud) {
     FakeCloudExplorer *explorer = readyExplorer();
-    CloudFileListModel *model = explorer->adapter();
+    FileListAdapter *model = explorer->adapter();
     const QString type = QStringLiteral("com.fenwrightlabs.quorvix.FakeCloudExplorer.DataType");
     EXPECT_EQ(model->dragDataFormat(), type);
-    const QModelIndex map = model->index(rowOf(explorer, QStringLiteral("Welcome.qvrx")));
-    const QModelIndex folder = model->index(rowOf(explorer, QStringLiteral("Maps")));
+    const int map = rowOf(explorer, QStringLiteral("Welcome.qvrx"));
+    const int folder = rowOf(explorer, QStringLiteral("Maps"));
     const QModelIndex image = model->index(rowOf(explorer, QStringLiteral("Photo.png")));
-    std::unique_ptr<QMimeData> drag(model->mimeData({map}));
+    // Data of the row type this list did not drag moves nothing.
+    QMimeData forged;
+    forged.setData(type, "/Welcome.qvrx");
+    EXPECT_FALSE(model->acceptDrop(&forged, folder));
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(map)}));
     ASSERT_TRUE(drag);
-    // Only a drag this list started, dropped by this list's view, moves.
-    EXPECT_FALSE(model->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, folder));
-    model->setDragValid(true);
-    EXPECT_FALSE(model->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, folder));
-    model->setDropSourceIsOwnView(true);
-    EXPECT_FALSE(model->canDropMimeData(drag.get(), Qt::MoveAction, -1, -1, map)); // onto a file
-    EXPECT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, folder));
+    EXPECT_FALSE(model->validateDrop(drag.get(), map)); // onto a file
+    EXPECT_TRUE(model->acceptDrop(drag.get(), folder));
     EXPECT_EQ(cloud->calls, QStringList{"moveFile(/Welcome.qvrx,false,/,/Maps/)"});
     // Offline or while a user task runs: refused.
     NetworkController::instance().setUserOffline(true);
-    EXPECT_FALSE(model->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, folder));
+    drag.reset(model->mimeData({model->index(map)}));
+    EXPECT_FALSE(model->acceptDrop(drag.get(), folder));
     NetworkController::instance().setUserOffline(false);
     settle(explorer);
     EXPECT_EQ(cloud->calls.size(), 1);
-    model->setDragValid(false);
-    model->setDropSourceIsOwnView(false);
     // The cloud-image type only while the editor's map lies in this cloud.
     std::unique_ptr<QMimeData> picture(model->mimeData({model->index(rowOf(explorer, QStringLiteral("Photo.png")))}));
-    EXPECT_FALSE(picture->hasFormat(QString::fromLatin1(CloudFileListModel::CloudImageDataType)));
+    EXPECT_FALSE(picture->hasFormat(CloudImageDragType));
     const MindMapStoragePtr storage = cloud->provider()->createStorage(QStringLiteral("/Welcome.qvrx"));
     editor.storage = storage.get();
     picture.reset(model->mimeData({image}));
-    EXPECT_TRUE(picture->hasFormat(QString::fromLatin1(CloudFileListModel::CloudImageDataType)));
+    EXPECT_TRUE(picture->hasFormat(CloudImageDragType));
     EXPECT_EQ(picture->data(type), QByteArray("/Photo.png"));
     editor.storage = nullptr;
     // Search results and picker lists are not dragged.

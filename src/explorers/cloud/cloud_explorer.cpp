@@ -91,7 +91,7 @@ constexpr double CloudImportNotificationSeconds = 6;
 
 CloudExplorer::CloudExplorer(int mode, std::shared_ptr<CloudService> service, QObject *parent)
     : MindMapExplorerBase(mode, parent), m_cloudService(std::move(service)) {
-    m_adapter = new CloudFileListModel(this, this);
+    m_adapter = new FileListAdapter(this, this);
     MindMapProvider *own = provider();
     m_adapter->setCaseSensitive(own && own->hasCaseSensitiveIds());
     m_adapter->setDisplayFilesGrayed(isFolderTargetExplorerMode(mode));
@@ -230,8 +230,8 @@ QWidget *CloudExplorer::loadView() {
     m_breadcrumbBar->setFixedHeight(20);
     pathLayout->addWidget(m_breadcrumbBar);
     m_pathContainer->setFixedHeight(26);
-    m_tableView = new CloudFileListView(view);
-    m_tableView->setModel(m_adapter);
+    m_tableView = new CloudTableView(view);
+    m_adapter->setTableView(m_tableView);
     m_tableView->setFrameShape(QFrame::NoFrame);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setController(this);
@@ -250,7 +250,6 @@ QWidget *CloudExplorer::loadView() {
     } else {
         m_adapter->setReadOnly(true);
         m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_tableView->setDragDropMode(QAbstractItemView::NoDragDrop);
     }
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
@@ -448,7 +447,7 @@ void CloudExplorer::listerCompleted(const std::optional<FileListItems> &items, c
             m_breadcrumbBar->setEnabled(false);
         }
         setEmptyText(explorerText("map_list_no_search_matches"));
-        m_adapter->assignItems(items, true);
+        m_adapter->assignItems(items.value_or(FileListItems()), true);
         selectCurrentMindMap();
         return;
     case ListerResult::SearchError:
@@ -481,7 +480,7 @@ void CloudExplorer::listerCompleted(const std::optional<FileListItems> &items, c
             m_breadcrumbBar->setEnabled(true);
         }
         setEmptyText(explorerText("map_list_empty_folder"));
-        m_adapter->assignItems(items, false);
+        m_adapter->assignItems(items.value_or(FileListItems()), false);
         selectCurrentMindMap();
         return;
     case ListerResult::NotFound:

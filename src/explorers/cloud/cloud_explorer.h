@@ -9,7 +9,8 @@
 
 #include "explorers/base/mind_map_explorer_base.h"
 #include "explorers/cloud/breadcrumb_bar.h"
-#include "explorers/cloud/cloud_file_list.h"
+#include "explorers/filelist/cloud_table_view.h"
+#include "explorers/filelist/file_list_adapter.h"
 #include "store/cloud/cloud_lister_task.h"
 #include "store/cloud/cloud_service.h"
 #include "store/network_controller.h"
@@ -41,7 +42,7 @@ class CloudExplorer : public MindMapExplorerBase,
                       public NetworkControllerObserver,
                       public MindMapSearchFieldTarget,
                       public CloudTableViewDelegate,
-                      public CloudFileListDelegate {
+                      public FileListAdapterDelegate {
     Q_OBJECT
 public:
     CloudExplorer(int mode, std::shared_ptr<CloudService> service, QObject *parent = nullptr);
@@ -192,8 +193,8 @@ public:
     virtual QStringList getFilesToImport();
 
     // ---- views ----
-    CloudFileListModel *adapter() const { return m_adapter; }
-    CloudFileListView *tableView() const { return m_tableView; }
+    FileListAdapter *adapter() const { return m_adapter; }
+    CloudTableView *tableView() const { return m_tableView; }
     BreadcrumbBar *breadcrumbBar() const { return m_breadcrumbBar; }
     ToolbarBackground *toolbar() const { return m_toolbar; }
     ToolbarBackground *pathContainer() const { return m_pathContainer; }
@@ -217,10 +218,10 @@ private:
     std::shared_ptr<CloudService> m_cloudService;
     std::shared_ptr<CloudListerTask> m_lister;
     QStringList m_pathStack;
-    CloudFileListModel *m_adapter = nullptr;
+    FileListAdapter *m_adapter = nullptr;
     QString m_searchFilter = QStringLiteral("");
     QPointer<MindMapSearchField> m_searchBar;
-    QPointer<CloudFileListView> m_tableView;
+    QPointer<CloudTableView> m_tableView;
     QPointer<ToolbarBackground> m_toolbar;
     QPointer<ToolbarBackground> m_pathContainer;
     QPointer<BreadcrumbBar> m_breadcrumbBar;
