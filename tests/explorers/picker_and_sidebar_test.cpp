@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "explorer_fixture.h"
+#include "explorers/files/documents_explorer.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
 #include "platform/user_defaults.h"
@@ -297,6 +298,11 @@ TEST_F(SetupListTest, SidebarEntriesInOrder) {
     ASSERT_NE(localEntry, nullptr);
     EXPECT_EQ(localEntry->provider(), local());
     EXPECT_TRUE(localEntry->explorer()->isSearchTarget());
+    // Maps anywhere on disk: the Files explorer, a search target too.
+    auto *filesEntry = dynamic_cast<ProviderNavigationItem *>(entries.at(6).get());
+    ASSERT_NE(filesEntry, nullptr);
+    EXPECT_NE(dynamic_cast<DocumentsExplorer *>(filesEntry->explorerBase()), nullptr);
+    EXPECT_TRUE(filesEntry->explorer()->isSearchTarget());
     EXPECT_NE(dynamic_cast<SetupNavigationItem *>(entries.last().get()), nullptr);
     EXPECT_TRUE(entries.last()->enabled()) << "the set-up entry is always shown";
 }
