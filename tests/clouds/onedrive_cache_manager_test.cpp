@@ -39,15 +39,17 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return resolved.ids.size() > before; }, 10000));
         return resolved.ids.value(before);
     }
-    // "/A/B/x.qvrx" on the drive and, when `cached`, in both caches.
-    QString driveFileUnderTwoFolders(bool cached) {
-        const QString a = fake.addFolder(fake.rootId(), QStringLiteral("A"));
-        const QString b = fake.addFolder(a, QStringLiteral("B"));
+    // "/A<n>/B<n>/x.qvrx" on the drive and, when `cached`, in both caches.
+    QString driveFileUnderTwoFolders(int n, bool cached) {
+        const QString nameA = QStringLiteral("A%1").arg(n);
+        const QString nameB = QStringLiteral("B%1").arg(n);
+        const QString a = fake.addFolder(fake.rootId(), nameA);
+        const QString b = fake.addFolder(a, nameB);
         const QString id = fake.putFile(b, QStringLiteral("x.qvrx"), "x");
         if (!cached)
             return id;
         for (const auto &[folder, name, parent] :
-             {std::tuple{a, QStringLiteral("A"), fake.rootId()}, std::tuple{b, QStringLiteral("B"), a}}) {
+             {std::tuple{a, nameA, fake.rootId()}, std::tuple{b, nameB, a}}) {
             auto record = OneDriveMetadata::folder(folder);
             record->setName(name);
             record->setParentIdentifier(parent);
@@ -69,28 +71,27 @@ TEST_F(OneDrivePathResolver, ByTheDriveThenByTheCaches) {
         bool resolves;
     };
     const Case cases[] = {
-        {"online", true, false, false, "/A/B/x.qvrx", true},
-        {"online 404, cached", true, true, true, "/a/b/X.QVRX", true},
-        {"online 404, not cached", true, false, true, "/A/B/x.qvrx", false},
-        {"offline, cached, any case", false, true, false, "/a/B/X.qvrx", true},
-        {"offline, not cached", false, false, false, "/A/B/x.qvrx", false},
-        {"offline, outer folder missing", false, true, false, "/B/x.qvrx", false},
+        {"online", true, false, false, "/A%1/B%1/x.qvrx", true},
+        {"online 404, cached", true, true, true, "/a%1/b%1/X.QVRX", true},
+        {"online 404, not cached", true, false, true, "/A%1/B%1/x.qvrx", false},
+        {"offline, cached, any case", false, true, false, "/a%1/B%1/X.qvrx", true},
+        {"offline, not cached", false, false, false, "/A%1/B%1/x.qvrx", false},
+        {"offline, outer folder missing", false, true, false, "/B%1/x.qvrx", false},
     };
+    signedInService();
+    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        fake.switchAccount();
-        signedInService();
-        const QString id = driveFileUnderTwoFolders(c.cached);
+        const QString id = driveFileUnderTwoFolders(++n, c.cached);
+        const QString path = QString::fromLatin1(c.path).arg(n);
         if (c.driveRefuses)
-            fake.http().enqueue(QStringLiteral("x.qvrx"), FakeGraphServer::graphError(404, QStringLiteral("itemNotFound"),
-                                                                                     QStringLiteral("No")));
+            fake.http().enqueue(path.section(QLatin1Char('/'), -1),
+                                FakeGraphServer::graphError(404, QStringLiteral("itemNotFound"), QStringLiteral("No")));
         network.setOnline(c.online);
-        EXPECT_EQ(resolve(QString::fromLatin1(c.path)), c.resolves ? id : QString());
+        EXPECT_EQ(resolve(path), c.resolves ? id : QString());
         EXPECT_EQ(resolved.lastTag, 7);
         EXPECT_EQ(resolved.lastEditorId, QStringLiteral("E1"));
         network.setOnline(true);
-        OneDrive::releaseShared();
-        service.reset();
     }
 }
 

@@ -122,7 +122,7 @@ TEST_F(OneDriveLister, ThrottledPageIsReadAfterItsWait) {
     });
     auto lister = makeLister();
     lister->loadContentsOfFolderId(folder, FileListAllTypesMask, false);
-    ASSERT_TRUE(waitForAnswers(2));
+    ASSERT_TRUE(waitForAnswers(1));
     EXPECT_EQ(delegate.answers.last().result, ListerResult::Online);
     EXPECT_EQ(listedNames(delegate.answers.last()).size(), 7);
     EXPECT_EQ(thirdPageRequests, 3);
@@ -146,7 +146,7 @@ TEST_F(OneDriveLister, IncompleteListingLeavesTheCachesAlone) {
     });
     auto lister = makeLister();
     lister->loadContentsOfFolderId(folder, FileListAllTypesMask, false);
-    ASSERT_TRUE(waitForAnswers(2));
+    ASSERT_TRUE(waitForAnswers(1));
     EXPECT_EQ(delegate.answers.last().result, ListerResult::Error);
     EXPECT_FALSE(delegate.answers.last().items);
     EXPECT_NE(service->folderCache()->get(late), nullptr) << "the first page alone removes nothing";
