@@ -50,6 +50,12 @@ OneDrive *OneDrive::instance() {
     return sharedOneDrive().get();
 }
 
+std::shared_ptr<OneDrive> OneDrive::sharedInstance() {
+    if (!sharedOneDrive())
+        makeShared({});
+    return sharedOneDrive();
+}
+
 OneDrive *OneDrive::existingInstance() {
     return sharedOneDrive().get();
 }

@@ -61,6 +61,8 @@ public:
     static std::shared_ptr<OneDrive> makeShared(const OneDriveEnvironment &environment);
     static void releaseShared();
     static OneDrive *existingInstance();
+    // The shared instance as the explorers hold it (made on first use).
+    static std::shared_ptr<OneDrive> sharedInstance();
 
     explicit OneDrive(const OneDriveEnvironment &environment = {});
     ~OneDrive() override;
