@@ -8,6 +8,7 @@
 #include "explorers/browser/explorer_browser_controller.h"
 #include "explorers/browser/explorer_picker_service.h"
 #include "explorers/local/local_mind_map_explorer.h"
+#include "explorers/onedrive/onedrive_explorer.h"
 #include "platform/notification_center.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
@@ -259,6 +260,7 @@ void installExplorerServices() {
     ExplorerBrowserController::registerExplorerFactory(
         ProviderType::Local,
         [](int mode) -> MindMapExplorerBase * { return new LocalMindMapExplorer(mode); });
+    registerOneDriveExplorer();
     SidebarEntryFactory::install(std::make_shared<ExplorerSidebarEntryFactory>());
     installExplorerPickerHook();
 }
