@@ -184,6 +184,33 @@ TEST_F(OneDriveTasks, MapsNeverUploadedAreChangedHereWithoutRequests) {
     EXPECT_TRUE(fake.http().requests().isEmpty());
 }
 
+// ---- operations through the downloader ----
+
+TEST_F(OneDriveTasks, OfflineFlagOnlyAfterASuccessfulDownloadAndDuplicateBesideTheMap) {
+    signedInService();
+    const QString folder = cachedFolder(QStringLiteral("Folder"), fake.rootId());
+    const QString failing = fake.putFile(folder, QStringLiteral("Failing.qvrx"), "f");
+    fake.http().enqueue(QStringLiteral("/items/") + failing,
+                        FakeGraphServer::graphError(403, QStringLiteral("accessDenied"), QStringLiteral("No")), 5);
+    service->setOffLineAvailable(failing, true);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_FALSE(fileInfo()->isOfflineAvailable(failing));
+    ASSERT_FALSE(feedback.shown.isEmpty());
+    EXPECT_EQ(feedback.shown.last().first, localizedString(QStringLiteral("error_title_error_opening_document")));
+
+    const QString map = fake.putFile(folder, QStringLiteral("Plan.qvrx"), mapContainer(QStringLiteral("Plan")));
+    service->setOffLineAvailable(map, true);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(fileInfo()->isOfflineAvailable(map));
+    EXPECT_TRUE(changes.folders.contains(folder));
+
+    service->duplicateFile(map, QString());
+    ASSERT_TRUE(waitForIdle());
+    const OneDriveFileInfoItemPtr copy = fileInfo()->findFileName(QStringLiteral("Plan Copy.qvrx"), folder);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(readLocal(copy->oneDriveId()), mapContainer(QStringLiteral("Plan")));
+}
+
 // ---- links by path ----
 
 TEST_F(OneDriveTasks, PdfPageLinkIsResolvedWithoutItsParametersIgnoringCase) {
