@@ -198,7 +198,8 @@ TEST_F(OneDriveTasks, OfflineFlagOnlyAfterASuccessfulDownloadAndDuplicateBesideT
     ASSERT_FALSE(feedback.shown.isEmpty());
     EXPECT_EQ(feedback.shown.last().first, localizedString(QStringLiteral("error_title_error_opening_document")));
 
-    const QString map = fake.putFile(folder, QStringLiteral("Plan.qvrx"), mapContainer(QStringLiteral("Plan")));
+    const QByteArray plan = mapContainer(QStringLiteral("Plan"));
+    const QString map = fake.putFile(folder, QStringLiteral("Plan.qvrx"), plan);
     service->setOffLineAvailable(map, true);
     ASSERT_TRUE(waitForIdle());
     EXPECT_TRUE(fileInfo()->isOfflineAvailable(map));
@@ -208,7 +209,7 @@ TEST_F(OneDriveTasks, OfflineFlagOnlyAfterASuccessfulDownloadAndDuplicateBesideT
     ASSERT_TRUE(waitForIdle());
     const OneDriveFileInfoItemPtr copy = fileInfo()->findFileName(QStringLiteral("Plan Copy.qvrx"), folder);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(readLocal(copy->oneDriveId()), mapContainer(QStringLiteral("Plan")));
+    EXPECT_EQ(readLocal(copy->oneDriveId()), plan);
 }
 
 // ---- links by path ----
