@@ -377,7 +377,8 @@ void BM_OneDriveListBarePages(benchmark::State &state) {
         bool done = false;
         int pages = 0;
         std::function<void(const QUrl &)> next = [&](const QUrl &url) {
-            QNetworkReply *reply = sendBare(manager, "GET", url, QByteArray(), {{"Authorization", authorization}});
+            QNetworkReply *reply =
+                sendBare(manager, "GET", url, QByteArray(), {{"Authorization", authorization}});
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
                 const QJsonObject page = QJsonDocument::fromJson(reply->readAll()).object();
                 reply->deleteLater();
@@ -429,8 +430,8 @@ int main(int argc, char **argv) {
          "BM_OneDriveUploadSession40MB/iterations:5/real_time",
          "BM_OneDriveUploadSessionBareChunks/iterations:5/real_time", 1.5},
         {"listing 5,000 children through the lister ÷ the same 25 pages with a bare client",
-         "BM_OneDriveListLargeFolder/iterations:10/real_time", "BM_OneDriveListBarePages/iterations:10/real_time",
-         2.0},
+         "BM_OneDriveListLargeFolder/iterations:10/real_time",
+         "BM_OneDriveListBarePages/iterations:10/real_time", 2.0},
         {"sync of 1,000 changed maps ÷ 1,000 bare PUTs",
          "BM_OneDriveUploadChangedMaps/1000/iterations:3/real_time",
          "BM_OneDriveUploadBarePuts/1000/iterations:3/real_time", 2.5},

@@ -33,8 +33,8 @@ class OneDrivePathResolver : public OneDriveFixture {
 protected:
     QString resolve(const QString &path) {
         const qsizetype before = resolved.ids.size();
-        auto task = std::make_shared<OneDrivePathResolverTask>(service.get(), &resolved, path, 7,
-                                                               QVariant(QStringLiteral("info")), QStringLiteral("E1"));
+        auto task = std::make_shared<OneDrivePathResolverTask>(
+            service.get(), &resolved, path, 7, QVariant(QStringLiteral("info")), QStringLiteral("E1"));
         task->execute();
         EXPECT_TRUE(QTest::qWaitFor([&] { return resolved.ids.size() > before; }, 10000));
         return resolved.ids.value(before);
@@ -85,8 +85,9 @@ TEST_F(OneDrivePathResolver, ByTheDriveThenByTheCaches) {
         const QString id = driveFileUnderTwoFolders(++n, c.cached);
         const QString path = QString::fromLatin1(c.path).arg(n);
         if (c.driveRefuses)
-            fake.http().enqueue(path.section(QLatin1Char('/'), -1),
-                                FakeGraphServer::graphError(404, QStringLiteral("itemNotFound"), QStringLiteral("No")));
+            fake.http().enqueue(
+                path.section(QLatin1Char('/'), -1),
+                FakeGraphServer::graphError(404, QStringLiteral("itemNotFound"), QStringLiteral("No")));
         network.setOnline(c.online);
         EXPECT_EQ(resolve(path), c.resolves ? id : QString());
         EXPECT_EQ(resolved.lastTag, 7);
@@ -159,7 +160,8 @@ TEST_F(OneDriveCacheManagerTest, EvictsTheOldestCandidatesAndKeepsWhatCannotBeFe
     const QString tieFirst = tieA.toLower() < tieB.toLower() ? tieA : tieB;
     const QString tieSecond = tieFirst == tieA ? tieB : tieA;
 
-    // 700 bytes in all (400 of them kept); a budget of 550 evicts 150 or more: the oldest, then one of the tie.
+    // 700 bytes in all (400 of them kept); a budget of 550 evicts 150 or more: the oldest, then one of the
+    // tie.
     OneDriveCacheManager &cache = manager(550 * 15);
     cache.cleanupCache();
     EXPECT_EQ(cache.modifiedFileSize(), 300u) << "open, offline and changed";

@@ -70,7 +70,8 @@ TEST_F(OneDriveLister, FolderOfFiveThousandChildrenReadsEveryPage) {
         fake.putFile(folder, QStringLiteral("Map %1.qvrx").arg(i, 4, 10, QLatin1Char('0')), "m");
     for (int i = 0; i < 10; ++i)
         fake.addFolder(folder, QStringLiteral("Sub %1").arg(i));
-    // The last page holds "Sub 9"; the cache knows it from an earlier run, and one folder gone from the drive.
+    // The last page holds "Sub 9"; the cache knows it from an earlier run, and one folder gone from the
+    // drive.
     OneDriveFolderCache *folders = service->folderCache();
     folders->assureFolder(folder);
     const QString lastPageFolder = fake.findChild(folder, QStringLiteral("Sub 9"));
@@ -101,7 +102,8 @@ TEST_F(OneDriveLister, FolderOfFiveThousandChildrenReadsEveryPage) {
     EXPECT_EQ(requestsTo(QStringLiteral("/children"), "GET").size(), 25);
     EXPECT_FALSE(lister->busy());
     EXPECT_NE(folders->get(lastPageFolder), nullptr) << "a folder on the last page stays cached";
-    EXPECT_EQ(folders->get(QStringLiteral("GONE!1")), nullptr) << "a folder gone from the drive leaves the cache";
+    EXPECT_EQ(folders->get(QStringLiteral("GONE!1")), nullptr)
+        << "a folder gone from the drive leaves the cache";
     EXPECT_EQ(folders->getSubFoldersForFolderId(folder).size(), 10);
 }
 
@@ -198,8 +200,9 @@ TEST_F(OneDriveLister, FailuresOfTheDrive) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
         delegate.answers.clear();
-        fake.http().enqueue(QStringLiteral("/children"),
-                            FakeGraphServer::graphError(c.status, QStringLiteral("refused"), QStringLiteral("No")));
+        fake.http().enqueue(
+            QStringLiteral("/children"),
+            FakeGraphServer::graphError(c.status, QStringLiteral("refused"), QStringLiteral("No")));
         auto lister = makeLister();
         lister->loadContentsOfFolderId(folder, FileListAllTypesMask, false);
         ASSERT_TRUE(waitForAnswers(1));

@@ -84,8 +84,10 @@ TEST_F(OneDriveTasks, DeletedFolderChecksOnlyTheOpenMapsInsideIt) {
     const QString doomed = cachedFolder(QStringLiteral("Doomed"), fake.rootId());
     const QString inner = cachedFolder(QStringLiteral("Inner"), doomed);
     const QString kept = cachedFolder(QStringLiteral("Kept"), fake.rootId());
-    const QString inside = cacheDriveFile(QStringLiteral("Inside.qvrx"), mapContainer(QStringLiteral("In")), inner);
-    const QString outside = cacheDriveFile(QStringLiteral("Outside.qvrx"), mapContainer(QStringLiteral("Out")), kept);
+    const QString inside =
+        cacheDriveFile(QStringLiteral("Inside.qvrx"), mapContainer(QStringLiteral("In")), inner);
+    const QString outside =
+        cacheDriveFile(QStringLiteral("Outside.qvrx"), mapContainer(QStringLiteral("Out")), kept);
     TestEditor insideEditor(provider(), inside);
     TestEditor outsideEditor(provider(), outside);
     ASSERT_NE(insideEditor.currentStorage(), nullptr);
@@ -96,8 +98,8 @@ TEST_F(OneDriveTasks, DeletedFolderChecksOnlyTheOpenMapsInsideIt) {
     EXPECT_EQ(service->folderCache()->get(doomed), nullptr);
     EXPECT_TRUE(changes.folders.contains(fake.rootId()));
     // The map inside is checked at once: the drive says it is gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !requestsTo(QStringLiteral("/items/") + inside, "GET").isEmpty(); },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !requestsTo(QStringLiteral("/items/") + inside, "GET").isEmpty(); }, 5000));
     QTest::qWait(50);
     EXPECT_TRUE(requestsTo(QStringLiteral("/items/") + outside, "GET").isEmpty());
 }
@@ -154,10 +156,11 @@ TEST_F(OneDriveTasks, MoveAndRenameFollowTheDrivesAnswer) {
 TEST_F(OneDriveTasks, ThrottledRenameEndsWithTryAgainLaterAndChangesNothing) {
     signedInService();
     const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "plan");
-    fake.http().enqueue(QStringLiteral("/items/") + id,
-                        FakeGraphServer::graphError(503, QStringLiteral("serviceNotAvailable"), QStringLiteral("Busy"))
-                            .setHeader("Retry-After", "1"),
-                        10);
+    fake.http().enqueue(
+        QStringLiteral("/items/") + id,
+        FakeGraphServer::graphError(503, QStringLiteral("serviceNotAvailable"), QStringLiteral("Busy"))
+            .setHeader("Retry-After", "1"),
+        10);
     service->renameFile(id, false, QStringLiteral("Plan.qvrx"), QStringLiteral("Other.qvrx"), fake.rootId());
     ASSERT_TRUE(waitForIdle());
     EXPECT_TRUE(wasShown(provider()->renameOnCloudError(),
@@ -177,7 +180,8 @@ TEST_F(OneDriveTasks, MapsNeverUploadedAreChangedHereWithoutRequests) {
     EXPECT_FALSE(service->isUserTaskBusy());
     EXPECT_EQ(fileInfo()->get(id)->parentId(), folder);
     service->renameFile(id, false, QStringLiteral("Draft.qvrx"), QStringLiteral("Renamed.qvrx"), folder);
-    EXPECT_EQ(fileInfo()->get(id)->name(), QStringLiteral("Renamed.qvrx")) << "its first upload uses this name";
+    EXPECT_EQ(fileInfo()->get(id)->name(), QStringLiteral("Renamed.qvrx"))
+        << "its first upload uses this name";
     network.setOnline(true);
     service->deleteFromCloud(id, false, folder);
     EXPECT_EQ(fileInfo()->get(id), nullptr);
@@ -190,13 +194,15 @@ TEST_F(OneDriveTasks, OfflineFlagOnlyAfterASuccessfulDownloadAndDuplicateBesideT
     signedInService();
     const QString folder = cachedFolder(QStringLiteral("Folder"), fake.rootId());
     const QString failing = fake.putFile(folder, QStringLiteral("Failing.qvrx"), "f");
-    fake.http().enqueue(QStringLiteral("/items/") + failing,
-                        FakeGraphServer::graphError(403, QStringLiteral("accessDenied"), QStringLiteral("No")), 5);
+    fake.http().enqueue(
+        QStringLiteral("/items/") + failing,
+        FakeGraphServer::graphError(403, QStringLiteral("accessDenied"), QStringLiteral("No")), 5);
     service->setOffLineAvailable(failing, true);
     ASSERT_TRUE(waitForIdle());
     EXPECT_FALSE(fileInfo()->isOfflineAvailable(failing));
     ASSERT_FALSE(feedback.shown.isEmpty());
-    EXPECT_EQ(feedback.shown.last().first, localizedString(QStringLiteral("error_title_error_opening_document")));
+    EXPECT_EQ(feedback.shown.last().first,
+              localizedString(QStringLiteral("error_title_error_opening_document")));
 
     const QByteArray plan = mapContainer(QStringLiteral("Plan"));
     const QString map = fake.putFile(folder, QStringLiteral("Plan.qvrx"), plan);

@@ -113,7 +113,8 @@ TEST_F(OneDriveExplorerTest, BreadcrumbsAndFolderPickerTitleFromTheFolderCache) 
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items.at(0), BreadcrumbBarPathItem::pathItemWithCaption(QStringLiteral("A"), a));
     EXPECT_EQ(items.at(2).caption, QStringLiteral("NONAME!1")) << "a folder without name shows its id";
-    EXPECT_TRUE(picker->getBreadcrumbPathItems(fake.rootId()).isEmpty()) << "the root is the bar's own button";
+    EXPECT_TRUE(picker->getBreadcrumbPathItems(fake.rootId()).isEmpty())
+        << "the root is the bar's own button";
     const OneDriveFolderInfoItem nameless(QString(), nullptr);
     EXPECT_EQ(OneDriveExplorer::folderName(&nameless), QStringLiteral("undefined folder"));
     EXPECT_EQ(picker->breadcrumbBar()->rootPath(), QStringLiteral("root"));
@@ -125,8 +126,9 @@ TEST_F(OneDriveExplorerTest, BreadcrumbsAndFolderPickerTitleFromTheFolderCache) 
     picker->navigateToBreadcrumbPath(QStringLiteral("root"));
     EXPECT_EQ(picker->pathStack(), QStringList{fake.rootId()});
     NetworkController::instance().setUserOffline(true);
-    EXPECT_EQ(picker->normalizedPathName(b),
-              QStringLiteral("\u00ab%1\u00bb/A/B").arg(localizedString(QStringLiteral("db_offline_root_name"))));
+    EXPECT_EQ(
+        picker->normalizedPathName(b),
+        QStringLiteral("\u00ab%1\u00bb/A/B").arg(localizedString(QStringLiteral("db_offline_root_name"))));
 }
 
 } // namespace quorvix::test

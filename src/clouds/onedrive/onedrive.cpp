@@ -227,7 +227,8 @@ std::shared_ptr<CloudInitializationTask> OneDrive::instantiateInitializationTask
 
 void OneDrive::cleanupCache() {
     if (!m_cacheManager)
-        m_cacheManager = std::make_unique<OneDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
+        m_cacheManager =
+            std::make_unique<OneDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
     m_cacheManager->cleanupCache();
     cleanupThumbnails();
 }
@@ -363,8 +364,7 @@ QString copyNameOf(const QString &name) {
     const QFileInfo info(name);
     const QString extension = info.suffix();
     const QString base = extension.isEmpty() ? name : info.completeBaseName();
-    return extension.isEmpty() ? base + QStringLiteral(" Copy")
-                               : base + QStringLiteral(" Copy.") + extension;
+    return extension.isEmpty() ? base + QStringLiteral(" Copy") : base + QStringLiteral(" Copy.") + extension;
 }
 
 } // namespace
@@ -428,7 +428,8 @@ void OneDrive::openCloudLink(const QString &link, const QVariant &info) {
             path = link.left(at + 4);
             resolvedInfo = QVariantMap{{QStringLiteral("params"), link.mid(at + 5)}};
         }
-        auto resolver = std::make_shared<OneDrivePathResolverTask>(this, this, path, 1, resolvedInfo, QString());
+        auto resolver =
+            std::make_shared<OneDrivePathResolverTask>(this, this, path, 1, resolvedInfo, QString());
         userTaskStarted(resolver);
         resolver->execute();
         return;
@@ -438,8 +439,9 @@ void OneDrive::openCloudLink(const QString &link, const QVariant &info) {
     startDownloaderOperation(link, userInfo);
 }
 
-void OneDrive::pathResolved(OneDrivePathResolverTask *task, const QString &filePath, const QString &oneDriveId,
-                            int tag, const QVariant &info, const QString &editorId) {
+void OneDrive::pathResolved(OneDrivePathResolverTask *task, const QString &filePath,
+                            const QString &oneDriveId, int tag, const QVariant &info,
+                            const QString &editorId) {
     userTaskCompleted(task);
     if (oneDriveId.isEmpty()) {
         FeedbackCenter::feedbackCenter().showEditorNotification(
@@ -468,7 +470,8 @@ void OneDrive::duplicateFile(const QString &fileId, const QString &editorId) {
         return;
     // The cached copy holds the latest edits.
     EditorInterfaces::commitAllEditors();
-    startDownloaderOperation(fileId, {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
+    startDownloaderOperation(fileId,
+                             {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
 }
 
 void OneDrive::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
@@ -485,7 +488,8 @@ void OneDrive::copyToCloud(const QString &fileId, MindMapProvider *targetProvide
 void OneDrive::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
     if (!checkDownloaderAvailable())
         return;
-    startDownloaderOperation(fileId, {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
+    startDownloaderOperation(fileId,
+                             {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
 }
 
 void OneDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
@@ -536,8 +540,8 @@ void OneDrive::openCachedDocument(const QString &fileId, const QString &params) 
     // Through the one checked opener: a program is never started, the user confirms.
     if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened())
         FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_title_error_opening_document")), fileIdToFileDisplayName(fileId),
-            FeedbackStateError);
+            localizedString(QStringLiteral("error_title_error_opening_document")),
+            fileIdToFileDisplayName(fileId), FeedbackStateError);
 }
 
 void OneDrive::doDuplicateFile(const QString &fileId, const QString &editorId) {
@@ -550,15 +554,16 @@ void OneDrive::doDuplicateFile(const QString &fileId, const QString &editorId) {
     const QString newId = m_provider->createNewFile(name, item->parentId(), file.readAll());
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     if (newId.isNull()) {
-        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), QString(), FeedbackStateError,
-                                m_provider->iconImage());
+        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), QString(),
+                                FeedbackStateError, m_provider->iconImage());
         return;
     }
     openMindMap(newId, QVariant(), editorId);
     QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
     title.replace(QLatin1String("%s"), QLatin1String("%@"));
     center.addItemWithTitle(stringWithObjectFormat(title, {fileIdToFileDisplayName(newId)}),
-                            m_provider->buildPathBasedLink(newId), FeedbackStateInfo, m_provider->iconImage());
+                            m_provider->buildPathBasedLink(newId), FeedbackStateInfo,
+                            m_provider->iconImage());
 }
 
 void OneDrive::doCopyToCloud(const QVariantMap &userInfo) {
@@ -602,8 +607,8 @@ void OneDrive::addFolder(const QString &name, const QString &parentFolderId) {
     task->addFolder(name, parentFolderId);
 }
 
-void OneDrive::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
-                          const QString &parentFolderId) {
+void OneDrive::renameFile(const QString &id, bool isFolder, const QString &currentName,
+                          const QString &newName, const QString &parentFolderId) {
     if (newName.isEmpty() || newName == currentName || !checkUserTaskIdle())
         return;
     EditorInterfaces::commitAllEditors();
@@ -612,7 +617,8 @@ void OneDrive::renameFile(const QString &id, bool isFolder, const QString &curre
     task->renameFile(id, isFolder, newName, parentFolderId);
 }
 
-void OneDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
+void OneDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                        const QString &toFolder) {
     if (!checkUserTaskIdle())
         return;
     EditorInterfaces::commitAllEditors();

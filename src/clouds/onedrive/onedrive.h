@@ -111,7 +111,8 @@ public:
     void addFolder(const QString &name, const QString &parentFolderId) override;
     void renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
                     const QString &parentFolderId) override;
-    void moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) override;
+    void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                  const QString &toFolder) override;
 
     // Opens "path#params" of a PDF at its page; true when it did (the shell sets it).
     using PdfLinkHandler = std::function<bool(const QString &link)>;

@@ -106,7 +106,8 @@ void OneDriveCacheManager::collectNewFilesInDirectory(const QString &directory) 
     const QFileInfoList files =
         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &file : files) {
-        const OneDriveFileInfoItemPtr record = m_fileInfo->get(QStringLiteral("/new/") + file.completeBaseName());
+        const OneDriveFileInfoItemPtr record =
+            m_fileInfo->get(QStringLiteral("/new/") + file.completeBaseName());
         if (record && record->isNew()) {
             record->setMarked(true);
             m_recentFileSize += quint64(std::max<qint64>(0, file.size()));

@@ -171,14 +171,16 @@ bool OneDriveFolderLister::reportFailure(const CloudHttpResponse &response, List
         asyncListerCompleted(std::nullopt, ListerResult::Error,
                              localizedString(QStringLiteral("authentication_error")));
     } else {
-        asyncListerCompleted(std::nullopt, errorCode, QStringLiteral("Error: status %1").arg(response.status));
+        asyncListerCompleted(std::nullopt, errorCode,
+                             QStringLiteral("Error: status %1").arg(response.status));
     }
     return true;
 }
 
 // ---- folder listings ----
 
-void OneDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) {
+void OneDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask,
+                                                  bool sortOnDate) {
     if (busy()) {
         answerSoon(std::nullopt, folderId, ListerResult::Busy);
         return;
@@ -233,7 +235,8 @@ void OneDriveFolderLister::loadOnlineContentsOfFolder() {
                       folders->endUpdate();
                       service->fileInfo()->updateBrowsingInfoWithMetadata(list);
                       if (current)
-                          asyncListerCompleted(convertMetadataToResultItems(list, false), ListerResult::Online);
+                          asyncListerCompleted(convertMetadataToResultItems(list, false),
+                                               ListerResult::Online);
                   });
 }
 
@@ -347,32 +350,31 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
     const quint64 generation = m_generation;
     std::weak_ptr<int> life = m_life;
     OneDrive *service = m_service;
-    readPagesFrom(service, service->httpClient()->address(searchAddress(m_searchText)),
-                  std::make_shared<QJsonArray>(), 0,
-                  [this, service, life, generation](const CloudHttpResponse &response, const QJsonArray &values) {
-                      if (life.expired() || generation != m_generation)
-                          return;
-                      if (reportFailure(response, ListerResult::SearchError))
-                          return;
-                      const std::shared_ptr<MindMapSearchCache> cache =
-                          service->oneDriveProvider()->buildSearchCache();
-                      cache->resetNativeMatches();
-                      for (const QJsonValue &value : values) {
-                          const QJsonObject item = value.toObject();
-                          const QString id = item.value(QStringLiteral("id")).toString();
-                          const QString name = item.value(QStringLiteral("name")).toString();
-                          if (id.isEmpty() || !item.value(QStringLiteral("file")).isObject() ||
-                              QFileInfo(name).suffix().compare(QLatin1String("qvrx"), Qt::CaseInsensitive) != 0)
-                              continue;
-                          MindMapSearchInfoPtr info = cache->get(id);
-                          if (!info) {
-                              info = cache->addSearchInfo(id);
-                              info->setTitle(name);
-                          }
-                          info->setNativeMatch(true);
-                      }
-                      asyncListerCompleted(convertSearchMatchesToFileItems(*cache), ListerResult::SearchResults);
-                  });
+    readPagesFrom(
+        service, service->httpClient()->address(searchAddress(m_searchText)), std::make_shared<QJsonArray>(),
+        0, [this, service, life, generation](const CloudHttpResponse &response, const QJsonArray &values) {
+            if (life.expired() || generation != m_generation)
+                return;
+            if (reportFailure(response, ListerResult::SearchError))
+                return;
+            const std::shared_ptr<MindMapSearchCache> cache = service->oneDriveProvider()->buildSearchCache();
+            cache->resetNativeMatches();
+            for (const QJsonValue &value : values) {
+                const QJsonObject item = value.toObject();
+                const QString id = item.value(QStringLiteral("id")).toString();
+                const QString name = item.value(QStringLiteral("name")).toString();
+                if (id.isEmpty() || !item.value(QStringLiteral("file")).isObject() ||
+                    QFileInfo(name).suffix().compare(QLatin1String("qvrx"), Qt::CaseInsensitive) != 0)
+                    continue;
+                MindMapSearchInfoPtr info = cache->get(id);
+                if (!info) {
+                    info = cache->addSearchInfo(id);
+                    info->setTitle(name);
+                }
+                info->setNativeMatch(true);
+            }
+            asyncListerCompleted(convertSearchMatchesToFileItems(*cache), ListerResult::SearchResults);
+        });
 }
 
 void OneDriveFolderLister::returnOfflineSearchMatches() {

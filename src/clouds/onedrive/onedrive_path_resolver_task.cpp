@@ -38,7 +38,8 @@ void OneDrivePathResolverTask::cancel() {
 }
 
 QString OneDrivePathResolverTask::graphPathAddress(const QString &filePath) {
-    const QStringList components = filePath.mid(filePath.startsWith(QLatin1Char('/')) ? 1 : 0).split(QLatin1Char('/'));
+    const QStringList components =
+        filePath.mid(filePath.startsWith(QLatin1Char('/')) ? 1 : 0).split(QLatin1Char('/'));
     QStringList encoded;
     for (const QString &component : components) {
         if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String(".."))

@@ -17,8 +17,9 @@ class OneDrivePathResolverTask;
 class OneDrivePathResolverDelegate {
 public:
     virtual ~OneDrivePathResolverDelegate() = default;
-    virtual void pathResolved(OneDrivePathResolverTask *task, const QString &filePath, const QString &oneDriveId,
-                              int tag, const QVariant &info, const QString &editorId) = 0;
+    virtual void pathResolved(OneDrivePathResolverTask *task, const QString &filePath,
+                              const QString &oneDriveId, int tag, const QVariant &info,
+                              const QString &editorId) = 0;
 };
 
 // Finds the item id of a path below the drive's root ("/Maps/Plan.qvrx"):
@@ -27,12 +28,13 @@ public:
 // file-info cache (names compared ignoring case). The caller's tag, info and
 // editor id come back unchanged. The answer reaches the delegate on the event
 // loop; a cancelled task answers nothing. Main thread only.
-class OneDrivePathResolverTask : public CloudTask, public std::enable_shared_from_this<OneDrivePathResolverTask> {
+class OneDrivePathResolverTask : public CloudTask,
+                                 public std::enable_shared_from_this<OneDrivePathResolverTask> {
 public:
     static constexpr int DeliveryDelayMs = 1;
 
-    OneDrivePathResolverTask(OneDrive *service, OneDrivePathResolverDelegate *delegate, const QString &filePath,
-                             int tag, const QVariant &info, const QString &editorId);
+    OneDrivePathResolverTask(OneDrive *service, OneDrivePathResolverDelegate *delegate,
+                             const QString &filePath, int tag, const QVariant &info, const QString &editorId);
     ~OneDrivePathResolverTask() override;
 
     bool busy() const override { return m_busy; }

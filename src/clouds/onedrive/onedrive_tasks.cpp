@@ -249,22 +249,23 @@ void OneDriveRenameTask::renameFile(const QString &id, bool isFolder, const QStr
     }
     if (!checkReady(true))
         return;
-    sendRequest(jsonRequest(drive->httpClient(), QByteArrayLiteral("PATCH"),
-                            QStringLiteral("items/%1").arg(encodedId(id)), {{QStringLiteral("name"), newName}}),
-                {200, 201}, true,
-                [drive, id, isFolder, parentFolderId](const OneDriveMetadataPtr &item) {
-                    if (item->parentIdentifier().isEmpty())
-                        item->setParentIdentifier(parentFolderId);
-                    if (isFolder) {
-                        drive->folderCache()->folderUpdated(*item);
-                    } else {
-                        drive->folderCache()->updateFileMetadata(item);
-                        drive->fileInfo()->updateBrowsingInfoWithMetadata({item});
-                        EditorInterfaces::mindMapRenamed(drive->oneDriveProvider(), id, item->oneDriveId());
-                    }
-                    drive->dispatchFolderChanged(parentFolderId);
-                },
-                [drive, parentFolderId] { drive->dispatchFolderChanged(parentFolderId); });
+    sendRequest(
+        jsonRequest(drive->httpClient(), QByteArrayLiteral("PATCH"),
+                    QStringLiteral("items/%1").arg(encodedId(id)), {{QStringLiteral("name"), newName}}),
+        {200, 201}, true,
+        [drive, id, isFolder, parentFolderId](const OneDriveMetadataPtr &item) {
+            if (item->parentIdentifier().isEmpty())
+                item->setParentIdentifier(parentFolderId);
+            if (isFolder) {
+                drive->folderCache()->folderUpdated(*item);
+            } else {
+                drive->folderCache()->updateFileMetadata(item);
+                drive->fileInfo()->updateBrowsingInfoWithMetadata({item});
+                EditorInterfaces::mindMapRenamed(drive->oneDriveProvider(), id, item->oneDriveId());
+            }
+            drive->dispatchFolderChanged(parentFolderId);
+        },
+        [drive, parentFolderId] { drive->dispatchFolderChanged(parentFolderId); });
 }
 
 // ---- delete ----
@@ -371,15 +372,16 @@ void OneDriveAddFolderTask::addFolder(const QString &name, const QString &parent
     if (!checkReady())
         return;
     m_sentName = drive->uniqueFolderName(name, parentFolderId);
-    sendRequest(jsonRequest(drive->httpClient(), QByteArrayLiteral("POST"),
-                            QStringLiteral("items/%1/children").arg(encodedId(parentFolderId)),
-                            {{QStringLiteral("name"), m_sentName}, {QStringLiteral("folder"), QJsonObject()}}),
-                {200, 201}, true, [drive, parentFolderId](const OneDriveMetadataPtr &item) {
-                    if (item->parentIdentifier().isEmpty())
-                        item->setParentIdentifier(parentFolderId);
-                    drive->folderCache()->folderUpdated(*item);
-                    drive->dispatchFolderChanged(parentFolderId);
-                });
+    sendRequest(
+        jsonRequest(drive->httpClient(), QByteArrayLiteral("POST"),
+                    QStringLiteral("items/%1/children").arg(encodedId(parentFolderId)),
+                    {{QStringLiteral("name"), m_sentName}, {QStringLiteral("folder"), QJsonObject()}}),
+        {200, 201}, true, [drive, parentFolderId](const OneDriveMetadataPtr &item) {
+            if (item->parentIdentifier().isEmpty())
+                item->setParentIdentifier(parentFolderId);
+            drive->folderCache()->folderUpdated(*item);
+            drive->dispatchFolderChanged(parentFolderId);
+        });
 }
 
 } // namespace quorvix

@@ -24,7 +24,8 @@ public:
     static constexpr int RefreshCoalescingMs = 10;
 
     // The shared OneDrive service when none is given.
-    explicit OneDriveExplorer(int mode, std::shared_ptr<OneDrive> service = nullptr, QObject *parent = nullptr);
+    explicit OneDriveExplorer(int mode, std::shared_ptr<OneDrive> service = nullptr,
+                              QObject *parent = nullptr);
     ~OneDriveExplorer() override;
 
     OneDrive *oneDrive() const { return m_oneDrive.get(); }

@@ -419,7 +419,8 @@ FakeHttpResponse FakeGraphServer::items(const FakeHttpRequest &request, const QS
         return patch(request, found->id);
     if (action.isEmpty() && request.method == "DELETE") {
         if (found->id == m_rootId)
-            return graphError(403, QStringLiteral("accessDenied"), QStringLiteral("The root cannot be deleted."));
+            return graphError(403, QStringLiteral("accessDenied"),
+                              QStringLiteral("The root cannot be deleted."));
         deleteItem(found->id);
         return FakeHttpResponse::text(204, "");
     }
@@ -478,7 +479,8 @@ FakeHttpResponse FakeGraphServer::patch(const FakeHttpRequest &request, const QS
     QString parentId = item.parentId;
     QString name = item.name;
     if (body.contains(QStringLiteral("parentReference"))) {
-        const QString target = body.value(QStringLiteral("parentReference")).toObject().value(QStringLiteral("id")).toString();
+        const QString target =
+            body.value(QStringLiteral("parentReference")).toObject().value(QStringLiteral("id")).toString();
         const Item folder = m_items.value((target == QLatin1String("root") ? m_rootId : target).toLower());
         if (folder.id.isEmpty() || folder.deleted)
             return graphError(404, QStringLiteral("itemNotFound"), QStringLiteral("Target does not exist"));
@@ -529,7 +531,8 @@ FakeHttpResponse FakeGraphServer::search(const FakeHttpRequest &request, const Q
         if (argument.at(i) != QLatin1Char('\''))
             continue;
         if (i + 1 >= argument.size() || argument.at(i + 1) != QLatin1Char('\''))
-            return graphError(400, QStringLiteral("BadRequest"), QStringLiteral("Syntax error in the query."));
+            return graphError(400, QStringLiteral("BadRequest"),
+                              QStringLiteral("Syntax error in the query."));
         ++i;
     }
     lastSearchText = QString(argument).replace(QLatin1String("''"), QLatin1String("'"));
