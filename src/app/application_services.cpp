@@ -156,6 +156,7 @@ void ApplicationServices::initializeClouds() {
     OneDrive *oneDrive = OneDrive::instance();
     oneDrive->setActivationHandler(activate);
     oneDrive->setConfirmationHandler(&confirmDisconnection);
+    OneDrive::setPdfLinkHandler([](const QString &link) { return PdfPreviewManager::openPdfLink(link); });
     // The WebDAV services ask through the application's dialogs.
     static WebDAVDialogPrompt webDAVPrompt;
     WebDAVCloud::setConnectPrompt(&webDAVPrompt);

@@ -5,6 +5,7 @@
 
 #include "explorer_fixture.h"
 #include "explorers/files/documents_explorer.h"
+#include "clouds/onedrive/onedrive.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
 #include "platform/user_defaults.h"
@@ -113,10 +114,11 @@ TEST_F(PickerTest, ExplorersComeFromTheFactoriesByType) {
     for (int type = 0; type <= 8; ++type) {
         std::unique_ptr<MindMapExplorerBase> explorer(ExplorerBrowserController::newExplorerForProviderType(
             ProviderType(type), ExplorerModeMoveTarget));
-        EXPECT_EQ(explorer != nullptr, type == 0) << type;
+        EXPECT_EQ(explorer != nullptr, type == 0 || ProviderType(type) == ProviderType::OneDrive) << type;
         if (explorer)
             EXPECT_EQ(explorer->explorerMode(), ExplorerModeMoveTarget);
     }
+    OneDrive::releaseShared(); // the OneDrive explorer made the shared service
     int calls = 0;
     EXPECT_EQ(ExplorerBrowserController::selectCopyToCloudTarget(ProviderType::Files,
                                                                  [&](const QString &) { ++calls; }),

@@ -9,6 +9,7 @@
 #include "explorers/browser/explorer_picker_service.h"
 #include "explorers/files/documents_explorer.h"
 #include "explorers/local/local_mind_map_explorer.h"
+#include "explorers/onedrive/onedrive_explorer.h"
 #include "platform/notification_center.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
@@ -265,6 +266,7 @@ void installExplorerServices() {
         ProviderType::Files, [](int mode) -> MindMapExplorerBase * {
             return mode == ExplorerModeBrowsing ? new DocumentsExplorer(mode) : nullptr;
         });
+    registerOneDriveExplorer();
     SidebarEntryFactory::install(std::make_shared<ExplorerSidebarEntryFactory>());
     installExplorerPickerHook();
 }
