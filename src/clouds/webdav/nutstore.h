@@ -56,6 +56,9 @@ public:
     WebDAVConnectDialogSettings connectDialogSettings() const override;
     std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
     CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
+    std::shared_ptr<WebDAVAddFolderTask> instantiateAddFolderTask() override;
+    std::shared_ptr<WebDAVDeleteTask> instantiateDeleteTask() override;
+    std::shared_ptr<WebDAVMoveTask> instantiateMoveTask() override;
     QString fileIdToFileDisplayName(const QString &fileId) override;
 
 private:
