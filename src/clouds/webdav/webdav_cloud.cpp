@@ -314,7 +314,11 @@ void WebDAVCloud::addFolder(const QString &name, const QString &parentFolderId) 
 
 void WebDAVCloud::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
     (void)parentFolderId;
-    if (!checkUserTaskIdle() || !isActive())
+    if (!checkUserTaskIdle())
+        return;
+    // Offline only a map that never went up can be deleted: it exists only here.
+    const WebDAVFileInfoItemPtr record = isFolder ? nullptr : m_fileInfo->get(id);
+    if (!isActive() && !(isInitialized() && record && record->isNew()))
         return;
     std::shared_ptr<WebDAVDeleteTask> task = instantiateDeleteTask();
     if (!task)

@@ -132,7 +132,7 @@ public:
 
     // ---- the user's folder commands (one user task at a time; refused ones do nothing) ----
     void addFolder(const QString &name, const QString &parentFolderId) override;
-    // Refused also while the service is not active.
+    // Refused also while the service is not active, unless it is a map never uploaded.
     void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
     // A move within the item's own folder; refused for an empty or unchanged name.
     void renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
