@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "base/data_helpers.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
@@ -60,6 +64,8 @@ quint64 WebDAVCacheManager::budget() const {
 }
 
 bool WebDAVCacheManager::isOpenInEditor(const QString &fileId) const {
+    if (m_editorStorageIds.isEmpty())
+        return false;
     // The cache gives decomposed names; editors hold them as they were opened.
     const QString composed = WebDAVFileInfoCache::normalizeKey(fileId);
     return std::any_of(m_editorStorageIds.cbegin(), m_editorStorageIds.cend(),
@@ -79,58 +85,97 @@ void WebDAVCacheManager::cleanupCache() {
     m_fileInfo->unmarkAll();
     const QString root = m_provider->rootDirectory();
     if (!root.isEmpty())
-        collectFilesInDirectory(root, true);
+        collectFilesInDirectory(root, QStringLiteral("/"), true);
     processFiles();
     removeStrayCacheItems();
     m_fileInfo->endUpdate();
     cleanup();
 }
 
-void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, bool isRoot) {
-    QDir dir(directory);
-    if (!dir.exists() || !QFileInfo(directory).isReadable())
-        return;
+namespace {
+
+// One entry of a cache directory as the file system describes it.
+struct WebDAVCacheEntry {
+    QString name;
+    bool isDirectory = false;
+    quint64 size = 0;
+    qint64 modifiedMs = 0;
+};
+
+// The directory's entries without hidden ones (names beginning with ".")
+// and without symbolic links; none when it cannot be read. One stat per
+// entry and no time-zone arithmetic: a pass reads thousands of them.
+std::optional<QList<WebDAVCacheEntry>> listCacheDirectory(const QString &directory) {
+    const QByteArray native = QFile::encodeName(directory);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return std::nullopt;
+    QList<WebDAVCacheEntry> entries;
+    const int fd = ::dirfd(dir);
+    while (const dirent *item = ::readdir(dir)) {
+        if (item->d_name[0] == '.')
+            continue;
+        struct stat info;
+        if (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool isDirectory = S_ISDIR(info.st_mode);
+        if (!isDirectory && !S_ISREG(info.st_mode))
+            continue;
+        entries.append({QFile::decodeName(item->d_name), isDirectory, quint64(info.st_size),
+                        qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+} // namespace
+
+void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const QString &folderId,
+                                                 bool isRoot) {
     // Hidden entries are not listed: never deleted, never counted.
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
-    if (entries.isEmpty()) {
+    const std::optional<QList<WebDAVCacheEntry>> entries = listCacheDirectory(directory);
+    if (!entries)
+        return;
+    if (entries->isEmpty()) {
         if (!isRoot) {
-            const QString folderId = fileIdForCacheFilePath(directory);
             if (!folderId.isNull())
                 m_fileInfo->directoryDeleted(folderId);
             // Only an empty folder goes: one holding hidden entries stays.
-            dir.rmdir(directory);
+            QDir().rmdir(directory);
         }
         return;
     }
-    for (const QFileInfo &entry : entries) {
-        const QString path = entry.absoluteFilePath();
-        if (entry.isDir()) {
-            collectFilesInDirectory(path, false);
+    const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    for (const WebDAVCacheEntry &entry : *entries) {
+        const QString path = prefix + entry.name;
+        // Only the entry's own name is decoded: the folder's part is known.
+        const QString name = decodeWebDAVCachePath(entry.name);
+        const QString fileId =
+            folderId.isNull() || name.isNull()
+                ? QString()
+                : (folderId == QLatin1String("/") ? QLatin1Char('/') + name : folderId + QLatin1Char('/') + name);
+        if (entry.isDirectory) {
+            collectFilesInDirectory(path, fileId, false);
             continue;
         }
-        const QString fileId = fileIdForCacheFilePath(path);
         const WebDAVFileInfoItemPtr record = fileId.isNull() ? nullptr : m_fileInfo->get(fileId);
         if (!record) {
             QFile::remove(path);
             continue;
         }
         record->setMarked(true);
-        const QDateTime modified = entry.lastModified().toUTC();
-        const quint64 size = quint64(entry.size());
-        bool keep = isOpenInEditor(fileId) || record->isNew() || record->offlineAvailable();
-        if (!keep) {
-            const QString md5 = md5HexStringOfFile(path);
-            keep = !md5.isEmpty() && md5.compare(record->md5Checksum(), Qt::CaseInsensitive) != 0;
-        }
-        if (keep) {
+        const quint64 size = entry.size;
+        if (isOpenInEditor(fileId) || record->isNew() || record->offlineAvailable()) {
             m_modifiedFileSize += size;
             continue;
         }
+        // Whether the copy was changed locally is asked only of a file about
+        // to be evicted (processFiles): the total is the same either way.
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedMs, Qt::UTC);
         const QDateTime lastAccessed = record->lastAccessed();
         const QDateTime access = lastAccessed.isValid() && lastAccessed > modified ? lastAccessed : modified;
         m_recentFileSize += size;
-        m_recentFiles.append({path, fileId, access, size});
+        m_recentFiles.append({path, fileId, access, size, record->md5Checksum()});
     }
 }
 
@@ -140,6 +185,13 @@ void WebDAVCacheManager::processFiles() {
         return;
     std::sort(m_recentFiles.begin(), m_recentFiles.end());
     for (const WebDAVFileTime &candidate : std::as_const(m_recentFiles)) {
+        // A copy changed locally must stay (its upload is due).
+        const QString md5 = md5HexStringOfFile(candidate.cachePath);
+        if (!md5.isEmpty() && md5.compare(candidate.md5Checksum, Qt::CaseInsensitive) != 0) {
+            m_recentFileSize -= candidate.size;
+            m_modifiedFileSize += candidate.size;
+            continue;
+        }
         excess -= qint64(candidate.size);
         QFile::remove(candidate.cachePath);
         m_fileInfo->remove(candidate.fileId);

@@ -18,6 +18,7 @@ struct WebDAVFileTime {
     QString fileId;    // its DAV path
     QDateTime access;
     quint64 size = 0;
+    QString md5Checksum; // the record's, to tell a copy changed locally
 
     // Earlier access first; equal ones by DAV path.
     bool operator<(const WebDAVFileTime &other) const;
@@ -45,12 +46,14 @@ public:
     // Pins the size of the cache's volume (tests); none reads the file system.
     void setVolumeSizeOverride(std::optional<qint64> totalBytes) { m_volumeSizeOverride = totalBytes; }
 
+    // Bytes that stay (open, new, offline, and changed copies found while evicting).
     quint64 modifiedFileSize() const { return m_modifiedFileSize; }
     quint64 recentFileSize() const { return m_recentFileSize; }
 
 private:
     void cleanup();
-    void collectFilesInDirectory(const QString &directory, bool isRoot);
+    // `folderId` is the directory's DAV path (null for a name the codec did not make).
+    void collectFilesInDirectory(const QString &directory, const QString &folderId, bool isRoot);
     void processFiles();
     void removeStrayCacheItems();
     quint64 budget() const;
