@@ -57,6 +57,11 @@ TEST_F(WebDavCacheManagerPass, OverBudgetOldestGoFirstAndKeptOnesStay) {
     nextcloud->fileInfo()->setOfflineAvailable(QStringLiteral("/Offline.qvrx"), true);
     cacheSized(QStringLiteral("/Changed.qvrx"), 100, 10);
     writeLocal(QStringLiteral("/Changed.qvrx"), QByteArray(100, 'y'));
+    {
+        QFile changed(cachePath(QStringLiteral("/Changed.qvrx")));
+        ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(changed.setFileTime(QDateTime::fromSecsSinceEpoch(10, Qt::UTC), QFileDevice::FileModificationTime));
+    }
     TestEditor editor(nextcloud->webDAVProvider(), QStringLiteral("/Open.qvrx"));
 
     manager->cleanupCache();
