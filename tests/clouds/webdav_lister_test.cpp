@@ -288,3 +288,41 @@ TEST(WebDavBrowsingCacheRules, DeletionsForgetTheRightListings) {
 }
 
 } // namespace quorvix::test
+
+namespace quorvix::test {
+
+// Dates of a listing are read as UTC whatever the local time zone, also one
+// that falls into the local clock change; malformed ones give no date.
+TEST(WebDavListingDates, ReadAsUtcInAnyTimeZone) {
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    auto body = [](const char *date) {
+        return QByteArray("<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response>"
+                          "<d:href>/dav/a.qvrx</d:href><d:propstat><d:prop><d:getlastmodified>") +
+               date + "</d:getlastmodified></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                      "</d:response></d:multistatus>";
+    };
+    const struct {
+        const char *text;
+        QDateTime expected;
+    } cases[] = {
+        {"Sun, 29 Mar 2026 02:30:00 GMT", QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC)},
+        {"Tue, 15 Dec 2026 23:59:59 GMT", QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59), Qt::UTC)},
+        {"Tue, 31 Feb 2026 10:00:00 GMT", QDateTime()},
+        {"Tue, 15 Dec 2026 10:00:00 CET", QDateTime()},
+        {"yesterday", QDateTime()},
+    };
+    for (const auto &c : cases) {
+        const auto parsed = parseWebDAVMultistatus(body(c.text), QStringLiteral("/dav"));
+        ASSERT_TRUE(parsed && parsed->size() == 1) << c.text;
+        EXPECT_EQ(parsed->first().lastModified, c.expected) << c.text;
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
+}
+
+} // namespace quorvix::test
