@@ -42,6 +42,11 @@ NextCloud *NextCloud::instance() {
     return sharedSlot<NextCloud>().get();
 }
 
+std::shared_ptr<NextCloud> NextCloud::sharedInstance() {
+    instance();
+    return sharedSlot<NextCloud>();
+}
+
 NextCloud *NextCloud::existingInstance() {
     return sharedSlot<NextCloud>().get();
 }

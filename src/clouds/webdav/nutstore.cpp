@@ -53,6 +53,11 @@ Nutstore *Nutstore::instance() {
     return sharedSlot<Nutstore>().get();
 }
 
+std::shared_ptr<Nutstore> Nutstore::sharedInstance() {
+    instance();
+    return sharedSlot<Nutstore>();
+}
+
 Nutstore *Nutstore::existingInstance() {
     return sharedSlot<Nutstore>().get();
 }
