@@ -266,7 +266,7 @@ TEST_F(WebDavServerLister, NutstoreTitlesItsRootFolderInEnglish) {
     }
 }
 
-TEST(WebDavBrowsingCacheRules, DeletionsForgetTheRightListings) {
+TEST(WebDavServerListerBrowsingCache, DeletionsForgetTheRightListings) {
     WebDAVBrowsingCache cache;
     const QList<WebDAVBrowsingItem> rows{{QStringLiteral("/A/x.qvrx"), QStringLiteral("x.qvrx")},
                                          {QStringLiteral("/A/y.qvrx"), QStringLiteral("y.qvrx")}};
@@ -293,7 +293,7 @@ namespace quorvix::test {
 
 // Dates of a listing are read as UTC whatever the local time zone, also one
 // that falls into the local clock change; malformed ones give no date.
-TEST(WebDavListingDates, ReadAsUtcInAnyTimeZone) {
+TEST(WebDavServerListerDates, ReadAsUtcInAnyTimeZone) {
     const QByteArray oldZone = qgetenv("TZ");
     qputenv("TZ", "Europe/Berlin");
     tzset();
@@ -323,6 +323,39 @@ TEST(WebDavListingDates, ReadAsUtcInAnyTimeZone) {
     else
         qputenv("TZ", oldZone);
     tzset();
+}
+
+} // namespace quorvix::test
+
+namespace quorvix::test {
+
+class WebDavServerListerRows : public WebDavFixture {};
+
+// Rows only for names inside the DAV root that stay one name once decoded.
+TEST_F(WebDavServerListerRows, OnlyPlainNamesInsideTheRoot) {
+    makeNextcloud();
+    auto response = [](const char *href, bool collection) {
+        return QByteArray("<d:response><d:href>") + href + "</d:href><d:propstat><d:prop>" +
+               (collection ? "<d:resourcetype><d:collection/></d:resourcetype>" : "<d:resourcetype/>") +
+               "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+    };
+    const QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">" +
+                            response("/remote.php/webdav/Quorvix/a.qvrx", false) + // the folder asked: never a row
+                            response("/remote.php/webdav/Quorvix/Caf%C3%A9%20%25.qvrx", false) +
+                            response("/remote.php/webdav/Quorvix/Sub/", true) +
+                            response("/elsewhere/Quorvix/x.qvrx", false) +
+                            response("/remote.php/webdav/Quorvix/a%2Fb.qvrx", false) +
+                            response("/remote.php/webdav/Quorvix/n%00.qvrx", false) +
+                            response("/remote.php/webdav/Quorvix/..", true) + "</d:multistatus>";
+    const auto parsed = parseWebDAVMultistatus(body, QStringLiteral("/remote.php/webdav"));
+    ASSERT_TRUE(parsed);
+    WebDavListerRecorder recorder;
+    WebDAVLister lister(&recorder, nextcloud.get());
+    QStringList paths;
+    for (const WebDAVBrowsingItem &row : lister.convertResponseToCacheItems(*parsed))
+        paths << row.path + QLatin1Char('|') + row.fileName;
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/Quorvix/Café %.qvrx|Café %.qvrx"),
+                                  QStringLiteral("/Quorvix/Sub/|Sub")}));
 }
 
 } // namespace quorvix::test

@@ -8,6 +8,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/webdav/webdav_explorer.h"
 #include "store/network_controller.h"
+#include "support/test_shots.h"
 
 namespace quorvix::test {
 
@@ -79,6 +80,9 @@ TEST_F(WebDavExplorerTest, BothPanesStartInTheProgramsFolderAndManageFolders) {
         cloud->addFolder(QStringLiteral("Made Here"), QStringLiteral("/Quorvix/"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(explorer).contains(QStringLiteral("Made Here")); }, 20000));
         EXPECT_TRUE(server().dataExists(QStringLiteral("Quorvix/Made Here")));
+        ASSERT_TRUE(settle(explorer));
+        saveShot(explorer->view()->grab(),
+                 useNutstore ? QStringLiteral("nutstore_pane.png") : QStringLiteral("nextcloud_pane.png"));
         // Going down into it and back by the breadcrumb.
         ASSERT_TRUE(settle(explorer));
         explorer->navigateToBreadcrumbPath(QStringLiteral("/Quorvix/Made Here/"));
