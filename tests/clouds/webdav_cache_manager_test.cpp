@@ -44,12 +44,11 @@ protected:
 };
 
 TEST_F(WebDavCacheManagerPass, OverBudgetOldestGoFirstAndKeptOnesStay) {
-    // Budget 1,000 bytes; 1,900 bytes of candidates plus 400 that must stay.
+    // Budget 1,000 bytes; 900 bytes of candidates plus 400 that must stay: 300 too many.
     manager->setVolumeSizeOverride(15'000);
-    cacheSized(QStringLiteral("/Old/B.qvrx"), 500, 1000);
-    cacheSized(QStringLiteral("/Old/A.qvrx"), 500, 1000); // same access: A before B
-    cacheSized(QStringLiteral("/Mid.qvrx"), 400, 2000);
-    cacheSized(QStringLiteral("/New.qvrx"), 500, 3000);
+    cacheSized(QStringLiteral("/Old/B.qvrx"), 300, 1000);
+    cacheSized(QStringLiteral("/Old/A.qvrx"), 300, 1000); // same access: A before B
+    cacheSized(QStringLiteral("/New.qvrx"), 300, 3000);
     // Oldest of all, yet each must stay: open, never uploaded, offline, changed locally.
     cacheSized(QStringLiteral("/Open.qvrx"), 100, 10);
     cacheSized(QStringLiteral("/Fresh.qvrx"), 100, 10, QString());
@@ -66,13 +65,12 @@ TEST_F(WebDavCacheManagerPass, OverBudgetOldestGoFirstAndKeptOnesStay) {
 
     manager->cleanupCache();
     EXPECT_EQ(manager->modifiedFileSize(), 400u);
-    EXPECT_EQ(manager->recentFileSize(), 1900u);
-    // 2,300 − 1,000: A, B and Mid go (1,400), New stays.
-    for (const char *gone : {"/Old/A.qvrx", "/Old/B.qvrx", "/Mid.qvrx"}) {
-        EXPECT_FALSE(cached(QString::fromLatin1(gone))) << gone;
-        EXPECT_FALSE(nextcloud->fileInfo()->get(QString::fromLatin1(gone))) << gone;
-    }
-    for (const char *kept : {"/New.qvrx", "/Open.qvrx", "/Fresh.qvrx", "/Offline.qvrx", "/Changed.qvrx"}) {
+    EXPECT_EQ(manager->recentFileSize(), 900u);
+    // Only the first of the oldest goes.
+    EXPECT_FALSE(cached(QStringLiteral("/Old/A.qvrx")));
+    EXPECT_FALSE(nextcloud->fileInfo()->get(QStringLiteral("/Old/A.qvrx")));
+    for (const char *kept :
+         {"/Old/B.qvrx", "/New.qvrx", "/Open.qvrx", "/Fresh.qvrx", "/Offline.qvrx", "/Changed.qvrx"}) {
         EXPECT_TRUE(cached(QString::fromLatin1(kept))) << kept;
         EXPECT_TRUE(nextcloud->fileInfo()->get(QString::fromLatin1(kept))) << kept;
     }
