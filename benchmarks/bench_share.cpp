@@ -54,13 +54,14 @@ void BM_ExportPdfAndPng(benchmark::State &state) {
     s.open(int(state.range(0)));
     MindMap *map = s.map();
     const MindMapExportOptions options = storedShareOptions(map);
-    qint64 bytes = 0;
+    qint64 pdfBytes = 0;
+    qint64 pngBytes = 0;
     for (auto _ : state) {
-        const QByteArray pdf = map->exportDataOfFormat(ExportFormatPdf, options);
-        const QByteArray png = map->exportDataOfFormat(ExportFormatPng, options);
-        bytes = pdf.size() + png.size();
+        pdfBytes = map->exportDataOfFormat(ExportFormatPdf, options).size();
+        pngBytes = map->exportDataOfFormat(ExportFormatPng, options).size();
     }
-    state.counters["bytes"] = double(bytes);
+    state.counters["pdf_bytes"] = double(pdfBytes);
+    state.counters["png_bytes"] = double(pngBytes);
 }
 
 void BM_SharePdfAndPng(benchmark::State &state) {
