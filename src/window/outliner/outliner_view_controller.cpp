@@ -161,6 +161,7 @@ MindMapNode *OutlinerViewController::selectedNode() const {
 void OutlinerViewController::windowWillClose() {
     m_adapter->cancelEditing();
     m_adapter->setHidden(true);
+    m_adapter->releaseHiddenRows();
 }
 
 QWidget *OutlinerViewController::firstResponder() {
