@@ -19,6 +19,7 @@
 #include "explorers/base/explorer_shell_services.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
+#include "explorers/filelist/file_name_dialog.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/export_formats.h"
 #include "formats/document/qvrx_mind_map_writer.h"
@@ -1038,43 +1039,8 @@ void CloudExplorer::lockedCommitEditor() {
 }
 
 std::optional<QString> CloudExplorer::selectNewFileName(int dialogMode, const QString &initialName) {
-    static const char *const titles[] = {"action_new_mindmap", "file_dialog_rename_title", "action_add_folder",
-                                         "folder_dialog_rename_title"};
-    static const char *const messages[] = {"file_name_title", "file_name_title", "folder_name_title",
-                                           "folder_name_title"};
-    const int mode = std::clamp(dialogMode, 0, 3);
-    QDialog dialog(m_tableView ? m_tableView->window() : nullptr);
-    dialog.setObjectName(QStringLiteral("cloudFileNameDialog"));
-    dialog.setWindowTitle(explorerText(titles[mode]));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *message = new QLabel(explorerText(messages[mode]), &dialog);
-    message->setTextFormat(Qt::PlainText);
-    auto *field = new QLineEdit(&dialog);
-    field->setObjectName(QStringLiteral("cloudFileNameField"));
-    field->setPlaceholderText(explorerText(messages[mode]));
-    field->setText(cleanCloudFileName(initialName));
-    field->selectAll();
-    auto *hint = new QLabel(explorerText("db_upload_invalid_filename_error") + QLatin1Char('\n') +
-                                explorerText("filename_should_not_start_with_space_or_dot"),
-                            &dialog);
-    hint->setTextFormat(Qt::PlainText);
-    hint->setWordWrap(true);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setText(explorerText("ok_button_title"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(explorerText("cancel_button_title"));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto updateOk = [field, ok] { ok->setEnabled(!cleanCloudFileName(field->text()).isEmpty()); };
-    connect(field, &QLineEdit::textChanged, &dialog, updateOk);
-    updateOk();
-    layout->addWidget(message);
-    layout->addWidget(field);
-    layout->addWidget(hint);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QString name = cleanCloudFileName(field->text());
+    const QString name = cleanCloudFileName(FileNameDialog::selectNewFileName(
+        std::clamp(dialogMode, 0, 3), cleanCloudFileName(initialName), m_tableView ? m_tableView->window() : nullptr));
     if (name.isEmpty())
         return std::nullopt;
     return name;
