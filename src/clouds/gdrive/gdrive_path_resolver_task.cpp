@@ -133,8 +133,10 @@ void GDrivePathResolverTask::refreshCurrentParentFolder(bool withFiles) {
     }
     setProgress(localizedString(QStringLiteral("cloud_resolving_path_progress")));
     const QString folderId = m_parentFolderId;
-    const QString parentTerm =
-        QStringLiteral("'%1' in parents").arg(GDriveClient::escapeQueryValue(folderId));
+    // Shared with Me is no folder of Drive: its items are asked for as shared ones.
+    const QString parentTerm = folderId == GDriveFolderCache::SharedWithMeId
+                                   ? QStringLiteral("sharedWithMe")
+                                   : QStringLiteral("'%1' in parents").arg(GDriveClient::escapeQueryValue(folderId));
     const QString query = withFiles ? parentTerm
                                     : QStringLiteral("mimeType = '%1' and %2")
                                           .arg(GDriveMetadata::FolderMimeType, parentTerm);
