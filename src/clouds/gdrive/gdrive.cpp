@@ -58,6 +58,11 @@ GDrive *GDrive::instance() {
     return sharedGDrive().get();
 }
 
+std::shared_ptr<GDrive> GDrive::sharedInstance() {
+    instance();
+    return sharedGDrive();
+}
+
 GDrive *GDrive::existingInstance() {
     return sharedGDrive().get();
 }

@@ -65,6 +65,8 @@ public:
     // Ends the shared service's session and lets it go.
     static void releaseShared();
     static GDrive *existingInstance();
+    // The shared service as the explorers hold it (made on the first call).
+    static std::shared_ptr<GDrive> sharedInstance();
 
     explicit GDrive(const GDriveEnvironment &environment = {});
     ~GDrive() override;
