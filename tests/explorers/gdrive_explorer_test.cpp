@@ -22,6 +22,7 @@
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
 #include "store/network_controller.h"
+#include "support/test_shots.h"
 
 namespace quorvix::test {
 
@@ -172,6 +173,13 @@ TEST_F(GDriveExplorer, HomeListsBothRootsReadOnly) {
     EXPECT_EQ(explorer->adapter()->itemAt(0)->fileName(), QStringLiteral("My Drive"));
     EXPECT_EQ(explorer->adapter()->itemAt(1)->fileName(), QStringLiteral("Shared with Me"));
     EXPECT_TRUE(explorer->adapter()->readOnly());
+    saveShot(explorer->view()->grab(), QStringLiteral("gdrive-explorer-home.png"));
+    // The root of the bar stands for "home"; a click on a root lists it.
+    explorer->navigateToBreadcrumbPath(GDriveExplorerRootId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->listerBusy(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_FALSE(explorer->adapter()->readOnly());
+    saveShot(explorer->view()->grab(), QStringLiteral("gdrive-explorer-my-drive.png"));
 }
 
 TEST_F(GDriveExplorer, BreadcrumbsComeFromTheFolderCache) {
