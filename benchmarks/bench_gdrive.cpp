@@ -225,12 +225,19 @@ void BM_GDriveListFolder(benchmark::State &state) {
     const QString folder = fillListFolder(bench.fake, count);
     GDriveListBenchDelegate delegate;
     GDriveFolderLister lister(&delegate, bench.service.get());
+    // One listing first, untimed, while the service's own start-up requests end:
+    // every timed listing then shows the last one at once and lists anew.
+    lister.loadContentsOfFolderId(folder, FileListAllTypesMask, false);
+    bench::waitFor([&] { return delegate.done; });
+    bench.fake.http().clearRequests();
     for (auto _ : state) {
         delegate.done = false;
         lister.loadContentsOfFolderId(folder, FileListAllTypesMask, false);
         if (!bench::waitFor([&] { return delegate.done; }) || delegate.last != ListerResult::Online ||
-            delegate.rows != count)
-            state.SkipWithError("the listing did not complete");
+            delegate.rows != count || bench.fake.http().requests().size() != (count + 999) / 1000) {
+            state.SkipWithError("the listing did not complete in its pages");
+            break;
+        }
         state.PauseTiming();
         bench.fake.http().clearRequests();
         state.ResumeTiming();
