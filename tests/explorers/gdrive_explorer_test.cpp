@@ -23,6 +23,7 @@
 #include "store/editor_interfaces.h"
 #include "store/network_controller.h"
 #include "support/test_shots.h"
+#include "window/kit/ui_validator.h"
 
 namespace quorvix::test {
 
@@ -173,12 +174,18 @@ TEST_F(GDriveExplorer, HomeListsBothRootsReadOnly) {
     EXPECT_EQ(explorer->adapter()->itemAt(0)->fileName(), QStringLiteral("My Drive"));
     EXPECT_EQ(explorer->adapter()->itemAt(1)->fileName(), QStringLiteral("Shared with Me"));
     EXPECT_TRUE(explorer->adapter()->readOnly());
+    for (const char *action : {"newDocument", "addFolder", "delete", "moveToFolder"}) {
+        UIValidator item{QString::fromLatin1(action)};
+        EXPECT_FALSE(explorer->validateUserInterfaceItem(item)) << action;
+    }
     saveShot(explorer->view()->grab(), QStringLiteral("gdrive-explorer-home.png"));
     // The root of the bar stands for "home"; a click on a root lists it.
     explorer->navigateToBreadcrumbPath(GDriveExplorerRootId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->listerBusy(); }, 5000));
     QTest::qWait(20);
     EXPECT_FALSE(explorer->adapter()->readOnly());
+    UIValidator addFolder{QStringLiteral("addFolder")};
+    EXPECT_TRUE(explorer->validateUserInterfaceItem(addFolder));
     saveShot(explorer->view()->grab(), QStringLiteral("gdrive-explorer-my-drive.png"));
 }
 
