@@ -7,24 +7,39 @@
 //   fake with a bare QNetworkAccessManager loop (goal: at most 2.5 times);
 // - the periodic choice over 1,000 cached maps (the MD5 of each copy against
 //   its record), beside hashing the same files with QCryptographicHash in a
-//   loop (goal: at most 1.5 times).
+//   loop (goal: at most 1.5 times);
+// - listing a folder of 5,000 entries (five pages of 1,000) through the
+//   folder lister, caches and rows included, beside the same five page
+//   requests with a bare QNetworkAccessManager that parses each page (goal:
+//   at most 2 times);
+// - resolving 1,000 paths the caches know, beside one bare page request of
+//   1,000 entries (goal: at most a tenth).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <memory>
+#include <tuple>
 
 #include "cloud_bench_support.h"
 #include "clouds/auth/cloud_token_store.h"
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_auth_helper.h"
+#include "clouds/gdrive/gdrive_client.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
+#include "clouds/gdrive/gdrive_folder_cache.h"
+#include "clouds/gdrive/gdrive_folder_lister.h"
+#include "clouds/gdrive/gdrive_path_resolver_task.h"
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/gdrive/gdrive_provider.h"
 #include "fake_gdrive_server.h"
@@ -180,8 +195,163 @@ void BM_GDriveSyncDigestReference(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// ---- listing and path links ----
+
+struct GDriveListBenchDelegate : CloudListerDelegate {
+    void listerCompleted(const std::optional<FileListItems> &items, const QString &, ListerResult result) override {
+        if (result == ListerResult::Interim)
+            return;
+        last = result;
+        rows = items ? int(items->size()) : -1;
+        done = true;
+    }
+    bool done = false;
+    ListerResult last = ListerResult::Busy;
+    int rows = 0;
+};
+
+// A folder of `count` maps on the fake, listed in pages of 1,000.
+QString fillListFolder(test::FakeGDriveServer &fake, int count) {
+    fake.listPageSize = 1000;
+    const QString folder = fake.addFolder(QStringLiteral("Big"), fake.rootId);
+    for (int i = 0; i < count; ++i)
+        fake.putFile(QStringLiteral("Map %1.qvrx").arg(i), folder, "m");
+    return folder;
+}
+
+void BM_GDriveListFolder(benchmark::State &state) {
+    const int count = int(state.range(0));
+    DriveBench bench(0);
+    const QString folder = fillListFolder(bench.fake, count);
+    GDriveListBenchDelegate delegate;
+    GDriveFolderLister lister(&delegate, bench.service.get());
+    // One listing first, untimed, while the service's own start-up requests end:
+    // every timed listing then shows the last one at once and lists anew.
+    lister.loadContentsOfFolderId(folder, FileListAllTypesMask, false);
+    bench::waitFor([&] { return delegate.done; });
+    bench.fake.http().clearRequests();
+    for (auto _ : state) {
+        delegate.done = false;
+        lister.loadContentsOfFolderId(folder, FileListAllTypesMask, false);
+        if (!bench::waitFor([&] { return delegate.done; }) || delegate.last != ListerResult::Online ||
+            delegate.rows != count || bench.fake.http().requests().size() != (count + 999) / 1000) {
+            state.SkipWithError("the listing did not complete in its pages");
+            break;
+        }
+        state.PauseTiming();
+        bench.fake.http().clearRequests();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// `pages` files.list pages of the folder one after another, each parsed, with a bare QNetworkAccessManager.
+int plainListPages(QNetworkAccessManager &manager, test::FakeGDriveServer &fake, const QString &token,
+                   const QString &folder, int pages) {
+    int files = 0;
+    int requested = 0;
+    bool finished = false;
+    std::function<void(const QString &)> next = [&](const QString &pageToken) {
+        QUrl url = fake.baseUrl().resolved(QUrl(QStringLiteral("/drive/v3/files")));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("q"), QStringLiteral("'%1' in parents").arg(folder));
+        query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("1000"));
+        query.addQueryItem(QStringLiteral("fields"),
+                           QStringLiteral("nextPageToken,files(%1)").arg(GDriveClient::FileFields));
+        if (!pageToken.isEmpty())
+            query.addQueryItem(QStringLiteral("pageToken"), pageToken);
+        url.setQuery(query);
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        ++requested;
+        QNetworkReply *reply = manager.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+            const QJsonObject page = QJsonDocument::fromJson(reply->readAll()).object();
+            reply->deleteLater();
+            files += int(page.value(QStringLiteral("files")).toArray().size());
+            const QString nextToken = page.value(QStringLiteral("nextPageToken")).toString();
+            if (nextToken.isEmpty() || requested == pages)
+                finished = true;
+            else
+                next(nextToken);
+        });
+    };
+    next(QString());
+    bench::waitFor([&] { return finished; });
+    return files;
+}
+
+void BM_GDriveListPlainPages(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const int pages = int(state.range(1));
+    test::FakeGDriveServer fake;
+    const QString token = fake.issueTokens().first;
+    const QString folder = fillListFolder(fake, count);
+    QNetworkAccessManager manager;
+    for (auto _ : state) {
+        if (plainListPages(manager, fake, token, folder, pages) != std::min(count, pages * 1000))
+            state.SkipWithError("the pages did not come");
+        fake.http().clearRequests();
+    }
+    state.SetItemsProcessed(state.iterations() * std::min(count, pages * 1000));
+}
+
+struct GDriveResolveBenchDelegate : GDrivePathResolverDelegate {
+    void pathResolver(GDrivePathResolverTask *, const QString &, const QString &gdriveId, int, const QVariant &,
+                      const QString &) override {
+        resolved += gdriveId.isEmpty() ? 0 : 1;
+    }
+    int resolved = 0;
+};
+
+// 1,000 paths of maps in ten folders of ten folders, all known to the caches.
+void BM_GDriveListResolveCachedPaths(benchmark::State &state) {
+    const int count = int(state.range(0));
+    DriveBench bench(0);
+    GDriveFolderCache *folders = bench.service->folderCache();
+    GDriveFileInfoCache *index = bench.service->fileInfo();
+    QStringList paths;
+    index->beginUpdate();
+    folders->beginUpdate();
+    for (int i = 0; i < count; ++i) {
+        const QString top = QStringLiteral("1Top%1").arg(i % 10);
+        const QString sub = QStringLiteral("1Sub%1").arg(i % 100);
+        for (const auto &[id, name, parent] :
+             {std::tuple{top, QStringLiteral("Top %1").arg(i % 10), folders->rootFolderId()},
+              std::tuple{sub, QStringLiteral("Sub %1").arg(i % 100), top}}) {
+            GDriveMetadata folder = GDriveMetadata::folder(id);
+            folder.setName(name);
+            folder.setParentIdentifier(parent);
+            folders->folderUpdated(folder);
+        }
+        GDriveMetadata map(QStringLiteral("1Map%1").arg(i), QStringLiteral("qvrx"));
+        map.setName(QStringLiteral("Map %1.qvrx").arg(i));
+        map.setParentIdentifier(sub);
+        map.setMd5Checksum(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        index->update(map);
+        paths << QStringLiteral("/Top %1/Sub %2/Map %3.qvrx").arg(i % 10).arg(i % 100).arg(i);
+    }
+    folders->endUpdate();
+    index->endUpdate();
+    bench.fake.http().clearRequests();
+    GDriveResolveBenchDelegate delegate;
+    for (auto _ : state) {
+        delegate.resolved = 0;
+        for (const QString &path : std::as_const(paths)) {
+            GDrivePathResolverTask task(bench.service.get(), &delegate, path, 0, QVariant(), QString());
+            task.execute();
+        }
+        if (delegate.resolved != count || !bench.fake.http().requests().isEmpty())
+            state.SkipWithError("a cached path needed Drive");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 } // namespace
 
+BENCHMARK(BM_GDriveListFolder)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_GDriveListPlainPages)->Args({5000, 5})->Args({5000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_GDriveListResolveCachedPaths)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GDriveSyncChangedMaps)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GDriveSyncPlainUploads)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GDriveSyncDigestChoice)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -196,5 +366,10 @@ int main(int argc, char **argv) {
              "BM_GDriveSyncPlainUploads/1000/iterations:3/real_time", 2.5},
             {"periodic choice over 1,000 maps ÷ hashing them in a loop",
              "BM_GDriveSyncDigestChoice/1000/real_time", "BM_GDriveSyncDigestReference/1000/real_time", 1.5},
+            {"listing 5,000 entries ÷ five bare page requests", "BM_GDriveListFolder/5000/iterations:5/real_time",
+             "BM_GDriveListPlainPages/5000/5/iterations:5/real_time", 2.0},
+            {"resolving 1,000 cached paths ÷ one bare page request",
+             "BM_GDriveListResolveCachedPaths/1000/real_time", "BM_GDriveListPlainPages/5000/1/iterations:5/real_time",
+             0.1},
         });
 }

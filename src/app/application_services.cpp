@@ -18,6 +18,8 @@
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/webdav/next_cloud.h"
 #include "clouds/webdav/nutstore.h"
+#include "explorers/browser/explorer_browser_controller.h"
+#include "explorers/gdrive/google_drive_explorer.h"
 #include "formats/conversions/conversion_limits.h"
 #include "formats/conversions/mind_map_importer.h"
 #include "formats/ui/pdf_preview_manager.h"
@@ -171,6 +173,9 @@ void ApplicationServices::initializeClouds() {
     ExplorerBrowserController::registerExplorerFactory(
         ProviderType::Nutstore, [](int mode) -> MindMapExplorerBase * { return new NutstoreExplorer(mode); });
     GDrive *gdrive = GDrive::instance();
+    GDrive::setPdfLinkHandler([](const QString &link) { return PdfPreviewManager::openPdfLink(link); });
+    ExplorerBrowserController::registerExplorerFactory(
+        ProviderType::GoogleDrive, [](int mode) -> MindMapExplorerBase * { return new GoogleDriveExplorer(mode); });
     gdrive->authHelper()->setActivationHandler(activate);
     gdrive->setConfirmationHandler(&confirmDisconnection);
     gdrive->authHelper()->setAlertHandler(

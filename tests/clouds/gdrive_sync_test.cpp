@@ -14,7 +14,7 @@ namespace quorvix::test {
 
 namespace {
 
-bool isMediaRequest(const FakeHttpRequest &request) {
+bool gdriveSyncIsMediaRequest(const FakeHttpRequest &request) {
     return request.query.queryItemValue(QStringLiteral("alt")) == QLatin1String("media");
 }
 
@@ -33,14 +33,14 @@ protected:
     int downloads() const {
         int count = 0;
         for (const FakeHttpRequest &request : const_cast<FakeGDriveServer &>(fake).http().requests())
-            count += isMediaRequest(request) ? 1 : 0;
+            count += gdriveSyncIsMediaRequest(request) ? 1 : 0;
         return count;
     }
     int metadataRequests(const QString &id) const {
         int count = 0;
         for (const FakeHttpRequest &request : const_cast<FakeGDriveServer &>(fake).http().requests())
             count +=
-                request.path == QStringLiteral("/drive/v3/files/") + id && !isMediaRequest(request) ? 1 : 0;
+                request.path == QStringLiteral("/drive/v3/files/") + id && !gdriveSyncIsMediaRequest(request) ? 1 : 0;
         return count;
     }
     int uploads() const { return requestsTo(QStringLiteral("/upload/drive/v3/files")); }
@@ -56,7 +56,7 @@ protected:
     QString work;
 };
 
-struct DecisionCase {
+struct GDriveSyncDecisionCase {
     const char *name;
     CloudSyncMode mode;
     bool remoteChanged;
@@ -64,10 +64,10 @@ struct DecisionCase {
     const char *expect; // "download", "upload", "nothing"
 };
 
-class GDriveSyncDecision : public GDriveSync, public ::testing::WithParamInterface<DecisionCase> {};
+class GDriveSyncDecision : public GDriveSync, public ::testing::WithParamInterface<GDriveSyncDecisionCase> {};
 
 TEST_P(GDriveSyncDecision, OneSideChanged) {
-    const DecisionCase c = GetParam();
+    const GDriveSyncDecisionCase c = GetParam();
     signedInService();
     const QString id = cachedPlan();
     if (c.remoteChanged)
@@ -100,15 +100,15 @@ TEST_P(GDriveSyncDecision, OneSideChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GDriveSyncDecision,
     ::testing::Values(
-        DecisionCase{"RemotePoll", CloudSyncMode::Poll, true, false, "download"},
-        DecisionCase{"RemoteSync", CloudSyncMode::Sync, true, false, "download"},
-        DecisionCase{"RemoteUpload", CloudSyncMode::Upload, true, false, "nothing"},
-        DecisionCase{"RemoteMostRecent", CloudSyncMode::GetMostRecentVersion, true, false, "download"},
-        DecisionCase{"LocalPoll", CloudSyncMode::Poll, false, true, "nothing"},
-        DecisionCase{"LocalSync", CloudSyncMode::Sync, false, true, "upload"},
-        DecisionCase{"LocalUpload", CloudSyncMode::Upload, false, true, "upload"},
-        DecisionCase{"LocalMostRecent", CloudSyncMode::GetMostRecentVersion, false, true, "nothing"},
-        DecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
+        GDriveSyncDecisionCase{"RemotePoll", CloudSyncMode::Poll, true, false, "download"},
+        GDriveSyncDecisionCase{"RemoteSync", CloudSyncMode::Sync, true, false, "download"},
+        GDriveSyncDecisionCase{"RemoteUpload", CloudSyncMode::Upload, true, false, "nothing"},
+        GDriveSyncDecisionCase{"RemoteMostRecent", CloudSyncMode::GetMostRecentVersion, true, false, "download"},
+        GDriveSyncDecisionCase{"LocalPoll", CloudSyncMode::Poll, false, true, "nothing"},
+        GDriveSyncDecisionCase{"LocalSync", CloudSyncMode::Sync, false, true, "upload"},
+        GDriveSyncDecisionCase{"LocalUpload", CloudSyncMode::Upload, false, true, "upload"},
+        GDriveSyncDecisionCase{"LocalMostRecent", CloudSyncMode::GetMostRecentVersion, false, true, "nothing"},
+        GDriveSyncDecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GDriveSync, BothChangedToTheSameContentOnlyRecordTheDigest) {
@@ -129,7 +129,7 @@ TEST_F(GDriveSync, BothChangedToTheSameContentOnlyRecordTheDigest) {
     EXPECT_EQ(downloads() + uploads(), 0);
 }
 
-struct ConflictCase {
+struct GDriveSyncConflictCase {
     const char *name;
     bool localChanged;
     bool openInEditor;
@@ -137,10 +137,10 @@ struct ConflictCase {
     bool shared; // the file lies in none of the user's folders
 };
 
-class GDriveSyncConflict : public GDriveSync, public ::testing::WithParamInterface<ConflictCase> {};
+class GDriveSyncConflict : public GDriveSync, public ::testing::WithParamInterface<GDriveSyncConflictCase> {};
 
 TEST_P(GDriveSyncConflict, LocalVersionBecomesACopyBesideTheFile) {
-    const ConflictCase c = GetParam();
+    const GDriveSyncConflictCase c = GetParam();
     signedInService();
     fillPool(10);
     QString id;
@@ -194,10 +194,10 @@ TEST_P(GDriveSyncConflict, LocalVersionBecomesACopyBesideTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GDriveSyncConflict,
-                         ::testing::Values(ConflictCase{"BothChanged", true, false, false, false},
-                                           ConflictCase{"BothChangedOpen", true, true, false, false},
-                                           ConflictCase{"SharedFileOpen", true, true, false, true},
-                                           ConflictCase{"UnsavedEditorChanges", false, true, true, false}),
+                         ::testing::Values(GDriveSyncConflictCase{"BothChanged", true, false, false, false},
+                                           GDriveSyncConflictCase{"BothChangedOpen", true, true, false, false},
+                                           GDriveSyncConflictCase{"SharedFileOpen", true, true, false, true},
+                                           GDriveSyncConflictCase{"UnsavedEditorChanges", false, true, true, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GDriveSync, ASecondConflictCopyGetsANumberedName) {
@@ -343,17 +343,17 @@ TEST_F(GDriveSync, AFileGoneOrTrashedOnDriveIsForgottenHere) {
     }
 }
 
-struct TokenCase {
+struct GDriveSyncTokenCase {
     const char *name;
     const char *tokenAnswer; // "", "revoked", "invalid_grant"
     bool succeeds;
     bool reauthorised;
 };
 
-class GDriveSyncTokens : public GDriveSync, public ::testing::WithParamInterface<TokenCase> {};
+class GDriveSyncTokens : public GDriveSync, public ::testing::WithParamInterface<GDriveSyncTokenCase> {};
 
 TEST_P(GDriveSyncTokens, AnExpiredAccessToken) {
-    const TokenCase c = GetParam();
+    const GDriveSyncTokenCase c = GetParam();
     signedInService();
     const QString id = cachedPlan();
     writeLocal(id, "local edit");
@@ -390,9 +390,9 @@ TEST_P(GDriveSyncTokens, AnExpiredAccessToken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GDriveSyncTokens,
-                         ::testing::Values(TokenCase{"Refreshed", "", true, false},
-                                           TokenCase{"RefreshRevoked", "revoked", false, true},
-                                           TokenCase{"RefreshRefusedOtherwise", "invalid_grant", false,
+                         ::testing::Values(GDriveSyncTokenCase{"Refreshed", "", true, false},
+                                           GDriveSyncTokenCase{"RefreshRevoked", "revoked", false, true},
+                                           GDriveSyncTokenCase{"RefreshRefusedOtherwise", "invalid_grant", false,
                                                      false}),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -7,16 +7,20 @@
 #include <QPointer>
 
 #include "base/data_helpers.h"
+#include "clouds/gdrive/gdrive_cache_manager.h"
 #include "clouds/gdrive/gdrive_client.h"
 #include "clouds/gdrive/gdrive_file_synchronizer.h"
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_identifier_pool.h"
 #include "clouds/gdrive/gdrive_initialization_task.h"
 #include "clouds/gdrive/gdrive_provider.h"
+#include "clouds/gdrive/gdrive_simple_tasks.h"
 #include "clouds/http/cloud_http_client.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
+#include "platform/link_opener.h"
 #include "platform/notification_center.h"
+#include "store/object_format.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/cloud/cloud_sync_decision.h"
@@ -36,12 +40,27 @@ std::shared_ptr<GDrive> &sharedGDrive() {
     return service;
 }
 
+GDrive::PdfLinkHandler &pdfLinkHandlerSlot() {
+    static GDrive::PdfLinkHandler handler;
+    return handler;
+}
+
+const QString OperationKey = QStringLiteral("operation");
+const QString EditorIdKey = QStringLiteral("editorId");
+const QString InfoKey = QStringLiteral("info");
+const QString ParamsKey = QStringLiteral("params");
+
 } // namespace
 
 GDrive *GDrive::instance() {
     if (!sharedGDrive())
         makeShared({});
     return sharedGDrive().get();
+}
+
+std::shared_ptr<GDrive> GDrive::sharedInstance() {
+    instance();
+    return sharedGDrive();
 }
 
 GDrive *GDrive::existingInstance() {
@@ -88,6 +107,7 @@ void GDrive::init(const std::shared_ptr<CloudService> &self) {
             return guard && guard->isAuthorized() ? guard->driveClient() : nullptr;
         },
         [guard] { return guard && guard->networkAvailable(); });
+    m_cacheManager = std::make_unique<GDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
 }
@@ -161,6 +181,7 @@ void GDrive::checkPendingEvents() {
 }
 
 void GDrive::cleanupCache() {
+    m_cacheManager->cleanupCache();
     cleanupThumbnails();
 }
 
@@ -232,19 +253,245 @@ QString GDrive::createNewMindMapInFolder(const QString &folderId, const QString 
     return m_provider->createNewMindMapInFolder(folderId, title, data);
 }
 
-void GDrive::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
-    // References by path go through the path resolver.
-    if (!isAuthorized() || fileId.contains(QLatin1Char('/')))
-        return;
-    if (openCachedMindMap(fileId, info, editorId))
-        return;
-    if (isInitialized())
-        openMindMapThroughDownloader(fileId, info, editorId);
-}
-
 void GDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                            const QString &error) {
-    completeDownloaderOperation(task, fileId, userInfo, error);
+    const QVariantMap info = userInfo.toMap();
+    const int operation = info.value(OperationKey).toInt();
+    // Errors, and opening a map, are the framework's.
+    if (!error.isNull() || operation == 1) {
+        completeDownloaderOperation(task, fileId, userInfo, error);
+        return;
+    }
+    const QString editorId = info.value(EditorIdKey).toString();
+    switch (operation) {
+    case 2:
+        openCachedDocument(fileId, info.value(ParamsKey).toString());
+        break;
+    case 3:
+        m_fileInfo->setOfflineAvailable(fileId, true);
+        if (const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
+            dispatchFolderChanged(item->parentId());
+        break;
+    case 4:
+        doDuplicateFile(fileId, editorId);
+        break;
+    case 5:
+        doCopyToCloud(info);
+        break;
+    case 6:
+        doImportNonNativeMindMap(fileId, editorId);
+        break;
+    default:
+        break;
+    }
+    userTaskCompleted(task);
+}
+
+// ---- the user's operations ----
+
+void GDrive::setPdfLinkHandler(PdfLinkHandler handler) {
+    pdfLinkHandlerSlot() = std::move(handler);
+}
+
+void GDrive::startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo) {
+    CloudFileSynchronizerPtr downloader = this->downloader();
+    if (!downloader)
+        return;
+    userTaskStarted(downloader);
+    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+}
+
+void GDrive::openMindMap(const QString &reference, const QVariant &info, const QString &editorId) {
+    if (!isAuthorized() || reference.isEmpty())
+        return;
+    if (reference.contains(QLatin1Char('/'))) {
+        if (!checkUserTaskIdle())
+            return;
+        auto resolver = std::make_shared<GDrivePathResolverTask>(this, this, reference, 0, info, editorId);
+        userTaskStarted(resolver);
+        resolver->execute();
+        return;
+    }
+    if (openCachedMindMap(reference, info, editorId))
+        return;
+    if (isInitialized())
+        openMindMapThroughDownloader(reference, info, editorId);
+}
+
+void GDrive::openCloudLink(const QString &link, const QVariant &info) {
+    if (!checkDownloaderAvailable() || link.isEmpty())
+        return;
+    if (!link.contains(QLatin1Char('/'))) {
+        QVariantMap userInfo = info.toMap();
+        userInfo.insert(OperationKey, 2);
+        startDownloaderOperation(link, userInfo);
+        return;
+    }
+    if (!checkUserTaskIdle())
+        return;
+    QString path = link;
+    QVariant resolverInfo = info;
+    qsizetype at = link.indexOf(QLatin1String(".pdf#"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        at = link.indexOf(QLatin1String(".pdf?"), 0, Qt::CaseInsensitive);
+    if (at >= 0) {
+        path = link.left(at + 4);
+        QVariantMap withParams = info.toMap();
+        withParams.insert(ParamsKey, link.mid(at + 5));
+        resolverInfo = withParams;
+    }
+    auto resolver = std::make_shared<GDrivePathResolverTask>(this, this, path, 1, resolverInfo, QString());
+    userTaskStarted(resolver);
+    resolver->execute();
+}
+
+void GDrive::pathResolver(GDrivePathResolverTask *resolver, const QString &filePath, const QString &gdriveId,
+                          int tag, const QVariant &info, const QString &editorId) {
+    userTaskCompleted(resolver);
+    if (gdriveId.isEmpty()) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("cloud_path_resolution_error")), filePath, FeedbackStateError);
+        return;
+    }
+    if (tag == 1)
+        openCloudLink(gdriveId, info);
+    else if (tag == 0)
+        openMindMap(gdriveId, info, editorId);
+}
+
+void GDrive::openCachedDocument(const QString &fileId, const QString &params) {
+    const QString path = cachedFilePathForFileId(fileId);
+    if (!params.isEmpty() && !path.isEmpty() && pdfLinkHandlerSlot() &&
+        pdfLinkHandlerSlot()(QStringLiteral("%1#%2").arg(path, params)))
+        return;
+    // Through the one checked opener: a program is never started, the user confirms.
+    if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened()) {
+        const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("error_title_error_opening_document")), item ? item->name() : fileId,
+            FeedbackStateError);
+    }
+}
+
+void GDrive::setOffLineAvailable(const QString &fileId, bool value) {
+    if (!isInitialized())
+        return;
+    if (!value) {
+        m_fileInfo->setOfflineAvailable(fileId, false);
+        return;
+    }
+    if (checkDownloaderAvailable())
+        startDownloaderOperation(fileId, {{OperationKey, 3}});
+}
+
+void GDrive::duplicateFile(const QString &fileId, const QString &editorId) {
+    if (!checkDownloaderAvailable())
+        return;
+    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    if (!item || item->parentId().isEmpty()) {
+        m_provider->showCannotCreateFilesInSharedWithMeMsg();
+        return;
+    }
+    EditorInterfaces::commitAllEditors();
+    startDownloaderOperation(fileId, {{OperationKey, 4}, {EditorIdKey, editorId}});
+}
+
+void GDrive::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
+                         const QString &targetDirectory) {
+    if (!checkDownloaderAvailable() || !targetProvider)
+        return;
+    EditorInterfaces::commitAllEditors();
+    startDownloaderOperation(fileId, {{OperationKey, 5},
+                                      {QStringLiteral("sourceFileId"), fileId},
+                                      {QStringLiteral("targetProvider"), targetProvider->id()},
+                                      {QStringLiteral("targetDirectory"), targetDirectory}});
+}
+
+void GDrive::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
+    if (checkDownloaderAvailable())
+        startDownloaderOperation(fileId, {{OperationKey, 6}, {EditorIdKey, editorId}});
+}
+
+void GDrive::doDuplicateFile(const QString &fileId, const QString &editorId) {
+    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item);
+    QFile file(cachePath);
+    if (!item || cachePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const auto [base, extension] = CloudSyncDecision::splitExtension(item->name());
+    const QString copyName = base + QStringLiteral(" Copy") + extension;
+    const QString newId = m_provider->createNewFile(copyName, item->parentId(), file.readAll());
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    if (newId.isNull()) {
+        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), QString(),
+                                FeedbackStateError, QImage());
+        return;
+    }
+    openMindMap(newId, QVariant(), editorId);
+    const GDriveFileInfoItemPtr copy = m_fileInfo->get(newId);
+    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
+    title.replace(QLatin1String("%s"), QLatin1String("%@"));
+    center.addItemWithTitle(stringWithObjectFormat(title, {copy ? copy->name() : copyName}),
+                            m_provider->buildPathBasedLink(newId), FeedbackStateInfo, m_provider->iconImage());
+}
+
+void GDrive::doCopyToCloud(const QVariantMap &userInfo) {
+    const auto target = MindMapProviders::instance().getProviderById(
+        userInfo.value(QStringLiteral("targetProvider")).toString());
+    const QString sourceFileId = userInfo.value(QStringLiteral("sourceFileId")).toString();
+    if (!target || target.get() == m_provider.get() || sourceFileId.isEmpty() ||
+        !userInfo.contains(QStringLiteral("targetDirectory")))
+        return;
+    QFile file(cachedFilePathForFileId(sourceFileId));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const GDriveFileInfoItemPtr item = m_fileInfo->get(sourceFileId);
+    const QString title = item ? CloudSyncDecision::splitExtension(item->name()).first : sourceFileId;
+    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(), title,
+                               file.readAll());
+}
+
+void GDrive::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {
+    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    performImportNonNativeMindMap(item ? fileId : QString(), item ? item->name() : QString(),
+                                  m_provider->buildPathBasedLink(fileId), item ? item->parentId() : QString(),
+                                  editorId);
+}
+
+std::shared_ptr<GDriveSimpleTasks> GDrive::startSimpleTask() {
+    auto task = std::make_shared<GDriveSimpleTasks>(this, this);
+    userTaskStarted(task);
+    return task;
+}
+
+void GDrive::addFolder(const QString &name, const QString &parentFolderId) {
+    if (!checkUserTaskIdle())
+        return;
+    startSimpleTask()->addFolder(name, parentFolderId);
+}
+
+void GDrive::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
+    if (!checkUserTaskIdle() || !isActive())
+        return;
+    startSimpleTask()->deleteFile(id, isFolder, parentFolderId);
+}
+
+void GDrive::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
+                        const QString &parentFolderId) {
+    if (!checkUserTaskIdle() || newName.isEmpty() || newName == currentName)
+        return;
+    QString name = newName;
+    // A change of letter case alone keeps the name as typed.
+    if (newName.compare(currentName, Qt::CaseInsensitive) != 0)
+        name = isFolder ? uniqueFolderName(newName, parentFolderId) : uniqueFileName(newName, parentFolderId);
+    startSimpleTask()->renameFile(id, isFolder, name, parentFolderId);
+}
+
+void GDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
+    if (!checkUserTaskIdle())
+        return;
+    EditorInterfaces::commitAllEditors();
+    startSimpleTask()->moveFile(id, isFolder, fromFolder, toFolder);
 }
 
 // ---- names ----

@@ -11,6 +11,7 @@
 #include "clouds/auth/cloud_desktop_sign_in.h"
 #include "clouds/gdrive/gdrive_auth_helper.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
+#include "clouds/gdrive/gdrive_path_resolver_task.h"
 #include "clouds/gdrive/gdrive_settings.h"
 #include "store/cloud/cloud_service.h"
 
@@ -18,6 +19,7 @@ namespace quorvix {
 
 class AppPaths;
 class CloudHttpClient;
+class GDriveCacheManager;
 class GDriveClient;
 class GDriveFolderCache;
 class GDriveIdentifierPool;
@@ -42,7 +44,14 @@ struct GDriveEnvironment {
 // chooses the files of the periodic and the quit-time synchronisation by
 // their content digests, makes the one-file synchronisers and the unique
 // names of new files and folders. Disconnecting empties the pool and the caches.
-class GDrive : public CloudService {
+//
+// The user's operations: a map reference holding a "/" is a path in the Drive
+// folder tree and goes through the path resolver first; opening, offline
+// availability, duplicating, copying to another cloud and importing fetch the
+// file's newest version through the downloader and finish in syncCompleted();
+// new folder, rename, trash and move run as GDriveSimpleTasks. Each is a user
+// task; while one runs the others are refused silently.
+class GDrive : public CloudService, public GDrivePathResolverDelegate {
 public:
     // The file-info index is written this long after a change, with every
     // change made meanwhile (a pass over many files writes it a few times);
@@ -56,6 +65,8 @@ public:
     // Ends the shared service's session and lets it go.
     static void releaseShared();
     static GDrive *existingInstance();
+    // The shared service as the explorers hold it (made on the first call).
+    static std::shared_ptr<GDrive> sharedInstance();
 
     explicit GDrive(const GDriveEnvironment &environment = {});
     ~GDrive() override;
@@ -82,9 +93,39 @@ public:
     MindMapStoragePtr createTempStorage(const QString &fileId) override;
     QString createNewMindMapInFolder(const QString &folderId, const QString &title,
                                      const QByteArray &data) override;
-    void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
     void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                        const QString &error) override;
+
+    // ---- the user's operations ----
+    // Opens the map of a Drive id (at once from its cached copy, else after
+    // the download) or of a path (resolved first) in the editor of that id.
+    void openMindMap(const QString &reference, const QVariant &info, const QString &editorId) override;
+    void openCloudLink(const QString &link) override { openCloudLink(link, QVariant()); }
+    // A document link: the file's newest version opens with its application,
+    // a PDF page link ("….pdf#page=3") in the PDF preview.
+    void openCloudLink(const QString &link, const QVariant &info);
+    void pathResolver(GDrivePathResolverTask *resolver, const QString &filePath, const QString &gdriveId,
+                      int tag, const QVariant &info, const QString &editorId) override;
+    void setOffLineAvailable(const QString &fileId, bool value) override;
+    void duplicateFile(const QString &fileId, const QString &editorId) override;
+    void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
+                     const QString &targetDirectory) override;
+    void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
+    void doDuplicateFile(const QString &fileId, const QString &editorId);
+    void doCopyToCloud(const QVariantMap &userInfo);
+    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId);
+    void addFolder(const QString &name, const QString &parentFolderId) override;
+    void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
+    // Nothing for an empty or unchanged name; a change of letter case alone
+    // is sent as typed, any other name is made unique in the folder first.
+    void renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
+                    const QString &parentFolderId) override;
+    void moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) override;
+
+    // How a PDF page link ("path#page=3") of a cached file is opened; the
+    // user interface installs it. Answers whether the preview opened.
+    using PdfLinkHandler = std::function<bool(const QString &link)>;
+    static void setPdfLinkHandler(PdfLinkHandler handler);
 
     // ---- the session ----
     GDriveAuthHelper *authHelper() const { return m_authHelper; }
@@ -100,6 +141,7 @@ public:
     GDriveFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
     GDriveFolderCache *folderCache() const { return m_folderCache.get(); }
     GDriveIdentifierPool *identifierPool() const { return m_identifierPool.get(); }
+    GDriveCacheManager *cacheManager() const { return m_cacheManager.get(); }
 
     // ---- thumbnails ----
     QImage getThumbnailForFileInfo(const GDriveFileInfoItemPtr &item);
@@ -131,6 +173,11 @@ protected:
 private:
     // The record's copy changed since its last transfer (its digest differs).
     bool hasLocalChanges(const GDriveFileInfoItemPtr &item) const;
+    // Starts a task of the commands as a user task.
+    std::shared_ptr<class GDriveSimpleTasks> startSimpleTask();
+    // The downloader as a user task, asked for the file's newest version.
+    void startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo);
+    void openCachedDocument(const QString &fileId, const QString &params);
 
     const AppPaths *m_paths;
     GDriveSettings m_settings;
@@ -140,6 +187,7 @@ private:
     std::unique_ptr<GDriveFileInfoCache> m_fileInfo;
     std::unique_ptr<GDriveFolderCache> m_folderCache;
     std::unique_ptr<GDriveIdentifierPool> m_identifierPool;
+    std::unique_ptr<GDriveCacheManager> m_cacheManager;
     ConfirmationHandler m_confirmationHandler;
 };
 

@@ -83,6 +83,17 @@ private:
     bool m_running = true;
 };
 
+QString GDriveClient::escapeQueryValue(const QString &text) {
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
 GDriveClient::GDriveClient(CloudOAuthSession *session, const GDriveSettings &settings)
     : m_session(session), m_settings(settings) {}
 
@@ -164,6 +175,8 @@ CloudHttpCall GDriveClient::createFile(const QJsonObject &file, const QString &l
                                  {QStringLiteral("enforceSingleParent"), QStringLiteral("true")}}));
         create.body = metadata;
         create.setHeader("Content-Type", "application/json; charset=UTF-8");
+        // Without an id given in advance, sending it twice would make two files.
+        create.idempotent = !file.value(QStringLiteral("id")).toString().isEmpty();
         return sendForFile(create, std::move(done));
     }
     CloudHttpRequest upload =
@@ -192,6 +205,17 @@ CloudHttpCall GDriveClient::updateFileMedia(const QString &fileId, const QString
     upload.setHeader("Content-Type", mimeType.toLatin1());
     upload.uploadFile = localFile;
     return sendForFile(upload, std::move(done), std::move(progress));
+}
+
+CloudHttpCall GDriveClient::updateFile(const QString &fileId, const QJsonObject &file,
+                                       const QList<QPair<QString, QString>> &parameters, const QString &fields,
+                                       FileCompletion done) {
+    QList<QPair<QString, QString>> query = parameters;
+    query.append({QStringLiteral("fields"), fields});
+    CloudHttpRequest update = request("PATCH", url(QStringLiteral("/drive/v3/files/") + encodedId(fileId), query));
+    update.body = QJsonDocument(file).toJson(QJsonDocument::Compact);
+    update.setHeader("Content-Type", "application/json; charset=UTF-8");
+    return sendForFile(update, std::move(done));
 }
 
 CloudHttpCall GDriveClient::generateIds(int count, IdsCompletion done) {

@@ -19,7 +19,7 @@ class CloudOAuthSession;
 // session of the signed-in account: files.get (fields, or the content with
 // alt=media streamed into a file), files.create (a multipart upload with the
 // file object and the content streamed from a file, or the file object
-// alone), files.update with new content (a media upload), files.generateIds
+// alone), files.update with new content (a media upload) or new fields, files.generateIds
 // and files.list, whose pages are followed through "nextPageToken" to the
 // end. Every request may be sent again: throttling (429, 403 with a
 // rate-limit reason) and server failures (5xx) are tried again after the
@@ -42,6 +42,10 @@ public:
 
     GDriveClient(CloudOAuthSession *session, const GDriveSettings &settings);
 
+    // A text made safe for a quoted value of a files.list query: every "'"
+    // and every "\" gets a "\" in front; everything else stays as it is.
+    static QString escapeQueryValue(const QString &text);
+
     CloudOAuthSession *session() const { return m_session; }
     const GDriveSettings &settings() const { return m_settings; }
 
@@ -57,6 +61,11 @@ public:
     // Replaces the content of the file with the local file's.
     CloudHttpCall updateFileMedia(const QString &fileId, const QString &localFile, const QString &mimeType,
                                   const QString &fields, FileCompletion done, Progress progress = {});
+    // files.update of the file object's fields (no content); `parameters`
+    // adds query parameters (addParents, removeParents, enforceSingleParent).
+    CloudHttpCall updateFile(const QString &fileId, const QJsonObject &file,
+                             const QList<QPair<QString, QString>> &parameters, const QString &fields,
+                             FileCompletion done);
     CloudHttpCall generateIds(int count, IdsCompletion done);
     // Every file that the query matches, all pages; `fields` names the fields of each file.
     CloudHttpCall listFiles(const QString &query, const QString &fields, ListCompletion done);

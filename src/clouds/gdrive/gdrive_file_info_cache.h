@@ -136,10 +136,17 @@ public:
     GDriveFileInfoItemPtr getNavigationInfo(const QString &gdriveId) const;
 
 private:
+    // The records of each folder, rebuilt after a change; a hint that
+    // lookups check against the records themselves.
+    const QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> &folderIndex() const;
+
     QString m_fileName;
     QHash<QString, GDriveFileInfoItemPtr> m_items;
     GDriveFileInfoItemPtr m_navigationItem;
     CloudIndexBatch m_batch;
+    mutable QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> m_folderIndex;
+    mutable bool m_folderIndexValid = false;
+    mutable qsizetype m_folderIndexCount = -1;
 };
 
 // Reads and writes the index file: the root "file-cache" with one "file" per

@@ -129,6 +129,7 @@ bool GDriveFolderCache::save() {
 }
 
 void GDriveFolderCache::changed() {
+    m_childIndexValid = false;
     m_batch.changed();
 }
 
@@ -187,12 +188,43 @@ QList<GDriveFolderInfoItem *> GDriveFolderCache::getSubFoldersForFolderId(const 
     return folders;
 }
 
+const QHash<QString, QList<std::weak_ptr<GDriveFolderInfoItem>>> &GDriveFolderCache::childIndex() const {
+    if (!m_childIndexValid || m_childIndexCount != m_items.size()) {
+        m_childIndex.clear();
+        for (const GDriveFolderInfoItemPtr &folder : m_items) {
+            if (!folder->parentId().isNull())
+                m_childIndex[folder->parentId()].append(folder);
+        }
+        m_childIndexValid = true;
+        m_childIndexCount = m_items.size();
+    }
+    return m_childIndex;
+}
+
 GDriveFolderInfoItem *GDriveFolderCache::findSubFolder(const QString &name,
                                                        const QString &parentFolderId) const {
+    const auto matches = [&](const GDriveFolderInfoItem *folder) {
+        return folder && !folder->parentId().isNull() && folder->parentId() == parentFolderId &&
+               folder->name().compare(name, Qt::CaseInsensitive) == 0;
+    };
+    const auto children = childIndex().constFind(parentFolderId);
+    if (children != m_childIndex.cend()) {
+        for (const std::weak_ptr<GDriveFolderInfoItem> &child : *children) {
+            const GDriveFolderInfoItemPtr folder = child.lock();
+            // A folder no longer in the cache has been let go, or is checked here.
+            if (!matches(folder.get()))
+                continue;
+            const auto known = m_items.constFind(folder->gdriveId());
+            if (known != m_items.cend() && known->get() == folder.get())
+                return folder.get();
+        }
+    }
+    // The index may miss a change made to a folder directly.
     for (const GDriveFolderInfoItemPtr &folder : m_items) {
-        if (!folder->parentId().isNull() && folder->parentId() == parentFolderId &&
-            folder->name().compare(name, Qt::CaseInsensitive) == 0)
+        if (matches(folder.get())) {
+            m_childIndexValid = false;
             return folder.get();
+        }
     }
     return nullptr;
 }

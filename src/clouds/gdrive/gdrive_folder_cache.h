@@ -137,6 +137,9 @@ private:
     void internalClear();
     void assureRootFolders();
     QString buildPath(const QString &gdriveId, bool displayNames) const;
+    // Each folder's subfolders, rebuilt after a change; a hint that lookups
+    // check against the folders themselves.
+    const QHash<QString, QList<std::weak_ptr<GDriveFolderInfoItem>>> &childIndex() const;
 
     QString m_fileName;
     QHash<QString, GDriveFolderInfoItemPtr> m_items;
@@ -144,6 +147,9 @@ private:
     QString m_realGDriveRootFolderId;
     GDriveFolderInfoItemPtr m_rootFolder;
     GDriveFolderInfoItemPtr m_sharedRootFolder;
+    mutable QHash<QString, QList<std::weak_ptr<GDriveFolderInfoItem>>> m_childIndex;
+    mutable bool m_childIndexValid = false;
+    mutable qsizetype m_childIndexCount = -1;
 };
 
 // Reads and writes the folder cache file: the root "folder-cache" (with

@@ -1,8 +1,40 @@
 #include "clouds/gdrive/gdrive_metadata.h"
 
 #include <QJsonArray>
+#include <QTimeZone>
 
 namespace quorvix {
+
+namespace {
+
+// Drive's times are RFC 3339 in UTC with milliseconds ("2026-03-01T09:00:01.000Z");
+// they are read directly, anything else through QDateTime's ISO reader.
+QDateTime parseDriveTime(const QString &text) {
+    const auto digits = [&text](qsizetype at, qsizetype count, int *value) {
+        int result = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            result = result * 10 + int(c - u'0');
+        }
+        *value = result;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    if (text.size() == 24 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u'T' &&
+        text.at(13) == u':' && text.at(16) == u':' && text.at(19) == u'.' && text.at(23) == u'Z' &&
+        digits(0, 4, &year) && digits(5, 2, &month) && digits(8, 2, &day) && digits(11, 2, &hour) &&
+        digits(14, 2, &minute) && digits(17, 2, &second) && digits(20, 3, &msec)) {
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second, msec);
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, QTimeZone::utc());
+    }
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+} // namespace
 
 const QString GDriveMetadata::FolderMimeType = QStringLiteral("application/vnd.google-apps.folder");
 
@@ -27,25 +59,44 @@ void GDriveMetadata::setExtension(const QString &extension) {
 }
 
 GDriveMetadata GDriveMetadata::fromDriveFile(const QJsonObject &file) {
-    const QString id = file.value(QStringLiteral("id")).toString();
-    const bool isFolder = file.value(QStringLiteral("mimeType")).toString() == FolderMimeType;
-    GDriveMetadata metadata =
-        isFolder ? folder(id) : GDriveMetadata(id, file.value(QStringLiteral("fileExtension")).toString());
-    metadata.m_name = file.value(QStringLiteral("name")).toString();
-    const QJsonValue trashed = file.value(QStringLiteral("trashed"));
+    // One pass over the fields: a listing reads thousands of these.
+    QString id, mimeType, extension, name, md5, modified;
+    QJsonValue trashed, parents, size;
+    for (auto it = file.constBegin(); it != file.constEnd(); ++it) {
+        const QString key = it.key();
+        if (key == QLatin1String("id"))
+            id = it.value().toString();
+        else if (key == QLatin1String("name"))
+            name = it.value().toString();
+        else if (key == QLatin1String("mimeType"))
+            mimeType = it.value().toString();
+        else if (key == QLatin1String("fileExtension"))
+            extension = it.value().toString();
+        else if (key == QLatin1String("trashed"))
+            trashed = it.value();
+        else if (key == QLatin1String("parents"))
+            parents = it.value();
+        else if (key == QLatin1String("md5Checksum"))
+            md5 = it.value().toString();
+        else if (key == QLatin1String("modifiedTime"))
+            modified = it.value().toString();
+        else if (key == QLatin1String("size"))
+            size = it.value();
+    }
+    const bool isFolder = mimeType == FolderMimeType;
+    GDriveMetadata metadata = isFolder ? folder(id) : GDriveMetadata(id, extension);
+    metadata.m_name = name;
     if (trashed.isBool())
         metadata.m_trashed = trashed.toBool();
-    const QJsonArray parents = file.value(QStringLiteral("parents")).toArray();
-    if (!parents.isEmpty())
-        metadata.m_parentIdentifier = parents.first().toString();
+    const QJsonArray parentList = parents.toArray();
+    if (!parentList.isEmpty())
+        metadata.m_parentIdentifier = parentList.first().toString();
     if (isFolder)
         return metadata;
-    metadata.m_md5Checksum = file.value(QStringLiteral("md5Checksum")).toString();
-    const QString modified = file.value(QStringLiteral("modifiedTime")).toString();
+    metadata.m_md5Checksum = md5;
     if (!modified.isEmpty())
-        metadata.m_modifiedTime = QDateTime::fromString(modified, Qt::ISODateWithMs);
+        metadata.m_modifiedTime = parseDriveTime(modified);
     // Drive sends 64-bit numbers as text.
-    const QJsonValue size = file.value(QStringLiteral("size"));
     bool ok = false;
     const qint64 bytes = size.isString() ? size.toString().toLongLong(&ok) : qint64(size.toDouble(-1));
     if (ok || (size.isDouble() && bytes >= 0))

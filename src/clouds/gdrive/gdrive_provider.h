@@ -89,6 +89,8 @@ public:
     void getImageFromLink(const QString &link, const ImageAvailable &onAvailable) override;
     std::shared_ptr<MindMapSearchCache> buildSearchCache() override;
     void dropSearchCache() override { m_searchCache.reset(); }
+    // The search cache as it is (null before the first build).
+    std::shared_ptr<MindMapSearchCache> searchCache() const { return m_searchCache; }
 
     GDrive *service() const { return m_service; }
 

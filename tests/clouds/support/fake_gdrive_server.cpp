@@ -157,8 +157,22 @@ void FakeGDriveServer::renameFile(const QString &id, const QString &name) {
 }
 
 void FakeGDriveServer::trashFile(const QString &id) {
+    if (!m_files.contains(id) || m_files[id].trashed)
+        return;
+    m_files[id].trashed = true;
+    // As on Drive, what a trashed folder holds is in the trash too.
+    if (m_files[id].isFolder()) {
+        const QList<QString> ids = m_files.keys();
+        for (const QString &child : ids) {
+            if (m_files[child].parents.contains(id))
+                trashFile(child);
+        }
+    }
+}
+
+void FakeGDriveServer::setParents(const QString &id, const QStringList &parents) {
     if (m_files.contains(id))
-        m_files[id].trashed = true;
+        m_files[id].parents = parents;
 }
 
 QList<FakeGDriveServer::File> FakeGDriveServer::filesNamed(const QString &name) const {
@@ -188,6 +202,10 @@ FakeHttpResponse FakeGDriveServer::handle(const FakeHttpRequest &request) {
             return updateMedia(rest, request);
         return driveError(400, QStringLiteral("badRequest"), QStringLiteral("Unsupported upload."));
     }
+    if (request.method == "POST" && rest.isEmpty())
+        return createMetadataOnly(request);
+    if (request.method == "PATCH" && !rest.isEmpty() && rest != QLatin1String("generateIds"))
+        return updateMetadata(rest, request);
     if (request.method != "GET")
         return driveError(400, QStringLiteral("badRequest"), QStringLiteral("Unsupported request."));
     if (rest.isEmpty())
@@ -270,9 +288,39 @@ FakeHttpResponse FakeGDriveServer::listFiles(const FakeHttpRequest &request) con
                                  : QString();
     const bool notTrashed = q.contains(QRegularExpression(QStringLiteral("trashed\\s*=\\s*false")));
     const bool shared = q.contains(QLatin1String("sharedWithMe"));
+    static const QRegularExpression mimeTerm(QStringLiteral("mimeType = '([^']+)'"));
+    const QRegularExpressionMatch mime = mimeTerm.match(q);
+    // "name contains '…'", a backslash taking the next character as it is; a
+    // quote without a backslash ends the value, and anything after the term is refused.
+    std::optional<QString> nameContains;
+    const qsizetype nameAt = q.indexOf(QLatin1String("name contains '"));
+    if (nameAt >= 0) {
+        QString value;
+        qsizetype i = nameAt + 15;
+        bool closed = false;
+        for (; i < q.size(); ++i) {
+            const QChar c = q.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < q.size()) {
+                value += q.at(++i);
+            } else if (c == QLatin1Char('\'')) {
+                closed = true;
+                ++i;
+                break;
+            } else {
+                value += c;
+            }
+        }
+        if (!closed || !q.mid(i).trimmed().isEmpty())
+            return driveError(400, QStringLiteral("invalid"), QStringLiteral("Invalid Value"));
+        nameContains = value;
+    }
     QList<File> matches;
     for (const File &file : m_files) {
         if (!parentId.isEmpty() && !file.parents.contains(parentId))
+            continue;
+        if (mime.hasMatch() && file.mimeType != mime.captured(1))
+            continue;
+        if (nameContains && !file.name.contains(*nameContains, Qt::CaseInsensitive))
             continue;
         if (shared && !file.parents.isEmpty())
             continue;
@@ -345,6 +393,57 @@ FakeHttpResponse FakeGDriveServer::createFile(const FakeHttpRequest &request) {
         file.data.append('!');
     stored(file);
     m_files.insert(file.id, file);
+    return FakeHttpResponse::json(200, resource(file, queryValue(request, QStringLiteral("fields"))));
+}
+
+FakeHttpResponse FakeGDriveServer::createMetadataOnly(const FakeHttpRequest &request) {
+    const QJsonObject metadata = request.json();
+    const QStringList parents = metadata.value(QStringLiteral("parents")).toVariant().toStringList();
+    for (const QString &parent : parents) {
+        const QString parentId = parent == QLatin1String("root") ? rootId : parent;
+        if (parentId != rootId && !(m_files.contains(parentId) && m_files[parentId].isFolder()))
+            return driveError(404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(parent));
+    }
+    File file;
+    file.id = metadata.value(QStringLiteral("id")).toString();
+    if (file.id.isEmpty())
+        file.id = newId();
+    file.name = metadata.value(QStringLiteral("name")).toString();
+    file.mimeType = metadata.value(QStringLiteral("mimeType")).toString(QStringLiteral("application/octet-stream"));
+    for (const QString &parent : parents)
+        file.parents << (parent == QLatin1String("root") ? rootId : parent);
+    stored(file);
+    m_files.insert(file.id, file);
+    return FakeHttpResponse::json(200, resource(file, queryValue(request, QStringLiteral("fields"))));
+}
+
+FakeHttpResponse FakeGDriveServer::updateMetadata(const QString &id, const FakeHttpRequest &request) {
+    if (!m_files.contains(id))
+        return driveError(404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(id));
+    File &file = m_files[id];
+    const QJsonObject changes = request.json();
+    if (changes.contains(QStringLiteral("name")))
+        file.name = changes.value(QStringLiteral("name")).toString();
+    if (changes.contains(QStringLiteral("trashed"))) {
+        if (changes.value(QStringLiteral("trashed")).toBool())
+            trashFile(id);
+        else
+            file.trashed = false;
+    }
+    const QString add = queryValue(request, QStringLiteral("addParents"));
+    const QString remove = queryValue(request, QStringLiteral("removeParents"));
+    for (const QString &parent : remove.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        file.parents.removeAll(parent == QLatin1String("root") ? rootId : parent);
+    for (const QString &parent : add.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString parentId = parent == QLatin1String("root") ? rootId : parent;
+        if (parentId != rootId && !(m_files.contains(parentId) && m_files[parentId].isFolder()))
+            return driveError(404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(parent));
+        if (!file.parents.contains(parentId))
+            file.parents << parentId;
+    }
+    if (file.parents.size() > 1 && queryValue(request, QStringLiteral("enforceSingleParent")) == QLatin1String("true"))
+        return driveError(400, QStringLiteral("cannotAddParent"), QStringLiteral("Increasing the number of parents is not allowed."));
+    stored(file);
     return FakeHttpResponse::json(200, resource(file, queryValue(request, QStringLiteral("fields"))));
 }
 

@@ -6,10 +6,12 @@
 // checked) and token endpoint (short-lived access tokens, refresh tokens; a
 // refused refresh answers 400 "invalid_grant" "Token has been expired or
 // revoked."), files.get with "fields" (and alt=media for the content),
-// files.list with "q" ("'<id>' in parents", "trashed = false", "sharedWithMe")
+// files.list with "q" ("'<id>' in parents", "trashed = false", "sharedWithMe",
+// "mimeType = '…'", "name contains '…'" with backslash escapes)
 // in pages joined by "nextPageToken", files.create as a multipart upload with
 // a given id (409 when the id is taken, 404 for an unknown parent),
-// files.update as a media upload, files.generateIds, and every failure in
+// files.update as a media upload or of fields and parents, files.create of a
+// folder (the file object alone), files.generateIds, and every failure in
 // Drive's JSON error shape ({"error": {"code", "message", "errors":
 // [{"reason"}]}}); 401 for expired or unknown access tokens. The server's own
 // script hook (http().setScript / enqueue) answers in its place for failures
@@ -64,7 +66,9 @@ public:
     bool hasFile(const QString &id) const { return m_files.contains(id); }
     File file(const QString &id) const { return m_files.value(id); }
     void renameFile(const QString &id, const QString &name);
+    // Trashes the file, and everything inside when it is a folder.
     void trashFile(const QString &id);
+    void setParents(const QString &id, const QStringList &parents);
     void removeFile(const QString &id) { m_files.remove(id); }
     // The files (not folders) whose name is this one.
     QList<File> filesNamed(const QString &name) const;
@@ -83,6 +87,10 @@ private:
     FakeHttpResponse generateIds(const FakeHttpRequest &request);
     FakeHttpResponse createFile(const FakeHttpRequest &request);
     FakeHttpResponse updateMedia(const QString &id, const FakeHttpRequest &request);
+    // files.create of the file object alone (a folder), files.update of fields
+    // (name, trashed) and parents (addParents, removeParents).
+    FakeHttpResponse createMetadataOnly(const FakeHttpRequest &request);
+    FakeHttpResponse updateMetadata(const QString &id, const FakeHttpRequest &request);
     QJsonObject resource(const File &file, const QString &fields) const;
     QString newId();
     void stored(File &file);

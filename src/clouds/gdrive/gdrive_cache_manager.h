@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quorvix {
+
+class GDriveFileInfoCache;
+class GDriveFolderCache;
+class GDriveProvider;
+
+// One local copy that may be evicted: the later of its file's modification
+// date and its record's last access decides, oldest first, equal dates by id.
+class GDriveFileTime {
+public:
+    GDriveFileTime(const QString &cachePath, const QString &gdriveId, const QDateTime &access,
+                   qint64 size); // initWithCachePath:gdriveId:access:size:
+
+    // Negative, 0 or positive as this one goes before, with or after the other.
+    int compare(const GDriveFileTime &other) const;
+    bool operator<(const GDriveFileTime &other) const { return compare(other) < 0; }
+
+    QString cachePath() const { return m_cachePath; }
+    QString gdriveId() const { return m_gdriveId; }
+    QDateTime access() const { return m_access; }
+    qint64 size() const { return m_size; }
+
+private:
+    QString m_cachePath;
+    QString m_gdriveId;
+    QDateTime m_access;
+    qint64 m_size;
+};
+
+// Keeps the Google Drive cache folder and the two indexes in step and within
+// a budget: files that belong to no record are deleted, records without a
+// local copy are dropped, the least recently used copies that Drive still
+// holds unchanged are evicted while the folder is over its budget, and folders
+// that no longer hang under My Drive or Shared with Me leave the folder cache.
+// A copy open in an editor, never uploaded, kept offline or changed locally is
+// never evicted. When the folder cannot be listed nothing is deleted or
+// dropped. A run is synchronous and writes each index at most once. Main thread only.
+class GDriveCacheManager {
+public:
+    // The budget rule: a fifteenth of the volume, at most 96 MiB; 96 MiB when
+    // the volume's size cannot be read.
+    static constexpr qint64 MaximumCacheSize = 100663296;
+    static qint64 budgetForVolumeSize(std::optional<qint64> volumeSize);
+
+    GDriveCacheManager(GDriveFileInfoCache *fileInfo, GDriveFolderCache *folderCache,
+                       GDriveProvider *provider); // initWithFileInfo:folderCache:provider:
+
+    // The budget of the volume that holds the cache folder; a function set
+    // here answers in its place (a caller with its own limit).
+    qint64 cacheBudget() const;
+    void setBudgetFunction(std::function<qint64()> budget) { m_budgetFunction = std::move(budget); }
+
+    void cleanup();
+    // Answers false when the folder could not be listed.
+    bool collectFilesInDirectory(const QString &folderPath);
+    void processFiles();
+    void removeStrayCacheItems();
+    void cleanupFolderCache();
+    // One run.
+    void cleanupCache();
+
+    qint64 modifiedFileSize() const { return m_modifiedFileSize; }
+    qint64 recentFileSize() const { return m_recentFileSize; }
+    const QList<GDriveFileTime> &recentFiles() const { return m_recentFiles; }
+
+private:
+    GDriveFileInfoCache *m_fileInfo;
+    GDriveFolderCache *m_folderCache;
+    GDriveProvider *m_provider;
+    qint64 m_modifiedFileSize = 0;
+    qint64 m_recentFileSize = 0;
+    QList<GDriveFileTime> m_recentFiles;
+    QSet<QString> m_editorStorageIds;
+    std::function<qint64()> m_budgetFunction;
+};
+
+} // namespace quorvix

@@ -1,0 +1,360 @@
+#include "clouds/gdrive/gdrive_folder_lister.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include "base/date_helpers.h"
+#include "clouds/gdrive/gdrive.h"
+#include "clouds/gdrive/gdrive_client.h"
+#include "clouds/gdrive/gdrive_error.h"
+#include "clouds/gdrive/gdrive_folder_cache.h"
+#include "clouds/gdrive/gdrive_metadata.h"
+#include "clouds/gdrive/gdrive_provider.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/mind_map_search_cache.h"
+#include "store/mind_map_search_info.h"
+
+namespace quorvix {
+
+const QString GDriveFolderLister::HomeFolderId = QStringLiteral("home");
+const QString GDriveFolderLister::MapMimeType = QStringLiteral("application/octet-stream");
+
+namespace {
+
+const QString SearchFields = QStringLiteral("id,name,fileExtension,trashed");
+
+} // namespace
+
+GDriveFolderLister::GDriveFolderLister(CloudListerDelegate *delegate, GDrive *service)
+    : m_service(service) {
+    setListerDelegate(delegate);
+}
+
+GDriveFolderLister::~GDriveFolderLister() {
+    setListerDelegate(nullptr);
+    cancel();
+}
+
+GDrive *GDriveFolderLister::service() const {
+    return m_service ? m_service : GDrive::instance();
+}
+
+void GDriveFolderLister::cancel() {
+    m_serviceTicket.cancel();
+    m_serviceTicket = CloudHttpCall();
+    m_pending.clear();
+    clearState();
+    CloudTask::cancel();
+}
+
+void GDriveFolderLister::clearState() {
+    m_folderId = QString();
+    m_searchText = QString();
+    m_filter = 0;
+}
+
+// ---- answers ----
+
+void GDriveFolderLister::answer(const std::optional<FileListItems> &items, const QString &folderId,
+                                ListerResult result) {
+    m_pending.append({items, folderId, result});
+    if (std::exchange(m_deliveryScheduled, true))
+        return;
+    QTimer::singleShot(0, service(), [this, life = std::weak_ptr<char>(m_life)] {
+        if (!life.expired())
+            deliverAnswers();
+    });
+}
+
+void GDriveFolderLister::deliverAnswers() {
+    m_deliveryScheduled = false;
+    const std::weak_ptr<char> life = m_life;
+    while (!m_pending.isEmpty()) {
+        const Answer next = m_pending.takeFirst();
+        if (CloudListerDelegate *delegate = listerDelegate())
+            delegate->listerCompleted(next.items, next.folderId, next.result);
+        if (life.expired())
+            return; // the delegate let the lister go
+    }
+}
+
+void GDriveFolderLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result) {
+    const QString folderId = m_folderId;
+    setProgress(QString());
+    clearState();
+    answer(items, folderId, result);
+}
+
+void GDriveFolderLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
+                                         const QString &error) {
+    if (!error.isEmpty())
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("db_directory_listing_error_state_text")), error, FeedbackStateError);
+    listerCompleted(items, result);
+}
+
+void GDriveFolderLister::searchError(const QString &text) {
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    const auto item =
+        center.addItemWithTitle(localizedString(QStringLiteral("explorer_search_error")), text, FeedbackStateError);
+    center.showEditorNotification(item);
+    listerCompleted(FileListItems(), ListerResult::SearchError);
+}
+
+// ---- rows ----
+
+FileListItemPtr GDriveFolderLister::gdriveMetadataToFileListItem(const GDriveMetadata &metadata,
+                                                                 FileListItemType type,
+                                                                 const GDriveFileInfoCache *fileInfo) {
+    auto item = std::make_shared<FileListItem>(type);
+    item->setPath(metadata.gdriveId());
+    item->setFileName(metadata.name());
+    item->setModified(metadata.modifiedTime());
+    item->setSize(quint64(std::max<qint64>(0, metadata.size())));
+    if (type != FileListItemType::Folder && fileInfo)
+        item->setOfflineAvailable(fileInfo->isOfflineAvailable(metadata.gdriveId()));
+    return item;
+}
+
+FileListItemPtr GDriveFolderLister::recordToFileListItem(const GDriveFileInfoItemPtr &record) const {
+    auto item = std::make_shared<FileListItem>(record->itemType());
+    item->setFileName(record->name());
+    item->setPath(record->gdriveId());
+    item->setOfflineAvailable(record->offlineAvailable());
+    const QFileInfo local(service()->gdriveProvider()->cacheFilePathForCacheFileInfo(record));
+    if (local.isFile()) {
+        item->setSize(quint64(local.size()));
+        item->setModified(local.lastModified());
+    }
+    return item;
+}
+
+bool GDriveFolderLister::fileItemsContainFileId(const FileListItems &items, const QString &fileId) {
+    return std::any_of(items.cbegin(), items.cend(),
+                       [&fileId](const FileListItemPtr &item) { return item->path() == fileId; });
+}
+
+void GDriveFolderLister::appendNewFiles(FileListItems &items) const {
+    for (const GDriveFileInfoItemPtr &record : service()->fileInfo()->getFilesInFolder(m_folderId, true)) {
+        if (matchesFilter(record->itemType()) && !fileItemsContainFileId(items, record->gdriveId()))
+            items.append(recordToFileListItem(record));
+    }
+}
+
+void GDriveFolderLister::sortItems(FileListItems &items) const {
+    sortFileListItems(items, m_sortOnDate);
+}
+
+QString GDriveFolderLister::folderListingQuery(const QString &folderId) {
+    if (folderId == GDriveFolderCache::SharedWithMeId)
+        return QStringLiteral("sharedWithMe");
+    return QStringLiteral("'%1' in parents").arg(GDriveClient::escapeQueryValue(folderId));
+}
+
+QString GDriveFolderLister::searchQuery(const QString &text) {
+    return QStringLiteral("mimeType = '%1' and name contains '%2'")
+        .arg(MapMimeType, GDriveClient::escapeQueryValue(text));
+}
+
+// ---- listing a folder ----
+
+void GDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) {
+    if (busy()) {
+        answer(std::nullopt, folderId, ListerResult::Busy);
+        return;
+    }
+    if (folderId.isEmpty()) {
+        answer(std::nullopt, folderId, ListerResult::Error);
+        return;
+    }
+    clearState();
+    m_folderId = folderId;
+    m_filter = typeMask;
+    m_sortOnDate = sortOnDate;
+    GDrive *gdrive = service();
+    GDriveFolderCache *folders = gdrive->folderCache();
+    if (folderId == HomeFolderId) {
+        FileListItems roots;
+        for (const auto &[name, id] : {std::pair{folders->rootFolder()->name(), folders->rootFolderId()},
+                                       std::pair{folders->sharedRootFolder()->name(),
+                                                 GDriveFolderCache::SharedWithMeId}}) {
+            auto item = std::make_shared<FileListItem>(FileListItemType::Folder);
+            item->setFileName(name);
+            item->setPath(id);
+            roots << item;
+        }
+        listerCompleted(roots, ListerResult::Online);
+        return;
+    }
+    if (!gdrive->isAuthorized()) {
+        listerCompleted(FileListItems(), ListerResult::Error,
+                        gdrive->gdriveProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (!gdrive->isInitialized()) {
+        listerCompleted(FileListItems(), ListerResult::Busy, QString());
+        return;
+    }
+    if (gdrive->networkAvailable()) {
+        const GDriveFolderInfoItem *folder = folders->get(folderId);
+        if (folder && folder->items()) {
+            FileListItems interim;
+            for (const GDriveMetadata &entry : *folder->items()) {
+                if (!entry.deleted() && matchesFilter(entry.itemType()))
+                    interim << gdriveMetadataToFileListItem(entry, entry.itemType(), gdrive->fileInfo());
+            }
+            appendNewFiles(interim);
+            sortItems(interim);
+            answer(interim, folderId, ListerResult::Interim);
+        }
+        loadOnlineContentsOfFolder();
+        return;
+    }
+    listerCompleted(loadOfflineContentsOfFolder(), ListerResult::Offline);
+}
+
+void GDriveFolderLister::loadOnlineContentsOfFolder() {
+    setProgress(localizedString(QStringLiteral("db_directory_listing_progress")));
+    m_serviceTicket = service()->driveClient()->listFiles(
+        folderListingQuery(m_folderId), GDriveClient::FileFields,
+        [this](const QList<QJsonObject> &files, const GDriveError &error) { onlineListingAnswered(files, error); });
+}
+
+void GDriveFolderLister::onlineListingAnswered(const QList<QJsonObject> &files, const GDriveError &error) {
+    m_serviceTicket = CloudHttpCall();
+    GDrive *gdrive = service();
+    if (!error.isNull()) {
+        // Not connected: the listing the caches give. A listing that broke off
+        // on a later page changes nothing in the caches.
+        if (error.foundationError().error == CloudHttpErrorKind::Network) {
+            listerCompleted(loadOfflineContentsOfFolder(), ListerResult::Offline);
+            return;
+        }
+        const QString message = GDriveError::getDefaultErrorMessage(error);
+        if (GDriveError::isAuthenticationError(error)) {
+            const QString folderId = m_folderId;
+            // Signing in again cancels the user tasks; this answer still goes out.
+            gdrive->reauthorize();
+            m_folderId = folderId;
+        }
+        listerCompleted(FileListItems(), ListerResult::Error, message);
+        return;
+    }
+    GDriveFolderCache *folders = gdrive->folderCache();
+    GDriveFolderInfoItem *folder = folders->assureFolder(m_folderId);
+    QList<GDriveMetadata> metadata;
+    metadata.reserve(files.size());
+    for (const QJsonObject &file : files)
+        metadata << GDriveMetadata::fromDriveFile(file);
+    folders->updateFolder(folder, metadata, true);
+    gdrive->fileInfo()->updateBrowsingInfoWithMetadata(metadata);
+    FileListItems items;
+    items.reserve(metadata.size());
+    for (const GDriveMetadata &entry : std::as_const(metadata)) {
+        if (!entry.deleted() && matchesFilter(entry.itemType()))
+            items << gdriveMetadataToFileListItem(entry, entry.itemType(), gdrive->fileInfo());
+    }
+    appendNewFiles(items);
+    sortItems(items);
+    listerCompleted(items, ListerResult::Online);
+}
+
+std::optional<FileListItems> GDriveFolderLister::loadOfflineContentsOfFolder() const {
+    GDrive *gdrive = service();
+    GDriveFolderCache *folders = gdrive->folderCache();
+    if (!folders->get(m_folderId))
+        return std::nullopt;
+    FileListItems items;
+    for (const GDriveFolderInfoItem *sub : folders->getSubFoldersForFolderId(m_folderId)) {
+        auto item = std::make_shared<FileListItem>(FileListItemType::Folder);
+        item->setFileName(sub->name());
+        item->setPath(sub->gdriveId());
+        items << item;
+    }
+    GDriveFileInfoCache *fileInfo = gdrive->fileInfo();
+    const QList<GDriveFileInfoItemPtr> records = m_folderId == GDriveFolderCache::SharedWithMeId
+                                                     ? fileInfo->getFilesSharedWithMe()
+                                                     : fileInfo->getFilesInFolder(m_folderId, false);
+    for (const GDriveFileInfoItemPtr &record : records) {
+        if (matchesFilter(record->itemType()))
+            items << recordToFileListItem(record);
+    }
+    sortItems(items);
+    return items;
+}
+
+// ---- search ----
+
+void GDriveFolderLister::loadSearchResults(const QString &text, bool fullText) {
+    if (busy()) {
+        answer(std::nullopt, QString(), ListerResult::Busy);
+        return;
+    }
+    clearState();
+    m_searchText = text;
+    m_fullTextSearch = fullText;
+    GDrive *gdrive = service();
+    if (!gdrive->isInitialized()) {
+        searchError(gdrive->gdriveProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (gdrive->networkAvailable())
+        returnOnLineSearchMatches();
+    else
+        returnOfflineSearchMatches();
+}
+
+void GDriveFolderLister::returnOnLineSearchMatches() {
+    setProgress(localizedString(QStringLiteral("explorer_search_progress")));
+    m_serviceTicket = service()->driveClient()->listFiles(
+        searchQuery(m_searchText), SearchFields, [this](const QList<QJsonObject> &files, const GDriveError &error) {
+            m_serviceTicket = CloudHttpCall();
+            if (!error.isNull()) {
+                searchError(GDriveError::getDefaultErrorMessage(error));
+                return;
+            }
+            const std::shared_ptr<MindMapSearchCache> cache = service()->gdriveProvider()->buildSearchCache();
+            cache->resetNativeMatches();
+            for (const QJsonObject &file : files) {
+                const QJsonValue trashed = file.value(QStringLiteral("trashed"));
+                if (!trashed.isBool() || trashed.toBool() ||
+                    file.value(QStringLiteral("fileExtension")).toString() != QLatin1String("qvrx"))
+                    continue;
+                const QString id = file.value(QStringLiteral("id")).toString();
+                if (id.isEmpty())
+                    continue;
+                MindMapSearchInfoPtr info = cache->get(id);
+                if (!info) {
+                    info = cache->addSearchInfo(id);
+                    info->setTitle(file.value(QStringLiteral("name")).toString());
+                }
+                info->setNativeMatch(true);
+            }
+            listerCompleted(convertSearchMatchesToFileItems(cache), ListerResult::SearchResults);
+        });
+}
+
+void GDriveFolderLister::returnOfflineSearchMatches() {
+    // The hits of the last online search still count.
+    GDriveProvider *provider = service()->gdriveProvider();
+    std::shared_ptr<MindMapSearchCache> cache = provider->searchCache();
+    if (!cache)
+        cache = provider->buildSearchCache();
+    listerCompleted(convertSearchMatchesToFileItems(cache), ListerResult::SearchResults);
+}
+
+FileListItems GDriveFolderLister::convertSearchMatchesToFileItems(
+    const std::shared_ptr<MindMapSearchCache> &cache) const {
+    FileListItems items;
+    for (const MindMapSearchInfoPtr &info : cache->getSearchMatches(m_searchText, m_fullTextSearch)) {
+        auto item = std::make_shared<FileListItem>(FileListItemType::MindMap);
+        item->setPath(info->mindMapId());
+        item->setFileName(info->title());
+        items << item;
+    }
+    sortFileListItems(items, false);
+    return items;
+}
+
+} // namespace quorvix

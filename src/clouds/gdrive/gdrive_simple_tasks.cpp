@@ -1,0 +1,354 @@
+#include "clouds/gdrive/gdrive_simple_tasks.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+#include "clouds/gdrive/gdrive.h"
+#include "clouds/gdrive/gdrive_client.h"
+#include "clouds/gdrive/gdrive_file_info_cache.h"
+#include "clouds/gdrive/gdrive_folder_cache.h"
+#include "clouds/gdrive/gdrive_metadata.h"
+#include "clouds/gdrive/gdrive_provider.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+
+namespace quorvix {
+
+GDriveSimpleTasks::GDriveSimpleTasks(GDrive *service, CloudTaskCompletedDelegate *delegate)
+    : m_service(service), m_delegate(delegate) {}
+
+GDriveSimpleTasks::~GDriveSimpleTasks() {
+    cancel();
+}
+
+void GDriveSimpleTasks::cancel() {
+    m_cancelled = true;
+    m_serviceTicket.cancel();
+    m_serviceTicket = CloudHttpCall();
+    CloudTask::cancel();
+}
+
+QString GDriveSimpleTasks::errorMessage(const GDriveError &error) {
+    const CloudHttpResponse &response = error.foundationError();
+    if (GDriveError::isThrottledResponse(response) || response.error == CloudHttpErrorKind::ServerError)
+        return localizedString(QStringLiteral("gdrive_try_again_later"));
+    return GDriveError::getDefaultErrorMessage(error);
+}
+
+void GDriveSimpleTasks::taskCompletedWithError(const QString &title, const QString &message) {
+    if (std::exchange(m_reported, true))
+        return;
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    const auto item = center.addItemWithTitle(title, message, FeedbackStateError,
+                                              m_service->gdriveProvider()->iconImage());
+    center.showEditorNotification(item);
+    if (m_delegate)
+        m_delegate->cloudTaskCompleted(this);
+}
+
+void GDriveSimpleTasks::taskCompleted() {
+    if (std::exchange(m_reported, true))
+        return;
+    if (m_delegate)
+        m_delegate->cloudTaskCompleted(this);
+}
+
+void GDriveSimpleTasks::addInformation(const QString &title, const QString &message) {
+    FeedbackCenter::feedbackCenter().addItemWithTitle(title, message, FeedbackStateInfo,
+                                                      m_service->gdriveProvider()->iconImage());
+}
+
+bool GDriveSimpleTasks::performSanityCheckWithNetwork(bool networkNeeded, const QString &errorTitle) {
+    if (busy())
+        return false;
+    if (!m_service->isInitialized()) {
+        taskCompletedWithError(errorTitle, m_service->gdriveProvider()->cloudDisconnectedStateString());
+        return false;
+    }
+    if (networkNeeded && !m_service->networkAvailable()) {
+        taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
+        return false;
+    }
+    return true;
+}
+
+void GDriveSimpleTasks::answered() {
+    m_serviceTicket = CloudHttpCall();
+    setProgress(QString());
+}
+
+// ---- add a folder ----
+
+void GDriveSimpleTasks::addFolder(const QString &name, const QString &parentFolderId) {
+    GDriveProvider *provider = m_service->gdriveProvider();
+    const QString errorTitle = provider->createFolderOnCloudError();
+    if (!performSanityCheckWithNetwork(true, errorTitle))
+        return;
+    const QString folderName = m_service->uniqueFolderName(name, parentFolderId);
+    setProgress(localizedString(QStringLiteral("db_creating_folder_progress")));
+    const QJsonObject file{{QStringLiteral("name"), folderName},
+                           {QStringLiteral("mimeType"), GDriveMetadata::FolderMimeType},
+                           {QStringLiteral("parents"), QJsonArray{parentFolderId}}};
+    m_serviceTicket = m_service->driveClient()->createFile(
+        file, QString(), QString(), GDriveClient::FolderFields,
+        [this, parentFolderId, errorTitle](const QJsonObject &answer, const GDriveError &error) {
+            if (m_cancelled)
+                return;
+            answered();
+            if (!error.isNull()) {
+                taskCompletedWithError(errorTitle, errorMessage(error));
+                return;
+            }
+            GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
+            if (metadata.parentIdentifier().isEmpty())
+                metadata.setParentIdentifier(parentFolderId);
+            GDriveFolderCache *folders = m_service->folderCache();
+            folders->folderUpdated(metadata);
+            m_service->dispatchFolderChanged(parentFolderId);
+            QString path = folders->buildFolderPathDisplayName(metadata.gdriveId());
+            if (path.isEmpty())
+                path = metadata.name();
+            addInformation(m_service->gdriveProvider()->createFolderOnCloudSuccessString(), path);
+            taskCompleted();
+        });
+}
+
+// ---- rename ----
+
+void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const QString &newName,
+                                   const QString &parentFolderId) {
+    GDriveProvider *provider = m_service->gdriveProvider();
+    const QString errorTitle = provider->renameOnCloudError();
+    if (!performSanityCheckWithNetwork(false, errorTitle))
+        return;
+    GDriveFileInfoCache *fileInfo = m_service->fileInfo();
+    const GDriveFileInfoItemPtr record = isFolder ? nullptr : fileInfo->get(fileId);
+    if (record && record->isNew()) {
+        // Never uploaded: the name goes up with the first upload.
+        GDriveMetadata metadata(fileId, record->extension());
+        metadata.setParentIdentifier(record->parentId());
+        metadata.setName(newName);
+        fileInfo->updateBrowsingInfoWithMetadata({metadata});
+        m_service->dispatchFolderChanged(parentFolderId);
+        EditorInterfaces::mindMapRenamed(provider, fileId, fileId);
+        taskCompleted();
+        return;
+    }
+    if (!m_service->networkAvailable()) {
+        taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    setProgress(localizedString(QStringLiteral("cloud_rename_progress")));
+    m_serviceTicket = m_service->driveClient()->updateFile(
+        fileId, QJsonObject{{QStringLiteral("name"), newName}}, {},
+        isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
+        [this, fileId, isFolder, newName, parentFolderId, errorTitle](const QJsonObject &answer,
+                                                                     const GDriveError &error) {
+            if (m_cancelled)
+                return;
+            answered();
+            GDriveProvider *provider = m_service->gdriveProvider();
+            if (!error.isNull()) {
+                if (error.is404Error()) {
+                    if (isFolder) {
+                        m_service->folderCache()->folderDeleted(fileId);
+                        m_service->dispatchFolderChanged(parentFolderId);
+                        taskCompletedWithError(errorTitle, provider->folderNotFoundOnCloudError());
+                    } else {
+                        const GDriveFileInfoItemPtr record = m_service->fileInfo()->get(fileId);
+                        if (!record || !record->isNew())
+                            m_service->deleteLocalFile(fileId, parentFolderId);
+                        taskCompletedWithError(errorTitle, provider->fileNotFoundOnCloudError());
+                    }
+                    return;
+                }
+                taskCompletedWithError(errorTitle, errorMessage(error));
+                return;
+            }
+            const GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
+            if (isFolder) {
+                m_service->folderCache()->folderUpdated(metadata);
+            } else {
+                m_service->folderCache()->updateFileMetadata(metadata);
+                m_service->fileInfo()->updateBrowsingInfoWithMetadata({metadata});
+                EditorInterfaces::mindMapRenamed(provider, fileId, fileId);
+            }
+            addInformation(provider->renameOnCloudSuccessString(), newName);
+            m_service->dispatchFolderChanged(parentFolderId);
+            taskCompleted();
+        });
+}
+
+// ---- move to the trash ----
+
+void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const QString &parentFolderId) {
+    GDriveProvider *provider = m_service->gdriveProvider();
+    const QString errorTitle = provider->deleteFromCloudErrorString();
+    if (!performSanityCheckWithNetwork(false, errorTitle))
+        return;
+    const GDriveFileInfoItemPtr record = isFolder ? nullptr : m_service->fileInfo()->get(fileId);
+    if (record && record->isNew()) {
+        m_service->deleteLocalFile(fileId, record->parentId());
+        taskCompleted();
+        return;
+    }
+    if (!m_service->networkAvailable()) {
+        taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    setProgress(localizedString(QStringLiteral("db_delete_progress")));
+    m_serviceTicket = m_service->driveClient()->updateFile(
+        fileId, QJsonObject{{QStringLiteral("trashed"), true}}, {},
+        isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
+        [this, fileId, isFolder, parentFolderId, errorTitle](const QJsonObject &, const GDriveError &error) {
+            if (m_cancelled)
+                return;
+            answered();
+            // A 404 counts as success: the item is gone either way.
+            if (!error.isNull() && !error.is404Error()) {
+                taskCompletedWithError(errorTitle, errorMessage(error));
+                return;
+            }
+            if (isFolder) {
+                m_service->folderCache()->folderDeleted(fileId);
+                m_service->dispatchFolderChanged(parentFolderId);
+                syncStoragesWhenContainedByFolderId(fileId);
+            } else {
+                m_service->deleteLocalFile(fileId, parentFolderId);
+            }
+            addInformation(m_service->gdriveProvider()->deleteFromCloudSuccessString(), QString());
+            taskCompleted();
+        });
+}
+
+void GDriveSimpleTasks::syncStoragesWhenContainedByFolderId(const QString &folderId) {
+    GDriveProvider *provider = m_service->gdriveProvider();
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == provider)
+            syncStorage(storage, folderId);
+    }
+}
+
+void GDriveSimpleTasks::syncStorage(MindMapStorage *storage, const QString &folderId) {
+    const GDriveFileInfoItemPtr record = m_service->fileInfo()->get(storage->id());
+    if (!record)
+        return;
+    GDriveFolderCache *folders = m_service->folderCache();
+    QString current = record->parentId();
+    // A parent chain never runs longer than the folders there are (a loop ends it).
+    QSet<QString> seen;
+    while (!current.isEmpty() && !seen.contains(current)) {
+        seen.insert(current);
+        if (current == folderId)
+            break;
+        const GDriveFolderInfoItem *folder = folders->get(current);
+        if (!folder)
+            break; // left the cache: the folder may have been inside the trashed one
+        if (folder->isRootFolder())
+            return;
+        current = folder->parentId();
+    }
+    m_service->highPrioritySynchronizeFile(storage->id());
+}
+
+// ---- move ----
+
+void GDriveSimpleTasks::moveFile(const QString &fileId, bool isFolder, const QString &fromFolder,
+                                 const QString &toFolder) {
+    GDriveProvider *provider = m_service->gdriveProvider();
+    const QString errorTitle = provider->moveOnCloudError();
+    if (!performSanityCheckWithNetwork(true, errorTitle))
+        return;
+    GDriveFileInfoCache *fileInfo = m_service->fileInfo();
+    const GDriveFileInfoItemPtr record = isFolder ? nullptr : fileInfo->get(fileId);
+    if (record && record->isNew()) {
+        GDriveMetadata metadata(fileId, record->extension());
+        metadata.setName(record->name());
+        metadata.setParentIdentifier(toFolder);
+        fileInfo->update(metadata);
+        taskCompleted();
+        return;
+    }
+    setProgress(localizedString(QStringLiteral("db_move_progress")));
+    m_serviceTicket = m_service->driveClient()->getFile(
+        fileId, QStringLiteral("parents"),
+        [this, fileId, isFolder, fromFolder, toFolder](const QJsonObject &answer, const GDriveError &error) {
+            if (m_cancelled)
+                return;
+            m_serviceTicket = CloudHttpCall();
+            if (!error.isNull()) {
+                answered();
+                handleMoveError(fileId, isFolder, fromFolder, error);
+                return;
+            }
+            QStringList parents;
+            for (const QJsonValue &parent : answer.value(QStringLiteral("parents")).toArray())
+                parents << parent.toString();
+            sendMove(fileId, isFolder, fromFolder, toFolder, parents);
+        });
+}
+
+void GDriveSimpleTasks::sendMove(const QString &fileId, bool isFolder, const QString &fromFolder,
+                                 const QString &toFolder, const QStringList &parents) {
+    QList<QPair<QString, QString>> parameters{{QStringLiteral("addParents"), toFolder}};
+    if (!parents.isEmpty())
+        parameters.append({QStringLiteral("removeParents"), parents.join(QLatin1Char(','))});
+    parameters.append({QStringLiteral("enforceSingleParent"), QStringLiteral("true")});
+    m_serviceTicket = m_service->driveClient()->updateFile(
+        fileId, QJsonObject(), parameters, isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
+        [this, fileId, isFolder, fromFolder, toFolder](const QJsonObject &answer, const GDriveError &error) {
+            if (m_cancelled)
+                return;
+            answered();
+            if (!error.isNull()) {
+                handleMoveError(fileId, isFolder, fromFolder, error);
+                return;
+            }
+            GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
+            if (metadata.parentIdentifier().isEmpty())
+                metadata.setParentIdentifier(toFolder);
+            GDriveProvider *provider = m_service->gdriveProvider();
+            if (isFolder) {
+                m_service->folderCache()->folderUpdated(metadata);
+            } else {
+                m_service->folderCache()->fileMoved(metadata, fromFolder, toFolder);
+                m_service->fileInfo()->updateBrowsingInfoWithMetadata({metadata});
+                EditorInterfaces::mindMapRenamed(provider, fileId, fileId);
+            }
+            m_service->dispatchFolderChanged(fromFolder);
+            m_service->dispatchFolderChanged(toFolder);
+            addInformation(provider->moveOnCloudSuccessString(), metadata.name());
+            taskCompleted();
+        });
+}
+
+void GDriveSimpleTasks::handleMoveError(const QString &fileId, bool isFolder, const QString &parentFolder,
+                                        const GDriveError &error) {
+    GDriveProvider *provider = m_service->gdriveProvider();
+    const QString errorTitle = provider->moveOnCloudError();
+    if (error.code() == 400) {
+        taskCompletedWithError(errorTitle, localizedString(isFolder
+                                                               ? QStringLiteral("explorer_unable_to_move_folder")
+                                                               : QStringLiteral("explorer_unable_to_move_file")));
+        return;
+    }
+    if (error.is404Error()) {
+        if (isFolder) {
+            m_service->folderCache()->folderDeleted(fileId);
+            m_service->dispatchFolderChanged(parentFolder);
+            taskCompletedWithError(errorTitle, provider->folderNotFoundOnCloudError());
+        } else {
+            m_service->deleteLocalFile(fileId, parentFolder);
+            taskCompletedWithError(errorTitle, provider->fileNotFoundOnCloudError());
+        }
+        return;
+    }
+    taskCompletedWithError(errorTitle, errorMessage(error));
+}
+
+} // namespace quorvix

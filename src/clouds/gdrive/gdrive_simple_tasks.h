@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include "clouds/gdrive/gdrive_error.h"
+#include "clouds/http/cloud_http_client.h"
+#include "store/cloud/cloud_task.h"
+
+namespace quorvix {
+
+class CloudTaskCompletedDelegate;
+class GDrive;
+class GDriveMetadata;
+class MindMapStorage;
+
+// One of the user's commands on Drive that needs no file content: create a
+// folder, rename, move to the trash, move to another folder. The service makes
+// one task per command, registers it as a user task and starts it. The task
+// sends its request(s), and only once Drive confirmed the change brings the
+// file-info cache, the folder cache and the open editors up to date; files
+// that were never uploaded are renamed or deleted locally without a request
+// (a move needs the network even then). Every command ends in exactly one
+// report: an error notification followed by the delegate's
+// cloudTaskCompleted(), or, on success, a feedback item and cloudTaskCompleted().
+// A request that Drive kept throttling ends with "try again later".
+// cancel() stops the request without a report. Main thread only.
+class GDriveSimpleTasks : public CloudTask {
+public:
+    GDriveSimpleTasks(GDrive *service, CloudTaskCompletedDelegate *delegate); // initWithDelegate:
+    ~GDriveSimpleTasks() override;
+
+    bool busy() const override { return m_serviceTicket.isRunning(); }
+    bool isReusableAfterCancel() const override { return false; }
+    void cancel() override;
+
+    // The service has made the name unique (a folder name is made unique here).
+    void addFolder(const QString &name, const QString &parentFolderId);
+    void renameFile(const QString &fileId, bool isFolder, const QString &newName,
+                    const QString &parentFolderId);
+    void deleteFile(const QString &fileId, bool isFolder, const QString &parentFolderId);
+    void moveFile(const QString &fileId, bool isFolder, const QString &fromFolder, const QString &toFolder);
+
+    // After a folder went to the trash: every open Drive map inside it is
+    // synchronised at once, which finds it trashed and closes it.
+    void syncStoragesWhenContainedByFolderId(const QString &folderId);
+    void syncStorage(MindMapStorage *storage, const QString &folderId);
+
+    // The message of a failed request: "try again later" when Drive kept
+    // throttling it or kept failing, else the error's default message.
+    static QString errorMessage(const GDriveError &error);
+
+private:
+    void taskCompletedWithError(const QString &title, const QString &message);
+    void taskCompleted();
+    bool performSanityCheckWithNetwork(bool networkNeeded, const QString &errorTitle);
+    // Forgets the ticket and ends the progress text.
+    void answered();
+    void addInformation(const QString &title, const QString &message);
+    void handleMoveError(const QString &fileId, bool isFolder, const QString &parentFolder,
+                         const GDriveError &error);
+    void sendMove(const QString &fileId, bool isFolder, const QString &fromFolder, const QString &toFolder,
+                  const QStringList &parents);
+
+    GDrive *m_service;
+    CloudTaskCompletedDelegate *m_delegate;
+    CloudHttpCall m_serviceTicket;
+    bool m_cancelled = false;
+    bool m_reported = false;
+};
+
+} // namespace quorvix

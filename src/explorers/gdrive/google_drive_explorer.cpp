@@ -1,0 +1,165 @@
+#include "explorers/gdrive/google_drive_explorer.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include "clouds/gdrive/gdrive.h"
+#include "clouds/gdrive/gdrive_file_info_cache.h"
+#include "clouds/gdrive/gdrive_folder_cache.h"
+#include "clouds/gdrive/gdrive_folder_lister.h"
+#include "clouds/gdrive/gdrive_metadata.h"
+#include "clouds/gdrive/gdrive_provider.h"
+#include "explorers/base/explorer_texts.h"
+#include "store/editor_interface.h"
+#include "store/mind_map_storage.h"
+#include "store/object_format.h"
+
+namespace quorvix {
+
+const QString GoogleDriveExplorer::HomeFolderId = QStringLiteral("home");
+
+GoogleDriveExplorer::GoogleDriveExplorer(int mode, std::shared_ptr<GDrive> service, QObject *parent)
+    : CloudExplorer(mode, service ? service : GDrive::sharedInstance(), parent),
+      m_gdrive(service ? std::move(service) : GDrive::sharedInstance()) {
+    observeFolderChangedNotification(GDriveFolderChangedNotification, QStringLiteral("folder-id"));
+}
+
+GoogleDriveExplorer::~GoogleDriveExplorer() = default;
+
+GDrive *GoogleDriveExplorer::gdrive() const {
+    return m_gdrive.get();
+}
+
+QWidget *GoogleDriveExplorer::loadView() {
+    QWidget *view = CloudExplorer::loadView();
+    if (breadcrumbBar())
+        breadcrumbBar()->setRootPath(HomeFolderId);
+    return view;
+}
+
+std::shared_ptr<CloudListerTask> GoogleDriveExplorer::instantiateLister() {
+    return std::make_shared<GDriveFolderLister>(this, m_gdrive.get());
+}
+
+QStringList GoogleDriveExplorer::folderStackFor(const GDriveFolderInfoItem *folder) const {
+    QStringList stack;
+    QSet<const GDriveFolderInfoItem *> seen;
+    const GDriveFolderCache *folders = m_gdrive->folderCache();
+    for (; folder && !seen.contains(folder); folder = folders->getParentFolder(folder)) {
+        seen.insert(folder);
+        stack.prepend(folder->gdriveId());
+    }
+    stack.prepend(HomeFolderId);
+    return stack;
+}
+
+void GoogleDriveExplorer::rebuildStackForCurrentMindMap() {
+    GDriveFolderCache *folders = m_gdrive->folderCache();
+    const GDriveFolderInfoItem *start = nullptr;
+    EditorInterface *editor = editorInterface();
+    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
+    if (storage && storage->provider() == m_gdrive->gdriveProvider()) {
+        if (const GDriveFileInfoItemPtr record = m_gdrive->fileInfo()->get(storage->id()))
+            start = record->parentId().isNull() ? folders->sharedRootFolder() : folders->get(record->parentId());
+    }
+    if (!start)
+        start = folders->sharedRootFolder();
+    setPathStack(folderStackFor(start));
+}
+
+void GoogleDriveExplorer::listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
+                                          ListerResult result) {
+    adapter()->setReadOnly(pathStackTop() == HomeFolderId);
+    CloudExplorer::listerCompleted(items, folderId, result);
+}
+
+BreadcrumbBarPathItems GoogleDriveExplorer::getBreadcrumbPathItems(const QString &folderId) {
+    BreadcrumbBarPathItems items;
+    const GDriveFolderCache *folders = m_gdrive->folderCache();
+    QSet<const GDriveFolderInfoItem *> seen;
+    for (const GDriveFolderInfoItem *folder = folders->get(folderId); folder && !seen.contains(folder);
+         folder = folders->getParentFolder(folder)) {
+        seen.insert(folder);
+        items.prepend(BreadcrumbBarPathItem{folder->name(), folder->gdriveId()});
+    }
+    return items;
+}
+
+void GoogleDriveExplorer::navigateToBreadcrumbPath(const QString &path) {
+    if (path.isEmpty() || !canChangePathStack())
+        return;
+    GDriveFolderCache *folders = m_gdrive->folderCache();
+    const QString id = path == GDriveFolderCache::RootId ? folders->rootFolderId() : path;
+    setPathStack(folderStackFor(id == HomeFolderId ? nullptr : folders->get(id)));
+    refreshListing();
+}
+
+QString GoogleDriveExplorer::selectedBrowserItem() const {
+    const QString top = pathStackTop();
+    if (top == HomeFolderId)
+        return QString();
+    if (top == GDriveFolderCache::SharedWithMeId &&
+        (explorerMode() == ExplorerModeCopyTarget || explorerMode() == ExplorerModeMoveTarget))
+        return QString();
+    return CloudExplorer::selectedBrowserItem();
+}
+
+QString GoogleDriveExplorer::selectedBrowserItemTitle() const {
+    const FileListItemPtr item = selectedFileListItem();
+    switch (explorerMode()) {
+    case ExplorerModeDocumentLink:
+        return item && !item->isDirectory() ? item->fileName() : QString();
+    case ExplorerModeCloudImage:
+        return item && item->type() == FileListItemType::Image ? item->fileName() : QString();
+    case ExplorerModeMapLink:
+        return item && item->isQvrxMindMap() ? item->fileName() : QString();
+    case ExplorerModeCopyTarget:
+    case ExplorerModeMoveTarget:
+        return normalizedPathName(pathStackTop());
+    default:
+        return QString();
+    }
+}
+
+void GoogleDriveExplorer::willReturnSelectedItem(const QString &selection) {
+    if (explorerMode() != ExplorerModeDocumentLink && explorerMode() != ExplorerModeCloudImage &&
+        explorerMode() != ExplorerModeMapLink)
+        return;
+    const FileListItemPtr item = selectedFileListItem();
+    if (!item || item->path() != selection)
+        return;
+    // A link to a file never downloaded is built from this record.
+    GDriveMetadata metadata(item->path(), QFileInfo(item->fileName()).suffix());
+    metadata.setName(item->fileName());
+    metadata.setParentIdentifier(pathStackTop());
+    m_gdrive->fileInfo()->assureNavigationInfo(metadata);
+}
+
+FolderCapabilities GoogleDriveExplorer::folderCapabilities() const {
+    const QString top = pathStackTop();
+    if (top == HomeFolderId)
+        return 0;
+    if (top == GDriveFolderCache::SharedWithMeId)
+        return FolderCanRename | FolderCanCopyToCloud;
+    return CloudExplorer::folderCapabilities();
+}
+
+QString GoogleDriveExplorer::normalizedPathName(const QString &folderId) const {
+    if (folderId.isNull())
+        return QString();
+    const QString rootCaption =
+        isOnline() ? stringWithObjectFormat(QStringLiteral("«%@»"), {m_gdrive->gdriveProvider()->title()})
+                   : stringWithObjectFormat(QStringLiteral("«%@»"), {explorerText("db_offline_root_name")});
+    QStringList names;
+    const GDriveFolderCache *folders = m_gdrive->folderCache();
+    QSet<const GDriveFolderInfoItem *> seen;
+    for (const GDriveFolderInfoItem *folder = folders->get(folderId); folder && !seen.contains(folder);
+         folder = folders->getParentFolder(folder)) {
+        seen.insert(folder);
+        names.prepend(folder->name());
+    }
+    names.prepend(rootCaption);
+    return names.join(QLatin1Char('/'));
+}
+
+} // namespace quorvix
