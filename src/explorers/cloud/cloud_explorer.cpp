@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "base/data_helpers.h"
+#include "base/file_name_formatter.h"
 #include "base/string_helpers.h"
 #include "explorers/base/explorer_shell_services.h"
 #include "explorers/base/explorer_texts.h"
@@ -71,15 +72,7 @@ bool isViewableItemType(FileListItemType type) {
 // control or format characters, runs of white space as one space, at most 70
 // units, no white space or full stop at either end.
 QString cleanCloudFileName(const QString &text) {
-    QString name = stringWithSaneFileNameLength(stringByRemovingInvalidFileNameCharsAllowSpaces(text, true));
-    qsizetype start = 0;
-    qsizetype end = name.size();
-    auto trimmable = [](QChar c) { return c.isSpace() || c == QLatin1Char('.'); };
-    while (start < end && trimmable(name.at(start)))
-        ++start;
-    while (end > start && trimmable(name.at(end - 1)))
-        --end;
-    return name.mid(start, end - start);
+    return FileNameFormatter::normalizeString(text);
 }
 
 constexpr double CloudBusyNotificationSeconds = 1.5;
