@@ -46,6 +46,12 @@ Dropbox *Dropbox::instance() {
     return sharedDropbox().get();
 }
 
+std::shared_ptr<Dropbox> Dropbox::sharedInstance() {
+    if (!sharedDropbox())
+        makeShared({});
+    return sharedDropbox();
+}
+
 Dropbox *Dropbox::existingInstance() {
     return sharedDropbox().get();
 }

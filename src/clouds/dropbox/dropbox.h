@@ -62,6 +62,8 @@ public:
     // Ends the shared service's session and lets it go (tests, the end of the program).
     static void releaseShared();
     static Dropbox *existingInstance();
+    // The shared service as the explorers hold it; made like instance().
+    static std::shared_ptr<Dropbox> sharedInstance();
 
     explicit Dropbox(const DropboxEnvironment &environment = {});
     ~Dropbox() override;

@@ -78,22 +78,30 @@ void DropboxLister::clearState() {
     m_client = nullptr;
 }
 
-void DropboxLister::deliver(const std::optional<FileListItems> &items, const QString &folder,
-                            ListerResult result) {
-    QTimer::singleShot(0, &m_context, [this, alive = std::weak_ptr<bool>(m_alive), items, folder, result] {
-        if (!alive.lock() || isCancelled())
-            return;
-        listerDelegate()->listerCompleted(items, folder, result);
-    });
+void DropboxLister::deliver(const std::optional<FileListItems> &items, const QString &folder, ListerResult result,
+                            bool finishesRequest) {
+    QTimer::singleShot(0, &m_context,
+                       [this, alive = std::weak_ptr<bool>(m_alive), items, folder, result, finishesRequest] {
+                           if (!alive.lock() || isCancelled())
+                               return;
+                           // The lister turns idle as its answer arrives, so that the
+                           // explorer never sees it idle with an answer still on its way.
+                           if (finishesRequest)
+                               setState(State::Idle);
+                           listerDelegate()->listerCompleted(items, folder, result);
+                       });
 }
 
 void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result) {
     if (isCancelled())
         return;
     const QString folder = m_dbPath;
-    setState(State::Idle);
+    // Busy until the answer is delivered (a request meanwhile gets Busy).
+    if (m_state == State::Idle)
+        m_state = State::Listing;
     clearState();
-    deliver(items, folder, result);
+    m_call = CloudHttpCall();
+    deliver(items, folder, result, true);
 }
 
 void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
@@ -120,11 +128,11 @@ void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 type
     if (isCancelled())
         return;
     if (busy()) {
-        deliver(std::nullopt, folderId, ListerResult::Busy);
+        deliver(std::nullopt, folderId, ListerResult::Busy, false);
         return;
     }
     if (folderId.isEmpty()) {
-        deliver(std::nullopt, QString(), ListerResult::Error);
+        deliver(std::nullopt, QString(), ListerResult::Error, false);
         return;
     }
     clearState();
@@ -148,7 +156,7 @@ void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 type
         if (m_filter & fileListTypeBit(FileListItemType::MindMap))
             appendNewFiles(items, m_requestPath);
         sortItems(items);
-        deliver(items, m_dbPath, ListerResult::Interim);
+        deliver(items, m_dbPath, ListerResult::Interim, false);
     }
     m_client = service->dropboxClient();
     if (!m_client) {
@@ -342,7 +350,7 @@ void DropboxLister::loadSearchResults(const QString &text, bool fullText) {
     if (isCancelled())
         return;
     if (busy()) {
-        deliver(std::nullopt, QString(), ListerResult::Busy);
+        deliver(std::nullopt, QString(), ListerResult::Busy, false);
         return;
     }
     clearState();

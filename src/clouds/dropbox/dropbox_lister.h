@@ -53,7 +53,8 @@ private:
     // The answer, handed to the delegate from the event loop.
     void listerCompleted(const std::optional<FileListItems> &items, ListerResult result);
     void listerCompleted(const std::optional<FileListItems> &items, ListerResult result, const QString &error);
-    void deliver(const std::optional<FileListItems> &items, const QString &folder, ListerResult result);
+    void deliver(const std::optional<FileListItems> &items, const QString &folder, ListerResult result,
+                 bool finishesRequest);
     void searchError(const QString &text);
     void listReply(const DropboxListResult &page, const DropboxError &error, bool first);
     void processListResult(const DropboxListResult &page, const DropboxError &error);

@@ -7,6 +7,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
 #include "explorers/browser/explorer_picker_service.h"
+#include "explorers/dropbox/dropbox_explorer.h"
 #include "explorers/local/local_mind_map_explorer.h"
 #include "platform/notification_center.h"
 #include "store/mind_map_provider.h"
@@ -259,6 +260,8 @@ void installExplorerServices() {
     ExplorerBrowserController::registerExplorerFactory(
         ProviderType::Local,
         [](int mode) -> MindMapExplorerBase * { return new LocalMindMapExplorer(mode); });
+    ExplorerBrowserController::registerExplorerFactory(
+        ProviderType::Dropbox, [](int mode) -> MindMapExplorerBase * { return new DropboxExplorer(mode); });
     SidebarEntryFactory::install(std::make_shared<ExplorerSidebarEntryFactory>());
     installExplorerPickerHook();
 }
