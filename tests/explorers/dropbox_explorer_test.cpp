@@ -6,6 +6,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/dropbox/dropbox_explorer.h"
 #include "store/network_controller.h"
+#include "support/test_shots.h"
 
 namespace quorvix::test {
 
@@ -65,6 +66,7 @@ TEST_F(DropboxExplorerTest, StackRunsFromTheRootToTheFolderOfTheMapShown) {
                                                   QStringLiteral("/A/B/"), QStringLiteral("/A/B/C/")}));
     ASSERT_TRUE(firstListingShown(browsing));
     EXPECT_EQ(dropboxRows(browsing), QStringList{QStringLiteral("Deep.qvrx")});
+    saveShot(browsing->view()->grab(), QStringLiteral("dropbox_explorer_deep.png"));
     // A folder picker starts at the root.
     DropboxExplorer *picker = makeDropboxExplorer(ExplorerModeMoveTarget);
     EXPECT_EQ(picker->pathStack(), QStringList{QStringLiteral("/")});

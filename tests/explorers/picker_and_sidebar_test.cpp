@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "explorer_fixture.h"
+#include "clouds/dropbox/dropbox.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
 #include "platform/user_defaults.h"
@@ -112,10 +113,13 @@ TEST_F(PickerTest, ExplorersComeFromTheFactoriesByType) {
     for (int type = 0; type <= 8; ++type) {
         std::unique_ptr<MindMapExplorerBase> explorer(ExplorerBrowserController::newExplorerForProviderType(
             ProviderType(type), ExplorerModeMoveTarget));
-        EXPECT_EQ(explorer != nullptr, type == 0) << type;
+        // The local store's and Dropbox's explorers exist.
+        EXPECT_EQ(explorer != nullptr, type == 0 || type == int(ProviderType::Dropbox)) << type;
         if (explorer)
             EXPECT_EQ(explorer->explorerMode(), ExplorerModeMoveTarget);
     }
+    // The Dropbox explorer made the shared service; it goes again.
+    Dropbox::releaseShared();
     int calls = 0;
     EXPECT_EQ(ExplorerBrowserController::selectCopyToCloudTarget(ProviderType::Files,
                                                                  [&](const QString &) { ++calls; }),
