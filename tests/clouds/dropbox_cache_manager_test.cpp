@@ -24,11 +24,11 @@ TEST_F(DropboxCacheManagerTest, BudgetIsAFifteenthOfTheVolumeAtMost96MiB) {
         qint64 volume;
         qint64 budget;
     } cases[] = {
-        {1000000000LL, 1000000000LL / 15},        // 1 GB
-        {2000000000000LL, 100663296},             // 2 TB
-        {15LL * 100663296, 100663296},            // exactly at the cap
-        {-1, 100663296},                          // size unknown
-        {14, 0},                                  // under 15 bytes
+        {1000000000LL, 1000000000LL / 15}, // 1 GB
+        {2000000000000LL, 100663296},      // 2 TB
+        {15LL * 100663296, 100663296},     // exactly at the cap
+        {-1, 100663296},                   // size unknown
+        {14, 0},                           // under 15 bytes
     };
     for (const Case &c : cases)
         EXPECT_EQ(DropboxCacheManager::budgetForVolumeSize(c.volume), c.budget) << c.volume;

@@ -126,11 +126,12 @@ TEST_F(DropboxListerTest, PagedListingIsCompleteOrLeavesNothingBehind) {
         service->browsingCache()->clear();
         // An open map uploaded earlier that the service no longer has.
         cacheFile(QStringLiteral("/Big/Gone.qvrx"), "g", QStringLiteral("0123456789abc"));
-        auto editor = std::make_unique<TestEditor>(service->dropboxProvider(), QStringLiteral("/Big/Gone.qvrx"));
+        auto editor =
+            std::make_unique<TestEditor>(service->dropboxProvider(), QStringLiteral("/Big/Gone.qvrx"));
         if (continuationFails)
-            fake.http().enqueue(QStringLiteral("/2/files/list_folder/continue"),
-                                FakeHttpResponse::json(409, {{QStringLiteral("error_summary"),
-                                                              QStringLiteral("reset/..")}}));
+            fake.http().enqueue(
+                QStringLiteral("/2/files/list_folder/continue"),
+                FakeHttpResponse::json(409, {{QStringLiteral("error_summary"), QStringLiteral("reset/..")}}));
         DropboxLister lister(service.get(), &answers);
         lister.loadContentsOfFolderId(QStringLiteral("/Big"), DropboxListerAllTypes, false);
         ASSERT_TRUE(answers.waitForCount(1));
@@ -243,7 +244,8 @@ TEST_F(DropboxListerTest, BusyAnswersSevenUnsafeEntriesAreLeftOutAndCancelEndsAn
     hanging.hang = true;
     fake.http().enqueue(QStringLiteral("/2/files/list_folder"), hanging);
     lister.loadContentsOfFolderId(QStringLiteral("/A/"), DropboxListerAllTypes, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.http().requestCount(QStringLiteral("/2/files/list_folder")) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fake.http().requestCount(QStringLiteral("/2/files/list_folder")) == 1; }));
     lister.loadContentsOfFolderId(QStringLiteral("/B/"), DropboxListerAllTypes, false);
     lister.loadSearchResults(QStringLiteral("x"), false);
     ASSERT_TRUE(answers.waitForCount(2));
@@ -258,13 +260,14 @@ TEST_F(DropboxListerTest, BusyAnswersSevenUnsafeEntriesAreLeftOutAndCancelEndsAn
     fake.addFolder(QStringLiteral("/A"));
     fake.http().enqueue(
         QStringLiteral("/2/files/list_folder"),
-        dropboxListerPage({dropboxListerEntry(QStringLiteral("file"), QStringLiteral(".."), QStringLiteral("/A/..")),
-                           dropboxListerEntry(QStringLiteral("file"), QStringLiteral("x.qvrx"),
-                                              QStringLiteral("/A/../../x.qvrx")),
-                           dropboxListerEntry(QStringLiteral("file"), QStringLiteral("y.qvrx"),
-                                              QStringLiteral("/Elsewhere/y.qvrx")),
-                           dropboxListerEntry(QStringLiteral("file"), QStringLiteral("Good.qvrx"),
-                                              QStringLiteral("/A/Good.qvrx"))}));
+        dropboxListerPage(
+            {dropboxListerEntry(QStringLiteral("file"), QStringLiteral(".."), QStringLiteral("/A/..")),
+             dropboxListerEntry(QStringLiteral("file"), QStringLiteral("x.qvrx"),
+                                QStringLiteral("/A/../../x.qvrx")),
+             dropboxListerEntry(QStringLiteral("file"), QStringLiteral("y.qvrx"),
+                                QStringLiteral("/Elsewhere/y.qvrx")),
+             dropboxListerEntry(QStringLiteral("file"), QStringLiteral("Good.qvrx"),
+                                QStringLiteral("/A/Good.qvrx"))}));
     second.loadContentsOfFolderId(QStringLiteral("/A/"), DropboxListerAllTypes, false);
     ASSERT_TRUE(answers.waitForCount(3));
     EXPECT_EQ(answers.answers[2].result, ListerResult::Online);
@@ -298,8 +301,9 @@ TEST_F(DropboxListerTest, SearchAsksForMapNamesOnlineAndUsesTheSearchCacheOfflin
     EXPECT_EQ(answers.names(0), QStringList{QStringLiteral("Plan.qvrx")});
     EXPECT_EQ(answers.answers[0].items->at(0)->path(), QStringLiteral("/S/Plan.qvrx"));
     const QJsonObject asked = fake.http().requests().last().json();
-    EXPECT_EQ(asked.value(QStringLiteral("options")).toObject().value(QStringLiteral("file_extensions")).toArray(),
-              QJsonArray{QStringLiteral("qvrx")});
+    EXPECT_EQ(
+        asked.value(QStringLiteral("options")).toObject().value(QStringLiteral("file_extensions")).toArray(),
+        QJsonArray{QStringLiteral("qvrx")});
 
     // Offline only cached maps are searched, by title.
     cacheFile(QStringLiteral("/Trips/Trip Plan.qvrx"), "t", QStringLiteral("0123456789abc"));

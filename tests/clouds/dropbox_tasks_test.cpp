@@ -47,7 +47,9 @@ protected:
         return QStringLiteral("<none>");
     }
     // A file at the fake and its cached copy at the fake's revision.
-    void uploaded(const QString &path, const QByteArray &data) { cacheFile(path, data, fake.putFile(path, data)); }
+    void uploaded(const QString &path, const QByteArray &data) {
+        cacheFile(path, data, fake.putFile(path, data));
+    }
     DropboxProvider *provider() const { return service->dropboxProvider(); }
 };
 
@@ -111,8 +113,8 @@ TEST_F(DropboxTasks, ThrottledDeleteWaitsRetriesOrEndsWithTryAgainLater) {
                 ++sentWithCopyPresent;
             if (throttled-- <= 0)
                 return std::nullopt;
-            return FakeHttpResponse::json(429, {{QStringLiteral("error_summary"),
-                                                 QStringLiteral("too_many_requests/..")}})
+            return FakeHttpResponse::json(
+                       429, {{QStringLiteral("error_summary"), QStringLiteral("too_many_requests/..")}})
                 .setHeader("Retry-After", "5");
         });
         const QDateTime before = clock.now();
@@ -128,7 +130,8 @@ TEST_F(DropboxTasks, ThrottledDeleteWaitsRetriesOrEndsWithTryAgainLater) {
         if (!c.deleted) {
             ASSERT_FALSE(feedback.shown.isEmpty());
             EXPECT_EQ(feedback.shown.last().first, provider()->deleteFromCloudErrorString());
-            EXPECT_TRUE(feedback.shown.last().second.startsWith(localizedString(QStringLiteral("db_try_again_later"))));
+            EXPECT_TRUE(feedback.shown.last().second.startsWith(
+                localizedString(QStringLiteral("db_try_again_later"))));
         }
     }
 }
@@ -161,9 +164,11 @@ TEST_F(DropboxTasks, RenameToAnotherLetterCaseKeepsTheCopyAndTellsEditors) {
     const QString copy = cachePath(path);
     DropboxTaskEditor editor(provider(), path);
     // The same name does nothing.
-    service->renameFile(path, false, QStringLiteral("plan.qvrx"), QStringLiteral("plan.qvrx"), QStringLiteral("/A"));
+    service->renameFile(path, false, QStringLiteral("plan.qvrx"), QStringLiteral("plan.qvrx"),
+                        QStringLiteral("/A"));
     EXPECT_FALSE(service->isUserTaskBusy());
-    service->renameFile(path, false, QStringLiteral("plan.qvrx"), QStringLiteral("Plan.qvrx"), QStringLiteral("/A"));
+    service->renameFile(path, false, QStringLiteral("plan.qvrx"), QStringLiteral("Plan.qvrx"),
+                        QStringLiteral("/A"));
     ASSERT_TRUE(waitForIdle());
     const QString renamed = QStringLiteral("/A/Plan.qvrx");
     EXPECT_EQ(fake.file(renamed).pathDisplay, renamed);
@@ -224,7 +229,8 @@ TEST_F(DropboxTasks, SecondRequestWhileBusyIsIgnored) {
     hanging.hang = true;
     fake.http().enqueue(QStringLiteral("/2/files/delete_v2"), hanging);
     service->deleteFromCloud(QStringLiteral("/Busy/a.qvrx"), false, QStringLiteral("/Busy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.http().requestCount(QStringLiteral("/2/files/delete_v2")) == 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fake.http().requestCount(QStringLiteral("/2/files/delete_v2")) == 1; }));
     service->addFolder(QStringLiteral("New"), QStringLiteral("/"));
     service->moveFile(QStringLiteral("/Busy/a.qvrx"), false, QStringLiteral("/Busy"), QStringLiteral("/"));
     QTest::qWait(20);
@@ -238,7 +244,8 @@ TEST_F(DropboxTasks, SecondRequestWhileBusyIsIgnored) {
     fake.putFile(QStringLiteral("/Busy/remote.qvrx"), "r");
     fake.http().enqueue(QStringLiteral("/2/files/download"), hanging);
     service->openMindMap(QStringLiteral("/Busy/remote.qvrx"), QVariant(), QStringLiteral("EditorDocument_1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.http().requestCount(QStringLiteral("/2/files/download")) == 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fake.http().requestCount(QStringLiteral("/2/files/download")) == 1; }));
     service->duplicateFile(QStringLiteral("/Busy/a.qvrx"), QStringLiteral("EditorDocument_1"));
     service->setOffLineAvailable(QStringLiteral("/Busy/a.qvrx"), true);
     service->deleteFromCloud(QStringLiteral("/Busy/a.qvrx"), false, QStringLiteral("/Busy"));
@@ -263,7 +270,8 @@ TEST_F(DropboxTasks, CloudLinksSplitAtThePdfAnchor) {
         QString path;
         QString params;
     } cases[] = {
-        {QStringLiteral("/Docs/Manual.PDF#page=3"), QStringLiteral("/Docs/Manual.PDF"), QStringLiteral("page=3")},
+        {QStringLiteral("/Docs/Manual.PDF#page=3"), QStringLiteral("/Docs/Manual.PDF"),
+         QStringLiteral("page=3")},
         {QStringLiteral("/Docs/q.pdf?page=2"), QStringLiteral("/Docs/q.pdf"), QStringLiteral("page=2")},
         {QStringLiteral("/Docs/both.pdf?x.pdf#page=4"), QStringLiteral("/Docs/both.pdf?x.pdf"),
          QStringLiteral("page=4")},

@@ -33,8 +33,8 @@ protected:
     }
     // The first listing starts from the event loop once the explorer is shown.
     static bool firstListingShown(CloudExplorer *explorer) {
-        return QTest::qWaitFor([explorer] { return !explorer->listerBusy() && !dropboxRows(explorer).isEmpty(); },
-                               10000);
+        return QTest::qWaitFor(
+            [explorer] { return !explorer->listerBusy() && !dropboxRows(explorer).isEmpty(); }, 10000);
     }
     static QStringList dropboxRows(const CloudExplorer *explorer) {
         QStringList names;
@@ -105,10 +105,11 @@ TEST_F(DropboxExplorerTest, LateNotFoundAndErrorAnswers) {
 
     // Not found: one folder back up, which is listed.
     fake.http().enqueue(QStringLiteral("/2/files/list_folder"),
-                        FakeHttpResponse::json(409, {{QStringLiteral("error_summary"),
-                                                      QStringLiteral("path/not_found/..")}}));
+                        FakeHttpResponse::json(
+                            409, {{QStringLiteral("error_summary"), QStringLiteral("path/not_found/..")}}));
     explorer->refreshListing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return explorer->pathStack().size() == 1 && !explorer->listerBusy(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return explorer->pathStack().size() == 1 && !explorer->listerBusy(); }, 10000));
     EXPECT_EQ(explorer->pathStack(), QStringList{QStringLiteral("/")});
     EXPECT_EQ(dropboxRows(explorer), QStringList{QStringLiteral("A")});
 }

@@ -134,7 +134,8 @@ void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool is
         }
         Timestamp access = date;
         const Timestamp lastAccessed = record->lastAccessed();
-        if (!lastAccessed.isNull() && lastAccessed.secondsSinceReferenceDate() > date.secondsSinceReferenceDate())
+        if (!lastAccessed.isNull() &&
+            lastAccessed.secondsSinceReferenceDate() > date.secondsSinceReferenceDate())
             access = lastAccessed;
         m_recentFileSize += size;
         m_recentFiles.append(DropboxFileTime(file.path, key, access, size));

@@ -78,8 +78,8 @@ void DropboxLister::clearState() {
     m_client = nullptr;
 }
 
-void DropboxLister::deliver(const std::optional<FileListItems> &items, const QString &folder, ListerResult result,
-                            bool finishesRequest) {
+void DropboxLister::deliver(const std::optional<FileListItems> &items, const QString &folder,
+                            ListerResult result, bool finishesRequest) {
     QTimer::singleShot(0, &m_context,
                        [this, alive = std::weak_ptr<bool>(m_alive), items, folder, result, finishesRequest] {
                            if (!alive.lock() || isCancelled())
@@ -110,15 +110,16 @@ void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, L
         return;
     if (!error.isNull())
         FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("db_directory_listing_error_state_text")), error, FeedbackStateError);
+            localizedString(QStringLiteral("db_directory_listing_error_state_text")), error,
+            FeedbackStateError);
     listerCompleted(items, result);
 }
 
 void DropboxLister::searchError(const QString &text) {
     if (isCancelled())
         return;
-    FeedbackCenter::feedbackCenter().showEditorNotification(localizedString(QStringLiteral("explorer_search_error")),
-                                                            text, FeedbackStateError);
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("explorer_search_error")), text, FeedbackStateError);
     listerCompleted(std::nullopt, ListerResult::SearchError);
 }
 
@@ -160,13 +161,15 @@ void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 type
     }
     m_client = service->dropboxClient();
     if (!m_client) {
-        listerCompleted(std::nullopt, ListerResult::Error, service->dropboxProvider()->cloudDisconnectedStateString());
+        listerCompleted(std::nullopt, ListerResult::Error,
+                        service->dropboxProvider()->cloudDisconnectedStateString());
         return;
     }
     m_folderContents.clear();
-    m_call = m_client->listFolder(
-        m_requestPath,
-        guarded([this](const DropboxListResult &page, const DropboxError &error) { listReply(page, error, true); }));
+    m_call = m_client->listFolder(m_requestPath,
+                                  guarded([this](const DropboxListResult &page, const DropboxError &error) {
+                                      listReply(page, error, true);
+                                  }));
 }
 
 void DropboxLister::listReply(const DropboxListResult &page, const DropboxError &error, bool first) {
@@ -177,7 +180,8 @@ void DropboxLister::listReply(const DropboxListResult &page, const DropboxError 
                   error.routeErrorIs(QStringLiteral("path/not_folder")))) {
         const QString folder = m_requestPath;
         service->directoryDeleted(folder);
-        listerCompleted(std::nullopt, ListerResult::NotFound, service->dropboxProvider()->folderNotFoundOnCloudError());
+        listerCompleted(std::nullopt, ListerResult::NotFound,
+                        service->dropboxProvider()->folderNotFoundOnCloudError());
         return;
     }
     if (!first && error.isRouteError()) {
@@ -192,7 +196,8 @@ void DropboxLister::processListResult(const DropboxListResult &page, const Dropb
     if (!service)
         return;
     if (service->checkAuthorizationError(error)) {
-        listerCompleted(std::nullopt, ListerResult::Error, service->dropboxProvider()->cloudDisconnectedStateString());
+        listerCompleted(std::nullopt, ListerResult::Error,
+                        service->dropboxProvider()->cloudDisconnectedStateString());
         return;
     }
     if (!error.isNull()) {
@@ -215,8 +220,9 @@ void DropboxLister::processListResult(const DropboxListResult &page, const Dropb
             return;
         }
         m_call = m_client->listFolderContinue(
-            page.cursor,
-            guarded([this](const DropboxListResult &next, const DropboxError &e) { listReply(next, e, false); }));
+            page.cursor, guarded([this](const DropboxListResult &next, const DropboxError &e) {
+                listReply(next, e, false);
+            }));
         return;
     }
     if (m_requestPath.isEmpty()) {
@@ -249,7 +255,8 @@ bool DropboxLister::isUsableEntry(const DropboxMetadata &entry, const QString &f
                .compare(parent, Qt::CaseInsensitive) == 0;
 }
 
-FileListItemPtr DropboxLister::dropboxEntryToFileListItem(const DropboxMetadata &entry, FileListItemType type) {
+FileListItemPtr DropboxLister::dropboxEntryToFileListItem(const DropboxMetadata &entry,
+                                                          FileListItemType type) {
     auto item = std::make_shared<FileListItem>(type);
     item->setPath(entry.pathDisplay);
     item->setFileName(entry.name);
@@ -297,7 +304,8 @@ void DropboxLister::appendNewFiles(FileListItems &items, const QString &folder) 
         item->setFileName(name);
         item->setPath(record->path());
         item->setModified(record->localModified().toDateTime());
-        item->setSize(quint64(QFileInfo(service->dropboxProvider()->cacheFilePathForFileId(record->path())).size()));
+        item->setSize(
+            quint64(QFileInfo(service->dropboxProvider()->cacheFilePathForFileId(record->path())).size()));
         item->setOfflineAvailable(record->offlineAvailable());
         items.append(std::move(item));
     }
@@ -371,8 +379,10 @@ void DropboxLister::loadSearchResults(const QString &text, bool fullText) {
         return;
     }
     setState(State::Searching);
-    m_call = m_client->searchV2(
-        text, guarded([this](const DropboxListResult &result, const DropboxError &error) { searchReply(result, error); }));
+    m_call =
+        m_client->searchV2(text, guarded([this](const DropboxListResult &result, const DropboxError &error) {
+                               searchReply(result, error);
+                           }));
 }
 
 void DropboxLister::searchReply(const DropboxListResult &result, const DropboxError &error) {

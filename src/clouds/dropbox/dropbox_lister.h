@@ -52,7 +52,8 @@ private:
     void clearState();
     // The answer, handed to the delegate from the event loop.
     void listerCompleted(const std::optional<FileListItems> &items, ListerResult result);
-    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result, const QString &error);
+    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
+                         const QString &error);
     void deliver(const std::optional<FileListItems> &items, const QString &folder, ListerResult result,
                  bool finishesRequest);
     void searchError(const QString &text);

@@ -88,9 +88,10 @@ void DropboxMetadataPreloader::processDirectories() {
     setProgress(localizedString(QStringLiteral("db_indexing_progress")));
     m_currentContents.clear();
     m_currentDbPath = folder;
-    m_call = client->listFolder(folder, guarded([this](const DropboxListResult &page, const DropboxError &error) {
-                                    processListResult(page, error);
-                                }));
+    m_call =
+        client->listFolder(folder, guarded([this](const DropboxListResult &page, const DropboxError &error) {
+                               processListResult(page, error);
+                           }));
 }
 
 void DropboxMetadataPreloader::processListResult(const DropboxListResult &page, const DropboxError &error) {
@@ -109,7 +110,8 @@ void DropboxMetadataPreloader::processListResult(const DropboxListResult &page, 
         return;
     }
     for (const DropboxMetadata &entry : page.entries) {
-        if (entry.tag != DropboxMetadata::Tag::Deleted && DropboxLister::isUsableEntry(entry, m_currentDbPath))
+        if (entry.tag != DropboxMetadata::Tag::Deleted &&
+            DropboxLister::isUsableEntry(entry, m_currentDbPath))
             m_currentContents.append(entry);
     }
     if (page.hasMore) {
@@ -118,10 +120,10 @@ void DropboxMetadataPreloader::processListResult(const DropboxListResult &page, 
             terminate();
             return;
         }
-        m_call = client->listFolderContinue(page.cursor,
-                                            guarded([this](const DropboxListResult &next, const DropboxError &e) {
-                                                processListResult(next, e);
-                                            }));
+        m_call = client->listFolderContinue(
+            page.cursor, guarded([this](const DropboxListResult &next, const DropboxError &e) {
+                processListResult(next, e);
+            }));
         return;
     }
     service->browsingCache()->put(m_currentDbPath, m_currentContents);

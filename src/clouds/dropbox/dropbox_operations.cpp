@@ -50,6 +50,14 @@ QString withTrailingSlash(const QString &folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// A folder id of the explorer ends with "/"; the service names items without it.
+QString itemPath(const QString &path) {
+    QString item = path;
+    while (item.size() > 1 && item.endsWith(QLatin1Char('/')))
+        item.chop(1);
+    return item;
+}
+
 // A name the user typed for a file or folder: one path component.
 bool isPlainName(const QString &name) {
     return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
@@ -210,7 +218,8 @@ void Dropbox::doDuplicateFile(const QString &path, const QString &editorId) {
     const QString newPath = m_provider->createNewFile(name, dropboxParentFolder(path), file.readAll());
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     if (newPath.isNull()) {
-        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), name, FeedbackStateError);
+        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), name,
+                                FeedbackStateError);
         return;
     }
     openMindMap(newPath, QVariant(), editorId);
@@ -243,10 +252,12 @@ bool Dropbox::beginUserTask(const std::shared_ptr<CloudTask> &task) {
     return true;
 }
 
-void Dropbox::deleteFromCloud(const QString &path, bool isFolder, const QString &parentFolderId) {
+void Dropbox::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
     (void)parentFolderId;
+    const QString path = itemPath(id);
     auto task = std::make_shared<DropboxDeleteTask>(this, this);
-    if (path.isEmpty() || !beginUserTask(task))
+    // The root itself is never deleted.
+    if (path.isEmpty() || path == QLatin1String("/") || !beginUserTask(task))
         return;
     task->deleteFromDropbox(path, isFolder);
 }
@@ -260,11 +271,13 @@ void Dropbox::addFolder(const QString &name, const QString &parentFolderId) {
     task->addFolder(dropboxJoinPath(parentFolderId, name));
 }
 
-void Dropbox::renameFile(const QString &path, bool isFolder, const QString &currentName, const QString &newName,
+void Dropbox::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
                          const QString &parentFolderId) {
     (void)parentFolderId;
+    const QString path = itemPath(id);
     // A change of letter case alone is a rename too.
-    if (newName.isEmpty() || newName == currentName || !isPlainName(newName) || isUserTaskBusy())
+    if (path.isEmpty() || path == QLatin1String("/") || newName.isEmpty() || newName == currentName ||
+        !isPlainName(newName) || isUserTaskBusy())
         return;
     EditorInterfaces::commitAllEditors();
     auto task = std::make_shared<DropboxMoveTask>(this, this);
@@ -273,9 +286,10 @@ void Dropbox::renameFile(const QString &path, bool isFolder, const QString &curr
     task->moveSourcePath(path, dropboxJoinPath(dropboxParentFolder(path), newName), isFolder);
 }
 
-void Dropbox::moveFile(const QString &path, bool isFolder, const QString &fromFolder, const QString &toFolder) {
+void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
     (void)fromFolder;
-    if (path.isEmpty() || isUserTaskBusy())
+    const QString path = itemPath(id);
+    if (path.isEmpty() || path == QLatin1String("/") || isUserTaskBusy())
         return;
     EditorInterfaces::commitAllEditors();
     auto task = std::make_shared<DropboxMoveTask>(this, this);
@@ -325,7 +339,8 @@ void Dropbox::folderContentsLoaded(const QList<DropboxMetadata> &entries, const 
         // Edits that never reached the service are not thrown away with the copy.
         const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(path));
         const bool changedHere =
-            editor->isEditorModified() || (!date.isNull() && !isPracticallyEqualTimestamp(date, record->localModified()));
+            editor->isEditorModified() ||
+            (!date.isNull() && !isPracticallyEqualTimestamp(date, record->localModified()));
         bool seen = false;
         for (const Gone &g : std::as_const(gone))
             seen = seen || g.path.compare(path, Qt::CaseInsensitive) == 0;
@@ -344,7 +359,8 @@ void Dropbox::folderContentsLoaded(const QList<DropboxMetadata> &entries, const 
                                DropboxFileInfoItem::makeNewFileRev());
             center.showEditorNotification(
                 m_provider->fileNotFoundOnCloudError(),
-                stringWithObjectFormat(localizedString(QStringLiteral("db_remote_file_gone_kept_fmt")), {g.path}),
+                stringWithObjectFormat(localizedString(QStringLiteral("db_remote_file_gone_kept_fmt")),
+                                       {g.path}),
                 FeedbackStateWarning);
             highPrioritySynchronizeFile(g.path);
             continue;

@@ -130,7 +130,8 @@ void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory)
         }));
 }
 
-void DropboxDeleteTask::deleteReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+void DropboxDeleteTask::deleteReply(const std::optional<DropboxMetadata> &metadata,
+                                    const DropboxError &error) {
     if (authorizationFailed(error)) {
         deleteCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
         return;
@@ -216,7 +217,8 @@ void DropboxAddFolderTask::addFolder(const QString &path) {
     }
     setAddingFolder(true);
     m_call = m_dropboxClient->createFolderV2(
-        path, true, guarded([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+        path, true,
+        guarded([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
             addFolderReply(metadata, error);
         }));
 }
@@ -315,12 +317,12 @@ void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &t
     }
     setState(State::Metadata);
     m_call = m_dropboxClient->getMetadata(
-        sourcePath, guarded([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
-            metadataReply(metadata, error);
-        }));
+        sourcePath, guarded([this](const std::optional<DropboxMetadata> &metadata,
+                                   const DropboxError &error) { metadataReply(metadata, error); }));
 }
 
-void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metadata,
+                                    const DropboxError &error) {
     DropboxProvider *provider = m_service->dropboxProvider();
     if (authorizationFailed(error)) {
         moveCompleted(provider->cloudDisconnectedStateString());
@@ -333,7 +335,8 @@ void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metada
         return;
     }
     if (error.routeErrorIs(QStringLiteral("path/not_found")) ||
-        error.routeErrorIs(QStringLiteral("path/not_file")) || (error.isNull() && metadata && !metadata->isFile())) {
+        error.routeErrorIs(QStringLiteral("path/not_file")) ||
+        (error.isNull() && metadata && !metadata->isFile())) {
         sourceNotFound();
         return;
     }
@@ -360,11 +363,10 @@ void DropboxMoveTask::sourceNotFound() {
 
 void DropboxMoveTask::performMoveOnDropbox() {
     setState(State::Moving);
-    m_call = m_dropboxClient->moveV2(
-        m_sourceDbPath, m_targetDbPath, true,
-        guarded([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
-            moveReply(metadata, error);
-        }));
+    m_call =
+        m_dropboxClient->moveV2(m_sourceDbPath, m_targetDbPath, true,
+                                guarded([this](const std::optional<DropboxMetadata> &metadata,
+                                               const DropboxError &error) { moveReply(metadata, error); }));
 }
 
 void DropboxMoveTask::moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
