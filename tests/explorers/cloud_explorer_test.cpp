@@ -329,3 +329,35 @@ TEST_F(CloudExplorerTest, DestroyingTheExplorerWithAnAnswerPendingReachesNothing
 
 } // namespace
 } // namespace quorvix::test
+
+namespace quorvix::test {
+namespace {
+
+TEST_F(CloudExplorerTest, TheEmptyListShowsTheStateInItsHeaderLine) {
+    FakeCloudExplorer *explorer = makeExplorer();
+    explorer->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer->view()));
+    auto look = [&](const char *shot, const QString &text) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(explorer->tableView()->emptyText(), text) << shot;
+        EXPECT_TRUE(explorer->tableView()->isEmptyTextShown()) << shot;
+        saveShot(explorer->view()->grab(), QString::fromLatin1(shot));
+    };
+    look("cloud_explorer_disconnected.png", cloud->provider()->cloudDisconnectedStateString());
+    cloud->authorized = true;
+    cloud->performAuthorizedChanged();
+    look("cloud_explorer_initializing.png", explorerText("cloud_initializing_progress"));
+    cloud->setInitialized(true);
+    ASSERT_TRUE(settle(explorer));
+    explorer->pushPath(QStringLiteral("/Maps/Work/"));
+    ASSERT_TRUE(settle(explorer));
+    look("cloud_explorer_empty_folder.png", explorerText("map_list_empty_folder"));
+    cloud->scripted[QStringLiteral("/Maps/Work/")] = {{ListerResult::Error, std::nullopt}};
+    explorer->refreshListing();
+    ASSERT_TRUE(settle(explorer));
+    look("cloud_explorer_listing_error.png", explorerText("db_directory_listing_error_state_text"));
+    explorer->view()->hide();
+}
+
+} // namespace
+} // namespace quorvix::test
