@@ -13,8 +13,8 @@ CloudTableView::CloudTableView(QWidget *parent) : QListView(parent) {
     setObjectName(QStringLiteral("cloudTableView"));
     setViewMode(QListView::ListMode);
     setResizeMode(QListView::Adjust);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // Row heights come from the rows' kinds alone, so one pass over every row is cheap.
+    setLayoutMode(QListView::SinglePass);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

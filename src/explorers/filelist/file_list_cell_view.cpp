@@ -26,7 +26,8 @@ QRect FileListCellView::nameRect(const QStyleOptionViewItem &option, const QMode
     const int right = Margin + BadgeSize + Margin;
     const int lineHeight = option.fontMetrics.height();
     QRect name(row.left() + left, row.top(), std::max(0, row.width() - left - right), lineHeight + 2);
-    if (folder)
+    // A folder, or a file with no details line (one that could not be read), centres its name.
+    if (folder || index.data(FileListAdapter::DetailsRole).toString().isEmpty())
         name.moveTop(row.top() + (row.height() - name.height()) / 2);
     else
         name.moveTop(row.top() + std::max(0, row.height() / 2 - lineHeight));

@@ -8,7 +8,9 @@
 #include "explorers/browser/explorer_browser_controller.h"
 #include "explorers/browser/explorer_picker_service.h"
 #include "explorers/dropbox/dropbox_explorer.h"
+#include "explorers/files/documents_explorer.h"
 #include "explorers/local/local_mind_map_explorer.h"
+#include "explorers/onedrive/onedrive_explorer.h"
 #include "platform/notification_center.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
@@ -262,6 +264,12 @@ void installExplorerServices() {
         [](int mode) -> MindMapExplorerBase * { return new LocalMindMapExplorer(mode); });
     ExplorerBrowserController::registerExplorerFactory(
         ProviderType::Dropbox, [](int mode) -> MindMapExplorerBase * { return new DropboxExplorer(mode); });
+    ExplorerBrowserController::registerExplorerFactory(
+        // Only the sidebar lists the files; the pickers use the open panels.
+        ProviderType::Files, [](int mode) -> MindMapExplorerBase * {
+            return mode == ExplorerModeBrowsing ? new DocumentsExplorer(mode) : nullptr;
+        });
+    registerOneDriveExplorer();
     SidebarEntryFactory::install(std::make_shared<ExplorerSidebarEntryFactory>());
     installExplorerPickerHook();
 }
