@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/clouds/webdav_authorization_controller.h"
+#include "app/history_list.h"
 #include "app/menus/application_commands.h"
 #include "app/qvr_document_controller.h"
 #include "clouds/dropbox/dropbox.h"
@@ -157,6 +158,14 @@ void ApplicationServices::initializeClouds() {
     Dropbox *dropbox = Dropbox::instance();
     dropbox->setActivationHandler(activate);
     dropbox->setConfirmationHandler(&confirmDisconnection);
+    Dropbox::setPdfLinkHandler([](const QString &link) { return PdfPreviewManager::openPdfLink(link); });
+    // The folder preloader starts with the folders of the maps shown most recently.
+    Dropbox::setRecentMapsSource([] {
+        QList<std::pair<QString, QString>> maps;
+        for (const HistoryPointPtr &point : RecentHistoryList::instance().validate(true))
+            maps.append({point->provider(), point->mindMap()});
+        return maps;
+    });
     OneDrive *oneDrive = OneDrive::instance();
     oneDrive->setActivationHandler(activate);
     oneDrive->setConfirmationHandler(&confirmDisconnection);

@@ -58,9 +58,11 @@ protected:
         return service;
     }
     // Tokens of the fake in the keychain, then the session: ready without the browser.
-    std::shared_ptr<Dropbox> signedInService() {
+    // The folder preloader runs only when asked for, so that it sends no requests of its own.
+    std::shared_ptr<Dropbox> signedInService(bool preload = false) {
         keepTokens(fakeTokens(fake));
         makeService();
+        service->setPreloadPending(preload);
         service->initiateSession();
         EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
         return service;

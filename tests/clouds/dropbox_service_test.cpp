@@ -4,6 +4,7 @@
 // against reauthorisation.
 #include "dropbox_fixture.h"
 
+#include "clouds/dropbox/dropbox_browsing_cache.h"
 #include "clouds/dropbox/dropbox_task.h"
 #include "platform/string_table.h"
 
@@ -53,7 +54,10 @@ TEST_F(DropboxSyncProvider, NewMapsGetUniqueNamesAndGoUpFirst) {
     signedInService();
     DropboxProvider *provider = service->dropboxProvider();
     writeLocal(QStringLiteral("/Work/plan.qvrx"), "there");
-    service->browsingCache()->store(QStringLiteral("/Work"), {QStringLiteral("PLAN (1).qvrx")});
+    DropboxMetadata listed;
+    listed.name = QStringLiteral("PLAN (1).qvrx");
+    listed.pathDisplay = QStringLiteral("/Work/PLAN (1).qvrx");
+    service->browsingCache()->put(QStringLiteral("/Work"), {listed});
     const QString first =
         provider->createNewMindMapInFolder(QStringLiteral("/Work"), QStringLiteral("Plan"), QByteArray("a"));
     EXPECT_EQ(first, QStringLiteral("/Work/Plan (2).qvrx"));

@@ -95,7 +95,8 @@ TEST_F(DropboxSignIn, EndToEndThroughTheLoopback) {
             EXPECT_FALSE(line.contains(secret));
     }
     ASSERT_FALSE(logLines.isEmpty());
-    EXPECT_EQ(logLines.first(), QStringLiteral("POST 127.0.0.1/2/files/upload 200"));
+    // Method, host, path and status only (the folder preloader's listings may come first).
+    EXPECT_TRUE(logLines.contains(QStringLiteral("POST 127.0.0.1/2/files/upload 200"))) << logLines.join(QLatin1Char('\n')).toStdString();
 
     // Restarted: signed in from the keychain.
     Dropbox::releaseShared();

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "explorer_fixture.h"
+#include "clouds/dropbox/dropbox.h"
 #include "explorers/files/documents_explorer.h"
 #include "clouds/onedrive/onedrive.h"
 #include "explorers/base/explorer_texts.h"
@@ -114,11 +115,16 @@ TEST_F(PickerTest, ExplorersComeFromTheFactoriesByType) {
     for (int type = 0; type <= 8; ++type) {
         std::unique_ptr<MindMapExplorerBase> explorer(ExplorerBrowserController::newExplorerForProviderType(
             ProviderType(type), ExplorerModeMoveTarget));
-        EXPECT_EQ(explorer != nullptr, type == 0 || ProviderType(type) == ProviderType::OneDrive) << type;
+        // The local store's, Dropbox's and OneDrive's explorers exist.
+        EXPECT_EQ(explorer != nullptr, type == 0 || ProviderType(type) == ProviderType::Dropbox ||
+                                           ProviderType(type) == ProviderType::OneDrive)
+            << type;
         if (explorer)
             EXPECT_EQ(explorer->explorerMode(), ExplorerModeMoveTarget);
     }
-    OneDrive::releaseShared(); // the OneDrive explorer made the shared service
+    // The cloud explorers made their shared services; they go again.
+    Dropbox::releaseShared();
+    OneDrive::releaseShared();
     int calls = 0;
     EXPECT_EQ(ExplorerBrowserController::selectCopyToCloudTarget(ProviderType::Files,
                                                                  [&](const QString &) { ++calls; }),

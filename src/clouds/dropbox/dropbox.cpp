@@ -10,6 +10,9 @@
 #include "clouds/dropbox/dropbox_file_synchronizer.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
+#include "clouds/dropbox/dropbox_browsing_cache.h"
+#include "clouds/dropbox/dropbox_cache_manager.h"
+#include "clouds/dropbox/dropbox_metadata_preloader.h"
 #include "clouds/dropbox/dropbox_task.h"
 #include "clouds/http/cloud_http_client.h"
 #include "model/custom_image_store.h"
@@ -43,6 +46,12 @@ Dropbox *Dropbox::instance() {
     return sharedDropbox().get();
 }
 
+std::shared_ptr<Dropbox> Dropbox::sharedInstance() {
+    if (!sharedDropbox())
+        makeShared({});
+    return sharedDropbox();
+}
+
 Dropbox *Dropbox::existingInstance() {
     return sharedDropbox().get();
 }
@@ -72,6 +81,8 @@ Dropbox::Dropbox(const DropboxEnvironment &environment)
 }
 
 Dropbox::~Dropbox() {
+    if (auto preloader = m_preloader.lock())
+        preloader->terminate();
     if (m_provider)
         MindMapProviders::instance().unregisterProvider(m_provider.get());
     m_http->cancelAll();
@@ -85,6 +96,7 @@ void Dropbox::init(const std::shared_ptr<CloudService> &self) {
         appSupport.isEmpty() ? QString()
                              : QDir(appSupport).filePath(QStringLiteral("dropbox-file-info-cache-apfs.xml")));
     convertCaseSensitiveCache();
+    m_cacheManager = std::make_unique<DropboxCacheManager>(m_fileInfo.get(), m_provider.get());
     m_fileInfo->setWriteBehind(IndexWriteBehindMs);
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
@@ -179,6 +191,8 @@ void Dropbox::reauthorize() {
 }
 
 void Dropbox::dropPersonality() {
+    if (auto preloader = m_preloader.lock())
+        preloader->terminate();
     CloudService::dropPersonality();
     m_browsingCache->clear();
     m_fileInfo->clear();
@@ -192,12 +206,15 @@ void Dropbox::checkPendingEvents() {
 }
 
 void Dropbox::checkPreloadPending() {
-    // The folder preloader belongs to the lister; until it exists the flag only marks the first active check.
-    if (m_preloadPending)
-        m_preloadPending = false;
+    if (!m_preloadPending)
+        return;
+    m_preloadPending = false;
+    // The preloader keeps itself alive until it terminates.
+    m_preloader = DropboxMetadataPreloader::start(this);
 }
 
 void Dropbox::cleanupCache() {
+    m_cacheManager->cleanupCache();
     cleanupThumbnails();
 }
 
@@ -271,16 +288,6 @@ MindMapStoragePtr Dropbox::createTempStorage(const QString &fileId) {
 QString Dropbox::createNewMindMapInFolder(const QString &folderId, const QString &title,
                                           const QByteArray &data) {
     return m_provider->createNewMindMapInFolder(folderId, title, data);
-}
-
-void Dropbox::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
-    if (!openCachedMindMap(fileId, info, editorId))
-        openMindMapThroughDownloader(fileId, info, editorId);
-}
-
-void Dropbox::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                            const QString &error) {
-    completeDownloaderOperation(task, fileId, userInfo, error);
 }
 
 // ---- local bookkeeping ----

@@ -21,6 +21,9 @@ class AppPaths;
 class CloudHttpClient;
 class CloudOAuthSession;
 class DropboxBrowsingCache;
+class DropboxCacheManager;
+class DropboxMetadataPreloader;
+struct DropboxMetadata;
 class DropboxFileInfoCache;
 class DropboxFileInfoItem;
 class DropboxProvider;
@@ -59,6 +62,8 @@ public:
     // Ends the shared service's session and lets it go (tests, the end of the program).
     static void releaseShared();
     static Dropbox *existingInstance();
+    // The shared service as the explorers hold it; made like instance().
+    static std::shared_ptr<Dropbox> sharedInstance();
 
     explicit Dropbox(const DropboxEnvironment &environment = {});
     ~Dropbox() override;
@@ -84,9 +89,40 @@ public:
     MindMapStoragePtr createTempStorage(const QString &fileId) override;
     QString createNewMindMapInFolder(const QString &folderId, const QString &title,
                                      const QByteArray &data) override;
-    void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
     void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                        const QString &error) override;
+
+    // ---- the user's operations ----
+    // Those that need the file's newest version go through the single
+    // downloader (nothing happens while it is busy) and finish in syncCompleted();
+    // delete, add folder, rename and move run as user tasks, refused while any user task runs.
+    void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
+    // A link to a Dropbox file; a PDF link may carry its page after ".pdf#" or ".pdf?".
+    void openCloudLink(const QString &link) override;
+    void setOffLineAvailable(const QString &path, bool value) override;
+    void duplicateFile(const QString &path, const QString &editorId) override;
+    void copyToCloud(const QString &path, MindMapProvider *targetProvider,
+                     const QString &targetDirectory) override;
+    void importNonNativeMindMap(const QString &path, const QString &editorId) override;
+    void deleteFromCloud(const QString &path, bool isFolder, const QString &parentFolderId) override;
+    void addFolder(const QString &name, const QString &parentFolderId) override;
+    void renameFile(const QString &path, bool isFolder, const QString &currentName, const QString &newName,
+                    const QString &parentFolderId) override;
+    void moveFile(const QString &path, bool isFolder, const QString &fromFolder,
+                  const QString &toFolder) override;
+    // The second halves of duplicate and copy, on the downloaded copy.
+    void doDuplicateFile(const QString &path, const QString &editorId);
+    void doCopyToCloud(const QVariantMap &userInfo);
+
+    // Opens "path#page" links of PDF files in the program's preview; the user
+    // interface installs it. Answers whether the document is shown.
+    using PdfLinkHandler = std::function<bool(const QString &link)>;
+    static void setPdfLinkHandler(PdfLinkHandler handler);
+    // The maps shown most recently as (provider id, map id), newest first,
+    // invalid ones left out; the shell installs it for the folder preloader.
+    using RecentMapsSource = std::function<QList<std::pair<QString, QString>>()>;
+    static void setRecentMapsSource(RecentMapsSource source);
+    static QList<std::pair<QString, QString>> recentMaps();
 
     // ---- the session ----
     // The client of the signed-in account; null when nobody is signed in.
@@ -110,7 +146,11 @@ public:
     // ---- caches ----
     DropboxFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
     DropboxBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
+    DropboxCacheManager *cacheManager() const { return m_cacheManager.get(); }
     bool preloadPending() const { return m_preloadPending; }
+    void setPreloadPending(bool pending) { m_preloadPending = pending; }
+    // The folder preloader of this run while it runs.
+    std::shared_ptr<DropboxMetadataPreloader> preloader() const { return m_preloader.lock(); }
     // Moves the files of the older case-keeping layout ("dropbox") into "dropbox-cache".
     void convertCaseSensitiveCache();
     void checkPreloadPending();
@@ -127,6 +167,15 @@ public:
     // The local copy was replaced by a download: open storages reload, the thumbnail goes.
     void fileExternallyChanged(const QString &path);
     void dispatchDirectoryChanged(const QString &folder);
+    // Forgets a folder locally: its listings and those below it, its cache
+    // folder, the records under it; open storages of files in it close. The
+    // folder and its parent are reported changed.
+    void directoryDeleted(const QString &folder);
+    // A complete online listing of the folder (every page, no failure): kept
+    // in the browsing cache, and an open map of the folder that was uploaded
+    // before and is no longer listed is forgotten locally, the user told. An
+    // open map with changes not uploaded yet is kept as a new file instead.
+    void folderContentsLoaded(const QList<DropboxMetadata> &entries, const QString &folder);
     // The name, or "name (n).ext" with the first n free in the folder's cache and last listing.
     QString getUniqueFileName(const QString &fileName, const QString &folder) const;
     QVariantMap userInfoForMRVOperation(int operation) const;
@@ -135,6 +184,11 @@ protected:
     void init(const std::shared_ptr<CloudService> &self) override;
 
 private:
+    // Registers the downloader as user task and asks it for the file's newest version.
+    bool startDownloaderOperation(const QString &path, const QVariantMap &userInfo);
+    void openCachedDocument(const QString &path, const QString &params);
+    // Registers the task as user task, unless one runs; answers whether it may start.
+    bool beginUserTask(const std::shared_ptr<CloudTask> &task);
     void signInFinished(const CloudSignInResult &result);
     void unlink();
     void makeClient(const CloudOAuthTokens &tokens);
@@ -149,7 +203,9 @@ private:
     std::shared_ptr<DropboxProvider> m_provider;
     std::unique_ptr<DropboxFileInfoCache> m_fileInfo;
     std::unique_ptr<DropboxBrowsingCache> m_browsingCache;
+    std::unique_ptr<DropboxCacheManager> m_cacheManager;
     bool m_preloadPending = true;
+    std::weak_ptr<DropboxMetadataPreloader> m_preloader;
     std::function<void()> m_activationHandler;
     ConfirmationHandler m_confirmationHandler;
 };

@@ -51,6 +51,11 @@ bool DropboxError::routeErrorIs(const QString &tagPath) const {
            routeErrorSummary.startsWith(tagPath + QLatin1Char('.'));
 }
 
+bool DropboxError::isThrottled() const {
+    return response.error == CloudHttpErrorKind::TooManyRequests ||
+           DropboxClient::isTooManyWriteOperations(response);
+}
+
 QString DropboxError::errorContent() const {
     const QString summary = response.json().value(QStringLiteral("error_summary")).toString();
     if (!summary.isEmpty())
@@ -93,6 +98,14 @@ QByteArray DropboxClient::apiArgHeader(const QJsonObject &argument) {
     return header;
 }
 
+bool DropboxClient::isTooManyWriteOperations(const CloudHttpResponse &response) {
+    if (response.status != 409 && response.status != 429)
+        return false;
+    const QString summary = response.json().value(QStringLiteral("error_summary")).toString();
+    return summary.startsWith(QLatin1String("too_many_write_operations")) ||
+           summary.contains(QLatin1String("/too_many_write_operations"));
+}
+
 bool DropboxClient::isExpiredTokenResponse(const CloudHttpResponse &response) {
     const QJsonObject body = response.json();
     if (body.value(QStringLiteral("error_summary"))
@@ -111,6 +124,8 @@ CloudHttpCall DropboxClient::rpc(const QString &route, const QJsonObject &argume
                          route.startsWith(QLatin1String("files/list_folder")) ||
                          route == QLatin1String("files/search_v2");
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
+    // A write refused for too many writes at once is tried again like a 429.
+    request.isThrottled = &DropboxClient::isTooManyWriteOperations;
     return m_session->send(request, [done = std::move(done)](const CloudHttpResponse &response) {
         if (!response.ok()) {
             done(QJsonObject(), DropboxError::fromResponse(response));

@@ -46,6 +46,9 @@ struct DropboxError {
     bool isAuthError() const { return response.error == CloudHttpErrorKind::Unauthorized; }
     // Throttled or a server failure after every try: the file waits for a later pass.
     bool isTransient() const { return response.isTransient(); }
+    // Throttled: 429, or a write refused with "too_many_write_operations"
+    // (which the service may also answer as a route error).
+    bool isThrottled() const;
     bool isRouteError() const { return !routeErrorSummary.isEmpty(); }
     // The route error names this tag path ("path/not_found", "from_lookup/not_found").
     bool routeErrorIs(const QString &tagPath) const;
@@ -104,6 +107,8 @@ public:
 
     // The JSON of a "Dropbox-API-Arg" header: compact, every character beyond ASCII as \uXXXX.
     static QByteArray apiArgHeader(const QJsonObject &argument);
+    // Whether an answer other than 429 says the account writes too much at once.
+    static bool isTooManyWriteOperations(const CloudHttpResponse &response);
     // Whether a 401 answer says the access token expired (it is refreshed then).
     static bool isExpiredTokenResponse(const CloudHttpResponse &response);
 

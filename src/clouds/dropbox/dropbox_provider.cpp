@@ -102,11 +102,15 @@ bool DropboxProvider::isValidMapId(const QString &storageId) const {
            storageId.endsWith(QLatin1String(".qvrx"));
 }
 
-void DropboxProvider::fileRenamedFrom(const QString &oldPath, const QString &newPath) {
+bool DropboxProvider::fileRenamedFrom(const QString &oldPath, const QString &newPath) {
+    bool open = false;
     for (const auto &storage : externalStorages()) {
-        if (auto dropbox = std::dynamic_pointer_cast<DropboxStorage>(storage))
+        if (auto dropbox = std::dynamic_pointer_cast<DropboxStorage>(storage)) {
+            open = open || dropbox->id().compare(oldPath, Qt::CaseInsensitive) == 0;
             dropbox->fileRenamedFrom(oldPath, newPath);
+        }
     }
+    return open;
 }
 
 void DropboxProvider::directoryRenamedFrom(const QString &oldPath, const QString &newPath) {

@@ -44,8 +44,9 @@ public:
     void asyncOpenStorage(const QString &storageId, const OpenInfo &info, const QString &editorId) override;
     void openCloudLink(const QString &path) override;
     bool isValidMapId(const QString &storageId) const override;
-    // Open storages follow a rename made at the service.
-    void fileRenamedFrom(const QString &oldPath, const QString &newPath);
+    // Open storages follow a rename made at the service (and tell the
+    // editors); answers whether any storage was open on the old path.
+    bool fileRenamedFrom(const QString &oldPath, const QString &newPath);
     void directoryRenamedFrom(const QString &oldPath, const QString &newPath);
 
     MindMapStoragePtr createStorage(const QString &storageId) override {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include "clouds/dropbox/dropbox_client.h"
 #include "store/cloud/cloud_task.h"
@@ -24,25 +22,12 @@ public:
     // A throttled request or a server failure that outlasted every try gives
     // "cloud_try_again_later": the file stays queued.
     static QString getDBErrorDescription(const DropboxError &error);
+    // The text a user task ends with: as above, except that a throttled
+    // request (429, or "too_many_write_operations") asks the user to try again later.
+    static QString getTaskErrorDescription(const DropboxError &error);
 
 protected:
     DropboxClient *m_dropboxClient = nullptr; // not owned: the service's, taken when a request starts
-};
-
-// The folder listings of this run, keyed by lower-case folder path: what the
-// lister saw last. Only the names are kept here until the lister needs more.
-class DropboxBrowsingCache {
-public:
-    void store(const QString &folder, const QStringList &names);
-    // The folder's last listing names the file (compared ignoring case).
-    bool contains(const QString &folder, const QString &fileName) const;
-    // Forgets the folder and its subfolders.
-    void directoryDeleted(const QString &folder);
-    void clear() { m_folders.clear(); }
-
-private:
-    static QString key(const QString &folder);
-    QHash<QString, QStringList> m_folders;
 };
 
 } // namespace quorvix

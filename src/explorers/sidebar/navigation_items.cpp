@@ -7,6 +7,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
 #include "explorers/browser/explorer_picker_service.h"
+#include "explorers/dropbox/dropbox_explorer.h"
 #include "explorers/files/documents_explorer.h"
 #include "explorers/local/local_mind_map_explorer.h"
 #include "explorers/onedrive/onedrive_explorer.h"
@@ -261,6 +262,8 @@ void installExplorerServices() {
     ExplorerBrowserController::registerExplorerFactory(
         ProviderType::Local,
         [](int mode) -> MindMapExplorerBase * { return new LocalMindMapExplorer(mode); });
+    ExplorerBrowserController::registerExplorerFactory(
+        ProviderType::Dropbox, [](int mode) -> MindMapExplorerBase * { return new DropboxExplorer(mode); });
     ExplorerBrowserController::registerExplorerFactory(
         // Only the sidebar lists the files; the pickers use the open panels.
         ProviderType::Files, [](int mode) -> MindMapExplorerBase * {

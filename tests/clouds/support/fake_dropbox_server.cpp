@@ -236,6 +236,39 @@ FakeHttpResponse FakeDropboxServer::rpc(const QString &route, const QJsonObject 
     if (route == QLatin1String("files/move_v2")) {
         const QString from = argument.value(QStringLiteral("from_path")).toString();
         QString to = argument.value(QStringLiteral("to_path")).toString();
+        if (m_folders.contains(from.toLower()) && !m_files.contains(from.toLower())) {
+            // A folder moves with everything in it.
+            if (m_folders.contains(to.toLower()) && to.toLower() != from.toLower()) {
+                if (!argument.value(QStringLiteral("autorename")).toBool())
+                    return routeError(QStringLiteral("to/conflict/folder/.."));
+                to = freeName(to, QString());
+            }
+            const QString prefix = from.toLower() + QLatin1Char('/');
+            QHash<QString, File> files;
+            for (auto it = m_files.begin(); it != m_files.end();) {
+                if (!it.key().startsWith(prefix)) {
+                    ++it;
+                    continue;
+                }
+                File file = it.value();
+                file.pathDisplay = to + file.pathDisplay.mid(from.size());
+                files.insert(file.pathDisplay.toLower(), file);
+                it = m_files.erase(it);
+            }
+            QHash<QString, QString> folders;
+            for (auto it = m_folders.begin(); it != m_folders.end();) {
+                if (it.key() != from.toLower() && !it.key().startsWith(prefix)) {
+                    ++it;
+                    continue;
+                }
+                const QString display = to + it.value().mid(from.size());
+                folders.insert(display.toLower(), display);
+                it = m_folders.erase(it);
+            }
+            m_files.insert(files);
+            m_folders.insert(folders);
+            return FakeHttpResponse::json(200, {{QStringLiteral("metadata"), folderMetadata(to)}});
+        }
         if (!m_files.contains(from.toLower()))
             return routeError(QStringLiteral("from_lookup/not_found/.."));
         if (m_files.contains(to.toLower()) && to.toLower() != from.toLower()) {
@@ -247,6 +280,8 @@ FakeHttpResponse FakeDropboxServer::rpc(const QString &route, const QJsonObject 
         file.pathDisplay = to;
         file.rev = QStringLiteral("%1a0fake").arg(++m_revCounter, 9, 16, QLatin1Char('0'));
         m_files.insert(to.toLower(), file);
+        for (QString folder = parentOf(to); !folder.isEmpty(); folder = parentOf(folder))
+            addFolder(folder);
         return FakeHttpResponse::json(200, {{QStringLiteral("metadata"), fileMetadata(file)}});
     }
     return FakeHttpResponse::text(404, "unknown route");

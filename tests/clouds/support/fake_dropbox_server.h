@@ -48,6 +48,7 @@ public:
     QStringList filePaths() const; // display paths, sorted
     void removeFile(const QString &path) { m_files.remove(path.toLower()); }
     void addFolder(const QString &path);
+    bool hasFolder(const QString &path) const { return m_folders.contains(path.toLower()); }
     int listPageSize = 100;
 
 private:

@@ -1,0 +1,172 @@
+#include "clouds/dropbox/dropbox_cache_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_paths.h"
+#include "clouds/dropbox/dropbox_provider.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+
+namespace quorvix {
+
+int DropboxFileTime::compare(const DropboxFileTime &other) const {
+    const double a = m_access.secondsSinceReferenceDate();
+    const double b = other.m_access.secondsSinceReferenceDate();
+    if (a < b)
+        return -1;
+    if (a > b)
+        return 1;
+    return m_dbPath.compare(other.m_dbPath);
+}
+
+DropboxCacheManager::DropboxCacheManager(DropboxFileInfoCache *fileInfo, DropboxProvider *provider)
+    : m_fileInfo(fileInfo), m_provider(provider) {}
+
+qint64 DropboxCacheManager::budgetForVolumeSize(qint64 volumeSize) {
+    if (volumeSize < 0)
+        return MaximumBudget;
+    return std::min(volumeSize / 15, MaximumBudget);
+}
+
+void DropboxCacheManager::cleanup() {
+    m_recentFiles.clear();
+    m_editorStorageIds.clear();
+}
+
+QString DropboxCacheManager::dbKeyPathForCacheFilePath(const QString &path) const {
+    if (path.isEmpty())
+        return QStringLiteral("/");
+    QString root = m_provider ? m_provider->rootDirectory() : QString();
+    if (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive))
+        return path.mid(root.size());
+    return path;
+}
+
+void DropboxCacheManager::cleanupCache() {
+    cleanup();
+    m_root = m_provider ? m_provider->rootDirectory() : QString();
+    if (m_root.endsWith(QLatin1Char('/')))
+        m_root.chop(1);
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == m_provider)
+            m_editorStorageIds.insert(DropboxFileInfoCache::normalizeKey(storage->id()));
+    }
+    m_modifiedFileSize = 0;
+    m_recentFileSize = 0;
+    m_fileInfo->beginUpdate();
+    m_fileInfo->unmarkAll();
+    if (!m_root.isEmpty())
+        collectFilesInDirectory(m_root, true);
+    processFiles();
+    removeStrayCacheItems();
+    m_fileInfo->endUpdate();
+    cleanup();
+}
+
+void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool isRoot) {
+    // Read with lstat: a link is never followed, so nothing outside the cache is reached.
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR *dir = ::opendir(encoded.constData());
+    if (!dir)
+        return;
+    QStringList folders;
+    struct FileEntry {
+        QString path;
+        struct stat info;
+    };
+    QList<FileEntry> files;
+    bool hasEntries = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.')
+            continue; // hidden files, "." and ".."
+        hasEntries = true;
+        const QByteArray child = encoded + '/' + name;
+        struct stat info {};
+        if (::lstat(child.constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            folders << QFile::decodeName(child);
+        else if (S_ISREG(info.st_mode))
+            files.append({QFile::decodeName(child), info});
+        // Links and anything else stay as they are.
+    }
+    ::closedir(dir);
+    if (!hasEntries) {
+        if (!isRoot) {
+            m_fileInfo->directoryDeleted(dbKeyPathForCacheFilePath(folder));
+            QDir().rmdir(folder);
+        }
+        return;
+    }
+    for (const QString &sub : std::as_const(folders))
+        collectFilesInDirectory(sub, false);
+    for (const FileEntry &file : std::as_const(files)) {
+        const QString key = dbKeyPathForCacheFilePath(file.path);
+        const DropboxFileInfoItemPtr record = m_fileInfo->get(key);
+        if (!record) {
+            QFile::remove(file.path);
+            continue;
+        }
+        record->setMarked(true);
+        const qint64 size = qint64(file.info.st_size);
+        const Timestamp date = Timestamp::fromSecondsSinceReferenceDate(
+            double(file.info.st_mtim.tv_sec) + double(file.info.st_mtim.tv_nsec) / 1e9 -
+            Timestamp::referenceMSecsSinceEpoch / 1000.0);
+        if (m_editorStorageIds.contains(DropboxFileInfoCache::normalizeKey(key)) || record->isNew() ||
+            record->offlineAvailable() || !isPracticallyEqualTimestamp(record->localModified(), date)) {
+            // Open, never uploaded, wanted offline, or changed here: it stays.
+            m_modifiedFileSize += size;
+            continue;
+        }
+        Timestamp access = date;
+        const Timestamp lastAccessed = record->lastAccessed();
+        if (!lastAccessed.isNull() &&
+            lastAccessed.secondsSinceReferenceDate() > date.secondsSinceReferenceDate())
+            access = lastAccessed;
+        m_recentFileSize += size;
+        m_recentFiles.append(DropboxFileTime(file.path, key, access, size));
+    }
+}
+
+void DropboxCacheManager::processFiles() {
+    qint64 volumeSize = -1;
+    if (m_volumeSize) {
+        volumeSize = m_volumeSize(m_root);
+    } else {
+        const QStorageInfo storage(m_root);
+        volumeSize = storage.isValid() ? storage.bytesTotal() : -1;
+    }
+    m_lastBudget = budgetForVolumeSize(volumeSize);
+    qint64 excess = m_modifiedFileSize + m_recentFileSize - m_lastBudget;
+    if (excess < 1)
+        return;
+    std::sort(m_recentFiles.begin(), m_recentFiles.end());
+    for (const DropboxFileTime &file : std::as_const(m_recentFiles)) {
+        excess -= file.size();
+        QFile::remove(file.cachePath());
+        m_fileInfo->remove(file.dbPath());
+        if (excess < 1)
+            break;
+    }
+}
+
+void DropboxCacheManager::removeStrayCacheItems() {
+    for (const QString &path : m_fileInfo->getUnmarkedItemPaths())
+        m_fileInfo->remove(path);
+}
+
+} // namespace quorvix

@@ -1,0 +1,373 @@
+// The Dropbox service's user operations: those on a file's newest version
+// through the downloader, the user tasks that change the folder tree, and
+// the local bookkeeping when a folder or an open map disappears.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "clouds/dropbox/dropbox.h"
+#include "clouds/dropbox/dropbox_browsing_cache.h"
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_paths.h"
+#include "clouds/dropbox/dropbox_provider.h"
+#include "clouds/dropbox/dropbox_tasks.h"
+#include "model/feedback_center.h"
+#include "platform/link_opener.h"
+#include "platform/string_table.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_providers.h"
+#include "store/mind_map_storage.h"
+#include "store/object_format.h"
+
+namespace quorvix {
+
+namespace {
+
+Dropbox::PdfLinkHandler &pdfLinkHandlerSlot() {
+    static Dropbox::PdfLinkHandler handler;
+    return handler;
+}
+
+Dropbox::RecentMapsSource &recentMapsSlot() {
+    static Dropbox::RecentMapsSource source;
+    return source;
+}
+
+QString lastPathComponent(const QString &path) {
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// "Plan.qvrx" → "Plan Copy.qvrx"; a name without extension gets " Copy" at the end.
+QString copyFileName(const QString &name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name + QStringLiteral(" Copy");
+    return name.left(dot) + QStringLiteral(" Copy") + name.mid(dot);
+}
+
+QString withTrailingSlash(const QString &folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A folder id of the explorer ends with "/"; the service names items without it.
+QString itemPath(const QString &path) {
+    QString item = path;
+    while (item.size() > 1 && item.endsWith(QLatin1Char('/')))
+        item.chop(1);
+    return item;
+}
+
+// A name the user typed for a file or folder: one path component.
+bool isPlainName(const QString &name) {
+    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+void Dropbox::setPdfLinkHandler(PdfLinkHandler handler) {
+    pdfLinkHandlerSlot() = std::move(handler);
+}
+
+void Dropbox::setRecentMapsSource(RecentMapsSource source) {
+    recentMapsSlot() = std::move(source);
+}
+
+QList<std::pair<QString, QString>> Dropbox::recentMaps() {
+    return recentMapsSlot() ? recentMapsSlot()() : QList<std::pair<QString, QString>>();
+}
+
+// ---- operations on the newest version ----
+
+bool Dropbox::startDownloaderOperation(const QString &path, const QVariantMap &userInfo) {
+    CloudFileSynchronizerPtr downloader = this->downloader();
+    if (!downloader)
+        return false;
+    userTaskStarted(downloader);
+    downloader->getMostRecentVersionForFileId(path, userInfo);
+    return true;
+}
+
+void Dropbox::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
+    if (openCachedMindMap(fileId, info, editorId))
+        return;
+    if (!checkDownloaderAvailable())
+        return;
+    QVariantMap userInfo = userInfoForMRVOperation(1);
+    userInfo.insert(QStringLiteral("editorId"), editorId);
+    if (info.isValid())
+        userInfo.insert(QStringLiteral("info"), info);
+    startDownloaderOperation(fileId, userInfo);
+}
+
+void Dropbox::openCloudLink(const QString &link) {
+    if (link.isEmpty() || !checkDownloaderAvailable())
+        return;
+    QString path = link;
+    QVariantMap userInfo = userInfoForMRVOperation(2);
+    qsizetype at = link.indexOf(QLatin1String(".pdf#"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        at = link.indexOf(QLatin1String(".pdf?"), 0, Qt::CaseInsensitive);
+    if (at >= 0) {
+        path = link.left(at + 4);
+        userInfo.insert(QStringLiteral("params"), link.mid(at + 5));
+    }
+    startDownloaderOperation(path, userInfo);
+}
+
+void Dropbox::setOffLineAvailable(const QString &path, bool value) {
+    if (!isInitialized())
+        return;
+    if (!value) {
+        // The copy stays; the cache manager may now evict it.
+        m_fileInfo->setOfflineAvailable(path, false);
+        return;
+    }
+    if (checkDownloaderAvailable())
+        startDownloaderOperation(path, userInfoForMRVOperation(3));
+}
+
+void Dropbox::duplicateFile(const QString &path, const QString &editorId) {
+    if (!checkDownloaderAvailable())
+        return;
+    EditorInterfaces::commitAllEditors();
+    QVariantMap userInfo = userInfoForMRVOperation(4);
+    userInfo.insert(QStringLiteral("editorId"), editorId);
+    startDownloaderOperation(path, userInfo);
+}
+
+void Dropbox::copyToCloud(const QString &path, MindMapProvider *targetProvider,
+                          const QString &targetDirectory) {
+    if (!checkDownloaderAvailable())
+        return;
+    EditorInterfaces::commitAllEditors();
+    QVariantMap userInfo = userInfoForMRVOperation(5);
+    userInfo.insert(QStringLiteral("sourcePath"), path);
+    if (targetProvider)
+        userInfo.insert(QStringLiteral("targetProvider"), targetProvider->id());
+    if (!targetDirectory.isNull())
+        userInfo.insert(QStringLiteral("targetDirectory"), targetDirectory);
+    startDownloaderOperation(path, userInfo);
+}
+
+void Dropbox::importNonNativeMindMap(const QString &path, const QString &editorId) {
+    if (!checkDownloaderAvailable())
+        return;
+    QVariantMap userInfo = userInfoForMRVOperation(6);
+    userInfo.insert(QStringLiteral("editorId"), editorId);
+    startDownloaderOperation(path, userInfo);
+}
+
+void Dropbox::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
+                            const QString &error) {
+    if (!error.isNull()) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(std::make_shared<FeedbackItem>(
+            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
+            m_provider->iconImage()));
+        userTaskCompleted(task);
+        return;
+    }
+    const QVariantMap info = userInfo.toMap();
+    const QString editorId = info.value(QStringLiteral("editorId")).toString();
+    switch (info.value(QStringLiteral("operation")).toInt()) {
+    case 1:
+        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+            editor->openStorage(m_provider.get(), fileId, info.value(QStringLiteral("info")));
+        break;
+    case 2:
+        openCachedDocument(fileId, info.value(QStringLiteral("params")).toString());
+        break;
+    case 3:
+        m_fileInfo->setOfflineAvailable(fileId, true);
+        dispatchDirectoryChanged(dropboxParentFolder(fileId));
+        break;
+    case 4:
+        doDuplicateFile(fileId, editorId);
+        break;
+    case 5:
+        doCopyToCloud(info);
+        break;
+    case 6:
+        performImportNonNativeMindMap(fileId, lastPathComponent(fileId), fileId, dropboxParentFolder(fileId),
+                                      editorId);
+        break;
+    default:
+        break;
+    }
+    userTaskCompleted(task);
+}
+
+void Dropbox::openCachedDocument(const QString &path, const QString &params) {
+    const QString cachePath = cachedFilePathForFileId(path);
+    if (!params.isEmpty() && pdfLinkHandlerSlot() && !cachePath.isEmpty() &&
+        pdfLinkHandlerSlot()(QStringLiteral("%1#%2").arg(cachePath, params)))
+        return;
+    // Through the one checked opener: the user confirms, and a program is never started.
+    if (cachePath.isEmpty() || !LinkOpener::instance().openLocalFile(cachePath).opened())
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("error_title_error_opening_document")), path, FeedbackStateError);
+}
+
+void Dropbox::doDuplicateFile(const QString &path, const QString &editorId) {
+    const QString cachePath = cachedFilePathForFileId(path);
+    QFile file(cachePath);
+    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QString name = copyFileName(lastPathComponent(path));
+    const QString newPath = m_provider->createNewFile(name, dropboxParentFolder(path), file.readAll());
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    if (newPath.isNull()) {
+        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), name,
+                                FeedbackStateError);
+        return;
+    }
+    openMindMap(newPath, QVariant(), editorId);
+    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
+    title.replace(QLatin1String("%s"), QLatin1String("%@"));
+    center.addItemWithTitle(stringWithObjectFormat(title, {lastPathComponent(newPath)}), newPath,
+                            FeedbackStateInfo, m_provider->iconImage());
+}
+
+void Dropbox::doCopyToCloud(const QVariantMap &userInfo) {
+    const auto target = MindMapProviders::instance().getProviderById(
+        userInfo.value(QStringLiteral("targetProvider")).toString());
+    const QString sourcePath = userInfo.value(QStringLiteral("sourcePath")).toString();
+    if (!target || target.get() == m_provider.get() || sourcePath.isEmpty() ||
+        !userInfo.contains(QStringLiteral("targetDirectory")))
+        return;
+    QFile file(cachedFilePathForFileId(sourcePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(),
+                               QFileInfo(lastPathComponent(sourcePath)).completeBaseName(), file.readAll());
+}
+
+// ---- user tasks ----
+
+bool Dropbox::beginUserTask(const std::shared_ptr<CloudTask> &task) {
+    if (isUserTaskBusy())
+        return false;
+    userTaskStarted(task);
+    return true;
+}
+
+void Dropbox::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
+    (void)parentFolderId;
+    const QString path = itemPath(id);
+    auto task = std::make_shared<DropboxDeleteTask>(this, this);
+    // The root itself is never deleted.
+    if (path.isEmpty() || path == QLatin1String("/") || !beginUserTask(task))
+        return;
+    task->deleteFromDropbox(path, isFolder);
+}
+
+void Dropbox::addFolder(const QString &name, const QString &parentFolderId) {
+    if (!isPlainName(name))
+        return;
+    auto task = std::make_shared<DropboxAddFolderTask>(this, this);
+    if (!beginUserTask(task))
+        return;
+    task->addFolder(dropboxJoinPath(parentFolderId, name));
+}
+
+void Dropbox::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
+                         const QString &parentFolderId) {
+    (void)parentFolderId;
+    const QString path = itemPath(id);
+    // A change of letter case alone is a rename too.
+    if (path.isEmpty() || path == QLatin1String("/") || newName.isEmpty() || newName == currentName ||
+        !isPlainName(newName) || isUserTaskBusy())
+        return;
+    EditorInterfaces::commitAllEditors();
+    auto task = std::make_shared<DropboxMoveTask>(this, this);
+    if (!beginUserTask(task))
+        return;
+    task->moveSourcePath(path, dropboxJoinPath(dropboxParentFolder(path), newName), isFolder);
+}
+
+void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
+    (void)fromFolder;
+    const QString path = itemPath(id);
+    if (path.isEmpty() || path == QLatin1String("/") || isUserTaskBusy())
+        return;
+    EditorInterfaces::commitAllEditors();
+    auto task = std::make_shared<DropboxMoveTask>(this, this);
+    if (!beginUserTask(task))
+        return;
+    task->moveSourcePath(path, dropboxJoinPath(toFolder, lastPathComponent(path)), isFolder);
+}
+
+// ---- local bookkeeping ----
+
+void Dropbox::directoryDeleted(const QString &folder) {
+    m_browsingCache->directoryDeleted(folder);
+    const QString cacheFolder = m_provider->cacheFilePathForFileId(folder);
+    // Never the root; a link is not followed out of the cache.
+    if (!cacheFolder.isEmpty() && QDir(cacheFolder) != QDir(m_provider->rootDirectory()) &&
+        !QFileInfo(cacheFolder).isSymLink())
+        QDir(cacheFolder).removeRecursively();
+    m_fileInfo->directoryDeleted(folder);
+    m_provider->validateOpenStorages();
+    QString normalized = folder;
+    if (normalized.size() > 1 && normalized.endsWith(QLatin1Char('/')))
+        normalized.chop(1);
+    dispatchDirectoryChanged(dropboxParentFolder(normalized));
+    dispatchDirectoryChanged(normalized);
+}
+
+void Dropbox::folderContentsLoaded(const QList<DropboxMetadata> &entries, const QString &folder) {
+    m_browsingCache->put(folder, entries);
+    const QString folderKey = withTrailingSlash(folder);
+    struct Gone {
+        QString path;
+        bool keepAsNew;
+    };
+    QList<Gone> gone;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (!storage || storage->provider() != m_provider.get())
+            continue;
+        const QString path = storage->id();
+        if (withTrailingSlash(dropboxParentFolder(path)).compare(folderKey, Qt::CaseInsensitive) != 0)
+            continue;
+        const DropboxFileInfoItemPtr record = m_fileInfo->get(path);
+        // A map never uploaded is not expected in the listing.
+        if (!record || record->isNew() ||
+            DropboxBrowsingCache::metadataContainsFilename(entries, lastPathComponent(path)))
+            continue;
+        // Edits that never reached the service are not thrown away with the copy.
+        const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(path));
+        const bool changedHere =
+            editor->isEditorModified() ||
+            (!date.isNull() && !isPracticallyEqualTimestamp(date, record->localModified()));
+        bool seen = false;
+        for (const Gone &g : std::as_const(gone))
+            seen = seen || g.path.compare(path, Qt::CaseInsensitive) == 0;
+        if (!seen)
+            gone.append({path, changedHere});
+        else if (changedHere)
+            for (Gone &g : gone)
+                if (g.path.compare(path, Qt::CaseInsensitive) == 0)
+                    g.keepAsNew = true;
+    }
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    for (const Gone &g : std::as_const(gone)) {
+        if (g.keepAsNew) {
+            const DropboxFileInfoItemPtr record = m_fileInfo->get(g.path);
+            m_fileInfo->update(g.path, record->localModified(), record->lastAccessed(),
+                               DropboxFileInfoItem::makeNewFileRev());
+            center.showEditorNotification(
+                m_provider->fileNotFoundOnCloudError(),
+                stringWithObjectFormat(localizedString(QStringLiteral("db_remote_file_gone_kept_fmt")),
+                                       {g.path}),
+                FeedbackStateWarning);
+            highPrioritySynchronizeFile(g.path);
+            continue;
+        }
+        deleteLocalFile(g.path);
+        center.showEditorNotification(m_provider->fileNotFoundOnCloudError(), g.path, FeedbackStateError);
+    }
+}
+
+} // namespace quorvix

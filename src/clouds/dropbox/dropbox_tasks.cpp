@@ -1,0 +1,445 @@
+#include "clouds/dropbox/dropbox_tasks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "clouds/dropbox/dropbox.h"
+#include "clouds/dropbox/dropbox_browsing_cache.h"
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_paths.h"
+#include "clouds/dropbox/dropbox_provider.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/editor_interfaces.h"
+
+namespace quorvix {
+
+namespace {
+
+QString lastComponentOf(const QString &path) {
+    return path.section(QLatin1Char('/'), -1);
+}
+
+QString twoLines(const QString &first, const QString &second) {
+    return QStringLiteral("%1\n%2").arg(first, second);
+}
+
+} // namespace
+
+// ---- DropboxUserTask ----
+
+DropboxUserTask::DropboxUserTask(Dropbox *service, CloudTaskCompletedDelegate *delegate)
+    : m_service(service), m_delegate(delegate) {}
+
+DropboxUserTask::~DropboxUserTask() {
+    m_call.cancel();
+}
+
+template <class F> auto DropboxUserTask::guarded(F f) {
+    return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
+        if (alive.lock())
+            f(std::forward<decltype(args)>(args)...);
+    };
+}
+
+void DropboxUserTask::cancel() {
+    m_delegate = nullptr;
+    m_call.cancel();
+    clearState();
+    setIdle();
+    DropboxTask::cancel();
+}
+
+bool DropboxUserTask::takeClient() {
+    m_dropboxClient = m_service->dropboxClient();
+    return m_service->isInitialized() && m_dropboxClient;
+}
+
+bool DropboxUserTask::checkNetwork() {
+    return m_service->networkAvailable();
+}
+
+bool DropboxUserTask::authorizationFailed(const DropboxError &error) {
+    return m_service->checkAuthorizationError(error);
+}
+
+void DropboxUserTask::finish(const QString &error, const QString &errorTitle, const QString &errorMessage,
+                             bool errorWithIcon, const QString &successTitle, const QString &successMessage,
+                             const QString &changedFolder) {
+    DropboxProvider *provider = m_service->dropboxProvider();
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    if (!error.isNull()) {
+        center.showEditorNotification(std::make_shared<FeedbackItem>(
+            errorTitle, errorMessage, FeedbackStateError, errorWithIcon ? provider->iconImage() : QImage()));
+    } else {
+        center.addItemWithTitle(successTitle, successMessage, FeedbackStateInfo, provider->iconImage());
+        m_service->dispatchDirectoryChanged(changedFolder);
+    }
+    if (CloudTaskCompletedDelegate *delegate = m_delegate)
+        delegate->cloudTaskCompleted(this);
+}
+
+// ---- DropboxDeleteTask ----
+
+QString DropboxDeleteTask::stateAsString() const {
+    return m_deleting ? localizedString(QStringLiteral("db_delete_progress")) : QStringLiteral("Idle");
+}
+
+void DropboxDeleteTask::setDeleting(bool deleting) {
+    if (deleting == m_deleting)
+        return;
+    m_deleting = deleting;
+    setProgress(deleting ? localizedString(QStringLiteral("db_delete_progress")) : QString());
+}
+
+void DropboxDeleteTask::clearState() {
+    m_dbPath.clear();
+    m_isDirectory = false;
+    m_dropboxClient = nullptr;
+}
+
+void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory) {
+    if (busy()) {
+        if (m_delegate)
+            m_delegate->cloudTaskCompleted(this);
+        return;
+    }
+    clearState();
+    m_dbPath = path;
+    m_isDirectory = isDirectory;
+    if (!takeClient()) {
+        deleteCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    // A file that never reached the service is only forgotten here.
+    const DropboxFileInfoItemPtr record = isDirectory ? nullptr : m_service->fileInfo()->get(path);
+    if (record && record->isNew()) {
+        m_service->deleteLocalFile(path);
+        deleteCompleted(QString());
+        return;
+    }
+    if (!checkNetwork()) {
+        deleteCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    setDeleting(true);
+    m_call = m_dropboxClient->deleteV2(
+        path, guarded([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+            deleteReply(metadata, error);
+        }));
+}
+
+void DropboxDeleteTask::deleteReply(const std::optional<DropboxMetadata> &metadata,
+                                    const DropboxError &error) {
+    if (authorizationFailed(error)) {
+        deleteCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (isCancelled())
+        return;
+    if (!m_deleting) {
+        deleteCompleted(QStringLiteral("Illegal state Delete (deleted)"));
+        return;
+    }
+    if (error.routeErrorIs(QStringLiteral("path_lookup/not_found")) ||
+        error.routeErrorIs(QStringLiteral("path/not_found"))) {
+        // Already gone from the service: that is what the user asked for.
+        forgetLocally(m_dbPath);
+        deleteCompleted(QString());
+        return;
+    }
+    if (!error.isNull() || !metadata) {
+        deleteCompleted(getTaskErrorDescription(error));
+        return;
+    }
+    // The service names the deleted item; a path it answers that could not
+    // name a local file is not used for the local side.
+    forgetLocally(DropboxProvider::isSafeServicePath(metadata->pathDisplay) &&
+                          metadata->pathDisplay.compare(m_dbPath, Qt::CaseInsensitive) == 0
+                      ? metadata->pathDisplay
+                      : m_dbPath);
+    deleteCompleted(QString());
+}
+
+void DropboxDeleteTask::forgetLocally(const QString &path) {
+    if (m_isDirectory)
+        m_service->directoryDeleted(path);
+    else
+        m_service->deleteLocalFile(path);
+}
+
+void DropboxDeleteTask::deleteCompleted(const QString &error) {
+    if (isCancelled())
+        return;
+    const QString path = m_dbPath;
+    setDeleting(false);
+    clearState();
+    DropboxProvider *provider = m_service->dropboxProvider();
+    finish(error, provider->deleteFromCloudErrorString(), twoLines(error, lastComponentOf(path)), false,
+           provider->deleteFromCloudSuccessString(), path, dropboxParentFolder(path));
+}
+
+// ---- DropboxAddFolderTask ----
+
+QString DropboxAddFolderTask::stateAsString() const {
+    return m_addingFolder ? localizedString(QStringLiteral("db_creating_folder_progress"))
+                          : QStringLiteral("Idle");
+}
+
+void DropboxAddFolderTask::setAddingFolder(bool adding) {
+    if (adding == m_addingFolder)
+        return;
+    m_addingFolder = adding;
+    setProgress(adding ? localizedString(QStringLiteral("db_creating_folder_progress")) : QString());
+}
+
+void DropboxAddFolderTask::clearState() {
+    m_folderPath.clear();
+    m_dropboxClient = nullptr;
+}
+
+void DropboxAddFolderTask::addFolder(const QString &path) {
+    if (busy()) {
+        if (m_delegate)
+            m_delegate->cloudTaskCompleted(this);
+        return;
+    }
+    clearState();
+    m_folderPath = path;
+    if (!takeClient()) {
+        addFolderCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (!checkNetwork()) {
+        addFolderCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    setAddingFolder(true);
+    m_call = m_dropboxClient->createFolderV2(
+        path, true,
+        guarded([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+            addFolderReply(metadata, error);
+        }));
+}
+
+void DropboxAddFolderTask::addFolderReply(const std::optional<DropboxMetadata> &metadata,
+                                          const DropboxError &error) {
+    if (isCancelled())
+        return;
+    if (authorizationFailed(error)) {
+        addFolderCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (!m_addingFolder) {
+        addFolderCompleted(QStringLiteral("Illegal state in Add Folder (created)"));
+        return;
+    }
+    if (!error.isNull() || !metadata) {
+        addFolderCompleted(getTaskErrorDescription(error));
+        return;
+    }
+    // The service may have chosen another name.
+    if (DropboxProvider::isSafeServicePath(metadata->pathDisplay))
+        m_folderPath = metadata->pathDisplay;
+    addFolderCompleted(QString());
+}
+
+void DropboxAddFolderTask::addFolderCompleted(const QString &error) {
+    if (isCancelled())
+        return;
+    const QString path = m_folderPath;
+    setAddingFolder(false);
+    clearState();
+    DropboxProvider *provider = m_service->dropboxProvider();
+    finish(error, provider->createFolderOnCloudError(), twoLines(path, error), true,
+           provider->createFolderOnCloudSuccessString(), path, dropboxParentFolder(path));
+}
+
+// ---- DropboxMoveTask ----
+
+QString DropboxMoveTask::stateAsString() const {
+    switch (m_state) {
+    case State::Idle:
+        return QStringLiteral("Idle");
+    case State::Metadata:
+        return QStringLiteral("Metadata");
+    case State::Moving:
+        return QStringLiteral("Moving");
+    }
+    return QString();
+}
+
+void DropboxMoveTask::setState(State state) {
+    if (state == m_state)
+        return;
+    const bool wasBusy = busy();
+    m_state = state;
+    if (busy() != wasBusy)
+        setProgress(busy() ? localizedString(QStringLiteral("dropbox_move_progress")) : QString());
+}
+
+void DropboxMoveTask::clearState() {
+    m_sourceDbPath.clear();
+    m_targetDbPath.clear();
+    m_sourceMetadata.reset();
+    m_isDirectory = false;
+    m_dropboxClient = nullptr;
+}
+
+void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &targetPath, bool isDirectory) {
+    if (busy()) {
+        if (m_delegate)
+            m_delegate->cloudTaskCompleted(this);
+        return;
+    }
+    clearState();
+    m_sourceDbPath = sourcePath;
+    m_targetDbPath = targetPath;
+    m_isDirectory = isDirectory;
+    DropboxProvider *provider = m_service->dropboxProvider();
+    if (!takeClient()) {
+        moveCompleted(provider->cloudDisconnectedStateString());
+        return;
+    }
+    const DropboxFileInfoItemPtr record = isDirectory ? nullptr : m_service->fileInfo()->get(sourcePath);
+    if (record && record->isNew()) {
+        moveCompleted(provider->moveNewFileOnCloudError());
+        return;
+    }
+    if (!checkNetwork()) {
+        moveCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    if (isDirectory) {
+        performMoveOnDropbox();
+        return;
+    }
+    setState(State::Metadata);
+    m_call = m_dropboxClient->getMetadata(
+        sourcePath, guarded([this](const std::optional<DropboxMetadata> &metadata,
+                                   const DropboxError &error) { metadataReply(metadata, error); }));
+}
+
+void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metadata,
+                                    const DropboxError &error) {
+    DropboxProvider *provider = m_service->dropboxProvider();
+    if (authorizationFailed(error)) {
+        moveCompleted(provider->cloudDisconnectedStateString());
+        return;
+    }
+    if (isCancelled())
+        return;
+    if (m_state != State::Metadata) {
+        moveCompleted(QStringLiteral("Illegal state in MoveTask(getMetadata)"));
+        return;
+    }
+    if (error.routeErrorIs(QStringLiteral("path/not_found")) ||
+        error.routeErrorIs(QStringLiteral("path/not_file")) ||
+        (error.isNull() && metadata && !metadata->isFile())) {
+        sourceNotFound();
+        return;
+    }
+    if (!error.isNull() || !metadata) {
+        moveCompleted(getTaskErrorDescription(error));
+        return;
+    }
+    m_sourceMetadata = metadata;
+    performMoveOnDropbox();
+}
+
+void DropboxMoveTask::sourceNotFound() {
+    DropboxProvider *provider = m_service->dropboxProvider();
+    if (m_isDirectory) {
+        m_service->directoryDeleted(m_sourceDbPath);
+        moveCompleted(provider->folderNotFoundOnCloudError());
+        return;
+    }
+    const DropboxFileInfoItemPtr record = m_service->fileInfo()->get(m_sourceDbPath);
+    if (!record || !record->isNew())
+        m_service->deleteLocalFile(m_sourceDbPath);
+    moveCompleted(provider->fileNotFoundOnCloudError());
+}
+
+void DropboxMoveTask::performMoveOnDropbox() {
+    setState(State::Moving);
+    m_call =
+        m_dropboxClient->moveV2(m_sourceDbPath, m_targetDbPath, true,
+                                guarded([this](const std::optional<DropboxMetadata> &metadata,
+                                               const DropboxError &error) { moveReply(metadata, error); }));
+}
+
+void DropboxMoveTask::moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+    if (authorizationFailed(error)) {
+        moveCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (isCancelled())
+        return;
+    if (m_state != State::Moving) {
+        moveCompleted(QStringLiteral("Illegal state in MoveTask(movedPath)"));
+        return;
+    }
+    if (error.routeErrorIs(QStringLiteral("from_lookup/not_found"))) {
+        sourceNotFound();
+        return;
+    }
+    if (!error.isNull() || !metadata) {
+        moveCompleted(getTaskErrorDescription(error));
+        return;
+    }
+    movedOnDropbox(*metadata);
+    moveCompleted(QString());
+}
+
+void DropboxMoveTask::movedOnDropbox(const DropboxMetadata &moved) {
+    DropboxProvider *provider = m_service->dropboxProvider();
+    DropboxFileInfoCache *index = m_service->fileInfo();
+    if (moved.isFolder()) {
+        m_service->browsingCache()->remove(m_sourceDbPath);
+        m_service->browsingCache()->remove(dropboxParentFolder(m_sourceDbPath));
+    }
+    // The service may have renamed the target; a path that could not name a
+    // local file keeps the one asked for.
+    if (DropboxProvider::isSafeServicePath(moved.pathDisplay))
+        m_targetDbPath = moved.pathDisplay;
+    const QString sourceCache = provider->cacheFilePathForFileId(m_sourceDbPath);
+    const QString targetCache = provider->cacheFilePathForFileId(m_targetDbPath);
+    const QFileInfo sourceInfo(sourceCache);
+    if (!sourceCache.isEmpty() && !targetCache.isEmpty() && sourceInfo.exists() && !sourceInfo.isSymLink()) {
+        QDir().mkpath(QFileInfo(targetCache).absolutePath());
+        if (sourceCache.compare(targetCache, Qt::CaseInsensitive) != 0) {
+            // A stale empty folder of that name is in the way of a folder's move.
+            if (m_isDirectory && QFileInfo(targetCache).isDir())
+                QDir().rmdir(targetCache);
+            if (!QFile::rename(sourceCache, targetCache) && !QDir().rename(sourceCache, targetCache))
+                qWarning("ERROR: DropboxMoveTask: the cached copy could not follow the move to %s",
+                         qPrintable(m_targetDbPath));
+        }
+        if (m_isDirectory) {
+            provider->directoryRenamedFrom(m_sourceDbPath, m_targetDbPath);
+        } else {
+            // An open storage that follows tells the editors itself; without one they are told here.
+            if (!provider->fileRenamedFrom(m_sourceDbPath, m_targetDbPath))
+                EditorInterfaces::mindMapRenamed(provider, m_sourceDbPath, m_targetDbPath);
+        }
+    }
+    if (m_isDirectory)
+        index->directoryRenamed(m_sourceDbPath, m_targetDbPath);
+    else if (index->get(m_sourceDbPath))
+        index->fileRenamed(m_sourceDbPath, m_targetDbPath, moved.rev);
+}
+
+void DropboxMoveTask::moveCompleted(const QString &error) {
+    if (isCancelled())
+        return;
+    const QString source = m_sourceDbPath;
+    const QString target = m_targetDbPath;
+    setState(State::Idle);
+    clearState();
+    DropboxProvider *provider = m_service->dropboxProvider();
+    finish(error, provider->moveOnCloudError(), twoLines(source, error), false,
+           provider->moveOnCloudSuccessString(), twoLines(source, target), dropboxParentFolder(source));
+}
+
+} // namespace quorvix

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "clouds/dropbox/dropbox_client.h"
+#include "clouds/dropbox/dropbox_task.h"
+
+namespace quorvix {
+
+class CloudTaskCompletedDelegate;
+class Dropbox;
+
+// What the three user tasks that change the folder tree share: the start
+// (refused while busy, signed out or offline), the reply rules (sign-in
+// failures, cancellation, wrong state) and the report to the feedback
+// centre and the delegate. The local side (cache folder, index, listings,
+// open storages and editors) changes only after the service confirmed the
+// change, or reported the item already gone.
+class DropboxUserTask : public DropboxTask {
+public:
+    DropboxUserTask(Dropbox *service, CloudTaskCompletedDelegate *delegate);
+    ~DropboxUserTask() override;
+
+    void cancel() override;
+    bool isCancelled() const { return m_delegate == nullptr; }
+    virtual QString stateAsString() const = 0;
+
+protected:
+    // Steps 2, 3 and 5 of every start: the client, signed in, on line. False
+    // when the task has already completed (with its message).
+    bool takeClient();
+    bool checkNetwork();
+    // A reply that is an authentication failure ends the task (the service reauthorises).
+    bool authorizationFailed(const DropboxError &error);
+    // Keeps a reply's handler from running once the task was cancelled or went away.
+    template <class F> auto guarded(F f);
+    // The feedback of the end and the delegate's report; nothing once cancelled.
+    void finish(const QString &error, const QString &errorTitle, const QString &errorMessage,
+                bool errorWithIcon, const QString &successTitle, const QString &successMessage,
+                const QString &changedFolder);
+    virtual void clearState() = 0;
+    virtual void setIdle() = 0;
+
+    Dropbox *m_service;
+    CloudTaskCompletedDelegate *m_delegate;
+    CloudHttpCall m_call;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Deletes a file or folder on the service, then forgets it here. A file
+// that was never uploaded is only forgotten here; an item the service no
+// longer has counts as deleted.
+class DropboxDeleteTask : public DropboxUserTask {
+public:
+    using DropboxUserTask::DropboxUserTask;
+    bool busy() const override { return m_deleting; }
+    QString stateAsString() const override;
+    void setDeleting(bool deleting);
+    void deleteFromDropbox(const QString &path, bool isDirectory);
+    QString dbPath() const { return m_dbPath; }
+
+private:
+    void clearState() override;
+    void setIdle() override { setDeleting(false); }
+    void deleteReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
+    void forgetLocally(const QString &path);
+    void deleteCompleted(const QString &error);
+
+    bool m_isDirectory = false;
+    bool m_deleting = false;
+    QString m_dbPath;
+};
+
+// Creates a folder; when the name is taken the service picks another, which
+// the task then reports.
+class DropboxAddFolderTask : public DropboxUserTask {
+public:
+    using DropboxUserTask::DropboxUserTask;
+    bool busy() const override { return m_addingFolder; }
+    QString stateAsString() const override;
+    void setAddingFolder(bool adding);
+    void addFolder(const QString &path);
+    QString folderPath() const { return m_folderPath; }
+
+private:
+    void clearState() override;
+    void setIdle() override { setAddingFolder(false); }
+    void addFolderReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
+    void addFolderCompleted(const QString &error);
+
+    bool m_addingFolder = false;
+    QString m_folderPath;
+};
+
+// Moves or renames a file or folder. The service may choose another name
+// for the target; the cache copy, the index and open editors follow the
+// path it answered.
+class DropboxMoveTask : public DropboxUserTask {
+public:
+    enum class State { Idle = 0, Metadata = 1, Moving = 2 };
+    using DropboxUserTask::DropboxUserTask;
+    bool busy() const override { return m_state != State::Idle; }
+    QString stateAsString() const override;
+    void setState(State state);
+    State state() const { return m_state; }
+    void moveSourcePath(const QString &sourcePath, const QString &targetPath, bool isDirectory);
+    void performMoveOnDropbox();
+    QString sourceDbPath() const { return m_sourceDbPath; }
+    QString targetDbPath() const { return m_targetDbPath; }
+    const std::optional<DropboxMetadata> &sourceMetadata() const { return m_sourceMetadata; }
+
+private:
+    void clearState() override;
+    void setIdle() override { setState(State::Idle); }
+    void metadataReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
+    void moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
+    void sourceNotFound();
+    void movedOnDropbox(const DropboxMetadata &moved);
+    void moveCompleted(const QString &error);
+
+    bool m_isDirectory = false;
+    State m_state = State::Idle;
+    QString m_sourceDbPath;
+    QString m_targetDbPath;
+    std::optional<DropboxMetadata> m_sourceMetadata;
+};
+
+} // namespace quorvix
