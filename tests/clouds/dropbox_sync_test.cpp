@@ -396,11 +396,16 @@ TEST_F(DropboxSync, HostilePathFromTheServiceIsSkipped) {
                                          {QStringLiteral("name"), QStringLiteral("x")},
                                          {QStringLiteral("path_display"), hostile},
                                          {QStringLiteral("rev"), QStringLiteral("0123456789abc")}}));
+        // The folder above the data root is shared with other programs: only
+        // a file that was not there before counts as written by us.
+        const QString outside = QDir(m_root.path()).filePath(QStringLiteral("../x"));
+        const bool outsideExisted = QFileInfo::exists(outside);
         const SyncReport report = sync(path, CloudSyncMode::Poll);
         EXPECT_EQ(report.error, localizedString(QStringLiteral("db_unsafe_path_refused")));
         EXPECT_EQ(readLocal(path), QByteArray("new map"));
         EXPECT_FALSE(QFileInfo::exists(m_root.filePath(QStringLiteral("x"))));
-        EXPECT_FALSE(QFileInfo::exists(QDir(m_root.path()).filePath(QStringLiteral("../x"))));
+        if (!outsideExisted)
+            EXPECT_FALSE(QFileInfo::exists(outside));
         EXPECT_EQ(service->fileInfo()->get(hostile), nullptr);
     }
 }
