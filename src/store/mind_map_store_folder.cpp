@@ -1,6 +1,7 @@
 #include "store/mind_map_store_folder.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/string_table.h"
 #include "store/mind_map_info_item.h"
@@ -67,6 +68,7 @@ void MindMapStoreFolder::insertChild(const MindMapStoreItemPtr &item) {
     if (item->m_parent)
         item->m_parent->removeChild(item.get());
     m_children.append(item);
+    m_childrenChanged = true;
     item->m_parent = this;
     tellStoreChanged();
 }
@@ -76,6 +78,7 @@ void MindMapStoreFolder::removeChild(MindMapStoreItem *item) {
     if (index < 0)
         return;
     const MindMapStoreItemPtr keepAlive = m_children.takeAt(index);
+    m_childrenChanged = true;
     if (keepAlive->m_parent == this)
         keepAlive->m_parent = nullptr;
     m_orderedChildren.removeAll(keepAlive);
@@ -86,6 +89,7 @@ QList<MindMapStoreItemPtr> MindMapStoreFolder::takeAllChildren() {
     QList<MindMapStoreItemPtr> children;
     children.swap(m_children);
     m_orderedChildren.clear();
+    m_childrenChanged = true;
     for (const MindMapStoreItemPtr &child : std::as_const(children)) {
         if (child->m_parent == this)
             child->m_parent = nullptr;
@@ -104,6 +108,7 @@ void MindMapStoreFolder::moveChild(MindMapStoreItem *item, int index) {
         return;
     // A drop position further on ends just before the item that stood there.
     m_children.move(position, target > position ? target - 1 : target);
+    m_childrenChanged = true;
     tellStoreChanged();
 }
 
@@ -165,21 +170,55 @@ bool MindMapStoreFolder::isValidParentForItem(const MindMapStoreItem *item) cons
 }
 
 void MindMapStoreFolder::updateOrderedChildren(StoreSortingMode mode) {
-    m_orderedChildren = m_children;
-    if (mode == StoreSortingMode::ByName) {
-        std::stable_sort(
-            m_orderedChildren.begin(), m_orderedChildren.end(),
-            [](const MindMapStoreItemPtr &a, const MindMapStoreItemPtr &b) { return a->compare(*b) < 0; });
-    } else if (mode == StoreSortingMode::ByDate) {
-        std::stable_sort(m_orderedChildren.begin(), m_orderedChildren.end(),
-                         [](const MindMapStoreItemPtr &a, const MindMapStoreItemPtr &b) {
-                             return a->compareDate(*b) < 0;
-                         });
-    }
+    sortChildren(mode);
     for (const MindMapStoreItemPtr &child : std::as_const(m_children)) {
         if (child->isFolder())
             static_cast<MindMapStoreFolder *>(child.get())->updateOrderedChildren(mode);
     }
+}
+
+void MindMapStoreFolder::sortChildren(StoreSortingMode mode) {
+    const bool unchanged = !m_childrenChanged && m_orderedMode == mode &&
+                           m_orderedChildren.size() == m_children.size();
+    const bool titlesChanged = m_childTitlesChanged;
+    m_childrenChanged = false;
+    m_childTitlesChanged = false;
+    m_orderedMode = mode;
+    if (mode != StoreSortingMode::ByName && mode != StoreSortingMode::ByDate) {
+        if (!unchanged)
+            m_orderedChildren = m_children;
+        return;
+    }
+    // Name order depends only on the titles; dates may change unannounced.
+    if (unchanged && !titlesChanged && mode == StoreSortingMode::ByName)
+        return;
+    const auto order = [mode](const MindMapStoreItem &a, const MindMapStoreItem &b) {
+        return mode == StoreSortingMode::ByName ? a.compare(b) : a.compareDate(b);
+    };
+    // Most changes (a rename, a map's new content) leave a folder's order as it
+    // was: with the same children still in strictly increasing order, sorting
+    // would give this very order again, so one pass over them is enough.
+    if (unchanged) {
+        bool sorted = true;
+        for (qsizetype i = 1; i < m_orderedChildren.size() && sorted; ++i)
+            sorted = order(*m_orderedChildren[i - 1], *m_orderedChildren[i]) < 0;
+        if (sorted)
+            return;
+    }
+    // Sorting plain pointers spares the shared pointers' counting.
+    std::vector<const MindMapStoreItemPtr *> sorted;
+    sorted.reserve(size_t(m_children.size()));
+    for (const MindMapStoreItemPtr &child : std::as_const(m_children))
+        sorted.push_back(&child);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&order](const MindMapStoreItemPtr *a, const MindMapStoreItemPtr *b) {
+                         return order(**a, **b) < 0;
+                     });
+    QList<MindMapStoreItemPtr> ordered;
+    ordered.reserve(m_children.size());
+    for (const MindMapStoreItemPtr *child : sorted)
+        ordered.append(*child);
+    m_orderedChildren = std::move(ordered);
 }
 
 } // namespace quorvix

@@ -69,12 +69,23 @@ public:
 
     // Rebuilds the display order (and those of the subfolders) for the mode.
     virtual void updateOrderedChildren(StoreSortingMode mode);
+    // A child's title changed: its place in name order is checked at the next update.
+    void childTitleChanged() { m_childTitlesChanged = true; }
     const QList<MindMapStoreItemPtr> &orderedChildren() const { return m_orderedChildren; }
 
 protected:
     explicit MindMapStoreFolder(const QString &guid);
+    // This folder's own display order (not the subfolders'), rebuilt only
+    // when the children or their order changed.
+    void sortChildren(StoreSortingMode mode);
+
     QList<MindMapStoreItemPtr> m_children;
     QList<MindMapStoreItemPtr> m_orderedChildren;
+    // Set whenever m_children gains, loses or moves an item.
+    bool m_childrenChanged = true;
+    // Set when a child's title changed since the last sort.
+    bool m_childTitlesChanged = false;
+    StoreSortingMode m_orderedMode = StoreSortingMode::Manual;
 
 private:
     StoreFolderKind m_folderKind = StoreFolderKind::Ordinary;

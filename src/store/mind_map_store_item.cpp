@@ -29,6 +29,8 @@ void MindMapStoreItem::setTitle(const QString &title) {
         return;
     m_title = title;
     m_sortKey.reset();
+    if (m_parent)
+        m_parent->childTitleChanged();
     // The folder index names folders by their titles; the names of maps it
     // carries are for reference only.
     tellStoreChanged(isFolder());

@@ -15,18 +15,19 @@ MindMapStoreRefFolder::~MindMapStoreRefFolder() = default;
 void MindMapStoreRefFolder::clear() {
     m_children.clear();
     m_orderedChildren.clear();
+    m_childrenChanged = true;
 }
 
 void MindMapStoreRefFolder::referToItem(const MindMapStoreItemPtr &item) {
-    if (item)
+    if (item) {
         m_children.append(item);
+        m_childrenChanged = true;
+    }
 }
 
 void MindMapStoreRefFolder::updateOrderedChildren() {
-    m_orderedChildren = m_children;
-    std::stable_sort(
-        m_orderedChildren.begin(), m_orderedChildren.end(),
-        [](const MindMapStoreItemPtr &a, const MindMapStoreItemPtr &b) { return a->compare(*b) < 0; });
+    // Search results are always in name order.
+    sortChildren(StoreSortingMode::ByName);
 }
 
 void MindMapStoreRefFolder::updateOrderedChildren(StoreSortingMode mode) {

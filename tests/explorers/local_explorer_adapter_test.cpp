@@ -245,5 +245,43 @@ TEST_F(OutlineDropTest, ExpansionSelectionAndScrollSurviveAStoreChange) {
     EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{b1m}));
 }
 
+// A store change moves the outline's rows with their items (no reset): a
+// renamed map takes its new place, a map moved elsewhere keeps its selection
+// and a deleted map's row is gone, while the expanded folders stay open.
+TEST_F(OutlineDropTest, RowsFollowTheirItemsThroughRenamesMovesAndDeletes) {
+    store->setSortingMode(StoreSortingMode::ByName);
+    explorer->view()->show();
+    adapter->expandParentsOf(b1m.get());
+    explorer->outlineView()->expand(adapter->indexForItem(A.get()));
+    userSelect(explorer, {a2.get()});
+    const QPersistentModelIndex selectedRow = adapter->indexForItem(a2.get());
+    int resets = 0;
+    QObject::connect(adapter, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    a2->setTitle(QStringLiteral("zz"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(childTitles(A.get()), (QStringList{"a1", "a3", "zz"}));
+    EXPECT_EQ(selectedRow.row(), 2);
+    EXPECT_EQ(adapter->itemForIndex(selectedRow), a2);
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{a2}));
+
+    a2->moveToParent(B1.get(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selectedRow.parent(), adapter->indexForItem(B1.get()));
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{a2}));
+
+    std::weak_ptr<MindMapInfoItem> gone = a3;
+    store->deleteMindMap(a3.get());
+    a3.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(childTitles(A.get()), (QStringList{"a1"}));
+    for (const MindMapStoreFolderPtr &folder : {A, B, B1})
+        EXPECT_TRUE(explorer->outlineView()->isExpanded(adapter->indexForItem(folder.get())))
+            << folder->title().toStdString();
+    EXPECT_EQ(resets, 0);
+    explorer->outlineView()->grab();
+}
+
 } // namespace
 } // namespace quorvix::test

@@ -108,6 +108,51 @@ TEST(StoreItems, NameOrderPutsFoldersFirstAndReadsDigitRunsAsNumbers) {
     EXPECT_EQ(folder->childAtIndex(1)->parent(), folder.get());
 }
 
+// The order is rebuilt from the titles as they are now, also when only a
+// title changed, and equal titles keep their stored order.
+TEST(StoreItems, NameOrderFollowsRenamesAndKeepsStoredOrderForEqualTitles) {
+    const auto folder = MindMapStoreFolder::create(nullptr, QString(), QString());
+    for (const char *file : {"b.qvrx", "c.qvrx", "d.qvrx"})
+        MindMapInfoItem::create(folder.get(), QString::fromLatin1(file));
+    const auto sub = MindMapStoreFolder::create(folder.get(), QStringLiteral("sub"), QStringLiteral("/sub"));
+    MindMapInfoItem::create(sub.get(), QStringLiteral("x.qvrx"))->setTitle(QStringLiteral("x"));
+    MindMapInfoItem::create(sub.get(), QStringLiteral("y.qvrx"))->setTitle(QStringLiteral("y"));
+    const MindMapStoreItemPtr b = folder->childAtIndex(0), c = folder->childAtIndex(1),
+                              d = folder->childAtIndex(2);
+    b->setTitle(QStringLiteral("b"));
+    c->setTitle(QStringLiteral("c"));
+    d->setTitle(QStringLiteral("d"));
+    folder->updateOrderedChildren(StoreSortingMode::ByName);
+    ASSERT_EQ(orderedTitles(*folder), QStringList({"sub", "b", "c", "d"}));
+
+    struct Case {
+        MindMapStoreItemPtr item;
+        const char *title;
+        QList<MindMapStoreItemPtr> order;
+    };
+    const Case cases[] = {
+        {d, "a", {sub, d, b, c}},  // to the front
+        {d, "bb", {sub, b, d, c}}, // one step back
+        {b, "z", {sub, d, c, b}},  // to the end
+        {c, "c2", {sub, d, c, b}}, // in place
+        {c, "bb", {sub, c, d, b}}, // equal titles: c stands before d as stored
+        {c, "c", {sub, d, c, b}},
+    };
+    for (const Case &step : cases) {
+        step.item->setTitle(QString::fromLatin1(step.title));
+        folder->updateOrderedChildren(StoreSortingMode::ByName);
+        EXPECT_EQ(folder->orderedChildren(), step.order) << step.title;
+    }
+    // A subfolder's rename re-sorts that subfolder only, and a mode switch re-sorts all.
+    sub->childAtIndex(1)->setTitle(QStringLiteral("a"));
+    folder->updateOrderedChildren(StoreSortingMode::ByName);
+    EXPECT_EQ(orderedTitles(*sub), QStringList({"a", "x"}));
+    folder->updateOrderedChildren(StoreSortingMode::Manual);
+    EXPECT_EQ(orderedTitles(*sub), QStringList({"x", "a"}));
+    folder->updateOrderedChildren(StoreSortingMode::ByName);
+    EXPECT_EQ(orderedTitles(*sub), QStringList({"a", "x"}));
+}
+
 TEST_F(StoreTest, DateOrderIsNewestFirstWithNamesBreakingTies) {
     const auto older = addMap(QStringLiteral("Older"));
     const auto newer = addMap(QStringLiteral("Newer"));

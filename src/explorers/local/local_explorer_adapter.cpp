@@ -523,51 +523,50 @@ MindMapStoreItemPtr LocalExplorerAdapter::lookupByGuid(const QString &guid) cons
 }
 
 void LocalExplorerAdapter::reloadKeepingState() {
+    if (!m_outlineView) {
+        beginResetModel();
+        m_itemsById.clear();
+        m_idsByItem.clear();
+        endResetModel();
+        return;
+    }
+    // A layout change, not a reset: the outline keeps its expanded folders,
+    // selection and current row on the persistent indexes, which follow their
+    // items to wherever the store put them (or become invalid with an item
+    // that is gone). A reset would collapse the outline and rebuild it all.
     ++m_reloading;
-    QStringList expanded;
-    QStringList selected;
-    QString current;
-    int scroll = 0;
-    if (m_outlineView) {
-        if (!m_isSearching)
-            expanded = QStringList(m_expandedGuids.cbegin(), m_expandedGuids.cend());
-        for (const MindMapStoreItemPtr &item : selectedItems())
-            selected << item->guid();
-        if (const MindMapStoreItemPtr item = itemForIndex(m_outlineView->selectionModel()->currentIndex()))
-            current = item->guid();
-        scroll = m_outlineView->verticalScrollBar()->value();
+    const int scroll = m_outlineView->verticalScrollBar()->value();
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before) {
+        const MindMapStoreItemPtr item = itemForIndex(index);
+        after << (item ? indexForItem(item.get()) : QModelIndex());
     }
-    beginResetModel();
-    m_itemsById.clear();
-    m_idsByItem.clear();
-    endResetModel();
-    if (m_outlineView) {
-        for (const QString &guid : std::as_const(expanded)) {
+    changePersistentIndexList(before, after);
+    // Numbers of items the store let go answer nothing from now on.
+    for (auto it = m_itemsById.begin(); it != m_itemsById.end();)
+        it = it->expired() ? m_itemsById.erase(it) : std::next(it);
+    for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();)
+        it = m_itemsById.contains(*it) ? std::next(it) : m_idsByItem.erase(it);
+    emit layoutChanged();
+    if (!m_isSearching) {
+        // Folders the outline does not show expanded (after the search
+        // results, or after a reset) open again by GUID; gone ones are forgotten.
+        const QList<QString> expanded = m_expandedGuids.values();
+        for (const QString &guid : expanded) {
             const MindMapStoreItemPtr item = lookupByGuid(guid);
-            const QModelIndex index = item ? indexForItem(item.get()) : QModelIndex();
-            if (index.isValid())
-                m_outlineView->setExpanded(index, true);
-            else if (!item)
+            if (!item) {
                 m_expandedGuids.remove(guid);
-        }
-        ProgrammaticSelection programmatic(this);
-        QItemSelection selection;
-        for (const QString &guid : std::as_const(selected))
-            if (const MindMapStoreItemPtr item = lookupByGuid(guid)) {
-                const QModelIndex index = indexForItem(item.get());
-                if (index.isValid())
-                    selection.select(index, index);
+                continue;
             }
-        QItemSelectionModel *model = m_outlineView->selectionModel();
-        if (!selection.isEmpty())
-            model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        if (const MindMapStoreItemPtr item = lookupByGuid(current)) {
             const QModelIndex index = indexForItem(item.get());
-            if (index.isValid())
-                model->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            if (index.isValid() && !m_outlineView->isExpanded(index))
+                m_outlineView->setExpanded(index, true);
         }
-        m_outlineView->verticalScrollBar()->setValue(scroll);
     }
+    m_outlineView->verticalScrollBar()->setValue(scroll);
     --m_reloading;
 }
 

@@ -68,42 +68,11 @@ IconPickerToolbarController::IconPickerToolbarController() {
     select->addStretch(1);
     select->addWidget(m_editButton);
 
-    m_editToolbar = new QWidget(m_view);
-    auto *edit = new QHBoxLayout(m_editToolbar);
-    edit->setContentsMargins(0, 0, 0, 0);
-    edit->setSpacing(4);
-    m_addButton =
-        makeStripToolButton(m_editToolbar, windowImage(QStringLiteral("plus_32"), QStringLiteral("plus")),
-                            localizedString(QStringLiteral("image_drop_handler_add_as_icon")));
-    m_deleteButton = makeStripToolButton(m_editToolbar,
-                                         windowImage(QStringLiteral("ic8_48_trash"), QStringLiteral("trash")),
-                                         localizedString(QStringLiteral("action_remove_icon")));
-    m_doneButton = new QPushButton(localizedString(QStringLiteral("done_button_title")), m_editToolbar);
-    m_doneButton->setToolTip(m_editButton->toolTip());
-    edit->addWidget(m_addButton);
-    edit->addWidget(m_deleteButton);
-    edit->addStretch(1);
-    edit->addWidget(m_doneButton);
-
     outer->addWidget(m_selectToolbar);
-    outer->addWidget(m_editToolbar);
-    m_editToolbar->hide();
 
     connect(m_editButton, &QPushButton::clicked, this, [this] {
         if (m_delegate)
             m_delegate->toggleEditing();
-    });
-    connect(m_doneButton, &QPushButton::clicked, this, [this] {
-        if (m_delegate)
-            m_delegate->toggleEditing();
-    });
-    connect(m_addButton, &QToolButton::clicked, this, [this] {
-        if (m_delegate)
-            m_delegate->addIcon();
-    });
-    connect(m_deleteButton, &QToolButton::clicked, this, [this] {
-        if (m_delegate)
-            m_delegate->deleteIcon();
     });
     connect(m_sizeSegments, &SegmentedControl::clicked, this, [this] { iconSizeSegmentsChanged(); });
 
@@ -123,6 +92,72 @@ IconPickerToolbarController::~IconPickerToolbarController() {
         delete m_view;
 }
 
+void IconPickerToolbarController::ensureEditToolbar() {
+    if (m_editToolbar || !m_view)
+        return;
+    m_editToolbar = new QWidget(m_view);
+    auto *edit = new QHBoxLayout(m_editToolbar);
+    edit->setContentsMargins(0, 0, 0, 0);
+    edit->setSpacing(4);
+    m_addButton =
+        makeStripToolButton(m_editToolbar, windowImage(QStringLiteral("plus_32"), QStringLiteral("plus")),
+                            localizedString(QStringLiteral("image_drop_handler_add_as_icon")));
+    m_deleteButton = makeStripToolButton(m_editToolbar,
+                                         windowImage(QStringLiteral("ic8_48_trash"), QStringLiteral("trash")),
+                                         localizedString(QStringLiteral("action_remove_icon")));
+    m_doneButton = new QPushButton(localizedString(QStringLiteral("done_button_title")), m_editToolbar);
+    m_doneButton->setToolTip(m_editButton->toolTip());
+    edit->addWidget(m_addButton);
+    edit->addWidget(m_deleteButton);
+    edit->addStretch(1);
+    edit->addWidget(m_doneButton);
+    m_addButton->setVisible(!m_addRemoved);
+    m_deleteButton->setVisible(!m_deleteRemoved);
+    m_deleteButton->setEnabled(m_deleteEnabled);
+    m_editToolbar->setVisible(m_editing);
+    if (auto *outer = qobject_cast<QBoxLayout *>(m_view->layout()))
+        outer->addWidget(m_editToolbar);
+
+    connect(m_doneButton, &QPushButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->toggleEditing();
+    });
+    connect(m_addButton, &QToolButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->addIcon();
+    });
+    connect(m_deleteButton, &QToolButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->deleteIcon();
+    });
+}
+
+QToolButton *IconPickerToolbarController::deleteButton() const {
+    const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
+    return m_deleteButton;
+}
+
+QToolButton *IconPickerToolbarController::addButton() const {
+    const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
+    return m_addButton;
+}
+
+QPushButton *IconPickerToolbarController::doneButton() const {
+    const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
+    return m_doneButton;
+}
+
+QWidget *IconPickerToolbarController::editToolbar() const {
+    const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
+    return m_editToolbar;
+}
+
+void IconPickerToolbarController::setDeleteEnabled(bool enabled) {
+    m_deleteEnabled = enabled;
+    if (m_deleteButton)
+        m_deleteButton->setEnabled(enabled);
+}
+
 void IconPickerToolbarController::insertInTabView(QWidget *page) {
     if (auto *layout = qobject_cast<QBoxLayout *>(page->layout()))
         layout->insertWidget(0, m_view);
@@ -134,8 +169,11 @@ void IconPickerToolbarController::setEditing(bool editing) {
     if (editing == m_editing)
         return;
     m_editing = editing;
+    if (editing)
+        ensureEditToolbar();
     m_selectToolbar->setVisible(!editing);
-    m_editToolbar->setVisible(editing);
+    if (m_editToolbar)
+        m_editToolbar->setVisible(editing);
 }
 
 bool IconPickerToolbarController::largeSizeIcons() const {
@@ -157,11 +195,15 @@ void IconPickerToolbarController::removeEditButton() {
 }
 
 void IconPickerToolbarController::removeAddButton() {
-    m_addButton->hide();
+    m_addRemoved = true;
+    if (m_addButton)
+        m_addButton->hide();
 }
 
 void IconPickerToolbarController::removeDeleteButton() {
-    m_deleteButton->hide();
+    m_deleteRemoved = true;
+    if (m_deleteButton)
+        m_deleteButton->hide();
 }
 
 void IconPickerToolbarController::removeSizeSelector() {
@@ -442,7 +484,7 @@ void IconBrowserViewController::reloadData() {
 
 void IconBrowserViewController::updateDeleteButton() {
     if (m_toolbar)
-        m_toolbar->deleteButton()->setEnabled(selectedRow() >= 0);
+        m_toolbar->setDeleteEnabled(selectedRow() >= 0);
 }
 
 } // namespace quorvix

@@ -61,18 +61,24 @@ public:
     void removeDeleteButton();
     void removeSizeSelector();
 
-    QToolButton *deleteButton() const { return m_deleteButton; }
-    QToolButton *addButton() const { return m_addButton; }
+    // The edit strip is made when editing first starts; asking for one of
+    // its buttons makes it.
+    QToolButton *deleteButton() const;
+    QToolButton *addButton() const;
+    QPushButton *doneButton() const;
+    QWidget *editToolbar() const;
     QPushButton *editButton() const { return m_editButton; }
-    QPushButton *doneButton() const { return m_doneButton; }
     SegmentedControl *sizeSegments() const { return m_sizeSegments; }
     QWidget *selectToolbar() const { return m_selectToolbar; }
-    QWidget *editToolbar() const { return m_editToolbar; }
+    // Enables the delete button (now, or when the edit strip is made).
+    void setDeleteEnabled(bool enabled);
 
     // The size segments' action: stores the size and tells the other strips.
     void iconSizeSegmentsChanged();
 
 private:
+    void ensureEditToolbar();
+
     QPointer<QWidget> m_view;
     QWidget *m_selectToolbar = nullptr;
     QWidget *m_editToolbar = nullptr;
@@ -84,6 +90,9 @@ private:
     QToolButton *m_deleteButton = nullptr;
     IconPickerToolbarDelegate *m_delegate = nullptr;
     bool m_editing = false;
+    bool m_addRemoved = false;
+    bool m_deleteRemoved = false;
+    bool m_deleteEnabled = true;
     NotificationCenter::Token m_sizeObserver = 0;
 };
 

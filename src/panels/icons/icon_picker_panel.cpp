@@ -129,7 +129,7 @@ QWidget *EmbeddedIconPickerController::view() {
     return m_view;
 }
 
-IconBrowserViewController *EmbeddedIconPickerController::browser(int page) const {
+IconBrowserViewController *EmbeddedIconPickerController::builtBrowser(int page) const {
     switch (page) {
     case HistoryPage:
         return m_historyIconPicker.get();
@@ -142,6 +142,69 @@ IconBrowserViewController *EmbeddedIconPickerController::browser(int page) const
     default:
         return nullptr;
     }
+}
+
+IconBrowserViewController *EmbeddedIconPickerController::browser(int page) const {
+    return const_cast<EmbeddedIconPickerController *>(this)->ensurePage(page);
+}
+
+IconHistoryViewController *EmbeddedIconPickerController::historyIconPicker() const {
+    browser(HistoryPage);
+    return m_historyIconPicker.get();
+}
+
+StockIconViewController *EmbeddedIconPickerController::stockIconPicker() const {
+    browser(StockPage);
+    return m_stockIconPicker.get();
+}
+
+EmojiIconViewController *EmbeddedIconPickerController::emojiIconPicker() const {
+    browser(EmojiPage);
+    return m_emojiIconPicker.get();
+}
+
+CustomIconViewController *EmbeddedIconPickerController::customIconPicker() const {
+    browser(CustomPage);
+    return m_customIconPicker.get();
+}
+
+IconBrowserViewController *EmbeddedIconPickerController::ensurePage(int page) {
+    if (page < HistoryPage || page > CustomPage)
+        return nullptr;
+    view();
+    if (IconBrowserViewController *built = builtBrowser(page))
+        return built;
+    // Each page's grid, strip and list are made when the page first shows:
+    // opening the tab pays for one page, not four.
+    IconBrowserViewController *picker = nullptr;
+    switch (page) {
+    case HistoryPage:
+        m_historyIconPicker = std::make_unique<IconHistoryViewController>(this);
+        picker = m_historyIconPicker.get();
+        break;
+    case StockPage:
+        m_stockIconPicker = std::make_unique<StockIconViewController>(this);
+        picker = m_stockIconPicker.get();
+        break;
+    case EmojiPage:
+        m_emojiIconPicker = std::make_unique<EmojiIconViewController>(this);
+        picker = m_emojiIconPicker.get();
+        break;
+    default:
+        m_customIconPicker = std::make_unique<CustomIconViewController>(this);
+        picker = m_customIconPicker.get();
+        break;
+    }
+    QWidget *pageView = m_tabs->widget(page);
+    auto *toolbar = new IconPickerToolbarController;
+    toolbar->insertInTabView(pageView);
+    picker->insertInTabView(pageView, toolbar->view()->sizeHint().height(), 0);
+    picker->setToolbar(toolbar);
+    picker->setEnabled(m_browsersEnabled);
+    // The history lists the icons of the map the window shows.
+    if (page == HistoryPage && !m_hidden && m_window)
+        m_historyIconPicker->mindMapChanged(m_window->getActiveMindMap());
+    return picker;
 }
 
 void EmbeddedIconPickerController::loadView() {
@@ -190,21 +253,13 @@ void EmbeddedIconPickerController::loadView() {
     m_tabs = new QStackedWidget(m_view);
     layout->addWidget(m_tabs, 1);
 
-    m_historyIconPicker = std::make_unique<IconHistoryViewController>(this);
-    m_stockIconPicker = std::make_unique<StockIconViewController>(this);
-    m_emojiIconPicker = std::make_unique<EmojiIconViewController>(this);
-    m_customIconPicker = std::make_unique<CustomIconViewController>(this);
+    // Empty pages; each gets its strip and grid when it first shows.
     for (int page = 0; page < 4; ++page) {
         auto *pageView = new QWidget(m_tabs);
         pageView->setObjectName(pageIdentifier(page));
         auto *pageLayout = new QVBoxLayout(pageView);
         pageLayout->setContentsMargins(0, 0, 0, 0);
         pageLayout->setSpacing(0);
-        auto *toolbar = new IconPickerToolbarController;
-        toolbar->insertInTabView(pageView);
-        IconBrowserViewController *picker = browser(page);
-        picker->insertInTabView(pageView, toolbar->view()->sizeHint().height(), 0);
-        picker->setToolbar(toolbar);
         m_tabs->addWidget(pageView);
     }
 
@@ -233,6 +288,7 @@ void EmbeddedIconPickerController::loadView() {
         if (!stored.isEmpty() && pageIdentifier(candidate) == stored)
             page = candidate;
     m_tabSegments->setSelectedSegment(page);
+    ensurePage(page);
     m_tabs->setCurrentIndex(page);
 }
 
@@ -247,6 +303,7 @@ void EmbeddedIconPickerController::selectPage(int page) {
     if (page < 0 || page >= m_tabs->count())
         return;
     m_tabSegments->setSelectedSegment(page);
+    ensurePage(page);
     if (m_tabs->currentIndex() != page)
         m_tabs->setCurrentIndex(page);
     UserDefaults::standardUserDefaults().setString(IconPickerSelectedTabKey, pageIdentifier(page));
@@ -264,14 +321,15 @@ void EmbeddedIconPickerController::setEnabled(bool enabled) {
         m_clearButton->setEnabled(enabled);
     if (m_addIconFromFileButton)
         m_addIconFromFileButton->setEnabled(enabled);
+    m_browsersEnabled = enabled;
     for (int page = 0; page < 4; ++page)
-        if (IconBrowserViewController *picker = browser(page))
+        if (IconBrowserViewController *picker = builtBrowser(page))
             picker->setEnabled(enabled);
 }
 
 void EmbeddedIconPickerController::passivateBrowsers() {
     for (int page = 0; page < 4; ++page)
-        if (IconBrowserViewController *picker = browser(page))
+        if (IconBrowserViewController *picker = builtBrowser(page))
             picker->passivateBrowser();
 }
 

@@ -107,14 +107,18 @@ public:
     QStackedWidget *tabs() const { return m_tabs; }
     QPushButton *clearButton() const { return m_clearButton; }
     QPushButton *addIconFromFileButton() const { return m_addIconFromFileButton; }
-    IconHistoryViewController *historyIconPicker() const { return m_historyIconPicker.get(); }
-    StockIconViewController *stockIconPicker() const { return m_stockIconPicker.get(); }
-    EmojiIconViewController *emojiIconPicker() const { return m_emojiIconPicker.get(); }
-    CustomIconViewController *customIconPicker() const { return m_customIconPicker.get(); }
+    // A page is built when it first shows; asking for its browser builds it.
+    IconHistoryViewController *historyIconPicker() const;
+    StockIconViewController *stockIconPicker() const;
+    EmojiIconViewController *emojiIconPicker() const;
+    CustomIconViewController *customIconPicker() const;
     IconBrowserViewController *browser(int page) const;
+    // The page's browser when the page was built, else null (builds nothing).
+    IconBrowserViewController *builtBrowser(int page) const;
 
 private:
     void loadView();
+    IconBrowserViewController *ensurePage(int page);
 
     EditorWindowController *m_window = nullptr;
     std::unique_ptr<WindowIconCommands> m_commands;
@@ -131,6 +135,8 @@ private:
     FilePicker m_filePicker;
     bool m_enabled = false;
     bool m_hidden = false;
+    // What pages built later start with: enabled until the panel is first switched.
+    bool m_browsersEnabled = true;
 };
 
 } // namespace quorvix
