@@ -2,6 +2,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Libraries compiled a few sources at a time (a cold build reads Qt's headers
+# far less often); UNITY=OFF compiles each source on its own.
+UNITY ?= ON
 # `make fuzz`: a clang build with libFuzzer, ASan and UBSan of its own, each
 # target run for FUZZ_SECONDS, FUZZ_JOBS at a time; an input slower than
 # FUZZ_TIMEOUT seconds or taking more than FUZZ_RSS_MB counts as a finding
@@ -25,7 +28,7 @@ setup:
 	@bash scripts/setup
 
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORVIX_UNITY_LIBRARIES=$(UNITY) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -7,8 +7,9 @@
 // - entering and leaving the presentation mode (everything setEditorMode does,
 //   full screen without a window manager's animation) on 50,000 topics beside
 //   one frame; goal 2;
-// - showing a topic's action bar (made, validated and placed) beside one
-//   frame of 10,000 topics; goal 0.05;
+// - showing a topic's action bar (validated, placed and shown; the canvas
+//   keeps its popup, so the bar is made once) beside one frame of 10,000
+//   topics; goal 0.05;
 // - reopening the icon filter: "icons_drawn" stays 0.
 #include <benchmark/benchmark.h>
 
@@ -127,7 +128,7 @@ void BM_ShowTopicActionBar(benchmark::State &state) {
     }
 }
 
-// Validating and placing a topic bar that exists (the canvas makes a new one each time: above).
+// Validating and placing a topic bar alone, without the popup's showing and closing.
 void BM_ValidateAndPlaceActionBar(benchmark::State &state) {
     WindowBenchShell &s = barsShell();
     s.open(int(state.range(0)));
@@ -173,8 +174,8 @@ int main(int argc, char **argv) {
          "BM_ViewportFrame/50000", 2},
         {"topic action bar validated and placed ÷ frame, 10,000 topics", "BM_ValidateAndPlaceActionBar/10000",
          "BM_ViewportFrame/10000", 0.05},
-        {"topic action bar made, validated and placed ÷ frame, 10,000 topics", "BM_ShowTopicActionBar/10000",
-         "BM_ViewportFrame/10000", 0},
+        {"topic action bar shown ÷ frame, 10,000 topics", "BM_ShowTopicActionBar/10000", "BM_ViewportFrame/10000",
+         0.05},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

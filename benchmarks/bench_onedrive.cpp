@@ -7,7 +7,11 @@
 //   most 1.5 times);
 // - the periodic sync of 1,000 maps changed locally, through the service's
 //   queue (an item read and a PUT with If-Match per map, the records written)
-//   beside 1,000 bare PUTs of the same bytes (goal: at most 2.5 times).
+//   beside 1,000 bare PUTs of the same bytes (goal: at most 2.5 times);
+// - listing a folder of 5,000 children through the explorer's lister (25
+//   pages of 200 followed to the end, both caches updated, the rows made and
+//   sorted) beside the same 25 pages read with a bare client (goal: at most
+//   2 times).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -32,6 +36,7 @@
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_file_synchronizer.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
+#include "clouds/onedrive/onedrive_folder_lister.h"
 #include "clouds/onedrive/onedrive_graph_client.h"
 #include "clouds/onedrive/onedrive_metadata.h"
 #include "clouds/onedrive/onedrive_provider.h"
@@ -317,8 +322,88 @@ void BM_OneDriveUploadBarePuts(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// ---- a large folder ----
+
+constexpr int kListedChildren = 5000;
+
+QString fillLargeFolder(test::FakeGraphServer &fake) {
+    const QString folder = fake.addFolder(fake.rootId(), QStringLiteral("Large"));
+    for (int i = 0; i < kListedChildren; ++i) {
+        if (i % 100 == 0)
+            fake.addFolder(folder, QStringLiteral("Folder %1").arg(i, 4, 10, QLatin1Char('0')));
+        else
+            fake.putFile(folder, QStringLiteral("Map %1.qvrx").arg(i, 4, 10, QLatin1Char('0')), "m");
+    }
+    return folder;
+}
+
+class ListingRecorder : public CloudListerDelegate {
+public:
+    void listerCompleted(const std::optional<FileListItems> &items, const QString &,
+                         ListerResult result) override {
+        if (result == ListerResult::Interim)
+            return;
+        done = true;
+        rows = items ? int(items->size()) : -1;
+    }
+    bool done = false;
+    int rows = 0;
+};
+
+void BM_OneDriveListLargeFolder(benchmark::State &state) {
+    OneDriveBench bench;
+    const QString folder = fillLargeFolder(bench.fake);
+    ListingRecorder recorder;
+    OneDriveFolderLister lister(bench.service.get(), &recorder);
+    for (auto _ : state) {
+        recorder.done = false;
+        lister.loadContentsOfFolderId(folder, FileListAllTypesMask, false);
+        if (!waitFor([&] { return recorder.done; }) || recorder.rows != kListedChildren)
+            state.SkipWithError("the listing is incomplete");
+        state.PauseTiming();
+        bench.fake.http().clearRequests();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kListedChildren);
+}
+
+// The same pages read one after another with a bare client.
+void BM_OneDriveListBarePages(benchmark::State &state) {
+    test::FakeGraphServer fake;
+    const QByteArray authorization = bearer(fake).toUtf8();
+    const QString folder = fillLargeFolder(fake);
+    QNetworkAccessManager manager;
+    for (auto _ : state) {
+        bool done = false;
+        int pages = 0;
+        std::function<void(const QUrl &)> next = [&](const QUrl &url) {
+            QNetworkReply *reply =
+                sendBare(manager, "GET", url, QByteArray(), {{"Authorization", authorization}});
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+                const QJsonObject page = QJsonDocument::fromJson(reply->readAll()).object();
+                reply->deleteLater();
+                ++pages;
+                const QString link = page.value(QStringLiteral("@odata.nextLink")).toString();
+                if (link.isEmpty())
+                    done = true;
+                else
+                    next(QUrl(link));
+            });
+        };
+        next(fake.baseUrl().resolved(QUrl(QStringLiteral("/v1.0/me/drive/items/%1/children").arg(folder))));
+        if (!waitFor([&] { return done; }) || pages != kListedChildren / 200)
+            state.SkipWithError("the pages were not read");
+        state.PauseTiming();
+        fake.http().clearRequests();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kListedChildren);
+}
+
 } // namespace
 
+BENCHMARK(BM_OneDriveListLargeFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_OneDriveListBarePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_OneDriveUploadSession40MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OneDriveUploadSessionBareChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OneDriveUploadChangedMaps)
@@ -344,6 +429,9 @@ int main(int argc, char **argv) {
         {"one 40 MB map through the upload session ÷ the same chunks with a bare client",
          "BM_OneDriveUploadSession40MB/iterations:5/real_time",
          "BM_OneDriveUploadSessionBareChunks/iterations:5/real_time", 1.5},
+        {"listing 5,000 children through the lister ÷ the same 25 pages with a bare client",
+         "BM_OneDriveListLargeFolder/iterations:10/real_time",
+         "BM_OneDriveListBarePages/iterations:10/real_time", 2.0},
         {"sync of 1,000 changed maps ÷ 1,000 bare PUTs",
          "BM_OneDriveUploadChangedMaps/1000/iterations:3/real_time",
          "BM_OneDriveUploadBarePuts/1000/iterations:3/real_time", 2.5},

@@ -6,10 +6,15 @@
 //   entity tag) beside uploading the same files with `curl -T` in one process
 //   (goal: at most 3 times);
 // - the choice of files for the periodic sync over 1,000 cached maps (the
-//   MD5 of each) beside `md5sum` of the same files (goal: at most 1.5 times).
+//   MD5 of each) beside `md5sum` of the same files (goal: at most 1.5 times);
+// - listing a folder of 5,000 entries (one PROPFIND, the rows built and
+//   sorted) beside the same PROPFIND sent by `curl` (goal: at most 2 times);
+// - a cache-manager pass over 10,000 cached files beside a plain recursive
+//   walk of the same tree reading each file's size (goal: at most 2 times).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,7 +29,9 @@
 
 #include "base/data_helpers.h"
 #include "clouds/webdav/next_cloud.h"
+#include "clouds/webdav/webdav_cache_manager.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
+#include "clouds/webdav/webdav_lister.h"
 #include "clouds/webdav/webdav_provider.h"
 #include "core/initialize_core.h"
 #include "platform/keychain.h"
@@ -247,8 +254,153 @@ void BM_WebDavPeriodicChoiceMd5sumReference(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// ---- listing a large folder ----
+
+constexpr int kListEntries = 5000;
+
+// The server's folder /Quorvix with that many maps, written straight into its data folder.
+void fillListedFolder(test::WebDavTestServer *server, int count) {
+    server->reset();
+    const QDir data(server->dataDirectory());
+    data.mkpath(QStringLiteral("Quorvix"));
+    for (int i = 0; i < count; ++i) {
+        QFile out(data.filePath(QStringLiteral("Quorvix/Map %1.qvrx").arg(i)));
+        out.open(QIODevice::WriteOnly);
+        out.write(mapBytes(i).left(100));
+    }
+}
+
+class BenchListerDelegate : public CloudListerDelegate {
+public:
+    void listerCompleted(const std::optional<FileListItems> &items, const QString &, ListerResult result) override {
+        if (result == ListerResult::Interim)
+            return;
+        done = true;
+        rows = items ? int(items->size()) : -1;
+    }
+    bool done = false;
+    int rows = 0;
+};
+
+void BM_WebDavListLargeFolder(benchmark::State &state) {
+    const int count = int(state.range(0));
+    NextcloudBench bench;
+    if (!bench.ready()) {
+        state.SkipWithError("no WebDAV server (Debian package apache2)");
+        return;
+    }
+    fillListedFolder(bench.server, count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.service->browsingCache()->clear();
+        BenchListerDelegate delegate;
+        WebDAVLister lister(&delegate, bench.service.get());
+        state.ResumeTiming();
+        lister.loadContentsOfFolderId(QStringLiteral("/Quorvix"), FileListAllTypesMask, false);
+        if (!waitFor([&] { return delegate.done; }) || delegate.rows != count) {
+            state.SkipWithError(QStringLiteral("%1 rows").arg(delegate.rows).toUtf8().constData());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The same PROPFIND (all properties, depth 1) by curl, its answer thrown away.
+void BM_WebDavListCurlReference(benchmark::State &state) {
+    const int count = int(state.range(0));
+    test::WebDavTestServer *server = sharedServer();
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (!server || curl.isEmpty()) {
+        state.SkipWithError("no WebDAV server or no curl");
+        return;
+    }
+    fillListedFolder(server, count);
+    const QString url = server->address().toString() + QStringLiteral("/remote.php/webdav/Quorvix/");
+    const QString user = server->user() + QLatin1Char(':') + server->password();
+    for (auto _ : state) {
+        QProcess process;
+        process.start(curl, {QStringLiteral("-s"), QStringLiteral("--fail"), QStringLiteral("-X"),
+                             QStringLiteral("PROPFIND"), QStringLiteral("-H"), QStringLiteral("Depth: 1"),
+                             QStringLiteral("-u"), user, QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0)
+            state.SkipWithError("curl failed");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// ---- the cache manager ----
+
+constexpr int kCacheFiles = 10000;
+
+// Cached maps of 2 KB in 100 folders, recorded as transferred; nothing over budget.
+struct CacheManagerBench {
+    QTemporaryDir dir;
+    AppPaths paths{dir.path()};
+    CloudNetworkStatus network;
+    std::shared_ptr<NextCloud> service;
+
+    explicit CacheManagerBench(int count) {
+        WebDAVEnvironment environment;
+        environment.cloud.network = &network;
+        environment.cloud.paths = &paths;
+        service = NextCloud::makeShared(environment);
+        WebDAVFileInfoCache *index = service->fileInfo();
+        index->beginUpdate();
+        for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("/Quorvix/F%1/Map %2.qvrx").arg(i % 100).arg(i);
+            const QByteArray data = mapBytes(i).left(2048);
+            const QString file = service->webDAVProvider()->cacheFilePathForFileId(path);
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write(data);
+            out.close();
+            index->update(path, stringByHexEncoding(MD5(data)), QStringLiteral("\"tag\""));
+        }
+        index->endUpdate();
+        service->cacheManager()->setVolumeSizeOverride(qint64(1) << 40);
+    }
+    ~CacheManagerBench() { NextCloud::releaseShared(); }
+    QString root() const { return service->webDAVProvider()->rootDirectory(); }
+};
+
+void BM_WebDavCacheManagerPass(benchmark::State &state) {
+    CacheManagerBench bench(int(state.range(0)));
+    for (auto _ : state) {
+        bench.service->cacheManager()->cleanupCache();
+        if (bench.service->fileInfo()->count() != state.range(0)) {
+            state.SkipWithError("records were dropped");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A plain recursive walk of the same tree that reads every file's size.
+void BM_WebDavCacheWalkReference(benchmark::State &state) {
+    CacheManagerBench bench(int(state.range(0)));
+    for (auto _ : state) {
+        quint64 total = 0;
+        int files = 0;
+        QDirIterator it(bench.root(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            total += quint64(it.fileInfo().size());
+            ++files;
+        }
+        benchmark::DoNotOptimize(total);
+        if (files != state.range(0))
+            state.SkipWithError("files missing");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_WebDavListLargeFolder)->Arg(kListEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WebDavListCurlReference)->Arg(kListEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WebDavCacheManagerPass)->Arg(kCacheFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebDavCacheWalkReference)->Arg(kCacheFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebDavUploadNewMaps)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WebDavUploadCurlReference)
     ->Arg(1000)
@@ -276,6 +428,11 @@ int main(int argc, char **argv) {
          "BM_WebDavUploadCurlReference/1000/iterations:3/real_time", 3},
         {"periodic choice over 1,000 cached maps ÷ md5sum of them", "BM_WebDavPeriodicChoice/1000/real_time",
          "BM_WebDavPeriodicChoiceMd5sumReference/1000/real_time", 1.5},
+        {"listing a folder of 5,000 entries ÷ the same PROPFIND by curl",
+         "BM_WebDavListLargeFolder/5000/iterations:5/real_time",
+         "BM_WebDavListCurlReference/5000/iterations:5/real_time", 2},
+        {"cache-manager pass over 10,000 cached files ÷ a recursive walk with sizes",
+         "BM_WebDavCacheManagerPass/10000/real_time", "BM_WebDavCacheWalkReference/10000/real_time", 2},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -30,6 +30,9 @@ endforeach()
 
 option(QUORVIX_PCH "Precompile the Qt and standard headers" ON)
 option(QUORVIX_UNITY_TESTS "Compile the test programs a few sources at a time" ON)
+# Off for day-to-day work (a change recompiles one source, not its batch);
+# `make` turns it on, so that a cold build reads Qt's headers far less often.
+option(QUORVIX_UNITY_LIBRARIES "Compile the libraries a few sources at a time" OFF)
 
 # quorvix_precompile(target core|widgets): for the libraries, whose many
 # sources share one header build. (Programs of one or a few translation units
@@ -38,6 +41,19 @@ option(QUORVIX_UNITY_TESTS "Compile the test programs a few sources at a time" O
 function(quorvix_precompile target kind)
   if(QUORVIX_PCH)
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
+  endif()
+endfunction()
+
+# Library sources share one translation unit in batches of eight when asked;
+# a source whose file-local names clash with another's sets
+# SKIP_UNITY_BUILD_INCLUSION.
+function(quorvix_unity_library target)
+  if(QUORVIX_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8
+                          UNITY_BUILD_MODE BATCH)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

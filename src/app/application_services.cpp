@@ -35,6 +35,8 @@
 #include "store/mind_map_store_import_target.h"
 #include "store/network_controller.h"
 #include "store/templates_manager.h"
+#include "explorers/browser/explorer_browser_controller.h"
+#include "explorers/webdav/webdav_explorer.h"
 
 namespace quorvix {
 
@@ -156,12 +158,18 @@ void ApplicationServices::initializeClouds() {
     OneDrive *oneDrive = OneDrive::instance();
     oneDrive->setActivationHandler(activate);
     oneDrive->setConfirmationHandler(&confirmDisconnection);
+    OneDrive::setPdfLinkHandler([](const QString &link) { return PdfPreviewManager::openPdfLink(link); });
     // The WebDAV services ask through the application's dialogs.
     static WebDAVDialogPrompt webDAVPrompt;
     WebDAVCloud::setConnectPrompt(&webDAVPrompt);
     WebDAVCloud::setPdfLinkHandler([](const QString &link) { return PdfPreviewManager::openPdfLink(link); });
     NextCloud::instance()->setConfirmationHandler(&confirmDisconnection);
     Nutstore::instance()->setConfirmationHandler(&confirmDisconnection);
+    // Their panes in the sidebar and the picker.
+    ExplorerBrowserController::registerExplorerFactory(
+        ProviderType::Nextcloud, [](int mode) -> MindMapExplorerBase * { return new NextCloudExplorer(mode); });
+    ExplorerBrowserController::registerExplorerFactory(
+        ProviderType::Nutstore, [](int mode) -> MindMapExplorerBase * { return new NutstoreExplorer(mode); });
     GDrive *gdrive = GDrive::instance();
     gdrive->authHelper()->setActivationHandler(activate);
     gdrive->setConfirmationHandler(&confirmDisconnection);

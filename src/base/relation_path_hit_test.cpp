@@ -10,7 +10,7 @@ namespace {
 constexpr double kTolerance = 4.0;
 constexpr int kArrowBisectionRounds = 13;
 
-double dot(QPointF a, QPointF b) {
+double hitDot(QPointF a, QPointF b) {
     return a.x() * b.x() + a.y() * b.y();
 }
 
@@ -49,10 +49,10 @@ bool segmentHitTest(QPointF q, QPointF a, QPointF b) {
     if (!inGrownRect(q, a, b))
         return false;
     const QPointF v = b - a;
-    const double vv = dot(v, v);
+    const double vv = hitDot(v, v);
     if (vv == 0.0)
         return false;
-    const double t = dot(q - a, v) / vv;
+    const double t = hitDot(q - a, v) / vv;
     if (t < 0.0 || t > 1.0)
         return false;
     const QPointF foot = a + t * v;
@@ -61,10 +61,10 @@ bool segmentHitTest(QPointF q, QPointF a, QPointF b) {
 
 double segmentDistanceSquare(QPointF a, QPointF b, QPointF q) {
     const QPointF v = b - a;
-    const double vv = dot(v, v);
+    const double vv = hitDot(v, v);
     if (vv == 0.0)
         return 1000000.0;
-    const double t = dot(q - a, v) / vv;
+    const double t = hitDot(q - a, v) / vv;
     if (t < 0.0 || t > 1.0)
         return 1000000.0;
     return pointsDistanceSquare(q, a + t * v);

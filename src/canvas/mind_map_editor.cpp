@@ -548,12 +548,21 @@ bool MindMapEditor::isActionBarVisible() const {
 }
 
 void MindMapEditor::closeActionBar() {
+    // The popup is kept for the next bar of its kind.
     if (m_actionBar) {
         QWidget *bar = m_actionBar;
         m_actionBar = nullptr;
         bar->close();
-        bar->deleteLater();
     }
+}
+
+void MindMapEditor::setActionBarFactory(ActionBarFactory factory) {
+    closeActionBar();
+    // Contents of the earlier factory are not handed to the new one.
+    for (auto &[type, popup] : m_actionBarPopups)
+        delete popup.data();
+    m_actionBarPopups.clear();
+    m_actionBarFactory = std::move(factory);
 }
 
 void MindMapEditor::invokeElementActionBar() {
@@ -572,22 +581,33 @@ void MindMapEditor::invokeElementActionBar() {
         return;
     if (!m_actionBarFactory)
         return;
-    auto *bar = new QFrame(this, Qt::Popup);
-    bar->setObjectName(QStringLiteral("actionBar"));
-    bar->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QWidget *content = m_actionBarFactory(type, element, bar);
-    if (!content) {
-        delete bar;
-        return;
+    QPointer<QWidget> &popup = m_actionBarPopups[type];
+    if (!popup) {
+        auto *frame = new QFrame(this, Qt::Popup);
+        frame->setObjectName(QStringLiteral("actionBar"));
+        auto *layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        popup = frame;
     }
-    layout->addWidget(content);
+    QWidget *bar = popup;
+    QWidget *content = m_actionBarFactory(type, element, bar);
+    // Whatever the factory made here before and does not answer again goes.
+    QLayout *layout = bar->layout();
+    for (int i = layout->count() - 1; i >= 0; --i) {
+        QWidget *earlier = layout->itemAt(i)->widget();
+        if (earlier && earlier != content)
+            delete earlier;
+    }
+    if (!content)
+        return;
+    if (layout->indexOf(content) < 0)
+        layout->addWidget(content);
     bar->adjustSize();
     // The bar may name where it points (a line's bar points at the line's point).
     QRectF bounds = element->bounds();
-    if (const QVariant popup = content->property("elementPopupBounds"); popup.isValid() && !popup.toRectF().isNull())
-        bounds = popup.toRectF();
+    if (const QVariant popupBounds = content->property("elementPopupBounds");
+        popupBounds.isValid() && !popupBounds.toRectF().isNull())
+        bounds = popupBounds.toRectF();
     // Room for the bar above the element: the canvas scrolls at once when there is none.
     QRectF anchor = mapRectToViewRect(bounds);
     const double d = anchor.y() - (bar->height() + 20.0);

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "canvas/inplace_editing_view.h"
@@ -42,6 +43,8 @@ public:
     // Makes the content of an element's action bar (topic 1, cross link 2, parent line 4, free
     // picture 8, free text 16), null for none. Until the window installs one, no bar is shown. A
     // content with an "elementPopupBounds" property (a QRectF in map coordinates) is pointed there.
+    // The canvas keeps one popup per element type and hands it as `parent` each time: a factory
+    // may answer the content it made there before, brought up to date, in place of a new one.
     using ActionBarFactory =
         std::function<QWidget *(int elementType, MindMapElement *element, QWidget *parent)>;
     // Fills the setup menu of a topic's progress icon. Until one is installed the editor lists the
@@ -91,9 +94,10 @@ public:
     void addSubMenu(QMenu *submenu, QMenu *menu);
 
     // ---- action bars ----
-    void setActionBarFactory(ActionBarFactory factory) { m_actionBarFactory = std::move(factory); }
+    void setActionBarFactory(ActionBarFactory factory);
     void invokeElementActionBar() override;
-    QWidget *actionBar() const { return m_actionBar; }
+    // The action bar on screen, or null.
+    QWidget *actionBar() const { return m_actionBar && m_actionBar->isVisible() ? m_actionBar.data() : nullptr; }
 
     // ---- date picker ----
     void setDatePickerFactory(DatePickerFactory factory) { m_datePickerFactory = std::move(factory); }
@@ -166,6 +170,8 @@ private:
     DatePickerFactory m_datePickerFactory;
     ActionBarFactory m_actionBarFactory;
     QPointer<QWidget> m_actionBar;
+    // The popups of the action bars by element type, made on first use and kept.
+    std::map<int, QPointer<QWidget>> m_actionBarPopups;
     CheckboxMenuFiller m_checkboxMenuFiller;
     std::unique_ptr<BaseContactHandler> m_contactHandler;
     std::shared_ptr<ContactStore> m_contactStore;

@@ -22,7 +22,7 @@ constexpr quint64 kDataDescriptorSize = 16;
 constexpr uLong kUtf8NameFlag = 1u << 11;
 constexpr uLong kVersionMadeBy = 0; // what the library writes by default: MS-DOS, version 0
 
-zipFile handle(void *file) {
+zipFile zipHandle(void *file) {
     return static_cast<zipFile>(file);
 }
 
@@ -123,7 +123,7 @@ bool ZipArchive::addDataToZip(const QByteArray &data, const QDateTime &fileDate,
     for (char c : name)
         ascii = ascii && uchar(c) < 0x80;
     const uLong flags = ascii ? 0 : kUtf8NameFlag;
-    if (zipOpenNewFileInZip4_64(handle(_zipFile), name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+    if (zipOpenNewFileInZip4_64(zipHandle(_zipFile), name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
                                 Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                 Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, flags, 0) != ZIP_OK) {
         fail(error, ArchiveErrorWriteFailed, "zip_error_write_failed", newName);
@@ -131,8 +131,8 @@ bool ZipArchive::addDataToZip(const QByteArray &data, const QDateTime &fileDate,
     }
     ++_entryCount;
     _centralDirectorySize += kCentralHeaderSize + quint64(name.size());
-    if (zipWriteInFileInZip(handle(_zipFile), data.constData(), unsigned(data.size())) != ZIP_OK ||
-        zipCloseFileInZip(handle(_zipFile)) != ZIP_OK) {
+    if (zipWriteInFileInZip(zipHandle(_zipFile), data.constData(), unsigned(data.size())) != ZIP_OK ||
+        zipCloseFileInZip(zipHandle(_zipFile)) != ZIP_OK) {
         fail(error, ArchiveErrorWriteFailed, "zip_error_write_failed", newName);
         return false;
     }
@@ -167,7 +167,7 @@ bool ZipArchive::addFileToZip(const QString &filePath, const QString &newName, Q
 void ZipArchive::AbortZipFile() {
     if (!isOpen())
         return;
-    zipClose(handle(_zipFile), nullptr);
+    zipClose(zipHandle(_zipFile), nullptr);
     _zipFile = nullptr;
     _memoryData.clear();
     discardDevice();
@@ -178,7 +178,7 @@ bool ZipArchive::CloseZipFile2(QuorvixError *error) {
         fail(error, ArchiveErrorNotOpen, "zip_error_not_open", QString());
         return false;
     }
-    const bool closed = zipClose(handle(_zipFile), nullptr) == ZIP_OK;
+    const bool closed = zipClose(zipHandle(_zipFile), nullptr) == ZIP_OK;
     _zipFile = nullptr;
     bool finished = closed;
     QString reason;

@@ -30,7 +30,7 @@ constexpr double cDiamondSlope = 0.5773502588272095;
 // Padding around the content, before the border shape adds its own room.
 constexpr double cContentPadding = 16;
 // Gap between the picture, the text row and the date line.
-constexpr double cRowGap = 4;
+constexpr double cSizingRowGap = 4;
 
 // Whole number, halves away from zero.
 qint64 roundHalfAway(double v) {
@@ -226,7 +226,7 @@ void MindMapNode::validateNodeState() {
     if (m_embeddedImage) {
         const QSizeF picture = m_embeddedImage->size();
         if (!(isTextCollapsed() && !hasDate()))
-            h += cRowGap;
+            h += cSizingRowGap;
         h += picture.height();
         w = qMax(w, picture.width());
     }
@@ -246,7 +246,7 @@ void MindMapNode::validateNodeState() {
         w = qMax(w, m_dateTextSize.width());
         h += m_dateTextSize.height();
         if (!isTextCollapsed())
-            h += cRowGap;
+            h += cSizingRowGap;
     }
 
     // 11. The size by the border shape.

@@ -23,7 +23,7 @@ const QString kDisplayNameFile = QStringLiteral("displayname");
 const char *const kProductId = "PRODID:-//Quorvix//Quorvix Calendar Store//EN";
 constexpr qint64 kMaximumDisplayNameBytes = 4096;
 
-void fail(QuorvixError *error, int code, const char *key, const QString &first = QString(),
+void failCalendar(QuorvixError *error, int code, const char *key, const QString &first = QString(),
           const QString &second = QString()) {
     QString text = localizedString(QString::fromLatin1(key));
     if (!second.isNull())
@@ -192,18 +192,18 @@ bool CalendarStore::isKnownCalendar(const QString &identifier) const {
 
 bool CalendarStore::saveCalendar(const StoreCalendar &calendar, QuorvixError *error) {
     if (!isSafeName(calendar.identifier)) {
-        fail(error, CalendarStoreErrorNoCalendar, "calendar_store_error_invalid_identifier");
+        failCalendar(error, CalendarStoreErrorNoCalendar, "calendar_store_error_invalid_identifier");
         return false;
     }
     if (!calendar.source.isNull() && calendar.source.identifier != kLocalSourceId) {
-        fail(error, CalendarStoreErrorUnknownSource, "calendar_store_error_unknown_source",
+        failCalendar(error, CalendarStoreErrorUnknownSource, "calendar_store_error_unknown_source",
              calendar.source.title);
         return false;
     }
     const QString folder = calendarFolder(calendar.identifier);
     const bool existed = QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder) || QFileInfo(folder).isSymLink()) {
-        fail(error, CalendarStoreErrorWriteFailed, "calendar_store_error_create_folder", folder);
+        failCalendar(error, CalendarStoreErrorWriteFailed, "calendar_store_error_create_folder", folder);
         return false;
     }
     if (!existed)
@@ -212,7 +212,7 @@ bool CalendarStore::saveCalendar(const StoreCalendar &calendar, QuorvixError *er
     if (!writeFileAtomically(QDir(folder).filePath(kDisplayNameFile), calendar.title.toUtf8(), &reason)) {
         if (!existed)
             removeCalendar(calendar);
-        fail(error, CalendarStoreErrorWriteFailed, "calendar_store_error_save_calendar", calendar.title,
+        failCalendar(error, CalendarStoreErrorWriteFailed, "calendar_store_error_save_calendar", calendar.title,
              reason);
         return false;
     }
@@ -222,7 +222,7 @@ bool CalendarStore::saveCalendar(const StoreCalendar &calendar, QuorvixError *er
 bool CalendarStore::removeCalendar(const StoreCalendar &calendar, QuorvixError *error) {
     const QString identifier = calendar.identifier;
     if (!m_createdCalendars.contains(identifier) || !isSafeName(identifier)) {
-        fail(error, CalendarStoreErrorRemoveRefused, "calendar_store_error_remove_refused", calendar.title);
+        failCalendar(error, CalendarStoreErrorRemoveRefused, "calendar_store_error_remove_refused", calendar.title);
         return false;
     }
     m_pending.removeIf(
@@ -234,7 +234,7 @@ bool CalendarStore::removeCalendar(const StoreCalendar &calendar, QuorvixError *
         return true;
     }
     if (!info.isDir() || info.isSymLink()) {
-        fail(error, CalendarStoreErrorRemoveFailed, "calendar_store_error_not_a_folder", folder);
+        failCalendar(error, CalendarStoreErrorRemoveFailed, "calendar_store_error_not_a_folder", folder);
         return false;
     }
     QDir dir(folder);
@@ -248,7 +248,7 @@ bool CalendarStore::removeCalendar(const StoreCalendar &calendar, QuorvixError *
             QFile::remove(entry.filePath()); // a link itself, never its target
     }
     if (!QDir(m_root).rmdir(identifier)) {
-        fail(error, CalendarStoreErrorRemoveFailed, "calendar_store_error_folder_kept", folder);
+        failCalendar(error, CalendarStoreErrorRemoveFailed, "calendar_store_error_folder_kept", folder);
         return false;
     }
     m_createdCalendars.remove(identifier);
@@ -257,17 +257,17 @@ bool CalendarStore::removeCalendar(const StoreCalendar &calendar, QuorvixError *
 
 bool CalendarStore::saveEvent(CalendarEvent &event, bool commitNow, QuorvixError *error) {
     if (!isKnownCalendar(event.calendarIdentifier)) {
-        fail(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
+        failCalendar(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
         return false;
     }
     if (!event.start.isValid() || !event.end.isValid() || event.end < event.start) {
-        fail(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_event");
+        failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_event");
         return false;
     }
     if (event.identifier.isEmpty())
         event.identifier = newIdentifier();
     if (!isSafeName(event.identifier)) {
-        fail(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_identifier");
+        failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_identifier");
         return false;
     }
     m_pending.append(
@@ -277,13 +277,13 @@ bool CalendarStore::saveEvent(CalendarEvent &event, bool commitNow, QuorvixError
 
 bool CalendarStore::saveReminder(CalendarReminder &reminder, bool commitNow, QuorvixError *error) {
     if (!isKnownCalendar(reminder.calendarIdentifier)) {
-        fail(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
+        failCalendar(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
         return false;
     }
     if (reminder.identifier.isEmpty())
         reminder.identifier = newIdentifier();
     if (!isSafeName(reminder.identifier)) {
-        fail(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_identifier");
+        failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_identifier");
         return false;
     }
     m_pending.append({reminder.calendarIdentifier, reminder.identifier,
@@ -304,7 +304,7 @@ bool CalendarStore::commit(QuorvixError *error) {
             for (const QString &done : std::as_const(written))
                 QFile::remove(done);
             m_pending.clear();
-            fail(error, CalendarStoreErrorWriteFailed, "calendar_store_error_write_item", path, reason);
+            failCalendar(error, CalendarStoreErrorWriteFailed, "calendar_store_error_write_item", path, reason);
             return false;
         }
         written.append(path);
@@ -321,13 +321,13 @@ QList<CalendarItem> CalendarStore::itemsInCalendar(const QString &calendarIdenti
                                                    QuorvixError *error) const {
     QList<CalendarItem> items;
     if (!isKnownCalendar(calendarIdentifier)) {
-        fail(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
+        failCalendar(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
         return items;
     }
     const QDir dir(calendarFolder(calendarIdentifier));
     const QStringList files = dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
     if (files.size() > MaximumItemsPerCalendar) {
-        fail(error, CalendarStoreErrorTooManyItems, "calendar_store_error_too_many_items");
+        failCalendar(error, CalendarStoreErrorTooManyItems, "calendar_store_error_too_many_items");
         return items;
     }
     ContentLineLimits limits;

@@ -13,7 +13,7 @@ namespace quorvix {
 
 namespace {
 
-void fail(QuorvixError *error, int code, const char *key, const QString &argument = QString()) {
+void failContact(QuorvixError *error, int code, const char *key, const QString &argument = QString()) {
     QString text = localizedString(QString::fromLatin1(key));
     if (!argument.isNull())
         text = text.arg(argument);
@@ -169,7 +169,7 @@ QStringList ContactStore::cardFiles(QuorvixError *error) const {
             files.append(entry.filePath());
         }
         if (files.size() > MaximumCardFiles) {
-            fail(error, ContactStoreErrorTooManyCards, "contact_store_error_too_many_cards",
+            failContact(error, ContactStoreErrorTooManyCards, "contact_store_error_too_many_cards",
                  QString::number(MaximumCardFiles));
             return QStringList();
         }
@@ -220,7 +220,7 @@ Contact ContactStore::unifiedContactWithIdentifier(const QString &identifier, Co
             }
         });
     if (found.isNull())
-        fail(error, ContactStoreErrorNotFound, "contact_store_error_not_found", identifier);
+        failContact(error, ContactStoreErrorNotFound, "contact_store_error_not_found", identifier);
     return found;
 }
 

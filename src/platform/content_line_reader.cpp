@@ -11,7 +11,7 @@ namespace quorvix {
 
 namespace {
 
-void fail(QuorvixError *error, int code, const char *key, const QString &argument = QString()) {
+void failContentLine(QuorvixError *error, int code, const char *key, const QString &argument = QString()) {
     QString text = localizedString(QString::fromLatin1(key));
     if (!argument.isNull())
         text = text.arg(argument);
@@ -178,7 +178,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
     if (components)
         components->clear();
     if (data.size() > limits.maximumBytes) {
-        fail(error, ContentLineErrorTooLarge, "content_line_error_too_large",
+        failContentLine(error, ContentLineErrorTooLarge, "content_line_error_too_large",
              QString::number(limits.maximumBytes));
         return false;
     }
@@ -211,7 +211,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
         if (haveCurrent) {
             lines.append(current.text());
             if (lines.size() > limits.maximumLines) {
-                fail(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
+                failContentLine(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
                      QString::number(limits.maximumLines));
                 return false;
             }
@@ -222,7 +222,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
     if (haveCurrent)
         lines.append(current.text());
     if (lines.size() > limits.maximumLines) {
-        fail(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
+        failContentLine(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
              QString::number(limits.maximumLines));
         return false;
     }
@@ -235,7 +235,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
             continue; // a line without name or value is skipped, as readers of these files do
         if (parsed.name == QLatin1String("BEGIN")) {
             if (stack.size() >= limits.maximumDepth) {
-                fail(error, ContentLineErrorMalformed, "content_line_error_nested_too_deeply");
+                failContentLine(error, ContentLineErrorMalformed, "content_line_error_nested_too_deeply");
                 return false;
             }
             ContentComponent component;
@@ -243,7 +243,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
             stack.append(component);
         } else if (parsed.name == QLatin1String("END")) {
             if (stack.isEmpty() || stack.last().name != parsed.value.trimmed().toUpper()) {
-                fail(error, ContentLineErrorMalformed, "content_line_error_unbalanced",
+                failContentLine(error, ContentLineErrorMalformed, "content_line_error_unbalanced",
                      parsed.value.trimmed());
                 return false;
             }
@@ -257,7 +257,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
         }
     }
     if (!stack.isEmpty()) {
-        fail(error, ContentLineErrorMalformed, "content_line_error_unbalanced", stack.last().name);
+        failContentLine(error, ContentLineErrorMalformed, "content_line_error_unbalanced", stack.last().name);
         return false;
     }
     if (components)
@@ -271,18 +271,18 @@ bool ContentLineReader::readFile(const QString &path, QList<ContentComponent> *c
         components->clear();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        fail(error, ContentLineErrorReadFailed, "content_line_error_read_failed", path);
+        failContentLine(error, ContentLineErrorReadFailed, "content_line_error_read_failed", path);
         return false;
     }
     if (file.size() > limits.maximumBytes) {
-        fail(error, ContentLineErrorTooLarge, "content_line_error_too_large",
+        failContentLine(error, ContentLineErrorTooLarge, "content_line_error_too_large",
              QString::number(limits.maximumBytes));
         return false;
     }
     // Read one byte beyond the limit, so a file that grew meanwhile is still refused.
     const QByteArray data = file.read(limits.maximumBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        fail(error, ContentLineErrorReadFailed, "content_line_error_read_failed", path);
+        failContentLine(error, ContentLineErrorReadFailed, "content_line_error_read_failed", path);
         return false;
     }
     return parse(data, components, error, limits);

@@ -19,8 +19,8 @@ namespace quorvix {
 
 namespace {
 
-const QString rootFolderId = QStringLiteral("/.root");
-const QString recyclerFolderId = QStringLiteral("/.recycler");
+const QString indexRootFolderId = QStringLiteral("/.root");
+const QString indexRecyclerFolderId = QStringLiteral("/.recycler");
 
 // What the cache remembers of one map file, when the entry is well-formed.
 struct CacheEntry {
@@ -108,7 +108,7 @@ MindMapInfoItemPtr MindMapStore::takeInMapFile(const QString &fileName, const QB
 bool MindMapStore::isAcceptableLoadedFolderId(const QString &id) const {
     if (m_loadedFolderIds.contains(id.toLower()))
         return false; // a second folder of one id would make the tree ambiguous
-    if (id.compare(recyclerFolderId, Qt::CaseInsensitive) == 0)
+    if (id.compare(indexRecyclerFolderId, Qt::CaseInsensitive) == 0)
         return true;
     return id.startsWith(QLatin1Char('/')) && isValidGuidString(id.mid(1));
 }
@@ -132,7 +132,7 @@ void MindMapStore::loadFolderIndexFile() {
     // Every map waits outside the tree until the index places it; those the
     // index does not mention go back into the root in their order.
     const QList<MindMapStoreItemPtr> waiting = m_rootFolder->takeAllChildren();
-    m_loadedFolderIds = {rootFolderId};
+    m_loadedFolderIds = {indexRootFolderId};
     loadFolder(m_rootFolder.get(), first);
     m_loadedFolderIds.clear();
     for (const MindMapStoreItemPtr &item : waiting) {

@@ -509,6 +509,93 @@ presentation)
   keys "$w" ctrl+q
   wait_exit "$pid"
   ;;
+brainstorm-bar)
+  # Edit > Brainstorm… opens the bar over the canvas; three ideas typed, each with Return, become
+  # central themes; Escape in the empty field closes the bar; the quit saves the map.
+  export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  read -r ex ey <<<"$(sed -n 's/^bar Edit \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$ex" "$ey" click 1
+  for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* Brainstorm…$" "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+  read -r bx by <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Brainstorm…$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  echo "item_at=$bx,$by"
+  xdotool mousemove "$bx" "$by" click 1
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow brainstormBar " "$report" 2>/dev/null && break; sleep 0.1; done
+  echo "bar_opened=$(grep -c "^control mainEditorWindow brainstormBar " "$report" 2>/dev/null)"
+  for idea in "First idea" "Second idea" "Third idea"; do
+    xdotool type --delay 30 "$idea"
+    xdotool key --clearmodifiers Return
+    sleep 0.3
+  done
+  sleep 0.3
+  import -window "$w" "$work/brainstorm.png" 2>/dev/null
+  echo "brainstorm_grab=$work/brainstorm.png"
+  xdotool key --clearmodifiers Escape
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow brainstormBar " "$report" 2>/dev/null || break; sleep 0.1; done
+  sleep 0.3
+  echo "bar_after_escape=$(grep -c "^control mainEditorWindow brainstormBar " "$report" 2>/dev/null)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "saved=$map"
+  ;;
+cross-link-mode)
+  # $file is the central theme's fill colour: a click selects the theme; Edit > Add > Add Cross Link
+  # starts a cross link and the mode bar shows; Escape on the canvas ends the mode. Started again, the
+  # bar's close button ends it.
+  export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  import -window "$w" "$work/before.png" 2>/dev/null
+  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+        -format "%w %h %X %Y" info: 2>/dev/null)
+  read -r bw bh bx by <<<"$box"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" $((${bx#+} + bw / 2)) $((${by#+} + bh / 2)) click 1
+  sleep 0.3
+  echo "selected=$(sed -n 's/^selected mainEditorWindow //p' "$report" | head -1)"
+  start_cross_link() {
+    read -r ex ey <<<"$(sed -n 's/^bar Edit \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
+    sed -i '/^itemat /d' "$QUORVIX_MENU_REPORT"
+    xdotool windowfocus --sync "$w"
+    xdotool mousemove --window "$w" "$ex" "$ey" click 1
+    for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* Add$" "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+    read -r ax ay <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Add$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+    xdotool mousemove "$ax" "$ay"
+    for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* Add Cross Link$" "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+    read -r cx cy <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Add Cross Link$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+    echo "item_at=$cx,$cy"
+    # Along the submenu's row first, so that the pointer does not cross another item of the menu.
+    xdotool mousemove "$cx" "$ay"
+    sleep 0.2
+    xdotool mousemove "$cx" "$cy" click 1
+    for i in $(seq 1 30); do grep -q "^control mainEditorWindow modeBar " "$report" 2>/dev/null && break; sleep 0.1; done
+  }
+  start_cross_link
+  echo "mode_bar=$(grep -c "^control mainEditorWindow modeBar " "$report" 2>/dev/null)"
+  echo "focus=$(sed -n 's/^focus mainEditorWindow //p' "$report" | head -1)"
+  import -window "$w" "$work/mode-bar.png" 2>/dev/null
+  echo "mode_bar_grab=$work/mode-bar.png"
+  keys "$w" Escape
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow modeBar " "$report" 2>/dev/null || break; sleep 0.1; done
+  sleep 0.3
+  echo "mode_bar_after_escape=$(grep -c "^control mainEditorWindow modeBar " "$report" 2>/dev/null)"
+  start_cross_link
+  echo "mode_bar_again=$(grep -c "^control mainEditorWindow modeBar " "$report" 2>/dev/null)"
+  sleep 0.4
+  read -r qx qy qw qh <<<"$(sed -n 's/^control mainEditorWindow modeBarClose //p' "$report" | head -1)"
+  echo "close_at=$qx,$qy"
+  xdotool mousemove --window "$w" $((qx + qw / 2)) $((qy + qh / 2)) click 1
+  for i in $(seq 1 30); do grep -q "^control mainEditorWindow modeBar " "$report" 2>/dev/null || break; sleep 0.1; done
+  sleep 0.3
+  echo "mode_bar_after_close=$(grep -c "^control mainEditorWindow modeBar " "$report" 2>/dev/null)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
   export QUORVIX_MENU_REPORT=$work/menus.txt

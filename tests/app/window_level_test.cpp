@@ -576,6 +576,44 @@ TEST_F(WindowLevelTest, ThePresentationModeFillsTheScreenAndEscapeRestoresTheWin
     EXPECT_EQ(values.value("state_after"), "normal");
 }
 
+TEST_F(WindowLevelTest, IdeasTypedIntoTheBrainstormBarBecomeCentralThemesAndEscapeClosesIt) {
+    const auto values = runWindowCase("brainstorm-bar", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(values.value("bar_opened"), "1") << values.value("item_at").toStdString();
+    copyShot(values.value("brainstorm_grab"), "brainstorm-bar-ideas.png");
+    EXPECT_EQ(values.value("bar_after_escape"), "0");
+    QFile saved(values.value("saved"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << values.value("saved").toStdString();
+    const QString document = QString::fromUtf8(saved.readAll());
+    for (const char *idea : {"First idea", "Second idea", "Third idea"}) {
+        const QRegularExpression theme(QStringLiteral("<topic [^>]*parent=\"-1\"[^>]*text=\"%1\"")
+                                           .arg(QString::fromLatin1(idea)));
+        EXPECT_TRUE(theme.match(document).hasMatch()) << idea << "\n" << document.left(2000).toStdString();
+    }
+    EXPECT_EQ(document.count(QRegularExpression(QStringLiteral("<topic [^>]*parent=\"-1\""))), 4);
+}
+
+TEST_F(WindowLevelTest, TheCrossLinkCommandShowsTheModeBarWhichEscapeOrItsCloseButtonEnds) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const auto values = runWindowCase("cross-link-mode", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(values.value("selected"), "Getting Started");
+    EXPECT_EQ(values.value("mode_bar"), "1") << values.value("item_at").toStdString();
+    copyShot(values.value("mode_bar_grab"), "cross-link-mode-bar.png");
+    EXPECT_EQ(values.value("focus"), "quorvix::MindMapEditor mapCanvas");
+    EXPECT_EQ(values.value("mode_bar_after_escape"), "0");
+    EXPECT_EQ(values.value("mode_bar_again"), "1");
+    EXPECT_EQ(values.value("mode_bar_after_close"), "0") << values.value("close_at").toStdString();
+}
+
 // The local store's sidebar in the application's window, over the real store.
 struct ExplorerWindow : WindowLevelTest {};
 

@@ -201,6 +201,52 @@ TEST_F(ActionBarTest, TheCanvasScrollsWhenThereIsNoRoomAboveTheElement) {
     }
 }
 
+// One popup per element kind, kept: a content answered again stays, one answered no more goes.
+TEST_F(ActionBarTest, ThePopupIsKeptAndHoldsOnlyTheContentAnswered) {
+    QPointer<QWidget> kept;
+    bool answerKept = true;
+    editor->setActionBarFactory([&](int, MindMapElement *, QWidget *parent) -> QWidget * {
+        if (!kept || !answerKept) {
+            kept = new QWidget(parent);
+            kept->setFixedSize(120, 44);
+        }
+        return kept;
+    });
+    map->setSelectedElement(a);
+    editor->invokeElementActionBar();
+    QPointer<QWidget> popup = editor->actionBar();
+    QPointer<QWidget> first = kept;
+    ASSERT_TRUE(popup);
+    editor->cancelEditorModes();
+    EXPECT_FALSE(editor->actionBar());
+    ASSERT_TRUE(popup) << "closed, not deleted";
+    EXPECT_FALSE(popup->isVisible());
+
+    editor->invokeElementActionBar();
+    EXPECT_EQ(editor->actionBar(), popup.data());
+    EXPECT_EQ(kept, first);
+    EXPECT_TRUE(popup->isVisible());
+    // A popup closed by a click elsewhere counts as closed.
+    popup->close();
+    EXPECT_FALSE(editor->actionBar());
+    EXPECT_FALSE(editor->isActionBarVisible());
+
+    answerKept = false;
+    editor->invokeElementActionBar();
+    EXPECT_EQ(editor->actionBar(), popup.data());
+    EXPECT_FALSE(first) << "the content answered no more is deleted";
+    EXPECT_EQ(popup->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(popup->size(), QSize(120, 44));
+    editor->cancelEditorModes();
+
+    // A line has a popup of its own; a new factory gets new popups.
+    map->setSelectedElement(b->parentRelation());
+    editor->invokeElementActionBar();
+    EXPECT_NE(editor->actionBar(), popup.data());
+    editor->setActionBarFactory(nullptr);
+    EXPECT_FALSE(popup);
+}
+
 TEST_F(ActionBarTest, ABarPerElementKindAndNoneForAGroup) {
     map->setSelectedElement(a);
     map->toggleSelection(b, false);

@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "explorer_fixture.h"
+#include "explorers/files/documents_explorer.h"
+#include "clouds/onedrive/onedrive.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
 #include "platform/user_defaults.h"
@@ -112,10 +114,11 @@ TEST_F(PickerTest, ExplorersComeFromTheFactoriesByType) {
     for (int type = 0; type <= 8; ++type) {
         std::unique_ptr<MindMapExplorerBase> explorer(ExplorerBrowserController::newExplorerForProviderType(
             ProviderType(type), ExplorerModeMoveTarget));
-        EXPECT_EQ(explorer != nullptr, type == 0) << type;
+        EXPECT_EQ(explorer != nullptr, type == 0 || ProviderType(type) == ProviderType::OneDrive) << type;
         if (explorer)
             EXPECT_EQ(explorer->explorerMode(), ExplorerModeMoveTarget);
     }
+    OneDrive::releaseShared(); // the OneDrive explorer made the shared service
     int calls = 0;
     EXPECT_EQ(ExplorerBrowserController::selectCopyToCloudTarget(ProviderType::Files,
                                                                  [&](const QString &) { ++calls; }),
@@ -297,6 +300,11 @@ TEST_F(SetupListTest, SidebarEntriesInOrder) {
     ASSERT_NE(localEntry, nullptr);
     EXPECT_EQ(localEntry->provider(), local());
     EXPECT_TRUE(localEntry->explorer()->isSearchTarget());
+    // Maps anywhere on disk: the Files explorer, a search target too.
+    auto *filesEntry = dynamic_cast<ProviderNavigationItem *>(entries.at(6).get());
+    ASSERT_NE(filesEntry, nullptr);
+    EXPECT_NE(dynamic_cast<DocumentsExplorer *>(filesEntry->explorerBase()), nullptr);
+    EXPECT_TRUE(filesEntry->explorer()->isSearchTarget());
     EXPECT_NE(dynamic_cast<SetupNavigationItem *>(entries.last().get()), nullptr);
     EXPECT_TRUE(entries.last()->enabled()) << "the set-up entry is always shown";
 }

@@ -31,7 +31,7 @@ QString lastStep(SmallMap &m) {
     return m.document.undo.undoActionName();
 }
 
-QString text(const char *key) {
+QString checkedText(const char *key) {
     const QString localized = localizedString(QString::fromLatin1(key));
     EXPECT_NE(localized, QString::fromLatin1(key)) << key << " has no text";
     return localized;
@@ -137,12 +137,12 @@ TEST(HidingCommands, HideAndShowTopicsAndSelection) {
         m.map.hideTopic(m.theme);
         EXPECT_FALSE(m.document.undo.canUndo()) << "a central theme cannot be hidden";
         m.map.hideTopic(m.a);
-        EXPECT_EQ(lastStep(m), text("action_hide"));
+        EXPECT_EQ(lastStep(m), checkedText("action_hide"));
         EXPECT_TRUE(m.a->isHidden());
         EXPECT_FALSE(m.a1->isVisible());
         EXPECT_EQ(m.map.focusedElement(), m.theme);
         m.map.showTopic(m.a);
-        EXPECT_EQ(lastStep(m), text("action_show"));
+        EXPECT_EQ(lastStep(m), checkedText("action_show"));
         EXPECT_TRUE(m.a1->isVisible());
     }
     {
@@ -151,7 +151,7 @@ TEST(HidingCommands, HideAndShowTopicsAndSelection) {
         m.map.setSelectedElement(m.a);
         m.map.toggleSelection(m.theme, false);
         m.map.hideSelected();
-        EXPECT_EQ(lastStep(m), text("action_hide"));
+        EXPECT_EQ(lastStep(m), checkedText("action_hide"));
         EXPECT_TRUE(m.a->isHidden());
         EXPECT_FALSE(m.theme->isHidden());
         EXPECT_TRUE(m.map.selection().isEmpty());
@@ -176,7 +176,7 @@ TEST(HidingCommands, HideAndShowTopicsAndSelection) {
         m.map.setSelectedElement(m.theme);
         m.map.fullShow();
         EXPECT_FALSE(m.a->isHidden() || m.a1->isHidden());
-        EXPECT_EQ(lastStep(m), text("action_show"));
+        EXPECT_EQ(lastStep(m), checkedText("action_show"));
         m.map.hideChildren();
         EXPECT_TRUE(m.a->isHidden() && m.b->isHidden());
         EXPECT_FALSE(m.a1->isHidden());
@@ -192,7 +192,7 @@ TEST(BranchTransforms, RotateAndFlipAroundTheRoot) {
     m.map.setSelectedElement(m.a);
     m.map.toggleSelection(m.a1, false); // a selected descendant is no separate root
     m.map.rotateBranchBy(M_PI / 2);
-    EXPECT_EQ(lastStep(m), text("undoable_op_rotate"));
+    EXPECT_EQ(lastStep(m), checkedText("undoable_op_rotate"));
     EXPECT_TRUE(pointsNear(m.a1->location(), QPointF(230, 200), 1e-3))
         << "a quarter turn clockwise on screen";
     EXPECT_TRUE(pointsNear(m.a2->location(), QPointF(170, 200), 1e-3));
@@ -205,7 +205,7 @@ TEST(BranchTransforms, RotateAndFlipAroundTheRoot) {
     f.a1->setLocation(QPointF(380, 10));
     f.map.setSelectedElement(f.a);
     f.map.flipBranch(true);
-    EXPECT_EQ(lastStep(f), text("undoable_op_flip"));
+    EXPECT_EQ(lastStep(f), checkedText("undoable_op_flip"));
     EXPECT_EQ(f.a1->location(), QPointF(220, 10));
     EXPECT_EQ(f.a->location(), QPointF(300, 0));
     f.map.flipBranch(false);
@@ -221,7 +221,7 @@ TEST(OrderingCommands, SiblingsLevelsAndCentralThemes) {
         MindMapNode *a3 = m.map.addNode(m.a, QPointF(400, 90));
         m.map.setSelectedElement(a3);
         m.map.orderSelectedNodeInDirection(true);
-        EXPECT_EQ(lastStep(m), text("undoable_op_reorder_element"));
+        EXPECT_EQ(lastStep(m), checkedText("undoable_op_reorder_element"));
         EXPECT_EQ(m.a->childAtIndex(0), a3) << "forward from the last place wraps to the first";
         m.map.orderElementBackward();
         EXPECT_EQ(m.a->childAtIndex(2), a3);
@@ -230,7 +230,7 @@ TEST(OrderingCommands, SiblingsLevelsAndCentralThemes) {
         SmallMap m;
         m.map.setSelectedElement(m.a1);
         m.map.orderDownSelectedNode();
-        EXPECT_EQ(lastStep(m), text("undoable_op_reorder_element"))
+        EXPECT_EQ(lastStep(m), checkedText("undoable_op_reorder_element"))
             << "recorded, though a first child cannot move";
         EXPECT_EQ(m.a1->parent(), m.a);
         m.map.setSelectedElement(m.a2);
@@ -266,7 +266,7 @@ TEST(OrderingCommands, SiblingsLevelsAndCentralThemes) {
         m.map.setSelectedElement(second);
         m.map.makeMainCentralTheme();
         EXPECT_EQ(m.map.mainCentralTheme(), second);
-        EXPECT_EQ(lastStep(m), text("action_set_main_central_theme"));
+        EXPECT_EQ(lastStep(m), checkedText("action_set_main_central_theme"));
     }
 }
 
@@ -278,7 +278,7 @@ TEST(LinkCommands, StepsAndTargets) {
     m.map.toggleSelection(m.b, false);
     m.a->setCollapsed(true);
     m.map.addDiagramLink("https://example.org", QString(), LinkURL);
-    EXPECT_EQ(lastStep(m), text("action_add_hyperlink"));
+    EXPECT_EQ(lastStep(m), checkedText("action_add_hyperlink"));
     ASSERT_NE(m.a1->diagramLink(), nullptr);
     EXPECT_EQ(m.a1->diagramLink()->linkType(), LinkURL);
     EXPECT_EQ(m.map.selection().size(), 1);
@@ -291,17 +291,17 @@ TEST(LinkCommands, StepsAndTargets) {
     const int before = m.document.undo.canUndo() ? 1 : 0;
     m.map.addContactLink("ann@example.org", QString(), LinkURL);
     EXPECT_EQ(before, 1);
-    EXPECT_EQ(lastStep(m), text("action_add_hyperlink")) << "a wrong kind records and changes nothing";
+    EXPECT_EQ(lastStep(m), checkedText("action_add_hyperlink")) << "a wrong kind records and changes nothing";
     EXPECT_EQ(m.a1->diagramLink()->linkType(), LinkCloudMap);
     m.map.addContactLink("ann@example.org", QString(), LinkEmailContact);
     EXPECT_EQ(m.a1->diagramLink()->linkType(), LinkEmailContact);
 
     m.map.linkNodeToURL(m.b, "https://b.example");
-    EXPECT_EQ(lastStep(m), text("action_link_to_document"));
+    EXPECT_EQ(lastStep(m), checkedText("action_link_to_document"));
     EXPECT_EQ(m.map.focusedElement(), m.b);
     m.map.toggleSelection(m.a1, false);
     m.map.clearHyperlink();
-    EXPECT_EQ(lastStep(m), text("action_remove_link"));
+    EXPECT_EQ(lastStep(m), checkedText("action_remove_link"));
     EXPECT_EQ(m.a1->diagramLink(), nullptr);
     EXPECT_EQ(m.b->diagramLink(), nullptr);
 }
@@ -311,7 +311,7 @@ TEST(IconAndCheckboxCommands, StepsAndResults) {
     m.map.setSelectedElement(m.a);
     m.map.toggleSelection(m.b, false);
     m.map.selectIcon("ic8_48_ok", 0.5);
-    EXPECT_EQ(lastStep(m), text("undoable_op_change_icon"));
+    EXPECT_EQ(lastStep(m), checkedText("undoable_op_change_icon"));
     EXPECT_EQ(m.a->iconName(), "ic8_48_ok");
     EXPECT_EQ(m.b->iconName(), "ic8_48_ok");
     EXPECT_EQ(m.a->icon()->customScale(), NoIconCustomScale) << "stock icons keep no scale";
@@ -320,7 +320,7 @@ TEST(IconAndCheckboxCommands, StepsAndResults) {
     EXPECT_EQ(m.b->icon(), nullptr);
 
     m.map.applyCheckedState(CheckboxProgress, 95);
-    EXPECT_EQ(lastStep(m), text("topic_menu_topic_checkboxes"));
+    EXPECT_EQ(lastStep(m), checkedText("topic_menu_topic_checkboxes"));
     m.map.toggleCheckedState();
     EXPECT_EQ(m.a->progress(), 100);
     m.map.toggleCheckedState();
@@ -368,12 +368,12 @@ TEST(DateAndBorderCommands, StepsAndResults) {
     m.map.setSelectedElement(m.a);
     const QDateTime date(QDate(2025, 3, 4), QTime(9, 0));
     m.map.applyDate(date);
-    EXPECT_EQ(lastStep(m), text("action_set_date"));
+    EXPECT_EQ(lastStep(m), checkedText("action_set_date"));
     EXPECT_EQ(m.a->date(), date);
     m.map.applyDate(QDateTime());
     EXPECT_FALSE(m.a->hasDate());
     m.map.toggleShowHull();
-    EXPECT_EQ(lastStep(m), text("action_show_branch_border"));
+    EXPECT_EQ(lastStep(m), checkedText("action_show_branch_border"));
     EXPECT_TRUE(m.a->showHull());
     m.map.toggleShowHull();
     EXPECT_FALSE(m.a->showHull());
@@ -393,7 +393,7 @@ TEST(PictureCommands, FreeImagesAndEmbeddedPictures) {
     m.map.setSelectedElement(m.a);
     MindMapImage *low = m.map.addCustomImageWithHash(key, QString(), "https://x.example", 0.01, nullptr);
     ASSERT_NE(low, nullptr);
-    EXPECT_EQ(lastStep(m), text("action_add_image"));
+    EXPECT_EQ(lastStep(m), checkedText("action_add_image"));
     EXPECT_EQ(low->scale(), defaultScale);
     EXPECT_EQ(m.map.focusedElement(), low);
     m.map.setSelectedElement(m.a);
@@ -406,7 +406,7 @@ TEST(PictureCommands, FreeImagesAndEmbeddedPictures) {
     EXPECT_FALSE(m.document.undo.canUndo());
     EXPECT_EQ(image->scale(), defaultScale);
     m.map.changeImage(image, other, QString(), QString(), nullptr);
-    EXPECT_EQ(lastStep(m), text("undoable_op_change_image"));
+    EXPECT_EQ(lastStep(m), checkedText("undoable_op_change_image"));
     EXPECT_EQ(image->imageHash(), other);
 
     // The link dialog: unchanged or padded text records nothing; a new one is trimmed.
@@ -419,7 +419,7 @@ TEST(PictureCommands, FreeImagesAndEmbeddedPictures) {
     };
     m.document.undo.removeAllActions();
     m.map.editImageLink();
-    EXPECT_EQ(lastStep(m), text("undoable_op_change_image"));
+    EXPECT_EQ(lastStep(m), checkedText("undoable_op_change_image"));
     EXPECT_EQ(image->imageLink(), "https://new.example");
     m.document.undo.removeAllActions();
     m.map.editImageLink();
@@ -430,16 +430,16 @@ TEST(PictureCommands, FreeImagesAndEmbeddedPictures) {
     m.map.setSelectedElement(low);
     m.map.toggleSelection(image, false);
     m.map.toggleImagePositionLocked();
-    EXPECT_EQ(lastStep(m), text("action_unlock_position"));
+    EXPECT_EQ(lastStep(m), checkedText("action_unlock_position"));
     EXPECT_FALSE(low->positionLocked() || image->positionLocked());
     m.map.toggleImagePositionLocked();
-    EXPECT_EQ(lastStep(m), text("action_lock_position"));
+    EXPECT_EQ(lastStep(m), checkedText("action_lock_position"));
     EXPECT_TRUE(low->positionLocked() && image->positionLocked());
 
     // Embedded pictures on the selected topics.
     m.map.setSelectedElement(m.b);
     m.map.selectEmbeddedImage(key, std::nullopt);
-    EXPECT_EQ(lastStep(m), text("undoable_op_change_image"));
+    EXPECT_EQ(lastStep(m), checkedText("undoable_op_change_image"));
     ASSERT_TRUE(m.b->hasEmbeddedImage());
     EXPECT_EQ(m.b->embeddedImage()->size(), QSizeF(120, 60));
     m.map.clearEmbeddedImage();
@@ -454,7 +454,7 @@ TEST(PictureCommands, PictureTopicWithAFreeTextFocused) {
     const qsizetype themes = m.map.centralThemes().size();
     MindMapNode *topic = m.map.addImageAsTopicWithHash(QString(40, 'c'), std::nullopt);
     ASSERT_NE(topic, nullptr);
-    EXPECT_EQ(lastStep(m), text("topic_menu_image_as_topic"));
+    EXPECT_EQ(lastStep(m), checkedText("topic_menu_image_as_topic"));
     EXPECT_EQ(topic->parent(), nullptr);
     EXPECT_EQ(m.map.centralThemes().size(), themes + 1);
     EXPECT_EQ(topic->style()->customizedProps(), NodeStyle::FillColorBit | NodeStyle::BorderStyleBit);

@@ -238,20 +238,36 @@ TEST_F(StyleDialogsTest, NextGroupDialogReusesTheFrameWithNothingLeftOfTheLastOn
     NodeGroupStyle first;
     first.setPadding(10);
     NodeGroupStyleFrame *reused = nullptr;
+    QListView *reusedGrid = nullptr;
+    NodeGroupStylePresets &presets = NodeGroupStylePresets::nodeGroupStylePresets();
     {
         NodeGroupWindowController dialog(&first);
         reused = dialog.styleFrame();
+        reusedGrid = dialog.collectionView();
         dialog.styleFrame()->paddingSlider()->setValue(40);
         dialog.styleFrame()->fillColorWell()->setColor(Color::fromQColor(Qt::red));
+        dialog.collectionView()->selectionModel()->select(dialog.collectionView()->model()->index(0, 0),
+                                                          QItemSelectionModel::ClearAndSelect);
     }
+    // A preset added meanwhile shows in the kept grid.
+    presets.addPreset(&first);
     NodeGroupStyle second;
     second.setBorderStyle(GroupDiamond);
     second.setBorderWidth(33.25); // beyond the slider: kept while the slider is not moved
     second.setPadding(7);
     NodeGroupWindowController dialog(&second);
     EXPECT_EQ(dialog.styleFrame(), reused);
+    EXPECT_EQ(dialog.collectionView(), reusedGrid);
     EXPECT_EQ(dialog.styleFrame()->window(), &dialog);
     EXPECT_FALSE(dialog.styleFrame()->isHidden());
+    EXPECT_EQ(dialog.collectionView()->model()->rowCount(), presets.presets().size());
+    presets.deletePresetAtIndex(int(presets.presets().size()) - 1);
+    EXPECT_EQ(dialog.selectedPreset(), nullptr);
+    EXPECT_TRUE(dialog.okButton()->isDefault());
+    // Return takes the kept OK button of this dialog.
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), NodeGroupWindowController::ResponseOK);
     EXPECT_TRUE(dialog.styleFrame()->paddingValueLabel()->text().endsWith(QStringLiteral("7")));
     NodeGroupStyle committed;
     dialog.styleFrame()->commitToNodeGroupStyle(&committed);

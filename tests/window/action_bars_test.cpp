@@ -81,6 +81,41 @@ TEST(ActionBars, TheLineBarGrowsAThirdSegmentForACrossLink) {
     EXPECT_EQ(bar.view()->width(), narrow);
 }
 
+// A bar made in a popup before is answered again, validated anew as a new bar would be.
+TEST(ActionBars, TheFactoryReusesTheBarOfItsPopup) {
+    QWidget popup;
+    NodeActionBarController *node = dynamic_cast<NodeActionBarController *>(makeEditorActionBar(1, nullptr, &popup));
+    ASSERT_NE(node, nullptr);
+    ActionBarHandlers handlers;
+    handlers.known = {"copy", "cut"};
+    handlers.validating = {"copy", "cut"};
+    handlers.enabled = {"copy"};
+    node->setHandlerLookup(handlers.lookup());
+    node->validateSegments();
+    ASSERT_FALSE(node->topTools()->isEnabledForSegment(1));
+
+    // Cut now validates, copy's handler no longer does: both show enabled, as on a new bar.
+    handlers.enabled = {"copy", "cut"};
+    handlers.validating = {"cut"};
+    node->topTools()->setEnabled(0, false);
+    EXPECT_EQ(makeEditorActionBar(1, nullptr, &popup), node);
+    EXPECT_TRUE(node->topTools()->isEnabledForSegment(0));
+    EXPECT_TRUE(node->topTools()->isEnabledForSegment(1));
+    EXPECT_EQ(popup.findChildren<EditorActionBar *>().size(), 1);
+
+    // The line bar of one popup follows the element: three segments for a cross link, two for a line.
+    QWidget linePopup;
+    EditorActionBarController *line = makeEditorActionBar(2, nullptr, &linePopup);
+    auto *relation = dynamic_cast<RelationActionBarController *>(line);
+    ASSERT_NE(relation, nullptr);
+    EXPECT_EQ(relation->tools()->segmentCount(), 3);
+    EXPECT_EQ(makeEditorActionBar(4, nullptr, &linePopup), line);
+    EXPECT_EQ(relation->tools()->segmentCount(), 2);
+    EXPECT_EQ(relation->view()->width(), relation->tools()->width() + 8);
+    // Another kind in the same popup is a bar of its own.
+    EXPECT_NE(makeEditorActionBar(16, nullptr, &linePopup), line);
+}
+
 TEST(ActionBars, MenusOpenBelowTheirSegmentEvenWithoutAHandler) {
     SegmentedControl control;
     control.setSegmentCount(6);

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "model/mind_map.h"
@@ -462,6 +463,46 @@ TEST_F(OutlinerTest, ACheckboxClickTogglesItAndTheReadOnlyListIgnoresIt) {
     adapter->setReadOnly(true);
     QTest::mouseClick(outliner->outlineView()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
     EXPECT_TRUE(topic(1)->checkedState());
+}
+
+// The inspector closed and opened again (around a presentation) shows the same rows without a
+// rebuild; a change of the hierarchy meanwhile lets them go, and the list shows the new map.
+TEST_F(OutlinerTest, AHiddenListKeepsItsRowsUntilTheHierarchyChanges) {
+    map()->addNode(topic(1), QPointF(300, 0))->setText(QStringLiteral("Sub"), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner(false);
+    OutlineViewAdapter *adapter = outliner->adapter();
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    {
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy resets(adapter, &QAbstractItemModel::modelReset);
+        const QPersistentModelIndex secondRow(adapter->indexOfNode(topic(1)));
+        ASSERT_TRUE(secondRow.isValid());
+
+        main->hideInspectorPanel();
+        ASSERT_TRUE(outliner->isHidden());
+        map()->setSelectedNode(topic(2));
+        main->showInspectorPanel();
+        ASSERT_FALSE(outliner->isHidden());
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(adapter->nodeAtIndex(secondRow), topic(1));
+        EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(1))));
+        EXPECT_EQ(adapter->nodeAtIndex(outliner->outlineView()->currentIndex()), topic(2))
+            << "the selection made while hidden";
+
+        main->hideInspectorPanel();
+        MindMapNode *added = map()->addChildToNode(topic(0));
+        ASSERT_NE(added, nullptr);
+        map()->removeMindMapNode(topic(2));
+        EXPECT_EQ(resets.count(), 1) << "the kept rows go at the first change";
+        EXPECT_EQ(adapter->rowCount(), 0);
+        main->showInspectorPanel();
+        EXPECT_TRUE(outlineRowsFollowTheMap(adapter, adapter->indexOfNode(theme()), theme()));
+        EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -35,10 +35,6 @@ QDateTime now() {
     return clock() ? clock()() : QDateTime::currentDateTimeUtc();
 }
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 AdScheduler::EditorTipChoice askEditorTip() {
     QMessageBox box(QMessageBox::Warning, QString(), text("help_ad_dialog_title"), QMessageBox::NoButton,
                     QApplication::activeWindow());

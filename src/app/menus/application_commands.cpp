@@ -37,10 +37,6 @@ const QString ApplicationCommands::SupportMailKey = QStringLiteral("Help.Support
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 const QStringList &alwaysEnabled() {
     static const QStringList names = {QStringLiteral("sendFeedback"),
                                       QStringLiteral("saveAllDocuments"),

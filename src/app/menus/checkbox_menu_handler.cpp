@@ -17,10 +17,6 @@ namespace {
 
 constexpr const char *NoAutoValidation = "quorvixNoAutoValidation";
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 CheckboxMenuHandler &CheckboxMenuHandler::instance() {

@@ -41,10 +41,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 using MapCommand = std::function<void(MindMap *, qint64 tag)>;
 using ValueCommand = std::function<void(MindMap *, double value)>;
 

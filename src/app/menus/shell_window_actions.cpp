@@ -21,10 +21,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 MindMapProvider *filesProvider() {
     return MindMapProviders::instance().getProviderByType(ProviderType::Files).get();
 }

@@ -25,10 +25,6 @@ const QString AppearanceKey = QStringLiteral("appAppearance");
 const QString HideToolKey = QStringLiteral("topicHasHideTool");
 const QString ResizeToolKey = QStringLiteral("topicHasResizeTool");
 
-QString uiText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 // The branch move delay in tenths of a second, as the canvas clamps it.
 constexpr int DelayMinimum = 2;
 constexpr int DelayMaximum = 30;
@@ -44,7 +40,7 @@ QIcon GeneralOptionsViewController::paneToolbarImage() const {
 }
 
 QString GeneralOptionsViewController::paneToolbarLabel() const {
-    return uiText("general_options_title");
+    return text("general_options_title");
 }
 
 void GeneralOptionsViewController::loadView() {
@@ -62,11 +58,11 @@ void GeneralOptionsViewController::loadView() {
     };
 
     // Appearance
-    appearanceLabel = rightAligned(new QLabel(uiText("app_appearance_title"), this));
+    appearanceLabel = rightAligned(new QLabel(text("app_appearance_title"), this));
     appearancePopup = new QComboBox(this);
     appearancePopup->setObjectName(QStringLiteral("appearancePopup"));
     appearancePopup->addItems(
-        {uiText("default_button_title"), uiText("app_appearance_light"), uiText("app_appearance_dark")});
+        {text("default_button_title"), text("app_appearance_light"), text("app_appearance_dark")});
     const qint64 stored = UserDefaults::standardUserDefaults().integerForKey(AppearanceKey);
     appearancePopup->setCurrentIndex(stored < 0 || stored >= appearancePopup->count() ? 0 : int(stored));
     connect(appearancePopup, &QComboBox::currentIndexChanged, this,
@@ -75,7 +71,7 @@ void GeneralOptionsViewController::loadView() {
     grid->addWidget(appearancePopup, row++, 1, Qt::AlignLeft);
 
     // Layout of new maps
-    layoutLabel = rightAligned(new QLabel(uiText("layout_default_layout_mode"), this));
+    layoutLabel = rightAligned(new QLabel(text("layout_default_layout_mode"), this));
     layoutLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     layoutModeButton = new QToolButton(this);
     layoutModeButton->setObjectName(QStringLiteral("layoutModeButton"));
@@ -89,15 +85,15 @@ void GeneralOptionsViewController::loadView() {
     grid->addWidget(layoutModeButton, row++, 1, Qt::AlignLeft);
 
     // Branch move delay
-    branchMoveDelayLabel = rightAligned(new QLabel(uiText("branch_move_delay_message"), this));
+    branchMoveDelayLabel = rightAligned(new QLabel(text("branch_move_delay_message"), this));
     branchMoveDelaySlider = new QSlider(Qt::Horizontal, this);
     branchMoveDelaySlider->setObjectName(QStringLiteral("branchMoveDelaySlider"));
     branchMoveDelaySlider->setRange(DelayMinimum, DelayMaximum);
     branchMoveDelaySlider->setTickPosition(QSlider::TicksBelow);
     branchMoveDelaySlider->setTickInterval(2);
     m_binder->bindSlider(branchMoveDelaySlider, QStringLiteral("editorChildMoveDelay"), 10.0);
-    branchMoveFastLabel = new QLabel(uiText("branch_move_delay_fast"), this);
-    branchMoveSlowLabel = new QLabel(uiText("branch_move_delay_slow"), this);
+    branchMoveFastLabel = new QLabel(text("branch_move_delay_fast"), this);
+    branchMoveSlowLabel = new QLabel(text("branch_move_delay_slow"), this);
     QFont small = branchMoveFastLabel->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     branchMoveFastLabel->setFont(small);
@@ -112,11 +108,11 @@ void GeneralOptionsViewController::loadView() {
     grid->addWidget(delayBox, row++, 1);
 
     // Topic tools
-    topicToolsLabel = rightAligned(new QLabel(uiText("general_options_topic_tools_title"), this));
+    topicToolsLabel = rightAligned(new QLabel(text("general_options_topic_tools_title"), this));
     topicToolsPopup = new QComboBox(this);
     topicToolsPopup->setObjectName(QStringLiteral("topicToolsPopup"));
-    topicToolsPopup->addItems({uiText("default_button_title"), uiText("global_style_options_topic_hide_tool"),
-                               uiText("global_style_options_topic_resize_tool")});
+    topicToolsPopup->addItems({text("default_button_title"), text("global_style_options_topic_hide_tool"),
+                               text("global_style_options_topic_resize_tool")});
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     topicToolsPopup->setCurrentIndex(defaults.boolForKey(HideToolKey)     ? 1
                                      : defaults.boolForKey(ResizeToolKey) ? 2
@@ -126,22 +122,22 @@ void GeneralOptionsViewController::loadView() {
     grid->addWidget(topicToolsPopup, row++, 1, Qt::AlignLeft);
 
     // Word wrap
-    wordWrapLabel = rightAligned(new QLabel(uiText("global_style_options_default_word_wrap_message"), this));
-    wordWrapCheck = new QCheckBox(uiText("action_default_word_wrap"), this);
+    wordWrapLabel = rightAligned(new QLabel(text("global_style_options_default_word_wrap_message"), this));
+    wordWrapCheck = new QCheckBox(text("action_default_word_wrap"), this);
     m_binder->bindCheckBox(wordWrapCheck, QStringLiteral("applyDefaultWordWrap"));
     grid->addWidget(wordWrapLabel, row, 0);
     grid->addWidget(wordWrapCheck, row++, 1);
 
     // Zoom, central themes, saving
-    zoomFactorLabel = rightAligned(new QLabel(uiText("general_options_restore_zoom_factor_hint"), this));
-    zoomFactorCheck = new QCheckBox(uiText("general_options_restore_zoom_factor"), this);
+    zoomFactorLabel = rightAligned(new QLabel(text("general_options_restore_zoom_factor_hint"), this));
+    zoomFactorCheck = new QCheckBox(text("general_options_restore_zoom_factor"), this);
     m_binder->bindCheckBox(zoomFactorCheck, QStringLiteral("restoreZoomFactor"));
     grid->addWidget(zoomFactorLabel, row, 0);
     grid->addWidget(zoomFactorCheck, row++, 1);
-    centerConnectedCTsCheck = new QCheckBox(uiText("option_center_connected_central_themes"), this);
+    centerConnectedCTsCheck = new QCheckBox(text("option_center_connected_central_themes"), this);
     m_binder->bindCheckBox(centerConnectedCTsCheck, QStringLiteral("centerConnectedCentralThemes"));
     grid->addWidget(centerConnectedCTsCheck, row++, 1);
-    autoSaveCheck = new QCheckBox(uiText("general_options_auto_save"), this);
+    autoSaveCheck = new QCheckBox(text("general_options_auto_save"), this);
     m_binder->bindCheckBox(autoSaveCheck, QStringLiteral("autoSaveMindMaps"));
     grid->addWidget(autoSaveCheck, row++, 1);
     // At least 20 points below the last check box.

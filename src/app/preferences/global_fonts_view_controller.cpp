@@ -23,10 +23,6 @@ namespace {
 
 const QString GlobalScaleKey = QStringLiteral("editorGlobalScaleFactor");
 
-QString uiText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 GlobalFontsViewController::GlobalFontsViewController(QWidget *parent) : PreferencesPane(parent) {
@@ -42,7 +38,7 @@ QIcon GlobalFontsViewController::paneToolbarImage() const {
 }
 
 QString GlobalFontsViewController::paneToolbarLabel() const {
-    return uiText("global_fonts_tab_title");
+    return text("global_fonts_tab_title");
 }
 
 void GlobalFontsViewController::initFontSelector(FontSelectorView *selector, const QFont &font,
@@ -62,32 +58,32 @@ void GlobalFontsViewController::loadView() {
         view->setObjectName(QString::fromLatin1(name));
         return view;
     };
-    fontsBox = new QGroupBox(uiText("global_fonts_message"), this);
+    fontsBox = new QGroupBox(text("global_fonts_message"), this);
     auto *fonts = new QVBoxLayout(fontsBox);
     fonts->addWidget(selector(centralThemeFontSelector, "centralThemeFontSelector"));
     fonts->addWidget(selector(mainBranchFontSelector, "mainBranchFontSelector"));
     fonts->addWidget(selector(subBranchFontSelector, "subBranchFontSelector"));
     fonts->addWidget(selector(textFontSelector, "textFontSelector"));
-    outlineFontBox = new QGroupBox(uiText("outline_export_font_message"), this);
+    outlineFontBox = new QGroupBox(text("outline_export_font_message"), this);
     auto *outline = new QVBoxLayout(outlineFontBox);
     outline->addWidget(selector(outlineFontSelector, "outlineFontSelector"));
     layout->addWidget(fontsBox);
     layout->addWidget(outlineFontBox);
 
     initFontSelector(centralThemeFontSelector, StyleSheet::centralThemeFont(),
-                     uiText("mindmap_central_themes"));
-    initFontSelector(mainBranchFontSelector, StyleSheet::mainBranchFont(), uiText("mindmap_main_branches"));
-    initFontSelector(subBranchFontSelector, StyleSheet::subBranchFont(), uiText("mindmap_sub_branches"));
-    initFontSelector(textFontSelector, StyleSheet::textFont(), uiText("map_style_labels_style"));
-    initFontSelector(outlineFontSelector, StyleSheet::outlineFont(), uiText("node_style_dialog_outline"));
+                     text("mindmap_central_themes"));
+    initFontSelector(mainBranchFontSelector, StyleSheet::mainBranchFont(), text("mindmap_main_branches"));
+    initFontSelector(subBranchFontSelector, StyleSheet::subBranchFont(), text("mindmap_sub_branches"));
+    initFontSelector(textFontSelector, StyleSheet::textFont(), text("map_style_labels_style"));
+    initFontSelector(outlineFontSelector, StyleSheet::outlineFont(), text("node_style_dialog_outline"));
 
-    fontButton = new QPushButton(uiText("font_selector_button_title"), this);
+    fontButton = new QPushButton(text("font_selector_button_title"), this);
     fontButton->setObjectName(QStringLiteral("fontButton"));
     connect(fontButton, &QPushButton::clicked, this, [] { FontPanel::shared().orderFront(); });
 
-    editorScaleHintLabel = new QLabel(uiText("global_style_editor_scale_message"), this);
+    editorScaleHintLabel = new QLabel(text("global_style_editor_scale_message"), this);
     editorScaleHintLabel->setWordWrap(true);
-    editorScaleLabel = new QLabel(uiText("global_style_editor_scale"), this);
+    editorScaleLabel = new QLabel(text("global_style_editor_scale"), this);
     globalScaleSlider = new QSlider(Qt::Horizontal, this);
     globalScaleSlider->setObjectName(QStringLiteral("globalScaleSlider"));
     globalScaleSlider->setRange(-2 * SliderSteps, 2 * SliderSteps);
@@ -103,7 +99,7 @@ void GlobalFontsViewController::loadView() {
     layout->addWidget(editorScaleHintLabel);
     layout->addLayout(scaleRow);
 
-    defaultsButton = new QPushButton(uiText("global_style_options_restore_defaults"), this);
+    defaultsButton = new QPushButton(text("global_style_options_restore_defaults"), this);
     defaultsButton->setObjectName(QStringLiteral("defaultsButton"));
     connect(defaultsButton, &QPushButton::clicked, this, &GlobalFontsViewController::restoreDefaults);
     auto *buttons = new QHBoxLayout;

@@ -17,10 +17,6 @@ namespace quorvix {
 
 namespace {
 
-QString uiText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 QV2ImageSettingsViewController::QV2ImageSettingsViewController(QWidget *parent) : PreferencesPane(parent) {
@@ -32,7 +28,7 @@ QIcon QV2ImageSettingsViewController::paneToolbarImage() const {
 }
 
 QString QV2ImageSettingsViewController::paneToolbarLabel() const {
-    return uiText("image_settings_dialog_title");
+    return text("image_settings_dialog_title");
 }
 
 void QV2ImageSettingsViewController::applyThumbnailImageSizes(QComboBox *popup) {
@@ -52,7 +48,7 @@ void QV2ImageSettingsViewController::loadView() {
     grid->setContentsMargins(20, 20, 20, 20);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    imageSizeLabel = new QLabel(uiText("default_image_size"), this);
+    imageSizeLabel = new QLabel(text("default_image_size"), this);
     imageSizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     thumbnailSizePopup = new QComboBox(this);
     thumbnailSizePopup->setObjectName(QStringLiteral("thumbnailSizePopup"));
@@ -61,11 +57,11 @@ void QV2ImageSettingsViewController::loadView() {
     grid->addWidget(imageSizeLabel, 0, 0);
     grid->addWidget(thumbnailSizePopup, 0, 1, Qt::AlignLeft);
 
-    densityLabel = new QLabel(uiText("image_density_caption"), this);
+    densityLabel = new QLabel(text("image_density_caption"), this);
     densityLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    densityRadio300dpi = new QRadioButton(uiText("image_density_default"), this);
+    densityRadio300dpi = new QRadioButton(text("image_density_default"), this);
     densityRadio240dpi = new QRadioButton(QStringLiteral("240 dpi"), this);
-    densityRadio160dpi = new QRadioButton(uiText("image_density_default_160"), this);
+    densityRadio160dpi = new QRadioButton(text("image_density_default_160"), this);
     densityRadio96dpi = new QRadioButton(QStringLiteral("96 dpi"), this);
     auto *group = new QButtonGroup(this);
     auto *radios = new QVBoxLayout;

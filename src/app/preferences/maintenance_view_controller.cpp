@@ -14,10 +14,6 @@ namespace quorvix {
 
 namespace {
 
-QString uiText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 MaintenanceViewController::MaintenanceViewController(QWidget *parent) : PreferencesPane(parent) {
@@ -29,7 +25,7 @@ QIcon MaintenanceViewController::paneToolbarImage() const {
 }
 
 QString MaintenanceViewController::paneToolbarLabel() const {
-    return uiText("local_store_options_title");
+    return text("local_store_options_title");
 }
 
 QString MaintenanceViewController::withEllipsis(const QString &title) {
@@ -43,13 +39,13 @@ void MaintenanceViewController::loadView() {
     layout->setSpacing(12);
 
     auto *hintRow = new QHBoxLayout;
-    storeHint = new QLabel(uiText("local_store_directory_description"), this);
+    storeHint = new QLabel(text("local_store_directory_description"), this);
     storeHint->setWordWrap(true);
     storeHint->setMinimumWidth(380);
     infoButton = new QToolButton(this);
     infoButton->setObjectName(QStringLiteral("infoButton"));
-    infoButton->setToolTip(uiText("help_ad_dialog_help_button"));
-    infoButton->setText(uiText("help_ad_dialog_help_button"));
+    infoButton->setToolTip(text("help_ad_dialog_help_button"));
+    infoButton->setText(text("help_ad_dialog_help_button"));
     infoButton->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     infoButton->setAutoRaise(true);
     connect(infoButton, &QToolButton::clicked, this,
@@ -58,14 +54,14 @@ void MaintenanceViewController::loadView() {
     hintRow->addWidget(infoButton, 0, Qt::AlignTop);
     layout->addLayout(hintRow);
 
-    storePurposeLabel = new QLabel(uiText("local_store_export_import_message"), this);
+    storePurposeLabel = new QLabel(text("local_store_export_import_message"), this);
     storePurposeLabel->setWordWrap(true);
     layout->addWidget(storePurposeLabel);
 
     auto *buttons = new QHBoxLayout;
-    exportButton = new QPushButton(withEllipsis(uiText("local_store_export_title")), this);
-    importButton = new QPushButton(withEllipsis(uiText("local_store_import_title")), this);
-    publishButton = new QPushButton(withEllipsis(uiText("action_export_local_mind_maps_to_folder")), this);
+    exportButton = new QPushButton(withEllipsis(text("local_store_export_title")), this);
+    importButton = new QPushButton(withEllipsis(text("local_store_import_title")), this);
+    publishButton = new QPushButton(withEllipsis(text("action_export_local_mind_maps_to_folder")), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     importButton->setObjectName(QStringLiteral("importButton"));
     publishButton->setObjectName(QStringLiteral("publishButton"));

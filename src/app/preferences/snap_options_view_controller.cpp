@@ -23,10 +23,6 @@ const QString GuideLinesKey = QStringLiteral("Editor.Snap.ActiveGuideLines");
 const QString SnapToGridKey = QStringLiteral("Editor.Snap.SnapToGrid");
 const QString GridSizeKey = QStringLiteral("Editor.Snap.GridSize");
 
-QString uiText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 qint64 SnapOptionValues::limitedGridSize(qint64 size) {
@@ -64,7 +60,7 @@ QIcon SnapOptionsViewController::paneToolbarImage() const {
 }
 
 QString SnapOptionsViewController::paneToolbarLabel() const {
-    return uiText("snap_options_title");
+    return text("snap_options_title");
 }
 
 void SnapOptionsViewController::loadView() {
@@ -73,28 +69,28 @@ void SnapOptionsViewController::loadView() {
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(10);
 
-    snapEnabledCheck = new QCheckBox(uiText("snap_enabled_title"), this);
+    snapEnabledCheck = new QCheckBox(text("snap_enabled_title"), this);
     snapEnabledCheck->setObjectName(QStringLiteral("snapEnabledCheck"));
     snapEnabledCheck->setChecked(values.snapEnabled);
-    snapEnabledLabel = new QLabel(uiText("snap_enabled_hint_mac"), this);
+    snapEnabledLabel = new QLabel(text("snap_enabled_hint_mac"), this);
     snapEnabledLabel->setWordWrap(true);
     snapEnabledLabel->setContentsMargins(22, 0, 0, 0);
     layout->addWidget(snapEnabledCheck);
     layout->addWidget(snapEnabledLabel);
 
-    snapGuidesLabel = new QLabel(uiText("snap_to_guide_lines"), this);
+    snapGuidesLabel = new QLabel(text("snap_to_guide_lines"), this);
     layout->addWidget(snapGuidesLabel);
     auto guide = [&](QGroupBox *box, QCheckBox *&check, const char *key, quint64 bit) {
-        check = new QCheckBox(uiText(key), box);
+        check = new QCheckBox(text(key), box);
         check->setObjectName(QString::fromLatin1(key));
         check->setChecked(values.activeGuideLines & bit);
         box->layout()->addWidget(check);
         connect(check, &QCheckBox::toggled, this, &SnapOptionsViewController::snapOptionsChanged);
     };
     auto *boxes = new QHBoxLayout;
-    horizontalBox = new QGroupBox(uiText("snap_horizontal_guides"), this);
+    horizontalBox = new QGroupBox(text("snap_horizontal_guides"), this);
     horizontalBox->setLayout(new QVBoxLayout);
-    verticalBox = new QGroupBox(uiText("snap_vertical_guides"), this);
+    verticalBox = new QGroupBox(text("snap_vertical_guides"), this);
     verticalBox->setLayout(new QVBoxLayout);
     // Vertical guide lines align edges along x, horizontal ones along y.
     guide(verticalBox, guideLeftCheck, "snap_guide_left", SnapOptionValues::Left);
@@ -107,10 +103,10 @@ void SnapOptionsViewController::loadView() {
     boxes->addWidget(verticalBox);
     layout->addLayout(boxes);
 
-    snapToGridCheck = new QCheckBox(uiText("snap_to_grid"), this);
+    snapToGridCheck = new QCheckBox(text("snap_to_grid"), this);
     snapToGridCheck->setObjectName(QStringLiteral("snapToGridCheck"));
     snapToGridCheck->setChecked(values.snapToGrid);
-    gridSizeLabel = new QLabel(uiText("snap_grid_size"), this);
+    gridSizeLabel = new QLabel(text("snap_grid_size"), this);
     gridEdit = new QLineEdit(this);
     gridEdit->setObjectName(QStringLiteral("gridEdit"));
     // Whole numbers only; the stored value is limited when it is written.

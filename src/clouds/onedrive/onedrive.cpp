@@ -10,6 +10,7 @@
 #include "base/data_helpers.h"
 #include "clouds/http/cloud_http_client.h"
 #include "clouds/onedrive/onedrive_auth_manager.h"
+#include "clouds/onedrive/onedrive_cache_manager.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_file_synchronizer.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
@@ -17,8 +18,10 @@
 #include "clouds/onedrive/onedrive_ids.h"
 #include "clouds/onedrive/onedrive_initialization_task.h"
 #include "clouds/onedrive/onedrive_provider.h"
+#include "clouds/onedrive/onedrive_tasks.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
+#include "platform/link_opener.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
@@ -45,6 +48,12 @@ OneDrive *OneDrive::instance() {
     if (!sharedOneDrive())
         makeShared({});
     return sharedOneDrive().get();
+}
+
+std::shared_ptr<OneDrive> OneDrive::sharedInstance() {
+    if (!sharedOneDrive())
+        makeShared({});
+    return sharedOneDrive();
 }
 
 OneDrive *OneDrive::existingInstance() {
@@ -217,6 +226,10 @@ std::shared_ptr<CloudInitializationTask> OneDrive::instantiateInitializationTask
 }
 
 void OneDrive::cleanupCache() {
+    if (!m_cacheManager)
+        m_cacheManager =
+            std::make_unique<OneDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
+    m_cacheManager->cleanupCache();
     cleanupThumbnails();
 }
 
@@ -337,9 +350,50 @@ QString OneDrive::createNewMindMapInFolder(const QString &folderId, const QStrin
     return m_provider->createNewMindMapInFolder(folderId, title, data);
 }
 
+// ---- the user's operations ----
+
+namespace {
+
+OneDrive::PdfLinkHandler &pdfLinkHandlerSlot() {
+    static OneDrive::PdfLinkHandler handler;
+    return handler;
+}
+
+// "Plan.qvrx" → "Plan Copy.qvrx".
+QString copyNameOf(const QString &name) {
+    const QFileInfo info(name);
+    const QString extension = info.suffix();
+    const QString base = extension.isEmpty() ? name : info.completeBaseName();
+    return extension.isEmpty() ? base + QStringLiteral(" Copy") : base + QStringLiteral(" Copy.") + extension;
+}
+
+} // namespace
+
+void OneDrive::setPdfLinkHandler(PdfLinkHandler handler) {
+    pdfLinkHandlerSlot() = std::move(handler);
+}
+
+bool OneDrive::startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo) {
+    CloudFileSynchronizerPtr downloader = this->downloader();
+    if (!downloader)
+        return false;
+    userTaskStarted(downloader);
+    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+    return true;
+}
+
 void OneDrive::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
     if (fileId.isEmpty() || !isAuthorized())
         return;
+    if (!m_fileInfo->get(fileId) && fileId.startsWith(QLatin1Char('/'))) {
+        // A path from a path-based link, not an item id.
+        if (!checkUserTaskIdle())
+            return;
+        auto resolver = std::make_shared<OneDrivePathResolverTask>(this, this, fileId, 0, info, editorId);
+        userTaskStarted(resolver);
+        resolver->execute();
+        return;
+    }
     const QString cachePath = m_provider->cacheFilePathForFileId(fileId);
     if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile()) {
         if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
@@ -352,11 +406,90 @@ void OneDrive::openMindMap(const QString &fileId, const QVariant &info, const QS
     QVariantMap userInfo{{QStringLiteral("operation"), 1}, {QStringLiteral("editorId"), editorId}};
     if (info.isValid())
         userInfo.insert(QStringLiteral("info"), info);
-    CloudFileSynchronizerPtr downloader = this->downloader();
-    if (!downloader)
+    startDownloaderOperation(fileId, userInfo);
+}
+
+void OneDrive::openCloudLink(const QString &link) {
+    openCloudLink(link, QVariant());
+}
+
+void OneDrive::openCloudLink(const QString &link, const QVariant &info) {
+    if (link.isEmpty() || !checkDownloaderAvailable())
         return;
-    userTaskStarted(downloader);
-    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+    if (!m_fileInfo->get(link) && link.startsWith(QLatin1Char('/'))) {
+        if (!checkUserTaskIdle())
+            return;
+        QString path = link;
+        QVariant resolvedInfo;
+        qsizetype at = link.indexOf(QLatin1String(".pdf#"), 0, Qt::CaseInsensitive);
+        if (at < 0)
+            at = link.indexOf(QLatin1String(".pdf?"), 0, Qt::CaseInsensitive);
+        if (at >= 0) {
+            path = link.left(at + 4);
+            resolvedInfo = QVariantMap{{QStringLiteral("params"), link.mid(at + 5)}};
+        }
+        auto resolver =
+            std::make_shared<OneDrivePathResolverTask>(this, this, path, 1, resolvedInfo, QString());
+        userTaskStarted(resolver);
+        resolver->execute();
+        return;
+    }
+    QVariantMap userInfo = info.toMap();
+    userInfo.insert(QStringLiteral("operation"), 2);
+    startDownloaderOperation(link, userInfo);
+}
+
+void OneDrive::pathResolved(OneDrivePathResolverTask *task, const QString &filePath,
+                            const QString &oneDriveId, int tag, const QVariant &info,
+                            const QString &editorId) {
+    userTaskCompleted(task);
+    if (oneDriveId.isEmpty()) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("cloud_path_resolution_error")), filePath, FeedbackStateError);
+        return;
+    }
+    if (tag == 1)
+        openCloudLink(oneDriveId, info);
+    else if (tag == 0)
+        openMindMap(oneDriveId, info, editorId);
+}
+
+void OneDrive::setOffLineAvailable(const QString &fileId, bool value) {
+    if (!isInitialized())
+        return;
+    if (!value) {
+        m_fileInfo->setOfflineAvailable(fileId, false);
+        return;
+    }
+    if (checkDownloaderAvailable())
+        startDownloaderOperation(fileId, {{QStringLiteral("operation"), 3}});
+}
+
+void OneDrive::duplicateFile(const QString &fileId, const QString &editorId) {
+    if (!checkDownloaderAvailable())
+        return;
+    // The cached copy holds the latest edits.
+    EditorInterfaces::commitAllEditors();
+    startDownloaderOperation(fileId,
+                             {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
+}
+
+void OneDrive::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
+                           const QString &targetDirectory) {
+    if (!checkDownloaderAvailable() || !targetProvider)
+        return;
+    EditorInterfaces::commitAllEditors();
+    startDownloaderOperation(fileId, {{QStringLiteral("operation"), 5},
+                                      {QStringLiteral("sourceFileId"), fileId},
+                                      {QStringLiteral("targetProvider"), targetProvider->id()},
+                                      {QStringLiteral("targetDirectory"), targetDirectory}});
+}
+
+void OneDrive::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
+    if (!checkDownloaderAvailable())
+        return;
+    startDownloaderOperation(fileId,
+                             {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
 }
 
 void OneDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
@@ -370,21 +503,128 @@ void OneDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVari
         return;
     }
     const QVariantMap info = userInfo.toMap();
+    const QString editorId = info.value(QStringLiteral("editorId")).toString();
     switch (info.value(QStringLiteral("operation")).toInt()) {
     case 1:
-        if (EditorInterface *editor =
-                EditorInterfaces::getEditorInterfaceOnId(info.value(QStringLiteral("editorId")).toString()))
+        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
             editor->openStorage(m_provider.get(), fileId, info.value(QStringLiteral("info")));
+        break;
+    case 2:
+        openCachedDocument(fileId, info.value(QStringLiteral("params")).toString());
         break;
     case 3:
         m_fileInfo->setOfflineAvailable(fileId, true);
         if (const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
             dispatchFolderChanged(item->parentId());
         break;
+    case 4:
+        doDuplicateFile(fileId, editorId);
+        break;
+    case 5:
+        doCopyToCloud(info);
+        break;
+    case 6:
+        doImportNonNativeMindMap(fileId, editorId);
+        break;
     default:
         break;
     }
     userTaskCompleted(task);
+}
+
+void OneDrive::openCachedDocument(const QString &fileId, const QString &params) {
+    const QString path = m_provider->cacheFilePathForFileId(fileId);
+    if (!path.isEmpty() && !params.isEmpty() && pdfLinkHandlerSlot() &&
+        pdfLinkHandlerSlot()(QStringLiteral("%1#%2").arg(path, params)))
+        return;
+    // Through the one checked opener: a program is never started, the user confirms.
+    if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened())
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("error_title_error_opening_document")),
+            fileIdToFileDisplayName(fileId), FeedbackStateError);
+}
+
+void OneDrive::doDuplicateFile(const QString &fileId, const QString &editorId) {
+    const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item.get());
+    QFile file(cachePath);
+    if (!item || cachePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QString name = copyNameOf(item->name().isEmpty() ? item->cacheFileName() : item->name());
+    const QString newId = m_provider->createNewFile(name, item->parentId(), file.readAll());
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    if (newId.isNull()) {
+        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), QString(),
+                                FeedbackStateError, m_provider->iconImage());
+        return;
+    }
+    openMindMap(newId, QVariant(), editorId);
+    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
+    title.replace(QLatin1String("%s"), QLatin1String("%@"));
+    center.addItemWithTitle(stringWithObjectFormat(title, {fileIdToFileDisplayName(newId)}),
+                            m_provider->buildPathBasedLink(newId), FeedbackStateInfo,
+                            m_provider->iconImage());
+}
+
+void OneDrive::doCopyToCloud(const QVariantMap &userInfo) {
+    const auto target = MindMapProviders::instance().getProviderById(
+        userInfo.value(QStringLiteral("targetProvider")).toString());
+    const QString sourceFileId = userInfo.value(QStringLiteral("sourceFileId")).toString();
+    if (!target || target.get() == m_provider.get() || sourceFileId.isEmpty() ||
+        !userInfo.contains(QStringLiteral("targetDirectory")))
+        return;
+    QFile file(m_provider->cacheFilePathForFileId(sourceFileId));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const OneDriveFileInfoItemPtr item = m_fileInfo->get(sourceFileId);
+    const QString title = item ? QFileInfo(item->name()).completeBaseName() : sourceFileId;
+    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(), title,
+                               file.readAll());
+}
+
+void OneDrive::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {
+    const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    performImportNonNativeMindMap(item ? fileId : QString(), item ? item->name() : QString(),
+                                  m_provider->buildPathBasedLink(fileId), item ? item->parentId() : QString(),
+                                  editorId);
+}
+
+// ---- the drive's structure ----
+
+void OneDrive::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
+    if (!checkUserTaskIdle() || !isActive())
+        return;
+    auto task = std::make_shared<OneDriveDeleteTask>(this, this);
+    userTaskStarted(task);
+    task->deleteFile(id, isFolder, parentFolderId);
+}
+
+void OneDrive::addFolder(const QString &name, const QString &parentFolderId) {
+    if (!checkUserTaskIdle())
+        return;
+    auto task = std::make_shared<OneDriveAddFolderTask>(this, this);
+    userTaskStarted(task);
+    task->addFolder(name, parentFolderId);
+}
+
+void OneDrive::renameFile(const QString &id, bool isFolder, const QString &currentName,
+                          const QString &newName, const QString &parentFolderId) {
+    if (newName.isEmpty() || newName == currentName || !checkUserTaskIdle())
+        return;
+    EditorInterfaces::commitAllEditors();
+    auto task = std::make_shared<OneDriveRenameTask>(this, this);
+    userTaskStarted(task);
+    task->renameFile(id, isFolder, newName, parentFolderId);
+}
+
+void OneDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                        const QString &toFolder) {
+    if (!checkUserTaskIdle())
+        return;
+    EditorInterfaces::commitAllEditors();
+    auto task = std::make_shared<OneDriveMoveTask>(this, this);
+    userTaskStarted(task);
+    task->moveFile(id, isFolder, fromFolder, toFolder);
 }
 
 // ---- local bookkeeping ----

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "clouds/auth/cloud_desktop_sign_in.h"
+#include "clouds/onedrive/onedrive_path_resolver_task.h"
 #include "clouds/onedrive/onedrive_settings.h"
 #include "store/cloud/cloud_service.h"
 
@@ -17,6 +18,7 @@ namespace quorvix {
 
 class CloudHttpClient;
 class OneDriveAuthManager;
+class OneDriveCacheManager;
 class OneDriveFileInfoCache;
 class OneDriveFileInfoItem;
 class OneDriveFolderCache;
@@ -49,7 +51,7 @@ struct OneDriveEnvironment {
 // the user's confirmed disconnect drops them. When another account's drive
 // is signed in, the maps never uploaded or changed here go into the local
 // store before the previous account's caches are dropped.
-class OneDrive : public CloudService {
+class OneDrive : public CloudService, public OneDrivePathResolverDelegate {
 public:
     // The file-info cache is written this long after a change, with every
     // change made meanwhile; at once at sign-out, at quit and when the service goes.
@@ -59,6 +61,8 @@ public:
     static std::shared_ptr<OneDrive> makeShared(const OneDriveEnvironment &environment);
     static void releaseShared();
     static OneDrive *existingInstance();
+    // The shared instance as the explorers hold it (made on first use).
+    static std::shared_ptr<OneDrive> sharedInstance();
 
     explicit OneDrive(const OneDriveEnvironment &environment = {});
     ~OneDrive() override;
@@ -84,9 +88,36 @@ public:
     MindMapStoragePtr createTempStorage(const QString &fileId) override;
     QString createNewMindMapInFolder(const QString &folderId, const QString &title,
                                      const QByteArray &data) override;
+    // ---- the user's operations ----
+    // A path ("/Maps/Plan.qvrx") that no record knows as an id is resolved first.
     void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
+    void openCloudLink(const QString &link) override;
+    // A link to a PDF page ("….pdf#page=3", also ".PDF?…") opens at that page.
+    void openCloudLink(const QString &link, const QVariant &info);
+    void pathResolved(OneDrivePathResolverTask *task, const QString &filePath, const QString &oneDriveId,
+                      int tag, const QVariant &info, const QString &editorId) override;
+    void setOffLineAvailable(const QString &fileId, bool value) override;
+    void duplicateFile(const QString &fileId, const QString &editorId) override;
+    void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
+                     const QString &targetDirectory) override;
+    void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
     void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                        const QString &error) override;
+    void doDuplicateFile(const QString &fileId, const QString &editorId);
+    void doCopyToCloud(const QVariantMap &userInfo);
+    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId);
+    // The drive's structure, through the OneDrive tasks (one user task at a time).
+    void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
+    void addFolder(const QString &name, const QString &parentFolderId) override;
+    void renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
+                    const QString &parentFolderId) override;
+    void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                  const QString &toFolder) override;
+
+    // Opens "path#params" of a PDF at its page; true when it did (the shell sets it).
+    using PdfLinkHandler = std::function<bool(const QString &link)>;
+    static void setPdfLinkHandler(PdfLinkHandler handler);
+    OneDriveCacheManager *cacheManager() const { return m_cacheManager.get(); }
 
     // ---- the session ----
     OneDriveAuthManager *authManager() const { return m_authManager; }
@@ -146,6 +177,9 @@ protected:
     void init(const std::shared_ptr<CloudService> &self) override;
 
 private:
+    bool startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo);
+    void openCachedDocument(const QString &fileId, const QString &params);
+
     const AppPaths *m_paths;
     OneDriveSettings m_settings;
     CloudDesktopSignIn::OpenBrowser m_openBrowser;
@@ -154,6 +188,7 @@ private:
     std::shared_ptr<OneDriveProvider> m_provider;
     std::unique_ptr<OneDriveFileInfoCache> m_fileInfo;
     std::unique_ptr<OneDriveFolderCache> m_folderCache;
+    std::unique_ptr<OneDriveCacheManager> m_cacheManager;
     QHash<QString, QString> m_updatedNewFileIds; // lower-cased "/new/" id → item id
     ConfirmationHandler m_confirmationHandler;
 };

@@ -2,6 +2,7 @@
 
 #include "clouds/webdav/webdav_file_synchronizer.h"
 #include "clouds/webdav/webdav_initialization_task.h"
+#include "clouds/webdav/webdav_tasks.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
@@ -39,6 +40,11 @@ NextCloud *NextCloud::instance() {
     if (!sharedSlot<NextCloud>())
         makeShared({});
     return sharedSlot<NextCloud>().get();
+}
+
+std::shared_ptr<NextCloud> NextCloud::sharedInstance() {
+    instance();
+    return sharedSlot<NextCloud>();
 }
 
 NextCloud *NextCloud::existingInstance() {
@@ -83,6 +89,18 @@ std::shared_ptr<CloudInitializationTask> NextCloud::instantiateInitializationTas
 
 CloudFileSynchronizerPtr NextCloud::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
     return std::make_shared<NextCloudFileSynchronizer>(this, delegate);
+}
+
+std::shared_ptr<WebDAVAddFolderTask> NextCloud::instantiateAddFolderTask() {
+    return std::make_shared<NextCloudAddFolderTask>(this);
+}
+
+std::shared_ptr<WebDAVDeleteTask> NextCloud::instantiateDeleteTask() {
+    return std::make_shared<NextCloudDeleteTask>(this);
+}
+
+std::shared_ptr<WebDAVMoveTask> NextCloud::instantiateMoveTask() {
+    return std::make_shared<NextCloudMoveTask>(this);
 }
 
 } // namespace quorvix

@@ -30,6 +30,8 @@ public:
     // The shared service; the first call makes it with the program's own environment.
     static NextCloud *instance();
     static NextCloud *existingInstance();
+    // The shared service as its owner holds it (made on first use).
+    static std::shared_ptr<NextCloud> sharedInstance();
     // Makes the shared service over another environment (tests), replacing any other.
     static std::shared_ptr<NextCloud> makeShared(const WebDAVEnvironment &environment);
     static void releaseShared();
@@ -44,6 +46,9 @@ public:
     WebDAVConnectDialogSettings connectDialogSettings() const override;
     std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
     CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
+    std::shared_ptr<WebDAVAddFolderTask> instantiateAddFolderTask() override;
+    std::shared_ptr<WebDAVDeleteTask> instantiateDeleteTask() override;
+    std::shared_ptr<WebDAVMoveTask> instantiateMoveTask() override;
 
 private:
     std::shared_ptr<NextCloudProvider> m_provider;

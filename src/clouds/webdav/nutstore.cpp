@@ -4,6 +4,7 @@
 
 #include "clouds/webdav/webdav_file_synchronizer.h"
 #include "clouds/webdav/webdav_initialization_task.h"
+#include "clouds/webdav/webdav_tasks.h"
 #include "platform/resource_images.h"
 #include "platform/user_defaults.h"
 #include "store/app_paths.h"
@@ -50,6 +51,11 @@ Nutstore *Nutstore::instance() {
     if (!sharedSlot<Nutstore>())
         makeShared({});
     return sharedSlot<Nutstore>().get();
+}
+
+std::shared_ptr<Nutstore> Nutstore::sharedInstance() {
+    instance();
+    return sharedSlot<Nutstore>();
 }
 
 Nutstore *Nutstore::existingInstance() {
@@ -122,6 +128,18 @@ CloudFileSynchronizerPtr Nutstore::instantiateFileSynchronizer(CloudFileSynchron
 
 QString Nutstore::fileIdToFileDisplayName(const QString &fileId) {
     return displayPath(fileId, isNonChinese());
+}
+
+std::shared_ptr<WebDAVAddFolderTask> Nutstore::instantiateAddFolderTask() {
+    return std::make_shared<NutstoreAddFolderTask>(this);
+}
+
+std::shared_ptr<WebDAVDeleteTask> Nutstore::instantiateDeleteTask() {
+    return std::make_shared<NutstoreDeleteTask>(this);
+}
+
+std::shared_ptr<WebDAVMoveTask> Nutstore::instantiateMoveTask() {
+    return std::make_shared<NutstoreMoveTask>(this);
 }
 
 } // namespace quorvix

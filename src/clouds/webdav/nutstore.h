@@ -34,6 +34,8 @@ public:
 
     static Nutstore *instance();
     static Nutstore *existingInstance();
+    // The shared service as its owner holds it (made on first use).
+    static std::shared_ptr<Nutstore> sharedInstance();
     static std::shared_ptr<Nutstore> makeShared(const WebDAVEnvironment &environment);
     static void releaseShared();
     // The server address in the user defaults (its default the service's).
@@ -56,6 +58,9 @@ public:
     WebDAVConnectDialogSettings connectDialogSettings() const override;
     std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
     CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
+    std::shared_ptr<WebDAVAddFolderTask> instantiateAddFolderTask() override;
+    std::shared_ptr<WebDAVDeleteTask> instantiateDeleteTask() override;
+    std::shared_ptr<WebDAVMoveTask> instantiateMoveTask() override;
     QString fileIdToFileDisplayName(const QString &fileId) override;
 
 private:

@@ -12,10 +12,12 @@
 
 #include "base/data_helpers.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
+#include "clouds/webdav/webdav_cache_manager.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
 #include "clouds/webdav/webdav_provider.h"
 #include "clouds/webdav/webdav_request_manager.h"
+#include "clouds/webdav/webdav_tasks.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "platform/link_opener.h"
@@ -276,7 +278,88 @@ QStringList WebDAVCloud::collectFileIdsForTerminationSync() {
 }
 
 void WebDAVCloud::cleanupCache() {
+    if (WebDAVCacheManager *manager = cacheManager())
+        manager->cleanupCache();
     cleanupThumbnails();
+}
+
+WebDAVCacheManager *WebDAVCloud::cacheManager() {
+    if (!m_cacheManager && m_fileInfo && webDAVProvider())
+        m_cacheManager = std::make_unique<WebDAVCacheManager>(m_fileInfo.get(), webDAVProvider());
+    return m_cacheManager.get();
+}
+
+// ---- the user's folder commands ----
+
+namespace {
+
+QString folderIdWithoutSlash(const QString &path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+} // namespace
+
+void WebDAVCloud::addFolder(const QString &name, const QString &parentFolderId) {
+    if (!checkUserTaskIdle())
+        return;
+    std::shared_ptr<WebDAVAddFolderTask> task = instantiateAddFolderTask();
+    if (!task)
+        return;
+    userTaskStarted(task);
+    task->addFolder(name, parentFolderId);
+}
+
+void WebDAVCloud::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
+    (void)parentFolderId;
+    if (!checkUserTaskIdle())
+        return;
+    // Offline only a map that never went up can be deleted: it exists only here.
+    const WebDAVFileInfoItemPtr record = isFolder ? nullptr : m_fileInfo->get(id);
+    if (!isActive() && !(isInitialized() && record && record->isNew()))
+        return;
+    std::shared_ptr<WebDAVDeleteTask> task = instantiateDeleteTask();
+    if (!task)
+        return;
+    userTaskStarted(task);
+    task->deleteItem(id, isFolder);
+}
+
+void WebDAVCloud::renameFile(const QString &id, bool isFolder, const QString &currentName,
+                             const QString &newName, const QString &parentFolder) {
+    // The item stays in its own folder whatever folder the explorer passed.
+    (void)parentFolder;
+    if (newName.isEmpty() || newName == currentName || !checkUserTaskIdle())
+        return;
+    if (newName.contains(QLatin1Char('/')) || newName.contains(QChar(0)) || newName == QLatin1String(".") ||
+        newName == QLatin1String("..")) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            webDAVProvider()->renameOnCloudError(), localizedString(QStringLiteral("webdav_invalid_name")),
+            FeedbackStateError);
+        return;
+    }
+    std::shared_ptr<WebDAVMoveTask> task = instantiateMoveTask();
+    if (!task)
+        return;
+    EditorInterfaces::commitAllEditors();
+    const QString source = folderIdWithoutSlash(id);
+    userTaskStarted(task);
+    task->moveFile(source, joinPath(parentFolderId(source), newName), isFolder);
+}
+
+void WebDAVCloud::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
+    (void)fromFolder;
+    if (!checkUserTaskIdle())
+        return;
+    std::shared_ptr<WebDAVMoveTask> task = instantiateMoveTask();
+    if (!task)
+        return;
+    EditorInterfaces::commitAllEditors();
+    const QString source = folderIdWithoutSlash(id);
+    userTaskStarted(task);
+    task->moveFile(source, joinPath(folderIdWithoutSlash(toFolder), lastComponent(source)), isFolder);
 }
 
 // ---- thumbnails ----

@@ -16,7 +16,11 @@
 
 namespace quorvix {
 
+class WebDAVAddFolderTask;
 class WebDAVBrowsingCache;
+class WebDAVCacheManager;
+class WebDAVDeleteTask;
+class WebDAVMoveTask;
 class WebDAVFileInfoCache;
 class WebDAVFileInfoItem;
 class WebDAVProvider;
@@ -126,6 +130,21 @@ public:
     void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                        const QString &error) override;
 
+    // ---- the user's folder commands (one user task at a time; refused ones do nothing) ----
+    void addFolder(const QString &name, const QString &parentFolderId) override;
+    // Refused also while the service is not active, unless it is a map never uploaded.
+    void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
+    // A move within the item's own folder; refused for an empty or unchanged name.
+    void renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
+                    const QString &parentFolderId) override;
+    void moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) override;
+    // The tasks of the concrete service (none here).
+    virtual std::shared_ptr<WebDAVAddFolderTask> instantiateAddFolderTask() { return nullptr; }
+    virtual std::shared_ptr<WebDAVDeleteTask> instantiateDeleteTask() { return nullptr; }
+    virtual std::shared_ptr<WebDAVMoveTask> instantiateMoveTask() { return nullptr; }
+    // Bounds the local cache (made on first use).
+    WebDAVCacheManager *cacheManager();
+
     // ---- the sign-in ----
     // Takes valid credentials: stores them in the keychain and, when that
     // succeeds, makes the request manager; invalid ones change nothing.
@@ -212,6 +231,7 @@ private:
     QList<QSslCertificate> m_caCertificates;
     std::unique_ptr<WebDAVBrowsingCache> m_browsingCache;
     std::unique_ptr<WebDAVFileInfoCache> m_fileInfo;
+    std::unique_ptr<WebDAVCacheManager> m_cacheManager;
     std::unique_ptr<WebDAVRequestManager> m_webDavManager;
     std::unique_ptr<WebDAVAuthHelper> m_authHelper;
     ConfirmationHandler m_confirmationHandler;

@@ -24,7 +24,7 @@ namespace quorvix {
 
 namespace {
 
-QString lastComponent(const QString &path) {
+QString syncLastComponent(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
 }
 
@@ -47,7 +47,7 @@ WebDAVUniqueNameFinder::WebDAVUniqueNameFinder(WebDAVCloud *service, const WebDA
     : m_service(service), m_rules(rules), m_fileId(fileId), m_fileToTest(fileId),
       m_completion(std::move(completion)) {
     const QString folder = WebDAVCloud::parentFolderId(fileId);
-    const auto [base, extension] = CloudSyncDecision::splitExtension(lastComponent(fileId));
+    const auto [base, extension] = CloudSyncDecision::splitExtension(syncLastComponent(fileId));
     m_base = WebDAVCloud::joinPath(folder, base);
     m_extension = extension;
 }
@@ -69,7 +69,7 @@ void WebDAVUniqueNameFinder::assignNextFile() {
 
 bool WebDAVUniqueNameFinder::fileExistsInCache(const QString &candidate) const {
     const QString folder = WebDAVCloud::parentFolderId(candidate);
-    const QString name = lastComponent(candidate);
+    const QString name = syncLastComponent(candidate);
     const QString cacheFolder = m_service->webDAVProvider()->cacheFilePathForFileId(folder, true);
     if (!cacheFolder.isEmpty()) {
         const QStringList entries =
@@ -569,7 +569,7 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
 
 void WebDAVFileSynchronizer::createConflictCopy() {
     WebDAVProvider *provider = m_service->webDAVProvider();
-    const auto [base, extension] = CloudSyncDecision::splitExtension(lastComponent(m_fileId));
+    const auto [base, extension] = CloudSyncDecision::splitExtension(syncLastComponent(m_fileId));
     const QString folder = WebDAVCloud::parentFolderId(m_fileId);
     const QString copyName = base + QStringLiteral(" Conflict Copy") + extension;
     const QString copyPath = WebDAVCloud::joinPath(folder, copyName);

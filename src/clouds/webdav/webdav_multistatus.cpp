@@ -1,6 +1,5 @@
 #include "clouds/webdav/webdav_multistatus.h"
 
-#include <QLocale>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -10,13 +9,38 @@ namespace {
 
 const QString DavNamespace = QStringLiteral("DAV:");
 
-QDateTime parseHttpDate(const QString &text) {
-    // RFC 1123: "Tue, 15 Nov 1994 08:12:31 GMT".
-    QDateTime date =
-        QLocale::c().toDateTime(text.trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-    if (date.isValid())
-        date.setTimeSpec(Qt::UTC);
-    return date;
+int twoDigits(QStringView text, qsizetype at) {
+    const QChar a = text.at(at), b = text.at(at + 1);
+    if (!a.isDigit() || !b.isDigit() || a.unicode() > '9' || b.unicode() > '9')
+        return -1;
+    return (a.unicode() - '0') * 10 + (b.unicode() - '0');
+}
+
+QDateTime parseHttpDate(const QString &input) {
+    // RFC 1123: "Tue, 15 Nov 1994 08:12:31 GMT", read by hand: always UTC,
+    // so no local time (with its gaps at clock changes) is involved.
+    const QStringView text = QStringView(input).trimmed();
+    if (text.size() != 29 || text.at(3) != QLatin1Char(',') || !text.endsWith(QLatin1String(" GMT")))
+        return QDateTime();
+    static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    int month = 0;
+    for (int m = 0; m < 12; ++m) {
+        if (text.mid(8, 3) == QLatin1String(months + m * 3, 3)) {
+            month = m + 1;
+            break;
+        }
+    }
+    const int day = twoDigits(text, 5);
+    const int century = twoDigits(text, 12), year = twoDigits(text, 14);
+    const int hour = twoDigits(text, 17), minute = twoDigits(text, 20), second = twoDigits(text, 23);
+    if (month == 0 || day < 0 || century < 0 || year < 0 || hour < 0 || minute < 0 || second < 0 ||
+        text.at(19) != QLatin1Char(':') || text.at(22) != QLatin1Char(':'))
+        return QDateTime();
+    const QDate date(century * 100 + year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QDateTime parseIsoDate(const QString &text) {

@@ -7,7 +7,9 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
 #include "explorers/browser/explorer_picker_service.h"
+#include "explorers/files/documents_explorer.h"
 #include "explorers/local/local_mind_map_explorer.h"
+#include "explorers/onedrive/onedrive_explorer.h"
 #include "platform/notification_center.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
@@ -259,6 +261,12 @@ void installExplorerServices() {
     ExplorerBrowserController::registerExplorerFactory(
         ProviderType::Local,
         [](int mode) -> MindMapExplorerBase * { return new LocalMindMapExplorer(mode); });
+    ExplorerBrowserController::registerExplorerFactory(
+        // Only the sidebar lists the files; the pickers use the open panels.
+        ProviderType::Files, [](int mode) -> MindMapExplorerBase * {
+            return mode == ExplorerModeBrowsing ? new DocumentsExplorer(mode) : nullptr;
+        });
+    registerOneDriveExplorer();
     SidebarEntryFactory::install(std::make_shared<ExplorerSidebarEntryFactory>());
     installExplorerPickerHook();
 }

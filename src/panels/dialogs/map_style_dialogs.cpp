@@ -172,39 +172,22 @@ StylePreset *GroupPresetListModel::presetAt(int row) const {
     return m_presets->presets().at(row).get();
 }
 
+void GroupPresetListModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
 // ---- NodeGroupWindowController ----
 
 namespace {
 
-// Building the frame's widgets costs about as much as the preset pictures, so the
-// frame of a closed group dialog is kept hidden, without a parent, and reused by the
-// next one. Loading sets every control again.
-QPointer<NodeGroupStyleFrame> &spareGroupStyleFrame() {
-    static QPointer<NodeGroupStyleFrame> spare;
+// Building the dialog's widgets (the frame, the preset grid, the buttons) costs about as
+// much as the preset pictures, so the body of a closed group dialog is kept hidden,
+// without a parent, and reused by the next one. Loading sets every control of the frame
+// again; the grid asks for the presets again.
+QPointer<QWidget> &spareGroupDialogBody() {
+    static QPointer<QWidget> spare;
     return spare;
-}
-
-NodeGroupStyleFrame *takeSpareGroupStyleFrame(QWidget *parent) {
-    NodeGroupStyleFrame *frame = spareGroupStyleFrame().data();
-    spareGroupStyleFrame().clear();
-    if (!frame)
-        return NodeGroupStyleFrame::initDefault(parent);
-    frame->setParent(parent);
-    frame->show();
-    return frame;
-}
-
-void keepSpareGroupStyleFrame(NodeGroupStyleFrame *frame) {
-    if (!frame)
-        return;
-    if (spareGroupStyleFrame()) {
-        delete frame;
-        return;
-    }
-    frame->deactivateColorWells();
-    frame->hide();
-    frame->setParent(nullptr);
-    spareGroupStyleFrame() = frame;
 }
 
 } // namespace
@@ -219,15 +202,50 @@ NodeGroupWindowController::NodeGroupWindowController(const NodeGroupStyle *style
     for (const std::shared_ptr<StylePreset> &preset : m_presets->presets())
         preset->updateImage(nullptr);
 
-    m_okButton = new QPushButton(styleDialogText("ok_button_title"), this);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_body = spareGroupDialogBody().data();
+    spareGroupDialogBody().clear();
+    if (m_body) {
+        m_body->setParent(this);
+        m_styleFrame = m_body->findChild<NodeGroupStyleFrame *>();
+        m_framePlaceholder = m_styleFrame->parentWidget();
+        m_collectionView = m_body->findChild<QListView *>(QStringLiteral("collectionView"));
+        m_presetModel = static_cast<GroupPresetListModel *>(m_collectionView->model());
+        m_presetsLabel = m_body->findChild<QLabel *>(QStringLiteral("presetsLabel"));
+        m_okButton = m_body->findChild<QPushButton *>(QStringLiteral("okButton"));
+        m_cancelButton = m_body->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        m_presetModel->reload();
+        m_collectionView->scrollToTop();
+        m_styleFrame->loadFromNodeGroupStyle(m_style.get());
+        m_body->show();
+    } else {
+        buildBody();
+    }
+    // The default button of this dialog (a kept one was the last dialog's).
+    m_okButton->setDefault(false);
     m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(styleDialogText("cancel_button_title"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_presetsLabel = new QLabel(styleDialogText("style_presets"), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_body);
 
-    m_presetModel = new GroupPresetListModel(m_presets, this);
-    m_collectionView = new QListView(this);
+    connect(m_okButton, &QPushButton::clicked, this, &NodeGroupWindowController::okButtonClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &NodeGroupWindowController::reject);
+    connect(m_collectionView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &NodeGroupWindowController::presetSelected);
+    layout->activate();
+}
+
+void NodeGroupWindowController::buildBody() {
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("groupDialogBody"));
+    m_okButton = new QPushButton(styleDialogText("ok_button_title"), m_body);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_cancelButton = new QPushButton(styleDialogText("cancel_button_title"), m_body);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_presetsLabel = new QLabel(styleDialogText("style_presets"), m_body);
+    m_presetsLabel->setObjectName(QStringLiteral("presetsLabel"));
+
+    m_presetModel = new GroupPresetListModel(m_presets, m_body);
+    m_collectionView = new QListView(m_body);
     m_collectionView->setViewMode(QListView::IconMode);
     m_collectionView->setFlow(QListView::LeftToRight);
     m_collectionView->setWrapping(true);
@@ -242,8 +260,8 @@ NodeGroupWindowController::NodeGroupWindowController(const NodeGroupStyle *style
     m_collectionView->setModel(m_presetModel);
     m_collectionView->setMinimumWidth(4 * 50 + 4 + 2 * m_collectionView->frameWidth() + 20);
 
-    m_framePlaceholder = new QWidget(this);
-    m_styleFrame = takeSpareGroupStyleFrame(m_framePlaceholder);
+    m_framePlaceholder = new QWidget(m_body);
+    m_styleFrame = NodeGroupStyleFrame::initDefault(m_framePlaceholder);
     auto *placeholderLayout = new QVBoxLayout(m_framePlaceholder);
     placeholderLayout->setContentsMargins(0, 0, 0, 0);
     placeholderLayout->addWidget(m_styleFrame);
@@ -261,20 +279,25 @@ NodeGroupWindowController::NodeGroupWindowController(const NodeGroupStyle *style
     buttons->addStretch(1);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_okButton);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(m_body);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-
-    connect(m_okButton, &QPushButton::clicked, this, &NodeGroupWindowController::okButtonClicked);
-    connect(m_cancelButton, &QPushButton::clicked, this, &NodeGroupWindowController::reject);
-    connect(m_collectionView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &NodeGroupWindowController::presetSelected);
-    layout->activate();
 }
 
 NodeGroupWindowController::~NodeGroupWindowController() {
-    keepSpareGroupStyleFrame(m_styleFrame);
+    // The body waits for the next dialog, with nothing selected and no well active.
+    QWidget *body = m_body;
+    m_collectionView->selectionModel()->disconnect(this);
+    m_collectionView->selectionModel()->clearSelection();
+    m_styleFrame->deactivateColorWells();
+    if (spareGroupDialogBody()) {
+        delete body;
+        return;
+    }
+    body->hide();
+    body->setParent(nullptr);
+    spareGroupDialogBody() = body;
 }
 
 QString NodeGroupWindowController::titleForMode(int mode) {

@@ -78,6 +78,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     StylePreset *presetAt(int row) const;
+    // The presets and their pictures may have changed since: the list asks again.
+    void reload();
 
 private:
     NodeGroupStylePresets *m_presets;
@@ -118,8 +120,10 @@ public:
 private:
     void presetSelected();
     void delayedClearSelection();
+    void buildBody();
 
     std::unique_ptr<NodeGroupStyle> m_style;
+    QWidget *m_body;
     NodeGroupStylePresets *m_presets;
     NodeGroupStyleFrame *m_styleFrame;
     QWidget *m_framePlaceholder;

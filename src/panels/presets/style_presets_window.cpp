@@ -31,10 +31,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 constexpr QSize cPresetItemSize{46, 46};
 constexpr int cPresetInset = 4;
 

@@ -36,10 +36,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 QGridLayout *gridOf(QWidget *view) {
     return static_cast<QGridLayout *>(view->layout());
 }

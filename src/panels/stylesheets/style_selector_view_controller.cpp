@@ -24,10 +24,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 StyleSelectorViewController::StyleSheetEditor &styleSheetEditor() {
     static StyleSelectorViewController::StyleSheetEditor editor;
     return editor;

@@ -16,10 +16,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 // One row of the strip's table: picture, whether the window controller is the
 // target (else the command goes along the chain to the editor document),
 // command and tool tip.

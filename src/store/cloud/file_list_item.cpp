@@ -4,6 +4,7 @@
 #include <QCollatorSortKey>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QSet>
 
@@ -13,7 +14,13 @@ namespace quorvix {
 
 const QCollator &fileBrowserCollator() {
     static const QCollator collator = [] {
-        QCollator c;
+        // The C locale (LANG=C or C.UTF-8) collates by code point: capitals
+        // before small letters and "map 10" before "map 9". A file browser's
+        // order needs a real collation there, so take English's.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
         c.setCaseSensitivity(Qt::CaseInsensitive);
         c.setNumericMode(true);
         return c;

@@ -300,26 +300,55 @@ QString ImageActionBarController::getActionForSegments(const SegmentedControl *c
 
 // ---- the canvas's factory -----------------------------------------------------------------------
 
+namespace {
+
+// The bar of the wanted class that an earlier call made in `parent`, or null.
+template <typename Bar>
+Bar *earlierActionBar(QWidget *parent) {
+    if (!parent)
+        return nullptr;
+    for (EditorActionBar *view : parent->findChildren<EditorActionBar *>(Qt::FindDirectChildrenOnly))
+        for (QObject *child : view->children())
+            if (auto *bar = qobject_cast<Bar *>(child); bar && bar->view() == view)
+                return bar;
+    return nullptr;
+}
+
+template <typename Bar, typename... Args>
+Bar *actionBarIn(QWidget *parent, Args &&...args) {
+    if (Bar *bar = earlierActionBar<Bar>(parent)) {
+        // As a new bar starts: a segment whose handler does not validate is enabled.
+        for (QObject *child : bar->view()->children())
+            if (auto *control = qobject_cast<SegmentedControl *>(child))
+                for (int i = 0; i < control->segmentCount(); ++i)
+                    control->setEnabled(i, true);
+        return bar;
+    }
+    return new Bar(parent, std::forward<Args>(args)...);
+}
+
+} // namespace
+
 EditorActionBarController *makeEditorActionBar(int elementType, MindMapElement *element, QWidget *parent,
                                                ActionRouter *router,
                                                const NodeActionBarController::MenuFiller &checkboxMenuFiller) {
     EditorActionBarController *bar = nullptr;
     switch (elementType) {
     case 1:
-        bar = new NodeActionBarController(parent, router, checkboxMenuFiller);
+        bar = actionBarIn<NodeActionBarController>(parent, router, checkboxMenuFiller);
         break;
     case 2:
     case 4: {
-        auto *relation = new RelationActionBarController(parent, router);
+        auto *relation = actionBarIn<RelationActionBarController>(parent, router);
         relation->setIsCrossLink(elementType == 2);
         bar = relation;
         break;
     }
     case 8:
-        bar = new ImageActionBarController(parent, router);
+        bar = actionBarIn<ImageActionBarController>(parent, router);
         break;
     case 16:
-        bar = new TextActionBarController(parent, router);
+        bar = actionBarIn<TextActionBarController>(parent, router);
         break;
     default:
         return nullptr;

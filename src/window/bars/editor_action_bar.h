@@ -138,7 +138,9 @@ public:
 
 // The canvas's action bar factory of a window: the bar for the element type
 // (topic 1, cross link 2, parent line 4, picture 8, text 16), validated, its
-// controller owned by its view; null for other types.
+// controller owned by its view; null for other types. A bar of the same kind
+// that an earlier call made in `parent` is brought up to date and answered
+// again, so a canvas that keeps its popup builds each bar once.
 EditorActionBarController *makeEditorActionBar(int elementType, MindMapElement *element, QWidget *parent,
                                                ActionRouter *router = nullptr,
                                                const NodeActionBarController::MenuFiller &checkboxMenuFiller = {});

@@ -349,18 +349,38 @@ void OutlineViewAdapter::setHidden(bool hidden) {
         return;
     cancelEditing();
     m_hidden = hidden;
-    if (!hidden) {
-        refreshOutline();
+    if (hidden) {
+        // Rows that are up to date stay as they are, so that showing the list again (the
+        // inspector coming back after a presentation) costs no rebuild. The first change of
+        // the map's hierarchy meanwhile lets them go.
+        m_rowsKept = m_signatureValid && m_enabled;
+        if (!m_rowsKept) {
+            m_nodes.clear();
+            reloadData();
+        }
+    } else if (m_rowsKept) {
+        m_rowsKept = false;
+        syncSelectedElement();
+        if (m_outlineView)
+            m_outlineView->viewport()->update();
     } else {
-        m_nodes.clear();
-        reloadData();
+        refreshOutline();
     }
+}
+
+void OutlineViewAdapter::releaseHiddenRows() {
+    if (!m_rowsKept)
+        return;
+    m_rowsKept = false;
+    m_nodes.clear();
+    reloadData();
 }
 
 void OutlineViewAdapter::setEnabled(bool enabled) {
     if (enabled == m_enabled)
         return;
     cancelEditing();
+    m_rowsKept = false;
     m_enabled = enabled;
     if (enabled) {
         refreshOutline();
@@ -376,7 +396,8 @@ void OutlineViewAdapter::setReadOnly(bool readOnly) {
         return;
     cancelEditing();
     m_readOnly = readOnly;
-    if (m_outlineView) {
+    // A hidden list's rows are asked for their flags again when it shows.
+    if (m_outlineView && !m_hidden) {
         MindMapNode *selected = nodeAtIndex(m_outlineView->currentIndex());
         // The rows' flags change: the list asks for them again.
         {
@@ -388,8 +409,9 @@ void OutlineViewAdapter::setReadOnly(bool readOnly) {
                 m_outlineView->scrollTo(row);
             }
         }
-        m_outlineView->setAcceptDrops(!readOnly);
     }
+    if (m_outlineView)
+        m_outlineView->setAcceptDrops(!readOnly);
     updateOutlineState();
 }
 
@@ -460,6 +482,8 @@ void OutlineViewAdapter::reloadData() {
 }
 
 void OutlineViewAdapter::refreshOutline() {
+    if (m_hidden)
+        releaseHiddenRows();
     if (m_hidden || !m_enabled)
         return;
     cancelEditing();
@@ -965,14 +989,14 @@ int OutlineViewAdapter::rowOfNode(MindMapNode *node) const {
 
 QModelIndex OutlineViewAdapter::indexOfNode(MindMapNode *node) const {
     MindMap *map = mindMap();
-    if (!node || !map || node->mindMap() != map || m_hidden || !m_enabled)
+    if (!node || !map || node->mindMap() != map || !answersRows())
         return QModelIndex();
     const int row = rowOfNode(node);
     return row < 0 ? QModelIndex() : createIndex(row, 0, node);
 }
 
 QModelIndex OutlineViewAdapter::index(int row, int column, const QModelIndex &parent) const {
-    if (column != 0 || row < 0 || m_hidden || !m_enabled)
+    if (column != 0 || row < 0 || !answersRows())
         return QModelIndex();
     MindMap *map = mindMap();
     if (!map)
@@ -1004,7 +1028,7 @@ QModelIndex OutlineViewAdapter::parent(const QModelIndex &child) const {
 }
 
 int OutlineViewAdapter::rowCount(const QModelIndex &parent) const {
-    if (m_hidden || !m_enabled || !mindMap())
+    if (!answersRows() || !mindMap())
         return 0;
     if (m_outlineMode != OutlineModeHierarchy)
         return parent.isValid() ? 0 : int(m_nodes.size());

@@ -123,7 +123,10 @@ public:
     OutlineCellView *cellView() const { return m_cellView; }
 
     bool isHidden() const { return m_hidden; }
+    // A hidden list keeps its rows while the map's hierarchy stays as it was.
     void setHidden(bool hidden);
+    // Lets the rows a hidden list kept go (the window closes, the hierarchy changed).
+    void releaseHiddenRows();
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
     bool isReadOnly() const { return m_readOnly; }
@@ -200,6 +203,7 @@ private:
     void restoreOutlineCollapsed();
     void selectNodeAlone(MindMapNode *node, bool animated);
     void reloadData();
+    bool answersRows() const { return m_enabled && (!m_hidden || m_rowsKept); }
     int rowOfNode(MindMapNode *node) const;
     // The list learns of one topic added without children as one inserted row, not a reset.
     bool insertAddedLeaf(const QList<quintptr> &signature);
@@ -225,6 +229,8 @@ private:
     bool m_readOnly = false;
     bool m_enabled = false;
     bool m_hidden = true;
+    // Hidden with its rows up to date, the list answers them as when shown.
+    bool m_rowsKept = false;
 };
 
 } // namespace quorvix

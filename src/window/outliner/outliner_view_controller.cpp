@@ -27,10 +27,6 @@ const QString OutlinerViewController::AssistantModeKey = QStringLiteral("Assista
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 bool isOneOf(const QString &action, std::initializer_list<const char *> names) {
     for (const char *name : names)
         if (action == QLatin1String(name))
@@ -165,6 +161,7 @@ MindMapNode *OutlinerViewController::selectedNode() const {
 void OutlinerViewController::windowWillClose() {
     m_adapter->cancelEditing();
     m_adapter->setHidden(true);
+    m_adapter->releaseHiddenRows();
 }
 
 QWidget *OutlinerViewController::firstResponder() {

@@ -48,10 +48,6 @@ constexpr int DefaultWindowWidth = 1280;
 constexpr int DefaultWindowHeight = 800;
 constexpr int DefaultInspectorWidth = 290;
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 // The inspector pane: its tabs fill it.
 class InspectorArea : public QWidget {
 public:

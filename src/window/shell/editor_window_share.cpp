@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <future>
+#include <map>
+
 #include "base/mind_map_export_options.h"
 #include "formats/document/export_formats.h"
 #include "formats/ui/export_format_view_controller.h"
@@ -129,17 +133,18 @@ bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage,
     QStringList files;
     bool failed = false;
     const QString title = map->exportFileName();
-    for (int format = ExportFormatQvrx; format <= ExportFormatMm; ++format) {
-        if (!isExportFormatIncluded(formats, format))
-            continue;
+    // The pictures first: each attachment is written (and flushed to the disk) on a thread of its
+    // own while the next format is exported, so that the largest file's write is not the last.
+    QList<int> order;
+    for (int format = ExportFormatQvrx; format <= ExportFormatMm; ++format)
+        if (isExportFormatIncluded(formats, format))
+            order << format;
+    std::stable_partition(order.begin(), order.end(), isBitmapImageExportFormat);
+    std::map<int, std::pair<QString, std::future<bool>>> writes;
+    for (int format : std::as_const(order)) {
         QByteArray data;
         if (format == ExportFormatQvrx) {
             data = storage->getMindMapExportData();
-            if (viewerLink) {
-                texts << shareText("download_quorvix_viewer_to_open_mind_map");
-                if (const QUrl address = viewerAddress(); !address.isEmpty())
-                    texts << address.toString();
-            }
         } else {
             data = map->exportDataOfFormat(format, options);
         }
@@ -147,14 +152,27 @@ bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage,
             failed = true;
             continue;
         }
-        // A name of the map's title made safe, free in the scratch folder.
+        // A name of the map's title made safe, free in the scratch folder (each format has its own
+        // extension, so the names of writes under way cannot meet).
         const QString path = AppPaths::instance().uniqueFileInScratchDirectory(
             ShareService::attachmentFileName(title, exportFormatExtension(format)));
-        if (path.isEmpty() || !writeFileAtomically(path, data)) {
+        if (path.isEmpty()) {
             failed = true;
             continue;
         }
-        files << path;
+        writes[format] = {path, std::async(std::launch::async, [path, data] { return writeFileAtomically(path, data); })};
+    }
+    // The files in the formats' order.
+    for (auto &[format, write] : writes) {
+        if (write.second.get())
+            files << write.first;
+        else
+            failed = true;
+    }
+    if (isExportFormatIncluded(formats, ExportFormatQvrx) && viewerLink) {
+        texts << shareText("download_quorvix_viewer_to_open_mind_map");
+        if (const QUrl address = viewerAddress(); !address.isEmpty())
+            texts << address.toString();
     }
     // One failed format and nothing is shared.
     if (failed || files.isEmpty()) {

@@ -38,10 +38,6 @@ namespace {
 // Every kind of element that has a style: topic, cross link, parent relation, free text, group.
 constexpr int cStyledElementMask = 55;
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 bool EditorWindowController::performStylingCommand(const QString &action, qint64 tag, QAction *sender) {

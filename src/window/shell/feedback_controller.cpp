@@ -23,10 +23,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 // The state's icon: available (green), partially available (amber), unavailable (red), other (grey).
 QIcon stateIcon(quint64 state) {
     static QHash<quint64, QIcon> icons;

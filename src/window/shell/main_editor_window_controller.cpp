@@ -38,10 +38,6 @@ namespace {
 constexpr int DefaultSidebarWidth = 250;
 constexpr int ExplorerStripHeight = 33;
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 MainEditorWindowController::MainEditorWindowController(EditorWindowDocument *document)

@@ -21,10 +21,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 // The local store's stand-in explorer: New makes a map in the store and opens it.
 class LocalPlaceholderExplorer : public SidebarExplorer {
 public:

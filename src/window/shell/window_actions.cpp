@@ -18,10 +18,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 bool viewCommand(const QString &action, MindMapViewer::ViewCommand *command) {
     using C = MindMapViewer::ViewCommand;
     static const QHash<QString, C> table = {

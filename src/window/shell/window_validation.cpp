@@ -19,10 +19,6 @@ struct Row {
     std::function<bool(UIValidator &, const S &)> decide;
 };
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 bool hasCapability(const S &s, ProviderCapability capability) {
     return (s.capabilities & int(capability)) != 0;
 }

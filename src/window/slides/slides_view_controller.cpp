@@ -41,10 +41,6 @@ const QString SlidesViewController::PasteboardType =
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 bool isOneOf(const QString &action, std::initializer_list<const char *> names) {
     for (const char *name : names)
         if (action == QLatin1String(name))

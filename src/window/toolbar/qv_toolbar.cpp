@@ -23,10 +23,6 @@ namespace I = EditorToolbarItemIdentifier;
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 const QChar LeftToRightMark(0x200E);
 
 struct SegmentSpec {

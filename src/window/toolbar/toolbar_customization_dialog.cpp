@@ -14,10 +14,6 @@ namespace quorvix {
 
 namespace {
 
-QString text(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 QString standardItemTitle(const QString &identifier) {
     if (identifier == ToolbarItem::SpaceItemIdentifier)
         return text("toolbar_item_space");

@@ -17,13 +17,15 @@
 // (window coordinates) for the Style tab's bold segment ("bold") and fill well
 // ("fill"), the style strip's fill segment ("stripFill"), the colour grid
 // ("grid"), the Stylesheet tab's edit-mode and edit buttons ("styleEditMode",
-// "styleEdit") and the search bar over the canvas ("searchBar") while they show;
+// "styleEdit"), the search and brainstorm bars over the canvas ("searchBar",
+// "brainstormBar"), the canvas's mode bar and its close button ("modeBar",
+// "modeBarClose") while they show;
 // "sheets <window> <name>|<name>..." lists the Stylesheet tab's sheets in their
 // order. While the style-sheet editor shows, "control styleEditor saveAs <x> <y>
 // <w> <h>" gives its Save As segment in the editor's own coordinates.
 // "selected <window> <text>" names the selected topic, "screen <window> <x> <y>
 // <w> <h>" the screen the window is on and "state <window> fullscreen|normal"
-// its window state.
+// its window state, "focus <window> <class> <name>" the widget with the keyboard focus.
 //
 // The local store's sidebar is described too: "row <window> <x> <y> <w> <h> <title>"
 // (window coordinates) for each row of its outline that shows, "control <window>
@@ -218,7 +220,10 @@ void reportWindows() {
              selector ? selector->findChild<QToolButton *>(QStringLiteral("editModeButton")) : nullptr},
             {QStringLiteral("styleEdit"),
              selector ? selector->findChild<QToolButton *>(QStringLiteral("editButton")) : nullptr},
-            {QStringLiteral("searchBar"), window->findChild<QWidget *>(QStringLiteral("mapSearchBar"))}};
+            {QStringLiteral("searchBar"), window->findChild<QWidget *>(QStringLiteral("mapSearchBar"))},
+            {QStringLiteral("brainstormBar"), window->findChild<QWidget *>(QStringLiteral("brainstormBar"))},
+            {QStringLiteral("modeBar"), window->findChild<QWidget *>(QStringLiteral("feedbackModeBar"))},
+            {QStringLiteral("modeBarClose"), window->findChild<QWidget *>(QStringLiteral("feedbackModeClose"))}};
         if (auto *sheets = selector ? selector->findChild<QListView *>(QStringLiteral("styleSheetBrowser")) : nullptr;
             sheets && sheets->isVisible() && sheets->model()) {
             QStringList names;
@@ -226,6 +231,9 @@ void reportWindows() {
                 names << sheets->model()->index(row, 0).data().toString();
             lines << QStringLiteral("sheets %1 %2").arg(name, names.join(QLatin1Char('|')));
         }
+        if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == window)
+            lines << QStringLiteral("focus %1 %2 %3").arg(name, QString::fromLatin1(focus->metaObject()->className()),
+                                                        focus->objectName());
         lines << QStringLiteral("state %1 %2").arg(name, window->isFullScreen() ? QStringLiteral("fullscreen")
                                                                                : QStringLiteral("normal"));
         if (const QScreen *screen = window->screen())

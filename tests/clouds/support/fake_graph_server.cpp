@@ -323,6 +323,11 @@ FakeHttpResponse FakeGraphServer::handle(const FakeHttpRequest &request) {
     }
     if (rest.startsWith(QLatin1String("/items/")))
         return items(request, rest.mid(7));
+    if (rest.startsWith(QLatin1String("/root:/")) && request.method == "GET")
+        return byPath(rest.mid(7));
+    if (rest.startsWith(QLatin1String("/root/search(q='")) && rest.endsWith(QLatin1String("')")) &&
+        request.method == "GET")
+        return search(request, rest.mid(16, rest.size() - 18));
     return graphError(400, QStringLiteral("invalidRequest"), QStringLiteral("Unsupported address."));
 }
 
@@ -410,6 +415,17 @@ FakeHttpResponse FakeGraphServer::items(const FakeHttpRequest &request, const QS
         return itemResponse(found->id);
     if (!exists)
         return graphError(404, QStringLiteral("itemNotFound"), QStringLiteral("Item does not exist"));
+    if (action.isEmpty() && request.method == "PATCH")
+        return patch(request, found->id);
+    if (action.isEmpty() && request.method == "DELETE") {
+        if (found->id == m_rootId)
+            return graphError(403, QStringLiteral("accessDenied"),
+                              QStringLiteral("The root cannot be deleted."));
+        deleteItem(found->id);
+        return FakeHttpResponse::text(204, "");
+    }
+    if (action == QLatin1String("children") && request.method == "POST")
+        return createFolder(request, found->id);
     if (action == QLatin1String("children") && request.method == "GET")
         return children(request, found->id);
     if (action == QLatin1String("content") && request.method == "GET") {
@@ -452,6 +468,94 @@ FakeHttpResponse FakeGraphServer::children(const FakeHttpRequest &request, const
                         .arg(baseUrl().toString(), GraphPrefix, id)
                         .arg(top)
                         .arg(skip + top));
+    return FakeHttpResponse::json(200, page);
+}
+
+FakeHttpResponse FakeGraphServer::patch(const FakeHttpRequest &request, const QString &id) {
+    if (!request.header("Content-Type").startsWith("application/json"))
+        return graphError(415, QStringLiteral("invalidRequest"), QStringLiteral("JSON expected."));
+    const QJsonObject body = request.json();
+    Item item = m_items.value(id.toLower());
+    QString parentId = item.parentId;
+    QString name = item.name;
+    if (body.contains(QStringLiteral("parentReference"))) {
+        const QString target =
+            body.value(QStringLiteral("parentReference")).toObject().value(QStringLiteral("id")).toString();
+        const Item folder = m_items.value((target == QLatin1String("root") ? m_rootId : target).toLower());
+        if (folder.id.isEmpty() || folder.deleted)
+            return graphError(404, QStringLiteral("itemNotFound"), QStringLiteral("Target does not exist"));
+        if (!folder.folder)
+            return graphError(400, QStringLiteral("invalidRequest"), QStringLiteral("Target is no folder."));
+        parentId = folder.id;
+    }
+    if (body.contains(QStringLiteral("name"))) {
+        name = body.value(QStringLiteral("name")).toString();
+        if (!validName(name))
+            return graphError(400, QStringLiteral("invalidRequest"), QStringLiteral("Invalid name."));
+    }
+    const QString clash = findChild(parentId, name);
+    if (!clash.isEmpty() && clash.compare(id, Qt::CaseInsensitive) != 0)
+        return graphError(409, QStringLiteral("nameAlreadyExists"),
+                          QStringLiteral("The specified item name already exists."));
+    Item &stored = m_items[id.toLower()];
+    stored.parentId = parentId;
+    stored.name = name;
+    ++stored.version;
+    return itemResponse(id);
+}
+
+FakeHttpResponse FakeGraphServer::createFolder(const FakeHttpRequest &request, const QString &parentId) {
+    const QJsonObject body = request.json();
+    const QString name = body.value(QStringLiteral("name")).toString();
+    if (!body.value(QStringLiteral("folder")).isObject() || !validName(name))
+        return graphError(400, QStringLiteral("invalidRequest"), QStringLiteral("Invalid folder."));
+    if (!findChild(parentId, name).isEmpty())
+        return graphError(409, QStringLiteral("nameAlreadyExists"),
+                          QStringLiteral("The specified item name already exists."));
+    return itemResponse(addFolder(parentId, name), true);
+}
+
+FakeHttpResponse FakeGraphServer::byPath(const QString &path) const {
+    QString current = m_rootId;
+    for (const QString &name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current = findChild(current, name);
+        if (current.isEmpty())
+            return graphError(404, QStringLiteral("itemNotFound"), QStringLiteral("Item does not exist"));
+    }
+    return itemResponse(current);
+}
+
+FakeHttpResponse FakeGraphServer::search(const FakeHttpRequest &request, const QString &argument) {
+    // Inside the quotes a quote is doubled; a single one would end the argument.
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        if (argument.at(i) != QLatin1Char('\''))
+            continue;
+        if (i + 1 >= argument.size() || argument.at(i + 1) != QLatin1Char('\''))
+            return graphError(400, QStringLiteral("BadRequest"),
+                              QStringLiteral("Syntax error in the query."));
+        ++i;
+    }
+    lastSearchText = QString(argument).replace(QLatin1String("''"), QLatin1String("'"));
+    QString text = lastSearchText;
+    if (text.startsWith(QLatin1String(".qvrx ")))
+        text = text.mid(6);
+    QList<Item> list;
+    for (const Item &item : std::as_const(m_items)) {
+        if (!item.deleted && item.id != m_rootId && item.name.contains(text, Qt::CaseInsensitive))
+            list << item;
+    }
+    std::sort(list.begin(), list.end(), [](const Item &a, const Item &b) { return a.id < b.id; });
+    const int skip = request.query.queryItemValue(QStringLiteral("$skiptoken")).toInt();
+    QJsonArray value;
+    for (int i = skip; i < list.size() && i < skip + searchPageSize; ++i)
+        value.append(itemJson(list.at(i)));
+    QJsonObject page{{QStringLiteral("value"), value}};
+    if (skip + searchPageSize < list.size())
+        page.insert(QStringLiteral("@odata.nextLink"),
+                    QStringLiteral("%1%2/root/search(q='%3')?$skiptoken=%4")
+                        .arg(baseUrl().toString(), GraphPrefix,
+                             QString::fromLatin1(QUrl::toPercentEncoding(argument)))
+                        .arg(skip + searchPageSize));
     return FakeHttpResponse::json(200, page);
 }
 

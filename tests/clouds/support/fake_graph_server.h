@@ -94,6 +94,9 @@ public:
     // A deleted item answers 200 with the "deleted" facet instead of 404.
     bool answerDeletedItems = false;
     int childrenPageSize = 200;
+    int searchPageSize = 200;
+    // The text of the last search as the drive read it ("''" made "'" again).
+    QString lastSearchText;
     int sessionLifetimeSeconds = 3600;
     QHash<QString, UploadSession> sessions() const { return m_sessions; }
     // The Authorization header of every request to a download or upload-session address.
@@ -122,6 +125,10 @@ private:
     FakeHttpResponse itemResponse(const QString &id, bool created = false) const;
     QJsonObject itemJson(const Item &item) const;
     FakeHttpResponse children(const FakeHttpRequest &request, const QString &id);
+    FakeHttpResponse patch(const FakeHttpRequest &request, const QString &id);
+    FakeHttpResponse createFolder(const FakeHttpRequest &request, const QString &parentId);
+    FakeHttpResponse byPath(const QString &path) const;
+    FakeHttpResponse search(const FakeHttpRequest &request, const QString &argument);
     FakeHttpResponse upload(const FakeHttpRequest &request, const QString &parentId, const QString &name,
                             const QString &itemId);
     FakeHttpResponse createSession(const FakeHttpRequest &request, const QString &parentId,

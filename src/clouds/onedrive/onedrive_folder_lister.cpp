@@ -1,0 +1,397 @@
+#include "clouds/onedrive/onedrive_folder_lister.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSet>
+#include <QTimer>
+
+#include "clouds/onedrive/onedrive.h"
+#include "clouds/onedrive/onedrive_file_info_cache.h"
+#include "clouds/onedrive/onedrive_folder_cache.h"
+#include "clouds/onedrive/onedrive_graph_client.h"
+#include "clouds/onedrive/onedrive_metadata.h"
+#include "clouds/onedrive/onedrive_provider.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/mind_map_search_cache.h"
+#include "store/mind_map_search_info.h"
+
+namespace quorvix {
+
+namespace {
+
+using PagesDone = std::function<void(const CloudHttpResponse &failure, const QJsonArray &values)>;
+
+// Follows "@odata.nextLink" from page to page; `done` gets every "value"
+// entry, or the first failure. A continuation link must stay on the Graph's
+// own host (the token goes nowhere else).
+void readPagesFrom(OneDrive *service, const QUrl &url, const std::shared_ptr<QJsonArray> &values, int page,
+                   const PagesDone &done) {
+    OneDriveGraphClient *client = service->httpClient();
+    CloudHttpResponse failure;
+    failure.error = CloudHttpErrorKind::Network;
+    if (!client) {
+        failure.errorText = service->oneDriveProvider()->cloudDisconnectedStateString();
+        done(failure, {});
+        return;
+    }
+    if (!client->isGraphAddress(url) || page >= OneDriveFolderLister::MaxPages) {
+        failure.error = CloudHttpErrorKind::OtherStatus;
+        failure.errorText = QStringLiteral("The drive answered an unusable continuation of the listing.");
+        done(failure, {});
+        return;
+    }
+    CloudHttpRequest request;
+    request.url = url;
+    request.idempotent = true;
+    client->send(std::move(request), [service, values, page, done](const CloudHttpResponse &response) {
+        if (!response.ok() || response.status != 200) {
+            done(response, {});
+            return;
+        }
+        const QJsonObject body = response.json();
+        for (const QJsonValue &entry : body.value(QStringLiteral("value")).toArray())
+            values->append(entry);
+        const QString next = body.value(QStringLiteral("@odata.nextLink")).toString();
+        if (next.isEmpty()) {
+            done(response, *values);
+            return;
+        }
+        readPagesFrom(service, QUrl(next), values, page + 1, done);
+    });
+}
+
+QList<OneDriveMetadataPtr> driveItems(const QJsonArray &values) {
+    QList<OneDriveMetadataPtr> list;
+    list.reserve(values.size());
+    for (const QJsonValue &value : values) {
+        const QJsonObject item = value.toObject();
+        if (item.value(QStringLiteral("id")).toString().isEmpty())
+            continue;
+        if (OneDriveMetadataPtr metadata = OneDriveMetadata::fromDriveItem(item))
+            list.append(metadata);
+    }
+    return list;
+}
+
+bool passes(quint32 filter, FileListItemType type) {
+    return (filter & quint32(type)) != 0;
+}
+
+} // namespace
+
+OneDriveFolderLister::OneDriveFolderLister(OneDrive *service, CloudListerDelegate *delegate)
+    : m_service(service), m_life(std::make_shared<int>(0)), m_deferred(std::make_unique<QObject>()) {
+    setListerDelegate(delegate);
+}
+
+OneDriveFolderLister::~OneDriveFolderLister() {
+    setListerDelegate(nullptr);
+    m_deferred.reset();
+    CloudTask::cancel();
+}
+
+void OneDriveFolderLister::setState(State state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    switch (state) {
+    case Listing:
+        setProgress(localizedString(QStringLiteral("db_directory_listing_progress")));
+        break;
+    case Searching:
+        setProgress(localizedString(QStringLiteral("explorer_search_progress")));
+        break;
+    case Idle:
+        setProgress(QString());
+        break;
+    }
+}
+
+void OneDriveFolderLister::cancel() {
+    m_deferred = std::make_unique<QObject>();
+    ++m_generation;
+    clearState();
+    setState(Idle);
+    CloudTask::cancel();
+}
+
+void OneDriveFolderLister::clearState() {
+    m_folderId.clear();
+    m_searchText.clear();
+    m_filter = 0;
+}
+
+// ---- answers ----
+
+void OneDriveFolderLister::answerSoon(const std::optional<FileListItems> &items, const QString &folderId,
+                                      ListerResult result, const QString &errorTitle, const QString &error) {
+    QTimer::singleShot(0, m_deferred.get(), [this, items, folderId, result, errorTitle, error] {
+        if (!error.isEmpty())
+            FeedbackCenter::feedbackCenter().showEditorNotification(errorTitle, error, FeedbackStateError);
+        if (CloudListerDelegate *delegate = listerDelegate())
+            delegate->listerCompleted(items, folderId, result);
+    });
+}
+
+void OneDriveFolderLister::asyncListerCompleted(const std::optional<FileListItems> &items,
+                                                ListerResult result, const QString &error) {
+    const quint64 generation = m_generation;
+    QTimer::singleShot(DeliveryDelayMs, m_deferred.get(), [this, generation, items, result, error] {
+        if (generation != m_generation)
+            return;
+        if (!error.isEmpty())
+            FeedbackCenter::feedbackCenter().showEditorNotification(
+                localizedString(QStringLiteral("db_directory_listing_error_state_text")), error,
+                FeedbackStateError);
+        const QString folderId = m_folderId;
+        setState(Idle);
+        clearState();
+        if (CloudListerDelegate *delegate = listerDelegate())
+            delegate->listerCompleted(items, folderId, result);
+    });
+}
+
+void OneDriveFolderLister::searchError(const QString &message) {
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    const QString title = localizedString(QStringLiteral("explorer_search_error"));
+    center.addItemWithTitle(title, message, FeedbackStateError);
+    answerSoon(std::nullopt, QString(), ListerResult::SearchError, title, message);
+}
+
+bool OneDriveFolderLister::reportFailure(const CloudHttpResponse &response, ListerResult errorCode) {
+    if (response.ok() && response.status == 200)
+        return false;
+    if (m_service->checkAuthorizationError(response)) {
+        asyncListerCompleted(std::nullopt, ListerResult::Error);
+    } else if (response.status == 0) {
+        asyncListerCompleted(std::nullopt, errorCode, response.errorText);
+    } else if (response.status == 401) {
+        m_service->handle401ResponseStatus();
+        asyncListerCompleted(std::nullopt, ListerResult::Error,
+                             localizedString(QStringLiteral("authentication_error")));
+    } else {
+        asyncListerCompleted(std::nullopt, errorCode,
+                             QStringLiteral("Error: status %1").arg(response.status));
+    }
+    return true;
+}
+
+// ---- folder listings ----
+
+void OneDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask,
+                                                  bool sortOnDate) {
+    if (busy()) {
+        answerSoon(std::nullopt, folderId, ListerResult::Busy);
+        return;
+    }
+    if (folderId.isEmpty()) {
+        answerSoon(std::nullopt, folderId, ListerResult::Error);
+        return;
+    }
+    clearState();
+    ++m_generation;
+    m_folderId = folderId;
+    m_filter = typeMask;
+    m_sortOnDate = sortOnDate;
+    if (!m_service->isInitialized() || !m_service->httpClient()) {
+        answerSoon(std::nullopt, folderId, ListerResult::Error,
+                   localizedString(QStringLiteral("db_directory_listing_error_state_text")),
+                   m_service->oneDriveProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (!m_service->networkAvailable()) {
+        answerSoon(loadOfflineContentsOfFolder(), folderId, ListerResult::Offline);
+        return;
+    }
+    setState(Listing);
+    if (const OneDriveFolderInfoItem *folder = m_service->folderCache()->get(folderId))
+        answerSoon(convertMetadataToResultItems(folder->items(), false), folderId, ListerResult::Interim);
+    loadOnlineContentsOfFolder();
+}
+
+void OneDriveFolderLister::loadOnlineContentsOfFolder() {
+    const QString folderId = m_folderId;
+    const quint64 generation = m_generation;
+    std::weak_ptr<int> life = m_life;
+    OneDrive *service = m_service;
+    const QUrl first = service->httpClient()->address(
+        QStringLiteral("items/%1/children")
+            .arg(QString::fromLatin1(QUrl::toPercentEncoding(folderId, QByteArrayLiteral("!")))));
+    readPagesFrom(service, first, std::make_shared<QJsonArray>(), 0,
+                  [this, service, life, generation, folderId](const CloudHttpResponse &response,
+                                                              const QJsonArray &values) {
+                      const bool current = !life.expired() && generation == m_generation;
+                      if (!response.ok() || response.status != 200) {
+                          if (current)
+                              reportFailure(response, ListerResult::Error);
+                          return;
+                      }
+                      // Only a complete listing tells which sub-folders are gone.
+                      const QList<OneDriveMetadataPtr> list = driveItems(values);
+                      OneDriveFolderCache *folders = service->folderCache();
+                      folders->beginUpdate();
+                      folders->updateFolder(folders->assureFolder(folderId), list);
+                      folders->endUpdate();
+                      service->fileInfo()->updateBrowsingInfoWithMetadata(list);
+                      if (current)
+                          asyncListerCompleted(convertMetadataToResultItems(list, false),
+                                               ListerResult::Online);
+                  });
+}
+
+FileListItems OneDriveFolderLister::convertMetadataToResultItems(const QList<OneDriveMetadataPtr> &metadata,
+                                                                 bool searching) const {
+    FileListItems items;
+    items.reserve(metadata.size());
+    OneDriveFileInfoCache *fileInfo = m_service->fileInfo();
+    for (const OneDriveMetadataPtr &record : metadata) {
+        if (!record || record->deleted() || !passes(m_filter, record->itemType()) || record->name().isEmpty())
+            continue;
+        auto item = std::make_shared<FileListItem>(record->itemType());
+        item->setPath(record->oneDriveId());
+        item->setFileName(record->name());
+        item->setModified(record->modifiedTime());
+        item->setSize(quint64(std::max<qint64>(0, record->size())));
+        item->setOfflineAvailable(!record->isFolder() && fileInfo->isOfflineAvailable(record->oneDriveId()));
+        items.append(item);
+    }
+    if (!searching && passes(m_filter, FileListItemType::MindMap))
+        appendNewFiles(items);
+    sortFileListItems(items, m_sortOnDate);
+    return items;
+}
+
+void OneDriveFolderLister::appendNewFiles(FileListItems &items) const {
+    const QList<OneDriveFileInfoItemPtr> newFiles = m_service->fileInfo()->getFilesInFolder(m_folderId, true);
+    if (newFiles.isEmpty())
+        return;
+    QSet<QString> listed;
+    for (const FileListItemPtr &item : std::as_const(items))
+        listed.insert(item->path().toLower());
+    OneDriveProvider *provider = m_service->oneDriveProvider();
+    for (const OneDriveFileInfoItemPtr &record : newFiles) {
+        if (!passes(m_filter, record->itemType()) || listed.contains(record->oneDriveId().toLower()))
+            continue;
+        auto item = std::make_shared<FileListItem>(record->itemType());
+        item->setPath(record->oneDriveId());
+        item->setFileName(record->name());
+        item->setOfflineAvailable(record->offlineAvailable());
+        const QFileInfo copy(provider->cacheFilePathForCacheFileInfo(record.get()));
+        if (copy.isFile()) {
+            item->setSize(quint64(copy.size()));
+            item->setModified(copy.lastModified());
+        }
+        items.append(item);
+    }
+}
+
+std::optional<FileListItems> OneDriveFolderLister::loadOfflineContentsOfFolder() const {
+    OneDriveFolderCache *folders = m_service->folderCache();
+    if (!folders->get(m_folderId))
+        return std::nullopt;
+    FileListItems items;
+    for (const OneDriveFolderInfoItem *folder : folders->getSubFoldersForFolderId(m_folderId)) {
+        auto item = std::make_shared<FileListItem>(FileListItemType::Folder);
+        item->setPath(folder->oneDriveId());
+        item->setFileName(folder->name());
+        items.append(item);
+    }
+    OneDriveProvider *provider = m_service->oneDriveProvider();
+    for (const OneDriveFileInfoItemPtr &record : m_service->fileInfo()->getFilesInFolder(m_folderId, false)) {
+        if (!passes(m_filter, record->itemType()))
+            continue;
+        auto item = std::make_shared<FileListItem>(record->itemType());
+        item->setPath(record->oneDriveId());
+        item->setFileName(record->name());
+        item->setOfflineAvailable(record->offlineAvailable());
+        const QFileInfo copy(provider->cacheFilePathForCacheFileInfo(record.get()));
+        if (copy.isFile()) {
+            item->setSize(quint64(copy.size()));
+            item->setModified(copy.lastModified());
+        }
+        items.append(item);
+    }
+    sortFileListItems(items, m_sortOnDate);
+    return items;
+}
+
+// ---- searches ----
+
+QString OneDriveFolderLister::searchAddress(const QString &text) {
+    QString query = QStringLiteral(".qvrx ") + text;
+    query.replace(QLatin1Char('\''), QLatin1String("''"));
+    // Only unreserved characters stay as they are.
+    return QStringLiteral("root/search(q='%1')").arg(QString::fromLatin1(QUrl::toPercentEncoding(query)));
+}
+
+void OneDriveFolderLister::loadSearchResults(const QString &text, bool fullText) {
+    if (busy()) {
+        answerSoon(std::nullopt, QString(), ListerResult::Busy);
+        return;
+    }
+    clearState();
+    ++m_generation;
+    m_searchText = text;
+    m_fullTextSearch = fullText;
+    m_filter = quint32(FileListItemType::MindMap);
+    if (!m_service->isInitialized() || !m_service->httpClient()) {
+        searchError(m_service->oneDriveProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (m_service->networkAvailable())
+        returnOnLineSearchMatches();
+    else
+        returnOfflineSearchMatches();
+}
+
+void OneDriveFolderLister::returnOnLineSearchMatches() {
+    setState(Searching);
+    const quint64 generation = m_generation;
+    std::weak_ptr<int> life = m_life;
+    OneDrive *service = m_service;
+    readPagesFrom(
+        service, service->httpClient()->address(searchAddress(m_searchText)), std::make_shared<QJsonArray>(),
+        0, [this, service, life, generation](const CloudHttpResponse &response, const QJsonArray &values) {
+            if (life.expired() || generation != m_generation)
+                return;
+            if (reportFailure(response, ListerResult::SearchError))
+                return;
+            const std::shared_ptr<MindMapSearchCache> cache = service->oneDriveProvider()->buildSearchCache();
+            cache->resetNativeMatches();
+            for (const QJsonValue &value : values) {
+                const QJsonObject item = value.toObject();
+                const QString id = item.value(QStringLiteral("id")).toString();
+                const QString name = item.value(QStringLiteral("name")).toString();
+                if (id.isEmpty() || !item.value(QStringLiteral("file")).isObject() ||
+                    QFileInfo(name).suffix().compare(QLatin1String("qvrx"), Qt::CaseInsensitive) != 0)
+                    continue;
+                MindMapSearchInfoPtr info = cache->get(id);
+                if (!info) {
+                    info = cache->addSearchInfo(id);
+                    info->setTitle(name);
+                }
+                info->setNativeMatch(true);
+            }
+            asyncListerCompleted(convertSearchMatchesToFileItems(*cache), ListerResult::SearchResults);
+        });
+}
+
+void OneDriveFolderLister::returnOfflineSearchMatches() {
+    const std::shared_ptr<MindMapSearchCache> cache = m_service->oneDriveProvider()->buildSearchCache();
+    answerSoon(convertSearchMatchesToFileItems(*cache), QString(), ListerResult::SearchResults);
+}
+
+FileListItems OneDriveFolderLister::convertSearchMatchesToFileItems(MindMapSearchCache &cache) const {
+    FileListItems items;
+    for (const MindMapSearchInfoPtr &info : cache.getSearchMatches(m_searchText, m_fullTextSearch)) {
+        auto item = std::make_shared<FileListItem>(FileListItemType::MindMap);
+        item->setPath(info->mindMapId());
+        item->setFileName(info->title());
+        items.append(item);
+    }
+    sortFileListItems(items, false);
+    return items;
+}
+
+} // namespace quorvix

@@ -1,0 +1,107 @@
+#include "clouds/onedrive/onedrive_path_resolver_task.h"
+
+#include <QJsonObject>
+#include <QTimer>
+#include <QUrl>
+
+#include "clouds/onedrive/onedrive.h"
+#include "clouds/onedrive/onedrive_file_info_cache.h"
+#include "clouds/onedrive/onedrive_folder_cache.h"
+#include "clouds/onedrive/onedrive_graph_client.h"
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+OneDrivePathResolverTask::OneDrivePathResolverTask(OneDrive *service, OneDrivePathResolverDelegate *delegate,
+                                                   const QString &filePath, int tag, const QVariant &info,
+                                                   const QString &editorId)
+    : m_service(service), m_delegate(delegate), m_filePath(filePath), m_tag(tag), m_info(info),
+      m_editorId(editorId), m_deferred(std::make_unique<QObject>()) {}
+
+OneDrivePathResolverTask::~OneDrivePathResolverTask() {
+    m_delegate = nullptr;
+    m_deferred.reset();
+    CloudTask::cancel();
+}
+
+void OneDrivePathResolverTask::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    setProgress(busy ? localizedString(QStringLiteral("cloud_resolving_path_progress")) : QString());
+}
+
+void OneDrivePathResolverTask::cancel() {
+    m_delegate = nullptr;
+    m_deferred = std::make_unique<QObject>();
+    CloudTask::cancel();
+}
+
+QString OneDrivePathResolverTask::graphPathAddress(const QString &filePath) {
+    const QStringList components =
+        filePath.mid(filePath.startsWith(QLatin1Char('/')) ? 1 : 0).split(QLatin1Char('/'));
+    QStringList encoded;
+    for (const QString &component : components) {
+        if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String(".."))
+            return QString();
+        encoded << QString::fromLatin1(QUrl::toPercentEncoding(component));
+    }
+    return QStringLiteral("root:/") + encoded.join(QLatin1Char('/'));
+}
+
+void OneDrivePathResolverTask::execute() {
+    if (!m_service->isInitialized() || !m_service->httpClient()) {
+        pathResolved(QString());
+        return;
+    }
+    if (!m_service->networkAvailable() || graphPathAddress(m_filePath).isEmpty()) {
+        pathResolved(offlineResolvePath());
+        return;
+    }
+    onlineResolvePath();
+}
+
+void OneDrivePathResolverTask::onlineResolvePath() {
+    setBusy(true);
+    const auto self = shared_from_this();
+    m_service->httpClient()->get(graphPathAddress(m_filePath), [self](const CloudHttpResponse &response) {
+        self->setBusy(false);
+        if (!self->m_delegate)
+            return;
+        QString id;
+        if (response.ok() && response.status == 200)
+            id = response.json().value(QStringLiteral("id")).toString();
+        // Whatever the drive could not answer, the caches may know.
+        if (id.isEmpty())
+            id = self->offlineResolvePath();
+        self->pathResolved(id);
+    });
+}
+
+void OneDrivePathResolverTask::pathResolved(const QString &oneDriveId) {
+    // Delivered on the event loop, never from inside the caller's call.
+    QTimer::singleShot(DeliveryDelayMs, m_deferred.get(), [this, oneDriveId] {
+        if (!m_delegate)
+            return;
+        const auto self = shared_from_this();
+        m_delegate->pathResolved(this, m_filePath, oneDriveId, m_tag, m_info, m_editorId);
+    });
+}
+
+QString OneDrivePathResolverTask::offlineResolvePath() const {
+    const QStringList components = m_filePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (components.isEmpty())
+        return QString();
+    OneDriveFolderCache *folders = m_service->folderCache();
+    QString folderId = folders->rootFolderId();
+    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+        const OneDriveFolderInfoItem *folder = folders->findSubFolder(components.at(i), folderId);
+        if (!folder)
+            return QString();
+        folderId = folder->oneDriveId();
+    }
+    const OneDriveFileInfoItemPtr record = m_service->fileInfo()->findFileName(components.last(), folderId);
+    return record ? record->oneDriveId() : QString();
+}
+
+} // namespace quorvix

@@ -1,0 +1,387 @@
+#include "clouds/onedrive/onedrive_tasks.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTimer>
+
+#include "clouds/onedrive/onedrive.h"
+#include "clouds/onedrive/onedrive_file_info_cache.h"
+#include "clouds/onedrive/onedrive_folder_cache.h"
+#include "clouds/onedrive/onedrive_graph_client.h"
+#include "clouds/onedrive/onedrive_metadata.h"
+#include "clouds/onedrive/onedrive_provider.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/cloud/cloud_service.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+
+namespace quorvix {
+
+namespace {
+
+QJsonObject driveItemBody(const QJsonObject &members) {
+    QJsonObject body{{QStringLiteral("@odata.type"), QStringLiteral("#microsoft.graph.driveItem")}};
+    for (auto it = members.begin(); it != members.end(); ++it)
+        body.insert(it.key(), it.value());
+    return body;
+}
+
+CloudHttpRequest jsonRequest(OneDriveGraphClient *client, const QByteArray &method, const QString &relative,
+                             const QJsonObject &members) {
+    CloudHttpRequest request = CloudHttpRequest::json(client->address(relative), driveItemBody(members));
+    request.method = method;
+    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+    return request;
+}
+
+// Item ids are letters, digits and "!"; anything else is encoded before it goes into an address.
+QString encodedId(const QString &id) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArrayLiteral("!")));
+}
+
+} // namespace
+
+OneDriveTask::OneDriveTask(OneDrive *service, CloudTaskCompletedDelegate *delegate)
+    : m_service(service), m_delegate(delegate), m_deferred(std::make_unique<QObject>()) {}
+
+OneDriveTask::~OneDriveTask() {
+    m_delegate = nullptr;
+    m_deferred.reset();
+    CloudTask::cancel();
+}
+
+void OneDriveTask::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    setProgress(busy ? progressText() : QString());
+}
+
+void OneDriveTask::cancel() {
+    m_deferred = std::make_unique<QObject>();
+    m_delegate = nullptr;
+    CloudTask::cancel();
+}
+
+void OneDriveTask::defer(std::function<void()> step) {
+    QTimer::singleShot(ReportDelayMs, m_deferred.get(), std::move(step));
+}
+
+void OneDriveTask::taskCompletedWithError(const QString &error) {
+    if (isCancelled())
+        return;
+    OneDriveProvider *provider = m_service->oneDriveProvider();
+    auto item = std::make_shared<FeedbackItem>(errorTitle(), error, FeedbackStateError,
+                                               provider ? provider->iconImage() : QImage());
+    FeedbackCenter::feedbackCenter().showEditorNotification(item);
+    // The delegate may let the task go; keep it until this call has returned.
+    const auto self = shared_from_this();
+    m_delegate->cloudTaskCompleted(this);
+}
+
+void OneDriveTask::asyncTaskCompletedWithError(const QString &error) {
+    defer([this, error] { taskCompletedWithError(error); });
+}
+
+void OneDriveTask::delayedTaskCompleted() {
+    if (isCancelled())
+        return;
+    OneDriveProvider *provider = m_service->oneDriveProvider();
+    FeedbackCenter::feedbackCenter().addItemWithTitle(successTitle(), QString(), FeedbackStateInfo,
+                                                      provider ? provider->iconImage() : QImage());
+    const auto self = shared_from_this();
+    m_delegate->cloudTaskCompleted(this);
+}
+
+void OneDriveTask::completedLocally() {
+    if (isCancelled())
+        return;
+    const auto self = shared_from_this();
+    m_delegate->cloudTaskCompleted(this);
+}
+
+bool OneDriveTask::checkReady(bool deferDisconnected) {
+    if (!m_service->isInitialized() || !m_service->httpClient()) {
+        const QString text = m_service->oneDriveProvider()->cloudDisconnectedStateString();
+        if (deferDisconnected)
+            asyncTaskCompletedWithError(text);
+        else
+            taskCompletedWithError(text);
+        return false;
+    }
+    if (!m_service->networkAvailable()) {
+        taskCompletedWithError(localizedString(QStringLiteral("no_network_available")));
+        return false;
+    }
+    return true;
+}
+
+void OneDriveTask::sendRequest(CloudHttpRequest request, QList<int> okStatuses, bool needsItem,
+                               std::function<void(const OneDriveMetadataPtr &item)> onSuccess,
+                               std::function<void()> onRefused) {
+    setBusy(true);
+    // The answer is handled even after a cancel (the caches follow the
+    // drive); the task stays alive until then.
+    const auto self = shared_from_this();
+    OneDrive *service = m_service;
+    service->httpClient()->send(std::move(request), [self, service, okStatuses, needsItem, onSuccess,
+                                                     onRefused](const CloudHttpResponse &response) {
+        self->setBusy(false);
+        if (response.status == 0) {
+            service->checkAuthorizationError(response);
+            self->taskCompletedWithError(response.errorText);
+            return;
+        }
+        if (!okStatuses.contains(response.status)) {
+            if (onRefused)
+                onRefused();
+            if (response.status == 429 || response.status == 503)
+                self->taskCompletedWithError(localizedString(QStringLiteral("onedrive_try_again_later")));
+            else
+                self->taskCompletedWithError(QStringLiteral("status = %1").arg(response.status));
+            return;
+        }
+        OneDriveMetadataPtr item;
+        if (needsItem) {
+            const QJsonObject json = response.json();
+            if (!json.value(QStringLiteral("id")).toString().isEmpty())
+                item = OneDriveMetadata::fromDriveItem(json);
+            if (!item) {
+                self->taskCompletedWithError(
+                    QStringLiteral("Unexpected result in metadata (%1)").arg(self->operationName()));
+                return;
+            }
+        }
+        onSuccess(item);
+        self->defer([self] { self->delayedTaskCompleted(); });
+    });
+}
+
+// ---- move ----
+
+QString OneDriveMoveTask::progressText() const {
+    return localizedString(QStringLiteral("db_move_progress"));
+}
+QString OneDriveMoveTask::errorTitle() const {
+    return service()->oneDriveProvider()->moveOnCloudError();
+}
+QString OneDriveMoveTask::successTitle() const {
+    return service()->oneDriveProvider()->moveOnCloudSuccessString();
+}
+
+void OneDriveMoveTask::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                                const QString &toFolder) {
+    OneDrive *drive = service();
+    OneDriveProvider *provider = drive->oneDriveProvider();
+    if (!drive->isInitialized()) {
+        taskCompletedWithError(provider->cloudDisconnectedStateString());
+        return;
+    }
+    const OneDriveFileInfoItemPtr entry = isFolder ? nullptr : drive->fileInfo()->get(id);
+    if (entry && entry->isNew()) {
+        // Never uploaded: its first upload goes to the new folder.
+        auto record = std::make_shared<OneDriveMetadata>(entry->oneDriveId(), entry->extension());
+        record->setName(entry->name());
+        record->setParentIdentifier(toFolder);
+        drive->fileInfo()->updateBrowsingInfoWithMetadata({record});
+        drive->dispatchFolderChanged(fromFolder);
+        drive->dispatchFolderChanged(toFolder);
+        EditorInterfaces::mindMapRenamed(provider, id, id);
+        completedLocally();
+        return;
+    }
+    if (!checkReady())
+        return;
+    OneDriveGraphClient *client = drive->httpClient();
+    sendRequest(
+        jsonRequest(client, QByteArrayLiteral("PATCH"), QStringLiteral("items/%1").arg(encodedId(id)),
+                    {{QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("id"), toFolder}}}}),
+        {200, 201}, true,
+        [drive, id, isFolder, fromFolder, toFolder](const OneDriveMetadataPtr &item) {
+            if (item->parentIdentifier().isEmpty())
+                item->setParentIdentifier(toFolder);
+            if (isFolder) {
+                drive->folderCache()->folderUpdated(*item);
+            } else {
+                drive->folderCache()->fileMoved(item, fromFolder, toFolder);
+                drive->fileInfo()->updateBrowsingInfoWithMetadata({item});
+                EditorInterfaces::mindMapRenamed(drive->oneDriveProvider(), id, item->oneDriveId());
+            }
+            drive->dispatchFolderChanged(fromFolder);
+            drive->dispatchFolderChanged(toFolder);
+        },
+        [drive, fromFolder] { drive->dispatchFolderChanged(fromFolder); });
+}
+
+// ---- rename ----
+
+QString OneDriveRenameTask::progressText() const {
+    return localizedString(QStringLiteral("cloud_rename_progress"));
+}
+QString OneDriveRenameTask::errorTitle() const {
+    return service()->oneDriveProvider()->renameOnCloudError();
+}
+QString OneDriveRenameTask::successTitle() const {
+    return service()->oneDriveProvider()->renameOnCloudSuccessString();
+}
+
+void OneDriveRenameTask::renameFile(const QString &id, bool isFolder, const QString &newName,
+                                    const QString &parentFolderId) {
+    OneDrive *drive = service();
+    OneDriveProvider *provider = drive->oneDriveProvider();
+    if (!drive->isInitialized()) {
+        asyncTaskCompletedWithError(provider->cloudDisconnectedStateString());
+        return;
+    }
+    const OneDriveFileInfoItemPtr entry = isFolder ? nullptr : drive->fileInfo()->get(id);
+    if (entry && entry->isNew()) {
+        // Never uploaded: its first upload uses the new name.
+        auto record = std::make_shared<OneDriveMetadata>(entry->oneDriveId(), entry->extension());
+        record->setName(newName);
+        record->setParentIdentifier(entry->parentId());
+        drive->fileInfo()->updateBrowsingInfoWithMetadata({record});
+        drive->dispatchFolderChanged(parentFolderId);
+        EditorInterfaces::mindMapRenamed(provider, id, id);
+        completedLocally();
+        return;
+    }
+    if (!checkReady(true))
+        return;
+    sendRequest(
+        jsonRequest(drive->httpClient(), QByteArrayLiteral("PATCH"),
+                    QStringLiteral("items/%1").arg(encodedId(id)), {{QStringLiteral("name"), newName}}),
+        {200, 201}, true,
+        [drive, id, isFolder, parentFolderId](const OneDriveMetadataPtr &item) {
+            if (item->parentIdentifier().isEmpty())
+                item->setParentIdentifier(parentFolderId);
+            if (isFolder) {
+                drive->folderCache()->folderUpdated(*item);
+            } else {
+                drive->folderCache()->updateFileMetadata(item);
+                drive->fileInfo()->updateBrowsingInfoWithMetadata({item});
+                EditorInterfaces::mindMapRenamed(drive->oneDriveProvider(), id, item->oneDriveId());
+            }
+            drive->dispatchFolderChanged(parentFolderId);
+        },
+        [drive, parentFolderId] { drive->dispatchFolderChanged(parentFolderId); });
+}
+
+// ---- delete ----
+
+QString OneDriveDeleteTask::progressText() const {
+    return localizedString(QStringLiteral("db_delete_progress"));
+}
+QString OneDriveDeleteTask::errorTitle() const {
+    return service()->oneDriveProvider()->deleteFromCloudErrorString();
+}
+QString OneDriveDeleteTask::successTitle() const {
+    return service()->oneDriveProvider()->deleteFromCloudSuccessString();
+}
+
+void OneDriveDeleteTask::deleteFile(const QString &id, bool isFolder, const QString &parentFolderId) {
+    OneDrive *drive = service();
+    if (!drive->isInitialized()) {
+        taskCompletedWithError(drive->oneDriveProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    const OneDriveFileInfoItemPtr entry = isFolder ? nullptr : drive->fileInfo()->get(id);
+    if (entry && entry->isNew()) {
+        drive->deleteLocalFile(id, entry->parentId());
+        completedLocally();
+        return;
+    }
+    if (!checkReady())
+        return;
+    CloudHttpRequest request;
+    request.method = QByteArrayLiteral("DELETE");
+    request.url = drive->httpClient()->address(QStringLiteral("items/%1").arg(encodedId(id)));
+    // A 404 says the item is already gone, which is what was asked.
+    std::weak_ptr<OneDriveTask> weak = weak_from_this();
+    sendRequest(std::move(request), {200, 204, 404}, false,
+                [drive, weak, id, isFolder, parentFolderId](const OneDriveMetadataPtr &) {
+                    if (!isFolder) {
+                        drive->deleteLocalFile(id, parentFolderId);
+                        return;
+                    }
+                    drive->folderCache()->folderDeleted(id);
+                    drive->dispatchFolderChanged(parentFolderId);
+                    if (auto self = std::static_pointer_cast<OneDriveDeleteTask>(weak.lock()))
+                        self->syncStoragesWhenContainedByFolderId(id);
+                });
+}
+
+void OneDriveDeleteTask::syncStoragesWhenContainedByFolderId(const QString &folderId) {
+    OneDriveProvider *provider = service()->oneDriveProvider();
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == provider)
+            syncStorage(storage, folderId);
+    }
+}
+
+void OneDriveDeleteTask::syncStorage(MindMapStorage *storage, const QString &folderId) {
+    OneDrive *drive = service();
+    const OneDriveFileInfoItemPtr entry = drive->fileInfo()->get(storage->id());
+    if (!entry)
+        return;
+    OneDriveFolderCache *folders = drive->folderCache();
+    bool maybeDeleted = entry->parentId().isEmpty();
+    QString current = entry->parentId();
+    // A chain that loops ends after every folder was seen once.
+    for (int steps = folders->count() + 1; !maybeDeleted && steps >= 0; --steps) {
+        if (current.compare(folderId, Qt::CaseInsensitive) == 0) {
+            maybeDeleted = true;
+            break;
+        }
+        const OneDriveFolderInfoItem *folder = folders->get(current);
+        if (!folder || (!folder->isRootFolder() && folder->parentId().isEmpty())) {
+            maybeDeleted = true;
+            break;
+        }
+        if (folder->isRootFolder())
+            return;
+        current = folder->parentId();
+    }
+    if (!maybeDeleted)
+        return;
+    // The synchroniser finds the file gone and removes it.
+    const QString id = storage->id();
+    QTimer::singleShot(ReportDelayMs, drive, [drive, id] { drive->highPrioritySynchronizeFile(id); });
+}
+
+// ---- add folder ----
+
+QString OneDriveAddFolderTask::progressText() const {
+    return localizedString(QStringLiteral("db_creating_folder_progress"));
+}
+QString OneDriveAddFolderTask::errorTitle() const {
+    return service()->oneDriveProvider()->createFolderOnCloudError();
+}
+QString OneDriveAddFolderTask::successTitle() const {
+    return service()->oneDriveProvider()->createFolderOnCloudSuccessString();
+}
+
+void OneDriveAddFolderTask::addFolder(const QString &name, const QString &parentFolderId) {
+    OneDrive *drive = service();
+    if (!drive->isInitialized()) {
+        taskCompletedWithError(drive->oneDriveProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    if (!checkReady())
+        return;
+    m_sentName = drive->uniqueFolderName(name, parentFolderId);
+    sendRequest(
+        jsonRequest(drive->httpClient(), QByteArrayLiteral("POST"),
+                    QStringLiteral("items/%1/children").arg(encodedId(parentFolderId)),
+                    {{QStringLiteral("name"), m_sentName}, {QStringLiteral("folder"), QJsonObject()}}),
+        {200, 201}, true, [drive, parentFolderId](const OneDriveMetadataPtr &item) {
+            if (item->parentIdentifier().isEmpty())
+                item->setParentIdentifier(parentFolderId);
+            drive->folderCache()->folderUpdated(*item);
+            drive->dispatchFolderChanged(parentFolderId);
+        });
+}
+
+} // namespace quorvix

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "clouds/http/cloud_http_request.h"
+#include "store/cloud/cloud_task.h"
+
+namespace quorvix {
+
+class CloudTaskCompletedDelegate;
+class MindMapStorage;
+class OneDrive;
+class OneDriveMetadata;
+
+// The base of the four tasks that change the drive's structure on the user's
+// command (move, rename, delete, new folder). A task sends one Graph request,
+// changes the local caches only after the drive confirmed, posts the
+// folder-changed notification for the folders whose listing changed and
+// reports once: an error as an editor notification under the task's error
+// title, a success as a logged feedback item, then the delegate's
+// cloudTaskCompleted. Files never uploaded ("/new/" ids) are handled locally
+// without any request. A cancelled task reports nothing; an answer that was
+// already on its way still updates the caches. Main thread only.
+class OneDriveTask : public CloudTask, public std::enable_shared_from_this<OneDriveTask> {
+public:
+    // Milliseconds by which reports are deferred on the event loop.
+    static constexpr int ReportDelayMs = 1;
+
+    OneDriveTask(OneDrive *service, CloudTaskCompletedDelegate *delegate);
+    ~OneDriveTask() override;
+
+    bool busy() const override { return m_busy; }
+    void setBusy(bool busy);
+    // Drops deferred reports and forgets the delegate; a request already sent still ends.
+    void cancel() override;
+    bool isCancelled() const { return m_delegate == nullptr; }
+    CloudTaskCompletedDelegate *delegate() const { return m_delegate; }
+
+    void taskCompletedWithError(const QString &error);
+    void asyncTaskCompletedWithError(const QString &error);
+    void delayedTaskCompleted();
+    // The delegate hears of the end at once, without feedback (local cases).
+    void completedLocally();
+
+protected:
+    virtual QString progressText() const = 0;
+    virtual QString errorTitle() const = 0;
+    virtual QString successTitle() const = 0;
+    // The name of the operation in "Unexpected result in metadata (%s)".
+    virtual QString operationName() const = 0;
+
+    // Service initialised and network available; otherwise the task has ended with the error.
+    bool checkReady(bool deferDisconnected = false);
+    // Sends the request. A success status (one of `okStatuses`) goes to `onSuccess`
+    // with the answered item (null when `needsItem` is false or no body was
+    // expected); a refused status first runs `onRefused` (may be empty). Every
+    // ending but a success reports the error.
+    void sendRequest(CloudHttpRequest request, QList<int> okStatuses, bool needsItem,
+                     std::function<void(const std::shared_ptr<OneDriveMetadata> &item)> onSuccess,
+                     std::function<void()> onRefused = {});
+    // Schedules a step on the event loop; cancel() drops it.
+    void defer(std::function<void()> step);
+
+    OneDrive *service() const { return m_service; }
+
+private:
+    OneDrive *m_service;
+    CloudTaskCompletedDelegate *m_delegate;
+    bool m_busy = false;
+    std::unique_ptr<QObject> m_deferred;
+};
+
+class OneDriveMoveTask : public OneDriveTask {
+public:
+    using OneDriveTask::OneDriveTask;
+    void moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder);
+
+protected:
+    QString progressText() const override;
+    QString errorTitle() const override;
+    QString successTitle() const override;
+    QString operationName() const override { return QStringLiteral("moveFile"); }
+};
+
+class OneDriveRenameTask : public OneDriveTask {
+public:
+    using OneDriveTask::OneDriveTask;
+    void renameFile(const QString &id, bool isFolder, const QString &newName, const QString &parentFolderId);
+
+protected:
+    QString progressText() const override;
+    QString errorTitle() const override;
+    QString successTitle() const override;
+    QString operationName() const override { return QStringLiteral("renameFile"); }
+};
+
+class OneDriveDeleteTask : public OneDriveTask {
+public:
+    using OneDriveTask::OneDriveTask;
+    void deleteFile(const QString &id, bool isFolder, const QString &parentFolderId);
+    // Every editor showing a OneDrive map that may have lain in the deleted
+    // folder has its file checked at once.
+    void syncStoragesWhenContainedByFolderId(const QString &folderId);
+    void syncStorage(MindMapStorage *storage, const QString &folderId);
+
+protected:
+    QString progressText() const override;
+    QString errorTitle() const override;
+    QString successTitle() const override;
+    QString operationName() const override { return QStringLiteral("deleteFile"); }
+};
+
+class OneDriveAddFolderTask : public OneDriveTask {
+public:
+    using OneDriveTask::OneDriveTask;
+    // The folder gets a name free in the parent's cached listing ("Plans (1)").
+    void addFolder(const QString &name, const QString &parentFolderId);
+    QString sentName() const { return m_sentName; }
+
+protected:
+    QString progressText() const override;
+    QString errorTitle() const override;
+    QString successTitle() const override;
+    QString operationName() const override { return QStringLiteral("addFolder"); }
+
+private:
+    QString m_sentName;
+};
+
+} // namespace quorvix

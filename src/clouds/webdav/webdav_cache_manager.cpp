@@ -1,0 +1,208 @@
+#include "clouds/webdav/webdav_cache_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "base/data_helpers.h"
+#include "clouds/webdav/webdav_cache_path_codec.h"
+#include "clouds/webdav/webdav_file_info_cache.h"
+#include "clouds/webdav/webdav_provider.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+
+namespace quorvix {
+
+bool WebDAVFileTime::operator<(const WebDAVFileTime &other) const {
+    if (access != other.access)
+        return access < other.access;
+    return fileId < other.fileId;
+}
+
+WebDAVCacheManager::WebDAVCacheManager(WebDAVFileInfoCache *fileInfo, WebDAVProvider *provider)
+    : m_fileInfo(fileInfo), m_provider(provider) {}
+
+void WebDAVCacheManager::cleanup() {
+    m_editorStorageIds.clear();
+    m_recentFiles.clear();
+}
+
+QString WebDAVCacheManager::fileIdForCacheFilePath(const QString &path) const {
+    if (path.isEmpty())
+        return QStringLiteral("/");
+    const QString root = m_provider->rootDirectory();
+    if (root.isEmpty() || !path.startsWith(root))
+        return path;
+    // The part from the root's trailing "/" on.
+    const QString relative = path.mid(root.endsWith(QLatin1Char('/')) ? root.size() - 1 : root.size());
+    if (relative.isEmpty() || relative == QLatin1String("/"))
+        return QStringLiteral("/");
+    return decodeWebDAVCachePath(relative);
+}
+
+quint64 WebDAVCacheManager::budgetForVolumeSize(qint64 totalBytes) {
+    if (totalBytes < 15)
+        return 0;
+    return std::min<quint64>(quint64(totalBytes) / 15, MaxBudgetBytes);
+}
+
+quint64 WebDAVCacheManager::budget() const {
+    if (m_volumeSizeOverride)
+        return budgetForVolumeSize(*m_volumeSizeOverride);
+    const QStorageInfo volume(m_provider->rootDirectory());
+    if (!volume.isValid() || volume.bytesTotal() <= 0)
+        return MaxBudgetBytes;
+    return budgetForVolumeSize(volume.bytesTotal());
+}
+
+bool WebDAVCacheManager::isOpenInEditor(const QString &fileId) const {
+    if (m_editorStorageIds.isEmpty())
+        return false;
+    // The cache gives decomposed names; editors hold them as they were opened.
+    const QString composed = WebDAVFileInfoCache::normalizeKey(fileId);
+    return std::any_of(m_editorStorageIds.cbegin(), m_editorStorageIds.cend(),
+                       [&](const QString &id) { return id == fileId || id == composed; });
+}
+
+void WebDAVCacheManager::cleanupCache() {
+    cleanup();
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == m_provider)
+            m_editorStorageIds << WebDAVFileInfoCache::normalizeKey(storage->id());
+    }
+    m_modifiedFileSize = 0;
+    m_recentFileSize = 0;
+    m_fileInfo->beginUpdate();
+    m_fileInfo->unmarkAll();
+    const QString root = m_provider->rootDirectory();
+    if (!root.isEmpty())
+        collectFilesInDirectory(root, QStringLiteral("/"), true);
+    processFiles();
+    removeStrayCacheItems();
+    m_fileInfo->endUpdate();
+    cleanup();
+}
+
+namespace {
+
+// One entry of a cache directory as the file system describes it.
+struct WebDAVCacheEntry {
+    QString name;
+    bool isDirectory = false;
+    quint64 size = 0;
+    qint64 modifiedMs = 0;
+};
+
+// The directory's entries without hidden ones (names beginning with ".")
+// and without symbolic links; none when it cannot be read. One stat per
+// entry and no time-zone arithmetic: a pass reads thousands of them.
+std::optional<QList<WebDAVCacheEntry>> listCacheDirectory(const QString &directory) {
+    const QByteArray native = QFile::encodeName(directory);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return std::nullopt;
+    QList<WebDAVCacheEntry> entries;
+    const int fd = ::dirfd(dir);
+    while (const dirent *item = ::readdir(dir)) {
+        if (item->d_name[0] == '.')
+            continue;
+        struct stat info;
+        if (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool isDirectory = S_ISDIR(info.st_mode);
+        if (!isDirectory && !S_ISREG(info.st_mode))
+            continue;
+        entries.append({QFile::decodeName(item->d_name), isDirectory, quint64(info.st_size),
+                        qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+} // namespace
+
+void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const QString &folderId,
+                                                 bool isRoot) {
+    // Hidden entries are not listed: never deleted, never counted.
+    const std::optional<QList<WebDAVCacheEntry>> entries = listCacheDirectory(directory);
+    if (!entries)
+        return;
+    if (entries->isEmpty()) {
+        if (!isRoot) {
+            if (!folderId.isNull())
+                m_fileInfo->directoryDeleted(folderId);
+            // Only an empty folder goes: one holding hidden entries stays.
+            QDir().rmdir(directory);
+        }
+        return;
+    }
+    const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    for (const WebDAVCacheEntry &entry : *entries) {
+        const QString path = prefix + entry.name;
+        // Only the entry's own name is decoded: the folder's part is known.
+        const QString name = decodeWebDAVCachePath(entry.name);
+        const QString fileId =
+            folderId.isNull() || name.isNull()
+                ? QString()
+                : (folderId == QLatin1String("/") ? QLatin1Char('/') + name : folderId + QLatin1Char('/') + name);
+        if (entry.isDirectory) {
+            collectFilesInDirectory(path, fileId, false);
+            continue;
+        }
+        const WebDAVFileInfoItemPtr record = fileId.isNull() ? nullptr : m_fileInfo->get(fileId);
+        if (!record) {
+            QFile::remove(path);
+            continue;
+        }
+        record->setMarked(true);
+        const quint64 size = entry.size;
+        if (isOpenInEditor(fileId) || record->isNew() || record->offlineAvailable()) {
+            m_modifiedFileSize += size;
+            continue;
+        }
+        // Whether the copy was changed locally is asked only of a file about
+        // to be evicted (processFiles): the total is the same either way.
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedMs, Qt::UTC);
+        const QDateTime lastAccessed = record->lastAccessed();
+        const QDateTime access = lastAccessed.isValid() && lastAccessed > modified ? lastAccessed : modified;
+        m_recentFileSize += size;
+        m_recentFiles.append({path, fileId, access, size, record->md5Checksum()});
+    }
+}
+
+void WebDAVCacheManager::processFiles() {
+    qint64 excess = qint64(m_modifiedFileSize + m_recentFileSize) - qint64(budget());
+    if (excess <= 0)
+        return;
+    std::sort(m_recentFiles.begin(), m_recentFiles.end());
+    for (const WebDAVFileTime &candidate : std::as_const(m_recentFiles)) {
+        // A copy changed locally must stay (its upload is due).
+        const QString md5 = md5HexStringOfFile(candidate.cachePath);
+        if (!md5.isEmpty() && md5.compare(candidate.md5Checksum, Qt::CaseInsensitive) != 0) {
+            m_recentFileSize -= candidate.size;
+            m_modifiedFileSize += candidate.size;
+            continue;
+        }
+        excess -= qint64(candidate.size);
+        QFile::remove(candidate.cachePath);
+        m_fileInfo->remove(candidate.fileId);
+        if (excess <= 0)
+            break;
+    }
+}
+
+void WebDAVCacheManager::removeStrayCacheItems() {
+    for (const QString &path : m_fileInfo->getUnmarkedItemPaths())
+        m_fileInfo->remove(path);
+}
+
+} // namespace quorvix

@@ -1,0 +1,311 @@
+#include "clouds/webdav/webdav_lister.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "clouds/webdav/nutstore.h"
+#include "clouds/webdav/webdav_cache_path_codec.h"
+#include "clouds/webdav/webdav_cloud.h"
+#include "clouds/webdav/webdav_file_info_cache.h"
+#include "clouds/webdav/webdav_provider.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+
+namespace quorvix {
+
+namespace {
+
+QString withoutTrailingSlash(const QString &path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+QString lastPathComponent(const QString &path) {
+    return withoutTrailingSlash(path).section(QLatin1Char('/'), -1);
+}
+
+FileListItemType typeOfFileName(const QString &name) {
+    return extensionToItemType(QFileInfo(name).suffix());
+}
+
+bool typeInMask(FileListItemType type, quint32 mask) {
+    return (fileListTypeBit(type) & mask) != 0;
+}
+
+// A component of a path as the server or the cache gave it: never empty, never a separator or NUL.
+bool isPlainName(const QString &name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+WebDAVLister::WebDAVLister(CloudListerDelegate *delegate, WebDAVCloud *service) : m_service(service) {
+    setListerDelegate(delegate);
+}
+
+WebDAVLister::~WebDAVLister() {
+    cancel();
+}
+
+QString WebDAVLister::titleForFolderId(const QString &path) const {
+    if (path.isEmpty() || path == QLatin1String("/")) {
+        WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
+        return provider ? provider->title() : QString();
+    }
+    return lastPathComponent(path);
+}
+
+void WebDAVLister::cancel() {
+    setListerDelegate(nullptr);
+    clearState();
+    m_busy = false;
+    ++m_generation;
+    CloudTask::cancel();
+}
+
+void WebDAVLister::clearState() {
+    m_folderId.clear();
+    m_filter = 0;
+}
+
+void WebDAVLister::deliver(std::optional<FileListItems> items, const QString &folderId, ListerResult result,
+                           const QString &error) {
+    // Queued calls to one receiver keep their order: an interim answer comes before its listing.
+    QMetaObject::invokeMethod(
+        this,
+        [this, items = std::move(items), folderId, result, error]() {
+            CloudListerDelegate *delegate = listerDelegate();
+            if (!delegate)
+                return;
+            if (!error.isEmpty()) {
+                WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
+                FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+                const QString title = localizedString(QStringLiteral("db_directory_listing_error_state_text"));
+                auto item = center.addItemWithTitle(title, error, FeedbackStateError,
+                                                    provider ? provider->iconImage() : QImage());
+                center.showEditorNotification(item);
+            }
+            delegate->listerCompleted(items, folderId, result);
+        },
+        Qt::QueuedConnection);
+}
+
+void WebDAVLister::listerCompleted(std::optional<FileListItems> items, ListerResult result,
+                                   const QString &error) {
+    const QString folderId = m_folderId;
+    m_busy = false;
+    clearState();
+    deliver(std::move(items), folderId, result, error);
+}
+
+void WebDAVLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) {
+    if (isCancelled())
+        return;
+    if (m_busy) {
+        deliver(std::nullopt, folderId, ListerResult::Busy, QString());
+        return;
+    }
+    if (folderId.isEmpty()) {
+        deliver(std::nullopt, QString(), ListerResult::Error, QString());
+        return;
+    }
+    clearState();
+    m_folderId = folderId;
+    m_filter = typeMask;
+    m_sortOnDate = sortOnDate;
+    WebDAVCloud *service = m_service;
+    if (!service || !service->isAuthorized() || !service->webDavManager()) {
+        WebDAVProvider *provider = service ? service->webDAVProvider() : nullptr;
+        listerCompleted(std::nullopt, ListerResult::Error,
+                        provider ? provider->cloudDisconnectedStateString() : QStringLiteral("-"));
+        return;
+    }
+    if (!service->isInitialized()) {
+        listerCompleted(std::nullopt, ListerResult::Busy);
+        return;
+    }
+    if (!service->networkAvailable()) {
+        listerCompleted(loadOfflineContents(), ListerResult::Offline);
+        return;
+    }
+    m_busy = true;
+    if (const QList<WebDAVBrowsingItem> *cached = service->browsingCache()->get(folderId))
+        deliver(convertCacheItemsToResultItems(*cached), folderId, ListerResult::Interim, QString());
+    const int generation = ++m_generation;
+    QPointer<WebDAVLister> self(this);
+    service->webDavManager()->propfind(service->buildDavURLString(folderId), 1,
+                                       [self, folderId, generation](const WebDAVResult &result) {
+                                           if (self)
+                                               self->propfindFinished(folderId, generation, result);
+                                       });
+}
+
+void WebDAVLister::propfindFinished(const QString &folderId, int generation, const WebDAVResult &result) {
+    if (generation != m_generation || isCancelled() || !m_busy)
+        return;
+    WebDAVCloud *service = m_service;
+    if (!service) {
+        listerCompleted(std::nullopt, ListerResult::Error, QStringLiteral("-"));
+        return;
+    }
+    if (result.ok()) {
+        const QList<WebDAVBrowsingItem> rows = convertResponseToCacheItems(result.resources);
+        service->browsingCache()->put(folderId, rows);
+        listerCompleted(convertCacheItemsToResultItems(rows), ListerResult::Online);
+        return;
+    }
+    if (result.status() == 404) {
+        WebDAVProvider *provider = service->webDAVProvider();
+        listerCompleted(std::nullopt, ListerResult::NotFound,
+                        QStringLiteral("%1\n%2").arg(provider->folderNotFoundOnCloudError(), folderId));
+        return;
+    }
+    const QString error = result.errorText().isEmpty()
+                              ? QStringLiteral("HTTP %1").arg(result.status())
+                              : result.errorText();
+    listerCompleted(std::nullopt, ListerResult::Error, error);
+}
+
+void WebDAVLister::loadSearchResults(const QString &text, bool fullText) {
+    (void)text;
+    (void)fullText;
+    if (isCancelled())
+        return;
+    deliver(FileListItems(), QString(), ListerResult::SearchError, QStringLiteral("Search Unsupported"));
+}
+
+QList<WebDAVBrowsingItem> WebDAVLister::convertResponseToCacheItems(const QList<WebDAVResource> &responses) const {
+    QList<WebDAVBrowsingItem> rows;
+    rows.reserve(responses.size());
+    for (qsizetype i = 1; i < responses.size(); ++i) {
+        const WebDAVResource &response = responses.at(i);
+        // The parser already left out hrefs outside the DAV root and names it cannot take.
+        const QString name = response.fileName();
+        if (response.davPath.isEmpty() || response.davPath == QLatin1String("/") || !isPlainName(name))
+            continue;
+        WebDAVBrowsingItem row;
+        row.isFolder = response.isCollection;
+        row.path = response.davPath;
+        if (row.isFolder) {
+            // A folder keeps the trailing "/" the server sent.
+            if (response.href.endsWith(QLatin1Char('/')))
+                row.path += QLatin1Char('/');
+            row.fileName = titleForFolderId(row.path);
+        } else {
+            row.fileName = name;
+            row.size = response.contentLength;
+            row.modified = response.lastModified;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+FileListItems WebDAVLister::convertCacheItemsToResultItems(const QList<WebDAVBrowsingItem> &items) const {
+    FileListItems rows;
+    rows.reserve(items.size());
+    WebDAVFileInfoCache *fileInfo = m_service ? m_service->fileInfo() : nullptr;
+    for (const WebDAVBrowsingItem &cached : items) {
+        const FileListItemType type = cached.isFolder ? FileListItemType::Folder : typeOfFileName(cached.path);
+        if (!typeInMask(type, m_filter))
+            continue;
+        auto row = std::make_shared<FileListItem>(type);
+        row->setPath(cached.path);
+        row->setFileName(cached.fileName);
+        if (!cached.isFolder) {
+            row->setSize(quint64(std::max<qint64>(cached.size, 0)));
+            row->setModified(cached.modified);
+            row->setOfflineAvailable(fileInfo && fileInfo->isOfflineAvailable(cached.path));
+        }
+        rows.append(std::move(row));
+    }
+    if (typeInMask(FileListItemType::MindMap, m_filter))
+        appendNewFiles(rows);
+    sortFileListItems(rows, m_sortOnDate);
+    return rows;
+}
+
+void WebDAVLister::appendNewFiles(FileListItems &items) const {
+    if (!m_service || m_folderId.isEmpty())
+        return;
+    WebDAVProvider *provider = m_service->webDAVProvider();
+    const QList<WebDAVFileInfoItemPtr> created =
+        m_service->fileInfo()->getNewFilesInDirectory(withoutTrailingSlash(m_folderId));
+    for (const WebDAVFileInfoItemPtr &record : created) {
+        const QString name = lastPathComponent(record->path());
+        if (!isPlainName(name) || fileItemsContainFileName(items, name))
+            continue;
+        auto row = std::make_shared<FileListItem>(typeOfFileName(name));
+        row->setFileName(name);
+        row->setPath(record->path());
+        const QFileInfo local(provider->cacheFilePathForFileId(record->path()));
+        row->setSize(quint64(local.exists() ? local.size() : 0));
+        row->setModified(local.lastModified());
+        row->setOfflineAvailable(record->offlineAvailable());
+        items.append(std::move(row));
+    }
+}
+
+bool WebDAVLister::fileItemsContainFileName(const FileListItems &items, const QString &name) {
+    return std::any_of(items.cbegin(), items.cend(),
+                       [&](const FileListItemPtr &item) { return item->fileName() == name; });
+}
+
+std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
+    if (!m_service)
+        return std::nullopt;
+    WebDAVProvider *provider = m_service->webDAVProvider();
+    const QString directory = provider->cacheFilePathForFileId(m_folderId, true);
+    const QDir dir(directory);
+    if (directory.isEmpty() || !dir.exists() || !QFileInfo(directory).isReadable())
+        return std::nullopt;
+    const QString folder = withoutTrailingSlash(m_folderId);
+    WebDAVFileInfoCache *fileInfo = m_service->fileInfo();
+    FileListItems rows;
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString name = decodeWebDAVCachePath(entry.fileName());
+        if (name.isNull() || !isPlainName(name))
+            continue;
+        const QString path = WebDAVCloud::joinPath(folder, name);
+        const FileListItemType type = entry.isDir() ? FileListItemType::Folder : typeOfFileName(name);
+        if (!typeInMask(type, m_filter))
+            continue;
+        if (type == FileListItemType::Folder) {
+            auto row = std::make_shared<FileListItem>(type);
+            row->setPath(path);
+            row->setFileName(titleForFolderId(path));
+            rows.append(std::move(row));
+            continue;
+        }
+        const WebDAVFileInfoItemPtr record = fileInfo->get(path);
+        if (!record)
+            continue;
+        auto row = std::make_shared<FileListItem>(type);
+        row->setFileName(lastPathComponent(record->path()));
+        row->setPath(record->path());
+        row->setOfflineAvailable(record->offlineAvailable());
+        row->setSize(quint64(entry.size()));
+        row->setModified(entry.lastModified());
+        rows.append(std::move(row));
+    }
+    sortFileListItems(rows, m_sortOnDate);
+    return rows;
+}
+
+// ---- NutstoreLister ----
+
+NutstoreLister::NutstoreLister(CloudListerDelegate *delegate)
+    : NutstoreLister(delegate, Nutstore::instance(), Nutstore::isNonChinese()) {}
+
+NutstoreLister::NutstoreLister(CloudListerDelegate *delegate, WebDAVCloud *service, bool nonChinese)
+    : WebDAVLister(delegate, service), m_isNonChinese(nonChinese) {}
+
+QString NutstoreLister::titleForFolderId(const QString &path) const {
+    return Nutstore::displayPath(WebDAVLister::titleForFolderId(path), m_isNonChinese);
+}
+
+} // namespace quorvix

@@ -1,0 +1,424 @@
+#include "clouds/webdav/webdav_tasks.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "clouds/webdav/webdav_browsing_cache.h"
+#include "clouds/webdav/webdav_cloud.h"
+#include "clouds/webdav/webdav_file_info_cache.h"
+#include "clouds/webdav/webdav_provider.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/editor_interfaces.h"
+#include "store/object_format.h"
+
+namespace quorvix {
+
+namespace {
+
+QString withoutTrailingSlash(const QString &path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+QString lastComponent(const QString &path) {
+    return withoutTrailingSlash(path).section(QLatin1Char('/'), -1);
+}
+
+// A path a task may change on the server: below the root, with no empty,
+// "." or ".." component and no NUL.
+bool isChangeablePath(const QString &path) {
+    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2 || path.contains(QChar(0)))
+        return false;
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    return std::none_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    });
+}
+
+void logSuccess(WebDAVProvider *provider, const QString &title, const QString &message) {
+    FeedbackCenter::feedbackCenter().addItemWithTitle(title, message, FeedbackStateInfo,
+                                                      provider ? provider->iconImage() : QImage());
+}
+
+void logAndShowError(const QString &title, const QString &message, const QImage &icon) {
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    center.showEditorNotification(center.addItemWithTitle(title, message, FeedbackStateError, icon));
+}
+
+} // namespace
+
+// ---- WebDAVUserTask ----
+
+WebDAVUserTask::WebDAVUserTask(WebDAVCloud *delegate) : m_delegate(delegate) {}
+
+WebDAVUserTask::~WebDAVUserTask() {
+    m_delegate = nullptr;
+    ++m_generation;
+    if (m_busy) {
+        m_busy = false;
+        setProgress(QString());
+    }
+}
+
+void WebDAVUserTask::cancel() {
+    m_delegate = nullptr;
+    ++m_generation;
+    clearState();
+    setBusy(false);
+    CloudTask::cancel();
+}
+
+void WebDAVUserTask::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    setProgress(busy ? progressText() : QString());
+}
+
+void WebDAVUserTask::reportCompleted() {
+    if (WebDAVCloud *service = m_delegate)
+        service->cloudTaskCompleted(this);
+}
+
+WebDAVRequestManager *WebDAVUserTask::manager() const {
+    return m_delegate ? m_delegate->webDavManager() : nullptr;
+}
+
+QString WebDAVUserTask::errorDescription(const WebDAVResult &result) {
+    if (!result.errorText().isEmpty())
+        return result.errorText();
+    return QStringLiteral("HTTP %1").arg(result.status());
+}
+
+WebDAVRequestManager::Completion WebDAVUserTask::guarded(std::function<void(const WebDAVResult &)> answer) {
+    QPointer<WebDAVUserTask> self(this);
+    const int generation = m_generation;
+    return [self, generation, answer = std::move(answer)](const WebDAVResult &result) {
+        if (self && !self->isCancelled() && self->m_generation == generation)
+            answer(result);
+    };
+}
+
+// ---- WebDAVAddFolderTask ----
+
+QString WebDAVAddFolderTask::stateAsString() const {
+    return busy() ? progressText() : QStringLiteral("Idle");
+}
+
+QString WebDAVAddFolderTask::progressText() const {
+    return localizedString(QStringLiteral("db_creating_folder_progress"));
+}
+
+void WebDAVAddFolderTask::clearState() {
+    m_folderPath.clear();
+}
+
+void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFolderId) {
+    WebDAVCloud *service = delegate();
+    if (busy() || !service) {
+        reportCompleted();
+        return;
+    }
+    clearState();
+    const QString parent = withoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
+    if (!service->isInitialized() || !manager()) {
+        m_folderPath = WebDAVCloud::joinPath(parent, name);
+        addFolderCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    m_folderPath = WebDAVCloud::joinPath(parent, service->uniqueFileName(name, parent, true));
+    // A name is one component: never a path that reaches elsewhere on the server.
+    if (name.contains(QLatin1Char('/')) || !isChangeablePath(m_folderPath)) {
+        addFolderCompleted(localizedString(QStringLiteral("webdav_invalid_name")));
+        return;
+    }
+    if (!service->networkAvailable()) {
+        addFolderCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    setBusy(true);
+    manager()->mkcol(service->buildDavURLString(m_folderPath), guarded([this](const WebDAVResult &result) {
+                         if (result.ok() || (result.status() == 405 && existingFolderIsSuccess()))
+                             addFolderCompleted(QString());
+                         else
+                             addFolderCompleted(errorDescription(result));
+                     }));
+}
+
+void WebDAVAddFolderTask::addFolderCompleted(const QString &error) {
+    if (isCancelled())
+        return;
+    WebDAVCloud *service = delegate();
+    const QString folderPath = m_folderPath;
+    setBusy(false);
+    clearState();
+    WebDAVProvider *provider = service->webDAVProvider();
+    if (error.isNull()) {
+        logSuccess(provider, provider->createFolderOnCloudSuccessString(), folderPath);
+        service->dispatchFolderChanged(WebDAVCloud::parentFolderId(folderPath));
+    } else {
+        logAndShowError(provider->createFolderOnCloudError(), QStringLiteral("%1\n%2").arg(folderPath, error),
+                        provider->iconImage());
+    }
+    reportCompleted();
+}
+
+// ---- WebDAVDeleteTask ----
+
+QString WebDAVDeleteTask::stateAsString() const {
+    return busy() ? progressText() : QStringLiteral("Idle");
+}
+
+QString WebDAVDeleteTask::progressText() const {
+    return localizedString(QStringLiteral("db_delete_progress"));
+}
+
+void WebDAVDeleteTask::clearState() {
+    m_fileId.clear();
+    m_isFolder = false;
+}
+
+void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
+    WebDAVCloud *service = delegate();
+    if (busy() || !service) {
+        reportCompleted();
+        return;
+    }
+    clearState();
+    m_fileId = withoutTrailingSlash(fileId);
+    m_isFolder = isFolder;
+    if (!service->isInitialized() || !manager()) {
+        deleteCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    // Never the root, never a path with "." or ".." components.
+    if (!isChangeablePath(m_fileId)) {
+        deleteCompleted(localizedString(QStringLiteral("webdav_invalid_name")));
+        return;
+    }
+    if (!isFolder) {
+        const WebDAVFileInfoItemPtr record = service->fileInfo()->get(m_fileId);
+        if (record && record->isNew()) {
+            service->deleteLocalFile(m_fileId);
+            deleteCompleted(QString());
+            return;
+        }
+    }
+    if (!service->networkAvailable()) {
+        deleteCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    setBusy(true);
+    manager()->remove(service->buildDavURLString(m_fileId), guarded([this](const WebDAVResult &result) {
+                          if (result.ok() || (result.status() == 404 && missingIsSuccess())) {
+                              forgetLocally();
+                              deleteCompleted(QString());
+                          } else {
+                              deleteCompleted(errorDescription(result));
+                          }
+                      }));
+}
+
+void WebDAVDeleteTask::forgetLocally() {
+    WebDAVCloud *service = delegate();
+    if (m_isFolder)
+        service->directoryDeleted(m_fileId);
+    else
+        service->deleteLocalFile(m_fileId);
+}
+
+void WebDAVDeleteTask::deleteCompleted(const QString &error) {
+    if (isCancelled())
+        return;
+    WebDAVCloud *service = delegate();
+    const QString fileId = m_fileId;
+    setBusy(false);
+    clearState();
+    WebDAVProvider *provider = service->webDAVProvider();
+    if (error.isNull()) {
+        logSuccess(provider, provider->deleteFromCloudSuccessString(), fileId);
+        service->dispatchFolderChanged(WebDAVCloud::parentFolderId(fileId));
+    } else {
+        logAndShowError(provider->deleteFromCloudErrorString(),
+                        QStringLiteral("%1\n%2").arg(error, lastComponent(fileId)), provider->iconImage());
+    }
+    reportCompleted();
+}
+
+// ---- WebDAVMoveTask ----
+
+QString WebDAVMoveTask::stateAsString() const {
+    return busy() ? QStringLiteral("Moving") : QStringLiteral("Idle");
+}
+
+QString WebDAVMoveTask::progressText() const {
+    return localizedString(QStringLiteral("db_move_progress"));
+}
+
+void WebDAVMoveTask::clearState() {
+    m_sourceFileId.clear();
+    m_targetFileId.clear();
+    m_isDirectory = false;
+}
+
+QString WebDAVMoveTask::unableToMoveText() const {
+    return localizedString(m_isDirectory ? QStringLiteral("explorer_unable_to_move_folder")
+                                         : QStringLiteral("explorer_unable_to_move_file"));
+}
+
+void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &targetFileId, bool isFolder) {
+    WebDAVCloud *service = delegate();
+    const QString source = withoutTrailingSlash(sourceFileId);
+    const QString target = withoutTrailingSlash(targetFileId);
+    if (busy() || !service || source == target) {
+        reportCompleted();
+        return;
+    }
+    clearState();
+    m_sourceFileId = source;
+    m_targetFileId = target;
+    m_isDirectory = isFolder;
+    if (!service->isInitialized() || !manager()) {
+        moveCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    // Never the root, never into the item itself, never a path with "." or "..".
+    if (!isChangeablePath(source) || !isChangeablePath(target) ||
+        target.startsWith(source + QLatin1Char('/'))) {
+        moveCompleted(localizedString(QStringLiteral("webdav_invalid_name")));
+        return;
+    }
+    if (!isFolder) {
+        const WebDAVFileInfoItemPtr record = service->fileInfo()->get(source);
+        if (record && record->isNew()) {
+            if (updateCacheForMovedItem())
+                moveCompleted(QString());
+            return;
+        }
+    }
+    if (!service->networkAvailable()) {
+        moveCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    setBusy(true);
+    if (checksTargetFirst())
+        checkTarget();
+    else
+        performMove();
+}
+
+void WebDAVMoveTask::checkTarget() {
+    WebDAVCloud *service = delegate();
+    manager()->propfind(service->buildDavURLString(m_targetFileId), 0, guarded([this](const WebDAVResult &result) {
+                            if (result.status() == 404) {
+                                performMove();
+                                return;
+                            }
+                            if (!result.ok()) {
+                                moveCompleted(errorDescription(result));
+                                return;
+                            }
+                            const bool folder = !result.resources.isEmpty() &&
+                                                result.resources.first().isCollection;
+                            QString format = localizedString(folder
+                                                                 ? QStringLiteral("explorer_directory_already_exists")
+                                                                 : QStringLiteral("explorer_file_already_exists"));
+                            format.replace(QLatin1String("%s"), QLatin1String("%@"));
+                            delegate()->dispatchFolderChanged(WebDAVCloud::parentFolderId(m_sourceFileId));
+                            moveCompleted(stringWithObjectFormat(format, {m_targetFileId}));
+                        }));
+}
+
+void WebDAVMoveTask::performMove() {
+    WebDAVCloud *service = delegate();
+    WebDAVRequestManager *requests = manager();
+    if (!requests) {
+        moveCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
+        return;
+    }
+    requests->move(
+        service->buildDavURLString(m_sourceFileId), service->buildDavURLString(m_targetFileId),
+        guarded([this](const WebDAVResult &result) {
+            if (result.ok()) {
+                if (updateCacheForMovedItem())
+                    moveCompleted(QString());
+                return;
+            }
+            const int status = result.status();
+            if (isStatusReported(status)) {
+                moveCompleted(QStringLiteral("(%1) %2").arg(status).arg(unableToMoveText()));
+                return;
+            }
+            if (status == 404 && forgetsMissingSource()) {
+                WebDAVCloud *service = delegate();
+                WebDAVProvider *provider = service->webDAVProvider();
+                if (m_isDirectory) {
+                    service->directoryDeleted(m_sourceFileId);
+                    moveCompleted(provider->folderNotFoundOnCloudError());
+                } else {
+                    const WebDAVFileInfoItemPtr record = service->fileInfo()->get(m_sourceFileId);
+                    if (!record || !record->isNew())
+                        service->deleteLocalFile(m_sourceFileId);
+                    moveCompleted(provider->fileNotFoundOnCloudError());
+                }
+                return;
+            }
+            moveCompleted(errorDescription(result));
+        }));
+}
+
+bool WebDAVMoveTask::updateCacheForMovedItem() {
+    WebDAVCloud *service = delegate();
+    WebDAVProvider *provider = service->webDAVProvider();
+    const QString source = m_sourceFileId;
+    const QString target = m_targetFileId;
+    // A folder's local copy is its directory (its name encoded whole).
+    const QString sourceCache = provider->cacheFilePathForFileId(source, m_isDirectory);
+    if (!sourceCache.isEmpty() && QFileInfo::exists(sourceCache)) {
+        const QString targetCache = provider->cacheFilePathForFileId(target, m_isDirectory);
+        const bool moved = !targetCache.isEmpty() && QDir().mkpath(QFileInfo(targetCache).absolutePath()) &&
+                           !QFileInfo::exists(targetCache) && QDir().rename(sourceCache, targetCache);
+        if (!moved) {
+            moveCompleted(QStringLiteral("(-500) ") + unableToMoveText());
+            return false;
+        }
+        if (m_isDirectory)
+            provider->directoryRenamedFrom(source, target);
+        else
+            provider->fileRenamedFrom(source, target);
+        EditorInterfaces::mindMapRenamed(provider, source, target);
+    }
+    if (m_isDirectory) {
+        service->fileInfo()->directoryRenamed(source, target);
+        service->browsingCache()->directoryDeleted(source);
+    } else {
+        service->fileInfo()->fileRenamed(source, target);
+        service->browsingCache()->fileDeleted(source);
+    }
+    return true;
+}
+
+void WebDAVMoveTask::moveCompleted(const QString &error) {
+    if (isCancelled())
+        return;
+    WebDAVCloud *service = delegate();
+    const QString source = m_sourceFileId;
+    const QString target = m_targetFileId;
+    setBusy(false);
+    clearState();
+    WebDAVProvider *provider = service->webDAVProvider();
+    if (error.isNull()) {
+        logSuccess(provider, provider->moveOnCloudSuccessString(), QStringLiteral("%1\n%2").arg(source, target));
+        service->dispatchFolderChanged(WebDAVCloud::parentFolderId(source));
+    } else {
+        logAndShowError(provider->moveOnCloudError(), QStringLiteral("%1\n%2").arg(source, error), QImage());
+        if (refreshesAfterFailure() && !source.isEmpty())
+            service->dispatchFolderChanged(WebDAVCloud::parentFolderId(source));
+    }
+    reportCompleted();
+}
+
+} // namespace quorvix

@@ -1,0 +1,245 @@
+#pragma once
+
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "explorers/base/mind_map_explorer_base.h"
+#include "explorers/cloud/breadcrumb_bar.h"
+#include "explorers/filelist/cloud_table_view.h"
+#include "explorers/filelist/file_list_adapter.h"
+#include "store/cloud/cloud_lister_task.h"
+#include "store/cloud/cloud_service.h"
+#include "store/network_controller.h"
+#include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_segment.h"
+#include "window/toolbar/mind_map_search_field.h"
+
+namespace quorvix {
+
+class CloudService;
+
+// The base of every cloud service's explorer: one folder of the service at a
+// time as a flat list under a breadcrumb bar, the stack of folders the user
+// went down, listing and search through the service's lister, the service's
+// state and the network followed, and the file commands with their toolbar,
+// context menu and drags. The explorer never runs a file operation itself:
+// it hands the user's choice to its service, which reports the outcome and
+// announces the changed folder, upon which the explorer lists again.
+//
+// A service's explorer subclasses it and fills in the hooks: the lister
+// (instantiateLister), the folder-changed notification (observe it in
+// loadView through observeFolderChangedNotification), the stack for the open
+// map, the breadcrumb path items and navigation, the picker's answer and the
+// folder capabilities. Settings are kept under keys made from the concrete
+// class name (explorerClassName()).
+class CloudExplorer : public MindMapExplorerBase,
+                      public CloudListerDelegate,
+                      public BreadcrumbBarListener,
+                      public NetworkControllerObserver,
+                      public MindMapSearchFieldTarget,
+                      public CloudTableViewDelegate,
+                      public FileListAdapterDelegate {
+    Q_OBJECT
+public:
+    CloudExplorer(int mode, std::shared_ptr<CloudService> service, QObject *parent = nullptr);
+    ~CloudExplorer() override;
+
+    // ---- what the explorer works on ----
+    CloudService *cloudService() const { return m_cloudService.get(); }
+    MindMapProvider *provider() const override;
+    CloudListerTask *lister() const { return m_lister.get(); }
+    // The concrete class name without namespace: the stem of the settings keys.
+    virtual QString explorerClassName() const;
+
+    // ---- hooks of each service's explorer ----
+    // A new lister of the service; the explorer becomes its delegate.
+    virtual std::shared_ptr<CloudListerTask> instantiateLister() { return nullptr; }
+    // Called with the stack emptied when the service became ready: push the
+    // folders down to the open map's folder (not in folder-target modes);
+    // always leave at least the root on the stack.
+    virtual void rebuildStackForCurrentMindMap() {}
+    // The bar's items from the first folder below the root to the folder.
+    virtual BreadcrumbBarPathItems getBreadcrumbPathItems(const QString &folderId) {
+        (void)folderId;
+        return {};
+    }
+    // From the bar: when possible, rebuild the stack down to the path and list it.
+    void navigateToBreadcrumbPath(const QString &path) override { (void)path; }
+    // The picker's answer by mode (see the mode table).
+    QString selectedBrowserItem() const override;
+    // What the folder shown allows; the base allows everything.
+    virtual FolderCapabilities folderCapabilities() const { return AllFolderCapabilities; }
+    // Whether two folder ids name the same folder (as the provider compares ids).
+    virtual bool isSameFolderId(const QString &a, const QString &b) const;
+
+    // ---- lister ----
+    void cancelLister();
+    void listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
+                         ListerResult result) override;
+    bool listerBusy() const;
+
+    // ---- service state ----
+    CloudServiceState cloudState() const { return m_cloudState; }
+    bool cloudLinked() const { return m_cloudLinked; }
+    void refreshCloudState();
+    void performCloudStateChanged();
+    void cloudStateChanged();
+    void cloudUserTaskChanged();
+
+    // ---- activation and network ----
+    void onActivated() override;
+    void onDeactivated() override;
+    void onlineStateChanged(bool online) override;
+    bool observingNetwork() const { return m_observingNetwork; }
+    // NetworkController's state (the explorers ask the shared controller).
+    static bool isOnline();
+
+    // ---- path stack ----
+    const QStringList &pathStack() const { return m_pathStack; }
+    QString pathStackTop() const { return m_pathStack.isEmpty() ? QString() : m_pathStack.last(); }
+    bool canChangePathStack() const;
+    void pushPath(const QString &folderId);
+    void popPath();
+    void refreshListing();
+    quint32 getFileListItemTypeFilter() const;
+    // Sets the stack as it stands (the hooks rebuild it with this).
+    void setPathStack(const QStringList &stack) { m_pathStack = stack; }
+
+    // ---- following the open map ----
+    void selectCurrentMindMap();
+    void currentMindMapChanged(const void *sender);
+    FileListItemPtr selectedFileListItem() const;
+    FileListItemPtr selectedMindMapItem() const;
+    void tableViewSelectionDidChange();
+    void tableViewDoubleClicked();
+    void tableViewMoveLeft(QObject *sender) override;
+    void tableViewEnterKeyDown(QObject *sender) override;
+    void goBack() { popPath(); }
+
+    // ---- breadcrumb ----
+    BreadcrumbBarPathItems getSearchPathItems() const;
+
+    // ---- search ----
+    void setSearchBar(QLineEdit *field) override;
+    void setSearchBar(MindMapSearchField *field) override;
+    MindMapSearchField *searchBar() const { return m_searchBar; }
+    bool isSearchTarget() const override { return true; }
+    void searchBarTextChange(MindMapSearchField *field) override;
+    void searchModeChanged(MindMapSearchField *field) override;
+    void setSearchFilter(const QString &filter);
+    const QString &searchFilter() const { return m_searchFilter; }
+    void searchFilterChanged();
+    void cancelSearchFilter();
+
+    // ---- settings ----
+    QString showThumbnailsDefaultsKey() const;
+    QString sortOnDateDefaultsKey() const;
+    QString filterAllFileTypesKey() const;
+    bool canShowThumbnails() const { return m_canShowThumbnails; }
+    bool showThumbnails() const { return m_showThumbnails; }
+    bool sortOnDate() const { return m_sortOnDate; }
+    bool filterAllFileTypes() const { return m_filterAllFileTypes; }
+    void setShowThumbnails(bool show);
+    void toggleShowThumbnails() { setShowThumbnails(!m_showThumbnails); }
+    void setSortOnDate(bool onDate);
+    void setFilterAllFileTypes(bool all);
+    void thumbnailsChanged();
+    int refreshLock() const { return m_refreshLock; }
+
+    // ---- the file list's questions ----
+    void renameFileItem(const FileListItemPtr &item, const QString &newName) override;
+    bool allowInplaceEditing() override;
+    bool moveSourceItem(const FileListItemPtr &item, const FileListItemPtr &folder) override;
+    bool allowCloudImageDrag() override;
+    void fetchThumbnail(const FileListItemPtr &item) override;
+
+    // ---- commands ----
+    bool isIdle() const;
+    bool respondsToAction(const QString &action) const override;
+    bool validateUserInterfaceItem(UIValidator &item) override;
+    void performAction(const QString &action, qint64 tag, QAction *sender) override;
+    void windowDidUpdate() override;
+    QMenu *menuForEvent(QContextMenuEvent *event) override;
+    QMenu *contextMenu() const { return m_contextMenu; }
+    void updateContextMenu();
+    void updateCloudMenu(QMenu *menu);
+    void newDocument() override;
+    void addFolder() override;
+    void rename() override;
+    void deleteItem();
+    void duplicate() override;
+    void moveToFolder() override;
+    void copyToProvider(const std::shared_ptr<MindMapProvider> &target);
+    void openInAssistantEditor();
+    void convert();
+    void viewDocument();
+    void importDocument() override;
+    void makeOfflineAvailable();
+    void undoOfflineAvailable();
+    void synchronize();
+    // Every open editor commits its map, with listings held off meanwhile.
+    void lockedCommitEditor();
+
+    // ---- what the user is asked (tests replace them) ----
+    // The file-name dialog: the cleaned name, or none when cancelled or empty.
+    virtual std::optional<QString> selectNewFileName(int dialogMode, const QString &initialName);
+    // The delete question; true deletes.
+    virtual bool confirmDelete(const QString &message, const QString &informative);
+    // The outline files to import ("txt", "opml", "mm"); empty when cancelled.
+    virtual QStringList getFilesToImport();
+
+    // ---- views ----
+    FileListAdapter *adapter() const { return m_adapter; }
+    CloudTableView *tableView() const { return m_tableView; }
+    BreadcrumbBar *breadcrumbBar() const { return m_breadcrumbBar; }
+    ToolbarBackground *toolbar() const { return m_toolbar; }
+    ToolbarBackground *pathContainer() const { return m_pathContainer; }
+    QString emptyText() const;
+
+protected:
+    QWidget *loadView() override;
+    // Lists again when the service's folder-changed notification names the
+    // folder shown (under `userInfoKey`), or while search results show.
+    void observeFolderChangedNotification(const QString &name, const QString &userInfoKey);
+    void folderChanged(const QString &folderId);
+    void setEmptyText(const QString &text);
+
+private:
+    void setupToolbar();
+    void showListingError(bool popAfterwards);
+    void showNotification(const QString &title, const QString &message, quint64 state, double seconds);
+    void selectRow(int row);
+    void importFiles(const QStringList &files);
+
+    std::shared_ptr<CloudService> m_cloudService;
+    std::shared_ptr<CloudListerTask> m_lister;
+    QStringList m_pathStack;
+    FileListAdapter *m_adapter = nullptr;
+    QString m_searchFilter = QStringLiteral("");
+    QPointer<MindMapSearchField> m_searchBar;
+    QPointer<CloudTableView> m_tableView;
+    QPointer<ToolbarBackground> m_toolbar;
+    QPointer<ToolbarBackground> m_pathContainer;
+    QPointer<BreadcrumbBar> m_breadcrumbBar;
+    QPointer<SegmentedControlItem> m_commandItem;
+    QPointer<SegmentedControlItem> m_syncItem;
+    QPointer<QMenu> m_contextMenu;
+    QPointer<QMenu> m_newMenu;
+    QPointer<QMenu> m_copyMenu;
+    QString m_emptyText;
+    CloudServiceState m_cloudState = CloudServiceState(0);
+    bool m_cloudLinked = false;
+    bool m_canShowThumbnails = false;
+    bool m_showThumbnails = false;
+    bool m_filterAllFileTypes = true;
+    bool m_sortOnDate = false;
+    int m_refreshLock = 0;
+    bool m_navigationLock = false;
+    bool m_observingNetwork = false;
+};
+
+} // namespace quorvix

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QImage>
+#include <QPointer>
+
+#include "base/file_name_formatter.h"
+#include "explorers/filelist/cloud_table_view.h"
+#include "store/cloud/file_list_item.h"
+
+namespace quorvix {
+
+class FileListCellView;
+
+// The drag type of a cloud's image row dropped on the map canvas; its text is the item's path.
+inline const QString CloudImageDragType = QStringLiteral("com.fenwrightlabs.quorvixpro.cloudimage");
+
+// What a file list asks of the explorer that owns it.
+class FileListAdapterDelegate {
+public:
+    virtual ~FileListAdapterDelegate() = default;
+    // A row's name was edited to a different name (the full name, with the extension).
+    virtual void renameFileItem(const FileListItemPtr &item, const QString &newName) = 0;
+    // Whether a row's name may be edited now.
+    virtual bool allowInplaceEditing() = 0;
+    // A row was dropped on a folder row; true when the move was started.
+    virtual bool moveSourceItem(const FileListItemPtr &item, const FileListItemPtr &folder) = 0;
+    // Whether an image row's drag also carries the cloud image type.
+    virtual bool allowCloudImageDrag() = 0;
+    // Fills the item's thumbnail, or marks it as having none.
+    virtual void fetchThumbnail(const FileListItemPtr &item) = 0;
+};
+
+// The model of a flat list of files and folders (FileListItem rows) shown by
+// a CloudTableView with FileListCellView rows: it formats names, sizes and
+// dates, fetches thumbnails for the rows being painted, carries row drags
+// within its own table and turns an edited row name into a rename request.
+//
+// Row heights come from what is known without reading a file: folders 18,
+// files 31, files with thumbnails shown 73 until their thumbnail turns out
+// to be missing (the row then shrinks). Main thread only.
+class FileListAdapter : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        ItemRole = Qt::UserRole + 1, // the FileListItemPtr
+        DetailsRole,                 // the details line
+        IsFolderRole,
+        IsGrayedRole, // a dimmed file row
+        PathRole,
+    };
+
+    static constexpr int FolderRowHeight = 18;
+    static constexpr int FileRowHeight = 31;
+    static constexpr int ThumbnailRowHeight = 73;
+
+    explicit FileListAdapter(FileListAdapterDelegate *delegate, QObject *parent = nullptr);
+    ~FileListAdapter() override;
+
+    FileListAdapterDelegate *delegate() const { return m_delegate; }
+    void setDelegate(FileListAdapterDelegate *delegate) { m_delegate = delegate; }
+
+    // Binds the table (nil detaches): model, row delegate, drags.
+    void setTableView(CloudTableView *table);
+    CloudTableView *tableView() const { return m_tableView; }
+    FileListCellView *cellView() const { return m_cellView; }
+
+    // Paths compare exactly when case-sensitive, else ignoring case.
+    bool sourcePathIsEqualToPath(const QString &source, const QString &path) const;
+    bool caseSensitive() const { return m_caseSensitive; }
+    void setCaseSensitive(bool sensitive) { m_caseSensitive = sensitive; }
+
+    // The drag type of rows; empty: no drags.
+    QString dragDataFormat() const { return m_dragDataFormat; }
+    void setDragDataFormat(const QString &format);
+    bool dragValid() const { return m_dragValid; }
+
+    bool displayFilesGrayed() const { return m_displayFilesGrayed; }
+    void setDisplayFilesGrayed(bool grayed);
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    // Ends in-place editing without renaming.
+    void cancelEditing();
+    bool isCancellingEdit() const { return m_cancelEdit > 0; }
+
+    // ---- rows ----
+    void assignItems(const FileListItems &items, bool searching);
+    void assignItems(const FileListItems &items) { assignItems(items, false); }
+    void removeAllObjects();
+    const FileListItems &items() const { return m_items; }
+    bool isSearching() const { return m_isSearching; }
+    FileListItemPtr itemAt(int row) const { return m_items.value(row); }
+    FileListItemPtr itemForIndex(const QModelIndex &index) const;
+    QModelIndex indexForItem(const FileListItem *item) const;
+
+    // ---- pictures and texts ----
+    static QString typeImageNameForFileType(FileListItemType type);
+    // The type picture (16 points at the given device pixel ratio).
+    static QImage typeImageForItem(const FileListItem &item, qreal devicePixelRatio = 1.0);
+    // The type picture at 0.4 opacity, made once per name and kept for the process.
+    static QImage dimmedTypeImageForItem(const FileListItem &item, qreal devicePixelRatio = 1.0);
+    // "‎%d bytes" up to 1023, else "‎%.1f kB" (MB, GB, TB, PB, EB), each with a left-to-right mark.
+    static QString humanReadableByteCount(qint64 count);
+    // The name shown for a row: one line, line breaks and controls as spaces,
+    // direction controls made visible, inside a direction isolate.
+    static QString displayFileName(const QString &name);
+    // The details line of a row: the folder of a search result (isolated as a
+    // name is), else "date size-word size"; empty for a file that could not be read.
+    QString detailsText(const FileListItem &item) const;
+    QString sizeText() const { return m_sizeText; }
+
+    // ---- thumbnails ----
+    bool showThumbnails() const { return m_showThumbnails; }
+    // Keeps the selection and scrolls it into view.
+    void setShowThumbnails(bool show);
+    // Drops every map row's thumbnail so that painting fetches them again.
+    void invalidateThumbnails();
+    // Asks the delegate for the item's thumbnail (only while shown, once per item).
+    void fetchThumbnail(const FileListItemPtr &item);
+    // How many thumbnails were asked for (benchmarks and tests).
+    int thumbnailFetchCount() const { return m_thumbnailFetches; }
+    void resetThumbnailFetchCount() { m_thumbnailFetches = 0; }
+    // The row's height from what is known now.
+    int rowHeight(const FileListItem &item) const;
+
+    // ---- renaming ----
+    bool allowInplaceEditing() const;
+    // The text a row's name field edits: a file's name without its extension.
+    QString editingText(const FileListItem &item) const;
+    // A name field ended editing with that text: ignored while cancelling or
+    // reloading; a file keeps its extension; an unchanged or empty name sends
+    // nothing. Answers whether the delegate was asked to rename.
+    bool cellEndEdit(const QModelIndex &index, const QString &text);
+    const FileNameFormatter &fileNameFormatter() const { return m_fileNameFormatter; }
+    const FileNameFormatter &directoryFormatter() const { return m_directoryFormatter; }
+
+    // ---- drags within the table ----
+    // Whether a drag of that data may drop on the row (a drop between rows
+    // counts for the proposed row).
+    bool validateDrop(const QMimeData *data, int row) const;
+    bool acceptDrop(const QMimeData *data, int row);
+
+    // ---- QAbstractListModel ----
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+private:
+    void relayoutKeepingSelection();
+    int dropRow(int row, const QModelIndex &parent) const;
+
+    FileListAdapterDelegate *m_delegate;
+    QPointer<CloudTableView> m_tableView;
+    FileListCellView *m_cellView = nullptr;
+    FileListItems m_items;
+    FileNameFormatter m_fileNameFormatter;
+    FileNameFormatter m_directoryFormatter;
+    QString m_sizeText;
+    QString m_dragDataFormat;
+    int m_cancelEdit = 0;
+    int m_thumbnailFetches = 0;
+    bool m_displayFilesGrayed = false;
+    bool m_readOnly = false;
+    bool m_showThumbnails = false;
+    mutable bool m_dragValid = false;
+    bool m_isSearching = false;
+    bool m_caseSensitive = false;
+};
+
+} // namespace quorvix

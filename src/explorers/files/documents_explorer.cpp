@@ -1,0 +1,625 @@
+#include "explorers/files/documents_explorer.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "explorers/base/explorer_shell_services.h"
+#include "explorers/base/explorer_texts.h"
+#include "explorers/browser/explorer_browser_controller.h"
+#include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "platform/notification_center.h"
+#include "platform/quorvix_error.h"
+#include "platform/user_defaults.h"
+#include "store/document_services.h"
+#include "store/document_url_cache.h"
+#include "store/documents_provider.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_providers.h"
+#include "store/mind_map_search_cache.h"
+#include "store/mind_map_search_info.h"
+#include "store/mind_map_storage.h"
+#include "window/kit/action_router.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/ui_validator.h"
+#include "window/kit/window_images.h"
+#include "window/shell/window_notifications.h"
+
+namespace quorvix {
+
+namespace {
+
+constexpr double DocumentsNotificationSeconds = 6;
+
+const QStringList &documentsExplorerCommands() {
+    static const QStringList commands = {
+        QStringLiteral("toggleShowThumbnails"), QStringLiteral("refreshListing"), QStringLiteral("newDocument"),
+        QStringLiteral("clearHistory"),         QStringLiteral("importDocument"), QStringLiteral("importPdf"),
+        QStringLiteral("canCopyToCloud"),       QStringLiteral("duplicate"),      QStringLiteral("openInAssistantEditor"),
+        QStringLiteral("delete"),               QStringLiteral("rename")};
+    return commands;
+}
+
+bool askBeforeTrashing(QWidget *parent, const QString &fileName) {
+    QMessageBox alert(parent ? parent->window() : nullptr);
+    alert.setObjectName(QStringLiteral("documentsDeleteAlert"));
+    alert.setIcon(QMessageBox::Warning);
+    alert.setTextFormat(Qt::PlainText);
+    alert.setText(explorerText("explorer_delete_file_title"));
+    alert.setInformativeText(explorerFormat("explorer_delete_file_message", {displayTitle(fileName)}));
+    // The file name is outside data: never read as markup.
+    for (QLabel *label : alert.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    QPushButton *go = alert.addButton(explorerText("action_delete"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = alert.addButton(QMessageBox::Cancel);
+    alert.setDefaultButton(go);
+    alert.setEscapeButton(cancel);
+    alert.exec();
+    return alert.clickedButton() == go;
+}
+
+} // namespace
+
+// Brackets every selection change and open the explorer makes itself.
+class DocumentsExplorer::NavigationLock {
+public:
+    explicit NavigationLock(DocumentsExplorer *explorer) : m_explorer(explorer) { ++m_explorer->m_navigationLock; }
+    ~NavigationLock() { --m_explorer->m_navigationLock; }
+
+private:
+    DocumentsExplorer *m_explorer;
+};
+
+DocumentsExplorer::DocumentsExplorer(int mode, DocumentServices *services, QObject *parent)
+    : MindMapExplorerBase(mode, parent), m_services(services ? services : &DocumentServices::instance()) {
+    confirmDelete = askBeforeTrashing;
+    m_adapter = new FileListAdapter(this, this);
+    m_renameSupported = mode == ExplorerModeBrowsing;
+    m_canShowThumbnails = mode == ExplorerModeBrowsing || mode == ExplorerModeMapLink;
+    MindMapProvider *files = provider();
+    m_adapter->setCaseSensitive(files ? files->hasCaseSensitiveIds() : true);
+    m_adapter->setDisplayFilesGrayed(isFolderTargetExplorerMode(mode));
+    m_adapter->setReadOnly(!m_renameSupported);
+    if (m_canShowThumbnails) {
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        const QString key = showThumbnailsDefaultsKey();
+        m_showThumbnails = defaults.hasStoredValue(key) ? defaults.boolForKey(key) : true;
+    }
+    m_adapter->setShowThumbnails(m_showThumbnails);
+
+    m_invalidateTimer.setSingleShot(true);
+    m_invalidateTimer.setInterval(ThumbnailInvalidationDelayMs);
+    connect(&m_invalidateTimer, &QTimer::timeout, this, [this] { delayedInvalidateThumbnails(); });
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        customImagesChangedNotification, m_services->thumbnailImages().get(),
+        [this](const Notification &) { thumbnailsChanged(); }, this);
+    center.addObserver(
+        DocumentsURLCacheChangeNotification, nullptr, [this](const Notification &) { refreshListing(); }, this);
+    center.addObserver(
+        AfterChangingMindMapNotification, nullptr, [this](const Notification &) { currentMindMapChanged(); }, this);
+}
+
+DocumentsExplorer::~DocumentsExplorer() {
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    if (m_searchBar && m_searchBar->target() == this)
+        m_searchBar->setTarget(nullptr);
+    if (m_tableView)
+        m_tableView->setController(nullptr);
+    m_adapter->setTableView(nullptr);
+    delete m_contextMenu;
+}
+
+MindMapProvider *DocumentsExplorer::provider() const {
+    return m_services ? m_services->provider().get() : nullptr;
+}
+
+QString DocumentsExplorer::showThumbnailsDefaultsKey() {
+    return QStringLiteral("DocumentsExplorer.ShowThumbnails");
+}
+
+// ---- view ----
+
+QWidget *DocumentsExplorer::loadView() {
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("documentsExplorerView"));
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolbar = new ToolbarBackground(view);
+    m_toolbar->setObjectName(QStringLiteral("documentsExplorerToolbar"));
+    m_tableView = new CloudTableView(view);
+    m_tableView->setObjectName(QStringLiteral("documentsExplorerTable"));
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setController(this);
+    m_tableView->setEmptyText(explorerText("caption_recent_files_list"));
+    m_adapter->setTableView(m_tableView);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_tableView, 1);
+    setupToolbar();
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { tableViewSelectionDidChange(); });
+    refreshListing();
+    return view;
+}
+
+void DocumentsExplorer::setupToolbar() {
+    if (explorerMode() != ExplorerModeBrowsing) {
+        m_toolbar->hide();
+        return;
+    }
+    auto segment = [this](const char *image, const char *system, const char *tip, const char *action,
+                          ActionResponder *target) {
+        return ToolbarSegment::toolbarSegment(windowImage(QString::fromLatin1(image), QString::fromLatin1(system)),
+                                              target, QString::fromLatin1(action), explorerText(tip));
+    };
+    // Open… has no target: it reaches the window's open panel.
+    ToolbarSegments segments = {segment("create_document", "document-new", "action_add", "newDocument", this),
+                                segment("folder_open", "document-open", "action_open", "openDocument", nullptr),
+                                segment("cloud_upload", "document-send", "map_list_copy_to_cloud", "canCopyToCloud",
+                                        this),
+                                segment("delete", "user-trash", "action_delete", "delete", this)};
+    segments[0]->setHandleMenu(false);
+    m_toolbarItem = new SegmentedControlItem(segments, m_toolbar);
+    SegmentedControl *control = m_toolbarItem->segmentedControl();
+    control->setObjectName(QStringLiteral("documentsExplorerSegments"));
+    m_newMenu = new QMenu(control);
+    m_newMenu->setObjectName(QStringLiteral("documentsExplorerNewMenu"));
+    connect(m_newMenu, &QMenu::aboutToShow, this, [this] {
+        m_newMenu->clear();
+        const struct {
+            const char *key;
+            const char *action;
+        } items[] = {{"action_new_mindmap", "newDocument"}, {"map_list_clone_map_condensed", "duplicate"}};
+        for (const auto &entry : items) {
+            QAction *item = m_newMenu->addAction(explorerText(entry.key));
+            const QString action = QString::fromLatin1(entry.action);
+            UIValidator validator(action);
+            item->setEnabled(validateUserInterfaceItem(validator));
+            connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
+        }
+    });
+    control->setMenu(m_newMenu, 0);
+    m_copyMenu = new QMenu(control);
+    m_copyMenu->setObjectName(QStringLiteral("documentsExplorerCopyMenu"));
+    connect(m_copyMenu, &QMenu::aboutToShow, this, [this] { updateCloudMenu(m_copyMenu); });
+    control->setMenu(m_copyMenu, 2);
+    const double height = m_toolbar->addSegmentedControlItems({m_toolbarItem.data()});
+    m_toolbar->setFixedHeight(int(height));
+}
+
+void DocumentsExplorer::onActivated() {
+    if (m_missedChange) {
+        m_missedChange = false;
+        refreshListing();
+    }
+}
+
+// ---- listing ----
+
+FileListItemPtr DocumentsExplorer::makeItem(const QString &filePath, const QString &mindMapId) const {
+    auto item = std::make_shared<FileListItem>(FileListItemType::MindMap);
+    item->setFileName(QFileInfo(filePath).fileName());
+    item->setPath(mindMapId);
+    const QFileInfo info(filePath);
+    if (info.isFile() && info.isReadable()) {
+        item->setSize(quint64(info.size()));
+        item->setModified(info.lastModified());
+    }
+    return item;
+}
+
+void DocumentsExplorer::refreshListing() {
+    if (m_navigationLock > 0 || !m_tableView || explorerMode() != ExplorerModeBrowsing)
+        return;
+    if (!active()) {
+        m_missedChange = true;
+        return;
+    }
+    ++m_listingCount;
+    FileListItems items;
+    DocumentURLCache *recent = m_services->urlCache();
+    if (m_searchFilter.isEmpty()) {
+        m_tableView->setEmptyText(explorerText("caption_recent_files_list"));
+        if (recent)
+            for (const DocumentURLCacheItemPtr &entry : recent->items())
+                if (entry && !entry->mindMapId().isEmpty())
+                    items << makeItem(entry->url().toLocalFile(), entry->mindMapId());
+    } else {
+        m_tableView->setEmptyText(explorerText("map_list_no_search_matches"));
+        MindMapProvider *files = provider();
+        const std::shared_ptr<MindMapSearchCache> cache = files ? files->buildSearchCache() : nullptr;
+        const bool fullText = m_searchBar && m_searchBar->fullTextSearch();
+        if (cache)
+            for (const MindMapSearchInfoPtr &match : cache->getSearchMatches(m_searchFilter, fullText)) {
+                const QUrl url = match ? m_services->securityScopedURLForFileId(match->mindMapId()) : QUrl();
+                if (url.isEmpty())
+                    continue; // a match without an address is left out
+                items << makeItem(url.toLocalFile(), match->mindMapId());
+            }
+    }
+    sortFileListItems(items, false);
+    m_adapter->assignItems(items);
+    selectCurrentMindMap();
+}
+
+void DocumentsExplorer::selectCurrentMindMap() {
+    if (isFolderTargetExplorerMode(explorerMode()) || m_navigationLock > 0 || !m_tableView)
+        return;
+    EditorInterface *editor = editorInterface();
+    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
+    if (!storage || storage->provider() != provider())
+        return; // another provider's map: the selection stays
+    const QString id = storage->id();
+    int found = -1;
+    for (int row = 0; row < m_adapter->items().size(); ++row)
+        if (m_adapter->sourcePathIsEqualToPath(m_adapter->items().at(row)->path(), id)) {
+            found = row;
+            break;
+        }
+    QItemSelectionModel *selection = m_tableView->selectionModel();
+    NavigationLock lock(this);
+    if (found >= 0) {
+        const QModelIndex index = m_adapter->index(found);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_tableView->scrollTo(index);
+    } else if (selection->hasSelection()) {
+        selection->clearSelection();
+    }
+}
+
+void DocumentsExplorer::currentMindMapChanged() {
+    if (!active() || !m_tableView) {
+        m_missedChange = true;
+        return;
+    }
+    refreshListing();
+}
+
+FileListItemPtr DocumentsExplorer::selectedMindMapItem() const {
+    if (!m_tableView || !m_tableView->selectionModel())
+        return nullptr;
+    const QModelIndexList rows = m_tableView->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? nullptr : m_adapter->itemForIndex(rows.first());
+}
+
+void DocumentsExplorer::tableViewSelectionDidChange() {
+    if (explorerMode() != ExplorerModeBrowsing || m_navigationLock > 0)
+        return;
+    if (const FileListItemPtr item = selectedMindMapItem())
+        openInEditor(item->path());
+}
+
+void DocumentsExplorer::openInEditor(const QString &mindMapId) {
+    EditorInterface *editor = editorInterface();
+    MindMapProvider *files = provider();
+    if (!editor || !files || mindMapId.isEmpty())
+        return;
+    NavigationLock lock(this);
+    editor->asyncOpenMindMap(files->id(), mindMapId, QVariant());
+}
+
+// ---- search ----
+
+void DocumentsExplorer::setSearchBar(MindMapSearchField *field) {
+    if (field != m_searchBar) {
+        if (m_searchBar && m_searchBar->target() == this)
+            m_searchBar->setTarget(nullptr);
+        m_searchBar = field;
+        if (field)
+            field->setTarget(this);
+    }
+    cancelSearchFilter();
+    if (m_searchBar)
+        m_searchBar->setEnabled(true);
+}
+
+void DocumentsExplorer::searchBarTextChange(MindMapSearchField *field) {
+    if (field)
+        setSearchFilter(field->text());
+}
+
+void DocumentsExplorer::searchModeChanged(MindMapSearchField *) {
+    if (!m_searchFilter.isEmpty())
+        searchFilterChanged();
+}
+
+void DocumentsExplorer::setSearchFilter(const QString &filter) {
+    if (filter.isNull())
+        return;
+    m_searchFilter = filter;
+    searchFilterChanged();
+}
+
+void DocumentsExplorer::cancelSearchFilter() {
+    if (m_searchBar && !m_searchBar->text().isEmpty())
+        m_searchBar->setText(QString());
+    m_searchFilter.clear();
+    searchFilterChanged();
+}
+
+// ---- thumbnails ----
+
+void DocumentsExplorer::fetchThumbnail(const FileListItemPtr &item) {
+    if (!item)
+        return;
+    // The services read the file through the capped container reader; a
+    // damaged or oversized file gives no image and keeps its type picture.
+    const QImage image = m_services->getThumbnailForFileId(item->path());
+    if (image.isNull())
+        item->setThumbnailUnavailable(true);
+    else
+        item->setThumbnail(image);
+}
+
+void DocumentsExplorer::setShowThumbnails(bool show) {
+    if (!m_canShowThumbnails || show == m_showThumbnails)
+        return;
+    m_showThumbnails = show;
+    m_adapter->setShowThumbnails(show);
+    UserDefaults::standardUserDefaults().setBool(showThumbnailsDefaultsKey(), show);
+    if (show)
+        refreshListing();
+}
+
+void DocumentsExplorer::thumbnailsChanged() {
+    if (active() && m_showThumbnails)
+        m_invalidateTimer.start(); // restarts: a burst invalidates once, after the last change
+}
+
+void DocumentsExplorer::delayedInvalidateThumbnails() {
+    ++m_invalidations;
+    m_adapter->invalidateThumbnails();
+}
+
+// ---- menus ----
+
+QMenu *DocumentsExplorer::menuForEvent(QContextMenuEvent *event) {
+    if (explorerMode() != ExplorerModeBrowsing || !m_tableView)
+        return nullptr;
+    if (!m_contextMenu) {
+        m_contextMenu = new QMenu;
+        m_contextMenu->setObjectName(QStringLiteral("documentsExplorerContextMenu"));
+        connect(m_contextMenu, &QMenu::aboutToShow, this, [this] { updateContextMenu(); });
+    }
+    if (event) {
+        const QModelIndex index = m_tableView->indexAt(m_tableView->viewport()->mapFromGlobal(event->globalPos()));
+        if (index.isValid()) {
+            NavigationLock lock(this);
+            m_tableView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    m_tableView->setFocus();
+    updateContextMenu();
+    return m_contextMenu;
+}
+
+void DocumentsExplorer::updateContextMenu() {
+    QMenu *menu = m_contextMenu;
+    if (!menu)
+        return;
+    menu->clear();
+    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
+    auto add = [this](QMenu *into, const QString &title, const QString &action) {
+        QAction *item = into->addAction(title);
+        item->setObjectName(action);
+        connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
+        return item;
+    };
+    add(menu, explorerText("action_new_mindmap"), QStringLiteral("newDocument"));
+    QAction *open = menu->addAction(explorerText("action_open"));
+    open->setObjectName(QStringLiteral("openDocument"));
+    connect(open, &QAction::triggered, this, [this] {
+        // The window's open panel, as the strip's Open… segment.
+        if (ActionRouter *router = ActionRouter::routerForWidget(m_tableView))
+            if (ActionResponder *target = router->targetForAction(QStringLiteral("openDocument")))
+                target->performAction(QStringLiteral("openDocument"), 0, nullptr);
+    });
+    add(menu, explorerText("map_list_clone_map_condensed"), QStringLiteral("duplicate"));
+    if (selectedMindMapItem()) {
+        menu->addSeparator();
+        if (m_renameSupported)
+            add(menu, explorerText("map_list_rename"), QStringLiteral("rename"));
+        QAction *copy = add(menu, explorerText("map_list_copy_to_cloud"), QStringLiteral("canCopyToCloud"));
+        auto *copyMenu = new QMenu(menu);
+        copyMenu->setObjectName(QStringLiteral("documentsExplorerContextCopyMenu"));
+        updateCloudMenu(copyMenu);
+        connect(copyMenu, &QMenu::aboutToShow, this, [this, copyMenu] { updateCloudMenu(copyMenu); });
+        copy->setMenu(copyMenu);
+        add(menu, explorerText("action_open_in_new_window"), QStringLiteral("openInAssistantEditor"));
+        add(menu, explorerText("action_delete"), QStringLiteral("delete"));
+    }
+    add(menu, explorerText("action_clear_history"), QStringLiteral("clearHistory"));
+    if (m_canShowThumbnails) {
+        menu->addSeparator();
+        add(menu, explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"),
+            QStringLiteral("toggleShowThumbnails"));
+    }
+    add(menu, explorerText("action_refresh"), QStringLiteral("refreshListing"));
+}
+
+void DocumentsExplorer::updateCloudMenu(QMenu *menu) {
+    if (!menu)
+        return;
+    menu->clear();
+    for (const std::shared_ptr<MindMapProvider> &candidate : MindMapProviders::instance().providers()) {
+        if (!candidate || !candidate->enabled() || candidate->type() == ProviderType::Files ||
+            !(candidate->capabilities() & ProviderCapability::ReceivesCopies))
+            continue;
+        QAction *item = menu->addAction(QIcon(QPixmap::fromImage(candidate->iconImage())),
+                                        menuTitle(candidate->actionCopyToCloudString()));
+        std::weak_ptr<MindMapProvider> weak = candidate;
+        connect(item, &QAction::triggered, this, [this, weak] {
+            if (const std::shared_ptr<MindMapProvider> target = weak.lock())
+                copyToProvider(target);
+        });
+    }
+    if (menu->isEmpty()) {
+        QAction *none = menu->addAction(explorerText("no_additional_clouds_enabled_message"));
+        none->setEnabled(false);
+    }
+}
+
+// ---- validation ----
+
+void DocumentsExplorer::windowDidUpdate() {
+    if (active() && m_toolbar && m_toolbarItem)
+        m_toolbar->validateSegmentedControlItems();
+}
+
+bool DocumentsExplorer::respondsToAction(const QString &action) const {
+    return documentsExplorerCommands().contains(action) || MindMapExplorerBase::respondsToAction(action);
+}
+
+bool DocumentsExplorer::validateUserInterfaceItem(UIValidator &item) {
+    const QString &action = item.action();
+    if (action == QLatin1String("toggleShowThumbnails")) {
+        if (item.isMenuItem())
+            item.setTitle(explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"));
+        return m_canShowThumbnails;
+    }
+    if (action == QLatin1String("refreshListing"))
+        return true;
+    const bool browsing = explorerMode() == ExplorerModeBrowsing;
+    if (action == QLatin1String("newDocument") || action == QLatin1String("clearHistory") ||
+        action == QLatin1String("importDocument") || action == QLatin1String("importPdf"))
+        return browsing;
+    if (action == QLatin1String("canCopyToCloud") || action == QLatin1String("duplicate") ||
+        action == QLatin1String("openInAssistantEditor") || action == QLatin1String("delete"))
+        return browsing && selectedMindMapItem() != nullptr;
+    if (action == QLatin1String("rename"))
+        return m_renameSupported && selectedMindMapItem() != nullptr;
+    return false;
+}
+
+void DocumentsExplorer::performAction(const QString &action, qint64 tag, QAction *sender) {
+    UIValidator check(action);
+    if (!validateUserInterfaceItem(check))
+        return;
+    if (action == QLatin1String("toggleShowThumbnails"))
+        toggleShowThumbnails();
+    else if (action == QLatin1String("refreshListing"))
+        refreshListing();
+    else if (action == QLatin1String("clearHistory"))
+        clearHistory();
+    else if (action == QLatin1String("openInAssistantEditor"))
+        openInAssistantEditor();
+    else if (action == QLatin1String("delete"))
+        deleteFile();
+    else if (action == QLatin1String("canCopyToCloud"))
+        return; // its menu carries the work
+    else
+        MindMapExplorerBase::performAction(action, tag, sender);
+}
+
+// ---- commands ----
+
+void DocumentsExplorer::newDocument() {
+    QString templateFile;
+    QString title;
+    if (!ExplorerShellServices::instance().pickMindMapTemplate(&templateFile, &title))
+        return;
+    EditorInterface *editor = editorInterface();
+    MindMapProvider *files = provider();
+    if (!files)
+        return;
+    const QString id =
+        files->createNewMindMapWithReference(editor ? editor->currentStorage() : nullptr, templateFile, title);
+    if (id.isEmpty())
+        return;
+    cancelSearchFilter();
+    openInEditor(id);
+}
+
+void DocumentsExplorer::duplicate() {
+    const FileListItemPtr item = selectedMindMapItem();
+    if (!item)
+        return;
+    EditorInterfaces::commitAllEditors();
+    const QString id = m_services->duplicateMindMap(item->path());
+    if (id.isEmpty())
+        return;
+    cancelSearchFilter();
+    openInEditor(id);
+}
+
+void DocumentsExplorer::importDocument() {
+    const QString id = m_services->importNonNativeMindMap();
+    if (id.isEmpty())
+        return;
+    cancelSearchFilter();
+    openInEditor(id);
+}
+
+void DocumentsExplorer::openInAssistantEditor() {
+    const FileListItemPtr item = selectedMindMapItem();
+    if (!item)
+        return;
+    EditorInterfaces::commitAllEditors();
+    ExplorerShellServices::instance().openInAssistantEditor(provider(), item->path());
+}
+
+void DocumentsExplorer::rename() {
+    const FileListItemPtr item = selectedMindMapItem();
+    if (!m_renameSupported || !item || !m_tableView)
+        return;
+    const QModelIndex index = m_adapter->indexForItem(item.get());
+    m_tableView->setFocus();
+    m_tableView->editRow(index);
+}
+
+void DocumentsExplorer::renameFileItem(const FileListItemPtr &item, const QString &newName) {
+    if (!item)
+        return;
+    // The name passed the formatter; the services refuse an existing target
+    // and show a failure as the error notification, the file keeping its name.
+    QuorvixError error;
+    m_services->renameMindMap(item->path(), newName, &error);
+}
+
+void DocumentsExplorer::deleteFile() {
+    const FileListItemPtr item = selectedMindMapItem();
+    if (!item)
+        return;
+    if (!confirmDelete || !confirmDelete(view(), item->fileName()))
+        return;
+    QuorvixError error;
+    if (!m_services->deleteMindMap(item->path(), &error))
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            explorerText("error_caption"), error.description.isEmpty() ? error.failureReason : error.description,
+            FeedbackStateError, DocumentsNotificationSeconds);
+}
+
+void DocumentsExplorer::copyToProvider(const std::shared_ptr<MindMapProvider> &target) {
+    const FileListItemPtr item = selectedMindMapItem();
+    if (!target || target->type() == ProviderType::Files || !item)
+        return;
+    EditorInterfaces::commitAllEditors();
+    const QString path = item->path();
+    std::weak_ptr<MindMapProvider> weakTarget = target;
+    QPointer<DocumentsExplorer> self(this);
+    ExplorerBrowserController::selectCopyToCloudTarget(target->type(), [self, weakTarget, path](const QString &folderId) {
+        const std::shared_ptr<MindMapProvider> provider = weakTarget.lock();
+        if (!self || !provider || folderId.isNull())
+            return;
+        provider->prepareCopyToCloud(1, [self, weakTarget, path, folderId](bool proceed) {
+            const std::shared_ptr<MindMapProvider> provider = weakTarget.lock();
+            if (proceed && self && provider)
+                self->m_services->copyToCloud(path, provider.get(), folderId);
+        });
+    });
+}
+
+void DocumentsExplorer::clearHistory() {
+    m_services->clearHistory();
+}
+
+} // namespace quorvix

@@ -1,0 +1,295 @@
+// Nextcloud's and Nutstore's folder commands against a real WebDAV server
+// (started by the tests): new folders, deletions and moves with the services'
+// differences, the local cache kept in step, maps never uploaded handled
+// locally, and one command at a time.
+#include "webdav_fixture.h"
+
+#include "clouds/webdav/webdav_tasks.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+
+namespace quorvix::test {
+
+namespace {
+
+// Counts the folder-changed notifications of a service.
+class WebDavFolderChangeRecorder {
+public:
+    explicit WebDavFolderChangeRecorder(WebDAVCloud *service) {
+        m_token = NotificationCenter::defaultCenter().addObserver(
+            WebDAVFolderChangedNotification, service, [this](const Notification &notification) {
+                folders << notification.userInfo.value(QStringLiteral("folder-id")).toString();
+            });
+    }
+    ~WebDavFolderChangeRecorder() { NotificationCenter::defaultCenter().removeObserver(m_token); }
+    QStringList folders;
+
+private:
+    NotificationCenter::Token m_token;
+};
+
+} // namespace
+
+class WebDavServerTasks : public WebDavServerFixture {
+protected:
+    WebDAVCloud *connect(bool useNutstore) {
+        if (useNutstore)
+            connectNutstore();
+        else
+            connectNextcloud();
+        EXPECT_TRUE(service()->isInitialized());
+        server().clearRequests();
+        feedback.shown.clear();
+        FeedbackCenter::feedbackCenter().clearFeedbackItems();
+        return service();
+    }
+    QString prefix() const { return nutstore ? QStringLiteral("/dav") : QStringLiteral("/remote.php/webdav"); }
+    QString onServer(const QString &path) const { return prefix() + path; }
+    bool waitIdle() {
+        return QTest::qWaitFor([&] { return service()->checkUserTaskIdle(); }, 20000);
+    }
+    // The last logged item's title and message.
+    std::pair<QString, QString> lastLogged() const {
+        const auto items = FeedbackCenter::feedbackCenter().items();
+        return items.isEmpty() ? std::pair<QString, QString>()
+                               : std::make_pair(items.last()->title(), items.last()->message());
+    }
+};
+
+TEST_F(WebDavServerTasks, AddFolderAndAnExistingOne) {
+    for (const bool useNutstore : {false, true}) {
+        SCOPED_TRACE(useNutstore ? "Nutstore" : "Nextcloud");
+        WebDAVCloud *cloud = connect(useNutstore);
+        MindMapProvider *provider = cloud->provider().get();
+        WebDavFolderChangeRecorder changes(cloud);
+        cloud->addFolder(QStringLiteral("New"), QStringLiteral("/Quorvix/"));
+        EXPECT_FALSE(cloud->checkUserTaskIdle());
+        ASSERT_TRUE(waitIdle());
+        EXPECT_TRUE(server().dataExists(QStringLiteral("Quorvix/New")));
+        EXPECT_EQ(lastLogged(), std::make_pair(provider->createFolderOnCloudSuccessString(),
+                                               QStringLiteral("/Quorvix/New")));
+        EXPECT_EQ(changes.folders, QStringList{QStringLiteral("/Quorvix/")});
+
+        // The same name again: MKCOL answers 405.
+        cloud->addFolder(QStringLiteral("New"), QStringLiteral("/Quorvix"));
+        ASSERT_TRUE(waitIdle());
+        ASSERT_TRUE(logShows("MKCOL", onServer(QStringLiteral("/Quorvix/New")), 2));
+        EXPECT_EQ(answered("MKCOL", onServer(QStringLiteral("/Quorvix/New"))).last().status, 405);
+        if (useNutstore) {
+            ASSERT_EQ(feedback.shown.size(), 1);
+            EXPECT_EQ(feedback.shown.first().first, provider->createFolderOnCloudError());
+            EXPECT_TRUE(feedback.shown.first().second.startsWith(QStringLiteral("/Quorvix/New\n")));
+        } else {
+            EXPECT_TRUE(feedback.shown.isEmpty());
+            EXPECT_EQ(lastLogged().first, provider->createFolderOnCloudSuccessString());
+        }
+        // A name that is a path is refused without a request.
+        server().clearRequests();
+        cloud->addFolder(QStringLiteral("../x"), QStringLiteral("/Quorvix"));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(feedback.shown.last().first, provider->createFolderOnCloudError());
+        EXPECT_TRUE(answered("MKCOL", QStringLiteral("x")).isEmpty());
+        NextCloud::releaseShared();
+        Nutstore::releaseShared();
+        nextcloud.reset();
+        nutstore.reset();
+        server().reset();
+    }
+}
+
+TEST_F(WebDavServerTasks, DeleteFilesAndFoldersAndOnesAlreadyGone) {
+    for (const bool useNutstore : {false, true}) {
+        SCOPED_TRACE(useNutstore ? "Nutstore" : "Nextcloud");
+        WebDAVCloud *cloud = connect(useNutstore);
+        MindMapProvider *provider = cloud->provider().get();
+        // A folder with a cached map: deleted on the server, then locally.
+        ASSERT_EQ(server().mkcol(onServer(QStringLiteral("/Quorvix/Old"))), 201);
+        ASSERT_EQ(server().put(onServer(QStringLiteral("/Quorvix/Old/In.qvrx")), "in"), 201);
+        cacheFile(QStringLiteral("/Quorvix/Old/In.qvrx"), "in", QStringLiteral("\"e\""));
+        cloud->deleteFromCloud(QStringLiteral("/Quorvix/Old/"), true, QStringLiteral("/Quorvix"));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/Old")));
+        EXPECT_FALSE(cloud->fileInfo()->get(QStringLiteral("/Quorvix/Old/In.qvrx")));
+        EXPECT_FALSE(QFileInfo::exists(cachePath(QStringLiteral("/Quorvix/Old/In.qvrx"))));
+        EXPECT_EQ(lastLogged(), std::make_pair(provider->deleteFromCloudSuccessString(),
+                                               QStringLiteral("/Quorvix/Old")));
+
+        // A file someone else deleted already: DELETE answers 404.
+        const QString gone = QStringLiteral("/Quorvix/Gone.qvrx");
+        cacheFile(gone, "gone", QStringLiteral("\"e\""));
+        cloud->deleteFromCloud(gone, false, QStringLiteral("/Quorvix"));
+        ASSERT_TRUE(waitIdle());
+        ASSERT_TRUE(logShows("DELETE", onServer(gone)));
+        EXPECT_EQ(answered("DELETE", onServer(gone)).last().status, 404);
+        if (useNutstore) {
+            ASSERT_EQ(feedback.shown.size(), 1);
+            EXPECT_EQ(feedback.shown.first().first, provider->deleteFromCloudErrorString());
+            EXPECT_TRUE(feedback.shown.first().second.endsWith(QStringLiteral("\nGone.qvrx")));
+            EXPECT_TRUE(cloud->fileInfo()->get(gone));
+            EXPECT_EQ(readLocal(gone), QByteArray("gone"));
+        } else {
+            EXPECT_TRUE(feedback.shown.isEmpty());
+            EXPECT_FALSE(cloud->fileInfo()->get(gone));
+            EXPECT_FALSE(QFileInfo::exists(cachePath(gone)));
+        }
+        // The root is never deleted.
+        server().clearRequests();
+        cloud->deleteFromCloud(QStringLiteral("/"), true, QStringLiteral("/"));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_TRUE(server().requestsFor("DELETE", QStringLiteral("/")).isEmpty());
+        EXPECT_TRUE(server().dataExists(QStringLiteral("Quorvix")));
+        NextCloud::releaseShared();
+        Nutstore::releaseShared();
+        nextcloud.reset();
+        nutstore.reset();
+        server().reset();
+    }
+}
+
+TEST_F(WebDavServerTasks, MoveOntoATakenNameNeverOverwrites) {
+    for (const bool useNutstore : {false, true}) {
+        SCOPED_TRACE(useNutstore ? "Nutstore" : "Nextcloud");
+        WebDAVCloud *cloud = connect(useNutstore);
+        MindMapProvider *provider = cloud->provider().get();
+        const QString source = QStringLiteral("/Quorvix/Mine.qvrx");
+        const QString taken = QStringLiteral("/Quorvix/Theirs.qvrx");
+        ASSERT_EQ(server().put(onServer(source), "mine"), 201);
+        ASSERT_EQ(server().put(onServer(taken), "theirs"), 201);
+        cacheFile(source, "mine", server().eTag(onServer(source)));
+        server().clearRequests();
+        cloud->renameFile(source, false, QStringLiteral("Mine.qvrx"), QStringLiteral("Theirs.qvrx"),
+                          QStringLiteral("/Elsewhere"));
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(feedback.shown.size(), 1);
+        EXPECT_EQ(feedback.shown.first().first, provider->moveOnCloudError());
+        if (useNutstore) {
+            QString format = localizedString(QStringLiteral("explorer_file_already_exists"));
+            format.replace(QLatin1String("%s"), taken);
+            EXPECT_EQ(feedback.shown.first().second, source + QLatin1Char('\n') + format);
+            ASSERT_TRUE(logShows("PROPFIND", onServer(taken)));
+            EXPECT_TRUE(server().requestsFor("MOVE", onServer(source)).isEmpty());
+        } else {
+            EXPECT_EQ(feedback.shown.first().second,
+                      source + QStringLiteral("\n(412) ") +
+                          localizedString(QStringLiteral("explorer_unable_to_move_file")));
+            ASSERT_TRUE(logShows("MOVE", onServer(source)));
+            EXPECT_EQ(answered("MOVE", onServer(source)).size(), 1); // not tried again with overwrite
+        }
+        EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Theirs.qvrx")), QByteArray("theirs"));
+        EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Mine.qvrx")), QByteArray("mine"));
+        EXPECT_TRUE(cloud->fileInfo()->get(source));
+        EXPECT_EQ(readLocal(source), QByteArray("mine"));
+        // Renaming to the current name or to nothing does nothing at all.
+        cloud->renameFile(source, false, QStringLiteral("Mine.qvrx"), QStringLiteral("Mine.qvrx"), QString());
+        cloud->renameFile(source, false, QStringLiteral("Mine.qvrx"), QString(), QString());
+        EXPECT_TRUE(cloud->checkUserTaskIdle());
+        NextCloud::releaseShared();
+        Nutstore::releaseShared();
+        nextcloud.reset();
+        nutstore.reset();
+        server().reset();
+    }
+}
+
+TEST_F(WebDavServerTasks, MovedFolderTakesItsIndexedFilesAndStorages) {
+    WebDAVCloud *cloud = connect(false);
+    const QString inside = QStringLiteral("/Quorvix/Plans.v2/A.qvrx");
+    const QString deeper = QStringLiteral("/Quorvix/Plans.v2/Sub/B.qvrx");
+    ASSERT_EQ(server().mkcol(dav(QStringLiteral("/Quorvix/Plans.v2"))), 201);
+    ASSERT_EQ(server().mkcol(dav(QStringLiteral("/Quorvix/Plans.v2/Sub"))), 201);
+    ASSERT_EQ(server().mkcol(dav(QStringLiteral("/Quorvix/Target"))), 201);
+    for (const QString &path : {inside, deeper}) {
+        ASSERT_EQ(server().put(dav(path), path.toUtf8()), 201);
+        cacheFile(path, path.toUtf8(), server().eTag(dav(path)));
+    }
+    TestEditor editor(cloud->webDAVProvider(), deeper);
+    ASSERT_TRUE(editor.currentStorage());
+    cloud->browsingCache()->put(QStringLiteral("/Quorvix/Plans.v2"), {});
+    WebDavFolderChangeRecorder changes(cloud);
+    cloud->moveFile(QStringLiteral("/Quorvix/Plans.v2/"), true, QStringLiteral("/Quorvix"),
+                    QStringLiteral("/Quorvix/Target/"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(feedback.shown.isEmpty());
+    const QString movedInside = QStringLiteral("/Quorvix/Target/Plans.v2/A.qvrx");
+    const QString movedDeeper = QStringLiteral("/Quorvix/Target/Plans.v2/Sub/B.qvrx");
+    EXPECT_EQ(server().readData(movedDeeper.mid(1)), deeper.toUtf8());
+    for (const auto &[before, after] : {std::pair{inside, movedInside}, std::pair{deeper, movedDeeper}}) {
+        EXPECT_FALSE(cloud->fileInfo()->get(before));
+        ASSERT_TRUE(cloud->fileInfo()->get(after));
+        EXPECT_FALSE(cloud->fileInfo()->get(after)->isNew());
+        EXPECT_EQ(readLocal(after), before.toUtf8());
+    }
+    EXPECT_EQ(editor.currentStorage()->id(), movedDeeper);
+    EXPECT_FALSE(cloud->browsingCache()->get(QStringLiteral("/Quorvix/Plans.v2")));
+    EXPECT_EQ(changes.folders, QStringList{QStringLiteral("/Quorvix/")});
+    EXPECT_EQ(lastLogged().second, QStringLiteral("/Quorvix/Plans.v2\n/Quorvix/Target/Plans.v2"));
+    editor.currentStorage()->dispose();
+}
+
+TEST_F(WebDavServerTasks, NeverUploadedMapsOfflineAndOneCommandAtATime) {
+    WebDAVCloud *cloud = connect(false);
+    const QString fresh = QStringLiteral("/Quorvix/Fresh.qvrx");
+    const QString renamed = QStringLiteral("/Quorvix/Renamed.qvrx");
+    cacheFile(fresh, "fresh", QString());
+    TestEditor editor(cloud->webDAVProvider(), fresh);
+    network.setOnline(false);
+    cloud->renameFile(fresh, false, QStringLiteral("Fresh.qvrx"), QStringLiteral("Renamed.qvrx"),
+                      QStringLiteral("/Quorvix"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(feedback.shown.isEmpty());
+    EXPECT_EQ(editor.currentStorage()->id(), renamed);
+    EXPECT_EQ(readLocal(renamed), QByteArray("fresh"));
+    ASSERT_TRUE(cloud->fileInfo()->get(renamed));
+    EXPECT_TRUE(cloud->fileInfo()->get(renamed)->isNew());
+    EXPECT_FALSE(cloud->fileInfo()->get(fresh));
+    // Deleting it offline forgets it locally.
+    cloud->deleteFromCloud(renamed, false, QStringLiteral("/Quorvix"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(feedback.shown.isEmpty());
+    EXPECT_FALSE(cloud->fileInfo()->get(renamed));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(renamed)));
+    // A map on the server cannot be moved offline.
+    cacheFile(WebDavPlan, "plan", QStringLiteral("\"e\""));
+    cloud->renameFile(WebDavPlan, false, QStringLiteral("Plan.qvrx"), QStringLiteral("P.qvrx"), QString());
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(feedback.shown.size(), 1);
+    EXPECT_TRUE(feedback.shown.first().second.endsWith(localizedString(QStringLiteral("no_network_available"))));
+    EXPECT_TRUE(server().requests().isEmpty());
+    editor.currentStorage()->dispose();
+
+    // A second command while one runs is refused and shows nothing.
+    network.setOnline(true);
+    feedback.shown.clear();
+    ASSERT_EQ(server().put(dav(WebDavPlan), "plan"), 201);
+    server().clearRequests();
+    cloud->addFolder(QStringLiteral("First"), QStringLiteral("/Quorvix"));
+    ASSERT_EQ(cloud->userTasks().size(), 1);
+    EXPECT_TRUE(cloud->userTasks().first()->busy());
+    const int logged = FeedbackCenter::feedbackCenter().count();
+    cloud->addFolder(QStringLiteral("Second"), QStringLiteral("/Quorvix"));
+    cloud->renameFile(WebDavPlan, false, QStringLiteral("Plan.qvrx"), QStringLiteral("P.qvrx"), QString());
+    cloud->deleteFromCloud(WebDavPlan, false, QStringLiteral("/Quorvix"));
+    cloud->moveFile(WebDavPlan, false, QStringLiteral("/Quorvix"), QStringLiteral("/"));
+    EXPECT_EQ(cloud->userTasks().size(), 1);
+    EXPECT_EQ(FeedbackCenter::feedbackCenter().count(), logged);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(feedback.shown.isEmpty());
+    EXPECT_TRUE(server().dataExists(QStringLiteral("Quorvix/First")));
+    EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/Second")));
+    EXPECT_TRUE(server().dataExists(QStringLiteral("Quorvix/Plan.qvrx")));
+}
+
+TEST_F(WebDavServerTasks, MissingSourceOnNextcloudIsForgotten) {
+    WebDAVCloud *cloud = connect(false);
+    const QString lost = QStringLiteral("/Quorvix/Lost.qvrx");
+    cacheFile(lost, "lost", QStringLiteral("\"e\""));
+    cloud->moveFile(lost, false, QStringLiteral("/Quorvix"), QStringLiteral("/"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(feedback.shown.size(), 1);
+    EXPECT_EQ(feedback.shown.first().second,
+              lost + QLatin1Char('\n') + cloud->provider()->fileNotFoundOnCloudError());
+    EXPECT_FALSE(cloud->fileInfo()->get(lost));
+    EXPECT_FALSE(cloud->fileInfo()->get(QStringLiteral("/Lost.qvrx")));
+}
+
+} // namespace quorvix::test
