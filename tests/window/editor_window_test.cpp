@@ -46,11 +46,13 @@ public:
         return widget;
     }
     void setHidden(bool value) override { hidden.append(value); }
+    void setReadOnly(bool value) override { readOnly.append(value); }
     void mindMapChanged(MindMap *map) override { shownMaps.append(map); }
     void selectionChanged(MindMapElement *element) override { selections.append(element); }
     QString name;
     QWidget *widget = nullptr;
     QList<bool> hidden;
+    QList<bool> readOnly;
     QList<MindMap *> shownMaps;
     QList<MindMapElement *> selections;
 };
@@ -188,25 +190,39 @@ TEST_F(WindowTest, PanelsHearWhetherTheyShowAndTheIconPickerFollowsItsOwnMap) {
     auto factory = std::make_shared<SpyFactory>();
     WindowPanelFactory::install(factory);
     MainEditorWindowController *window = openMain();
-    SpyPanel *icons = factory->panels.value(T::Icon);
-    SpyPanel *style = factory->panels.value(T::Style);
-    ASSERT_TRUE(icons && style);
-    EXPECT_TRUE(icons->hidden.last());
+    // Hidden tabs are not made at start; one asked for later catches up on
+    // what the window told the others meanwhile: hidden, read-only, the focused element.
+    EXPECT_TRUE(factory->panels.isEmpty());
+    MindMap *map = mainDocument.mindMap();
+    map->setSelectedElement(map->mainCentralTheme());
+    mainDocument.forced = true;
+    window->setForcedReadOnly(true);
+    auto *style = dynamic_cast<SpyPanel *>(window->inspectorPanel(T::Style));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->hidden, QList<bool>{true});
+    EXPECT_EQ(style->readOnly, QList<bool>{true});
+    EXPECT_EQ(style->selections, QList<MindMapElement *>{map->focusedElement()});
+    EXPECT_FALSE(factory->panels.contains(T::Icon));
+    mainDocument.forced = false;
+    window->setForcedReadOnly(false);
+    EXPECT_EQ(style->readOnly.last(), false);
 
     // A map of another window asks for its icon picker: nothing here.
     MindMap other;
     NotificationCenter::defaultCenter().postNotification(MindMapInvokeIconPickerNotification, &other);
     EXPECT_NE(window->selectedTabIdentifier(), T::Icon);
-    // This window's map: the Icon tab shows, and the panel is given the map.
+    EXPECT_FALSE(factory->panels.contains(T::Icon));
+    // This window's map: the Icon tab is made and shows, and the panel is given the map.
     NotificationCenter::defaultCenter().postNotification(MindMapInvokeIconPickerNotification,
                                                          mainDocument.mindMap());
+    SpyPanel *icons = factory->panels.value(T::Icon);
+    ASSERT_TRUE(icons);
     EXPECT_EQ(window->selectedTabIdentifier(), T::Icon);
     EXPECT_FALSE(icons->hidden.last());
     EXPECT_TRUE(style->hidden.last());
     EXPECT_EQ(icons->shownMaps.last(), mainDocument.mindMap());
 
     // The map style clears the selection first; the update pass hands the focused element over.
-    MindMap *map = mainDocument.mindMap();
     map->setSelectedElement(map->mainCentralTheme());
     window->invokeMindMapStyle();
     EXPECT_EQ(window->selectedTabIdentifier(), T::Style);

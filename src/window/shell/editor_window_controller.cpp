@@ -414,7 +414,7 @@ void EditorWindowController::observeNotifications() {
         [this](const Notification &note) {
             if (!m_windowLoaded || !m_mindMapView || note.object != m_mindMapView->mindMap())
                 return;
-            if (InspectorPanel *panel = inspectorPanel(InspectorTabIdentifier::Stylesheet))
+            if (InspectorPanel *panel = builtInspectorPanel(InspectorTabIdentifier::Stylesheet))
                 panel->mindMapStylesheetChanged(m_mindMapView->mindMap());
         },
         this);
@@ -514,12 +514,12 @@ void EditorWindowController::windowDidUpdate() {
     MindMap *map = m_mindMapView->mindMap();
     if (m_styleToolbar && m_styleToolsState == 0)
         m_styleToolbar->validateSegmentedControlItems();
-    if (InspectorPanel *icons = inspectorPanel(InspectorTabIdentifier::Icon))
+    if (InspectorPanel *icons = builtInspectorPanel(InspectorTabIdentifier::Icon))
         icons->setEnabled(!m_mindMapView->isReadOnly() && map &&
                           map->selectedElementType() == ElementTypeNode);
     updateSlideButtons();
     updateReadOnly();
-    if (InspectorPanel *style = inspectorPanel(InspectorTabIdentifier::Style))
+    if (InspectorPanel *style = builtInspectorPanel(InspectorTabIdentifier::Style))
         style->selectionChanged(map ? map->focusedElement() : nullptr);
     if (m_toolbar)
         m_toolbar->validateVisibleItems();
@@ -538,16 +538,20 @@ void EditorWindowController::updateSlideButtons() {
     m_previousSlideButton->setEnabled(presenting && index > 0);
 }
 
+bool EditorWindowController::inspectorReadOnly() const {
+    const bool forced = m_document && m_document->forcedReadOnly();
+    return m_editorMode == EditorModePresentation || m_editorMode == EditorModeSlideShow || forced;
+}
+
 void EditorWindowController::updateReadOnly() {
     if (!m_mindMapView)
         return;
     const bool forced = m_document && m_document->forcedReadOnly();
-    const bool readOnly =
-        m_editorMode == EditorModePresentation || m_editorMode == EditorModeSlideShow || forced;
+    const bool readOnly = inspectorReadOnly();
     m_mindMapView->setReadOnly(readOnly);
     for (const QString &identifier : {InspectorTabIdentifier::Note, InspectorTabIdentifier::Outline,
                                       InspectorTabIdentifier::Style, InspectorTabIdentifier::Slides})
-        if (InspectorPanel *panel = inspectorPanel(identifier))
+        if (InspectorPanel *panel = builtInspectorPanel(identifier))
             panel->setReadOnly(readOnly);
     // The lock is drawn only for the document's own read-only state.
     m_mindMapView->setIsForcedLocked(forced);
@@ -613,7 +617,7 @@ void EditorWindowController::setIsRecyclerMap(bool inRecycler) {
 
 void EditorWindowController::mindMapSwitched() {
     // The Stylesheet tab shows the new map's sheet.
-    if (InspectorPanel *panel = inspectorPanel(InspectorTabIdentifier::Stylesheet))
+    if (InspectorPanel *panel = builtInspectorPanel(InspectorTabIdentifier::Stylesheet))
         panel->mindMapStylesheetChanged(getActiveMindMap());
     setNeedsUpdate();
 }

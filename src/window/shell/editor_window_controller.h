@@ -154,7 +154,10 @@ public:
     // The selected tab's identifier, or "" when none.
     QString selectedTabIdentifier() const;
     QStringList tabIdentifiers() const { return m_tabIdentifiers; }
+    // The tab's controller, made now if the tab was never shown; null for an unknown tab.
     InspectorPanel *inspectorPanel(const QString &identifier) const;
+    // The tab's controller if it was made already, else null.
+    InspectorPanel *builtInspectorPanel(const QString &identifier) const;
     QString tabToolTip(const QString &identifier) const;
     QIcon tabImage(const QString &identifier) const;
 
@@ -333,6 +336,11 @@ protected:
     virtual void windowClosedByUser();
     bool eventFilter(QObject *watched, QEvent *event) override;
     QWidget *makeTab(const QString &identifier);
+    InspectorPanel *buildTab(const QString &identifier);
+    void catchUpInspectorPanel(const QString &identifier, InspectorPanel *panel);
+    void buildShownTab();
+    // Whether the canvas and the inspector's panels are read-only now.
+    bool inspectorReadOnly() const;
     // The chain of command links as it is now.
     QList<ActionResponder *> commandChain() const;
     bool performAutoFocusCommand(const QString &action);

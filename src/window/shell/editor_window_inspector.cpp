@@ -82,6 +82,15 @@ private:
 } // namespace
 
 InspectorPanel *EditorWindowController::inspectorPanel(const QString &identifier) const {
+    // A tab's controller and view are made the first time the tab is shown or asked for.
+    if (InspectorPanel *panel = m_panels.value(identifier))
+        return panel;
+    if (!m_tabViews.contains(identifier))
+        return nullptr;
+    return const_cast<EditorWindowController *>(this)->buildTab(identifier);
+}
+
+InspectorPanel *EditorWindowController::builtInspectorPanel(const QString &identifier) const {
     return m_panels.value(identifier);
 }
 
@@ -100,6 +109,21 @@ QIcon EditorWindowController::tabImage(const QString &identifier) const {
 }
 
 QWidget *EditorWindowController::makeTab(const QString &identifier) {
+    // The tab's page; its panel comes in when the tab is first shown.
+    auto *page = new QWidget(m_inspectorTabs);
+    page->setObjectName(identifier + QStringLiteral("Tab"));
+    page->setProperty("inspectorTabIdentifier", identifier);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabViews.insert(identifier, page);
+    return page;
+}
+
+InspectorPanel *EditorWindowController::buildTab(const QString &identifier) {
+    QWidget *page = m_tabViews.value(identifier);
+    if (!page || m_panels.contains(identifier))
+        return m_panels.value(identifier);
     InspectorPanel *panel = makeWindowInspectorPanel(identifier, this);
     if (!panel)
         panel = WindowPanelFactory::instance().makeInspectorPanel(identifier, this);
@@ -111,10 +135,39 @@ QWidget *EditorWindowController::makeTab(const QString &identifier) {
     m_ownedPanels.append(panel);
     m_panels.insert(identifier, panel);
     QWidget *view = panel->view();
-    view->setParent(m_inspectorTabs);
+    view->setParent(page);
     view->setProperty("inspectorTabIdentifier", identifier);
-    m_tabViews.insert(identifier, view);
-    return view;
+    page->layout()->addWidget(view);
+    view->show();
+    catchUpInspectorPanel(identifier, panel);
+    return panel;
+}
+
+void EditorWindowController::catchUpInspectorPanel(const QString &identifier, InspectorPanel *panel) {
+    // A panel made late learns what the others were told while it did not exist.
+    if (!m_windowLoaded && !m_mindMapView)
+        return;
+    MindMap *map = getActiveMindMap();
+    if (identifier != T::Slides)
+        panel->setHidden(isInspectorCollapsed() || selectedTabIdentifier() != identifier);
+    if (m_mindMapView && (identifier == T::Note || identifier == T::Outline || identifier == T::Style ||
+                          identifier == T::Slides))
+        panel->setReadOnly(inspectorReadOnly());
+    if (!m_windowLoaded)
+        return;
+    if (identifier == T::Icon)
+        panel->setEnabled(m_mindMapView && !m_mindMapView->isReadOnly() && map &&
+                          map->selectedElementType() == ElementTypeNode);
+    if (identifier == T::Style)
+        panel->selectionChanged(map ? map->focusedElement() : nullptr);
+    if (identifier == T::Stylesheet && map)
+        panel->mindMapStylesheetChanged(map);
+}
+
+void EditorWindowController::buildShownTab() {
+    if (!isInspectorCollapsed())
+        if (const QString selected = selectedTabIdentifier(); !selected.isEmpty())
+            inspectorPanel(selected);
 }
 
 void EditorWindowController::setupInspector() {
@@ -128,6 +181,8 @@ void EditorWindowController::setupInspector() {
     addStyleInspectorTab();
     addSlideshowTab();
     m_inspectorTabs->setCurrentIndex(0);
+    // Whichever way a tab comes to the front, it is built then.
+    connect(m_inspectorTabs, &QStackedWidget::currentChanged, this, [this] { buildShownTab(); });
 }
 
 void EditorWindowController::insertIconTabAtIndex(int index) {
@@ -232,13 +287,14 @@ void EditorWindowController::updateInspectorVisibility() {
 }
 
 void EditorWindowController::updateOutlinerVisiblity() {
+    buildShownTab();
     const bool collapsed = isInspectorCollapsed();
     const QString selected = selectedTabIdentifier();
     for (const QString &identifier : {T::Outline, T::Note, T::Style, T::Icon, T::Stylesheet})
-        if (InspectorPanel *panel = inspectorPanel(identifier))
+        if (InspectorPanel *panel = builtInspectorPanel(identifier))
             panel->setHidden(collapsed || selected != identifier);
     // The icon panel shows the current map's icons each time it shows.
-    if (InspectorPanel *icons = inspectorPanel(T::Icon))
+    if (InspectorPanel *icons = builtInspectorPanel(T::Icon))
         if (!collapsed && selected == T::Icon)
             icons->mindMapChanged(m_mindMapView ? m_mindMapView->mindMap() : nullptr);
 }
