@@ -105,8 +105,9 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
             detailsColor = option.palette.color(QPalette::Disabled, QPalette::Text);
         painter->setPen(detailsColor);
         const QString text = m_adapter->detailsText(*item);
+        // The date comes first and stays whole; a narrow row loses the size.
         painter->drawText(details, align | Qt::TextSingleLine,
-                          metrics.elidedText(text, Qt::ElideMiddle, details.width()));
+                          metrics.elidedText(text, Qt::ElideRight, details.width()));
 
         if (item->offlineAvailable()) {
             QRect badge(row.right() - Margin - BadgeSize, row.top() + (row.height() - BadgeSize) / 2, BadgeSize,
