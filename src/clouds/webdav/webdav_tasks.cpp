@@ -16,7 +16,7 @@ namespace quorvix {
 
 namespace {
 
-QString withoutTrailingSlash(const QString &path) {
+QString taskWithoutTrailingSlash(const QString &path) {
     QString trimmed = path;
     while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
@@ -24,7 +24,7 @@ QString withoutTrailingSlash(const QString &path) {
 }
 
 QString lastComponent(const QString &path) {
-    return withoutTrailingSlash(path).section(QLatin1Char('/'), -1);
+    return taskWithoutTrailingSlash(path).section(QLatin1Char('/'), -1);
 }
 
 // A path a task may change on the server: below the root, with no empty,
@@ -123,7 +123,7 @@ void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFo
         return;
     }
     clearState();
-    const QString parent = withoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
+    const QString parent = taskWithoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
     if (!service->isInitialized() || !manager()) {
         m_folderPath = WebDAVCloud::joinPath(parent, name);
         addFolderCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
@@ -188,7 +188,7 @@ void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
         return;
     }
     clearState();
-    m_fileId = withoutTrailingSlash(fileId);
+    m_fileId = taskWithoutTrailingSlash(fileId);
     m_isFolder = isFolder;
     if (!service->isInitialized() || !manager()) {
         deleteCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
@@ -271,8 +271,8 @@ QString WebDAVMoveTask::unableToMoveText() const {
 
 void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &targetFileId, bool isFolder) {
     WebDAVCloud *service = delegate();
-    const QString source = withoutTrailingSlash(sourceFileId);
-    const QString target = withoutTrailingSlash(targetFileId);
+    const QString source = taskWithoutTrailingSlash(sourceFileId);
+    const QString target = taskWithoutTrailingSlash(targetFileId);
     if (busy() || !service || source == target) {
         reportCompleted();
         return;
