@@ -18,7 +18,7 @@ namespace quorvix {
 
 namespace {
 
-QString withoutTrailingSlash(const QString &folder) {
+QString dropboxWithoutTrailingSlash(const QString &folder) {
     QString path = folder;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -138,7 +138,7 @@ void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 type
     }
     clearState();
     m_dbPath = folderId;
-    m_requestPath = withoutTrailingSlash(folderId);
+    m_requestPath = dropboxWithoutTrailingSlash(folderId);
     m_filter = typeMask;
     m_sortOnDate = sortOnDate;
     Dropbox *service = m_service;
@@ -251,7 +251,7 @@ bool DropboxLister::isUsableEntry(const DropboxMetadata &entry, const QString &f
     if (folder.isNull())
         return true;
     const QString parent = dropboxParentFolder(entry.pathDisplay);
-    return withoutTrailingSlash(folder.isEmpty() ? QStringLiteral("/") : folder)
+    return dropboxWithoutTrailingSlash(folder.isEmpty() ? QStringLiteral("/") : folder)
                .compare(parent, Qt::CaseInsensitive) == 0;
 }
 

@@ -14,7 +14,7 @@ namespace quorvix {
 
 namespace {
 
-constexpr qint64 MaximumFileSize = 64 * 1024 * 1024;
+constexpr qint64 MaximumFolderCacheFileSize = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -437,7 +437,7 @@ void OneDriveFolderCacheFiler::loadCache(OneDriveFolderCache *cache) {
     if (!cache || cache->fileName().isEmpty())
         return;
     QFile file(cache->fileName());
-    if (!file.exists() || file.size() > MaximumFileSize || !file.open(QIODevice::ReadOnly))
+    if (!file.exists() || file.size() > MaximumFolderCacheFileSize || !file.open(QIODevice::ReadOnly))
         return;
     OneDriveFolderCacheFiler(cache).loadCacheFromData(file.readAll());
 }

@@ -16,7 +16,7 @@ namespace quorvix {
 
 namespace {
 
-QString withoutTrailingSlash(const QString &path) {
+QString listerWithoutTrailingSlash(const QString &path) {
     QString trimmed = path;
     while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
@@ -24,7 +24,7 @@ QString withoutTrailingSlash(const QString &path) {
 }
 
 QString lastPathComponent(const QString &path) {
-    return withoutTrailingSlash(path).section(QLatin1Char('/'), -1);
+    return listerWithoutTrailingSlash(path).section(QLatin1Char('/'), -1);
 }
 
 FileListItemType typeOfFileName(const QString &name) {
@@ -234,7 +234,7 @@ void WebDAVLister::appendNewFiles(FileListItems &items) const {
         return;
     WebDAVProvider *provider = m_service->webDAVProvider();
     const QList<WebDAVFileInfoItemPtr> created =
-        m_service->fileInfo()->getNewFilesInDirectory(withoutTrailingSlash(m_folderId));
+        m_service->fileInfo()->getNewFilesInDirectory(listerWithoutTrailingSlash(m_folderId));
     for (const WebDAVFileInfoItemPtr &record : created) {
         const QString name = lastPathComponent(record->path());
         if (!isPlainName(name) || fileItemsContainFileName(items, name))
@@ -263,7 +263,7 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
     const QDir dir(directory);
     if (directory.isEmpty() || !dir.exists() || !QFileInfo(directory).isReadable())
         return std::nullopt;
-    const QString folder = withoutTrailingSlash(m_folderId);
+    const QString folder = listerWithoutTrailingSlash(m_folderId);
     WebDAVFileInfoCache *fileInfo = m_service->fileInfo();
     FileListItems rows;
     for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
