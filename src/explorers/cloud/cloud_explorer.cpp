@@ -615,19 +615,25 @@ void CloudExplorer::cancelSearchFilter() {
 // ---- the picker ----
 
 QString CloudExplorer::selectedBrowserItem() const {
+    if (explorerMode() == ExplorerModeCopyTarget || explorerMode() == ExplorerModeMoveTarget)
+        return pathStackTop();
+    const FileListItemPtr item = pickableSelectedItem();
+    return item ? item->path() : QString();
+}
+
+FileListItemPtr CloudExplorer::pickableSelectedItem() const {
     const FileListItemPtr item = selectedFileListItem();
+    if (!item)
+        return nullptr;
     switch (explorerMode()) {
     case ExplorerModeDocumentLink:
-        return item && !item->isDirectory() ? item->path() : QString();
+        return !item->isDirectory() ? item : nullptr;
     case ExplorerModeCloudImage:
-        return item && item->type() == FileListItemType::Image ? item->path() : QString();
+        return item->type() == FileListItemType::Image ? item : nullptr;
     case ExplorerModeMapLink:
-        return item && item->isQvrxMindMap() ? item->path() : QString();
-    case ExplorerModeCopyTarget:
-    case ExplorerModeMoveTarget:
-        return pathStackTop();
+        return item->isQvrxMindMap() ? item : nullptr;
     default:
-        return QString();
+        return nullptr;
     }
 }
 

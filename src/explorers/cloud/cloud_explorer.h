@@ -113,6 +113,9 @@ public:
     void selectCurrentMindMap();
     void currentMindMapChanged(const void *sender);
     FileListItemPtr selectedFileListItem() const;
+    // The selected item when a link picker may answer it (a file for a
+    // document link, a picture, a map); null otherwise and in other modes.
+    FileListItemPtr pickableSelectedItem() const;
     FileListItemPtr selectedMindMapItem() const;
     void tableViewSelectionDidChange();
     void tableViewDoubleClicked();

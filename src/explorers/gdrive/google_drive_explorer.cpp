@@ -105,20 +105,10 @@ QString GoogleDriveExplorer::selectedBrowserItem() const {
 }
 
 QString GoogleDriveExplorer::selectedBrowserItemTitle() const {
-    const FileListItemPtr item = selectedFileListItem();
-    switch (explorerMode()) {
-    case ExplorerModeDocumentLink:
-        return item && !item->isDirectory() ? item->fileName() : QString();
-    case ExplorerModeCloudImage:
-        return item && item->type() == FileListItemType::Image ? item->fileName() : QString();
-    case ExplorerModeMapLink:
-        return item && item->isQvrxMindMap() ? item->fileName() : QString();
-    case ExplorerModeCopyTarget:
-    case ExplorerModeMoveTarget:
+    if (explorerMode() == ExplorerModeCopyTarget || explorerMode() == ExplorerModeMoveTarget)
         return normalizedPathName(pathStackTop());
-    default:
-        return QString();
-    }
+    const FileListItemPtr item = pickableSelectedItem();
+    return item ? item->fileName() : QString();
 }
 
 void GoogleDriveExplorer::willReturnSelectedItem(const QString &selection) {

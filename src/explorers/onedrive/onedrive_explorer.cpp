@@ -137,20 +137,10 @@ QString OneDriveExplorer::normalizedPathName(const QString &folderId) const {
 }
 
 QString OneDriveExplorer::selectedBrowserItemTitle() const {
-    const FileListItemPtr item = selectedFileListItem();
-    switch (explorerMode()) {
-    case ExplorerModeDocumentLink:
-        return item && !item->isDirectory() ? item->fileName() : QString();
-    case ExplorerModeCloudImage:
-        return item && item->type() == FileListItemType::Image ? item->fileName() : QString();
-    case ExplorerModeMapLink:
-        return item && item->isQvrxMindMap() ? item->fileName() : QString();
-    case ExplorerModeCopyTarget:
-    case ExplorerModeMoveTarget:
+    if (explorerMode() == ExplorerModeCopyTarget || explorerMode() == ExplorerModeMoveTarget)
         return normalizedPathName(pathStackTop());
-    default:
-        return QString();
-    }
+    const FileListItemPtr item = pickableSelectedItem();
+    return item ? item->fileName() : QString();
 }
 
 void OneDriveExplorer::willReturnSelectedItem(const QString &selection) {
