@@ -155,7 +155,13 @@ editor-window)
   for i in 1 2 3 4 5 6 7 8 9 10; do sleep 0.05; xdotool mousemove --window "$w" $((x - i * 10)) "$y"; done
   sleep 0.1
   xdotool mouseup 1
-  sleep 0.8
+  # Waits for the window to have taken the whole drag (a busy machine delivers it late).
+  want=$((iw + 100))
+  for i in $(seq 1 50); do
+    read -r _ _ dw _ _ <<<"$(pane mainEditorWindow inspector)"
+    [ "$((dw - want))" -ge -3 ] && [ "$((dw - want))" -le 3 ] && break
+    sleep 0.1
+  done
   echo "dragged_inspector=$(pane mainEditorWindow inspector)"
   keys "$w" ctrl+q
   wait_exit "$pid"
