@@ -660,3 +660,89 @@ TEST_F(ExplorerWindow, AClickOnTheMainWindowClosesTheMoveToPickerAndMovesNothing
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(before.readAll(), after.readAll());
 }
+
+namespace {
+
+// What xmllint reads at the XPath in the file (a string or a number).
+QString xpathInFile(const QString &file, const QString &xpath) {
+    const ToolResult lint = runTool("xmllint", {"--xpath", xpath, file});
+    return lint.exitCode == 0 ? QString::fromUtf8(lint.out).trimmed() : QString();
+}
+
+QString readWholeFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(ExplorerWindow, AMapDraggedOntoANewFolderIsFiledThereAndStaysThereAfterARestart) {
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xmllint"), "xmllint");
+    const auto values = runWindowCase("explorer-drag-to-folder", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    const QString first = values.value("first_shown");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(values.contains("folder_failed")) << values.value("folder_rows").toStdString();
+    EXPECT_FALSE(values.contains("filed_timeout")) << values.value("drag").toStdString();
+    copyShot(values.value("dropped_grab"), "explorer-drag-to-folder.png");
+    EXPECT_EQ(values.value("exit"), "0");
+    // The index written at the quit files the map in the folder, and only there.
+    const QString index = values.value("index_at_quit");
+    EXPECT_EQ(xpathInFile(index, "string(//folder[@name='Projects']/diagram/@name)"), first)
+        << readWholeFile(index).toStdString();
+    EXPECT_EQ(xpathInFile(index, QStringLiteral("count(//diagram[@name='%1'])").arg(first)), "1");
+    // The restart reads it back: the map shows, inside the folder.
+    EXPECT_EQ(values.value("restarted_shown"), first);
+    EXPECT_GT(values.value("restarted_map_x").toInt(), values.value("restarted_folder_x").toInt())
+        << values.value("restarted_map_x").toStdString();
+    EXPECT_EQ(values.value("restarted_exit"), "0");
+}
+
+TEST_F(ExplorerWindow, DragsFromAnotherProgramOntoAFolderRowMoveNothing) {
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xmllint"), "xmllint");
+    // A plain file: the window opens map files dropped on it, which is not this check.
+    const QString file = QDir(work.path()).filePath("notes.txt");
+    QFile notes(file);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("notes\n");
+    notes.close();
+    qputenv("QUORVIX_DRAG_SOURCE", QUORVIX_DRAG_SOURCE_PATH);
+    const auto values = runWindowCase("explorer-outside-drag", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_FALSE(values.contains("folder_failed"));
+    EXPECT_FALSE(values.contains("folder_saved_timeout"));
+    ASSERT_FALSE(values.value("guid").isEmpty());
+    // Both drags ran to their end over the folder row and were refused.
+    for (const char *drag : {"uri", "own"}) {
+        SCOPED_TRACE(drag);
+        EXPECT_FALSE(values.contains(QStringLiteral("%1_window").arg(QLatin1String(drag))));
+        EXPECT_EQ(values.value(QStringLiteral("%1_result").arg(QLatin1String(drag))), "ignore")
+            << values.value("target").toStdString();
+    }
+    EXPECT_EQ(values.value("windows_after"), "1");
+    EXPECT_EQ(values.value("exit"), "0");
+    const QString before = readWholeFile(values.value("index_before"));
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(readWholeFile(values.value("index_after")), before);
+    EXPECT_EQ(xpathInFile(values.value("index_after"), "count(//folder[@name='Projects']/diagram)"), "0");
+}
+
+TEST_F(ExplorerWindow, ADoubleClickOnAFolderInTheMoveToPickerMovesTheMapThere) {
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xmllint"), "xmllint");
+    const auto values = runWindowCase("explorer-picker-double-click", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    const QString first = values.value("first_shown");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(values.contains("folder_failed"));
+    EXPECT_TRUE(values.value("picker_rows").split('|').contains("Projects"))
+        << values.value("picker_rows").toStdString() << " " << values.value("menu_item_at").toStdString();
+    EXPECT_EQ(values.value("picker_after"), "0") << values.value("folder_at").toStdString();
+    EXPECT_FALSE(values.contains("filed_timeout"));
+    EXPECT_EQ(values.value("shown_after"), first);
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(xpathInFile(values.value("index"), "string(//folder[@name='Projects']/diagram/@name)"), first)
+        << readWholeFile(values.value("index")).toStdString();
+}
