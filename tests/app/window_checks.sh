@@ -816,9 +816,14 @@ explorer-click-and-search)
   echo "first_rows=$(rows mainEditorWindow)"
   import -window "$w" "$work/sidebar.png" 2>/dev/null
   echo "sidebar_grab=$work/sidebar.png"
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
   keys "$w" ctrl+n
   # The template picker, its first template chosen with Return.
-  sleep 1.5
+  for i in $(seq 1 100); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
   import -window root "$work/templates.png" 2>/dev/null
   xdotool key --clearmodifiers Return
   for i in $(seq 1 50); do [ "$(shown mainEditorWindow)" != "$first" ] && break; sleep 0.1; done
@@ -830,13 +835,22 @@ explorer-click-and-search)
   for i in $(seq 1 30); do [ "$(shown mainEditorWindow)" = "$first" ] && break; sleep 0.1; done
   sleep 0.3
   echo "clicked_shown=$(shown mainEditorWindow)"
+  # A map made without a template is named "New Mind Map" until its editor first saves it, which
+  # names it after its central theme: the search looks for the name the sidebar shows now.
+  for i in $(seq 1 30); do
+    made=$(rows mainEditorWindow | tr '|' '\n' | grep -vxF "$first" | head -1)
+    [ -n "$made" ] && [ "$made" != "New Mind Map" ] && break
+    sleep 0.1
+  done
+  echo "search_for=$made"
   read -r fx fy fw fh <<<"$(sed -n 's/^control mainEditorWindow mindMapSearch //p' "$report" | head -1)"
   echo "search_at=$fx,$fy"
   xdotool mousemove --window "$w" $((fx + fw / 2)) $((fy + fh / 2)) click 1
   sleep 0.3
   xdotool type --delay 30 "$made"
   xdotool key --clearmodifiers Return
-  sleep 1
+  for i in $(seq 1 50); do [ "$(rows mainEditorWindow)" = "$made" ] && break; sleep 0.1; done
+  sleep 0.3
   echo "search_text=$(sed -n 's/^searchtext mainEditorWindow //p' "$report" | head -1)"
   echo "search_rows=$(rows mainEditorWindow)"
   import -window "$w" "$work/search.png" 2>/dev/null
@@ -977,6 +991,10 @@ explorer-outside-drag)
     kill -0 "$dp" 2>/dev/null && { kill "$dp"; echo "${name}_exit=timeout"; }
     wait "$dp" 2>/dev/null
     echo "${name}_result=$(sed -n 's/^result=//p' "$work/$name.txt")"
+    # The drag reached the outline (it was offered there, not lost on the way).
+    local format=text/uri-list
+    [ "$1" = type ] && format=$2
+    echo "${name}_entered=$(grep -c "^dragenter localExplorerOutline .*$format" "$QUORVIX_MENU_REPORT" 2>/dev/null)"
   }
   outside_drag uri uri-list "$file"
   outside_drag own type com.fenwrightlabs.quorvix.LocalExplorerDataType "$guid"

@@ -617,9 +617,7 @@ TEST_F(WindowLevelTest, TheCrossLinkCommandShowsTheModeBarWhichEscapeOrItsCloseB
 // The local store's sidebar in the application's window, over the real store.
 struct ExplorerWindow : WindowLevelTest {};
 
-// Not yet passing: the second map made with Ctrl+N does not show yet (the template
-// picker step needs driving); kept so the case can be finished.
-TEST_F(ExplorerWindow, DISABLED_AClickOnAMapRowShowsItAndTheToolbarSearchFindsItByTitle) {
+TEST_F(ExplorerWindow, AClickOnAMapRowShowsItAndTheToolbarSearchFindsItByTitle) {
     const auto values = runWindowCase("explorer-click-and-search", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())
         GTEST_SKIP() << "no X display tools";
@@ -631,18 +629,19 @@ TEST_F(ExplorerWindow, DISABLED_AClickOnAMapRowShowsItAndTheToolbarSearchFindsIt
     ASSERT_FALSE(made.isEmpty());
     ASSERT_NE(made, first);
     EXPECT_TRUE(values.value("new_rows").split('|').contains(made)) << values.value("new_rows").toStdString();
-    EXPECT_FALSE(values.contains("click_failed"));
+    EXPECT_FALSE(values.contains("click_failed")) << values.value("click_failed").toStdString();
     EXPECT_EQ(values.value("clicked_shown"), first);
     // Return in the search field lists the match alone, not the first map.
-    EXPECT_EQ(values.value("search_text"), made);
-    const QStringList found = values.value("search_rows").split('|');
-    EXPECT_TRUE(found.contains(made)) << values.value("search_rows").toStdString();
-    EXPECT_FALSE(found.contains(first)) << values.value("search_rows").toStdString();
+    const QString searched = values.value("search_for");
+    ASSERT_FALSE(searched.isEmpty());
+    EXPECT_EQ(values.value("search_text"), searched);
+    EXPECT_EQ(values.value("search_rows"), searched);
     copyShot(values.value("search_grab"), "explorer-search.png");
     // A click on the result shows the map and ends the search.
-    EXPECT_EQ(values.value("picked_shown"), made);
+    EXPECT_EQ(values.value("picked_shown"), searched);
     EXPECT_TRUE(values.value("picked_text").isEmpty()) << values.value("picked_text").toStdString();
-    EXPECT_TRUE(values.value("picked_rows").split('|').contains(first)) << values.value("picked_rows").toStdString();
+    const QStringList after = values.value("picked_rows").split('|');
+    EXPECT_TRUE(after.contains(first) && after.contains(searched)) << values.value("picked_rows").toStdString();
     EXPECT_EQ(values.value("exit"), "0");
 }
 
@@ -701,8 +700,9 @@ TEST_F(ExplorerWindow, AMapDraggedOntoANewFolderIsFiledThereAndStaysThereAfterAR
 
 TEST_F(ExplorerWindow, DragsFromAnotherProgramOntoAFolderRowMoveNothing) {
     QUORVIX_REQUIRE_TOOL(toolAvailable("xmllint"), "xmllint");
-    // A plain file: the window opens map files dropped on it, which is not this check.
-    const QString file = QDir(work.path()).filePath("notes.txt");
+    // A file no importer takes: the window opens map and outline files dropped anywhere on it,
+    // which is not this check.
+    const QString file = QDir(work.path()).filePath("notes.dat");
     QFile notes(file);
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("notes\n");
@@ -718,6 +718,7 @@ TEST_F(ExplorerWindow, DragsFromAnotherProgramOntoAFolderRowMoveNothing) {
     for (const char *drag : {"uri", "own"}) {
         SCOPED_TRACE(drag);
         EXPECT_FALSE(values.contains(QStringLiteral("%1_window").arg(QLatin1String(drag))));
+        EXPECT_GE(values.value(QStringLiteral("%1_entered").arg(QLatin1String(drag))).toInt(), 1);
         EXPECT_EQ(values.value(QStringLiteral("%1_result").arg(QLatin1String(drag))), "ignore")
             << values.value("target").toStdString();
     }
