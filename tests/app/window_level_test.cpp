@@ -40,11 +40,12 @@ QMap<QString, QString> runWindowCase(const QString &caseName, const QString &pro
     if (settings.open(QIODevice::Append))
         settings.write("[General]\n" + QvrDocumentController::newFeaturesKey().toUtf8() + "=true\n");
     settings.close();
+    // A case with a restart takes over a minute on a machine loaded far past its cores.
     const ToolResult result = runTool("xvfb-run",
                                       {"-a", "-s", "-screen 0 1280x800x24", "bash",
                                        QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"),
                                        caseName, program, work, file},
-                                      QByteArray(), 120000);
+                                      QByteArray(), 180000);
     for (const QByteArray &line : result.out.split('\n')) {
         const qsizetype equals = line.indexOf('=');
         if (equals > 0)
