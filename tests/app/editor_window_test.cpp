@@ -31,6 +31,7 @@
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/segmented_control.h"
 #include "window/shell/main_editor_window_controller.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -119,7 +120,7 @@ TEST_F(EditorWindowTest, NotificationsShowForTheirTimeAndASecondEditorIsLocked) 
     FeedbackCenter::feedbackCenter().showEditorNotification("Saved", "All maps are safe", 0, 0.6);
     EXPECT_TRUE(notifications->isShowing());
     EXPECT_EQ(notifications->detailsText()->text(), "All maps are safe");
-    QTRY_VERIFY_WITH_TIMEOUT(!notifications->isShowing(), 10000);
+    ASSERT_EVENTUALLY_WITHIN(!notifications->isShowing(), 10000);
 
     // A second editor of the same map is read-only and shows the lock.
     QV1EditorDocument *second = controller->openInAssistantEditor(local(), "A");
