@@ -289,6 +289,7 @@ public:
     void setForcedReadOnly(bool readOnly) override;
     void setIsRecyclerMap(bool inRecycler) override;
     void mindMapSwitched() override;
+    void windowNeedsUpdate() override { setNeedsUpdate(); }
     bool canAutoSave() const override;
     void presentError(const QuorvixError &error) override;
     bool confirmRevertToSaved() override;
