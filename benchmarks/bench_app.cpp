@@ -153,6 +153,13 @@ void BM_MapWriterToFileAlone(benchmark::State &state) {
     s.editor->openStorage(nullptr, QString(), QVariant());
 }
 
+// The start-up probe: the one built beside this benchmark, or the one that
+// QUORVIX_START_PROBE names (to set two builds side by side in one run).
+QString startProbePath() {
+    const QString named = qEnvironmentVariable("QUORVIX_START_PROBE");
+    return named.isEmpty() ? QStringLiteral(QUORVIX_START_PROBE_PATH) : named;
+}
+
 // Starts the probe in a fresh home folder and waits for its "frame" line;
 // with `again` the home folder has seen one run of the probe already.
 void startToFirstFrame(benchmark::State &state, const QString &mode, bool again = false,
@@ -169,14 +176,14 @@ void startToFirstFrame(benchmark::State &state, const QString &mode, bool again 
         if (again) {
             QProcess first;
             first.setProcessEnvironment(environment);
-            first.start(QStringLiteral(QUORVIX_START_PROBE_PATH), QStringList{mode} + extra);
+            first.start(startProbePath(), QStringList{mode} + extra);
             first.waitForFinished(20000);
         }
         QProcess probe;
         probe.setProcessEnvironment(environment);
         QElapsedTimer clock;
         clock.start();
-        probe.start(QStringLiteral(QUORVIX_START_PROBE_PATH), QStringList{mode} + extra);
+        probe.start(startProbePath(), QStringList{mode} + extra);
         bool seen = false;
         while (!seen && probe.waitForReadyRead(20000))
             seen = probe.readAll().contains("frame");

@@ -463,8 +463,9 @@ void QV1EditorDocument::autoSaveTimerTick() {
     if (windowHost() && !windowHost()->canAutoSave())
         return;
     saveDocumentReporting(true);
+    // The same map stays: the window brings its commands and title up to date, nothing more.
     if (windowHost())
-        windowHost()->mindMapSwitched();
+        windowHost()->windowNeedsUpdate();
 }
 
 // ---- write lock ----------------------------------------------------------------

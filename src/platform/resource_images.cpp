@@ -1,7 +1,6 @@
 #include "platform/resource_images.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -52,18 +51,46 @@ bool isSafeName(const QString &name) {
     return true;
 }
 
+// Every picture the resources hold, by name, read from the two folders' listings once:
+// whether a picture exists is answered without opening (let alone parsing) its file.
+// A name found as several files takes "icons/<name>.svg", then "icons/<name>.png",
+// then "images/<name>.png".
+struct ResourceListing {
+    QHash<QString, QString> paths;
+    bool read = false;
+};
+
+ResourceListing &resourceListing() {
+    static ResourceListing listing;
+    return listing;
+}
+
+const QHash<QString, QString> &listedPictures() {
+    ResourceListing &listing = resourceListing();
+    if (listing.read)
+        return listing.paths;
+    listing.read = true;
+    const QDir root(resourceDirectory());
+    struct Folder {
+        const char *folder;
+        const char *suffix;
+    };
+    for (const Folder &f : {Folder{"icons", ".svg"}, Folder{"icons", ".png"}, Folder{"images", ".png"}}) {
+        const QDir dir(root.filePath(QString::fromLatin1(f.folder)));
+        const QString suffix = QString::fromLatin1(f.suffix);
+        for (const QString &file : dir.entryList({QLatin1Char('*') + suffix}, QDir::Files)) {
+            const QString name = file.chopped(suffix.size());
+            if (!listing.paths.contains(name))
+                listing.paths.insert(name, dir.filePath(file));
+        }
+    }
+    return listing.paths;
+}
+
 QString locate(const QString &name) {
     if (!isSafeName(name))
         return QString();
-    const QDir root(resourceDirectory());
-    for (const QString &candidate : {QStringLiteral("icons/") + name + QStringLiteral(".svg"),
-                                     QStringLiteral("icons/") + name + QStringLiteral(".png"),
-                                     QStringLiteral("images/") + name + QStringLiteral(".png")}) {
-        const QString path = root.filePath(candidate);
-        if (QFileInfo(path).isFile())
-            return path;
-    }
-    return QString();
+    return listedPictures().value(name);
 }
 
 QImage draw(Entry &entry, const QSize &size) {
@@ -153,7 +180,12 @@ QSize ResourceImages::nominalSize(const QString &name) {
 }
 
 bool ResourceImages::hasImage(const QString &name) {
-    return !entryFor(name).path.isEmpty();
+    // A picture already read answers for itself (a file that would not read counts as none);
+    // any other is looked up in the listing, never read here.
+    const auto found = cache().entries.constFind(name);
+    if (found != cache().entries.cend())
+        return !found.value()->path.isEmpty();
+    return !locate(name).isEmpty();
 }
 
 QString ResourceImages::filePath(const QString &name) {
@@ -165,6 +197,7 @@ int ResourceImages::cachedRenderCount() {
 }
 
 void ResourceImages::clearCache() {
+    resourceListing() = ResourceListing();
     cache().entries.clear();
     cache().renderCount = 0;
 }

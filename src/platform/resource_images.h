@@ -11,7 +11,8 @@ namespace quorvix {
 // resources folder. A vector picture's own size is the width and height its
 // file declares; it is drawn at any pixel size on request, so icons stay sharp
 // at every zoom and screen scale. Every answer is cached per name and pixel
-// size. Names holding a path separator, starting with a dot or using other
+// size. Whether a picture exists is answered from the folders' listing, without
+// reading the file. Names holding a path separator, starting with a dot or using other
 // characters than letters, digits, "_", "-" and "." are refused.
 class ResourceImages {
 public:

@@ -5,6 +5,7 @@
 #include "platform/notification_center.h"
 #include "platform/quorvix_error.h"
 #include "platform/random_source.h"
+#include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 
@@ -96,4 +97,25 @@ TEST(ErrorCodes, TheProgramsOwnCodesAreUniqueAndContractCodesStaySmall) {
     EXPECT_EQ(error.code, 4168);
     EXPECT_EQ(error.failureReason, QStringLiteral("why"));
     EXPECT_FALSE(error.description.isEmpty());
+}
+
+TEST(ResourceImages, ExistenceComesFromTheFoldersAndAgreesWithTheDrawing) {
+    ResourceImages::clearCache();
+    struct Case {
+        const char *name;
+        bool exists;
+    };
+    // A drawing in icons/, a picture in images/, unknown names and refused ones.
+    for (const Case &c : {Case{"add", true}, Case{"trash", true}, Case{"no_such_picture", false},
+                          Case{"add.svg", false}, Case{"../icons/add", false}, Case{".hidden", false},
+                          Case{"", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(ResourceImages::hasImage(name), c.exists);
+        // Asked before and after the picture is read, the answer is the same.
+        EXPECT_EQ(!ResourceImages::imageNamed(name, QSize(16, 16)).isNull(), c.exists);
+        EXPECT_EQ(ResourceImages::hasImage(name), c.exists);
+        EXPECT_EQ(!ResourceImages::filePath(name).isEmpty(), c.exists);
+    }
+    EXPECT_TRUE(ResourceImages::filePath(QStringLiteral("add")).endsWith(QLatin1String("icons/add.svg")));
 }

@@ -1,6 +1,7 @@
 // The editor window's screen modes and the style strip above the canvas.
 #include "canvas_bars_fixture.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QToolButton>
 
@@ -20,7 +21,10 @@ namespace {
 // The style panels' stand-in: two items of two segments each.
 class StripTestFactory : public WindowPanelFactory {
 public:
+    // How many times a window asked for the strip's items.
+    static inline int stripItemRequests = 0;
     QList<SegmentedControlItem *> makeStyleToolbarItems(EditorWindowController *, QWidget *parent) override {
+        ++stripItemRequests;
         QList<SegmentedControlItem *> items;
         for (int i = 0; i < 2; ++i) {
             ToolbarSegments segments;
@@ -69,6 +73,24 @@ TEST_F(ScreenModesTest, TheStripStartsHiddenAndAStoredChoiceShowsItAtOnce) {
     EXPECT_EQ(main->styleToolbar()->graphicsEffect(), nullptr);
     EXPECT_EQ(main->mindMapView()->geometry().top(), 33);
     EXPECT_EQ(main->mindMapView()->height() + 33, main->editorContainer()->height());
+}
+
+TEST_F(ScreenModesTest, AHiddenStripMakesItsItemsOnceWhenItFirstShows) {
+    StripTestFactory::stripItemRequests = 0;
+    openMain();
+    QApplication::processEvents();
+    EXPECT_EQ(StripTestFactory::stripItemRequests, 0) << "a hidden strip waits";
+    EXPECT_EQ(main->mindMapView()->geometry().top(), 0);
+    main->toggleStyleToolbar();
+    EXPECT_EQ(StripTestFactory::stripItemRequests, 1);
+    EXPECT_TRUE(main->styleToolbar()->isVisible());
+    EXPECT_EQ(main->styleToolbar()->segmentedControlItems().size(), 2);
+    EXPECT_EQ(main->styleToolbar()->geometry(), QRect(0, 0, main->editorContainer()->width(), 33));
+    EXPECT_EQ(main->mindMapView()->geometry().top(), 33);
+    main->toggleStyleToolbar();
+    main->toggleStyleToolbar();
+    EXPECT_EQ(StripTestFactory::stripItemRequests, 1);
+    EXPECT_EQ(main->styleToolbar()->segmentedControlItems().size(), 2);
 }
 
 TEST_F(ScreenModesTest, ShowingAndHidingTheStripAnimatesFrameAndOpacity) {

@@ -355,13 +355,29 @@ void EditorWindowController::setupToolbar() {
 }
 
 void EditorWindowController::setupStyleToolbar() {
+    // Right to left the controls are mirrored.
+    m_styleToolbar->setMirrored(m_hasRtlLayout);
+    // The strip is hidden on most starts: its items wait until it shows.
+}
+
+void EditorWindowController::buildStyleToolbarItems() {
+    if (m_styleToolbarItemsBuilt || !m_styleToolbar)
+        return;
+    m_styleToolbarItemsBuilt = true;
     // The strip's items come from the style panels when they are installed.
     const QList<SegmentedControlItem *> items =
         WindowPanelFactory::instance().makeStyleToolbarItems(this, m_styleToolbar);
-    if (!items.isEmpty())
-        m_styleToolbarDefaultHeight = m_styleToolbar->addSegmentedControlItems(items);
-    // Right to left the controls are mirrored.
-    m_styleToolbar->setMirrored(m_hasRtlLayout);
+    if (items.isEmpty())
+        return;
+    m_styleToolbarDefaultHeight = m_styleToolbar->addSegmentedControlItems(items);
+    // Placed as the strip's state says (hidden just above the top edge) before it moves in.
+    alignEditorAndStyleToolbar();
+    styleToolbarHeightChanged();
+}
+
+ToolbarBackground *EditorWindowController::styleToolbar() {
+    buildStyleToolbarItems();
+    return m_styleToolbar;
 }
 
 void EditorWindowController::alignEditorAndStyleToolbar() {
@@ -465,6 +481,8 @@ void EditorWindowController::restoreWindowLayout() {
     const bool shown = isNumber && value != 0;
     m_styleToolsState = shown ? 0 : 1;
     // Restored at once, not animated.
+    if (shown)
+        buildStyleToolbarItems();
     m_styleToolbarVisible = shown;
     alignEditorAndStyleToolbar();
 }

@@ -289,6 +289,7 @@ public:
     void setForcedReadOnly(bool readOnly) override;
     void setIsRecyclerMap(bool inRecycler) override;
     void mindMapSwitched() override;
+    void windowNeedsUpdate() override { setNeedsUpdate(); }
     bool canAutoSave() const override;
     void presentError(const QuorvixError &error) override;
     bool confirmRevertToSaved() override;
@@ -309,7 +310,8 @@ public:
     QToolButton *fullscreenButton() const { return m_fullscreenButton; }
     QToolButton *nextSlideButton() const { return m_nextSlideButton; }
     QToolButton *previousSlideButton() const { return m_previousSlideButton; }
-    ToolbarBackground *styleToolbar() const { return m_styleToolbar; }
+    // The style strip, its items made if they were not yet.
+    ToolbarBackground *styleToolbar();
 
 signals:
     // After every update pass.
@@ -325,6 +327,10 @@ protected:
     // Gives the splitter's panes their natural sizes, the stretching one the rest.
     virtual void initializePaneSizes(QSplitter *splitter);
     void setupStyleToolbar();
+    // The strip's items are made the first time the strip shows (or is asked for).
+    void buildStyleToolbarItems();
+    // The style strip's height became known.
+    virtual void styleToolbarHeightChanged() {}
     void translate();
     void alignEditorAndStyleToolbar();
     void updateSlideButtons();
@@ -376,6 +382,7 @@ protected:
     int m_styleToolsState = 1;
     double m_styleToolbarHeight = 0;
     double m_styleToolbarDefaultHeight = 0;
+    bool m_styleToolbarItemsBuilt = false;
     int m_updatePassCount = 0;
 
     QPointer<EditorWindow> m_window;

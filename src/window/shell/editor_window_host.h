@@ -36,6 +36,8 @@ public:
     virtual void setIsRecyclerMap(bool inRecycler) { (void)inRecycler; }
     // The editor shows another map (or none): actions and menus refresh.
     virtual void mindMapSwitched() {}
+    // The window state may have changed (a save): the window runs one update pass.
+    virtual void windowNeedsUpdate() {}
 
     // False while the user is in the middle of an edit on the canvas.
     virtual bool canAutoSave() const { return true; }

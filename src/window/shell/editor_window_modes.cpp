@@ -232,6 +232,8 @@ void EditorWindowController::currentMindMapChanged(const void *document) {
 void EditorWindowController::updateStyleToolbarVisibility(bool visible, bool animated) {
     if (!m_styleToolbar || !m_mindMapView || !m_editorContainer || visible == m_styleToolbarVisible)
         return;
+    if (visible)
+        buildStyleToolbarItems();
     m_styleToolbarVisible = visible;
     BarAnimation::finish(m_styleToolbar);
     BarAnimation::finish(m_mindMapView);

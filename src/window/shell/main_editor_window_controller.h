@@ -31,6 +31,7 @@ public:
     void setupExplorer() override;
     void syncExplorerSegments();
     void alignExplorerControls();
+    void styleToolbarHeightChanged() override { alignExplorerControls(); }
     void explorerSegmentsChanged() override;
     void explorerTabSelected(int index);
     SidebarExplorer *activeExplorer() const;
