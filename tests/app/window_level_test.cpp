@@ -663,7 +663,7 @@ TEST_F(ExplorerWindow, AClickOnTheMainWindowClosesTheMoveToPickerAndMovesNothing
 
 // Three map files in a folder of the check's own, named so that a plain sort
 // and the name order differ ("map 9" before "map 10", case ignored).
-QString writeThreeMapFiles(const QString &work) {
+static QString writeThreeMapFiles(const QString &work) {
     const QString folder = QDir(work).filePath(QStringLiteral("maps"));
     QDir().mkpath(folder);
     for (const char *name : {"Zulu trip", "map 10", "map 9"}) {
