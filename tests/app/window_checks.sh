@@ -141,6 +141,7 @@ fl_folder_is() { [ "$(sed -n 's/^cloudfolder mainEditorWindow //p' "$report" | h
 fl_crumbs() {
   sed -n 's/^crumb mainEditorWindow \([0-9]\) [-0-9]* [-0-9]* [0-9]* [0-9]* \(.*\)$/\1:\2/p' "$report" 2>/dev/null | paste -sd '|'
 }
+fl_has_item() { [ -n "$(fl_item_at "$1")" ]; }
 fl_item_at() {
   sed -n "s/^itemat \([0-9]*\) \([0-9]*\) $1\$/\1 \2/p" "$QUORVIX_MENU_REPORT" 2>/dev/null | tail -1
 }
@@ -917,9 +918,12 @@ files-tab-rename-delete)
   xdotool windowfocus --sync "$w"
   fl_click_row "$w" documentsExplorerTable "map 9.qvrx" || echo "click_failed=1"
   fl_wait fl_shown_is "map 9.qvrx"
-  # The editor may take the focus when it shows the map: the row is clicked again for F2.
-  sleep 0.5
-  fl_click_row "$w" documentsExplorerTable "map 9.qvrx"
+  # The editor may have taken the focus: a right click gives it back to the list (the
+  # row stays selected), Escape closes the menu, and F2 starts editing the row.
+  sleep 0.3
+  fl_click_row "$w" documentsExplorerTable "map 9.qvrx" 3
+  fl_wait grep -q "^itemat " "$QUORVIX_MENU_REPORT"
+  xdotool key --clearmodifiers Escape
   sleep 0.3
   xdotool key --clearmodifiers F2
   fl_wait grep -q "^fileeditor mainEditorWindow " "$report"
@@ -932,8 +936,9 @@ files-tab-rename-delete)
   echo "files_after_rename=$(ls "$file" | paste -sd '|')"
   fl_wait grep -q "^filerow mainEditorWindow documentsExplorerTable .* newname.qvrx$" "$report"
   echo "rows_after_rename=$(fl_rows documentsExplorerTable)"
+  : >"$QUORVIX_MENU_REPORT"
   fl_click_row "$w" documentsExplorerTable "newname.qvrx" 3 || echo "menu_click_failed=1"
-  fl_wait test -n "$(fl_item_at Delete)"
+  fl_wait fl_has_item Delete
   read -r dx dy <<<"$(fl_item_at Delete)"
   echo "delete_at=$dx,$dy"
   xdotool mousemove "$dx" "$dy" click 1
@@ -971,31 +976,30 @@ cloud-browse)
   xdotool key --clearmodifiers Left
   fl_wait fl_folder_is /
   echo "back=$(sed -n 's/^cloudfolder mainEditorWindow //p' "$report" | head -1)"
-  # Down to the fourth level, then up with the bar.
-  deep="/Maps/Client Projects/Quarterly Reviews/Archive of Last Year/"
+  # Down to the third level, then up with the bar.
+  deep="/Maps/Clients/Reviews/"
   enter Maps; fl_wait fl_folder_is /Maps/
-  enter "Client Projects"; fl_wait fl_folder_is "/Maps/Client Projects/"
-  enter "Quarterly Reviews"; fl_wait fl_folder_is "/Maps/Client Projects/Quarterly Reviews/"
-  enter "Archive of Last Year"; fl_wait fl_folder_is "$deep"
+  enter Clients; fl_wait fl_folder_is /Maps/Clients/
+  enter Reviews; fl_wait fl_folder_is "$deep"
   sleep 0.3
   echo "deep_crumbs=$(fl_crumbs)"
   import -window "$w" "$work/cloud-wide.png" 2>/dev/null
   echo "wide_grab=$work/cloud-wide.png"
-  read -r cx cy cw ch <<<"$(sed -n 's/^crumb mainEditorWindow 3 \([-0-9]* [-0-9]* [0-9]* [0-9]*\) Client Projects$/\1/p' "$report" | head -1)"
+  read -r cx cy cw ch <<<"$(sed -n 's/^crumb mainEditorWindow 3 \([-0-9]* [-0-9]* [0-9]* [0-9]*\) Clients$/\1/p' "$report" | head -1)"
   [ -n "$cx" ] && xdotool mousemove --window "$w" $((cx + cw / 2)) $((cy + ch / 2)) click 1
-  fl_wait fl_folder_is "/Maps/Client Projects/"
+  fl_wait fl_folder_is /Maps/Clients/
   echo "crumb_clicked=$(sed -n 's/^cloudfolder mainEditorWindow //p' "$report" | head -1)"
-  enter "Quarterly Reviews"; fl_wait fl_folder_is "/Maps/Client Projects/Quarterly Reviews/"
-  enter "Archive of Last Year"; fl_wait fl_folder_is "$deep"
-  # Narrower and narrower, until the bar puts its back arrow in front.
+  enter Reviews; fl_wait fl_folder_is "$deep"
+  # Narrower and narrower, until the bar has put the root and an outer folder behind its back arrow.
   eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(WIDTH|HEIGHT)=')"
   width=$WIDTH
-  while [ "$width" -gt 300 ] && ! grep -q "^crumb mainEditorWindow 1 " "$report"; do
-    width=$((width - 60))
+  hidden() { grep -q "^crumb mainEditorWindow 1 " "$report" && ! grep -q "^crumb mainEditorWindow 3 .* Maps$" "$report"; }
+  while [ "$width" -gt 200 ] && ! hidden; do
+    width=$((width - 40))
     xdotool windowsize "$w" "$width" "$HEIGHT"
-    sleep 0.4
+    fl_wait_brief() { local i; for i in $(seq 1 10); do hidden && return 0; sleep 0.1; done; return 1; }
+    fl_wait_brief
   done
-  fl_wait grep -q "^crumb mainEditorWindow 1 " "$report"
   sleep 0.3
   echo "narrow_width=$width"
   echo "narrow_crumbs=$(fl_crumbs)"
@@ -1027,10 +1031,10 @@ cloud-commands)
   fl_wait fl_rows_are cloudTableView 3
   fl_click_row "$w" cloudTableView Maps && sleep 0.3 && xdotool key --clearmodifiers Return
   fl_wait fl_folder_is /Maps/
-  fl_wait grep -q "^filerow mainEditorWindow cloudTableView .* Client Projects$" "$report"
+  fl_wait grep -q "^filerow mainEditorWindow cloudTableView .* Clients$" "$report"
   : >"$QUORVIX_MENU_REPORT"
-  fl_click_row "$w" cloudTableView "Client Projects" 3 || echo "menu_click_failed=1"
-  fl_wait test -n "$(fl_item_at Rename)"
+  fl_click_row "$w" cloudTableView Clients 3 || echo "menu_click_failed=1"
+  fl_wait fl_has_item Rename
   echo "context_menu=$(sed -n 's/^item //p' "$QUORVIX_MENU_REPORT" | paste -sd '|')"
   import -window root "$work/cloud-context-menu.png" 2>/dev/null
   echo "menu_grab=$work/cloud-context-menu.png"

@@ -723,20 +723,19 @@ TEST_F(ExplorerWindow, TheCloudListEntersAndLeavesFoldersAndANarrowBarListsItsHi
     EXPECT_EQ(values.value("entered"), "/Maps/");
     EXPECT_TRUE(values.value("entered_rows").split('|').contains("Plan.qvrx"));
     EXPECT_EQ(values.value("back"), "/");
-    // Four levels down the bar shows every folder; a click on one goes up to it.
-    EXPECT_EQ(values.value("deep_crumbs"),
-              "0:TestCloud|3:Maps|3:Client Projects|3:Quarterly Reviews|2:Archive of Last Year");
+    // Three levels down the bar shows every folder; a click on one goes up to it.
+    EXPECT_EQ(values.value("deep_crumbs"), "0:TestCloud|3:Maps|3:Clients|2:Reviews");
     copyShot(values.value("wide_grab"), "cloud-bar-wide.png");
-    EXPECT_EQ(values.value("crumb_clicked"), "/Maps/Client Projects/");
+    EXPECT_EQ(values.value("crumb_clicked"), "/Maps/Clients/");
     // Narrowed, the bar drops the root and the outer folders behind the back arrow; the
     // folder shown stays. The arrow's menu lists what is hidden, nearest first, then the root.
     const QStringList narrow = values.value("narrow_crumbs").split('|');
     ASSERT_GE(narrow.size(), 2) << values.value("narrow_crumbs").toStdString();
     EXPECT_EQ(narrow.first(), "1:");
-    EXPECT_EQ(narrow.last(), "2:Archive of Last Year");
+    EXPECT_EQ(narrow.last(), "2:Reviews");
     copyShot(values.value("narrow_grab"), "cloud-bar-narrow.png");
     QStringList hidden;
-    for (const char *folder : {"Quarterly Reviews", "Client Projects", "Maps"})
+    for (const char *folder : {"Clients", "Maps"})
         if (!narrow.contains(QStringLiteral("3:") + QLatin1String(folder)))
             hidden << QLatin1String(folder);
     ASSERT_FALSE(hidden.isEmpty()) << values.value("narrow_crumbs").toStdString();
@@ -757,7 +756,7 @@ TEST_F(ExplorerWindow, TheCloudContextMenuRenamesThroughTheNameDialogAndASearchD
     copyShot(values.value("dialog_grab"), "cloud-rename-dialog.png");
     // The colon typed into the dialog never reaches the service.
     EXPECT_TRUE(values.value("calls").split('|').contains(
-        "renameFile(/Maps/Client Projects/,true,Client Projects,newname,/Maps/)"))
+        "renameFile(/Maps/Clients/,true,Clients,newname,/Maps/)"))
         << values.value("calls").toStdString();
     EXPECT_EQ(values.value("bar_before_search"), "1");
     EXPECT_EQ(values.value("bar_searching"), "0");

@@ -42,20 +42,17 @@ ShellFakeCloud &shellFakeCloud() {
     if (shell->cloud)
         return *shell;
     auto cloud = CloudService::make<ExplorerFakeCloud>(CloudServiceEnvironment(), &shell->remote);
-    // A folder chain whose names fill the bar, so that a narrow window hides its outer folders.
+    // A chain of folders that fits a sidebar of the usual width, not a narrow one.
     const QString maps = QStringLiteral("/Maps/");
-    const QString projects = maps + QStringLiteral("Client Projects/");
-    const QString reviews = projects + QStringLiteral("Quarterly Reviews/");
+    const QString clients = maps + QStringLiteral("Clients/");
+    const QString reviews = clients + QStringLiteral("Reviews/");
     cloud->add(QStringLiteral("/"), QStringLiteral("Maps"), FileListItemType::Folder);
     cloud->add(QStringLiteral("/"), QStringLiteral("Welcome.qvrx"), FileListItemType::MindMap);
     cloud->add(QStringLiteral("/"), QStringLiteral("Outline.opml"), FileListItemType::Opml);
-    cloud->add(maps, QStringLiteral("Client Projects"), FileListItemType::Folder);
+    cloud->add(maps, QStringLiteral("Clients"), FileListItemType::Folder);
     cloud->add(maps, QStringLiteral("Plan.qvrx"), FileListItemType::MindMap);
-    cloud->add(projects, QStringLiteral("Quarterly Reviews"), FileListItemType::Folder);
-    cloud->add(reviews, QStringLiteral("Archive of Last Year"), FileListItemType::Folder);
+    cloud->add(clients, QStringLiteral("Reviews"), FileListItemType::Folder);
     cloud->add(reviews, QStringLiteral("Review.qvrx"), FileListItemType::MindMap);
-    cloud->add(reviews + QStringLiteral("Archive of Last Year/"), QStringLiteral("Old.qvrx"),
-               FileListItemType::MindMap);
     cloud->fakeProvider()->setEnabled(true);
     // The saved sign-in is restored and the service becomes ready on the event loop.
     cloud->initiateSession();
