@@ -945,7 +945,10 @@ files-tab-rename-delete)
   fl_wait grep -q "^alert " "$QUORVIX_MENU_REPORT"
   echo "question=$(sed -n 's/^alert //p' "$QUORVIX_MENU_REPORT" | tail -1)"
   sleep 0.3
-  xdotool key --clearmodifiers Return
+  # The question is modal: of the process's windows, only it takes the key.
+  for box in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$box" = "$w" ] || keys "$box" Return
+  done
   fl_wait test -e "$XDG_DATA_HOME/Trash/files/newname.qvrx"
   echo "trash=$(ls "$XDG_DATA_HOME/Trash/files" 2>/dev/null | paste -sd '|')"
   echo "files_after_delete=$(ls "$file" | paste -sd '|')"
@@ -1042,7 +1045,8 @@ cloud-commands)
   xdotool mousemove "$rx" "$ry" click 1
   fl_wait grep -q "^namedialog " "$report"
   echo "dialog=$(sed -n 's/^namedialog //p' "$report" | head -1)"
-  d=$(xdotool getactivewindow 2>/dev/null)
+  d=$(sed -n 's/^namedialog \([0-9]*\) .*/\1/p' "$report" | head -1)
+  [ -n "$d" ] && xdotool windowfocus --sync "$d"
   import -window root "$work/cloud-rename-dialog.png" 2>/dev/null
   echo "dialog_grab=$work/cloud-rename-dialog.png"
   xdotool key --clearmodifiers ctrl+a

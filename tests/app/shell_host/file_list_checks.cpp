@@ -125,7 +125,8 @@ void reportFileLists(QStringList &lines, QMainWindow *window) {
     if (name == QLatin1String("mainEditorWindow"))
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->objectName() == QLatin1String("fileNameDialog") && top->isVisible())
-                lines << QStringLiteral("namedialog %1 %2").arg(rectText(top->geometry()), top->windowTitle());
+                lines << QStringLiteral("namedialog %1 %2 %3")
+                             .arg(QString::number(top->winId()), rectText(top->geometry()), top->windowTitle());
     // The breadcrumb bar: "crumbbar <window> <enabled> <x> <y> <w> <h>", then its buttons
     // "crumb <window> <kind> <x> <y> <w> <h> <caption>" (kind 0 root, 1 back arrow, 2 last, 3 path).
     for (BreadcrumbBar *bar : window->findChildren<BreadcrumbBar *>()) {
