@@ -921,6 +921,7 @@ files-tab-rename-delete)
   # The editor may have taken the focus: a right click gives it back to the list (the
   # row stays selected), Escape closes the menu, and F2 starts editing the row.
   sleep 0.3
+  : >"$QUORVIX_MENU_REPORT"
   fl_click_row "$w" documentsExplorerTable "map 9.qvrx" 3
   fl_wait grep -q "^itemat " "$QUORVIX_MENU_REPORT"
   xdotool key --clearmodifiers Escape
@@ -998,11 +999,16 @@ cloud-browse)
   width=$WIDTH
   hidden() { grep -q "^crumb mainEditorWindow 1 " "$report" && ! grep -q "^crumb mainEditorWindow 3 .* Maps$" "$report"; }
   while [ "$width" -gt 200 ] && ! hidden; do
-    width=$((width - 40))
+    width=$((width - 80))
     xdotool windowsize "$w" "$width" "$HEIGHT"
-    fl_wait_brief() { local i; for i in $(seq 1 10); do hidden && return 0; sleep 0.1; done; return 1; }
-    fl_wait_brief
+    # The report shows the new width, then lays the bar out once more.
+    for i in $(seq 1 20); do
+      [ "$(sed -n 's/^window mainEditorWindow [-0-9]* [-0-9]* \([0-9]*\) .*/\1/p' "$report" | head -1)" = "$width" ] && break
+      sleep 0.1
+    done
+    sleep 0.3
   done
+  fl_wait hidden
   sleep 0.3
   echo "narrow_width=$width"
   echo "narrow_crumbs=$(fl_crumbs)"
@@ -1062,6 +1068,8 @@ cloud-commands)
   xdotool key --clearmodifiers Return
   fl_wait grep -q "^crumbbar mainEditorWindow 0 " "$report"
   echo "bar_searching=$(sed -n 's/^crumbbar mainEditorWindow \([01]\) .*/\1/p' "$report" | head -1)"
+  fl_wait fl_rows_are cloudTableView 1
+  echo "search_rows=$(fl_rows cloudTableView)"
   import -window "$w" "$work/cloud-search.png" 2>/dev/null
   echo "search_grab=$work/cloud-search.png"
   keys "$w" ctrl+q

@@ -760,6 +760,7 @@ TEST_F(ExplorerWindow, TheCloudContextMenuRenamesThroughTheNameDialogAndASearchD
         << values.value("calls").toStdString();
     EXPECT_EQ(values.value("bar_before_search"), "1");
     EXPECT_EQ(values.value("bar_searching"), "0");
+    EXPECT_EQ(values.value("search_rows"), "Plan.qvrx");
     copyShot(values.value("search_grab"), "cloud-search.png");
     EXPECT_EQ(values.value("exit"), "0");
 }

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QPointer>
+#include <QToolButton>
 
 #include "explorers/cloud_explorer_fixture.h"
 #include "explorers/sidebar/navigation_items.h"
@@ -50,7 +51,8 @@ ShellFakeCloud &shellFakeCloud() {
     cloud->add(QStringLiteral("/"), QStringLiteral("Welcome.qvrx"), FileListItemType::MindMap);
     cloud->add(QStringLiteral("/"), QStringLiteral("Outline.opml"), FileListItemType::Opml);
     cloud->add(maps, QStringLiteral("Clients"), FileListItemType::Folder);
-    cloud->add(maps, QStringLiteral("Plan.qvrx"), FileListItemType::MindMap);
+    // A search finds the map in its folder.
+    cloud->searchResults << cloud->add(maps, QStringLiteral("Plan.qvrx"), FileListItemType::MindMap);
     cloud->add(clients, QStringLiteral("Reviews"), FileListItemType::Folder);
     cloud->add(reviews, QStringLiteral("Review.qvrx"), FileListItemType::MindMap);
     cloud->fakeProvider()->setEnabled(true);
