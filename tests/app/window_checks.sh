@@ -996,7 +996,8 @@ cloud-browse)
   enter Reviews; fl_wait fl_folder_is "$deep"
   # Narrower and narrower, until the bar has put the root and an outer folder behind its back arrow.
   eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(WIDTH|HEIGHT)=')"
-  width=$WIDTH
+  # The canvas gives way first: the sidebar starts to narrow below about 900 points.
+  width=$((WIDTH > 960 ? 960 : WIDTH))
   hidden() { grep -q "^crumb mainEditorWindow 1 " "$report" && ! grep -q "^crumb mainEditorWindow 3 .* Maps$" "$report"; }
   while [ "$width" -gt 200 ] && ! hidden; do
     width=$((width - 80))
