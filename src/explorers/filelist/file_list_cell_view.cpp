@@ -8,6 +8,40 @@
 
 namespace quorvix {
 
+namespace {
+
+// Whether a name could be reordered by its surroundings: in a right-to-left
+// row, or holding right-to-left letters or direction controls. Other names
+// are drawn as they are, which spares the text layout its bidirectional pass.
+bool fileListNameNeedsIsolate(const QString &name, Qt::LayoutDirection direction) {
+    if (direction == Qt::RightToLeft)
+        return true;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x0590) // Latin, Greek, Cyrillic, Armenian: never right to left
+            continue;
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 FileListCellView::FileListCellView(FileListCellSource *source, QObject *parent)
     : QStyledItemDelegate(parent), m_source(source) {}
 
@@ -83,7 +117,9 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setFont(option.font);
     // One line of plain text inside a direction isolate; elided before the isolate closes.
     const QString elided = option.fontMetrics.elidedText(cell.name, cell.nameElision, name.width());
-    painter->drawText(name, align | Qt::TextSingleLine, QChar(0x2068) + elided + QChar(0x2069));
+    painter->drawText(name, align | Qt::TextSingleLine,
+                      fileListNameNeedsIsolate(elided, option.direction) ? QChar(0x2068) + elided + QChar(0x2069)
+                                                                         : elided);
 
     if (!cell.folder) {
         QFont small = option.font;
