@@ -103,6 +103,48 @@ wait_line() {
   return 1
 }
 
+# The flat file lists of the Files tab and the cloud explorers (see
+# shell_host/file_list_checks.cpp): "filerow <window> <list> <x> <y> <w> <h> <name>".
+fl_rows() {
+  awk -v list="$1" '$1 == "filerow" && $2 == "mainEditorWindow" && $3 == list {
+      name = $0; sub(/^filerow [^ ]+ [^ ]+ [-0-9]+ [-0-9]+ [0-9]+ [0-9]+ /, "", name); print name }' \
+    "$report" 2>/dev/null | paste -sd '|'
+}
+fl_row_count() {
+  grep -c "^filerow mainEditorWindow $1 " "$report" 2>/dev/null
+}
+# Clicks the middle of the row named $3 of list $2 in window $1 with button $4 (1 unless given).
+fl_click_row() {
+  local rx ry rw rh
+  read -r rx ry rw rh <<<"$(awk -v list="$2" -v t="$3" '$1 == "filerow" && $2 == "mainEditorWindow" && $3 == list {
+      name = $0; sub(/^filerow [^ ]+ [^ ]+ [-0-9]+ [-0-9]+ [0-9]+ [0-9]+ /, "", name)
+      if (name == t) { print $4, $5, $6, $7; exit } }' "$report" 2>/dev/null)"
+  [ -n "$rx" ] || return 1
+  xdotool mousemove --window "$1" $((rx + rw / 2)) $((ry + rh / 2)) click "${4:-1}"
+}
+# Clicks the sidebar's button titled $2 in window $1.
+fl_click_sidebar() {
+  local bx by bw bh
+  read -r bx by bw bh <<<"$(sed -n "s/^sidebarbutton mainEditorWindow \([-0-9]* [-0-9]* [0-9]* [0-9]*\) $2\$/\1/p" "$report" | head -1)"
+  [ -n "$bx" ] || return 1
+  xdotool mousemove --window "$1" $((bx + bw / 2)) $((by + bh / 2)) click 1
+}
+# Runs the command until it succeeds, up to 15 seconds.
+fl_wait() {
+  local i
+  for i in $(seq 1 150); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+fl_rows_are() { [ "$(fl_row_count "$1")" -ge "$2" ] 2>/dev/null; }
+fl_shown_is() { [ "$(shown mainEditorWindow)" = "$1" ]; }
+fl_folder_is() { [ "$(sed -n 's/^cloudfolder mainEditorWindow //p' "$report" | head -1)" = "$1" ]; }
+fl_crumbs() {
+  sed -n 's/^crumb mainEditorWindow \([0-9]\) [-0-9]* [-0-9]* [0-9]* [0-9]* \(.*\)$/\1:\2/p' "$report" 2>/dev/null | paste -sd '|'
+}
+fl_has_item() { [ -n "$(fl_item_at "$1")" ]; }
+fl_item_at() {
+  sed -n "s/^itemat \([0-9]*\) \([0-9]*\) $1\$/\1 \2/p" "$QUORVIX_MENU_REPORT" 2>/dev/null | tail -1
+}
 # "x y w h" of the first row titled $2 in window $1's sidebar (window coordinates).
 row_rect() {
   awk -v win="$1" -v t="$2" '$1 == "row" && $2 == win {
@@ -902,6 +944,204 @@ explorer-picker)
   wait_exit "$pid"
   echo "index_before=$work/index-before.xml"
   echo "index_after=$index"
+  ;;
+files-tab-open)
+  # $file holds three map files, handed over in reverse order: the Files tab lists them by
+  # name, and a click on a row whose map is not shown shows it.
+  export QUORVIX_SHELL_SERVICES=application
+  maps=()
+  for f in "$file"/*.qvrx; do maps=("$f" "${maps[@]}"); done
+  "$program" "${maps[@]}" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  w=$(largest_window "$pid")
+  fl_wait fl_rows_are documentsExplorerTable 1 || { fl_click_sidebar "$w" Files; fl_wait fl_rows_are documentsExplorerTable 1; }
+  fl_wait fl_rows_are documentsExplorerTable 3
+  echo "rows=$(fl_rows documentsExplorerTable)"
+  before=$(shown mainEditorWindow)
+  echo "shown_before=$before"
+  import -window "$w" "$work/files-tab.png" 2>/dev/null
+  echo "files_grab=$work/files-tab.png"
+  target=$(fl_rows documentsExplorerTable | tr '|' '\n' | grep -vxF "$before" | head -1)
+  echo "clicked=$target"
+  xdotool windowfocus --sync "$w"
+  fl_click_row "$w" documentsExplorerTable "$target" || echo "click_failed=1"
+  fl_wait fl_shown_is "$target"
+  echo "shown_after=$(shown mainEditorWindow)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
+files-tab-rename-delete)
+  # $file holds "map 9.qvrx" and two more: a click shows it, F2 on its row, "new:name" and
+  # Return rename it to "newname.qvrx"; Delete from the row's context menu, confirmed with
+  # Return, moves it to the desktop trash.
+  export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" "$file"/*.qvrx >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  w=$(largest_window "$pid")
+  fl_wait fl_rows_are documentsExplorerTable 1 || { fl_click_sidebar "$w" Files; fl_wait fl_rows_are documentsExplorerTable 1; }
+  fl_wait fl_rows_are documentsExplorerTable 3
+  xdotool windowfocus --sync "$w"
+  fl_click_row "$w" documentsExplorerTable "map 9.qvrx" || echo "click_failed=1"
+  fl_wait fl_shown_is "map 9.qvrx"
+  # The editor may have taken the focus: a right click gives it back to the list (the
+  # row stays selected), Escape closes the menu, and F2 starts editing the row.
+  sleep 0.3
+  : >"$QUORVIX_MENU_REPORT"
+  fl_click_row "$w" documentsExplorerTable "map 9.qvrx" 3
+  fl_wait grep -q "^itemat " "$QUORVIX_MENU_REPORT"
+  xdotool key --clearmodifiers Escape
+  sleep 0.3
+  xdotool key --clearmodifiers F2
+  fl_wait grep -q "^fileeditor mainEditorWindow " "$report"
+  echo "editor=$(sed -n 's/^fileeditor mainEditorWindow //p' "$report" | head -1)"
+  import -window "$w" "$work/rename-editor.png" 2>/dev/null
+  echo "editor_grab=$work/rename-editor.png"
+  xdotool type --delay 40 "new:name"
+  xdotool key --clearmodifiers Return
+  fl_wait test -e "$file/newname.qvrx"
+  echo "files_after_rename=$(ls "$file" | paste -sd '|')"
+  fl_wait grep -q "^filerow mainEditorWindow documentsExplorerTable .* newname.qvrx$" "$report"
+  echo "rows_after_rename=$(fl_rows documentsExplorerTable)"
+  : >"$QUORVIX_MENU_REPORT"
+  fl_click_row "$w" documentsExplorerTable "newname.qvrx" 3 || echo "menu_click_failed=1"
+  fl_wait fl_has_item Delete
+  read -r dx dy <<<"$(fl_item_at Delete)"
+  echo "delete_at=$dx,$dy"
+  xdotool mousemove "$dx" "$dy" click 1
+  fl_wait grep -q "^alert " "$QUORVIX_MENU_REPORT"
+  echo "question=$(sed -n 's/^alert //p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  sleep 0.3
+  # The question is modal: of the process's windows, only it takes the key.
+  for box in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$box" = "$w" ] || keys "$box" Return
+  done
+  fl_wait test -e "$XDG_DATA_HOME/Trash/files/newname.qvrx"
+  echo "trash=$(ls "$XDG_DATA_HOME/Trash/files" 2>/dev/null | paste -sd '|')"
+  echo "files_after_delete=$(ls "$file" | paste -sd '|')"
+  fl_wait sh -c "! grep -q ' newname.qvrx\$' '$report'"
+  echo "rows_after_delete=$(fl_rows documentsExplorerTable)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
+cloud-browse)
+  # The in-memory cloud in the sidebar: Return on a folder row enters it, Left goes back;
+  # a click on a bar button goes up to it; a window narrowed until the back arrow shows
+  # lists the hidden folders in the arrow's menu.
+  export QUORVIX_SHELL_FAKE_CLOUD=1 QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  xdotool windowfocus --sync "$w"
+  fl_click_sidebar "$w" TestCloud || echo "sidebar_failed=1"
+  fl_wait fl_rows_are cloudTableView 3
+  echo "root_rows=$(fl_rows cloudTableView)"
+  enter() { # clicks the folder row $1, then Return
+    fl_click_row "$w" cloudTableView "$1" && sleep 0.3 && xdotool key --clearmodifiers Return
+  }
+  enter Maps
+  fl_wait fl_folder_is /Maps/
+  echo "entered=$(sed -n 's/^cloudfolder mainEditorWindow //p' "$report" | head -1)"
+  echo "entered_rows=$(fl_rows cloudTableView)"
+  xdotool key --clearmodifiers Left
+  fl_wait fl_folder_is /
+  echo "back=$(sed -n 's/^cloudfolder mainEditorWindow //p' "$report" | head -1)"
+  # Down to the third level, then up with the bar.
+  deep="/Maps/Clients/Reviews/"
+  enter Maps; fl_wait fl_folder_is /Maps/
+  enter Clients; fl_wait fl_folder_is /Maps/Clients/
+  enter Reviews; fl_wait fl_folder_is "$deep"
+  sleep 0.3
+  echo "deep_crumbs=$(fl_crumbs)"
+  import -window "$w" "$work/cloud-wide.png" 2>/dev/null
+  echo "wide_grab=$work/cloud-wide.png"
+  read -r cx cy cw ch <<<"$(sed -n 's/^crumb mainEditorWindow 3 \([-0-9]* [-0-9]* [0-9]* [0-9]*\) Clients$/\1/p' "$report" | head -1)"
+  [ -n "$cx" ] && xdotool mousemove --window "$w" $((cx + cw / 2)) $((cy + ch / 2)) click 1
+  fl_wait fl_folder_is /Maps/Clients/
+  echo "crumb_clicked=$(sed -n 's/^cloudfolder mainEditorWindow //p' "$report" | head -1)"
+  enter Reviews; fl_wait fl_folder_is "$deep"
+  # Narrower and narrower, until the bar has put the root and an outer folder behind its back arrow.
+  eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(WIDTH|HEIGHT)=')"
+  # The canvas gives way first: the sidebar starts to narrow below about 900 points.
+  width=$((WIDTH > 960 ? 960 : WIDTH))
+  hidden() { grep -q "^crumb mainEditorWindow 1 " "$report" && ! grep -q "^crumb mainEditorWindow 3 .* Maps$" "$report"; }
+  while [ "$width" -gt 200 ] && ! hidden; do
+    width=$((width - 80))
+    xdotool windowsize "$w" "$width" "$HEIGHT"
+    # The report shows the new width, then lays the bar out once more.
+    for i in $(seq 1 20); do
+      [ "$(sed -n 's/^window mainEditorWindow [-0-9]* [-0-9]* \([0-9]*\) .*/\1/p' "$report" | head -1)" = "$width" ] && break
+      sleep 0.1
+    done
+    sleep 0.3
+  done
+  fl_wait hidden
+  sleep 0.3
+  echo "narrow_width=$width"
+  echo "narrow_crumbs=$(fl_crumbs)"
+  echo "narrow_bar=$(sed -n 's/^crumbbar mainEditorWindow //p' "$report" | head -1)"
+  import -window "$w" "$work/cloud-narrow.png" 2>/dev/null
+  echo "narrow_grab=$work/cloud-narrow.png"
+  : >"$QUORVIX_MENU_REPORT"
+  read -r ax ay aw ah <<<"$(sed -n 's/^crumb mainEditorWindow 1 \([-0-9]* [-0-9]* [0-9]* [0-9]*\) .*$/\1/p' "$report" | head -1)"
+  [ -n "$ax" ] && xdotool mousemove --window "$w" $((ax + aw / 2)) $((ay + ah / 2)) click 1
+  fl_wait grep -q "^itemat " "$QUORVIX_MENU_REPORT"
+  echo "arrow_menu=$(sed -n 's/^item //p' "$QUORVIX_MENU_REPORT" | paste -sd '|')"
+  import -window root "$work/cloud-arrow-menu.png" 2>/dev/null
+  echo "menu_grab=$work/cloud-arrow-menu.png"
+  xdotool key Escape
+  sleep 0.3
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
+cloud-commands)
+  # The in-memory cloud: a right click on a folder row shows the context menu, whose
+  # Rename item opens the name dialog, where "new:name" and Return rename the folder;
+  # a search typed into the toolbar field disables the bar.
+  export QUORVIX_SHELL_FAKE_CLOUD=1 QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  xdotool windowfocus --sync "$w"
+  fl_click_sidebar "$w" TestCloud || echo "sidebar_failed=1"
+  fl_wait fl_rows_are cloudTableView 3
+  fl_click_row "$w" cloudTableView Maps && sleep 0.3 && xdotool key --clearmodifiers Return
+  fl_wait fl_folder_is /Maps/
+  fl_wait grep -q "^filerow mainEditorWindow cloudTableView .* Clients$" "$report"
+  : >"$QUORVIX_MENU_REPORT"
+  fl_click_row "$w" cloudTableView Clients 3 || echo "menu_click_failed=1"
+  fl_wait fl_has_item Rename
+  echo "context_menu=$(sed -n 's/^item //p' "$QUORVIX_MENU_REPORT" | paste -sd '|')"
+  import -window root "$work/cloud-context-menu.png" 2>/dev/null
+  echo "menu_grab=$work/cloud-context-menu.png"
+  read -r rx ry <<<"$(fl_item_at Rename)"
+  xdotool mousemove "$rx" "$ry" click 1
+  fl_wait grep -q "^namedialog " "$report"
+  echo "dialog=$(sed -n 's/^namedialog //p' "$report" | head -1)"
+  d=$(sed -n 's/^namedialog \([0-9]*\) .*/\1/p' "$report" | head -1)
+  [ -n "$d" ] && xdotool windowfocus --sync "$d"
+  import -window root "$work/cloud-rename-dialog.png" 2>/dev/null
+  echo "dialog_grab=$work/cloud-rename-dialog.png"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 40 "new:name"
+  xdotool key --clearmodifiers Return
+  fl_wait grep -q "^cloudcall renameFile" "$report"
+  echo "calls=$(sed -n 's/^cloudcall //p' "$report" | paste -sd '|')"
+  echo "bar_before_search=$(sed -n 's/^crumbbar mainEditorWindow \([01]\) .*/\1/p' "$report" | head -1)"
+  read -r fx fy fw fh <<<"$(sed -n 's/^control mainEditorWindow mindMapSearch //p' "$report" | head -1)"
+  xdotool mousemove --window "$w" $((fx + fw / 2)) $((fy + fh / 2)) click 1
+  sleep 0.3
+  xdotool type --delay 40 "Plan"
+  xdotool key --clearmodifiers Return
+  fl_wait grep -q "^crumbbar mainEditorWindow 0 " "$report"
+  echo "bar_searching=$(sed -n 's/^crumbbar mainEditorWindow \([01]\) .*/\1/p' "$report" | head -1)"
+  fl_wait fl_rows_are cloudTableView 1
+  echo "search_rows=$(fl_rows cloudTableView)"
+  import -window "$w" "$work/cloud-search.png" 2>/dev/null
+  echo "search_grab=$work/cloud-search.png"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
   ;;
 explorer-drag-to-folder)
   # A folder made from the map's context menu receives the map dragged onto its row; the quit

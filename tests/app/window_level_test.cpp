@@ -661,6 +661,110 @@ TEST_F(ExplorerWindow, AClickOnTheMainWindowClosesTheMoveToPickerAndMovesNothing
     EXPECT_EQ(before.readAll(), after.readAll());
 }
 
+// Three map files in a folder of the check's own, named so that a plain sort
+// and the name order differ ("map 9" before "map 10", case ignored).
+static QString writeThreeMapFiles(const QString &work) {
+    const QString folder = QDir(work).filePath(QStringLiteral("maps"));
+    QDir().mkpath(folder);
+    for (const char *name : {"Zulu trip", "map 10", "map 9"}) {
+        QvrxArchiveWriter writer(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".qvrx")));
+        writer.addMindMapDocumentData(mapDocumentWithTexts(QString::fromLatin1(name), {QStringLiteral("Child")}));
+        if (writer.getArchiveData().isNull())
+            return QString();
+    }
+    return folder;
+}
+
+TEST_F(ExplorerWindow, MapFilesFromTheCommandLineShowInTheFilesTabByNameAndAClickShowsOne) {
+    const QString folder = writeThreeMapFiles(work.path());
+    ASSERT_FALSE(folder.isEmpty());
+    const auto values = runWindowCase("files-tab-open", QUORVIX_TEST_SHELL_PATH, work.path(), folder);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("rows"), "map 9.qvrx|map 10.qvrx|Zulu trip.qvrx");
+    copyShot(values.value("files_grab"), "files-tab.png");
+    const QString clicked = values.value("clicked");
+    ASSERT_FALSE(clicked.isEmpty()) << values.value("shown_before").toStdString();
+    EXPECT_NE(clicked, values.value("shown_before"));
+    EXPECT_FALSE(values.contains("click_failed"));
+    EXPECT_EQ(values.value("shown_after"), clicked);
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(ExplorerWindow, F2RenamesAMapFileOnDiskAndDeleteMovesItToTheDesktopTrash) {
+    const QString folder = writeThreeMapFiles(work.path());
+    ASSERT_FALSE(folder.isEmpty());
+    const auto values = runWindowCase("files-tab-rename-delete", QUORVIX_TEST_SHELL_PATH, work.path(), folder);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    // The editor shows the name without its extension; the colon typed is refused.
+    EXPECT_TRUE(values.value("editor").endsWith(" map 9")) << values.value("editor").toStdString();
+    copyShot(values.value("editor_grab"), "files-tab-rename-editor.png");
+    const QStringList renamed = values.value("files_after_rename").split('|');
+    EXPECT_TRUE(renamed.contains("newname.qvrx")) << values.value("files_after_rename").toStdString();
+    EXPECT_FALSE(renamed.contains("map 9.qvrx"));
+    EXPECT_TRUE(values.value("rows_after_rename").split('|').contains("newname.qvrx"))
+        << values.value("rows_after_rename").toStdString();
+    // The question names the file; confirmed, the file is in the trash and out of the list.
+    EXPECT_TRUE(values.value("question").contains("newname.qvrx")) << values.value("question").toStdString();
+    EXPECT_TRUE(values.value("trash").split('|').contains("newname.qvrx")) << values.value("trash").toStdString();
+    EXPECT_FALSE(values.value("files_after_delete").split('|').contains("newname.qvrx"));
+    EXPECT_EQ(values.value("rows_after_delete"), "map 10.qvrx|Zulu trip.qvrx");
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(ExplorerWindow, TheCloudListEntersAndLeavesFoldersAndANarrowBarListsItsHiddenFolders) {
+    const auto values = runWindowCase("cloud-browse", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_FALSE(values.contains("sidebar_failed"));
+    EXPECT_TRUE(values.value("root_rows").split('|').contains("Maps")) << values.value("root_rows").toStdString();
+    // Return on a folder row enters it, Left goes back.
+    EXPECT_EQ(values.value("entered"), "/Maps/");
+    EXPECT_TRUE(values.value("entered_rows").split('|').contains("Plan.qvrx"));
+    EXPECT_EQ(values.value("back"), "/");
+    // Three levels down the bar shows every folder; a click on one goes up to it.
+    EXPECT_EQ(values.value("deep_crumbs"), "0:TestCloud|3:Maps|3:Clients|2:Reviews");
+    copyShot(values.value("wide_grab"), "cloud-bar-wide.png");
+    EXPECT_EQ(values.value("crumb_clicked"), "/Maps/Clients/");
+    // Narrowed, the bar drops the root and the outer folders behind the back arrow; the
+    // folder shown stays. The arrow's menu lists what is hidden, nearest first, then the root.
+    const QStringList narrow = values.value("narrow_crumbs").split('|');
+    ASSERT_GE(narrow.size(), 2) << values.value("narrow_crumbs").toStdString();
+    EXPECT_EQ(narrow.first(), "1:");
+    EXPECT_EQ(narrow.last(), "2:Reviews");
+    copyShot(values.value("narrow_grab"), "cloud-bar-narrow.png");
+    QStringList hidden;
+    for (const char *folder : {"Clients", "Maps"})
+        if (!narrow.contains(QStringLiteral("3:") + QLatin1String(folder)))
+            hidden << QLatin1String(folder);
+    ASSERT_FALSE(hidden.isEmpty()) << values.value("narrow_crumbs").toStdString();
+    EXPECT_EQ(values.value("arrow_menu"), (hidden << "TestCloud").join('|'));
+    copyShot(values.value("menu_grab"), "cloud-bar-arrow-menu.png");
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(ExplorerWindow, TheCloudContextMenuRenamesThroughTheNameDialogAndASearchDisablesTheBar) {
+    const auto values = runWindowCase("cloud-commands", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    const QStringList menu = values.value("context_menu").split('|');
+    EXPECT_TRUE(menu.contains("Rename")) << values.value("context_menu").toStdString();
+    EXPECT_TRUE(menu.contains("Delete")) << values.value("context_menu").toStdString();
+    copyShot(values.value("menu_grab"), "cloud-context-menu.png");
+    EXPECT_FALSE(values.value("dialog").isEmpty());
+    copyShot(values.value("dialog_grab"), "cloud-rename-dialog.png");
+    // The colon typed into the dialog never reaches the service.
+    EXPECT_TRUE(values.value("calls").split('|').contains(
+        "renameFile(/Maps/Clients/,true,Clients,newname,/Maps/)"))
+        << values.value("calls").toStdString();
+    EXPECT_EQ(values.value("bar_before_search"), "1");
+    EXPECT_EQ(values.value("bar_searching"), "0");
+    EXPECT_EQ(values.value("search_rows"), "Plan.qvrx");
+    copyShot(values.value("search_grab"), "cloud-search.png");
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
 namespace {
 
 // What xmllint reads at the XPath in the file (a string or a number).

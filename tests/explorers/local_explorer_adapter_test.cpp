@@ -54,6 +54,40 @@ TEST_F(OutlineDropTest, RowsAreReadFromTheStoreWithTheirHeights) {
     EXPECT_EQ(adapter->data(adapter->indexForItem(A.get()), Qt::SizeHintRole).toSize().height(), 18);
 }
 
+// The outline's rows are drawn by the file lists' cell view, from cells the adapter fills.
+TEST_F(OutlineDropTest, RowsAreDrawnByTheFileListCellViewFromTheStoreItems) {
+    ASSERT_NE(qobject_cast<FileListCellView *>(explorer->outlineView()->itemDelegate()), nullptr);
+    a1->setTitle(QStringLiteral("first\nline"));
+    explorer->setShowThumbnails(false);
+    FileListCell map;
+    ASSERT_TRUE(adapter->fileListCell(adapter->indexForItem(a1.get()), 1.0, &map));
+    EXPECT_EQ(map.name, QStringLiteral("first line"));
+    EXPECT_FALSE(map.folder);
+    EXPECT_FALSE(map.thumbnail);
+    EXPECT_FALSE(map.picture.isNull());
+    EXPECT_EQ(map.details, adapter->data(adapter->indexForItem(a1.get()), LocalExplorerAdapter::DetailsRole));
+    FileListCell folder;
+    ASSERT_TRUE(adapter->fileListCell(adapter->indexForItem(A.get()), 1.0, &folder));
+    EXPECT_TRUE(folder.folder);
+    EXPECT_TRUE(folder.details.isEmpty());
+    // Map rows are dimmed in the folder pickers, folder rows never.
+    adapter->setDisplayFilesGrayed(true);
+    FileListCell dimmed;
+    adapter->fileListCell(adapter->indexForItem(a1.get()), 1.0, &dimmed);
+    EXPECT_TRUE(dimmed.grayed);
+    EXPECT_LT(dimmed.pictureOpacity, 1.0);
+    adapter->fileListCell(adapter->indexForItem(A.get()), 1.0, &folder);
+    EXPECT_FALSE(folder.grayed);
+    adapter->setDisplayFilesGrayed(false);
+    // A row whose item the store let go has no cell (the view paints its background only).
+    const QModelIndex gone = adapter->indexForItem(r1.get());
+    store->deleteMindMap(r1.get());
+    r1.reset();
+    FileListCell none;
+    EXPECT_FALSE(adapter->fileListCell(gone, 1.0, &none));
+    explorer->outlineView()->grab();
+}
+
 TEST_F(OutlineDropTest, DropValidationTable) {
     struct Case {
         const char *name;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_cell_view.h"
+#include "explorers/filelist/file_name_validator.h"
 #include "platform/resource_images.h"
 
 namespace quorvix {
@@ -67,7 +69,7 @@ void FileListAdapter::setTableView(CloudTableView *table) {
     if (!table)
         return;
     if (!m_cellView)
-        m_cellView = new FileListCellView(this);
+        m_cellView = new FileListCellView(this, this);
     table->setModel(this);
     table->setItemDelegate(m_cellView);
     table->setUniformItemSizes(false);
@@ -435,6 +437,52 @@ bool FileListAdapter::canDropMimeData(const QMimeData *data, Qt::DropAction, int
 bool FileListAdapter::dropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
                                    const QModelIndex &parent) {
     return acceptDrop(data, dropRow(row, parent));
+}
+
+// ---- the rows' cells ----
+
+bool FileListAdapter::fileListCell(const QModelIndex &index, qreal devicePixelRatio, FileListCell *cell) {
+    const FileListItemPtr item = itemForIndex(index);
+    if (!item)
+        return false;
+    cell->folder = item->isDirectory();
+    // Only rows being painted fetch their thumbnail.
+    if (!cell->folder && m_showThumbnails)
+        fetchThumbnail(item);
+    cell->grayed = m_displayFilesGrayed && !cell->folder;
+    cell->thumbnail = !cell->folder && m_showThumbnails && !item->thumbnail().isNull() && !cell->grayed;
+    if (cell->thumbnail)
+        cell->picture = item->thumbnail();
+    else
+        cell->picture = cell->grayed ? dimmedTypeImageForItem(*item, devicePixelRatio)
+                                     : typeImageForItem(*item, devicePixelRatio);
+    const QString shown = displayFileName(item->fileName());
+    cell->name = shown.mid(1, shown.size() - 2); // the cell view puts the isolate back
+    if (!cell->folder) {
+        cell->details = detailsText(*item);
+        cell->offline = item->offlineAvailable();
+    }
+    return true;
+}
+
+QLineEdit *FileListAdapter::createCellNameEditor(QWidget *parent, const QModelIndex &index) {
+    if (!allowInplaceEditing())
+        return nullptr;
+    auto *editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("fileListNameEditor"));
+    editor->setFrame(true);
+    auto *validator = new FileNameValidator(editor);
+    validator->formatter().setSuppressExtension(!index.data(IsFolderRole).toBool());
+    editor->setValidator(validator);
+    return editor;
+}
+
+void FileListAdapter::setCellNameEditorText(QLineEdit *editor, const QModelIndex &index) {
+    const FileListItemPtr item = itemForIndex(index);
+    if (!item)
+        return;
+    editor->setText(editingText(*item));
+    editor->selectAll();
 }
 
 } // namespace quorvix

@@ -6,6 +6,7 @@
 
 #include "base/file_name_formatter.h"
 #include "explorers/filelist/cloud_table_view.h"
+#include "explorers/filelist/file_list_cell_view.h"
 #include "store/cloud/file_list_item.h"
 
 namespace quorvix {
@@ -39,7 +40,7 @@ public:
 // Row heights come from what is known without reading a file: folders 18,
 // files 31, files with thumbnails shown 73 until their thumbnail turns out
 // to be missing (the row then shrinks). Main thread only.
-class FileListAdapter : public QAbstractListModel {
+class FileListAdapter : public QAbstractListModel, public FileListCellSource {
     Q_OBJECT
 public:
     enum Role {
@@ -140,6 +141,13 @@ public:
     // counts for the proposed row).
     bool validateDrop(const QMimeData *data, int row) const;
     bool acceptDrop(const QMimeData *data, int row);
+
+    // ---- the rows' cells ----
+    bool fileListCell(const QModelIndex &index, qreal devicePixelRatio, FileListCell *cell) override;
+    bool cellThumbnailsShown() const override { return m_showThumbnails; }
+    QLineEdit *createCellNameEditor(QWidget *parent, const QModelIndex &index) override;
+    void setCellNameEditorText(QLineEdit *editor, const QModelIndex &index) override;
+    void cellNameEdited(const QModelIndex &index, const QString &text) override { cellEndEdit(index, text); }
 
     // ---- QAbstractListModel ----
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

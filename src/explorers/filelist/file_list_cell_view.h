@@ -1,15 +1,46 @@
 #pragma once
 
+#include <QImage>
 #include <QStyledItemDelegate>
+
+class QLineEdit;
 
 namespace quorvix {
 
-class FileListAdapter;
+// What one row of a file list shows.
+struct FileListCell {
+    QString name;    // plain text, drawn on one line inside a direction isolate
+    QString details; // the line under a file's name; empty: the name is centred
+    QImage picture;  // the thumbnail, or the type picture drawn in the icon box
+    bool thumbnail = false;
+    bool folder = false;
+    bool grayed = false; // a dimmed file row
+    bool offline = false; // shows the offline badge
+    qreal pictureOpacity = 1.0;
+    Qt::TextElideMode nameElision = Qt::ElideMiddle;
+};
+
+// The model side of the rows a FileListCellView paints and edits: the flat
+// file lists and the local store's outline.
+class FileListCellSource {
+public:
+    virtual ~FileListCellSource() = default;
+    // Fills the cell of the row; false when the index reaches no item. Asked
+    // for the rows being painted, so a thumbnail may be fetched here.
+    virtual bool fileListCell(const QModelIndex &index, qreal devicePixelRatio, FileListCell *cell) = 0;
+    // Whether file rows taller than a plain file row hold a thumbnail.
+    virtual bool cellThumbnailsShown() const = 0;
+    // The row's name editor; null when the row is not edited in place.
+    virtual QLineEdit *createCellNameEditor(QWidget *parent, const QModelIndex &index) = 0;
+    virtual void setCellNameEditorText(QLineEdit *editor, const QModelIndex &index) = 0;
+    // The editor closed with its text taken.
+    virtual void cellNameEdited(const QModelIndex &index, const QString &text) = 0;
+};
 
 // Paints a file list row: the type picture or thumbnail, the name on one
 // line, a details line under a file's name and the offline badge; edits the
-// name in place with a line edit over the file-name validator (a file without
-// its extension). Thumbnails are fetched only for the rows it paints.
+// name in place with the line edit its source makes. Thumbnails are fetched
+// only for the rows it paints.
 class FileListCellView : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -17,8 +48,10 @@ public:
     static constexpr int ThumbnailSize = 64;
     static constexpr int Margin = 4;
     static constexpr int BadgeSize = 12;
+    // A file row; taller file rows show their thumbnail.
+    static constexpr int FileRowHeight = 31;
 
-    explicit FileListCellView(FileListAdapter *adapter);
+    FileListCellView(FileListCellSource *source, QObject *parent);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -33,7 +66,9 @@ public:
     QRect nameRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 private:
-    FileListAdapter *m_adapter;
+    QRect nameRect(const QStyleOptionViewItem &option, const FileListCell &cell) const;
+
+    FileListCellSource *m_source;
 };
 
 } // namespace quorvix

@@ -92,125 +92,6 @@ void CommitCheckingSelectionModel::setCurrentIndex(const QModelIndex &index,
         QItemSelectionModel::setCurrentIndex(index, command);
 }
 
-// ---- LocalExplorerRowDelegate -------------------------------------------------------------------
-
-namespace {
-constexpr int RowIconSize = 16;
-constexpr int ThumbnailSize = 64;
-constexpr int RowMargin = 4;
-} // namespace
-
-LocalExplorerRowDelegate::LocalExplorerRowDelegate(LocalExplorerAdapter *adapter)
-    : QStyledItemDelegate(adapter), m_adapter(adapter) {}
-
-QSize LocalExplorerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    const int height = index.data(Qt::SizeHintRole).toSize().height();
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 100,
-                 height > 0 ? height : LocalExplorerAdapter::MapRowHeight);
-}
-
-QRect LocalExplorerRowDelegate::titleRect(const QStyleOptionViewItem &option,
-                                          const QModelIndex &index) const {
-    const QRect row = option.rect;
-    const bool folder = index.data(LocalExplorerAdapter::IsFolderRole).toBool();
-    const bool thumbnails = !folder && m_adapter->showThumbnails();
-    const int left = RowMargin + (thumbnails ? ThumbnailSize : RowIconSize) + RowMargin;
-    const int lineHeight = option.fontMetrics.height();
-    QRect title(row.left() + left, row.top(), std::max(0, row.width() - left - RowMargin), lineHeight + 2);
-    if (folder)
-        title.moveTop(row.top() + (row.height() - title.height()) / 2);
-    else
-        title.moveTop(row.top() + std::max(0, row.height() / 2 - lineHeight));
-    return QStyle::visualRect(option.direction, row, title);
-}
-
-void LocalExplorerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index) const {
-    const MindMapStoreItemPtr item = m_adapter->itemForIndex(index);
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.text.clear();
-    opt.icon = QIcon();
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-    if (!item)
-        return;
-
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect row = option.rect;
-    const bool folder = item->isFolder();
-    const bool thumbnails = !folder && m_adapter->showThumbnails();
-    const bool selected = option.state & QStyle::State_Selected;
-    const bool grayed = index.data(LocalExplorerAdapter::IsGrayedRole).toBool();
-
-    // The picture: a folder's or map's small image, or the map's thumbnail.
-    const QImage image = thumbnails         ? m_adapter->thumbnailFor(item)
-                         : item->isFolder() ? item->thumbnail()
-                                            : item->defaultThumbnail();
-    const int box = thumbnails ? ThumbnailSize : RowIconSize;
-    QRect pictureBox(row.left() + RowMargin, row.top() + (row.height() - box) / 2, box, box);
-    pictureBox = QStyle::visualRect(option.direction, row, pictureBox);
-    if (!image.isNull()) {
-        QSize fitted = image.size().scaled(pictureBox.size(), Qt::KeepAspectRatio);
-        if (!thumbnails)
-            fitted = QSize(box, box);
-        QRect target(QPoint(0, 0), fitted);
-        target.moveCenter(pictureBox.center());
-        if (grayed)
-            painter->setOpacity(0.45);
-        painter->drawImage(target, image);
-        painter->setOpacity(1.0);
-    }
-
-    const QPalette::ColorGroup group =
-        option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    QColor titleColor = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-    if (grayed && !selected)
-        titleColor = option.palette.color(QPalette::Disabled, QPalette::Text);
-    const QRect title = titleRect(option, index);
-    painter->setPen(titleColor);
-    painter->setFont(option.font);
-    const Qt::Alignment align =
-        Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    const QString titleText = index.data(Qt::DisplayRole).toString();
-    painter->drawText(title, align | Qt::TextSingleLine,
-                      option.fontMetrics.elidedText(titleText, Qt::ElideRight, title.width()));
-
-    if (!folder) {
-        QFont small = option.font;
-        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-        painter->setFont(small);
-        const QFontMetrics metrics(small);
-        QRect details(title.left(), title.bottom() + 1, title.width(), metrics.height() + 2);
-        QColor detailsColor =
-            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
-        if (grayed && !selected)
-            detailsColor = option.palette.color(QPalette::Disabled, QPalette::Text);
-        painter->setPen(detailsColor);
-        const QString text = index.data(LocalExplorerAdapter::DetailsRole).toString();
-        painter->drawText(details, align | Qt::TextSingleLine,
-                          metrics.elidedText(text, Qt::ElideRight, details.width()));
-    }
-    painter->restore();
-}
-
-QWidget *LocalExplorerRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                                                const QModelIndex &) const {
-    auto *editor = new QLineEdit(parent);
-    editor->setObjectName(QStringLiteral("explorerTitleEditor"));
-    editor->setFrame(true);
-    return editor;
-}
-
-void LocalExplorerRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                                    const QModelIndex &index) const {
-    QRect rect = titleRect(option, index);
-    rect.setHeight(std::max(rect.height(), editor->sizeHint().height()));
-    editor->setGeometry(rect);
-}
-
 // ---- LocalExplorerAdapter -----------------------------------------------------------------------
 
 LocalExplorerAdapter::LocalExplorerAdapter(QObject *parent)
@@ -249,9 +130,9 @@ void LocalExplorerAdapter::setOutlineView(LocalExplorerOutlineView *outline) {
     outline->setSelectionModel(selection);
     if (old && old != selection)
         old->deleteLater();
-    if (!m_delegate)
-        m_delegate = new LocalExplorerRowDelegate(this);
-    outline->setItemDelegate(m_delegate);
+    if (!m_cellView)
+        m_cellView = new FileListCellView(this, this);
+    outline->setItemDelegate(m_cellView);
     outline->setHeaderHidden(true);
     outline->setUniformRowHeights(false);
     outline->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -739,6 +620,43 @@ QImage LocalExplorerAdapter::thumbnailFor(const MindMapStoreItemPtr &item) const
     const QImage image = map->thumbnail();
     m_thumbnailCache.insert(key, image);
     return image;
+}
+
+// ---- the rows' cells ----
+
+bool LocalExplorerAdapter::fileListCell(const QModelIndex &index, qreal, FileListCell *cell) {
+    const MindMapStoreItemPtr item = itemForIndex(index);
+    if (!item)
+        return false;
+    cell->folder = item->isFolder();
+    cell->name = displayTitle(item->singleLineTitle());
+    cell->nameElision = Qt::ElideRight;
+    cell->grayed = m_displayFilesGrayed && !cell->folder;
+    if (cell->grayed)
+        cell->pictureOpacity = 0.45;
+    if (cell->folder) {
+        cell->picture = item->thumbnail();
+        return true;
+    }
+    // Only rows being painted read their thumbnail; a map without one shows its picture.
+    if (m_showThumbnails)
+        cell->picture = thumbnailFor(item);
+    cell->thumbnail = !cell->picture.isNull();
+    if (!cell->thumbnail)
+        cell->picture = item->defaultThumbnail();
+    cell->details = data(index, DetailsRole).toString();
+    return true;
+}
+
+QLineEdit *LocalExplorerAdapter::createCellNameEditor(QWidget *parent, const QModelIndex &) {
+    auto *editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("explorerTitleEditor"));
+    editor->setFrame(true);
+    return editor;
+}
+
+void LocalExplorerAdapter::setCellNameEditorText(QLineEdit *editor, const QModelIndex &index) {
+    editor->setText(data(index, Qt::EditRole).toString());
 }
 
 } // namespace quorvix

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "explorers/filelist/file_list_cell_view.h"
 #include "store/mind_map_store_ref_folder.h"
 #include "window/kit/mind_map_outline_view.h"
 
@@ -62,27 +63,6 @@ private:
     LocalExplorerAdapter *m_adapter;
 };
 
-// Paints the rows of the local store's outline (folder rows with their
-// picture and title; map rows with a picture or thumbnail, title and a
-// details line) and edits titles in place. Only visible rows are painted, so
-// thumbnails are read only for them.
-class LocalExplorerRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit LocalExplorerRowDelegate(LocalExplorerAdapter *adapter);
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
-
-private:
-    QRect titleRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
-    LocalExplorerAdapter *m_adapter;
-};
-
 // Feeds the local store explorer's outline: the folder tree of the local
 // store or, while a search runs, the flat list of matches. It keeps no copy of
 // the tree: every answer is read from the store items when the outline asks.
@@ -94,7 +74,7 @@ private:
 // In the sidebar (isExplorer) titles are renamed in place, one item at a time
 // is dragged within the outline, and the editor commits its local map before
 // the selection may change.
-class LocalExplorerAdapter : public QAbstractItemModel {
+class LocalExplorerAdapter : public QAbstractItemModel, public FileListCellSource {
     Q_OBJECT
 public:
     enum Role { ItemGuidRole = Qt::UserRole + 1, IsFolderRole, DetailsRole, IsGrayedRole };
@@ -174,6 +154,13 @@ public:
 
     // ---- thumbnails (counted for the benchmarks) ----
     QImage thumbnailFor(const MindMapStoreItemPtr &item) const;
+
+    // ---- the rows' cells (drawn by the file lists' cell view) ----
+    bool fileListCell(const QModelIndex &index, qreal devicePixelRatio, FileListCell *cell) override;
+    bool cellThumbnailsShown() const override { return m_showThumbnails; }
+    QLineEdit *createCellNameEditor(QWidget *parent, const QModelIndex &index) override;
+    void setCellNameEditorText(QLineEdit *editor, const QModelIndex &index) override;
+    void cellNameEdited(const QModelIndex &index, const QString &text) override { cellEndEdit(index, text); }
     int thumbnailsRead() const { return m_thumbnailsRead; }
     void resetThumbnailCount() { m_thumbnailsRead = 0; }
 
@@ -227,7 +214,7 @@ private:
     mutable int m_programmaticSelection = 0;
     std::function<EditorInterface *()> m_editorSource;
     QPointer<LocalExplorerOutlineView> m_outlineView;
-    LocalExplorerRowDelegate *m_delegate = nullptr;
+    FileListCellView *m_cellView = nullptr;
     // The expanded folders by GUID: a reset collapses the outline, this brings them back.
     QSet<QString> m_expandedGuids;
     std::weak_ptr<MindMapStoreItem> m_dragItem;

@@ -35,6 +35,10 @@
 // shows. The picker window adds "picker <x> <y> <w> <h>" (screen coordinates)
 // and "pickerrow <x> <y> <w> <h> <title>" (picker coordinates) for its rows.
 //
+// The Files tab's and the cloud explorers' lists, their breadcrumb bar and the
+// sidebar's buttons are described by file_list_checks.cpp; with
+// QUORVIX_SHELL_FAKE_CLOUD=1 an in-memory cloud has the first cloud's entry.
+//
 // With QUORVIX_SHELL_SERVICES=application the shell runs over the
 // application's own services (the real local store, Files provider and
 // importer) instead of the test providers.
@@ -62,6 +66,7 @@
 #include "app/application_services.h"
 #include "app/quorvix_application.h"
 #include "app_test_support.h"
+#include "file_list_checks.h"
 #include "canvas/mind_map_viewer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -282,6 +287,7 @@ void reportWindows() {
                          .arg(r.height());
         }
         reportExplorer(lines, window);
+        quorvix::test::reportFileLists(lines, window);
         if (auto *tabs = window->findChild<QStackedWidget *>(QStringLiteral("inspectorTabs")))
             if (tabs->currentWidget())
                 lines << QStringLiteral("tab %1 %2")
