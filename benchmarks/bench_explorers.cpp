@@ -4,6 +4,9 @@
 // sidebar's search field beside a 60 Hz frame, a title search with its
 // results shown beside the search cache's own query, and the thumbnails the
 // first paint reads with thumbnails on.
+// The first paint renders the whole sidebar; after a rename or a search the
+// frame is the one the window system asks for (what was marked for
+// repainting), and painted_px counts its pixels.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,11 +15,14 @@
 #include <QImage>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/data_helpers.h"
@@ -144,15 +150,39 @@ struct Sidebar {
         explorer.reset();
         EditorInterfaces::unregisterEditor(&editor);
     }
-    // One frame of the sidebar.
+    // One whole frame of the sidebar.
     void paint() {
         QImage frame(260, 1080, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&frame);
         explorer->view()->render(&painter);
     }
+    // The next frame as the window system asks for it after a change: the
+    // pending layout and what was marked for repainting, nothing else.
+    void frame() {
+        QCoreApplication::processEvents();
+        // The window's update request, without waiting for its timer.
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&window, &request);
+    }
+
     ShowingEditor editor;
     QWidget window;
     std::unique_ptr<LocalMindMapExplorer> explorer;
+};
+
+// Counts the pixels the sidebar's widgets repaint.
+struct PaintMeter : QObject {
+    explicit PaintMeter(QWidget *view) {
+        for (QWidget *widget : view->findChildren<QWidget *>())
+            widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(rect.width()) * rect.height();
+        return false;
+    }
+    qint64 pixels = 0;
 };
 
 void BM_StoreStartUp(benchmark::State &state) {
@@ -185,16 +215,28 @@ void BM_SidebarRefreshAfterRename(benchmark::State &state) {
     MindMapStore store(p.storeFolder(), p.cachesFolder());
     Sidebar sidebar(store);
     sidebar.paint();
-    MindMapStoreFolder *renamed =
-        store.rootFolder()->orderedChildren().first()->isFolder()
-            ? static_cast<MindMapStoreFolder *>(store.rootFolder()->orderedChildren().first().get())
-            : nullptr;
+    sidebar.frame();
+    // A folder whose row is in view (the tree is scrolled to the open map); the
+    // rename keeps it in its place.
+    MindMapStoreFolder *renamed = nullptr;
+    QTreeView *outline = sidebar.explorer->adapter()->outlineView();
+    for (QModelIndex index = outline->indexAt(QPoint(outline->viewport()->width() / 2, 0));
+         index.isValid() && outline->visualRect(index).bottom() < outline->viewport()->height();
+         index = outline->indexBelow(index))
+        if (const MindMapStoreItemPtr item = sidebar.explorer->adapter()->itemForIndex(index); item && item->isFolder())
+            renamed = static_cast<MindMapStoreFolder *>(item.get());
+    if (!renamed) {
+        state.SkipWithError("no folder row in view");
+        return;
+    }
+    const QString title = renamed->title();
+    PaintMeter meter(sidebar.explorer->view());
     int i = 0;
     for (auto _ : state) {
-        renamed->setTitle(
-            QStringLiteral("Area %1").arg(i++ % 2 ? QStringLiteral("00") : QStringLiteral("0")));
-        sidebar.paint();
+        renamed->setTitle(i++ % 2 ? title : title + QStringLiteral(" (renamed)"));
+        sidebar.frame();
     }
+    state.counters["painted_px"] = double(meter.pixels) / double(std::max<qint64>(1, state.iterations()));
     if (sidebar.explorer->adapter()->selectedItems().value(0) != store.mindMapByGuid(p.openGuid))
         state.SkipWithError("the selection was lost");
 }
@@ -242,13 +284,16 @@ void BM_TitleSearchShown(benchmark::State &state) {
     MindMapStore store(p.storeFolder(), p.cachesFolder());
     Sidebar sidebar(store);
     sidebar.explorer->setSearchFilter(QStringLiteral("Project 01"));
+    sidebar.frame();
+    PaintMeter meter(sidebar.explorer->view());
     int i = 0;
     for (auto _ : state) {
         sidebar.explorer->setSearchFilter(i++ % 2 ? QStringLiteral("Project 01")
                                                   : QStringLiteral("Project 02"));
-        sidebar.paint();
+        sidebar.frame();
     }
     state.counters["rows"] = sidebar.explorer->adapter()->rowCount();
+    state.counters["painted_px"] = double(meter.pixels) / double(std::max<qint64>(1, state.iterations()));
 }
 
 // Reference: the search cache's own query.

@@ -318,6 +318,49 @@ TEST_F(OutlineDropTest, RowsFollowTheirItemsThroughRenamesMovesAndDeletes) {
     explorer->outlineView()->grab();
 }
 
+// A store change that moves no shown row keeps the outline's layout and
+// repaints only the visible rows whose text changed; one that does moves the rows.
+TEST_F(OutlineDropTest, AChangeThatMovesNoRowRepaintsOnlyTheRowsItChanged) {
+    store->setSortingMode(StoreSortingMode::ByName);
+    explorer->view()->show();
+    explorer->outlineView()->expand(adapter->indexForItem(A.get()));
+    QCoreApplication::processEvents();
+    explorer->outlineView()->grab();
+    int layouts = 0;
+    QList<MindMapStoreItemPtr> repainted;
+    QObject::connect(adapter, &QAbstractItemModel::layoutChanged, [&layouts] { ++layouts; });
+    QObject::connect(adapter, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+        EXPECT_EQ(from, to);
+        repainted << adapter->itemForIndex(from);
+    });
+
+    a2->setTitle(QStringLiteral("a2 renamed"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(repainted, (QList<MindMapStoreItemPtr>{a2}));
+    EXPECT_EQ(adapter->data(adapter->indexForItem(a2.get())).toString(), QStringLiteral("a2 renamed"));
+
+    // A map filed into a folder shown closed: its rows are read when it opens.
+    repainted.clear();
+    const MindMapInfoItemPtr hidden = addMap(QStringLiteral("b1n"), B1.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 0);
+    EXPECT_TRUE(repainted.isEmpty());
+    adapter->expandParentsOf(hidden.get());
+    EXPECT_EQ(adapter->rowCount(adapter->indexForItem(B1.get())), 2);
+    explorer->outlineView()->grab();
+
+    // Rows that move, come or go change the layout.
+    a2->setTitle(QStringLiteral("zz"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(adapter->data(adapter->index(2, 0, adapter->indexForItem(A.get()))).toString(), QStringLiteral("zz"));
+    addMap(QStringLiteral("a0"), A.get());
+    QCoreApplication::processEvents();
+    EXPECT_GT(layouts, 1);
+    EXPECT_EQ(adapter->rowCount(adapter->indexForItem(A.get())), 4);
+}
+
 // The rows on screen while the store lets their items go by three roads: a map
 // deleted for good from another window's sidebar, a map file removed by
 // another program (the store's watcher check runs), and the bin emptied from

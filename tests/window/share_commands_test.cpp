@@ -7,12 +7,18 @@
 #include <QDialog>
 #include <QDir>
 #include <QRadioButton>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include "formats/document/export_formats.h"
 #include "formats/ui/export_format_view_controller.h"
 #include "formats/ui/mail_options_view_controller.h"
 #include "formats/ui/share_service.h"
+#include "model/mind_map.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 
@@ -174,4 +180,78 @@ TEST_F(ShareCommandsTest, ACloudExportUploadsBesideTheMapAndLeavesNoScratchFile)
     EXPECT_FALSE(main->exportToCloud());
     EXPECT_EQ(feedback.notes, QStringList({localizedString("export_failed_error")}));
     EXPECT_EQ(QDir(scratch).entryList(QDir::Files), before);
+}
+
+// The options a share panel left at its stored state hands to the exports.
+MindMapExportOptions storedShareTestOptions(MindMap *map) {
+    MailOptionsViewController options(map->imageExportSize(), QSizeF());
+    options.restoreState();
+    MindMapExportOptions exportOptions = MindMapExportOptions::exportOptionsSelectionOnly(options.selectionOnly());
+    exportOptions.setScaleFactor(options.imageScaleFactor());
+    exportOptions.setTransparentBackground(options.transparentBackground());
+    return exportOptions;
+}
+
+TEST_F(ShareCommandsTest, APictureIsEncodedIntoItsAttachmentWithTheFilesInFormatOrder) {
+    FakeMailProgram mail;
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    cloud.storage->exportData = "PK-native";
+    mainDocument.storage = cloud.storage.get();
+    openMain();
+    answerSharePanel(shareTestFormats({ExportFormatPng, ExportFormatQvrx, ExportFormatPdf}), false);
+    ASSERT_TRUE(main->sendEmailMessage());
+    QStringList attached;
+    const QStringList arguments = mail.arguments();
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i) == "--attach")
+            attached << arguments.at(i + 1);
+    ASSERT_EQ(attached.size(), 3) << arguments.join("|").toStdString();
+    EXPECT_TRUE(attached.at(0).endsWith(".qvrx"));
+    EXPECT_TRUE(attached.at(1).endsWith(".pdf"));
+    EXPECT_TRUE(attached.at(2).endsWith(".png"));
+    // The same bytes as the export in memory, and nothing half-written left beside them.
+    QFile png(attached.at(2));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    EXPECT_EQ(png.readAll(),
+              mainDocument.map->exportDataOfFormat(ExportFormatPng, storedShareTestOptions(mainDocument.map.get())));
+    const QDir scratch(QFileInfo(attached.at(2)).path());
+    EXPECT_TRUE(scratch.entryList({".*.png*"}, QDir::Files | QDir::Hidden).isEmpty());
+    const QString identify = QStandardPaths::findExecutable("identify");
+    if (identify.isEmpty())
+        return;
+    QProcess reader;
+    reader.start(identify, {"-format", "%m", attached.at(2)});
+    ASSERT_TRUE(reader.waitForFinished(20000));
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    EXPECT_EQ(reader.readAllStandardOutput(), "PNG");
+}
+
+TEST_F(ShareCommandsTest, APictureWhoseFileCannotBeWrittenSharesNothingAndLeavesNoPart) {
+    FakeMailProgram mail;
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    cloud.storage->exportData = "PK-native";
+    mainDocument.storage = cloud.storage.get();
+    openMain();
+    RecordingFeedback feedback;
+    const QByteArray picture =
+        mainDocument.map->exportDataOfFormat(ExportFormatPng, storedShareTestOptions(mainDocument.map.get()));
+    // Files may grow to a little less than the picture: its write fails as on a full disk.
+    const rlim_t limit = rlim_t(picture.size() / 2);
+    ASSERT_GT(limit, rlim_t(sizeof("PK-native")));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    answerSharePanel(shareTestFormats({ExportFormatQvrx, ExportFormatPng}), false);
+    const bool shared = main->sendEmailMessage();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(shared);
+    EXPECT_EQ(feedback.notes, QStringList({localizedString("export_failed_error")}));
+    const QDir scratch(AppPaths::instance().scratchDirectory());
+    EXPECT_TRUE(scratch.entryList({"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden).isEmpty());
+    QTest::qWait(100);
+    EXPECT_FALSE(QFile::exists(mail.record));
 }

@@ -113,6 +113,8 @@ void LocalExplorerAdapter::setOutlineView(LocalExplorerOutlineView *outline) {
         m_outlineView->setModel(nullptr);
     }
     m_outlineView = outline;
+    forgetShownShape();
+    m_paintedRows.clear();
     if (!outline)
         return;
     outline->setAdapter(this);
@@ -120,10 +122,12 @@ void LocalExplorerAdapter::setOutlineView(LocalExplorerOutlineView *outline) {
     connect(outline, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (const MindMapStoreItemPtr item = itemForIndex(index); item && !m_isSearching)
             m_expandedGuids.insert(item->guid());
+        recordShownFolder(index);
     });
     connect(outline, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
         if (const MindMapStoreItemPtr item = itemForIndex(index); item && !m_isSearching)
             m_expandedGuids.remove(item->guid());
+        m_shownShape.remove(index.internalId());
     });
     auto *selection = new CommitCheckingSelectionModel(this);
     QItemSelectionModel *old = outline->selectionModel();
@@ -168,6 +172,8 @@ void LocalExplorerAdapter::setIsSearching(bool searching) {
     m_isSearching = searching;
     m_itemsById.clear();
     m_idsByItem.clear();
+    m_paintedRows.clear();
+    forgetShownShape();
     endResetModel();
 }
 
@@ -176,6 +182,8 @@ void LocalExplorerAdapter::setShowThumbnails(bool show) {
         return;
     cancelEditing();
     m_showThumbnails = show;
+    // Rows change height: the outline lays them out again.
+    forgetShownShape();
     if (!m_outlineView)
         return;
     reloadKeepingState();
@@ -408,6 +416,8 @@ void LocalExplorerAdapter::reloadKeepingState() {
         beginResetModel();
         m_itemsById.clear();
         m_idsByItem.clear();
+        m_paintedRows.clear();
+        forgetShownShape();
         endResetModel();
         return;
     }
@@ -416,6 +426,10 @@ void LocalExplorerAdapter::reloadKeepingState() {
     // items to wherever the store put them (or become invalid with an item
     // that is gone). A reset would collapse the outline and rebuild it all.
     ++m_reloading;
+    if (refreshRowsInPlace()) {
+        --m_reloading;
+        return;
+    }
     const int scroll = m_outlineView->verticalScrollBar()->value();
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
@@ -426,11 +440,8 @@ void LocalExplorerAdapter::reloadKeepingState() {
         after << (item ? indexForItem(item.get()) : QModelIndex());
     }
     changePersistentIndexList(before, after);
-    // Numbers of items the store let go answer nothing from now on.
-    for (auto it = m_itemsById.begin(); it != m_itemsById.end();)
-        it = it->expired() ? m_itemsById.erase(it) : std::next(it);
-    for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();)
-        it = m_itemsById.contains(*it) ? std::next(it) : m_idsByItem.erase(it);
+    forgetReleasedItems();
+    m_paintedRows.clear();
     emit layoutChanged();
     if (!m_isSearching) {
         // Folders the outline does not show expanded (after the search
@@ -448,7 +459,133 @@ void LocalExplorerAdapter::reloadKeepingState() {
         }
     }
     m_outlineView->verticalScrollBar()->setValue(scroll);
+    recordShownShape();
     --m_reloading;
+}
+
+// ---- repainting after a store change ----
+
+quint64 LocalExplorerAdapter::rowSignature(const QString &title, const QString &details, bool grayed,
+                                           qint64 picture) {
+    size_t seed = qHash(title);
+    seed = qHashMulti(seed, details, grayed, picture);
+    return quint64(seed);
+}
+
+quint64 LocalExplorerAdapter::rowSignature(const QModelIndex &index) const {
+    const MindMapStoreItemPtr item = itemForIndex(index);
+    if (!item)
+        return 0;
+    return rowSignature(data(index, Qt::DisplayRole).toString(),
+                        item->isFolder() ? QString() : data(index, DetailsRole).toString(),
+                        data(index, IsGrayedRole).toBool(), pictureKey(item));
+}
+
+qint64 LocalExplorerAdapter::pictureKey(const MindMapStoreItemPtr &item) const {
+    if (!item)
+        return 0;
+    if (item->isFolder())
+        return static_cast<MindMapStoreFolder *>(item.get())->thumbnail().cacheKey();
+    return m_showThumbnails ? qint64(qHash(static_cast<MindMapInfoItem *>(item.get())->sha1())) : 0;
+}
+
+namespace {
+
+QList<std::weak_ptr<MindMapStoreItem>> localOutlineRowsOf(const MindMapStoreFolder *folder) {
+    QList<std::weak_ptr<MindMapStoreItem>> rows;
+    rows.reserve(folder->orderedChildren().size());
+    for (const MindMapStoreItemPtr &child : folder->orderedChildren())
+        rows << child;
+    return rows;
+}
+
+bool localOutlineRowsKept(const QList<std::weak_ptr<MindMapStoreItem>> &shown,
+                          const QList<MindMapStoreItemPtr> &now) {
+    if (shown.size() != now.size())
+        return false;
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (shown[i].owner_before(now[i]) || now[i].owner_before(shown[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void LocalExplorerAdapter::recordShownFolder(const QModelIndex &index) {
+    if (!m_shapeKnown)
+        return;
+    const MindMapStoreItemPtr item = itemForIndex(index);
+    if (item && item->isFolder())
+        m_shownShape.insert(index.internalId(), localOutlineRowsOf(static_cast<MindMapStoreFolder *>(item.get())));
+    else
+        m_shapeKnown = false;
+}
+
+void LocalExplorerAdapter::recordShownShape() {
+    m_shownShape.clear();
+    m_shapeKnown = m_outlineView != nullptr;
+    if (!m_shapeKnown)
+        return;
+    m_shapeSearching = m_isSearching;
+    if (const MindMapStoreFolder *root = displayedRoot())
+        m_shownShape.insert(0, localOutlineRowsOf(root));
+    else
+        m_shapeKnown = false;
+    for (const QModelIndex &index : persistentIndexList())
+        if (m_outlineView->isExpanded(index))
+            recordShownFolder(index);
+}
+
+bool LocalExplorerAdapter::refreshRowsInPlace() {
+    if (!m_shapeKnown || !m_outlineView || m_shapeSearching != m_isSearching)
+        return false;
+    // Every row the outline holds on to is where it was.
+    const QModelIndexList held = persistentIndexList();
+    for (const QModelIndex &index : held) {
+        const MindMapStoreItemPtr item = itemForIndex(index);
+        if (!item || indexForItem(item.get()) != index)
+            return false;
+        if (m_outlineView->isExpanded(index) && !m_shownShape.contains(index.internalId()))
+            return false;
+    }
+    // The displayed root and every folder shown open have the same rows.
+    for (auto it = m_shownShape.cbegin(); it != m_shownShape.cend(); ++it) {
+        const MindMapStoreFolder *folder = nullptr;
+        if (it.key() == 0) {
+            folder = displayedRoot();
+        } else {
+            const MindMapStoreItemPtr item = m_itemsById.value(it.key()).lock();
+            if (!item || !item->isFolder())
+                return false;
+            folder = static_cast<const MindMapStoreFolder *>(item.get());
+        }
+        if (!folder || !localOutlineRowsKept(it.value(), folder->orderedChildren()))
+            return false;
+    }
+    forgetReleasedItems();
+    // Only visible rows whose picture would change are repainted; rows out of
+    // view are painted from the store when they scroll in.
+    const int bottom = m_outlineView->viewport()->height();
+    for (QModelIndex index = m_outlineView->indexAt(QPoint(m_outlineView->viewport()->width() / 2, 0));
+         index.isValid();
+         index = m_outlineView->indexBelow(index)) {
+        if (m_outlineView->visualRect(index).top() >= bottom)
+            break;
+        const auto painted = m_paintedRows.constFind(index.internalId());
+        if (painted == m_paintedRows.cend() || *painted != rowSignature(index))
+            emit dataChanged(index, index);
+    }
+    return true;
+}
+
+void LocalExplorerAdapter::forgetReleasedItems() {
+    // Numbers of items the store let go answer nothing from now on.
+    for (auto it = m_itemsById.begin(); it != m_itemsById.end();)
+        it = it->expired() ? m_itemsById.erase(it) : std::next(it);
+    for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();)
+        it = m_itemsById.contains(*it) ? std::next(it) : m_idsByItem.erase(it);
+    for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();)
+        it = m_itemsById.contains(it.key()) ? std::next(it) : m_paintedRows.erase(it);
 }
 
 // ---- renaming ----
@@ -634,6 +771,9 @@ bool LocalExplorerAdapter::fileListCell(const QModelIndex &index, qreal, FileLis
     cell->grayed = m_displayFilesGrayed && !cell->folder;
     if (cell->grayed)
         cell->pictureOpacity = 0.45;
+    // The row is painted with what it shows now: a store change that leaves
+    // this alone does not repaint it.
+    notePaintedRow(index, rowSignature(index));
     if (cell->folder) {
         cell->picture = item->thumbnail();
         return true;

@@ -152,6 +152,18 @@ public:
     bool validateDrop(const QMimeData *data, const MindMapStoreItem *proposed, int childIndex) const;
     bool acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed, int childIndex);
 
+    // ---- repainting ----
+    // What a row shows (title, details line, dimming, picture) as one number:
+    // a store change that leaves it alone does not repaint the row.
+    static quint64 rowSignature(const QString &title, const QString &details, bool grayed, qint64 picture);
+    quint64 rowSignature(const QModelIndex &index) const;
+    // The picture a row shows, as a number (a map's thumbnail by its content's digest).
+    qint64 pictureKey(const MindMapStoreItemPtr &item) const;
+    // The cell view tells which rows it painted, and with what.
+    void notePaintedRow(const QModelIndex &index, quint64 signature) const {
+        m_paintedRows.insert(index.internalId(), signature);
+    }
+
     // ---- thumbnails (counted for the benchmarks) ----
     QImage thumbnailFor(const MindMapStoreItemPtr &item) const;
 
@@ -202,6 +214,19 @@ private:
     quintptr idForItem(const MindMapStoreItemPtr &item) const;
     MindMapStoreFolder *targetFolderFor(const MindMapStoreItem *proposed) const;
     MindMapStoreItemPtr lookupByGuid(const QString &guid) const;
+    // The outline's shape (the rows of the displayed root and of each expanded
+    // folder) as it was when the outline last read it.
+    void recordShownShape();
+    void forgetShownShape() {
+        m_shownShape.clear();
+        m_shapeKnown = false;
+    }
+    void recordShownFolder(const QModelIndex &index);
+    // After a store change: when no row came, went or moved, repaints only
+    // the visible rows whose contents changed and answers true; the outline
+    // keeps its layout, its scroll bar and the rest of its picture.
+    bool refreshRowsInPlace();
+    void forgetReleasedItems();
 
     std::shared_ptr<MindMapStoreRefFolder> m_searchResults;
     bool m_isSearching = false;
@@ -224,6 +249,14 @@ private:
     mutable QHash<quintptr, std::weak_ptr<MindMapStoreItem>> m_itemsById;
     mutable QHash<const MindMapStoreItem *, quintptr> m_idsByItem;
     mutable quintptr m_nextId = 1;
+    // The shape the outline knows (key 0: the displayed root), valid while
+    // m_shapeKnown. Items are compared by their shared owner, so an item the
+    // store let go never passes for a new one at the same address.
+    QHash<quintptr, QList<std::weak_ptr<MindMapStoreItem>>> m_shownShape;
+    bool m_shapeKnown = false;
+    bool m_shapeSearching = false;
+    // The signature of each row as last painted, by item number.
+    mutable QHash<quintptr, quint64> m_paintedRows;
 
     mutable QHash<QString, QImage> m_thumbnailCache; // by GUID and SHA-1
     mutable int m_thumbnailsRead = 0;

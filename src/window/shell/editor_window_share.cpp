@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <future>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "base/mind_map_export_options.h"
 #include "formats/document/export_formats.h"
@@ -18,6 +20,7 @@
 #include "formats/ui/share_service.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
+#include "layout/rendering/mind_map_rendering_view.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "platform/atomic_file.h"
@@ -133,30 +136,41 @@ bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage,
     QStringList files;
     bool failed = false;
     const QString title = map->exportFileName();
-    // The pictures first: each attachment is written (and flushed to the disk) on a thread of its
-    // own while the next format is exported, so that the largest file's write is not the last.
+    // The pictures first. A picture is encoded straight into its file, and each file is flushed to
+    // the disk and put in place on a thread of its own while the next format is exported, so that
+    // neither the largest file's write nor its flush comes last.
     QList<int> order;
     for (int format = ExportFormatQvrx; format <= ExportFormatMm; ++format)
         if (isExportFormatIncluded(formats, format))
             order << format;
     std::stable_partition(order.begin(), order.end(), isBitmapImageExportFormat);
+    // The picture files stay this thread's: only their flush and rename run elsewhere.
+    std::vector<std::unique_ptr<AtomicFile>> pictures;
     std::map<int, std::pair<QString, std::future<bool>>> writes;
     for (int format : std::as_const(order)) {
-        QByteArray data;
-        if (format == ExportFormatQvrx) {
-            data = storage->getMindMapExportData();
-        } else {
-            data = map->exportDataOfFormat(format, options);
-        }
-        if (data.isEmpty()) {
-            failed = true;
-            continue;
-        }
         // A name of the map's title made safe, free in the scratch folder (each format has its own
         // extension, so the names of writes under way cannot meet).
         const QString path = AppPaths::instance().uniqueFileInScratchDirectory(
             ShareService::attachmentFileName(title, exportFormatExtension(format)));
         if (path.isEmpty()) {
+            failed = true;
+            continue;
+        }
+        if (isBitmapImageExportFormat(format)) {
+            AtomicFile *file = pictures.emplace_back(std::make_unique<AtomicFile>(path)).get();
+            const QByteArray type = format == ExportFormatPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff");
+            if (!file->open(QIODevice::WriteOnly) ||
+                !MindMapRenderingView::writeBitmap(map, type, options, file) || file->size() == 0) {
+                file->cancelWriting();
+                failed = true;
+                continue;
+            }
+            writes[format] = {path, std::async(std::launch::async, [file] { return file->commit(); })};
+            continue;
+        }
+        const QByteArray data = format == ExportFormatQvrx ? storage->getMindMapExportData()
+                                                           : map->exportDataOfFormat(format, options);
+        if (data.isEmpty()) {
             failed = true;
             continue;
         }
