@@ -31,10 +31,10 @@
 #include "model/image_utilities.h"
 #include "model/node_icon.h"
 #include "model/stock_icons.h"
-#include "platform/user_defaults.h"
 #include "panels/icons/icon_browsers.h"
 #include "panels/icons/icon_picker_panel.h"
 #include "panels/pictures/custom_image_handler.h"
+#include "platform/user_defaults.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
@@ -65,7 +65,8 @@ void prepareIconSources() {
     // A store the user filled earlier, not one written a moment ago: its
     // folder's listing may be kept between openings.
     const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    const timeval times[2] = {{time_t(earlier.toSecsSinceEpoch()), 0}, {time_t(earlier.toSecsSinceEpoch()), 0}};
+    const timeval times[2] = {{time_t(earlier.toSecsSinceEpoch()), 0},
+                              {time_t(earlier.toSecsSinceEpoch()), 0}};
     utimes(QFile::encodeName(store->imagesDirectory()).constData(), times);
     QString emojis;
     for (int i = 0; i < 500; ++i)
@@ -88,7 +89,8 @@ public:
 // The Icon tab as the window shows it, its last page the history page.
 std::unique_ptr<EmbeddedIconPickerController> shownIconTab(IconPickerPanelDelegate *delegate) {
     UserDefaults::standardUserDefaults().setString(
-        IconPickerSelectedTabKey, EmbeddedIconPickerController::pageIdentifier(EmbeddedIconPickerController::HistoryPage));
+        IconPickerSelectedTabKey,
+        EmbeddedIconPickerController::pageIdentifier(EmbeddedIconPickerController::HistoryPage));
     auto panel = std::make_unique<EmbeddedIconPickerController>(delegate);
     panel->view()->resize(260, 510);
     panel->view()->show();

@@ -11,10 +11,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QHash>
-#include <QMutex>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QThreadPool>
 
 #include <atomic>
@@ -270,7 +270,8 @@ QStringList CustomImageStore::imageHashes() const {
     const QStringList files = imageFiles();
     // The folder's kept listing comes back as the same shared list while the
     // folder is unchanged: its keys are then the ones made last time.
-    if (!files.isEmpty() && files.constData() == m_hashedFiles.constData() && files.size() == m_hashedFiles.size())
+    if (!files.isEmpty() && files.constData() == m_hashedFiles.constData() &&
+        files.size() == m_hashedFiles.size())
         return m_fileHashes;
     QStringList hashes;
     hashes.reserve(files.size());
