@@ -1,7 +1,8 @@
 // The Icon tab and picture insertion, each figure beside its reference
 // measured in the same run:
 // - opening the stock page (183 icons), an emoji page of 500 and an own-icons
-//   page of 2,000 beside decoding the visible pictures alone (goal: at most
+//   page of 2,000 for the first time in a shown Icon tab, beside decoding the
+//   visible pictures alone (goal: at most
 //   1.2; the counters show the decodes, which must equal the visible items,
 //   and the decodes after scrolling down and back, which must be 0);
 // - the history page's scan of a 10,000- and a 50,000-topic map beside
@@ -11,11 +12,13 @@
 // - a 6000 × 4000 picture added at the thumbnail size beside decoding and
 //   scaling it alone (goal: at most 1.3).
 #include <benchmark/benchmark.h>
+#include <sys/time.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QPixmapCache>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -31,6 +34,7 @@
 #include "panels/icons/icon_browsers.h"
 #include "panels/icons/icon_picker_panel.h"
 #include "panels/pictures/custom_image_handler.h"
+#include "platform/user_defaults.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
@@ -58,6 +62,12 @@ void prepareIconSources() {
         image.fill(QColor::fromRgb(quint32(0xff000000u | (i * 2654435761u))));
         store->importImage(image, 240);
     }
+    // A store the user filled earlier, not one written a moment ago: its
+    // folder's listing may be kept between openings.
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const timeval times[2] = {{time_t(earlier.toSecsSinceEpoch()), 0},
+                              {time_t(earlier.toSecsSinceEpoch()), 0}};
+    utimes(QFile::encodeName(store->imagesDirectory()).constData(), times);
     QString emojis;
     for (int i = 0; i < 500; ++i)
         emojis += QString::fromUcs4(std::u32string(1, char32_t(0x1F300 + i)).c_str(), 1);
@@ -70,32 +80,38 @@ public:
     void customIconSelected(const QImage &, double) override {}
 };
 
-template <class Browser> struct BenchPage {
-    explicit BenchPage(IconSelectorTarget *target) : browser(target) {
-        page.resize(260, 420);
-        auto *layout = new QVBoxLayout(&page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        browser.insertInTabView(&page, 0, 0);
-        browser.setToolbar(new IconPickerToolbarController);
-        page.show();
-        page.grab();
-    }
-    int visibleItems() const {
-        const QRect area = browser.browserView()->viewport()->rect();
-        int count = 0;
-        for (int row = 0; row < browser.model()->rowCount(); ++row)
-            if (browser.browserView()->visualRect(browser.model()->index(row, 0)).intersects(area))
-                ++count;
-        return count;
-    }
-    QWidget page;
-    Browser browser;
+class NoIconCommands : public IconPickerPanelDelegate {
+public:
+    void iconPickerIconPicked(const QString &, bool) override {}
+    void addIconFromImage(const QImage &, double) override {}
 };
 
-// 0: stock, 1: emoji, 2: own icons.
-template <class Browser> void openPage(benchmark::State &state) {
+// The Icon tab as the window shows it, its last page the history page.
+std::unique_ptr<EmbeddedIconPickerController> shownIconTab(IconPickerPanelDelegate *delegate) {
+    UserDefaults::standardUserDefaults().setString(
+        IconPickerSelectedTabKey,
+        EmbeddedIconPickerController::pageIdentifier(EmbeddedIconPickerController::HistoryPage));
+    auto panel = std::make_unique<EmbeddedIconPickerController>(delegate);
+    panel->view()->resize(260, 510);
+    panel->view()->show();
+    panel->view()->grab();
+    return panel;
+}
+
+int visibleItemsOf(IconBrowserViewController *browser) {
+    const QRect area = browser->browserView()->viewport()->rect();
+    int count = 0;
+    for (int row = 0; row < browser->model()->rowCount(); ++row)
+        if (browser->browserView()->visualRect(browser->model()->index(row, 0)).intersects(area))
+            ++count;
+    return count;
+}
+
+// A page opened for the first time in a shown Icon tab: its grid built,
+// shown, the strip handed to it, and both painted.
+void openPage(benchmark::State &state, int page) {
     prepareIconSources();
-    NoPicks target;
+    NoIconCommands delegate;
     int visible = 0;
     qint64 decodes = 0;
     qint64 redecodes = 0;
@@ -103,26 +119,33 @@ template <class Browser> void openPage(benchmark::State &state) {
     // picture files' first read) are paid once per process, not per page: one
     // page opened untimed leaves the process as warm as the reference finds it.
     {
-        BenchPage<Browser> warmUp(&target);
+        auto warmUp = shownIconTab(&delegate);
+        warmUp->selectPage(page);
+        warmUp->view()->grab();
     }
     for (auto _ : state) {
-        QPixmapCache::clear();
-        const qint64 before = IconBrowserModel::decodeCount();
-        BenchPage<Browser> page(&target);
-        decodes = IconBrowserModel::decodeCount() - before;
         state.PauseTiming();
-        visible = page.visibleItems();
-        QScrollBar *bar = page.browser.browserView()->verticalScrollBar();
-        const qint64 scrolled = IconBrowserModel::decodeCount();
+        QPixmapCache::clear();
+        auto panel = shownIconTab(&delegate);
+        const qint64 before = IconBrowserModel::decodeCount();
+        state.ResumeTiming();
+        panel->selectPage(page);
+        panel->strip()->view()->grab();
+        panel->tabs()->currentWidget()->grab();
+        state.PauseTiming();
+        decodes = IconBrowserModel::decodeCount() - before;
+        IconBrowserViewController *browser = panel->builtBrowser(page);
+        visible = visibleItemsOf(browser);
+        QScrollBar *bar = browser->browserView()->verticalScrollBar();
         bar->setValue(bar->maximum() / 3);
-        page.page.grab();
+        panel->view()->grab();
         const qint64 afterDown = IconBrowserModel::decodeCount();
         bar->setValue(0);
-        page.page.grab();
+        panel->view()->grab();
         bar->setValue(bar->maximum() / 3);
-        page.page.grab();
+        panel->view()->grab();
         redecodes = IconBrowserModel::decodeCount() - afterDown;
-        (void)scrolled;
+        panel.reset();
         state.ResumeTiming();
     }
     state.counters["decodes"] = double(decodes);
@@ -151,13 +174,13 @@ void decodeVisible(benchmark::State &state) {
 }
 
 void BM_OpenStockPage(benchmark::State &state) {
-    openPage<StockIconViewController>(state);
+    openPage(state, EmbeddedIconPickerController::StockPage);
 }
 void BM_OpenEmojiPage(benchmark::State &state) {
-    openPage<EmojiIconViewController>(state);
+    openPage(state, EmbeddedIconPickerController::EmojiPage);
 }
 void BM_OpenOwnIconsPage(benchmark::State &state) {
-    openPage<CustomIconViewController>(state);
+    openPage(state, EmbeddedIconPickerController::CustomPage);
 }
 
 // The page without its pictures: what the ratio leaves to the grid itself.
@@ -328,7 +351,7 @@ BENCHMARK(BM_DecodeVisibleOnly)->Args({0, 66})->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_OpenEmojiPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DecodeVisibleOnly)->Args({1, 78})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenOwnIconsPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DecodeVisibleOnly)->Args({2, 50})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeVisibleOnly)->Args({2, 45})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HistoryScan)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectReferencedIcons)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickIconThousandSelected)->Unit(benchmark::kMillisecond)->Iterations(40);

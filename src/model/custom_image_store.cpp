@@ -11,10 +11,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QHash>
-#include <QMutex>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QThreadPool>
 
 #include <atomic>
@@ -267,9 +267,18 @@ QStringList CustomImageStore::imageFiles() const {
 }
 
 QStringList CustomImageStore::imageHashes() const {
+    const QStringList files = imageFiles();
+    // The folder's kept listing comes back as the same shared list while the
+    // folder is unchanged: its keys are then the ones made last time.
+    if (!files.isEmpty() && files.constData() == m_hashedFiles.constData() &&
+        files.size() == m_hashedFiles.size())
+        return m_fileHashes;
     QStringList hashes;
-    for (const QString &name : imageFiles())
+    hashes.reserve(files.size());
+    for (const QString &name : files)
         hashes.append(name.chopped(kPictureExtension.size() + 1));
+    m_hashedFiles = files;
+    m_fileHashes = hashes;
     return hashes;
 }
 

@@ -136,6 +136,9 @@ private:
 
     QHash<QString, QImage> m_customImageCache;
     QString m_imagesDirectory;
+    // The last listing imageHashes() answered for, and its keys.
+    mutable QStringList m_hashedFiles;
+    mutable QStringList m_fileHashes;
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
 };
 

@@ -1283,6 +1283,66 @@ explorer-picker-double-click)
   echo "first_shown=$first"
   echo "index=$index"
   ;;
+picture-embed)
+  # The real local store. With the getting-started map's theme selected, Edit > Add Image > Add
+  # Linked Image; $file (a 2000 x 1000 PNG) is typed into the file panel and the picture link
+  # dialog is answered with Embed at 640; the quit saves the map.
+  export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  for i in $(seq 1 100); do grep -q '^bar Edit ' "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
+  read -r ex ey <<<"$(sed -n 's/^bar Edit \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$ex" "$ey" click 1
+  # The Image submenu (titled after its first command), then its Add Linked Image.
+  for i in $(seq 1 100); do grep -q '^itemat [0-9]* [0-9]* Add Image$' "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+  read -r mx my <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Add Image$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
+  xdotool mousemove "$mx" "$my" click 1
+  for i in $(seq 1 100); do grep -q '^itemat [0-9]* [0-9]* Add Linked Image$' "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+  read -r lx ly <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Add Linked Image$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  echo "command_at=$lx,$ly"
+  xdotool mousemove "$lx" "$ly" click 1
+  panel=$(timeout 15 xdotool search --sync --onlyvisible --all --pid "$pid" --name 'Choose a Picture' 2>/dev/null | head -1)
+  echo "file_panel=${panel:+shown}"
+  [ -n "$panel" ] || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; echo "exit=killed"; exit 0; }
+  xdotool windowfocus --sync "$panel"
+  xdotool type --delay 20 "$file"
+  xdotool key --clearmodifiers Return
+  # The path's completion list may take the first Return: the panel is confirmed until it goes.
+  for i in $(seq 1 150); do
+    grep -q '^control imageLinkPanel ok ' "$report" 2>/dev/null && break
+    if [ $((i % 20)) -eq 0 ] && xdotool search --onlyvisible --all --pid "$pid" --name 'Choose a Picture' >/dev/null 2>&1; then
+      xdotool windowfocus --sync "$panel" 2>/dev/null && xdotool key --clearmodifiers Return
+    fi
+    sleep 0.1
+  done
+  d=$(xdotool search --onlyvisible --all --pid "$pid" --name 'Add Linked Image' 2>/dev/null | head -1)
+  echo "link_dialog=${d:+shown}"
+  [ -n "$d" ] || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; echo "exit=killed"; exit 0; }
+  read -r px py pw ph <<<"$(sed -n 's/^control imageLinkPanel embed //p' "$report" | head -1)"
+  xdotool mousemove --window "$d" $((px + 10)) $((py + ph / 2)) click 1
+  for i in $(seq 1 100); do
+    grep -q '^embedchecked imageLinkPanel 1$' "$report" 2>/dev/null && grep -q '^imagesize imageLinkPanel ' "$report" && break
+    sleep 0.1
+  done
+  echo "embed_checked=$(sed -n 's/^embedchecked imageLinkPanel //p' "$report" | head -1)"
+  echo "dialog_size=$(sed -n 's/^imagesize imageLinkPanel //p' "$report" | head -1)"
+  import -window "$d" "$work/dialog.png" 2>/dev/null
+  echo "dialog_grab=$work/dialog.png"
+  read -r ox oy ow oh <<<"$(sed -n 's/^control imageLinkPanel ok //p' "$report" | head -1)"
+  xdotool mousemove --window "$d" $((ox + ow / 2)) $((oy + oh / 2)) click 1
+  for i in $(seq 1 100); do
+    grep -q '^control imageLinkPanel ' "$report" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait_report mainEditorWindow
+  import -window "$w" "$work/picture.png" 2>/dev/null
+  echo "picture_grab=$work/picture.png"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "store=$XDG_DATA_HOME/Quorvix/Mind Maps"
+  ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.
   "$program" >"$work/run1.log" 2>&1 & pid=$!

@@ -308,6 +308,49 @@ TEST_F(WindowLevelTest, TheIconTabsFirstStockIconReachesTheSavedMap) {
     EXPECT_TRUE(themeXml.contains(first)) << themeXml.toStdString() << " icon_at " << values.value("icon_at").toStdString();
 }
 
+TEST_F(WindowLevelTest, AddLinkedImageEmbeddedAt640LeavesThePictureAndAThumbnailInTheSavedMap) {
+    if (!toolAvailable("identify"))
+        GTEST_SKIP() << "no identify";
+    const QString source = QDir(work.path()).filePath("wide.png");
+    QImage wide(2000, 1000, QImage::Format_RGB32);
+    wide.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(wide.save(source, "PNG"));
+    const auto values = runWindowCase("picture-embed", QUORVIX_TEST_SHELL_PATH, work.path(), source);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    copyShot(values.value("dialog_grab"), "picture-link-dialog.png");
+    copyShot(values.value("picture_grab"), "picture-embedded.png");
+    ASSERT_EQ(values.value("file_panel"), "shown") << values.value("command_at").toStdString();
+    ASSERT_EQ(values.value("link_dialog"), "shown");
+    EXPECT_EQ(values.value("embed_checked"), "1");
+    EXPECT_EQ(values.value("dialog_size"), "640");
+    EXPECT_EQ(values.value("exit"), "0");
+
+    // The saved map names the picture and its thumbnail; the store's pictures folder holds both
+    // files, each measured by identify.
+    const QDir store(values.value("store"));
+    const QStringList maps = store.entryList({QStringLiteral("*.qvrx")}, QDir::Files);
+    ASSERT_EQ(maps.size(), 1) << maps.join(' ').toStdString();
+    QFile saved(store.filePath(maps.first()));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString document = QString::fromUtf8(saved.readAll());
+    const QRegularExpressionMatch image =
+        QRegularExpression(QStringLiteral("<image [^>]*name=\"([^\"]+)\"[^>]*thumbnail=\"([^\"]+)\"")).match(document);
+    ASSERT_TRUE(image.hasMatch()) << document.toStdString();
+    auto measured = [&](const QString &key) {
+        const QStringList files =
+            QDir(store.filePath(QStringLiteral("Images"))).entryList({key + QStringLiteral(".*")}, QDir::Files);
+        if (files.size() != 1)
+            return QStringLiteral("%1 files").arg(files.size());
+        const ToolResult identify =
+            runTool("identify", {"-format", "%wx%h", store.filePath(QStringLiteral("Images/") + files.first())});
+        return QString::fromUtf8(identify.out).trimmed();
+    };
+    // The picture embedded at 640 and its thumbnail at the default 240.
+    EXPECT_EQ(measured(image.captured(1)), "640x320");
+    EXPECT_EQ(measured(image.captured(2)), "240x120");
+}
+
 TEST_F(WindowLevelTest, TheTopicDialogsTextReachesTheSavedMap) {
     MindMap probe;
     probe.setEnabled(true);

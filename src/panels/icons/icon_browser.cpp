@@ -190,6 +190,18 @@ void IconPickerToolbarController::iconSizeSegmentsChanged() {
     NotificationCenter::defaultCenter().postNotification(IconSizeChangedNotification, this);
 }
 
+void IconPickerToolbarController::resetParts() {
+    m_addRemoved = false;
+    m_deleteRemoved = false;
+    m_editButton->show();
+    m_sizeLabel->show();
+    m_sizeSegments->show();
+    if (m_addButton)
+        m_addButton->show();
+    if (m_deleteButton)
+        m_deleteButton->show();
+}
+
 void IconPickerToolbarController::removeEditButton() {
     m_editButton->hide();
 }
@@ -239,11 +251,16 @@ QVariant IconBrowserModel::data(const QModelIndex &index, int role) const {
         if (key.isEmpty())
             return QVariant();
         const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-        const QString cacheKey = QStringLiteral("iconbrowser:%1:%2x%3@%4")
-                                     .arg(key)
-                                     .arg(m_pictureSize.width())
-                                     .arg(m_pictureSize.height())
-                                     .arg(ratio);
+        // Asked for on every paint of every visible item: the size part of
+        // the cache key is made once per pixel ratio.
+        if (m_cacheKeyRatio != ratio || m_cacheKeySuffix.isEmpty()) {
+            m_cacheKeyRatio = ratio;
+            m_cacheKeySuffix = QStringLiteral(":%1x%2@%3")
+                                   .arg(m_pictureSize.width())
+                                   .arg(m_pictureSize.height())
+                                   .arg(ratio);
+        }
+        const QString cacheKey = QLatin1String("iconbrowser:") + key + m_cacheKeySuffix;
         QPixmap pixmap;
         if (QPixmapCache::find(cacheKey, &pixmap))
             return pixmap;
@@ -391,7 +408,7 @@ IconBrowserViewController::IconBrowserViewController(IconSelectorTarget *delegat
 
 IconBrowserViewController::~IconBrowserViewController() {
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
-    if (m_toolbar)
+    if (ownsToolbarFocus())
         m_toolbar->setDelegate(nullptr);
     delete m_browserView.data();
 }
@@ -428,18 +445,41 @@ void IconBrowserViewController::insertInTabView(QWidget *page, int topOffset, in
 }
 
 void IconBrowserViewController::setToolbar(IconPickerToolbarController *toolbar) {
-    if (m_toolbar.get() == toolbar)
+    if (m_toolbar == toolbar)
         return;
-    if (m_toolbar)
+    if (ownsToolbarFocus())
         m_toolbar->setDelegate(nullptr);
-    m_toolbar.reset(toolbar);
-    if (m_toolbar)
+    m_ownToolbar.reset(toolbar);
+    m_toolbar = toolbar;
+    if (m_toolbar) {
         m_toolbar->setDelegate(this);
+        configureToolbar(m_toolbar);
+    }
+}
+
+void IconBrowserViewController::useSharedToolbar(IconPickerToolbarController *toolbar, bool active) {
+    if (m_toolbar != toolbar) {
+        if (ownsToolbarFocus())
+            m_toolbar->setDelegate(nullptr);
+        m_ownToolbar.reset();
+        m_toolbar = toolbar;
+    }
+    if (!toolbar || !active || toolbar->delegate() == this)
+        return;
+    toolbar->setDelegate(this);
+    toolbar->resetParts();
+    configureToolbar(toolbar);
+    toolbar->setEditing(m_editing);
+    updateDeleteButton();
+}
+
+bool IconBrowserViewController::ownsToolbarFocus() const {
+    return m_toolbar && m_toolbar->delegate() == this;
 }
 
 void IconBrowserViewController::setEditing(bool editing) {
     m_editing = editing;
-    if (m_toolbar)
+    if (ownsToolbarFocus())
         m_toolbar->setEditing(editing);
     if (m_browserView)
         m_browserView->setDragEnabled(editing);
@@ -483,7 +523,7 @@ void IconBrowserViewController::reloadData() {
 }
 
 void IconBrowserViewController::updateDeleteButton() {
-    if (m_toolbar)
+    if (ownsToolbarFocus())
         m_toolbar->setDeleteEnabled(selectedRow() >= 0);
 }
 

@@ -56,6 +56,9 @@ public:
     // Selects the size stored in the user defaults.
     void restoreLargeIconSize();
 
+    // Shows every part again: the panel's one strip is handed from page to
+    // page, each page removing what it does not offer.
+    void resetParts();
     void removeEditButton();
     void removeAddButton();
     void removeDeleteButton();
@@ -127,6 +130,8 @@ public:
 private:
     Source m_source;
     QSize m_pictureSize;
+    mutable QString m_cacheKeySuffix;
+    mutable qreal m_cacheKeyRatio = 0;
 };
 
 // The grid of a browser: icon mode, uniform items, drags and drops handed to
@@ -172,14 +177,19 @@ public:
     // Enables the browser and puts its grid on the page below the strip.
     virtual void insertInTabView(QWidget *page, int topOffset, int bottomOffset);
     virtual void passivateBrowser() {}
-    virtual void setToolbar(IconPickerToolbarController *toolbar);
+    // A strip of the browser's own (taken over).
+    void setToolbar(IconPickerToolbarController *toolbar);
+    // A strip shared by the pages of a panel (not taken over): known for its
+    // size choice; `active` makes it this browser's, showing its parts and
+    // editing state.
+    void useSharedToolbar(IconPickerToolbarController *toolbar, bool active);
     virtual void setEditing(bool editing);
     void toggleEditing() override { setEditing(!m_editing); }
     void addIcon() override {}
     void deleteIcon() override {}
 
     IconBrowserListView *browserView() const { return m_browserView; }
-    IconPickerToolbarController *toolbar() const { return m_toolbar.get(); }
+    IconPickerToolbarController *toolbar() const { return m_toolbar; }
     bool editing() const { return m_editing; }
     bool enabled() const { return m_enabled; }
     virtual void setEnabled(bool enabled) { m_enabled = enabled; }
@@ -216,12 +226,17 @@ protected:
                       CollectionImageViewItem *item = nullptr);
     // The user changed the selection to `row` (-1 for none).
     virtual void selectionChanged(int row) { (void)row; }
+    // Removes the strip's parts the page does not offer.
+    virtual void configureToolbar(IconPickerToolbarController *toolbar) { (void)toolbar; }
+    // Whether the strip currently answers to this browser.
+    bool ownsToolbarFocus() const;
     void updateDeleteButton();
 
     IconSelectorTarget *m_delegate;
     QPointer<IconBrowserListView> m_browserView;
     IconBrowserModel *m_model = nullptr;
-    std::unique_ptr<IconPickerToolbarController> m_toolbar;
+    std::unique_ptr<IconPickerToolbarController> m_ownToolbar;
+    IconPickerToolbarController *m_toolbar = nullptr;
     bool m_editing = false;
     bool m_enabled = false;
     int m_dragSourceIndex = -1;

@@ -68,12 +68,9 @@ StockIconViewController::StockIconViewController(IconSelectorTarget *delegate)
         this);
 }
 
-void StockIconViewController::setToolbar(IconPickerToolbarController *toolbar) {
-    IconBrowserViewController::setToolbar(toolbar);
-    if (toolbar) {
-        toolbar->removeAddButton();
-        toolbar->removeDeleteButton();
-    }
+void StockIconViewController::configureToolbar(IconPickerToolbarController *toolbar) {
+    toolbar->removeAddButton();
+    toolbar->removeDeleteButton();
 }
 
 void StockIconViewController::selectionChanged(int row) {
@@ -138,25 +135,29 @@ QString CustomIconViewController::orderFilePath() {
     return QDir(applicationSupportFolder()).filePath(QStringLiteral("custom-icons-order.plist"));
 }
 
-void CustomIconViewController::setToolbar(IconPickerToolbarController *toolbar) {
-    IconBrowserViewController::setToolbar(toolbar);
-    if (toolbar)
-        toolbar->removeSizeSelector();
+void CustomIconViewController::configureToolbar(IconPickerToolbarController *toolbar) {
+    toolbar->removeSizeSelector();
 }
 
 void CustomIconViewController::loadImageFiles() {
     // Surviving keys in the file's order, then the store's new keys; sets
     // keep this linear for stores of thousands of icons.
     const QStringList storeKeys = m_images ? m_images->imageHashes() : QStringList();
+    const std::optional<QStringList> stored = readStringArrayFile(orderFilePath());
+    if (!stored || stored->isEmpty()) {
+        // Never reordered: the store's own order.
+        m_imageHashes = storeKeys;
+        reloadData();
+        return;
+    }
     const QSet<QString> present(storeKeys.cbegin(), storeKeys.cend());
     QStringList order;
     QSet<QString> ordered;
-    if (const std::optional<QStringList> stored = readStringArrayFile(orderFilePath()))
-        for (const QString &key : *stored)
-            if (isContentKey(key) && present.contains(key) && !ordered.contains(key)) {
-                order << key;
-                ordered.insert(key);
-            }
+    for (const QString &key : *stored)
+        if (isContentKey(key) && present.contains(key) && !ordered.contains(key)) {
+            order << key;
+            ordered.insert(key);
+        }
     for (const QString &key : storeKeys)
         if (!ordered.contains(key))
             order << key;
@@ -300,9 +301,7 @@ EmojiIconViewController::EmojiIconViewController(IconSelectorTarget *delegate)
         [this](const Notification &) { reloadData(); }, this);
 }
 
-void EmojiIconViewController::setToolbar(IconPickerToolbarController *toolbar) {
-    IconBrowserViewController::setToolbar(toolbar);
-}
+void EmojiIconViewController::configureToolbar(IconPickerToolbarController *) {}
 
 QStringList EmojiIconViewController::emojisInText(const QString &text) {
     QStringList emojis;
@@ -482,10 +481,8 @@ IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegat
 
 IconHistoryViewController::~IconHistoryViewController() = default;
 
-void IconHistoryViewController::setToolbar(IconPickerToolbarController *toolbar) {
-    IconBrowserViewController::setToolbar(toolbar);
-    if (toolbar)
-        toolbar->removeEditButton();
+void IconHistoryViewController::configureToolbar(IconPickerToolbarController *toolbar) {
+    toolbar->removeEditButton();
 }
 
 void IconHistoryViewController::passivateBrowser() {

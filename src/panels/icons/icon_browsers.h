@@ -25,7 +25,7 @@ class StockIconViewController : public IconBrowserViewController {
     Q_OBJECT
 public:
     explicit StockIconViewController(IconSelectorTarget *delegate);
-    void setToolbar(IconPickerToolbarController *toolbar) override;
+    void configureToolbar(IconPickerToolbarController *toolbar) override;
     QString dragType() const override { return StockIconDragType; }
     Qt::DropAction validateDrop(const QMimeData *data, bool internal,
                                 IconBrowserListView::DropProposal proposal) override;
@@ -45,7 +45,7 @@ public:
     using FilePicker = std::function<QList<QUrl>()>;
 
     explicit CustomIconViewController(IconSelectorTarget *delegate);
-    void setToolbar(IconPickerToolbarController *toolbar) override;
+    void configureToolbar(IconPickerToolbarController *toolbar) override;
     void addIcon() override;
     void deleteIcon() override;
     QString dragType() const override { return CustomIconDragType; }
@@ -77,7 +77,7 @@ class EmojiIconViewController : public IconBrowserViewController {
     Q_OBJECT
 public:
     explicit EmojiIconViewController(IconSelectorTarget *delegate);
-    void setToolbar(IconPickerToolbarController *toolbar) override;
+    void configureToolbar(IconPickerToolbarController *toolbar) override;
     void addIcon() override;
     void deleteIcon() override;
     QString dragType() const override { return EmojiIconDragType; }
@@ -101,7 +101,7 @@ class IconHistoryViewController : public IconBrowserViewController, public IconS
 public:
     explicit IconHistoryViewController(IconSelectorTarget *delegate);
     ~IconHistoryViewController() override;
-    void setToolbar(IconPickerToolbarController *toolbar) override;
+    void configureToolbar(IconPickerToolbarController *toolbar) override;
     void passivateBrowser() override;
 
     // Lists the map's icons in section 1 (only while enabled).

@@ -104,6 +104,7 @@ EmbeddedIconPickerController::~EmbeddedIconPickerController() {
     m_stockIconPicker.reset();
     m_emojiIconPicker.reset();
     m_customIconPicker.reset();
+    m_strip.reset();
     if (m_view && !m_view->parent())
         delete m_view.data();
 }
@@ -196,10 +197,9 @@ IconBrowserViewController *EmbeddedIconPickerController::ensurePage(int page) {
         break;
     }
     QWidget *pageView = m_tabs->widget(page);
-    auto *toolbar = new IconPickerToolbarController;
-    toolbar->insertInTabView(pageView);
-    picker->insertInTabView(pageView, toolbar->view()->sizeHint().height(), 0);
-    picker->setToolbar(toolbar);
+    picker->insertInTabView(pageView, 0, 0);
+    // The one strip above the pages: it answers to the page once it shows.
+    picker->useSharedToolbar(m_strip.get(), false);
     picker->setEnabled(m_browsersEnabled);
     // The history lists the icons of the map the window shows.
     if (page == HistoryPage && !m_hidden && m_window)
@@ -250,10 +250,14 @@ void EmbeddedIconPickerController::loadView() {
     segmentRow->addStretch(1);
     layout->addLayout(segmentRow);
 
+    // One strip for every page: built with the tab, not with each page.
+    m_strip = std::make_unique<IconPickerToolbarController>();
+    layout->addWidget(m_strip->view());
+
     m_tabs = new QStackedWidget(m_view);
     layout->addWidget(m_tabs, 1);
 
-    // Empty pages; each gets its strip and grid when it first shows.
+    // Empty pages; each gets its grid when it first shows.
     for (int page = 0; page < 4; ++page) {
         auto *pageView = new QWidget(m_tabs);
         pageView->setObjectName(pageIdentifier(page));
@@ -288,7 +292,7 @@ void EmbeddedIconPickerController::loadView() {
         if (!stored.isEmpty() && pageIdentifier(candidate) == stored)
             page = candidate;
     m_tabSegments->setSelectedSegment(page);
-    ensurePage(page);
+    ensurePage(page)->useSharedToolbar(m_strip.get(), true);
     m_tabs->setCurrentIndex(page);
 }
 
@@ -303,7 +307,8 @@ void EmbeddedIconPickerController::selectPage(int page) {
     if (page < 0 || page >= m_tabs->count())
         return;
     m_tabSegments->setSelectedSegment(page);
-    ensurePage(page);
+    // The page is filled before it shows: one layout, not one per part.
+    ensurePage(page)->useSharedToolbar(m_strip.get(), true);
     if (m_tabs->currentIndex() != page)
         m_tabs->setCurrentIndex(page);
     UserDefaults::standardUserDefaults().setString(IconPickerSelectedTabKey, pageIdentifier(page));

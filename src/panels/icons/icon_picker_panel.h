@@ -104,6 +104,8 @@ public:
     void setFilePicker(FilePicker picker) { m_filePicker = std::move(picker); }
 
     SegmentedControl *tabSegments() const { return m_tabSegments; }
+    // The strip above the pages, answering to the page that shows.
+    IconPickerToolbarController *strip() const { return m_strip.get(); }
     QStackedWidget *tabs() const { return m_tabs; }
     QPushButton *clearButton() const { return m_clearButton; }
     QPushButton *addIconFromFileButton() const { return m_addIconFromFileButton; }
@@ -128,6 +130,8 @@ private:
     QStackedWidget *m_tabs = nullptr;
     QPushButton *m_clearButton = nullptr;
     QPushButton *m_addIconFromFileButton = nullptr;
+    // Declared before the browsers: they let go of it when they go.
+    std::unique_ptr<IconPickerToolbarController> m_strip;
     std::unique_ptr<IconHistoryViewController> m_historyIconPicker;
     std::unique_ptr<StockIconViewController> m_stockIconPicker;
     std::unique_ptr<EmojiIconViewController> m_emojiIconPicker;

@@ -23,7 +23,9 @@
 // "modeBarClose") while they show;
 // "sheets <window> <name>|<name>..." lists the Stylesheet tab's sheets in their
 // order. While the style-sheet editor shows, "control styleEditor saveAs <x> <y>
-// <w> <h>" gives its Save As segment in the editor's own coordinates.
+// <w> <h>" gives its Save As segment in the editor's own coordinates. While the picture link
+// dialog shows, "control imageLinkPanel embed|size|ok <x> <y> <w> <h>" (dialog coordinates),
+// "embedchecked imageLinkPanel 0|1" and "imagesize imageLinkPanel <pixels>" describe it.
 // "selected <window> <text>" names the selected topic, "screen <window> <x> <y>
 // <w> <h>" the screen the window is on and "state <window> fullscreen|normal"
 // its window state, "focus <window> <class> <name>" the widget with the keyboard focus.
@@ -44,6 +46,7 @@
 // importer) instead of the test providers.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -53,6 +56,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QLineEdit>
 #include <QListView>
@@ -292,6 +297,36 @@ void reportWindows() {
             if (tabs->currentWidget())
                 lines << QStringLiteral("tab %1 %2")
                              .arg(name, tabs->currentWidget()->property("inspectorTabIdentifier").toString());
+    }
+    // The picture link dialog: its Embed choice, its size pop-up (with the size it shows) and OK,
+    // in the dialog's own coordinates.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != QLatin1String("QV2ImageLinkPanel") || !top->isVisible())
+            continue;
+        const QList<QRadioButton *> choices = top->findChildren<QRadioButton *>();
+        auto *sizes = top->findChild<QComboBox *>();
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : top->findChildren<QPushButton *>())
+            if (button->isDefault())
+                ok = button;
+        // The choices in their order: thumbnail only, embed, link, upload.
+        const QList<QPair<QString, QWidget *>> parts = {
+            {QStringLiteral("embed"), choices.value(1)}, {QStringLiteral("size"), sizes}, {QStringLiteral("ok"), ok}};
+        for (const auto &[part, widget] : parts) {
+            if (!widget || !widget->isVisible())
+                continue;
+            const QRect r(widget->mapTo(top, QPoint(0, 0)), widget->size());
+            lines << QStringLiteral("control imageLinkPanel %1 %2 %3 %4 %5")
+                         .arg(part)
+                         .arg(r.x())
+                         .arg(r.y())
+                         .arg(r.width())
+                         .arg(r.height());
+        }
+        if (choices.value(1))
+            lines << QStringLiteral("embedchecked imageLinkPanel %1").arg(choices.value(1)->isChecked() ? 1 : 0);
+        if (sizes && sizes->isVisible())
+            lines << QStringLiteral("imagesize imageLinkPanel %1").arg(sizes->currentData().toLongLong());
     }
     // The style-sheet editor's Save As segment, the second of its Save item.
     for (QWidget *top : QApplication::topLevelWidgets()) {
