@@ -168,7 +168,9 @@ void BranchPaintExtents::update(MindMap *map) {
         anyBorder = anyBorder || node->showHull();
         node->setBranchPaintBounds(branchExtent(map, node));
     }
-    if (!anyBorder) {
+    // Without a branch border no topic keeps a hull colour; the walk is only
+    // needed when one may have been set since they were last cleared.
+    if (!anyBorder && map->hullColorsMaybeSet()) {
         for (MindMapNode *node : std::as_const(order))
             node->setHullColor(Color());
         map->noteHullColorsCleared();

@@ -1,6 +1,8 @@
 // Update batching, element validation and automatic layout of the map.
 #include <QSet>
 
+#include <algorithm>
+
 #include "model/node_layout_params.h"
 #include "platform/quorvix_error.h"
 #include "model/map_layout_services.h"
@@ -373,6 +375,13 @@ void MindMap::compressLayoutModes() {
 }
 
 void MindMap::updateRollUpProgress() {
+    // Only topics that roll their children's progress up have anything to do.
+    if (std::none_of(m_nodes.cbegin(), m_nodes.cend(), [](const MindMapNodePtr &node) {
+            return node->checkboxMode() == CheckboxRollUpProgress;
+        })) {
+        m_progressDirty = false;
+        return;
+    }
     QList<MindMapNode *> all;
     all.reserve(m_nodes.size());
     for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
