@@ -173,7 +173,12 @@ void CloudExplorer::setSortOnDate(bool onDate) {
         return;
     m_sortOnDate = onDate;
     UserDefaults::standardUserDefaults().setBool(sortOnDateDefaultsKey(), onDate);
-    refreshListing();
+    // The folder's rows take the new order at once, keeping the selection;
+    // the listing asked for then changes only the rows that differ.
+    const bool folderShown = m_searchFilter.isEmpty() && !m_adapter->isSearching() && !listerBusy();
+    if (folderShown)
+        m_adapter->sortItems(onDate);
+    relist(folderShown);
 }
 
 void CloudExplorer::setFilterAllFileTypes(bool all) {
@@ -474,8 +479,12 @@ void CloudExplorer::listerCompleted(const std::optional<FileListItems> &items, c
             m_breadcrumbBar->setEnabled(true);
         }
         setEmptyText(explorerText("map_list_empty_folder"));
-        m_adapter->assignItems(items.value_or(FileListItems()), false);
-        selectCurrentMindMap();
+        // Rows kept from the listing before (the same folder listed again)
+        // keep the user's selection; new rows select the open map.
+        if (m_adapter->assignItems(items.value_or(FileListItems()), false) ==
+                FileListAdapter::Assignment::Replaced ||
+            !m_tableView || !m_tableView->selectionModel()->hasSelection())
+            selectCurrentMindMap();
         return;
     case ListerResult::NotFound:
         showListingError(true);
@@ -528,6 +537,10 @@ void CloudExplorer::popPath() {
 }
 
 void CloudExplorer::refreshListing() {
+    relist(false);
+}
+
+void CloudExplorer::relist(bool keepRows) {
     if (!active() || !m_cloudLinked || listerBusy() || m_refreshLock > 0)
         return;
     // The first lister is made when first needed: the hook belongs to the concrete class.
@@ -554,7 +567,8 @@ void CloudExplorer::refreshListing() {
         m_breadcrumbBar->setEnabled(true);
     }
     setEmptyText(explorerText("db_directory_listing_progress"));
-    m_adapter->removeAllObjects();
+    if (!keepRows)
+        m_adapter->removeAllObjects();
     m_lister->loadContentsOfFolderId(folder, getFileListItemTypeFilter(), m_sortOnDate);
 }
 
@@ -652,8 +666,12 @@ void CloudExplorer::fetchThumbnail(const FileListItemPtr &item) {
 }
 
 void CloudExplorer::thumbnailsChanged() {
-    if (active() && !listerBusy() && m_showThumbnails && m_refreshLock == 0)
+    if (m_refreshLock > 0)
+        return; // our own fetch
+    if (active() && !listerBusy() && m_showThumbnails)
         m_adapter->invalidateThumbnails();
+    else
+        m_adapter->setThumbnailsOutdated(); // the next listing fetches them again
 }
 
 // ---- following the open map ----

@@ -212,6 +212,9 @@ protected:
     void setEmptyText(const QString &text);
 
 private:
+    // Lists the folder shown or the search; keepRows leaves the rows shown
+    // until the answer replaces them.
+    void relist(bool keepRows);
     void setupToolbar();
     void showListingError(bool popAfterwards);
     void showNotification(const QString &title, const QString &message, quint64 state, double seconds);
