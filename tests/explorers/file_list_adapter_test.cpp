@@ -428,6 +428,15 @@ TEST_F(FileListAdapterTest, ListingsOfTheRowsShownUpdateThemInPlace) {
     adapter->assignItems(relistedFileListEntries(dated));
     table->viewport()->repaint();
     EXPECT_EQ(delegate.fetches - fetches, 4);
+    // A name being edited in place survives a listing of the same rows.
+    table->setCurrentIndex(row(1));
+    table->editRow(row(1));
+    auto *editor = table->viewport()->findChild<QLineEdit *>(QStringLiteral("fileListNameEditor"));
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("typed"));
+    adapter->assignItems(relistedFileListEntries(dated));
+    EXPECT_TRUE(table->isEditing());
+    EXPECT_EQ(editor->text(), QStringLiteral("typed"));
 }
 
 TEST_F(FileListAdapterTest, SortingInPlaceKeepsTheCurrentRowWhereItStands) {

@@ -169,17 +169,32 @@ bool FileListAdapter::refreshRowsInPlace(const FileListItems &incoming, bool tak
             return false;
     }
     // The same rows: the new items (their names, dates, flags may be newer)
-    // take the rows' places; only rows whose height changed are laid out again.
+    // take the rows' places. Only rows that look different are announced (an
+    // open name editor on an unchanged row keeps its text), and the rows are
+    // laid out again only when a height changed.
     bool heightsChanged = false;
+    QList<std::pair<int, int>> changedRanges;
     for (qsizetype row = 0; row < count; ++row) {
         FileListItem &listed = *incoming.at(row);
         const FileListItem &shown = *m_items.at(row);
         if (takeThumbnails)
             takeOverFileListThumbnail(listed, shown);
         heightsChanged = heightsChanged || rowHeight(listed) != rowHeight(shown);
+        const bool looksSame = listed.fileName() == shown.fileName() && listed.modified() == shown.modified() &&
+                               listed.size() == shown.size() &&
+                               listed.offlineAvailable() == shown.offlineAvailable() &&
+                               listed.thumbnail().cacheKey() == shown.thumbnail().cacheKey() &&
+                               listed.path() == shown.path();
+        if (looksSame)
+            continue;
+        if (!changedRanges.isEmpty() && changedRanges.last().second == row - 1)
+            changedRanges.last().second = int(row);
+        else
+            changedRanges.append({int(row), int(row)});
     }
     m_items = incoming;
-    emit dataChanged(index(0), index(int(count) - 1));
+    for (const auto &[first, last] : std::as_const(changedRanges))
+        emit dataChanged(index(first), index(last));
     if (heightsChanged && m_tableView)
         m_tableView->relayoutRows();
     return true;
