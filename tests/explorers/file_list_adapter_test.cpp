@@ -367,10 +367,15 @@ TEST_F(FileListAdapterTest, ListingsOfTheRowsShownUpdateThemInPlace) {
         item->setSize(100 + i);
         dated << item;
     }
+    // The rows laid out (a reset lays them out on the event loop) and painted.
+    const auto paintRows = [this] {
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+    };
     adapter->setShowThumbnails(true);
     adapter->assignItems(dated);
     showTable();
-    table->viewport()->repaint();
+    paintRows();
     ASSERT_EQ(delegate.fetches, 4);
     const auto reversed = [](FileListItems items) {
         std::reverse(items.begin(), items.end());
@@ -399,7 +404,7 @@ TEST_F(FileListAdapterTest, ListingsOfTheRowsShownUpdateThemInPlace) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         adapter->assignItems(dated);
-        table->viewport()->repaint();
+        paintRows();
         table->setCurrentIndex(row(2));
         QSignalSpy resets(adapter.get(), &QAbstractItemModel::modelReset);
         const int fetches = delegate.fetches;
@@ -409,7 +414,7 @@ TEST_F(FileListAdapterTest, ListingsOfTheRowsShownUpdateThemInPlace) {
         EXPECT_EQ(selected.isEmpty() ? -1 : selected.first().row(), c.selectedRowAfter);
         if (c.selectedRowAfter >= 0)
             EXPECT_EQ(adapter->itemAt(c.selectedRowAfter)->fileName(), QStringLiteral("thumb 2.qvrx"));
-        table->viewport()->repaint();
+        paintRows();
         EXPECT_EQ(delegate.fetches - fetches, c.fetchesAfter);
         EXPECT_NE(adapter->itemAt(0), dated.value(0)); // the new items are shown
     }
@@ -422,11 +427,11 @@ TEST_F(FileListAdapterTest, ListingsOfTheRowsShownUpdateThemInPlace) {
     EXPECT_EQ(adapter->assignItems(twinsSwapped), FileListAdapter::Assignment::Replaced);
     // After the thumbnail store changed, the next listing takes over no thumbnail.
     adapter->assignItems(dated);
-    table->viewport()->repaint();
+    paintRows();
     const int fetches = delegate.fetches;
     adapter->setThumbnailsOutdated();
     adapter->assignItems(relistedFileListEntries(dated));
-    table->viewport()->repaint();
+    paintRows();
     EXPECT_EQ(delegate.fetches - fetches, 4);
     // A name being edited in place survives a listing of the same rows.
     table->setCurrentIndex(row(1));
