@@ -141,7 +141,7 @@ TEST_F(CloudExplorerTest, InterimThenOnlineShowsTheListTwiceTheSecondReplacingTh
     EXPECT_NE(explorer->adapter()->items().value(0), interim.value(0));
 }
 
-TEST_F(CloudExplorerTest, SwitchingTheSortOrderMovesTheRowsShownAndKeepsSelectionAndThumbnails) {
+TEST_F(CloudExplorerTest, SwitchingTheSortOrderMovesTheRowsShownKeepingSelectionAndThumbnails) {
     // The date order differs from the name order.
     const QDateTime day(QDate(2026, 2, 1), QTime(9, 0));
     const QStringList newestFirst = {"Welcome.qvrx", "Photo.png", "Outline.opml", "Manual.pdf"};
@@ -160,31 +160,29 @@ TEST_F(CloudExplorerTest, SwitchingTheSortOrderMovesTheRowsShownAndKeepsSelectio
     selectRowNamed(explorer, QStringLiteral("Manual.pdf"));
     QSignalSpy resets(explorer->adapter(), &QAbstractItemModel::modelReset);
 
-    // The rows move at once; the listing asked for replaces them without a reset.
-    cloud->holdListerAnswers = true;
+    // The rows move where they stand: no listing, no reset, no thumbnail asked again.
+    const qsizetype requests = cloud->lastLister->requests.size();
     explorer->setSortOnDate(true);
-    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("list:/:254:1"));
+    EXPECT_EQ(cloud->lastLister->requests.size(), requests);
     EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Welcome.qvrx", "Photo.png", "Outline.opml", "Manual.pdf"}));
     EXPECT_TRUE(explorer->tableView()->selectionModel()->isRowSelected(4));
-    const FileListItems moved = explorer->adapter()->items();
-    cloud->releaseListerAnswers();
-    EXPECT_FALSE(explorer->listerBusy());
-    EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Welcome.qvrx", "Photo.png", "Outline.opml", "Manual.pdf"}));
-    EXPECT_NE(explorer->adapter()->itemAt(1), moved.value(1)); // the listing's items are shown
     ASSERT_TRUE(explorer->selectedFileListItem());
     EXPECT_EQ(explorer->selectedFileListItem()->fileName(), QStringLiteral("Manual.pdf"));
     explorer->tableView()->viewport()->repaint();
     EXPECT_EQ(cloud->thumbnailRequests.count(QStringLiteral("/Welcome.qvrx")), 1);
     EXPECT_EQ(resets.size(), 0);
+    // The next listing comes in the new order.
+    explorer->refreshListing();
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("list:/:254:1"));
+    ASSERT_TRUE(settle(explorer));
+    EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Welcome.qvrx", "Photo.png", "Outline.opml", "Manual.pdf"}));
 
-    // A thumbnail store change while the listing runs: the listing's maps are asked again.
+    // A switch while a listing is on its way: the answer, asked in the old order, is shown in the new one.
+    cloud->holdListerAnswers = true;
+    explorer->refreshListing();
     explorer->setSortOnDate(false);
-    explorer->thumbnailsChanged();
     cloud->releaseListerAnswers();
-    explorer->tableView()->viewport()->repaint();
     EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Manual.pdf", "Outline.opml", "Photo.png", "Welcome.qvrx"}));
-    EXPECT_EQ(explorer->selectedFileListItem()->fileName(), QStringLiteral("Manual.pdf"));
-    EXPECT_EQ(cloud->thumbnailRequests.count(QStringLiteral("/Welcome.qvrx")), 2);
 
     // While search results show, the switch lists the search again.
     cloud->holdListerAnswers = false;

@@ -173,12 +173,17 @@ void CloudExplorer::setSortOnDate(bool onDate) {
         return;
     m_sortOnDate = onDate;
     UserDefaults::standardUserDefaults().setBool(sortOnDateDefaultsKey(), onDate);
-    // The folder's rows take the new order at once, keeping the selection;
-    // the listing asked for then changes only the rows that differ.
-    const bool folderShown = m_searchFilter.isEmpty() && !m_adapter->isSearching() && !listerBusy();
-    if (folderShown)
+    // A folder's rows are the lister's items in the other order: they are
+    // re-ordered where they stand, with the selection and the current row's
+    // place on screen kept, rather than listed again. Search results, a
+    // listing on its way and an empty list go through the lister.
+    if (m_searchFilter.isEmpty() && !m_adapter->isSearching() && !listerBusy() && m_adapter->rowCount() > 0) {
         m_adapter->sortItems(onDate);
-    relist(folderShown);
+        return;
+    }
+    // A folder's listing on its way comes in the order it was asked for.
+    m_sortWhenListed = listerBusy() && m_searchFilter.isEmpty();
+    refreshListing();
 }
 
 void CloudExplorer::setFilterAllFileTypes(bool all) {
@@ -485,6 +490,10 @@ void CloudExplorer::listerCompleted(const std::optional<FileListItems> &items, c
                 FileListAdapter::Assignment::Replaced ||
             !m_tableView || !m_tableView->selectionModel()->hasSelection())
             selectCurrentMindMap();
+        if (m_sortWhenListed) {
+            m_adapter->sortItems(m_sortOnDate);
+            m_sortWhenListed = result == ListerResult::Interim; // the online answer follows
+        }
         return;
     case ListerResult::NotFound:
         showListingError(true);
@@ -537,12 +546,9 @@ void CloudExplorer::popPath() {
 }
 
 void CloudExplorer::refreshListing() {
-    relist(false);
-}
-
-void CloudExplorer::relist(bool keepRows) {
     if (!active() || !m_cloudLinked || listerBusy() || m_refreshLock > 0)
         return;
+    m_sortWhenListed = false; // asked in the order set now
     // The first lister is made when first needed: the hook belongs to the concrete class.
     if (!m_lister)
         m_lister = instantiateLister();
@@ -567,8 +573,7 @@ void CloudExplorer::relist(bool keepRows) {
         m_breadcrumbBar->setEnabled(true);
     }
     setEmptyText(explorerText("db_directory_listing_progress"));
-    if (!keepRows)
-        m_adapter->removeAllObjects();
+    m_adapter->removeAllObjects();
     m_lister->loadContentsOfFolderId(folder, getFileListItemTypeFilter(), m_sortOnDate);
 }
 

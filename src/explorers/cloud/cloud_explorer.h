@@ -212,9 +212,6 @@ protected:
     void setEmptyText(const QString &text);
 
 private:
-    // Lists the folder shown or the search; keepRows leaves the rows shown
-    // until the answer replaces them.
-    void relist(bool keepRows);
     void setupToolbar();
     void showListingError(bool popAfterwards);
     void showNotification(const QString &title, const QString &message, quint64 state, double seconds);
@@ -243,6 +240,7 @@ private:
     bool m_showThumbnails = false;
     bool m_filterAllFileTypes = true;
     bool m_sortOnDate = false;
+    bool m_sortWhenListed = false; // the order switched while a listing was on its way
     int m_refreshLock = 0;
     bool m_navigationLock = false;
     bool m_observingNetwork = false;
