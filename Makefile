@@ -5,6 +5,9 @@ JOBS ?= $(shell nproc)
 # Libraries compiled a few sources at a time (a cold build reads Qt's headers
 # far less often); UNITY=OFF compiles each source on its own.
 UNITY ?= ON
+# Debug information: "lines" (backtraces and profiles; the build is faster and
+# much smaller) or "full" (for a debugger).
+DEBUG_INFO ?= lines
 # `make fuzz`: a clang build with libFuzzer, ASan and UBSan of its own, each
 # target run for FUZZ_SECONDS, FUZZ_JOBS at a time; an input slower than
 # FUZZ_TIMEOUT seconds or taking more than FUZZ_RSS_MB counts as a finding
@@ -37,7 +40,8 @@ setup:
 	@bash scripts/setup
 
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORVIX_UNITY_LIBRARIES=$(UNITY) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORVIX_UNITY_LIBRARIES=$(UNITY) \
+	  -DQUORVIX_DEBUG_INFO=$(DEBUG_INFO) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)

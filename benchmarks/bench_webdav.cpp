@@ -105,8 +105,8 @@ struct NextcloudBench {
         WebDAVEnvironment environment;
         environment.cloud.network = &network;
         environment.cloud.paths = &paths;
+        // The sync queue keeps its file as in the application.
         service = NextCloud::makeShared(environment);
-        service->synchronizer()->setQueueFile(QString());
         service->authorizeWithData(WebDAVCredentialData::credentialDataWithServer(
             server->address().toString(), server->user(), server->password()));
         waitFor([&] { return service->isInitialized(); }, 60000);

@@ -28,6 +28,20 @@ foreach(linker mold lld)
   endif()
 endforeach()
 
+# How much debug information an optimised build carries. "full" is for
+# stepping through the code; "lines" (file and line of every instruction)
+# still gives backtraces and profiles, compiles about a fifth faster and
+# makes programs a quarter of the size, which is what a cold `make test`
+# on a small machine needs most. `make` asks for "lines".
+set(QUORVIX_DEBUG_INFO "full" CACHE STRING "Debug information of optimised builds: full or lines")
+set_property(CACHE QUORVIX_DEBUG_INFO PROPERTY STRINGS full lines)
+if(QUORVIX_DEBUG_INFO STREQUAL "lines")
+  # Given after the build type's own -g, so it is the level that counts.
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+elseif(NOT QUORVIX_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "QUORVIX_DEBUG_INFO is full or lines, not '${QUORVIX_DEBUG_INFO}'")
+endif()
+
 option(QUORVIX_PCH "Precompile the Qt and standard headers" ON)
 option(QUORVIX_UNITY_TESTS "Compile the test programs a few sources at a time" ON)
 # Off for day-to-day work (a change recompiles one source, not its batch);

@@ -31,6 +31,7 @@
 #include "store/storage_write_lock.h"
 #include "support/outside_tools.h"
 #include "window/shell/editor_window_controller.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -268,7 +269,7 @@ TEST_F(ApplicationServicesTest, AFileDroppedOnAWindowWithoutAMapOpens) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window->window(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    QTRY_COMPARE(shownTheme(editor), QStringLiteral("Trip"));
+    ASSERT_EVENTUALLY(shownTheme(editor) == QStringLiteral("Trip"));
     EXPECT_EQ(shownProvider(editor), QStringLiteral("Local"));
 
     // Anything but local files of the kinds the application reads is left alone.

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -22,11 +23,15 @@
 #include "app_fixture.h"
 #include "canvas/auto_focusser.h"
 #include "canvas/mind_map_editor.h"
+#include "explorers/base/explorer_texts.h"
+#include "explorers/sidebar/navigation_items.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/mind_map_listeners.h"
 #include "window/bars/notification_view_controller.h"
+#include "window/kit/segmented_control.h"
 #include "window/shell/main_editor_window_controller.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -115,7 +120,7 @@ TEST_F(EditorWindowTest, NotificationsShowForTheirTimeAndASecondEditorIsLocked) 
     FeedbackCenter::feedbackCenter().showEditorNotification("Saved", "All maps are safe", 0, 0.6);
     EXPECT_TRUE(notifications->isShowing());
     EXPECT_EQ(notifications->detailsText()->text(), "All maps are safe");
-    QTRY_VERIFY_WITH_TIMEOUT(!notifications->isShowing(), 10000);
+    ASSERT_EVENTUALLY_WITHIN(!notifications->isShowing(), 10000);
 
     // A second editor of the same map is read-only and shows the lock.
     QV1EditorDocument *second = controller->openInAssistantEditor(local(), "A");
@@ -225,4 +230,84 @@ TEST_F(EditorWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
     items.at(5)->trigger();
     items.at(0)->trigger();
     EXPECT_FALSE(focusser->enabled());
+}
+
+// A cloud that the set-up list's button switches on and off.
+class SwitchableSidebarCloud : public MindMapProvider {
+public:
+    SwitchableSidebarCloud() : MindMapProvider(ProviderType::Nutstore) {}
+    QString title() const override { return QStringLiteral("Switchable"); }
+    bool enabled() const override { return m_on; }
+    void connectToCloud(QObject *) override { switchTo(true); }
+    void disconnectFromCloud(QObject *) override { switchTo(false); }
+
+private:
+    void switchTo(bool on) {
+        m_on = on;
+        enabledChanged();
+    }
+    bool m_on = false;
+};
+
+// The real main window with the cloud registered before it was made.
+struct SidebarCloudSwitchTest : WindowFixture {
+    std::shared_ptr<SwitchableSidebarCloud> cloud = std::make_shared<SwitchableSidebarCloud>();
+    void SetUp() override {
+        MindMapProviders::instance().registerProvider(cloud);
+        WindowFixture::SetUp();
+    }
+    void TearDown() override {
+        WindowFixture::TearDown();
+        MindMapProviders::instance().unregisterProvider(cloud.get());
+    }
+};
+
+// Connect in the sidebar's set-up list switches the cloud on: its row offers
+// Disconnect and the sidebar gains the cloud's button; Disconnect takes both back.
+TEST_F(SidebarCloudSwitchTest, ConnectInTheSetupListFlipsTheRowsButtonAndTheSidebarButton) {
+    auto *main = dynamic_cast<MainEditorWindowController *>(window);
+    ASSERT_NE(main, nullptr);
+    const SidebarEntries &entries = main->explorerNavigationItems();
+    int cloudEntry = -1;
+    CloudSetupViewController *setup = nullptr;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i]->provider() == cloud.get())
+            cloudEntry = i;
+        if (auto *item = dynamic_cast<SetupNavigationItem *>(entries[i].get()))
+            setup = item->controller();
+    }
+    ASSERT_GE(cloudEntry, 0);
+    ASSERT_NE(setup, nullptr);
+    const int row = int(setup->providers().indexOf(cloud));
+    ASSERT_GE(row, 0);
+    ASSERT_NE(setup->view(), nullptr);
+    QListView *list = setup->tableView();
+    ASSERT_NE(list, nullptr);
+    const auto rowButton = [&] {
+        QWidget *cell = list->indexWidget(list->model()->index(row, 0));
+        return cell ? cell->findChild<QPushButton *>() : nullptr;
+    };
+    SegmentedControl *segments = main->explorerSegments();
+    const auto tags = [segments] {
+        QList<qint64> list;
+        for (int segment = 0; segment < segments->segmentCount(); ++segment)
+            list << segments->tag(segment);
+        return list;
+    };
+    const QList<qint64> before = tags();
+    ASSERT_FALSE(before.contains(cloudEntry));
+    ASSERT_NE(rowButton(), nullptr);
+    EXPECT_EQ(rowButton()->text(), explorerText("action_connect"));
+
+    rowButton()->click();
+    EXPECT_TRUE(cloud->enabled());
+    EXPECT_EQ(rowButton()->text(), explorerText("action_disconnect"));
+    const QList<qint64> on = tags();
+    EXPECT_EQ(on.size(), before.size() + 1);
+    EXPECT_TRUE(on.contains(cloudEntry));
+
+    rowButton()->click();
+    EXPECT_FALSE(cloud->enabled());
+    EXPECT_EQ(rowButton()->text(), explorerText("action_connect"));
+    EXPECT_EQ(tags(), before);
 }

@@ -103,6 +103,60 @@ wait_line() {
   return 1
 }
 
+# "x y w h" of the first row titled $2 in window $1's sidebar (window coordinates).
+row_rect() {
+  awk -v win="$1" -v t="$2" '$1 == "row" && $2 == win {
+      title = $0; sub(/^row [^ ]+ [-0-9]+ [-0-9]+ [0-9]+ [0-9]+ /, "", title)
+      if (title == t) { print $3, $4, $5, $6; exit } }' "$report" 2>/dev/null
+}
+# Makes a folder titled $3 from the context menu of row $2 in the main window $1 (its id):
+# New Folder starts the new folder's title in editing.
+make_folder() {
+  local rx ry rw rh mx my i
+  read -r rx ry rw rh <<<"$(row_rect mainEditorWindow "$2")"
+  [ -n "$rx" ] || return 1
+  sed -i '/^itemat /d' "$QUORVIX_MENU_REPORT" 2>/dev/null
+  xdotool windowfocus --sync "$1"
+  xdotool mousemove --window "$1" $((rx + rw / 2)) $((ry + rh / 2)) click 3
+  for i in $(seq 1 50); do grep -q "^itemat [0-9]* [0-9]* New Folder$" "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
+  read -r mx my <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) New Folder$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  [ -n "$mx" ] || return 1
+  xdotool mousemove "$mx" "$my" click 1
+  for i in $(seq 1 50); do [ -n "$(row_rect mainEditorWindow "New Folder")" ] && break; sleep 0.1; done
+  sleep 0.3
+  xdotool type --delay 30 "$3"
+  xdotool key --clearmodifiers Return
+  for i in $(seq 1 50); do [ -n "$(row_rect mainEditorWindow "$3")" ] && return 0; sleep 0.1; done
+  return 1
+}
+# The store's folder index, once the store has written it.
+folder_index() {
+  local i index
+  for i in $(seq 1 100); do
+    index=$(find "$work" -name folder-index.xml | head -1)
+    [ -n "$index" ] && { echo "$index"; return; }
+    sleep 0.1
+  done
+}
+# Waits until the folder index files a map below the folder titled $2 ($1: the index).
+wait_filed() {
+  local i
+  for i in $(seq 1 100); do
+    [ "$(xmllint --xpath "count(//folder[@name='$2']/diagram)" "$1" 2>/dev/null)" -ge 1 ] 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until the folder index holds a folder titled $2 ($1: the index).
+wait_folder_saved() {
+  local i
+  for i in $(seq 1 100); do
+    [ "$(xmllint --xpath "count(//folder[@name='$2'])" "$1" 2>/dev/null)" -ge 1 ] 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 case $case_name in
 first-run-and-reopen)
   "$program" >"$work/run1.log" 2>&1 & pid=$!
@@ -762,9 +816,14 @@ explorer-click-and-search)
   echo "first_rows=$(rows mainEditorWindow)"
   import -window "$w" "$work/sidebar.png" 2>/dev/null
   echo "sidebar_grab=$work/sidebar.png"
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
   keys "$w" ctrl+n
   # The template picker, its first template chosen with Return.
-  sleep 1.5
+  for i in $(seq 1 100); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
   import -window root "$work/templates.png" 2>/dev/null
   xdotool key --clearmodifiers Return
   for i in $(seq 1 50); do [ "$(shown mainEditorWindow)" != "$first" ] && break; sleep 0.1; done
@@ -776,13 +835,22 @@ explorer-click-and-search)
   for i in $(seq 1 30); do [ "$(shown mainEditorWindow)" = "$first" ] && break; sleep 0.1; done
   sleep 0.3
   echo "clicked_shown=$(shown mainEditorWindow)"
+  # A map made without a template is named "New Mind Map" until its editor first saves it, which
+  # names it after its central theme: the search looks for the name the sidebar shows now.
+  for i in $(seq 1 30); do
+    made=$(rows mainEditorWindow | tr '|' '\n' | grep -vxF "$first" | head -1)
+    [ -n "$made" ] && [ "$made" != "New Mind Map" ] && break
+    sleep 0.1
+  done
+  echo "search_for=$made"
   read -r fx fy fw fh <<<"$(sed -n 's/^control mainEditorWindow mindMapSearch //p' "$report" | head -1)"
   echo "search_at=$fx,$fy"
   xdotool mousemove --window "$w" $((fx + fw / 2)) $((fy + fh / 2)) click 1
   sleep 0.3
   xdotool type --delay 30 "$made"
   xdotool key --clearmodifiers Return
-  sleep 1
+  for i in $(seq 1 50); do [ "$(rows mainEditorWindow)" = "$made" ] && break; sleep 0.1; done
+  sleep 0.3
   echo "search_text=$(sed -n 's/^searchtext mainEditorWindow //p' "$report" | head -1)"
   echo "search_rows=$(rows mainEditorWindow)"
   import -window "$w" "$work/search.png" 2>/dev/null
@@ -834,6 +902,146 @@ explorer-picker)
   wait_exit "$pid"
   echo "index_before=$work/index-before.xml"
   echo "index_after=$index"
+  ;;
+explorer-drag-to-folder)
+  # A folder made from the map's context menu receives the map dragged onto its row; the quit
+  # writes the folder index, and a restart shows the map inside the folder.
+  export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  wait_line "^row mainEditorWindow "
+  first=$(shown mainEditorWindow)
+  echo "first_shown=$first"
+  make_folder "$w" "$first" Projects || echo "folder_failed=1"
+  echo "folder_rows=$(rows mainEditorWindow)"
+  index=$(folder_index)
+  read -r sx sy sw sh <<<"$(row_rect mainEditorWindow "$first")"
+  read -r tx ty tw th <<<"$(row_rect mainEditorWindow Projects)"
+  echo "drag=$sx,$sy>$tx,$ty"
+  x=$((sx + sw / 2)) y=$((sy + sh / 2)) x2=$((tx + tw / 2)) y2=$((ty + th / 2))
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$x" "$y" mousedown 1
+  for i in $(seq 1 10); do
+    sleep 0.05
+    xdotool mousemove --window "$w" $((x + (x2 - x) * i / 10 + 3)) $((y + (y2 - y) * i / 10))
+  done
+  xdotool mousemove --window "$w" "$x2" "$y2"
+  sleep 0.3
+  xdotool mouseup 1
+  wait_filed "$index" Projects || echo "filed_timeout=1"
+  sleep 0.3
+  echo "dropped_rows=$(rows mainEditorWindow)"
+  import -window "$w" "$work/dropped.png" 2>/dev/null
+  echo "dropped_grab=$work/dropped.png"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "index=$index"
+  cp "$index" "$work/index-at-quit.xml" 2>/dev/null
+  echo "index_at_quit=$work/index-at-quit.xml"
+  rm -f "$report"
+  "$program" >"$work/run2.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  wait_line "^row mainEditorWindow .* $first$"
+  echo "restarted_shown=$(shown mainEditorWindow)"
+  read -r fx _ <<<"$(row_rect mainEditorWindow Projects)"
+  read -r mx _ <<<"$(row_rect mainEditorWindow "$first")"
+  echo "restarted_folder_x=$fx"
+  echo "restarted_map_x=$mx"
+  keys "$w" ctrl+q
+  wait_exit "$pid" restarted_
+  ;;
+explorer-outside-drag)
+  # Another program drags $file (text/uri-list with its path as text), then the outline's own
+  # type with the map's GUID, onto a folder row: both drags end refused and the folder index stays.
+  export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
+  dragger=$QUORVIX_DRAG_SOURCE
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  wait_line "^row mainEditorWindow "
+  first=$(shown mainEditorWindow)
+  make_folder "$w" "$first" Projects || echo "folder_failed=1"
+  index=$(folder_index)
+  wait_folder_saved "$index" Projects || echo "folder_saved_timeout=1"
+  cp "$index" "$work/index-before.xml"
+  guid=$(xmllint --xpath "string(//diagram[@name='$first']/@id)" "$index" 2>/dev/null)
+  echo "guid=$guid"
+  read -r wx wy _ _ <<<"$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  read -r tx ty tw th <<<"$(row_rect mainEditorWindow Projects)"
+  x2=$((wx + tx + tw / 2)) y2=$((wy + ty + th / 2))
+  echo "target=$x2,$y2"
+  outside_drag() {
+    local name=$1 d dp i
+    shift
+    "$dragger" 1100 680 "$@" >"$work/$name.txt" 2>"$work/$name.err" & dp=$!
+    d=$(timeout 15 xdotool search --sync --onlyvisible --all --pid "$dp" --name "Drag source" 2>/dev/null | head -1)
+    [ -n "$d" ] || { echo "${name}_window=none"; kill "$dp"; return; }
+    sleep 0.3
+    xdotool mousemove --window "$d" 60 40 mousedown 1
+    for i in $(seq 1 12); do
+      sleep 0.05
+      xdotool mousemove $((1160 + (x2 - 1160) * i / 12)) $((720 + (y2 - 720) * i / 12))
+    done
+    # Over the folder row for a moment, as a user would hold it there.
+    for i in 1 2 3 4 5; do sleep 0.1; xdotool mousemove $((x2 + i % 2)) "$y2"; done
+    xdotool mouseup 1
+    for i in $(seq 1 100); do kill -0 "$dp" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$dp" 2>/dev/null && { kill "$dp"; echo "${name}_exit=timeout"; }
+    wait "$dp" 2>/dev/null
+    echo "${name}_result=$(sed -n 's/^result=//p' "$work/$name.txt")"
+    # The drag reached the outline (it was offered there, not lost on the way).
+    local format=text/uri-list
+    [ "$1" = type ] && format=$2
+    echo "${name}_entered=$(grep -c "^dragenter localExplorerOutline .*$format" "$QUORVIX_MENU_REPORT" 2>/dev/null)"
+  }
+  outside_drag uri uri-list "$file"
+  outside_drag own type com.fenwrightlabs.quorvix.LocalExplorerDataType "$guid"
+  echo "rows_after=$(rows mainEditorWindow)"
+  echo "windows_after=$(xdotool search --onlyvisible --all --pid "$pid" --name Quorvix 2>/dev/null | wc -l)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "index_before=$work/index-before.xml"
+  echo "index_after=$index"
+  ;;
+explorer-picker-double-click)
+  # Move to Folder… from the map's context menu opens the picker; a double click on the folder
+  # made before moves the map there and closes the picker.
+  export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
+  "$program" >"$work/run1.log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+  wait_report mainEditorWindow
+  wait_line "^row mainEditorWindow "
+  first=$(shown mainEditorWindow)
+  make_folder "$w" "$first" Projects || echo "folder_failed=1"
+  index=$(folder_index)
+  read -r rx ry rw rh <<<"$(row_rect mainEditorWindow "$first")"
+  sed -i '/^itemat /d' "$QUORVIX_MENU_REPORT"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" $((rx + rw / 2)) $((ry + rh / 2)) click 3
+  for i in $(seq 1 50); do grep -q "^itemat [0-9]* [0-9]* Move to Folder…$" "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
+  read -r mx my <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Move to Folder…$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
+  echo "menu_item_at=$mx,$my"
+  xdotool mousemove "$mx" "$my" click 1
+  for i in $(seq 1 50); do grep -q "^pickerrow .* Projects$" "$report" 2>/dev/null && break; sleep 0.1; done
+  sleep 0.3
+  echo "picker_rows=$(sed -n 's/^pickerrow [-0-9]* [-0-9]* [0-9]* [0-9]* //p' "$report" | paste -sd '|')"
+  read -r px py _ _ <<<"$(sed -n 's/^picker //p' "$report" | head -1)"
+  read -r fx fy fw fh <<<"$(awk '$1 == "pickerrow" { title = $0; sub(/^pickerrow [-0-9]+ [-0-9]+ [0-9]+ [0-9]+ /, "", title)
+      if (title == "Projects") { print $2, $3, $4, $5; exit } }' "$report")"
+  echo "folder_at=$fx,$fy"
+  xdotool mousemove $((px + fx + fw / 2)) $((py + fy + fh / 2))
+  sleep 0.2
+  xdotool click --repeat 2 --delay 80 1
+  for i in $(seq 1 50); do grep -q '^picker ' "$report" || break; sleep 0.1; done
+  echo "picker_after=$(grep -c '^picker ' "$report")"
+  wait_filed "$index" Projects || echo "filed_timeout=1"
+  echo "shown_after=$(shown mainEditorWindow)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "first_shown=$first"
+  echo "index=$index"
   ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.

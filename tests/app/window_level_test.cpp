@@ -40,11 +40,12 @@ QMap<QString, QString> runWindowCase(const QString &caseName, const QString &pro
     if (settings.open(QIODevice::Append))
         settings.write("[General]\n" + QvrDocumentController::newFeaturesKey().toUtf8() + "=true\n");
     settings.close();
+    // A case with a restart takes over a minute on a machine loaded far past its cores.
     const ToolResult result = runTool("xvfb-run",
                                       {"-a", "-s", "-screen 0 1280x800x24", "bash",
                                        QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"),
                                        caseName, program, work, file},
-                                      QByteArray(), 120000);
+                                      QByteArray(), 180000);
     for (const QByteArray &line : result.out.split('\n')) {
         const qsizetype equals = line.indexOf('=');
         if (equals > 0)
@@ -617,9 +618,7 @@ TEST_F(WindowLevelTest, TheCrossLinkCommandShowsTheModeBarWhichEscapeOrItsCloseB
 // The local store's sidebar in the application's window, over the real store.
 struct ExplorerWindow : WindowLevelTest {};
 
-// Not yet passing: the second map made with Ctrl+N does not show yet (the template
-// picker step needs driving); kept so the case can be finished.
-TEST_F(ExplorerWindow, DISABLED_AClickOnAMapRowShowsItAndTheToolbarSearchFindsItByTitle) {
+TEST_F(ExplorerWindow, AClickOnAMapRowShowsItAndTheToolbarSearchFindsItByTitle) {
     const auto values = runWindowCase("explorer-click-and-search", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())
         GTEST_SKIP() << "no X display tools";
@@ -631,18 +630,19 @@ TEST_F(ExplorerWindow, DISABLED_AClickOnAMapRowShowsItAndTheToolbarSearchFindsIt
     ASSERT_FALSE(made.isEmpty());
     ASSERT_NE(made, first);
     EXPECT_TRUE(values.value("new_rows").split('|').contains(made)) << values.value("new_rows").toStdString();
-    EXPECT_FALSE(values.contains("click_failed"));
+    EXPECT_FALSE(values.contains("click_failed")) << values.value("click_failed").toStdString();
     EXPECT_EQ(values.value("clicked_shown"), first);
     // Return in the search field lists the match alone, not the first map.
-    EXPECT_EQ(values.value("search_text"), made);
-    const QStringList found = values.value("search_rows").split('|');
-    EXPECT_TRUE(found.contains(made)) << values.value("search_rows").toStdString();
-    EXPECT_FALSE(found.contains(first)) << values.value("search_rows").toStdString();
+    const QString searched = values.value("search_for");
+    ASSERT_FALSE(searched.isEmpty());
+    EXPECT_EQ(values.value("search_text"), searched);
+    EXPECT_EQ(values.value("search_rows"), searched);
     copyShot(values.value("search_grab"), "explorer-search.png");
     // A click on the result shows the map and ends the search.
-    EXPECT_EQ(values.value("picked_shown"), made);
+    EXPECT_EQ(values.value("picked_shown"), searched);
     EXPECT_TRUE(values.value("picked_text").isEmpty()) << values.value("picked_text").toStdString();
-    EXPECT_TRUE(values.value("picked_rows").split('|').contains(first)) << values.value("picked_rows").toStdString();
+    const QStringList after = values.value("picked_rows").split('|');
+    EXPECT_TRUE(after.contains(first) && after.contains(searched)) << values.value("picked_rows").toStdString();
     EXPECT_EQ(values.value("exit"), "0");
 }
 
@@ -659,4 +659,92 @@ TEST_F(ExplorerWindow, AClickOnTheMainWindowClosesTheMoveToPickerAndMovesNothing
     ASSERT_TRUE(before.open(QIODevice::ReadOnly)) << values.value("index_before").toStdString();
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(before.readAll(), after.readAll());
+}
+
+namespace {
+
+// What xmllint reads at the XPath in the file (a string or a number).
+QString xpathInFile(const QString &file, const QString &xpath) {
+    const ToolResult lint = runTool("xmllint", {"--xpath", xpath, file});
+    return lint.exitCode == 0 ? QString::fromUtf8(lint.out).trimmed() : QString();
+}
+
+QString readWholeFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(ExplorerWindow, AMapDraggedOntoANewFolderIsFiledThereAndStaysThereAfterARestart) {
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xmllint"), "xmllint");
+    const auto values = runWindowCase("explorer-drag-to-folder", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    const QString first = values.value("first_shown");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(values.contains("folder_failed")) << values.value("folder_rows").toStdString();
+    EXPECT_FALSE(values.contains("filed_timeout")) << values.value("drag").toStdString();
+    copyShot(values.value("dropped_grab"), "explorer-drag-to-folder.png");
+    EXPECT_EQ(values.value("exit"), "0");
+    // The index written at the quit files the map in the folder, and only there.
+    const QString index = values.value("index_at_quit");
+    EXPECT_EQ(xpathInFile(index, "string(//folder[@name='Projects']/diagram/@name)"), first)
+        << readWholeFile(index).toStdString();
+    EXPECT_EQ(xpathInFile(index, QStringLiteral("count(//diagram[@name='%1'])").arg(first)), "1");
+    // The restart reads it back: the map shows, inside the folder.
+    EXPECT_EQ(values.value("restarted_shown"), first);
+    EXPECT_GT(values.value("restarted_map_x").toInt(), values.value("restarted_folder_x").toInt())
+        << values.value("restarted_map_x").toStdString();
+    EXPECT_EQ(values.value("restarted_exit"), "0");
+}
+
+TEST_F(ExplorerWindow, DragsFromAnotherProgramOntoAFolderRowMoveNothing) {
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xmllint"), "xmllint");
+    // A file no importer takes: the window opens map and outline files dropped anywhere on it,
+    // which is not this check.
+    const QString file = QDir(work.path()).filePath("notes.dat");
+    QFile notes(file);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("notes\n");
+    notes.close();
+    qputenv("QUORVIX_DRAG_SOURCE", QUORVIX_DRAG_SOURCE_PATH);
+    const auto values = runWindowCase("explorer-outside-drag", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_FALSE(values.contains("folder_failed"));
+    EXPECT_FALSE(values.contains("folder_saved_timeout"));
+    ASSERT_FALSE(values.value("guid").isEmpty());
+    // Both drags ran to their end over the folder row and were refused.
+    for (const char *drag : {"uri", "own"}) {
+        SCOPED_TRACE(drag);
+        EXPECT_FALSE(values.contains(QStringLiteral("%1_window").arg(QLatin1String(drag))));
+        EXPECT_GE(values.value(QStringLiteral("%1_entered").arg(QLatin1String(drag))).toInt(), 1);
+        EXPECT_EQ(values.value(QStringLiteral("%1_result").arg(QLatin1String(drag))), "ignore")
+            << values.value("target").toStdString();
+    }
+    EXPECT_EQ(values.value("windows_after"), "1");
+    EXPECT_EQ(values.value("exit"), "0");
+    const QString before = readWholeFile(values.value("index_before"));
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(readWholeFile(values.value("index_after")), before);
+    EXPECT_EQ(xpathInFile(values.value("index_after"), "count(//folder[@name='Projects']/diagram)"), "0");
+}
+
+TEST_F(ExplorerWindow, ADoubleClickOnAFolderInTheMoveToPickerMovesTheMapThere) {
+    QUORVIX_REQUIRE_TOOL(toolAvailable("xmllint"), "xmllint");
+    const auto values = runWindowCase("explorer-picker-double-click", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    const QString first = values.value("first_shown");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(values.contains("folder_failed"));
+    EXPECT_TRUE(values.value("picker_rows").split('|').contains("Projects"))
+        << values.value("picker_rows").toStdString() << " " << values.value("menu_item_at").toStdString();
+    EXPECT_EQ(values.value("picker_after"), "0") << values.value("folder_at").toStdString();
+    EXPECT_FALSE(values.contains("filed_timeout"));
+    EXPECT_EQ(values.value("shown_after"), first);
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(xpathInFile(values.value("index"), "string(//folder[@name='Projects']/diagram/@name)"), first)
+        << readWholeFile(values.value("index")).toStdString();
 }

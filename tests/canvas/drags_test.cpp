@@ -5,6 +5,7 @@
 #include "canvas/element_mover.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_text.h"
+#include "support/test_support.h"
 
 namespace quorvix {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(CanvasTest, LassoAtTheEdgeKeepsScrolling) {
     press(at(QPointF(330, -80)), Qt::ControlModifier);
     move({400, 590});
     const QPointF position = viewer->position();
-    QTRY_VERIFY_WITH_TIMEOUT(viewer->position().y() - position.y() >= 5 * 5, 10000);
+    ASSERT_EVENTUALLY_WITHIN(viewer->position().y() - position.y() >= 5 * 5, 10000);
     const QPointF corner = viewer->dragSelector()->location();
     EXPECT_NEAR(corner.y(), viewer->viewToMapSpace({400, 590}).y(), 1e-9);
     release({400, 590}, Qt::ControlModifier);
@@ -126,7 +127,7 @@ TEST_F(CanvasTest, ATopicMovesAfterThreePointsAsOneUndoStep) {
 TEST_F(CanvasTest, HoldingATopicPicksUpItsBranch) {
     UserDefaults::standardUserDefaults().setObject(QStringLiteral("editorChildMoveDelay"), 0.05);
     press(at(a));
-    QTRY_COMPARE_WITH_TIMEOUT(selectedTopics().size(), 3, 10000);
+    ASSERT_EVENTUALLY_WITHIN(selectedTopics().size() == 3, 10000);
     release(at(a));
     // Nothing moved, nothing recorded; the branch stays selected.
     EXPECT_EQ(selectedTopics().size(), 3);
@@ -188,7 +189,7 @@ TEST_F(CanvasTest, DragToTheEdgeAutoScrolls) {
     move({790, at(b).y()});
     const QPointF position = viewer->position();
     // The ticks come as the event loop gets to them: wait for the scroll, not for a time.
-    QTRY_VERIFY_WITH_TIMEOUT(viewer->position().x() - position.x() >= 25, 10000);
+    ASSERT_EVENTUALLY_WITHIN(viewer->position().x() - position.x() >= 25, 10000);
     // The topic follows the scrolled map under the still pointer.
     EXPECT_NEAR(viewer->mapToViewSpace(b->location()).x(), 790, 1.0);
     release({790, at(b).y()});

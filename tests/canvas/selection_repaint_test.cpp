@@ -11,6 +11,7 @@
 #include "model/mind_map_text.h"
 #include "model/node_group.h"
 #include "styles/text_style.h"
+#include "support/test_support.h"
 
 namespace quorvix::test {
 namespace {
@@ -53,7 +54,7 @@ protected:
     void settle() {
         spy.painted = QRegion();
         viewer->update(QRect(0, 0, 1, 1)); // something to wait for when nothing else is due
-        QTRY_VERIFY(!spy.painted.isEmpty());
+        ASSERT_EVENTUALLY(!spy.painted.isEmpty());
         QApplication::processEvents();
     }
     QImage onScreen() const {
@@ -107,7 +108,7 @@ TEST_F(SelectionRepaintTest, OnlyTheChangedLookIsRepaintedAndTheScreenMatchesAWh
         step.change();
         EXPECT_NE(map->selection(), before);
         before = map->selection();
-        QTRY_VERIFY(!spy.painted.isEmpty());
+        ASSERT_EVENTUALLY(!spy.painted.isEmpty());
         QApplication::processEvents();
         if (!step.wholeView)
             EXPECT_LT(areaOf(spy.painted), whole / 2)
@@ -122,7 +123,7 @@ TEST_F(SelectionRepaintTest, WithAutoFocusTheWholeViewFollowsTheSelection) {
     settle();
     spy.painted = QRegion();
     map->setSelectedElement(b);
-    QTRY_VERIFY(!spy.painted.isEmpty());
+    ASSERT_EVENTUALLY(!spy.painted.isEmpty());
     QApplication::processEvents();
     EXPECT_EQ(spy.painted.boundingRect(), viewer->rect());
     EXPECT_LE(largestDifference(onScreen(), wholeRepaint()), 2);

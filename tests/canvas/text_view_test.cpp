@@ -17,6 +17,7 @@
 #include "canvas/text_view_ex.h"
 #include "canvas/text_view_spell_options.h"
 #include "platform/user_defaults.h"
+#include "support/test_support.h"
 
 namespace quorvix {
 namespace {
@@ -257,10 +258,10 @@ TEST(SpellingHighlighterMarks, MisspelledWordsOnceTheDictionaryIsThereWithoutWai
     SpellingHighlighter highlighter(&document);
     // Switching on never waits for the dictionary; the marks follow when it has loaded.
     highlighter.setChecking(true);
-    QTRY_VERIFY_WITH_TIMEOUT(SpellingService::isReady(), 20000);
+    ASSERT_EVENTUALLY_WITHIN(SpellingService::isReady(), 20000);
     if (!SpellingService::instance().hasDictionary())
         GTEST_SKIP() << "no dictionary installed";
-    QTRY_VERIFY_WITH_TIMEOUT(spellingMarkAt(document, 3), 5000);
+    ASSERT_EVENTUALLY_WITHIN(spellingMarkAt(document, 3), 5000);
     EXPECT_FALSE(spellingMarkAt(document, 0));
     EXPECT_FALSE(spellingMarkAt(document, 12));
     highlighter.setChecking(false);

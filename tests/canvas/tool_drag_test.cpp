@@ -11,6 +11,7 @@
 #include "model/feedback_item.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_serializer.h"
+#include "support/test_support.h"
 
 namespace quorvix {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(ToolDragTest, HoldingTheCollapseHandleOpensItsMenu) {
     watchMenu();
     const QPoint p = handle(collapseToolIndex);
     press(p);
-    QTRY_VERIFY_WITH_TIMEOUT(!menuItems.isEmpty(), 10000);
+    ASSERT_EVENTUALLY_WITHIN(!menuItems.isEmpty(), 10000);
     EXPECT_FALSE(tools()->isActive());
     EXPECT_EQ(menuItems, (QStringList{"Collapse Children", "Expand Children", "Collapse All", "Expand All"}));
     EXPECT_TRUE(chosen.isEmpty());
@@ -180,7 +181,7 @@ TEST_F(ToolDragTest, TheHideMenuOfACentralThemeHasNoHideOrShow) {
     watchMenu();
     const QPoint p = handle(hideTopicToolIndex);
     press(p);
-    QTRY_VERIFY_WITH_TIMEOUT(!menuItems.isEmpty(), 10000);
+    ASSERT_EVENTUALLY_WITHIN(!menuItems.isEmpty(), 10000);
     EXPECT_FALSE(menuItems.contains("Hide"));
     EXPECT_FALSE(menuItems.contains("Show"));
     release(p);

@@ -105,6 +105,46 @@ TEST_F(CloudQueueTest, APollForTheRunningFileCountsOnlyWhenItsModeDoesNotCoverIt
     ASSERT_TRUE(waitIdle(service.get()));
 }
 
+// The queue file lists what is still to do. Files joining the queue are
+// written at once; finished files leave it with a later write, so that a
+// run of files writes it about once a second. Until then it lists more than
+// is left (after a crash those are synchronised again), never less.
+TEST_F(CloudQueueTest, TheQueueFileNeverListsLessThanIsLeft) {
+    auto service = readyService();
+    const QStringList done = {QStringLiteral("/a.qvrx"), QStringLiteral("/b.qvrx"), QStringLiteral("/c.qvrx")};
+    for (const QString &id : done)
+        service->cache.insert(id, {"local", "local", 0});
+    service->cache.insert(QStringLiteral("/d.qvrx"), {"d", "d", 0});
+    CloudSynchronizer *queue = service->synchronizer();
+    ASSERT_FALSE(queue->queueFile().isEmpty());
+    const auto listed = [&] {
+        QStringList ids;
+        for (const SyncQueueItem &item : SyncQueueFile::read(queue->queueFile()).items)
+            ids << item.fileId();
+        return ids;
+    };
+
+    remote.holdAnswers = true;
+    queue->synchronizeFiles(done, CloudSyncMode::Upload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == done; }, 3000));
+    remote.holdAnswers = false;
+    remote.releaseAnswers();
+    ASSERT_TRUE(waitIdle(service.get()));
+    EXPECT_TRUE(queue->hasPendingSave());
+    EXPECT_EQ(listed(), done) << "finished files are still listed until the next write";
+
+    // A file joining the queue is written at once, and the finished ones leave with it.
+    remote.holdAnswers = true;
+    queue->synchronizeFiles({QStringLiteral("/d.qvrx")}, CloudSyncMode::Upload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->hasPendingSave(); }, 3000));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("/d.qvrx")});
+    remote.holdAnswers = false;
+    remote.releaseAnswers();
+    ASSERT_TRUE(waitIdle(service.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->hasPendingSave(); }, 5000));
+    EXPECT_TRUE(listed().isEmpty());
+}
+
 TEST(CloudFileSynchronizerTest, MostRecentVersionIsNoQueueMode) {
     struct Recorder : CloudFileSynchronizerDelegate {
         void syncCompleted(CloudTask *, const QString &fileId, const QVariant &,

@@ -206,6 +206,42 @@ TEST_F(WebDavServerSync, NewMapWhoseNameIsTakenGoesUpUnderAFreeName) {
     EXPECT_EQ(answered("PUT", dav(renamed)).first().status, 201);
 }
 
+// A new map whose first upload went through just before the program
+// stopped, its record not yet written: the next run finds its very bytes on
+// the server and records them instead of uploading a second copy under
+// another name. A file of the same size with other bytes is someone else's.
+TEST_F(WebDavServerSync, NewMapAlreadyOnTheServerByteForByteIsNotUploadedTwice) {
+    struct Case {
+        const char *name;
+        QByteArray remote;
+        bool adopted;
+    };
+    for (const Case &c : {Case{"Same", "my new plan", true}, Case{"Other", "my old plan", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/Quorvix/%1.qvrx").arg(QLatin1String(c.name));
+        const QString renamed = QStringLiteral("/Quorvix/%1 (1).qvrx").arg(QLatin1String(c.name));
+        ASSERT_EQ(server().put(dav(path), c.remote), 201);
+        const QString serverTag = server().eTag(dav(path));
+        cacheFile(path, "my new plan", QString());
+        const WebDavSyncReport report = sync(path, CloudSyncMode::Upload);
+        EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+        EXPECT_EQ(server().readData(path.mid(1)), c.remote);
+        if (c.adopted) {
+            EXPECT_FALSE(server().dataExists(renamed.mid(1)));
+            const WebDAVFileInfoItemPtr record = nextcloud->fileInfo()->get(path);
+            ASSERT_TRUE(record);
+            EXPECT_FALSE(record->isNew());
+            EXPECT_TRUE(webDAVETagsMatch(record->eTag(), serverTag));
+            EXPECT_EQ(readLocal(path), QByteArray("my new plan"));
+        } else {
+            EXPECT_EQ(report.fileId, renamed);
+            EXPECT_EQ(server().readData(renamed.mid(1)), QByteArray("my new plan"));
+            ASSERT_TRUE(nextcloud->fileInfo()->get(renamed));
+            EXPECT_FALSE(nextcloud->fileInfo()->get(renamed)->isNew());
+        }
+    }
+}
+
 TEST_F(WebDavServerSync, PutIntoAMissingFolderMakesItsFoldersOnce) {
     ASSERT_EQ(server().mkcol(dav(QStringLiteral("/a"))), 201);
     server().clearRequests();

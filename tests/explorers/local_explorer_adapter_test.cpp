@@ -3,6 +3,7 @@
 // items the store let go.
 #include "platform/notification_center.h"
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 
 #include "explorer_fixture.h"
@@ -281,6 +282,102 @@ TEST_F(OutlineDropTest, RowsFollowTheirItemsThroughRenamesMovesAndDeletes) {
             << folder->title().toStdString();
     EXPECT_EQ(resets, 0);
     explorer->outlineView()->grab();
+}
+
+// The rows on screen while the store lets their items go by three roads: a map
+// deleted for good from another window's sidebar, a map file removed by
+// another program (the store's watcher check runs), and the bin emptied from
+// another window while this outline shows it open. No row may then answer
+// through a freed item: the outline paints, its selection and current row hold
+// nothing that is gone, and persistent rows of freed items are invalid.
+TEST_F(OutlineDropTest, RowsStayHarmlessWhileTheStoreLetsTheirItemsGo) {
+    explorer->view()->show();
+    explorer->outlineView()->expand(adapter->indexForItem(A.get()));
+    LocalMindMapExplorer *other = makeExplorer(); // the sidebar of another window
+    MindMapStoreFolderPtr bin = store->assureRecycleBin();
+    QCoreApplication::processEvents();
+    const auto checkOutline = [this](const QList<QPersistentModelIndex> &rows) {
+        explorer->outlineView()->grab();
+        for (const MindMapStoreItemPtr &item : adapter->selectedItems())
+            EXPECT_NE(item, nullptr);
+        (void)adapter->itemForIndex(explorer->outlineView()->currentIndex());
+        for (const QPersistentModelIndex &row : rows) {
+            if (!row.isValid())
+                continue;
+            const MindMapStoreItemPtr item = adapter->itemForIndex(row);
+            ASSERT_NE(item, nullptr) << row.data().toString().toStdString();
+            EXPECT_EQ(adapter->indexForItem(item.get()), QModelIndex(row));
+        }
+    };
+
+    {
+        SCOPED_TRACE("deleted for good from another window");
+        other->adapter()->selectItemAlone(a2.get());
+        other->deleteItem(); // into the bin
+        ASSERT_EQ(a2->parent(), bin.get());
+        adapter->expandParentsOf(a2.get());
+        explorer->outlineView()->expand(adapter->indexForItem(bin.get()));
+        adapter->selectItemAlone(a2.get());
+        const QPersistentModelIndex row = adapter->indexForItem(a2.get());
+        ASSERT_TRUE(row.isValid());
+        std::weak_ptr<MindMapInfoItem> gone = a2;
+        other->adapter()->selectItemAlone(a2.get());
+        a2.reset();
+        {
+            AlertAnswerer yes(true);
+            other->deleteItem();
+            EXPECT_EQ(yes.asked, 1);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(gone.expired());
+        EXPECT_FALSE(row.isValid());
+        EXPECT_TRUE(adapter->selectedItems().isEmpty());
+        checkOutline({row});
+    }
+    {
+        SCOPED_TRACE("file removed by another program");
+        adapter->selectItemAlone(r1.get());
+        const QPersistentModelIndex row = adapter->indexForItem(r1.get());
+        ASSERT_TRUE(QFile::remove(r1->mindMapFilePath()));
+        store->detectOutsideChanges(); // what the watcher runs
+        QCoreApplication::processEvents();
+        checkOutline({row});
+    }
+    {
+        SCOPED_TRACE("bin emptied from another window while shown");
+        other->adapter()->selectItemAlone(a3.get());
+        other->deleteItem();
+        other->adapter()->selectItemAlone(B.get());
+        other->deleteItem();
+        ASSERT_EQ(B->parent(), bin.get());
+        adapter->expandParentsOf(b1m.get());
+        explorer->outlineView()->expand(adapter->indexForItem(bin.get()));
+        userSelect(explorer, {a3.get(), b1m.get()});
+        const QList<QPersistentModelIndex> rows = {adapter->indexForItem(a3.get()), adapter->indexForItem(B.get()),
+                                                   adapter->indexForItem(B1.get()),
+                                                   adapter->indexForItem(b1m.get())};
+        for (const QPersistentModelIndex &row : rows)
+            ASSERT_TRUE(row.isValid());
+        std::weak_ptr<MindMapStoreItem> goneMap = b1m, goneFolder = B1;
+        a3.reset();
+        b1m.reset();
+        B1.reset();
+        B.reset();
+        {
+            AlertAnswerer yes(true);
+            other->emptyRecycleBin();
+            EXPECT_EQ(yes.asked, 1);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(goneMap.expired());
+        EXPECT_TRUE(goneFolder.expired());
+        for (const QPersistentModelIndex &row : rows)
+            EXPECT_FALSE(row.isValid());
+        EXPECT_TRUE(adapter->selectedItems().isEmpty());
+        EXPECT_EQ(adapter->rowCount(adapter->indexForItem(store->recycleBin().get())), 0);
+        checkOutline(rows);
+    }
+    EXPECT_EQ(childTitles(A.get()), (QStringList{"a1"}));
 }
 
 } // namespace

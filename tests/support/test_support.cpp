@@ -26,7 +26,11 @@ QString dataPath(const QString &relative) {
 ToolResult runTool(const QString &program, const QStringList &arguments, const QByteArray &input, int timeoutMs) {
     ToolResult result;
     QProcess process;
-    process.start(program, arguments);
+    // "python3" is the system's: a version manager's shim earlier on PATH starts
+    // dozens of shell processes per call and does not see the Debian modules.
+    const bool systemPython =
+        program == QLatin1String("python3") && QFile::exists(QStringLiteral("/usr/bin/python3"));
+    process.start(systemPython ? QStringLiteral("/usr/bin/python3") : program, arguments);
     if (!process.waitForStarted(timeoutMs))
         return result;
     if (!input.isEmpty())

@@ -11,10 +11,19 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QtCore/qtestsupport_core.h>
 
 #include <ostream>
 
 #include "model/feedback_progress_delegate.h"
+
+// Waits on the event loop until the condition holds, at most timeoutMs, and
+// fails the test when it never does. (Qt's QTRY_ macros report only to a QTest
+// run: under gtest a timeout returns from the test and it passes.)
+#define ASSERT_EVENTUALLY_WITHIN(condition, timeoutMs)                                                    \
+    ASSERT_TRUE(QTest::qWaitFor([&]() -> bool { return bool(condition); }, (timeoutMs)))                \
+        << "still false after " << (timeoutMs) << " ms: " #condition
+#define ASSERT_EVENTUALLY(condition) ASSERT_EVENTUALLY_WITHIN(condition, 5000)
 
 // Readable values in failure messages.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

@@ -170,7 +170,7 @@ TEST_F(ShareOptionsTest, EmailGoesThroughXdgEmailWithSanitisedPrivateAttachments
         MindMapExportOptions(), QStringLiteral("email"), &error);
     qputenv("PATH", path);
     ASSERT_TRUE(shared) << error.failureReason.toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    ASSERT_EVENTUALLY_WITHIN(QFile::exists(record), 10000);
     QFile recorded(record);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     const QStringList arguments =

@@ -98,12 +98,12 @@ TEST_F(InspectorPictures, SlidesWithThumbnailsAndTheOptionsPopover) {
     shot(slides->view(), "slides-empty");
     slides->addDefaultSlides();
     ASSERT_GE(mainDocument.slideList->count(), 2);
-    QTRY_VERIFY(!slides->isThumbnailPending());
+    ASSERT_EVENTUALLY(!slides->isThumbnailPending());
     const QImage list = shot(slides->view(), "slides-thumbnails");
     EXPECT_FALSE(list.isNull());
     slides->showSlideShowPreferences();
     ASSERT_TRUE(slides->optionsPopover());
-    QTRY_VERIFY(slides->optionsPopover()->isVisible());
+    ASSERT_EVENTUALLY(slides->optionsPopover()->isVisible());
     shot(slides->optionsPopover(), "slides-options");
     slides->optionsPopover()->close();
 }

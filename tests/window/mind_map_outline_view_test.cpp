@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "window/kit/mind_map_outline_view.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 
@@ -56,7 +57,7 @@ TEST(MindMapOutlineView, AReloadAskedInsideAReloadRunsExactlyOnceMoreOnALaterTur
     f.view.reloadData();
     EXPECT_EQ(f.view.reloadCount(), 1);
     EXPECT_FALSE(f.view.isReloadingData());
-    QTRY_COMPARE(f.view.reloadCount(), 2);
+    ASSERT_EVENTUALLY(f.view.reloadCount() == 2);
     // Nothing else follows.
     QTest::qWait(50);
     EXPECT_EQ(f.view.reloadCount(), 2);

@@ -14,6 +14,7 @@
 #include "platform/user_defaults.h"
 #include "window/note/embedded_note_panel_controller.h"
 #include "window_fixture.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 
@@ -76,7 +77,7 @@ TEST_F(NotePanelTest, FocusLossHidingTheTabAndClosingTheWindowCommit) {
     map()->setSelectedNode(topic(0));
     typeInto(note, QStringLiteral("By focus"));
     main->mindMapView()->setFocus(Qt::OtherFocusReason);
-    QTRY_COMPARE(topic(0)->note(), QStringLiteral("By focus"));
+    ASSERT_EVENTUALLY(topic(0)->note() == QStringLiteral("By focus"));
     EXPECT_GE(mainDocument.commitCalls, 1);
 
     typeInto(note, QStringLiteral(" and hiding"));

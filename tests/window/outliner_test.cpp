@@ -17,6 +17,7 @@
 #include "window/kit/segmented_control.h"
 #include "window/outliner/outliner_view_controller.h"
 #include "window_fixture.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 
@@ -49,7 +50,7 @@ protected:
     void focusList(OutlinerViewController *outliner) {
         QApplication::setActiveWindow(main->window());
         outliner->outlineView()->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(outliner->isFocused());
+        ASSERT_EVENTUALLY(outliner->isFocused());
     }
     MindMap *map() { return mainDocument.map.get(); }
     MindMapNode *theme() { return map()->centralThemes().first().get(); }
@@ -184,7 +185,7 @@ TEST_F(OutlinerTest, ValidationFollowsModeSelectionPlaceReadOnlyAndFocus) {
     EXPECT_FALSE(enabled(outliner, "moveUp"));
     // With the canvas focused every item is off.
     main->mindMapView()->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(!outliner->isFocused());
+    ASSERT_EVENTUALLY(!outliner->isFocused());
     for (const QString &action : all)
         EXPECT_FALSE(enabled(outliner, action.toLatin1().constData())) << action.toStdString();
 }
@@ -221,12 +222,12 @@ TEST_F(OutlinerTest, AddingAChildExpandsBothSelectsAndEditsItAndReturnMakesOneSt
     EXPECT_FALSE(parent->collapsed());
     EXPECT_FALSE(parent->outlineCollapsed());
     EXPECT_EQ(map()->selectedNode(), added);
-    QTRY_VERIFY(outliner->adapter()->cellView()->currentEditor());
+    ASSERT_EVENTUALLY(outliner->adapter()->cellView()->currentEditor());
     EXPECT_TRUE(outliner->outlineView()->isExpanded(outliner->adapter()->indexOfNode(parent)));
     QLineEdit *field = outliner->adapter()->cellView()->currentEditor();
     QTest::keyClicks(field, QStringLiteral("Alpha"));
     QTest::keyClick(field, Qt::Key_Return);
-    QTRY_COMPARE(added->text(), QStringLiteral("Alpha"));
+    ASSERT_EVENTUALLY(added->text() == QStringLiteral("Alpha"));
     EXPECT_EQ(added->textFormat(), TextFormatPlain);
     EXPECT_EQ(mainDocument.undoSteps.undoCount(), stepsBefore + 1);
     EXPECT_EQ(mainDocument.undoSteps.undoActionName(), localizedString(QStringLiteral("action_add_topic")));
@@ -304,7 +305,7 @@ TEST_F(OutlinerTest, EscapeInTheFirstEditRemovesTheNewTopicWithoutAStep) {
     const int stepsBefore = mainDocument.undoSteps.undoCount();
     outliner->performAction(QStringLiteral("addSiblingNode"), 0, nullptr);
     ASSERT_EQ(theme()->childCount(), 4);
-    QTRY_VERIFY(outliner->adapter()->cellView()->currentEditor());
+    ASSERT_EVENTUALLY(outliner->adapter()->cellView()->currentEditor());
     QTest::keyClick(outliner->adapter()->cellView()->currentEditor(), Qt::Key_Escape);
     EXPECT_EQ(theme()->childCount(), 3);
     EXPECT_EQ(mainDocument.undoSteps.undoCount(), stepsBefore);
@@ -315,7 +316,7 @@ TEST_F(OutlinerTest, AnEscapeInAnotherRowAfterTheAddWasLeftDeletesNothing) {
     OutlinerViewController *outliner = openOutliner();
     map()->setSelectedNode(topic(1));
     outliner->performAction(QStringLiteral("addChildNode"), 0, nullptr);
-    QTRY_VERIFY(outliner->adapter()->cellView()->currentEditor());
+    ASSERT_EVENTUALLY(outliner->adapter()->cellView()->currentEditor());
     MindMapNode *added = topic(1)->children().first().get();
     // The user clicks the canvas: the edit ends, the add stays as its own step.
     QTest::mouseClick(main->mindMapView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -326,7 +327,7 @@ TEST_F(OutlinerTest, AnEscapeInAnotherRowAfterTheAddWasLeftDeletesNothing) {
     focusList(outliner);
     map()->setSelectedNode(topic(2));
     outliner->outlineView()->edit(outliner->adapter()->indexOfNode(topic(2)));
-    QTRY_VERIFY(outliner->adapter()->cellView()->currentEditor());
+    ASSERT_EVENTUALLY(outliner->adapter()->cellView()->currentEditor());
     QTest::keyClick(outliner->adapter()->cellView()->currentEditor(), Qt::Key_Escape);
     EXPECT_EQ(theme()->childCount(), 3);
     EXPECT_EQ(topic(1)->childCount(), 1);
@@ -347,12 +348,12 @@ TEST_F(OutlinerTest, EditsChangeOnlyAChangedTextAsPlainSingleLineText) {
 
     map()->setSelectedNode(topic(0));
     outliner->outlineView()->edit(adapter->indexOfNode(topic(0)));
-    QTRY_VERIFY(adapter->cellView()->currentEditor());
+    ASSERT_EVENTUALLY(adapter->cellView()->currentEditor());
     QLineEdit *field = adapter->cellView()->currentEditor();
     EXPECT_EQ(field->text(), QStringLiteral("First line Second line"));
     field->setText(QStringLiteral("First line Second lint"));
     QTest::keyClick(field, Qt::Key_Return);
-    QTRY_COMPARE(topic(0)->text(), QStringLiteral("First line Second lint"));
+    ASSERT_EVENTUALLY(topic(0)->text() == QStringLiteral("First line Second lint"));
     EXPECT_EQ(topic(0)->textFormat(), TextFormatPlain);
     EXPECT_EQ(mainDocument.undoSteps.undoCount(), stepsBefore + 1);
     EXPECT_EQ(mainDocument.undoSteps.undoActionName(),

@@ -179,7 +179,7 @@ TEST_F(SlidesPanelTest, DragsMoveToTheDropPlaceAndMovesFollowTheSelection) {
 TEST_F(SlidesPanelTest, ShowingASlideSelectsItsTopicsAndZoomsAtMostToTheSetting) {
     SlidesViewController *slides = openSlides();
     main->window()->resize(1600, 900);
-    QTRY_VERIFY(main->mindMapView()->width() > 900);
+    ASSERT_EVENTUALLY(main->mindMapView()->width() > 900);
     map()->setSelectedNode(topic(1));
     slides->addSlide();
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
@@ -229,8 +229,8 @@ TEST_F(SlidesPanelTest, ThumbnailsAreMadeOnePerTurn) {
         EXPECT_TRUE(slide->preview().isNull());
     // Asking for the rows schedules the first; each turn makes one.
     slides->data(slides->index(0, 0), Qt::DecorationRole);
-    QTRY_VERIFY(!slideList()->slideAtIndex(0)->preview().isNull());
-    QTRY_VERIFY(!slideList()->slideAtIndex(2)->preview().isNull());
+    ASSERT_EVENTUALLY(!slideList()->slideAtIndex(0)->preview().isNull());
+    ASSERT_EVENTUALLY(!slideList()->slideAtIndex(2)->preview().isNull());
     EXPECT_EQ(slideList()->slideAtIndex(0)->preview().size(),
               QSize(SlidesViewController::PreviewWidth, SlidesViewController::PreviewHeight));
 }

@@ -54,11 +54,18 @@ WebDAVUniqueNameFinder::WebDAVUniqueNameFinder(WebDAVCloud *service, const WebDA
 
 WebDAVUniqueNameFinder::~WebDAVUniqueNameFinder() {
     m_call.cancel();
+    deleteTempFile();
 }
 
 void WebDAVUniqueNameFinder::cancel() {
     m_completion = nullptr;
     m_call.cancel();
+    deleteTempFile();
+}
+
+void WebDAVUniqueNameFinder::deleteTempFile() {
+    if (!m_tempFile.isEmpty())
+        QFile::remove(std::exchange(m_tempFile, QString()));
 }
 
 void WebDAVUniqueNameFinder::assignNextFile() {
@@ -113,9 +120,25 @@ void WebDAVUniqueNameFinder::propfindAnswered(const WebDAVResult &result) {
     if (!m_completion)
         return;
     if (result.ok()) {
-        // Taken on the server: the next name that the local caches do not know.
-        assignNextFile();
-        execute();
+        // Taken on the server. Under the file's own path it may be this very
+        // map, uploaded before the program stopped and not yet recorded: a
+        // copy of the same size is read and compared.
+        const WebDAVResource *remote = result.resources.isEmpty() ? nullptr : &result.resources.first();
+        const QString source = m_service->webDAVProvider()->cacheFilePathForFileId(m_fileId);
+        WebDAVRequestManager *manager = m_service->webDavManager();
+        if (m_index == 0 && remote && !remote->isCollection && remote->contentLength >= 0 &&
+            remote->contentLength == QFileInfo(source).size() && manager) {
+            deleteTempFile();
+            m_tempFile = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("quorvix-webdav-") +
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces));
+            m_call = manager->get(m_service->buildDavURLString(m_fileToTest), m_tempFile,
+                                  [self = shared_from_this(), listed = remote->eTag](const WebDAVResult &read) {
+                                      self->takenNameRead(read, listed);
+                                  });
+            return;
+        }
+        takeNextName();
         return;
     }
     if (result.status() == 404 || (result.status() == 409 && m_rules.nameFreeOn409)) {
@@ -123,6 +146,35 @@ void WebDAVUniqueNameFinder::propfindAnswered(const WebDAVResult &result) {
         return;
     }
     completed(QString(), failureTextOf(m_service, result));
+}
+
+void WebDAVUniqueNameFinder::takeNextName() {
+    // The next name that the local caches do not know.
+    assignNextFile();
+    execute();
+}
+
+void WebDAVUniqueNameFinder::takenNameRead(const WebDAVResult &result, const QString &listedETag) {
+    if (!m_completion)
+        return;
+    const QString source = m_service->webDAVProvider()->cacheFilePathForFileId(m_fileId);
+    const QString remoteMd5 = result.ok() ? md5HexStringOfFile(m_tempFile) : QString();
+    deleteTempFile();
+    if (!remoteMd5.isNull() && remoteMd5 == md5HexStringOfFile(source)) {
+        // The tag of the bytes just read; the listing's when the answer named none.
+        const QString eTag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
+        m_adoptedETag = eTag.isEmpty() ? listedETag : eTag;
+        if (!m_adoptedETag.isEmpty()) {
+            completed(m_fileToTest, QString());
+            return;
+        }
+    }
+    if (!result.ok() && result.isTransportFailure()) {
+        completed(QString(), failureTextOf(m_service, result));
+        return;
+    }
+    // Someone else's file (or gone meanwhile): this map takes another name.
+    takeNextName();
 }
 
 void WebDAVUniqueNameFinder::completed(const QString &path, const QString &error) {
@@ -421,9 +473,17 @@ void WebDAVFileSynchronizer::uploadNewFile() {
 }
 
 void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString &error) {
+    const QString adoptedETag = m_finder ? m_finder->adoptedETag() : QString();
     m_finder.reset();
     if (path.isEmpty()) {
         syncCompleted(error.isEmpty() ? QStringLiteral("Unable to find unique name") : error);
+        return;
+    }
+    if (!adoptedETag.isEmpty()) {
+        // Already up there, byte for byte: recorded as transferred.
+        m_service->fileInfo()->update(m_fileId, md5HexStringOfFile(m_sourceFile), adoptedETag,
+                                      QDateTime::currentDateTimeUtc());
+        syncCompleted(QString());
         return;
     }
     if (path != m_fileId) {
@@ -440,6 +500,10 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
         m_sourceFile = newSource;
         provider->fileRenamedFrom(oldPath, path);
         m_service->fileInfo()->fileRenamed(oldPath, path);
+        // Written before the PUT, not a moment later with the index: the copy
+        // has been renamed, and a copy found without its record after a crash
+        // would be taken for a stray file and removed.
+        m_service->fileInfo()->save();
         m_fileInfo = m_service->fileInfo()->getCopy(path);
         m_service->dispatchFolderChanged(WebDAVCloud::parentFolderId(path));
     }

@@ -36,6 +36,12 @@ struct WebDAVServerRules {
 // (2).ext", …, skipping names the local caches know, each confirmed by the
 // server. Lives as long as its requests; the completion gets the path, or
 // none and an error text.
+//
+// A file already on the server under the wanted path with the very bytes of
+// the local copy is this map's own earlier upload whose record was not
+// written before the program stopped (the index is written a moment after a
+// transfer): the completion then gets the wanted path and adoptedETag() the
+// server's entity tag, and nothing goes up a second time under another name.
 class WebDAVUniqueNameFinder : public std::enable_shared_from_this<WebDAVUniqueNameFinder> {
 public:
     using Completion = std::function<void(const QString &path, const QString &error)>;
@@ -51,12 +57,17 @@ public:
     int index() const { return m_index; }
     QString fileId() const { return m_fileId; }
     QString fileToTest() const { return m_fileToTest; }
+    // The entity tag of the server's identical copy of the wanted path; null when none was found.
+    QString adoptedETag() const { return m_adoptedETag; }
 
 private:
     void assignNextFile();
     bool fileExistsInCache(const QString &candidate) const;
     void completed(const QString &path, const QString &error);
     void propfindAnswered(const WebDAVResult &result);
+    void takenNameRead(const WebDAVResult &result, const QString &listedETag);
+    void takeNextName();
+    void deleteTempFile();
 
     WebDAVCloud *m_service;
     WebDAVServerRules m_rules;
@@ -65,6 +76,8 @@ private:
     QString m_fileToTest;
     QString m_base;      // the path without extension
     QString m_extension; // with its dot, or ""
+    QString m_tempFile;  // the server's copy of the wanted path, read for comparison
+    QString m_adoptedETag;
     Completion m_completion;
     CloudHttpCall m_call;
 };

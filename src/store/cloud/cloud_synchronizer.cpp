@@ -23,7 +23,6 @@ CloudSynchronizer::CloudSynchronizer(CloudService *service, CloudSynchronizerDel
     m_timeoutTimer.setSingleShot(true);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &CloudSynchronizer::terminationFileTimedOut);
     m_saveTimer.setSingleShot(true);
-    m_saveTimer.setInterval(0);
     connect(&m_saveTimer, &QTimer::timeout, this, &CloudSynchronizer::saveQueue);
 }
 
@@ -274,7 +273,9 @@ void CloudSynchronizer::finishCurrent(const QString &error, bool permanent) {
             provider ? provider->iconImage() : QImage());
     }
     releaseSyncTask();
-    scheduleSave();
+    // A file that failed stays listed (queued or waiting); one that is done
+    // leaves the list at the next write, not at once.
+    scheduleSave(true);
     processQueue();
 }
 
@@ -414,9 +415,21 @@ QString CloudSynchronizer::displayName(const QString &fileId) const {
     return m_delegate ? m_delegate->fileIdToFileDisplayName(fileId) : fileId;
 }
 
-void CloudSynchronizer::scheduleSave() {
-    if (!m_queueFile.isEmpty() && !m_saveTimer.isActive())
-        m_saveTimer.start();
+// Written after every change, but a run of finished files is written once a
+// second, not once per file (each write is the whole queue, flushed to disk).
+// That is safe because the file then lists more than the queue holds, never
+// less: after a crash the files finished within the last second are simply
+// synchronised again. A file done again is in step (nothing to do), and a new
+// map whose first upload went through but whose record had not been written
+// yet is recognised on the server by its bytes and not uploaded a second
+// time under another name. A file joining the queue is written at once, so
+// a crash never loses a request.
+void CloudSynchronizer::scheduleSave(bool shrinks) {
+    if (m_queueFile.isEmpty())
+        return;
+    const int delay = shrinks ? QueueWriteBehindMs : 0;
+    if (!m_saveTimer.isActive() || m_saveTimer.remainingTime() > delay)
+        m_saveTimer.start(delay);
 }
 
 QList<SyncQuitFailure> CloudSynchronizer::restoreQueue(QString *setAside) {

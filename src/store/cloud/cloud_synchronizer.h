@@ -47,6 +47,9 @@ public:
     static constexpr double RetryFirstDelaySeconds = 60.0;
     static constexpr double RetryMaxDelaySeconds = 1800.0;
     static constexpr double TerminationFileTimeoutSeconds = 120.0;
+    // A file that leaves the queue is written out at most this late, together
+    // with every change made meanwhile; a file that joins it is written at once.
+    static constexpr int QueueWriteBehindMs = 1000;
 
     CloudSynchronizer(CloudService *service, CloudSynchronizerDelegate *delegate);
     ~CloudSynchronizer() override;
@@ -110,8 +113,11 @@ public:
     // cannot be read is moved aside first; `setAside` then names where it went
     // (the file itself when it could not be moved).
     QList<SyncQuitFailure> restoreQueue(QString *setAside = nullptr);
-    // Writes the queue file now; also done shortly after every change.
+    // Writes the queue file now; also done shortly after every change (at
+    // once when files joined the queue, within QueueWriteBehindMs when they
+    // only left it).
     bool saveQueue();
+    bool hasPendingSave() const { return m_saveTimer.isActive(); }
     QList<SyncQuitFailure> pendingQuitFailures() const { return m_quitFailures; }
 
 private:
@@ -133,7 +139,8 @@ private:
     void scheduleRetryTimer();
     void retryDueItems();
     void terminationFileTimedOut();
-    void scheduleSave();
+    // `shrinks`: files only left the queue (a late write keeps more, never less).
+    void scheduleSave(bool shrinks = false);
     QString displayName(const QString &fileId) const;
 
     CloudService *m_service;

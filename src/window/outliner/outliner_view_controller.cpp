@@ -385,8 +385,9 @@ void OutlinerViewController::addNode(const QString &action) {
     }
     m_adapter->setUndoState(token, added);
     map->setSelectedNode(added);
-    if (child)
-        map->validateElementStates();
+    // The outline's rows follow the map once its states are valid: the new row
+    // must exist before the edit starts on it.
+    map->validateElementStates();
     m_adapter->autoSyncSelectedElement();
     QTimer::singleShot(0, this, &OutlinerViewController::delayedStartEdit);
 }

@@ -7,7 +7,8 @@
 // where its menus sit ("bar <title> <x> <y>", window coordinates of the title's
 // centre), every menu that opens writes its items ("item <title>") and every
 // alert its texts ("alert <text> | <informative text>"), so a check can click a
-// menu and read what it showed.
+// menu and read what it showed. A drag entering the local store's outline
+// writes "dragenter localExplorerOutline <formats>".
 //
 // With QUORVIX_WINDOW_REPORT set to a file, the editor windows are described
 // in it every 200 ms: "window <name> <x> <y> <w> <h>" (screen coordinates),
@@ -41,11 +42,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSplitter>
 #include <QLineEdit>
 #include <QListView>
@@ -80,6 +83,13 @@ void report(const QString &line) {
 class MenuReporter : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::DragEnter) {
+            // A drag reaching the local store's outline, whatever becomes of it.
+            if (QObject *view = watched->parent(); view && view->objectName() == QLatin1String("localExplorerOutline"))
+                report(QStringLiteral("dragenter localExplorerOutline ") +
+                       static_cast<QDragEnterEvent *>(event)->mimeData()->formats().join(QLatin1Char(',')));
+            return false;
+        }
         if (event->type() != QEvent::Show)
             return false;
         if (auto *alert = qobject_cast<QMessageBox *>(watched)) {
