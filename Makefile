@@ -23,7 +23,16 @@ FUZZ_TARGETS ?= map_reader container_reader pasteboard_parcel older_map_reader o
   freemind_import text_outline html_to_text pdf_outline store_archive contacts_and_calendars \
   canvas_drop hand_over_message
 
-.PHONY: all setup configure build test run bench fuzz fuzz-build clean
+# `make asan`: test programs built with AddressSanitizer and UBSan in a
+# build of their own and run under ctest (slow; CI does not run it).
+# ASAN_TARGETS names the programs, ASAN_TESTS narrows the tests by name.
+# Leak reports are off: Qt's and the platform's own allocations drown ours.
+ASAN_DIR ?= build-asan
+ASAN_TARGETS ?= test_explorers test_store
+ASAN_TESTS ?= .
+ASAN_FLAGS = -fsanitize=address,undefined
+
+.PHONY: all setup configure build test run bench fuzz fuzz-build asan clean
 
 all: build
 
@@ -60,5 +69,14 @@ fuzz-build: setup
 	  -DQUORVIX_FUZZ_SANITIZERS=OFF -DQUORVIX_BUILD_TESTS=OFF -DQUORVIX_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(FUZZ_CHECK_DIR) -j $(JOBS) --target fuzz_all
 
+asan: setup
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVIX_UNITY_LIBRARIES=$(UNITY) \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS) -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$(ASAN_FLAGS)" -DQUORVIX_BUILD_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TARGETS)
+	@cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)' -E '_NOT_BUILT|^Layers\.'
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(FUZZ_CHECK_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(FUZZ_CHECK_DIR) $(ASAN_DIR)

@@ -205,13 +205,15 @@ void BM_OnlineAnswerAfterInterim(benchmark::State &state) {
     ShownExplorer shown;
     for (auto _ : state) {
         state.PauseTiming();
+        // Counted over both answers: the online one takes over the thumbnails of the interim one.
+        shown.cloud->thumbnailsRead = 0;
+        shown.explorer->adapter()->removeAllObjects(); // as a listing starts
         FileListItems items = filterFileListItems(benchFolder().freshItems(), FileListAllTypesMask);
         sortFileListItems(items, false);
         shown.explorer->listerCompleted(items, QStringLiteral("/Work/"), ListerResult::Interim);
         shown.paint();
         FileListItems online = filterFileListItems(benchFolder().freshItems(), FileListAllTypesMask);
         sortFileListItems(online, false);
-        shown.cloud->thumbnailsRead = 0;
         state.ResumeTiming();
         shown.explorer->listerCompleted(online, QStringLiteral("/Work/"), ListerResult::Online);
         shown.paint();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "cloud_explorer_fixture.h"
@@ -138,6 +139,59 @@ TEST_F(CloudExplorerTest, InterimThenOnlineShowsTheListTwiceTheSecondReplacingTh
     EXPECT_FALSE(explorer->listerBusy());
     ASSERT_EQ(explorer->adapter()->items().size(), 5);
     EXPECT_NE(explorer->adapter()->items().value(0), interim.value(0));
+}
+
+TEST_F(CloudExplorerTest, SwitchingTheSortOrderMovesTheRowsShownKeepingSelectionAndThumbnails) {
+    // The date order differs from the name order.
+    const QDateTime day(QDate(2026, 2, 1), QTime(9, 0));
+    const QStringList newestFirst = {"Welcome.qvrx", "Photo.png", "Outline.opml", "Manual.pdf"};
+    for (const FileListItemPtr &item : cloud->tree[QStringLiteral("/")])
+        if (!item->isDirectory())
+            item->setModified(day.addSecs(-3600 * newestFirst.indexOf(item->fileName())));
+    QImage thumbnail(60, 40, QImage::Format_ARGB32_Premultiplied);
+    thumbnail.fill(QColor(0, 140, 90));
+    cloud->thumbnails.insert(QStringLiteral("/Welcome.qvrx"), thumbnail);
+    FakeCloudExplorer *explorer = readyExplorer();
+    explorer->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer->view()));
+    explorer->tableView()->viewport()->repaint();
+    ASSERT_EQ(rowNames(explorer), (QStringList{"Maps", "Manual.pdf", "Outline.opml", "Photo.png", "Welcome.qvrx"}));
+    ASSERT_EQ(cloud->thumbnailRequests.count(QStringLiteral("/Welcome.qvrx")), 1);
+    selectRowNamed(explorer, QStringLiteral("Manual.pdf"));
+    QSignalSpy resets(explorer->adapter(), &QAbstractItemModel::modelReset);
+
+    // The rows move where they stand: no listing, no reset, no thumbnail asked again.
+    const qsizetype requests = cloud->lastLister->requests.size();
+    explorer->setSortOnDate(true);
+    EXPECT_EQ(cloud->lastLister->requests.size(), requests);
+    EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Welcome.qvrx", "Photo.png", "Outline.opml", "Manual.pdf"}));
+    EXPECT_TRUE(explorer->tableView()->selectionModel()->isRowSelected(4));
+    ASSERT_TRUE(explorer->selectedFileListItem());
+    EXPECT_EQ(explorer->selectedFileListItem()->fileName(), QStringLiteral("Manual.pdf"));
+    explorer->tableView()->viewport()->repaint();
+    EXPECT_EQ(cloud->thumbnailRequests.count(QStringLiteral("/Welcome.qvrx")), 1);
+    EXPECT_EQ(resets.size(), 0);
+    // The next listing comes in the new order.
+    explorer->refreshListing();
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("list:/:254:1"));
+    ASSERT_TRUE(settle(explorer));
+    EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Welcome.qvrx", "Photo.png", "Outline.opml", "Manual.pdf"}));
+
+    // A switch while a listing is on its way: the answer, asked in the old order, is shown in the new one.
+    cloud->holdListerAnswers = true;
+    explorer->refreshListing();
+    explorer->setSortOnDate(false);
+    cloud->releaseListerAnswers();
+    EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Manual.pdf", "Outline.opml", "Photo.png", "Welcome.qvrx"}));
+
+    // While search results show, the switch lists the search again.
+    cloud->holdListerAnswers = false;
+    cloud->searchResults = {cloud->tree.value(QStringLiteral("/")).value(1)};
+    explorer->setSearchFilter(QStringLiteral("Wel"));
+    ASSERT_TRUE(settle(explorer));
+    explorer->setSortOnDate(true);
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("search:Wel:0"));
+    explorer->view()->hide();
 }
 
 TEST_F(CloudExplorerTest, BackSearchAndTheBreadcrumbGuardTheStack) {

@@ -167,7 +167,7 @@ TEST_F(DocumentsExplorerTest, ThumbnailBurstInvalidatesOnceAndSwitchingRebuildsO
 
     // A damaged file in the list gets no thumbnail and keeps its type picture.
     const QString damaged = QDir(docs).filePath(QStringLiteral("damaged.qvrx"));
-    ASSERT_TRUE(writeAll(damaged, QByteArray("PK\x03\x04 not really a container", 36)));
+    ASSERT_TRUE(writeAll(damaged, QByteArrayLiteral("PK\x03\x04 not really a container")));
     ASSERT_FALSE(services->openURL(QUrl::fromLocalFile(damaged)).isEmpty());
     const FileListItemPtr damagedItem = explorer->adapter()->itemAt(0);
     ASSERT_EQ(damagedItem->fileName(), QStringLiteral("damaged.qvrx"));

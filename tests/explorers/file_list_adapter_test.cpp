@@ -4,7 +4,11 @@
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_adapter.h"
@@ -334,4 +338,140 @@ TEST_F(FileListAdapterTest, RightToLeftAndDimmedRowsPaint) {
                 inkAtRight = true;
     EXPECT_TRUE(inkAtRight);
     EXPECT_EQ(adapter->detailsText(*offline).right(7), QString(QChar(0x200E)) + QStringLiteral("1.5 kB"));
+}
+
+namespace {
+
+// A listing of the same files as new items, as a lister makes them.
+FileListItems relistedFileListEntries(const FileListItems &items) {
+    FileListItems copies;
+    for (const FileListItemPtr &item : items) {
+        auto copy = std::make_shared<FileListItem>(item->type());
+        copy->setFileName(item->fileName());
+        copy->setPath(item->path());
+        copy->setModified(item->modified());
+        copy->setSize(item->size());
+        copies << copy;
+    }
+    return copies;
+}
+
+} // namespace
+
+TEST_F(FileListAdapterTest, ListingsOfTheRowsShownUpdateThemInPlace) {
+    const QDateTime day(QDate(2026, 3, 1), QTime(10, 0));
+    FileListItems dated;
+    for (int i = 0; i < 4; ++i) {
+        auto item = fileListEntry(FileListItemType::MindMap, QStringLiteral("thumb %1.qvrx").arg(i));
+        item->setModified(day.addSecs(i * 60));
+        item->setSize(100 + i);
+        dated << item;
+    }
+    // The rows laid out (a reset lays them out on the event loop) and painted.
+    const auto paintRows = [this] {
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+    };
+    adapter->setShowThumbnails(true);
+    adapter->assignItems(dated);
+    showTable();
+    paintRows();
+    ASSERT_EQ(delegate.fetches, 4);
+    const auto reversed = [](FileListItems items) {
+        std::reverse(items.begin(), items.end());
+        return items;
+    };
+    const auto touched = [](FileListItems items) {
+        items[2]->setModified(items[2]->modified().addDays(1));
+        return items;
+    };
+    const auto renamed = [](FileListItems items) {
+        items[1]->setPath(QStringLiteral("/maps/elsewhere.qvrx"));
+        return items;
+    };
+    const struct {
+        const char *name;
+        std::function<FileListItems(FileListItems)> change;
+        FileListAdapter::Assignment assignment;
+        int selectedRowAfter; // "thumb 2" was selected at row 2
+        int fetchesAfter;     // thumbnails asked for again
+    } cases[] = {
+        {"the same rows again", [](FileListItems items) { return items; }, FileListAdapter::Assignment::Refreshed, 2, 0},
+        {"the same rows reversed", reversed, FileListAdapter::Assignment::Reordered, 1, 0},
+        {"a changed file", touched, FileListAdapter::Assignment::Refreshed, 2, 1},
+        {"another file", renamed, FileListAdapter::Assignment::Replaced, -1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        adapter->assignItems(dated);
+        paintRows();
+        table->setCurrentIndex(row(2));
+        QSignalSpy resets(adapter.get(), &QAbstractItemModel::modelReset);
+        const int fetches = delegate.fetches;
+        EXPECT_EQ(adapter->assignItems(c.change(relistedFileListEntries(dated))), c.assignment);
+        EXPECT_EQ(resets.size(), c.assignment == FileListAdapter::Assignment::Replaced ? 1 : 0);
+        const QModelIndexList selected = table->selectionModel()->selectedRows();
+        EXPECT_EQ(selected.isEmpty() ? -1 : selected.first().row(), c.selectedRowAfter);
+        if (c.selectedRowAfter >= 0)
+            EXPECT_EQ(adapter->itemAt(c.selectedRowAfter)->fileName(), QStringLiteral("thumb 2.qvrx"));
+        paintRows();
+        EXPECT_EQ(delegate.fetches - fetches, c.fetchesAfter);
+        EXPECT_NE(adapter->itemAt(0), dated.value(0)); // the new items are shown
+    }
+    // Two rows with one id cannot be told apart: the list is reset.
+    FileListItems twins = relistedFileListEntries(dated);
+    twins[3]->setPath(twins[0]->path());
+    adapter->assignItems(twins);
+    FileListItems twinsSwapped = relistedFileListEntries(twins);
+    std::swap(twinsSwapped[0], twinsSwapped[1]);
+    EXPECT_EQ(adapter->assignItems(twinsSwapped), FileListAdapter::Assignment::Replaced);
+    // After the thumbnail store changed, the next listing takes over no thumbnail.
+    adapter->assignItems(dated);
+    paintRows();
+    const int fetches = delegate.fetches;
+    adapter->setThumbnailsOutdated();
+    adapter->assignItems(relistedFileListEntries(dated));
+    paintRows();
+    EXPECT_EQ(delegate.fetches - fetches, 4);
+    // A name being edited in place survives a listing of the same rows.
+    table->setCurrentIndex(row(1));
+    table->editRow(row(1));
+    auto *editor = table->viewport()->findChild<QLineEdit *>(QStringLiteral("fileListNameEditor"));
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("typed"));
+    adapter->assignItems(relistedFileListEntries(dated));
+    EXPECT_TRUE(table->isEditing());
+    EXPECT_EQ(editor->text(), QStringLiteral("typed"));
+}
+
+TEST_F(FileListAdapterTest, SortingInPlaceKeepsTheCurrentRowWhereItStands) {
+    FileListItems many;
+    const QDateTime day(QDate(2026, 3, 1), QTime(10, 0));
+    for (int i = 0; i < 60; ++i) {
+        auto item = fileListEntry(FileListItemType::Pdf, QStringLiteral("file %1.pdf").arg(i, 2, 10, QLatin1Char('0')));
+        item->setModified(day.addSecs(i * 60)); // the name order is the oldest first
+        many << item;
+    }
+    many.prepend(fileListEntry(FileListItemType::Folder, QStringLiteral("Archive")));
+    adapter->assignItems(many);
+    showTable();
+    table->setCurrentIndex(row(21)); // "file 20"
+    table->scrollTo(row(21), QAbstractItemView::PositionAtTop);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() - 40);
+    const int top = table->visualRect(row(21)).top();
+    QSignalSpy resets(adapter.get(), &QAbstractItemModel::modelReset);
+
+    adapter->sortItems(true);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(adapter->itemAt(0)->fileName(), QStringLiteral("Archive")); // folders stay first
+    EXPECT_EQ(adapter->itemAt(1)->fileName(), QStringLiteral("file 59.pdf"));
+    const QModelIndex current = table->currentIndex();
+    ASSERT_EQ(current.row(), 40);
+    EXPECT_EQ(adapter->itemForIndex(current)->fileName(), QStringLiteral("file 20.pdf"));
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(40));
+    EXPECT_EQ(table->visualRect(current).top(), top);
+
+    adapter->sortItems(false);
+    EXPECT_EQ(table->currentIndex().row(), 21);
+    EXPECT_EQ(table->visualRect(table->currentIndex()).top(), top);
 }

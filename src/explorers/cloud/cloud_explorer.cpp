@@ -173,6 +173,16 @@ void CloudExplorer::setSortOnDate(bool onDate) {
         return;
     m_sortOnDate = onDate;
     UserDefaults::standardUserDefaults().setBool(sortOnDateDefaultsKey(), onDate);
+    // A folder's rows are the lister's items in the other order: they are
+    // re-ordered where they stand, with the selection and the current row's
+    // place on screen kept, rather than listed again. Search results, a
+    // listing on its way and an empty list go through the lister.
+    if (m_searchFilter.isEmpty() && !m_adapter->isSearching() && !listerBusy() && m_adapter->rowCount() > 0) {
+        m_adapter->sortItems(onDate);
+        return;
+    }
+    // A folder's listing on its way comes in the order it was asked for.
+    m_sortWhenListed = listerBusy() && m_searchFilter.isEmpty();
     refreshListing();
 }
 
@@ -474,8 +484,16 @@ void CloudExplorer::listerCompleted(const std::optional<FileListItems> &items, c
             m_breadcrumbBar->setEnabled(true);
         }
         setEmptyText(explorerText("map_list_empty_folder"));
-        m_adapter->assignItems(items.value_or(FileListItems()), false);
-        selectCurrentMindMap();
+        // Rows kept from the listing before (the same folder listed again)
+        // keep the user's selection; new rows select the open map.
+        if (m_adapter->assignItems(items.value_or(FileListItems()), false) ==
+                FileListAdapter::Assignment::Replaced ||
+            !m_tableView || !m_tableView->selectionModel()->hasSelection())
+            selectCurrentMindMap();
+        if (m_sortWhenListed) {
+            m_adapter->sortItems(m_sortOnDate);
+            m_sortWhenListed = result == ListerResult::Interim; // the online answer follows
+        }
         return;
     case ListerResult::NotFound:
         showListingError(true);
@@ -530,6 +548,7 @@ void CloudExplorer::popPath() {
 void CloudExplorer::refreshListing() {
     if (!active() || !m_cloudLinked || listerBusy() || m_refreshLock > 0)
         return;
+    m_sortWhenListed = false; // asked in the order set now
     // The first lister is made when first needed: the hook belongs to the concrete class.
     if (!m_lister)
         m_lister = instantiateLister();
@@ -652,8 +671,12 @@ void CloudExplorer::fetchThumbnail(const FileListItemPtr &item) {
 }
 
 void CloudExplorer::thumbnailsChanged() {
-    if (active() && !listerBusy() && m_showThumbnails && m_refreshLock == 0)
+    if (m_refreshLock > 0)
+        return; // our own fetch
+    if (active() && !listerBusy() && m_showThumbnails)
         m_adapter->invalidateThumbnails();
+    else
+        m_adapter->setThumbnailsOutdated(); // the next listing fetches them again
 }
 
 // ---- following the open map ----

@@ -240,6 +240,7 @@ private:
     bool m_showThumbnails = false;
     bool m_filterAllFileTypes = true;
     bool m_sortOnDate = false;
+    bool m_sortWhenListed = false; // the order switched while a listing was on its way
     int m_refreshLock = 0;
     bool m_navigationLock = false;
     bool m_observingNetwork = false;

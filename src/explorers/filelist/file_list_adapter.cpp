@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <bit>
 
@@ -113,18 +114,184 @@ void FileListAdapter::cancelEditing() {
 
 // ---- rows ----
 
-void FileListAdapter::assignItems(const FileListItems &items, bool searching) {
+FileListAdapter::Assignment FileListAdapter::assignItems(const FileListItems &items, bool searching) {
     m_dragValid = false;
+    FileListItems incoming;
+    incoming.reserve(items.size());
+    for (const FileListItemPtr &item : items)
+        if (item)
+            incoming.append(item);
+    const bool takeThumbnails = !m_thumbnailsOutdated;
+    m_thumbnailsOutdated = false;
+    if (searching == m_isSearching && !m_items.isEmpty() && incoming.size() == m_items.size()) {
+        if (refreshRowsInPlace(incoming, takeThumbnails))
+            return Assignment::Refreshed;
+        if (reorderRows(incoming, takeThumbnails))
+            return Assignment::Reordered;
+    }
+    if (takeThumbnails)
+        takeOverThumbnails(incoming);
     cancelEditing();
     TableReload reload(m_tableView);
     beginResetModel();
-    m_items.clear();
-    m_items.reserve(items.size());
-    for (const FileListItemPtr &item : items)
-        if (item)
-            m_items.append(item);
+    m_items = std::move(incoming);
     m_isSearching = searching;
     endResetModel();
+    return Assignment::Replaced;
+}
+
+namespace {
+
+// A thumbnail stays good while its file is unchanged: same type, a known and
+// equal date, the same size. Only an item that has none takes one over.
+void takeOverFileListThumbnail(FileListItem &to, const FileListItem &from) {
+    if (!to.thumbnail().isNull() || to.thumbnailUnavailable())
+        return;
+    if (from.thumbnail().isNull() && !from.thumbnailUnavailable())
+        return;
+    if (to.type() != from.type() || !to.modified().isValid() || to.modified() != from.modified() ||
+        to.size() != from.size())
+        return;
+    to.setThumbnail(from.thumbnail());
+    to.setThumbnailUnavailable(from.thumbnailUnavailable());
+}
+
+} // namespace
+
+QString FileListAdapter::rowKey(const FileListItem &item) const {
+    return m_caseSensitive ? item.path() : item.path().toCaseFolded();
+}
+
+bool FileListAdapter::refreshRowsInPlace(const FileListItems &incoming, bool takeThumbnails) {
+    const qsizetype count = m_items.size();
+    for (qsizetype row = 0; row < count; ++row) {
+        const FileListItem &shown = *m_items.at(row);
+        const FileListItem &listed = *incoming.at(row);
+        if (shown.type() != listed.type() || !sourcePathIsEqualToPath(shown.path(), listed.path()))
+            return false;
+    }
+    // The same rows: the new items (their names, dates, flags may be newer)
+    // take the rows' places. Only rows that look different are announced (an
+    // open name editor on an unchanged row keeps its text), and the rows are
+    // laid out again only when a height changed.
+    bool heightsChanged = false;
+    QList<std::pair<int, int>> changedRanges;
+    for (qsizetype row = 0; row < count; ++row) {
+        FileListItem &listed = *incoming.at(row);
+        const FileListItem &shown = *m_items.at(row);
+        if (takeThumbnails)
+            takeOverFileListThumbnail(listed, shown);
+        heightsChanged = heightsChanged || rowHeight(listed) != rowHeight(shown);
+        const bool looksSame = listed.fileName() == shown.fileName() && listed.modified() == shown.modified() &&
+                               listed.size() == shown.size() &&
+                               listed.offlineAvailable() == shown.offlineAvailable() &&
+                               listed.thumbnail().cacheKey() == shown.thumbnail().cacheKey() &&
+                               listed.path() == shown.path();
+        if (looksSame)
+            continue;
+        if (!changedRanges.isEmpty() && changedRanges.last().second == row - 1)
+            changedRanges.last().second = int(row);
+        else
+            changedRanges.append({int(row), int(row)});
+    }
+    m_items = incoming;
+    for (const auto &[first, last] : std::as_const(changedRanges))
+        emit dataChanged(index(first), index(last));
+    if (heightsChanged && m_tableView)
+        m_tableView->relayoutRows();
+    return true;
+}
+
+bool FileListAdapter::reorderRows(const FileListItems &incoming, bool takeThumbnails) {
+    const qsizetype count = m_items.size();
+    QHash<QString, int> shownRows;
+    shownRows.reserve(count);
+    for (qsizetype row = 0; row < count; ++row)
+        shownRows.insert(rowKey(*m_items.at(row)), int(row));
+    if (shownRows.size() != count)
+        return false; // two rows with one id: no telling which is which
+    QList<int> newRowOfShown(count, -1);
+    for (qsizetype row = 0; row < count; ++row) {
+        const auto found = shownRows.constFind(rowKey(*incoming.at(row)));
+        if (found == shownRows.cend() || newRowOfShown.at(*found) >= 0 ||
+            m_items.at(*found)->type() != incoming.at(row)->type())
+            return false;
+        newRowOfShown[*found] = int(row);
+    }
+    cancelEditing();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (takeThumbnails)
+        for (qsizetype row = 0; row < count; ++row)
+            takeOverFileListThumbnail(*incoming.at(newRowOfShown.at(row)), *m_items.at(row));
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &old : before)
+        after << (old.row() >= 0 && old.row() < count ? index(newRowOfShown.at(old.row()), old.column())
+                                                      : QModelIndex());
+    changePersistentIndexList(before, after);
+    m_items = incoming;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
+}
+
+void FileListAdapter::takeOverThumbnails(const FileListItems &incoming) {
+    if (m_items.isEmpty() || incoming.isEmpty())
+        return;
+    QHash<QString, const FileListItem *> withThumbnail;
+    for (const FileListItemPtr &item : std::as_const(m_items))
+        if (!item->thumbnail().isNull() || item->thumbnailUnavailable())
+            withThumbnail.insert(rowKey(*item), item.get());
+    if (withThumbnail.isEmpty())
+        return;
+    for (const FileListItemPtr &item : incoming)
+        if (const FileListItem *shown = withThumbnail.value(rowKey(*item)))
+            takeOverFileListThumbnail(*item, *shown);
+}
+
+void FileListAdapter::sortItems(bool sortOnDate) {
+    if (m_items.size() < 2)
+        return;
+    cancelEditing();
+    // The current row stays where it stands on screen.
+    QPersistentModelIndex anchor;
+    int anchorTop = 0;
+    if (m_tableView && m_tableView->selectionModel()) {
+        anchor = m_tableView->selectionModel()->currentIndex();
+        if (anchor.isValid())
+            anchorTop = m_tableView->visualRect(anchor).top();
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The persistent indexes (selection, current row, editors) follow their items.
+    const QModelIndexList before = persistentIndexList();
+    QList<const FileListItem *> itemsBefore;
+    itemsBefore.reserve(before.size());
+    QHash<const FileListItem *, int> newRows;
+    for (const QModelIndex &old : before) {
+        const FileListItem *item = old.row() >= 0 && old.row() < m_items.size() ? m_items.at(old.row()).get() : nullptr;
+        itemsBefore << item;
+        if (item)
+            newRows.insert(item, -1);
+    }
+    sortFileListItems(m_items, sortOnDate);
+    if (!newRows.isEmpty())
+        for (int row = 0; row < m_items.size(); ++row) {
+            const auto found = newRows.find(m_items.at(row).get());
+            if (found != newRows.end())
+                *found = row;
+        }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = itemsBefore.at(i) ? newRows.value(itemsBefore.at(i), -1) : -1;
+        after << (row >= 0 ? index(row, before.at(i).column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (anchor.isValid() && m_tableView) {
+        QScrollBar *bar = m_tableView->verticalScrollBar();
+        bar->setValue(bar->value() + m_tableView->visualRect(anchor).top() - anchorTop);
+    }
 }
 
 void FileListAdapter::removeAllObjects() {

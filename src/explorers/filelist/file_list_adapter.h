@@ -86,8 +86,22 @@ public:
     bool isCancellingEdit() const { return m_cancelEdit > 0; }
 
     // ---- rows ----
-    void assignItems(const FileListItems &items, bool searching);
-    void assignItems(const FileListItems &items) { assignItems(items, false); }
+    // How a listing was taken in.
+    enum class Assignment {
+        Replaced,  // the rows were reset: selection and scroll position start afresh
+        Refreshed, // the same rows in the same order, updated in place
+        Reordered, // the same rows in another order, moved with their selection
+    };
+    // Shows a listing. A row whose file is unchanged (same id, type, date and
+    // size) keeps its thumbnail; a listing of the rows already shown updates
+    // or moves them instead of resetting the list.
+    Assignment assignItems(const FileListItems &items, bool searching);
+    Assignment assignItems(const FileListItems &items) { return assignItems(items, false); }
+    // Puts the rows in name or date order in place (as sortFileListItems
+    // does), keeping the selection and the current row where it was on screen.
+    void sortItems(bool sortOnDate);
+    // The next listing takes over no thumbnail (the thumbnail store changed).
+    void setThumbnailsOutdated() { m_thumbnailsOutdated = true; }
     void removeAllObjects();
     const FileListItems &items() const { return m_items; }
     bool isSearching() const { return m_isSearching; }
@@ -164,6 +178,10 @@ public:
 
 private:
     void relayoutKeepingSelection();
+    bool refreshRowsInPlace(const FileListItems &incoming, bool takeThumbnails);
+    bool reorderRows(const FileListItems &incoming, bool takeThumbnails);
+    void takeOverThumbnails(const FileListItems &incoming);
+    QString rowKey(const FileListItem &item) const;
     int dropRow(int row, const QModelIndex &parent) const;
 
     FileListAdapterDelegate *m_delegate;
@@ -182,6 +200,7 @@ private:
     mutable bool m_dragValid = false;
     bool m_isSearching = false;
     bool m_caseSensitive = false;
+    bool m_thumbnailsOutdated = false;
 };
 
 } // namespace quorvix
