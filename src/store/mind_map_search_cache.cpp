@@ -122,14 +122,15 @@ QList<MindMapSearchInfoPtr> MindMapSearchCache::getSearchMatches(const QString &
     const QString folded = MindMapSearchInfo::foldForSearch(text);
     if (folded.isEmpty())
         return matches; // only marks: it would be found everywhere
-    updateTitleOrder();
     if (fullTextSearch || MindMapSearchInfo::nativeMatchCount() > 0 || folded.contains(searchCacheTitleEnd)) {
-        for (const TitleEntry &entry : m_titleOrder) {
-            if (entry.info->isFoldedSearchMatch(folded, fullTextSearch))
-                matches.append(entry.info);
+        // Every record is visited (and full texts are read) anyway: no order is kept for these.
+        for (const MindMapSearchInfoPtr &info : std::as_const(m_items)) {
+            if (info->isFoldedSearchMatch(folded, fullTextSearch))
+                matches.append(info);
         }
         return matches;
     }
+    updateTitleOrder();
     // Titles only: one pass over the block; a match lies inside one title,
     // and the search goes on with the next title.
     const QStringView block(m_foldedTitles);

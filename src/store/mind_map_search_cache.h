@@ -46,9 +46,11 @@ public:
     // the file's date (invalid for a missing file).
     void carryInto(MindMapSearchCache &fresh, const QString &mapId, const QString &title,
                    const QDateTime &date);
-    // The matching records in name order; none for an empty text.
+    // The matching records; none for an empty text. A search of titles alone
+    // answers in name order (while no record is marked by a cloud), others
+    // in no particular order.
     QList<MindMapSearchInfoPtr> getSearchMatches(const QString &text, bool fullTextSearch);
-    // Every record in name order (what the searches answer in).
+    // Every record in name order (what title searches answer in).
     QList<MindMapSearchInfoPtr> recordsInNameOrder();
     void resetNativeMatches();
 
@@ -66,7 +68,7 @@ private:
 
     QHash<QString, MindMapSearchInfoPtr> m_items;
     std::vector<TitleEntry> m_titleOrder;
-    // The folded titles in name order, each followed by titleSeparator, and
+    // The folded titles in name order, each followed by an end mark, and
     // where each one starts (one more at the end).
     QString m_foldedTitles;
     std::vector<qsizetype> m_titleStarts;
