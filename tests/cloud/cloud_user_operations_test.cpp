@@ -46,18 +46,6 @@ public:
     QStringList calls;
 };
 
-// Keeps the notifications shown over the editor with their icons.
-class IconRecordingFeedback : public FeedbackProgressDelegate {
-public:
-    IconRecordingFeedback() { FeedbackCenter::feedbackCenter().setDelegate(this); }
-    ~IconRecordingFeedback() override { FeedbackCenter::feedbackCenter().setDelegate(nullptr); }
-    void startProgress(double, const QString &) override {}
-    void progress(double, const QString &) override {}
-    void endProgress() override {}
-    void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override { shown << item; }
-    QList<std::shared_ptr<FeedbackItem>> shown;
-};
-
 class CloudUserOperationsTest : public CloudFixture {
 protected:
     std::shared_ptr<OperationsRecordingCloud> readyRecordingService() {
@@ -118,17 +106,16 @@ TEST_F(CloudUserOperationsTest, EachOperationReachesItsHookAndEndsTheUserTask) {
 
 TEST_F(CloudUserOperationsTest, AFailedDownloadIsShownWithTheServicesIconAndRunsNoOperation) {
     auto service = readyRecordingService();
-    IconRecordingFeedback shown;
     service->errorIcon = QImage(4, 4, QImage::Format_ARGB32);
     service->errorIcon.fill(Qt::red);
     finishDownload(service.get(), QStringLiteral("/Maps/a.qvrx"), {{QStringLiteral("operation"), 3}},
                    QStringLiteral("The file is gone."));
     EXPECT_TRUE(service->calls.isEmpty());
     EXPECT_TRUE(service->userTasks().isEmpty());
-    ASSERT_EQ(shown.shown.size(), 1);
-    EXPECT_EQ(shown.shown.first()->title(), localizedString(QStringLiteral("error_title_error_opening_document")));
-    EXPECT_EQ(shown.shown.first()->message(), "The file is gone.");
-    EXPECT_EQ(shown.shown.first()->image(), service->errorIcon);
+    ASSERT_EQ(feedback.items.size(), 1);
+    EXPECT_EQ(feedback.items.first()->title(), localizedString(QStringLiteral("error_title_error_opening_document")));
+    EXPECT_EQ(feedback.items.first()->message(), "The file is gone.");
+    EXPECT_EQ(feedback.items.first()->image(), service->errorIcon);
 }
 
 TEST_F(CloudUserOperationsTest, ADocumentWithoutCachedCopyIsReportedUnderItsNameAndNeverReachesThePdfHandler) {

@@ -153,11 +153,7 @@ void Dropbox::offlineCopyDownloaded(const QString &path) {
 }
 
 std::optional<CloudService::DuplicatePlan> Dropbox::duplicatePlan(const QString &path) {
-    const QString cachePath = cachedFilePathForFileId(path);
-    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile())
-        return std::nullopt;
-    const QString name = copyFileName(lastPathComponent(path));
-    return DuplicatePlan{cachePath, name, dropboxParentFolder(path), name, QImage()};
+    return cachedFileDuplicatePlan(path, copyFileName(lastPathComponent(path)), dropboxParentFolder(path));
 }
 
 QString Dropbox::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {

@@ -585,11 +585,7 @@ void WebDAVCloud::offlineCopyDownloaded(const QString &fileId) {
 }
 
 std::optional<CloudService::DuplicatePlan> WebDAVCloud::duplicatePlan(const QString &fileId) {
-    const QString cachePath = cachedFilePathForFileId(fileId);
-    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile())
-        return std::nullopt;
-    const QString copyName = copyNameOf(lastComponent(fileId));
-    return DuplicatePlan{cachePath, copyName, parentFolderId(fileId), copyName, QImage()};
+    return cachedFileDuplicatePlan(fileId, copyNameOf(lastComponent(fileId)), parentFolderId(fileId));
 }
 
 QString WebDAVCloud::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {

@@ -559,6 +559,15 @@ void CloudService::doDuplicateFile(const QString &fileId, const QString &editorI
                             provider ? provider->iconImage() : QImage());
 }
 
+std::optional<CloudService::DuplicatePlan>
+CloudService::cachedFileDuplicatePlan(const QString &fileId, const QString &copyName,
+                                      const QString &parentFolderId) const {
+    const QString cachePath = cachedFilePathForFileId(fileId);
+    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile())
+        return std::nullopt;
+    return DuplicatePlan{cachePath, copyName, parentFolderId, copyName, QImage()};
+}
+
 QString CloudService::duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) {
     (void)plan;
     return newId.section(QLatin1Char('/'), -1);

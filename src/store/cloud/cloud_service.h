@@ -303,6 +303,10 @@ public:
         (void)fileId;
         return std::nullopt;
     }
+    // The plan of a service whose ids are paths: the cached copy must be a
+    // file; a failure names the copy.
+    std::optional<DuplicatePlan> cachedFileDuplicatePlan(const QString &fileId, const QString &copyName,
+                                                         const QString &parentFolderId) const;
     // Stores the data as the plan's new file; answers its id, null on failure.
     virtual QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
         (void)plan;
