@@ -25,13 +25,16 @@ public:
     QString cachedFilePathForFileId(const QString &fileId) const override {
         return uncached.contains(fileId) ? QString() : FakeCloudService::cachedFilePathForFileId(fileId);
     }
-    void offlineCopyDownloaded(const QString &fileId) override { calls << QStringLiteral("offline ") + fileId; }
+    void offlineCopyDownloaded(const QString &fileId) override {
+        calls << QStringLiteral("offline ") + fileId;
+    }
     std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override {
         calls << QStringLiteral("plan ") + fileId;
         return plan;
     }
     QString createDuplicate(const DuplicatePlan &made, const QByteArray &data) override {
-        calls << QStringLiteral("create %1 in %2: %3").arg(made.copyName, made.parentFolderId, QString::fromUtf8(data));
+        calls << QStringLiteral("create %1 in %2: %3")
+                     .arg(made.copyName, made.parentFolderId, QString::fromUtf8(data));
         return createdId;
     }
     void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override {
@@ -60,8 +63,8 @@ protected:
         return service;
     }
     // Reports the downloader's answer for a user task that runs, as the downloader does.
-    static void finishDownload(OperationsRecordingCloud *service, const QString &fileId, const QVariantMap &userInfo,
-                               const QString &error = QString()) {
+    static void finishDownload(OperationsRecordingCloud *service, const QString &fileId,
+                               const QVariantMap &userInfo, const QString &error = QString()) {
         CloudFileSynchronizerPtr downloader = service->downloader();
         service->userTaskStarted(downloader);
         service->syncCompleted(downloader.get(), fileId, userInfo, error);
@@ -113,12 +116,14 @@ TEST_F(CloudUserOperationsTest, AFailedDownloadIsShownWithTheServicesIconAndRuns
     EXPECT_TRUE(service->calls.isEmpty());
     EXPECT_TRUE(service->userTasks().isEmpty());
     ASSERT_EQ(feedback.items.size(), 1);
-    EXPECT_EQ(feedback.items.first()->title(), localizedString(QStringLiteral("error_title_error_opening_document")));
+    EXPECT_EQ(feedback.items.first()->title(),
+              localizedString(QStringLiteral("error_title_error_opening_document")));
     EXPECT_EQ(feedback.items.first()->message(), "The file is gone.");
     EXPECT_EQ(feedback.items.first()->image(), service->errorIcon);
 }
 
-TEST_F(CloudUserOperationsTest, ADocumentWithoutCachedCopyIsReportedUnderItsNameAndNeverReachesThePdfHandler) {
+TEST_F(CloudUserOperationsTest,
+       ADocumentWithoutCachedCopyIsReportedUnderItsNameAndNeverReachesThePdfHandler) {
     auto service = readyRecordingService();
     int pdfCalls = 0;
     service->pdfHandler = [&](const QString &) { return ++pdfCalls > 0; };
@@ -143,9 +148,9 @@ TEST_F(CloudUserOperationsTest, ADuplicateOpensAndIsLoggedAndAFailureLogsThePlan
     original.close();
     QImage failureIcon(2, 2, QImage::Format_ARGB32);
     failureIcon.fill(Qt::blue);
-    service->plan = CloudService::DuplicatePlan{original.fileName(), QStringLiteral("Plan Copy.qvrx"),
-                                                QStringLiteral("/Maps"), QStringLiteral("the copy's name"),
-                                                failureIcon};
+    service->plan =
+        CloudService::DuplicatePlan{original.fileName(), QStringLiteral("Plan Copy.qvrx"),
+                                    QStringLiteral("/Maps"), QStringLiteral("the copy's name"), failureIcon};
 
     service->createdId = QStringLiteral("/Maps/Plan Copy.qvrx");
     service->doDuplicateFile(QStringLiteral("/Maps/Plan.qvrx"), QStringLiteral("E1"));

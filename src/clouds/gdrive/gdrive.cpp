@@ -374,8 +374,8 @@ std::optional<CloudService::DuplicatePlan> GDrive::duplicatePlan(const QString &
     if (!item)
         return std::nullopt;
     const auto [base, extension] = CloudSyncDecision::splitExtension(item->name());
-    return DuplicatePlan{m_provider->cacheFilePathForCacheFileInfo(item), base + QStringLiteral(" Copy") + extension,
-                         item->parentId(), QString(), QImage()};
+    return DuplicatePlan{m_provider->cacheFilePathForCacheFileInfo(item),
+                         base + QStringLiteral(" Copy") + extension, item->parentId(), QString(), QImage()};
 }
 
 QString GDrive::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {

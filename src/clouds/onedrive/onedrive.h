@@ -180,7 +180,6 @@ protected:
     QString copyTitle(const QString &sourceFileId) override;
 
 private:
-
     const AppPaths *m_paths;
     OneDriveSettings m_settings;
     CloudDesktopSignIn::OpenBrowser m_openBrowser;

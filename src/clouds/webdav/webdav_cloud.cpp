@@ -549,7 +549,8 @@ void WebDAVCloud::duplicateFile(const QString &fileId, const QString &editorId) 
     if (!checkDownloaderAvailable())
         return;
     EditorInterfaces::commitAllEditors();
-    startDownloaderOperation(fileId, {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
+    startDownloaderOperation(fileId,
+                             {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
 }
 
 void WebDAVCloud::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
@@ -558,15 +559,16 @@ void WebDAVCloud::copyToCloud(const QString &fileId, MindMapProvider *targetProv
         return;
     EditorInterfaces::commitAllEditors();
     startDownloaderOperation(fileId, {{QStringLiteral("operation"), 5},
-                                {QStringLiteral("sourceFileId"), fileId},
-                                {QStringLiteral("targetProvider"), targetProvider->id()},
-                                {QStringLiteral("targetDirectory"), targetDirectory}});
+                                      {QStringLiteral("sourceFileId"), fileId},
+                                      {QStringLiteral("targetProvider"), targetProvider->id()},
+                                      {QStringLiteral("targetDirectory"), targetDirectory}});
 }
 
 void WebDAVCloud::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
     if (!checkDownloaderAvailable())
         return;
-    startDownloaderOperation(fileId, {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
+    startDownloaderOperation(fileId,
+                             {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
 }
 
 // ---- the second halves, on the downloaded copy ----
