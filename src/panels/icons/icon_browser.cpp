@@ -193,36 +193,55 @@ void IconPickerToolbarController::iconSizeSegmentsChanged() {
 }
 
 void IconPickerToolbarController::resetParts() {
+    m_editRemoved = false;
     m_addRemoved = false;
     m_deleteRemoved = false;
-    m_editButton->show();
-    m_sizeLabel->show();
-    m_sizeSegments->show();
-    if (m_addButton)
-        m_addButton->show();
-    if (m_deleteButton)
-        m_deleteButton->show();
+    m_sizeRemoved = false;
+    applyParts();
+}
+
+void IconPickerToolbarController::changeParts(const std::function<void()> &change) {
+    // Parts shown and hidden again in between are never touched: a widget
+    // shown for a moment costs its polish and a layout pass.
+    ++m_deferParts;
+    change();
+    --m_deferParts;
+    applyParts();
+}
+
+void IconPickerToolbarController::applyParts() {
+    if (m_deferParts)
+        return;
+    const auto show = [](QWidget *widget, bool visible) {
+        // A part never shown or hidden yet still follows its parent: set it.
+        if (widget && (widget->isHidden() == visible || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            widget->setVisible(visible);
+    };
+    show(m_editButton, !m_editRemoved);
+    show(m_sizeLabel, !m_sizeRemoved);
+    show(m_sizeSegments, !m_sizeRemoved);
+    show(m_addButton, !m_addRemoved);
+    show(m_deleteButton, !m_deleteRemoved);
 }
 
 void IconPickerToolbarController::removeEditButton() {
-    m_editButton->hide();
+    m_editRemoved = true;
+    applyParts();
 }
 
 void IconPickerToolbarController::removeAddButton() {
     m_addRemoved = true;
-    if (m_addButton)
-        m_addButton->hide();
+    applyParts();
 }
 
 void IconPickerToolbarController::removeDeleteButton() {
     m_deleteRemoved = true;
-    if (m_deleteButton)
-        m_deleteButton->hide();
+    applyParts();
 }
 
 void IconPickerToolbarController::removeSizeSelector() {
-    m_sizeLabel->hide();
-    m_sizeSegments->hide();
+    m_sizeRemoved = true;
+    applyParts();
 }
 
 // ---- model ----------------------------------------------------------------
@@ -344,13 +363,21 @@ void IconBrowserListView::setHeaderHeight(int height) {
 
 int IconBrowserListView::columnCount() const {
     const int spacing = std::max(0, this->spacing());
+    // Asked for by every item's rectangle: kept while what it depends on stays.
+    const QMargins margins = viewportMargins();
+    const std::array<int, 5> inputs = {width(), margins.left() + margins.right(), frameWidth(), spacing,
+                                       m_itemSize.width()};
+    if (inputs == m_columnInputs)
+        return m_columns;
     // The width the grid lays out in: the viewport's, a vertical scroll
     // bar's kept free whether or not it shows.
     int width = maximumViewportSize().width();
     if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
         width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     const int step = m_itemSize.width() + spacing;
-    return std::max(1, (width - 1 - spacing) / std::max(1, step));
+    m_columnInputs = inputs;
+    m_columns = std::max(1, (width - 1 - spacing) / std::max(1, step));
+    return m_columns;
 }
 
 IconBrowserListView::Grid IconBrowserListView::grid() const {
@@ -424,16 +451,20 @@ void IconBrowserListView::forRowsInBand(const Grid &grid, int top, int bottom, V
     run(grid.header + 1, grid.count, grid.headerTop + m_headerHeight + grid.spacing);
 }
 
-QRect IconBrowserListView::visualRect(const QModelIndex &index) const {
-    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.column() != 0)
-        return QRect();
-    QRect rect = gridRect(grid(), index.row());
+QRect IconBrowserListView::viewportRect(const Grid &grid, int row) const {
+    QRect rect = gridRect(grid, row);
     if (rect.isNull())
         return rect;
     rect.translate(0, -verticalOffset());
     if (isRightToLeft())
         rect.moveLeft(viewport()->width() - rect.left() - rect.width());
     return rect;
+}
+
+QRect IconBrowserListView::visualRect(const QModelIndex &index) const {
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.column() != 0)
+        return QRect();
+    return viewportRect(grid(), index.row());
 }
 
 QModelIndex IconBrowserListView::indexAt(const QPoint &point) const {
@@ -445,9 +476,8 @@ QModelIndex IconBrowserListView::indexAt(const QPoint &point) const {
     forRowsInBand(grid, y, y, [&](int row) {
         if (found.isValid())
             return;
-        const QModelIndex index = model()->index(row, 0, rootIndex());
-        if (visualRect(index).contains(point))
-            found = index;
+        if (viewportRect(grid, row).contains(point))
+            found = model()->index(row, 0, rootIndex());
     });
     return found;
 }
@@ -596,8 +626,8 @@ void IconBrowserListView::setSelection(const QRect &rect, QItemSelectionModel::S
     const int offset = verticalOffset();
     QItemSelection selection;
     forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
-        const QModelIndex index = selectableIndex(row);
-        if (index.isValid() && visualRect(index).intersects(area))
+        const QModelIndex index = viewportRect(grid, row).intersects(area) ? selectableIndex(row) : QModelIndex();
+        if (index.isValid())
             selection.merge(QItemSelection(index, index), QItemSelectionModel::Select);
     });
     selectionModel()->select(selection, command);
@@ -619,7 +649,7 @@ QRegion IconBrowserListView::visualRegionForSelection(const QItemSelection &sele
         if (range.parent() != rootIndex() || range.left() > 0)
             continue;
         for (int row = std::max(first, range.top()); row >= 0 && row <= std::min(last, range.bottom()); ++row)
-            region += visualRect(model()->index(row, 0, rootIndex()));
+            region += viewportRect(grid, row);
     }
     return region;
 }
@@ -642,10 +672,10 @@ void IconBrowserListView::paintEvent(QPaintEvent *event) {
     const int offset = verticalOffset();
     QAbstractItemDelegate *delegate = itemDelegate();
     forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
-        const QModelIndex index = model()->index(row, 0, rootIndex());
-        option.rect = visualRect(index);
+        option.rect = viewportRect(grid, row);
         if (!option.rect.intersects(area))
             return;
+        const QModelIndex index = model()->index(row, 0, rootIndex());
         option.state = base;
         if (selection && selection->isSelected(index))
             option.state |= QStyle::State_Selected;
@@ -803,8 +833,10 @@ void IconBrowserViewController::useSharedToolbar(IconPickerToolbarController *to
     if (!toolbar || !active || toolbar->delegate() == this)
         return;
     toolbar->setDelegate(this);
-    toolbar->resetParts();
-    configureToolbar(toolbar);
+    toolbar->changeParts([this, toolbar] {
+        toolbar->resetParts();
+        configureToolbar(toolbar);
+    });
     toolbar->setEditing(m_editing);
     updateDeleteButton();
 }

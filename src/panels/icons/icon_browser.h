@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 
 #include "platform/notification_center.h"
@@ -63,6 +64,9 @@ public:
     void removeAddButton();
     void removeDeleteButton();
     void removeSizeSelector();
+    // Runs `change` (resets and removals) and then shows and hides the
+    // parts once, as they end up.
+    void changeParts(const std::function<void()> &change);
 
     // The edit strip is made when editing first starts; asking for one of
     // its buttons makes it.
@@ -81,6 +85,7 @@ public:
 
 private:
     void ensureEditToolbar();
+    void applyParts();
 
     QPointer<QWidget> m_view;
     QWidget *m_selectToolbar = nullptr;
@@ -93,8 +98,11 @@ private:
     QToolButton *m_deleteButton = nullptr;
     IconPickerToolbarDelegate *m_delegate = nullptr;
     bool m_editing = false;
+    bool m_editRemoved = false;
+    bool m_sizeRemoved = false;
     bool m_addRemoved = false;
     bool m_deleteRemoved = false;
+    int m_deferParts = 0;
     bool m_deleteEnabled = true;
     NotificationCenter::Token m_sizeObserver = 0;
 };
@@ -203,6 +211,8 @@ private:
     Grid grid() const;
     // A row's place with the grid scrolled to the top, left to right.
     QRect gridRect(const Grid &grid, int row) const;
+    // The same in the viewport: scrolled, mirrored right to left.
+    QRect viewportRect(const Grid &grid, int row) const;
     // The rows whose lines meet the band from `top` to `bottom` (grid
     // coordinates): at most two runs, before and after the header.
     template <class Visit> void forRowsInBand(const Grid &grid, int top, int bottom, Visit visit) const;
@@ -214,6 +224,8 @@ private:
     CollectionImageViewItem *m_item = nullptr;
     QSize m_itemSize = QSize(32, 32);
     int m_headerHeight = 19;
+    mutable std::array<int, 5> m_columnInputs = {};
+    mutable int m_columns = 1;
 };
 
 // The base of the icon pages' browsers: a grid (IconBrowserListView) under
