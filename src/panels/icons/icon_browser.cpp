@@ -17,6 +17,7 @@
 #include "panels/icons/collection_image_view_item.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "window/kit/cached_look_buttons.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/window_images.h"
 
@@ -52,6 +53,8 @@ IconPickerToolbarController::IconPickerToolbarController() {
     select->setSpacing(4);
     m_sizeLabel = new QLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
     m_sizeSegments = new SegmentedControl(m_selectToolbar);
+    // The strip is drawn again on every page switch, mostly in the same looks.
+    m_sizeSegments->setLooksCached(true);
     m_sizeSegments->setSegmentCount(2);
     m_sizeSegments->setTrackingMode(SegmentedControl::TrackingSelectOne);
     m_sizeSegments->setLabel(0, QStringLiteral("a"));
@@ -62,8 +65,10 @@ IconPickerToolbarController::IconPickerToolbarController() {
         if (QToolButton *button = m_sizeSegments->segmentButton(segment))
             button->setMinimumWidth(24);
     m_sizeSegments->sizeToFit();
-    m_editButton =
-        new QPushButton(localizedString(QStringLiteral("editor_menu_edit_group")), m_selectToolbar);
+    auto *editButton =
+        new CachedLookPushButton(localizedString(QStringLiteral("editor_menu_edit_group")), m_selectToolbar);
+    editButton->setLookCached(true);
+    m_editButton = editButton;
     m_editButton->setToolTip(localizedString(QStringLiteral("icon_picker_edit_toggle_button_hint")));
     select->addWidget(m_sizeLabel);
     select->addWidget(m_sizeSegments);
@@ -107,7 +112,10 @@ void IconPickerToolbarController::ensureEditToolbar() {
     m_deleteButton = makeStripToolButton(m_editToolbar,
                                          windowImage(QStringLiteral("ic8_48_trash"), QStringLiteral("trash")),
                                          localizedString(QStringLiteral("action_remove_icon")));
-    m_doneButton = new QPushButton(localizedString(QStringLiteral("done_button_title")), m_editToolbar);
+    auto *doneButton =
+        new CachedLookPushButton(localizedString(QStringLiteral("done_button_title")), m_editToolbar);
+    doneButton->setLookCached(true);
+    m_doneButton = doneButton;
     m_doneButton->setToolTip(m_editButton->toolTip());
     edit->addWidget(m_addButton);
     edit->addWidget(m_deleteButton);
