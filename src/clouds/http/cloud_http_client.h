@@ -48,7 +48,8 @@ private:
     std::weak_ptr<CloudHttpCancelable> m_work;
 };
 
-// The one HTTP layer of every cloud, on Qt Network's QNetworkAccessManager.
+// The one HTTP layer of every cloud, on Qt Network's QNetworkAccessManager
+// or, when a client asks for it, on its own HTTP/1.1 transport (CloudHttpTransport).
 // It sends JSON, form and raw requests, streams an upload from a file and a
 // download into a file, ends a request that shows no sign of life for its
 // inactivity time-out (every byte sent or received counts as one), classifies

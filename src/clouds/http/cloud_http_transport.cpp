@@ -455,6 +455,9 @@ private:
                 e->queued += socket->write(e->request.body);
         }
         pump();
+        // Out now rather than when the event loop next looks at the socket.
+        if (exchange == e)
+            socket->flush();
     }
 
     // Keeps a window of a streamed body in the socket's buffer.
