@@ -92,25 +92,44 @@ TEST(CloudHttpWire, ResponsesReadAlikeWhereverTheBytesSplit) {
         QByteArray headerValue;
     };
     const Case cases[] = {
-        {"length, next response untouched", "HTTP/1.1 201 Created\r\ncontent-length: 5\r\nETag: \"a\"\r\n\r\nhello" + next,
-         false, false, 201, "hello", next.size(), "ETAG", "\"a\""},
+        {"length, next response untouched",
+         "HTTP/1.1 201 Created\r\ncontent-length: 5\r\nETag: \"a\"\r\n\r\nhello" + next, false, false, 201,
+         "hello", next.size(), "ETAG", "\"a\""},
         {"chunked with extension and trailers",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\nA\r\n0123456789\r\n0\r\n"
-         "Digest: abc\r\n\r\n" + next,
+         "Digest: abc\r\n\r\n" +
+             next,
          false, false, 200, "hello0123456789", next.size(), "Transfer-Encoding", "chunked"},
-        {"interim answers skipped", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: y\r\n\r\n"
-                                    "HTTP/1.1 207 Multi-Status\r\nContent-Length: 2\r\n\r\nok",
+        {"interim answers skipped",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: y\r\n\r\n"
+         "HTTP/1.1 207 Multi-Status\r\nContent-Length: 2\r\n\r\nok",
          false, false, 207, "ok", 0, "X", QByteArray()},
-        {"HEAD declares a length but has no body", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n" + next, true, false,
-         200, "", next.size(), "Content-Length", "99"},
-        {"204 and 304 have no body", "HTTP/1.1 204 No Content\r\n\r\n" + next, false, false, 204, "", next.size(), nullptr, {}},
+        {"HEAD declares a length but has no body", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n" + next,
+         true, false, 200, "", next.size(), "Content-Length", "99"},
+        {"204 and 304 have no body",
+         "HTTP/1.1 204 No Content\r\n\r\n" + next,
+         false,
+         false,
+         204,
+         "",
+         next.size(),
+         nullptr,
+         {}},
         {"folded repeats and continuation lines",
          "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Negotiate\r\nVary: a\r\nvary: b\r\n"
          "www-authenticate: Basic realm=\"x\"\r\nX-Long: one\r\n  two\r\nContent-Length: 0\r\n\r\n",
          false, false, 401, "", 0, "Vary", "a, b"},
-        {"body until the end", "HTTP/1.0 200 OK\r\nServer: old\r\n\r\nall of it", false, true, 200, "all of it", 0,
-         "server", "old"},
-        {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", false, false, 200, "hi", 0, nullptr, {}},
+        {"body until the end", "HTTP/1.0 200 OK\r\nServer: old\r\n\r\nall of it", false, true, 200,
+         "all of it", 0, "server", "old"},
+        {"bare line feeds",
+         "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi",
+         false,
+         false,
+         200,
+         "hi",
+         0,
+         nullptr,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +165,8 @@ TEST(CloudHttpWire, HostileAnswersAreRefused) {
     QByteArray manyHeaders = "HTTP/1.1 200 OK\r\n";
     for (int i = 0; i <= CloudHttpResponseParser::MaxHeaderCount; ++i)
         manyHeaders += "X-" + QByteArray::number(i) + ": v\r\n";
-    const QByteArray huge = "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(CloudHttpResponseParser::MaxHeaderBytes, 'a');
+    const QByteArray huge =
+        "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(CloudHttpResponseParser::MaxHeaderBytes, 'a');
     const struct {
         const char *name;
         QByteArray bytes;
@@ -161,11 +181,14 @@ TEST(CloudHttpWire, HostileAnswersAreRefused) {
         {"space in a header name", "HTTP/1.1 200 OK\r\nBad Name: v\r\n\r\n", false},
         {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false},
         {"length overflowing", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", false},
-        {"lengths disagreeing", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", false},
+        {"lengths disagreeing", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!",
+         false},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false},
         {"chunk size empty", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", false},
-        {"chunk size overflowing", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\n", false},
-        {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhiX\r\n", false},
+        {"chunk size overflowing",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\n", false},
+        {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhiX\r\n",
+         false},
         {"switching protocols", "HTTP/1.1 101 Switching Protocols\r\n\r\n", false},
         {"too many headers", manyHeaders + "\r\n", false},
         {"header block too large, line unfinished", huge, false},
@@ -187,20 +210,23 @@ TEST(CloudHttpWire, RequestHeadCarriesTheCallersBytes) {
     CloudHttpWireRequest request;
     request.method = "PUT";
     // Encoded by the caller as the WebDAV manager does; sent exactly so.
-    request.url = QUrl(QStringLiteral("http://127.0.0.1:8080/remote.php/webdav/Map%20%C3%A9%2B.qvrx?x=1#frag"));
+    request.url =
+        QUrl(QStringLiteral("http://127.0.0.1:8080/remote.php/webdav/Map%20%C3%A9%2B.qvrx?x=1#frag"));
     request.headers = {{"If-None-Match", "*"},
                        {"Expect", "100-continue"},
                        {"Content-Length", "7"},
                        {"X-Evil", "a\r\nInjected: yes"}};
     request.body = "payload";
-    EXPECT_EQ(CloudHttpTransport::requestHead(request),
-              QByteArray("PUT /remote.php/webdav/Map%20%C3%A9%2B.qvrx?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n"
-                         "If-None-Match: *\r\nContent-Length: 7\r\n\r\n"));
+    EXPECT_EQ(
+        CloudHttpTransport::requestHead(request),
+        QByteArray("PUT /remote.php/webdav/Map%20%C3%A9%2B.qvrx?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n"
+                   "If-None-Match: *\r\nContent-Length: 7\r\n\r\n"));
     request.method = "MKCOL";
     request.url = QUrl(QStringLiteral("https://dav.example:443"));
     request.headers.clear();
     request.body.clear();
-    EXPECT_EQ(CloudHttpTransport::requestHead(request), QByteArray("MKCOL / HTTP/1.1\r\nHost: dav.example\r\n\r\n"));
+    EXPECT_EQ(CloudHttpTransport::requestHead(request),
+              QByteArray("MKCOL / HTTP/1.1\r\nHost: dav.example\r\n\r\n"));
 }
 
 // ---- connections against scripted answers ----
@@ -268,7 +294,8 @@ private:
                 answers.pop_front();
             } else {
                 const QByteArray path = request.split(' ').value(1);
-                answer.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(path.size()) + "\r\n\r\n" + path;
+                answer.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(path.size()) +
+                               "\r\n\r\n" + path;
             }
             socket->write(answer.bytes);
             if (answer.closeAfter) {
@@ -310,15 +337,16 @@ protected:
 
 TEST_F(CloudHttpWireConnections, OneConnectionCarriesManyRequests) {
     for (int i = 0; i < 20; ++i) {
-        const CloudHttpResponse response =
-            run(request(i % 2 ? "PROPFIND" : "PUT", QStringLiteral("/r%1").arg(i), QByteArray(i * 1000, 'b')));
+        const CloudHttpResponse response = run(
+            request(i % 2 ? "PROPFIND" : "PUT", QStringLiteral("/r%1").arg(i), QByteArray(i * 1000, 'b')));
         ASSERT_TRUE(response.ok()) << response.errorText.toStdString();
         EXPECT_EQ(response.body, "/r" + QByteArray::number(i));
     }
     EXPECT_EQ(server.accepted, 1);
     EXPECT_EQ(client.transport()->connectionCount(), 1);
     // Chunked answers with trailers leave the connection as usable as any.
-    server.answers.push_back({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nT: x\r\n\r\n"});
+    server.answers.push_back(
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nT: x\r\n\r\n"});
     EXPECT_EQ(run(request("GET", QStringLiteral("/c"))).body, QByteArray("abc"));
     EXPECT_EQ(run(request("GET", QStringLiteral("/d"))).body, QByteArray("/d"));
     EXPECT_EQ(server.accepted, 1);
@@ -327,9 +355,8 @@ TEST_F(CloudHttpWireConnections, OneConnectionCarriesManyRequests) {
     for (int round = 0; round < 2; ++round) {
         int done = 0;
         for (int i = 0; i < 3; ++i)
-            client.send(request("GET", QStringLiteral("/p%1").arg(i)), [&](const CloudHttpResponse &r) {
-                done += r.ok() ? 1 : 0;
-            });
+            client.send(request("GET", QStringLiteral("/p%1").arg(i)),
+                        [&](const CloudHttpResponse &r) { done += r.ok() ? 1 : 0; });
         ASSERT_EVENTUALLY(done == 3);
         EXPECT_EQ(server.accepted, 3);
         EXPECT_LE(client.transport()->connectionCount(), 3);
@@ -392,8 +419,8 @@ TEST_F(CloudHttpWireConnections, BrokenAnswersFailTheRequestAndTheConnection) {
         const char *name;
         QByteArray bytes;
     } cases[] = {
-        {"oversized headers",
-         "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(CloudHttpResponseParser::MaxHeaderBytes + 10, 'a') + "\r\n\r\n"},
+        {"oversized headers", "HTTP/1.1 200 OK\r\nX-Big: " +
+                                  QByteArray(CloudHttpResponseParser::MaxHeaderBytes + 10, 'a') + "\r\n\r\n"},
         {"malformed status line", "HTTP/1.1 OK\r\n\r\n"},
         {"malformed chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nnope\r\n"},
     };
@@ -418,8 +445,8 @@ TEST_F(CloudHttpWireConnections, BrokenAnswersFailTheRequestAndTheConnection) {
 TEST_F(CloudHttpWireConnections, CancelClosesTheConnection) {
     server.answers.push_back({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart"});
     bool reported = false;
-    const CloudHttpCall call =
-        client.send(request("GET", QStringLiteral("/slow")), [&](const CloudHttpResponse &) { reported = true; });
+    const CloudHttpCall call = client.send(request("GET", QStringLiteral("/slow")),
+                                           [&](const CloudHttpResponse &) { reported = true; });
     ASSERT_EVENTUALLY(server.requests.size() == 1);
     call.cancel();
     EXPECT_EQ(client.transport()->connectionCount(), 0);

@@ -236,14 +236,15 @@ private:
             if (failure != CloudHttpErrorKind::None || !response) {
                 // An answer cut short is no answer: its status does not stand.
                 m_tlsErrors = tlsErrors;
-                const QString text =
-                    failure == CloudHttpErrorKind::Tls && !tlsErrors.isEmpty() ? tlsErrors.join(QLatin1Char('\n'))
-                                                                                : withoutAddress(reason);
-                conclude(0, QByteArray(), {}, failure == CloudHttpErrorKind::None ? CloudHttpErrorKind::Network : failure,
-                         text);
+                const QString text = failure == CloudHttpErrorKind::Tls && !tlsErrors.isEmpty()
+                                         ? tlsErrors.join(QLatin1Char('\n'))
+                                         : withoutAddress(reason);
+                conclude(0, QByteArray(), {},
+                         failure == CloudHttpErrorKind::None ? CloudHttpErrorKind::Network : failure, text);
                 return;
             }
-            conclude(response->status(), response->reason(), response->headers(), CloudHttpErrorKind::None, {});
+            conclude(response->status(), response->reason(), response->headers(), CloudHttpErrorKind::None,
+                     {});
         };
         m_exchange = m_client->transport()->start(wire, std::move(handler));
     }
@@ -364,8 +365,10 @@ private:
                                    ? CloudHttpErrorKind::OtherStatus
                                    : cloudHttpErrorKindForStatus(m_response.status);
             if (!m_response.ok())
-                m_response.errorText =
-                    QStringLiteral("HTTP %1 %2").arg(m_response.status).arg(QString::fromLatin1(reason)).trimmed();
+                m_response.errorText = QStringLiteral("HTTP %1 %2")
+                                           .arg(m_response.status)
+                                           .arg(QString::fromLatin1(reason))
+                                           .trimmed();
         } else if (failure != CloudHttpErrorKind::None) {
             m_response.error = failure;
             m_response.errorText = failureText;

@@ -42,8 +42,9 @@ QByteArray headerValueOf(const CloudHttpHeaders &headers, const char *name) {
 }
 
 bool hasHeader(const CloudHttpHeaders &headers, const char *name) {
-    return std::any_of(headers.cbegin(), headers.cend(),
-                       [name](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+    return std::any_of(headers.cbegin(), headers.cend(), [name](const auto &header) {
+        return header.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 // A Content-Length value (repeated ones folded with commas must agree); -2 when malformed.
@@ -147,7 +148,8 @@ CloudHttpResponseParser::Result CloudHttpResponseParser::parse(const char *data,
             } else if (m_phase == Phase::Headers) {
                 if (!line.isEmpty()) {
                     if (!readHeaderLine(line, &m_headers))
-                        return *used = at, fail(m_failure.isEmpty() ? QStringLiteral("malformed header") : m_failure);
+                        return *used = at,
+                               fail(m_failure.isEmpty() ? QStringLiteral("malformed header") : m_failure);
                     continue;
                 }
                 if (m_status < 200) {
@@ -209,7 +211,8 @@ CloudHttpResponseParser::Result CloudHttpResponseParser::parse(const char *data,
                     continue;
                 }
                 if (!readHeaderLine(line, &m_trailers))
-                    return *used = at, fail(m_failure.isEmpty() ? QStringLiteral("malformed trailer") : m_failure);
+                    return *used = at,
+                           fail(m_failure.isEmpty() ? QStringLiteral("malformed trailer") : m_failure);
             }
             continue;
         }
@@ -368,8 +371,8 @@ public:
 class CloudHttpConnection : public QObject {
 public:
     CloudHttpConnection(CloudHttpTransport *transport, const QUrl &url)
-        : m_transport(transport), key(originKeyOf(url)), tls(url.scheme().compare(QLatin1String("https"),
-                                                                                   Qt::CaseInsensitive) == 0) {
+        : m_transport(transport), key(originKeyOf(url)),
+          tls(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         if (tls) {
             auto *ssl = new QSslSocket(this);
             QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -467,7 +470,8 @@ private:
             return;
         const qint64 total = e->head.size() + e->bodySize();
         while (e->queued < total && socket->bytesToWrite() < StreamedBodyWindow) {
-            const QByteArray piece = e->request.bodyDevice->read(std::min(StreamedBodyPiece, total - e->queued));
+            const QByteArray piece =
+                e->request.bodyDevice->read(std::min(StreamedBodyPiece, total - e->queued));
             if (piece.isEmpty()) {
                 // Reported from the event loop: this may run inside start().
                 QMetaObject::invokeMethod(
@@ -570,8 +574,7 @@ private:
             if (exchange != e || !m_alive)
                 return;
         }
-        if (e->parser.headersDone() &&
-            e->parser.finishAtEnd() == CloudHttpResponseParser::Result::Complete) {
+        if (e->parser.headersDone() && e->parser.finishAtEnd() == CloudHttpResponseParser::Result::Complete) {
             complete();
             return;
         }
@@ -617,8 +620,8 @@ void CloudHttpTransport::setCaCertificates(const QList<QSslCertificate> &certifi
 QByteArray CloudHttpTransport::requestHead(const CloudHttpWireRequest &request) {
     // The request target as Qt's own client writes it.
     QUrl target = request.url;
-    QUrl::FormattingOptions format = QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment |
-                                     QUrl::FullyEncoded;
+    QUrl::FormattingOptions format =
+        QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment | QUrl::FullyEncoded;
     if (target.path().isEmpty())
         target.setPath(QStringLiteral("/"));
     else
@@ -641,8 +644,9 @@ QByteArray CloudHttpTransport::requestHead(const CloudHttpWireRequest &request) 
         if (name.compare("Host", Qt::CaseInsensitive) == 0 ||
             name.compare("Content-Length", Qt::CaseInsensitive) == 0 ||
             name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 ||
-            name.compare("Connection", Qt::CaseInsensitive) == 0 || name.compare("Expect", Qt::CaseInsensitive) == 0 ||
-            name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
+            name.compare("Connection", Qt::CaseInsensitive) == 0 ||
+            name.compare("Expect", Qt::CaseInsensitive) == 0 || name.contains('\r') || name.contains('\n') ||
+            value.contains('\r') || value.contains('\n'))
             continue;
         head += name;
         head += ": ";
@@ -724,11 +728,12 @@ void CloudHttpTransport::exchangeDone(CloudHttpExchange *exchange) {
         owned->handler.finished(&owned->parser, CloudHttpErrorKind::None, QString(), {});
 }
 
-void CloudHttpTransport::exchangeFailed(CloudHttpExchange *exchange, CloudHttpErrorKind kind, const QString &reason,
-                                        const QStringList &tlsErrors) {
+void CloudHttpTransport::exchangeFailed(CloudHttpExchange *exchange, CloudHttpErrorKind kind,
+                                        const QString &reason, const QStringList &tlsErrors) {
     std::unique_ptr<CloudHttpExchange> owned(m_exchanges.take(exchange->id));
     if (owned && owned->handler.finished)
-        owned->handler.finished(owned->parser.headersDone() ? &owned->parser : nullptr, kind, reason, tlsErrors);
+        owned->handler.finished(owned->parser.headersDone() ? &owned->parser : nullptr, kind, reason,
+                                tlsErrors);
 }
 
 int CloudHttpTransport::connectionCount() const {

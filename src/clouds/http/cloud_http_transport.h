@@ -61,7 +61,18 @@ public:
     QString failure() const { return m_failure; }
 
 private:
-    enum class Phase { StatusLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, UntilEnd, Done, Failed };
+    enum class Phase {
+        StatusLine,
+        Headers,
+        Body,
+        ChunkSize,
+        ChunkData,
+        ChunkEnd,
+        Trailers,
+        UntilEnd,
+        Done,
+        Failed
+    };
 
     Result fail(const QString &reason);
     // A complete line at data (without its line end) or nullopt when more is needed.
@@ -115,8 +126,8 @@ struct CloudHttpExchangeHandler {
     std::function<void(qint64 done, qint64 total)> sent;
     // The exchange ended: a complete response, or a failure with its reason
     // (for a refused certificate `tlsErrors` lists what was refused).
-    std::function<void(const CloudHttpResponseParser *response, CloudHttpErrorKind failure, const QString &reason,
-                       const QStringList &tlsErrors)>
+    std::function<void(const CloudHttpResponseParser *response, CloudHttpErrorKind failure,
+                       const QString &reason, const QStringList &tlsErrors)>
         finished;
 };
 
