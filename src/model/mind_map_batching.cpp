@@ -268,17 +268,18 @@ void MindMap::validateElementStates() {
     if (m_progressDirty)
         updateRollUpProgress();
     // The tapers stay as they are for every line but those of topics added since,
-    // unless something else changed: a topic other than those that reports a
-    // change while it is validated, or anything before this pass.
+    // unless something else changed before this pass, or the pass restyles a
+    // topic other than those (the style sheet's defaults may restyle its line)
+    // or changes a cross link. A topic's new size or place leaves tapers alone.
     const bool tapersCurrent = m_tapersStructure == m_structureGeneration;
     bool tapersTouched = false;
     auto validateTopic = [this, &tapersTouched](MindMapNode *node) {
-        const quint64 before = m_structureGeneration;
+        if (!tapersTouched && (node->updateState() & NodeUpdateStyleSheetDefaults) &&
+            !listedAmongAddedTopics(m_tapersAdded, node))
+            tapersTouched = true;
         node->validateNodeState();
         node->validateContainedElements();
         node->parentRelation()->validateContainedElements();
-        if (before != m_structureGeneration && !tapersTouched && !listedAmongAddedTopics(m_tapersAdded, node))
-            tapersTouched = true;
     };
     // When nothing but topics' places changed since a validation that left
     // nothing pending, only the moved topics have anything to validate.
