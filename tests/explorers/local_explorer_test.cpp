@@ -1,6 +1,7 @@
 // The local store explorer: the base's rules, following the editor, opening
 // on selection, search, the picker's answers and the file commands.
 #include <QMenu>
+#include <QTreeView>
 
 #include "explorer_fixture.h"
 #include "explorers/base/explorer_texts.h"
@@ -36,6 +37,45 @@ TEST(ExplorerBase, ActivationAlternatesAndTheBaseValidatesNothing) {
     EXPECT_FALSE(explorer.isViewLoaded());
     EXPECT_EQ(explorer.editorInterface(), &main);
     EditorInterfaces::unregisterEditor(&main);
+}
+
+TEST(ExplorerBase, TheSearchFieldIsHandedOverAndItsTextAndModeSearchTheExplorerHoldingIt) {
+    struct SearchCounting : MindMapExplorerBase {
+        using MindMapExplorerBase::MindMapExplorerBase;
+        void searchFilterChanged() override { searches << searchFilter(); }
+        void searchBarChanged(bool replaced) override { changes << replaced; }
+        QStringList searches;
+        QList<bool> changes;
+    } first(ExplorerModeBrowsing), second(ExplorerModeBrowsing);
+    MindMapSearchField field;
+    field.setSendsWholeSearchString(true);
+
+    first.setSearchBar(&field);
+    first.setSearchBar(static_cast<QLineEdit *>(&field));
+    EXPECT_EQ(first.changes, QList<bool>({true, false}));
+    EXPECT_EQ(field.target(), &first);
+    field.setText(QStringLiteral("plan"));
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(first.searches, QStringList({QStringLiteral("plan")}));
+    field.setFullTextSearch(true);
+    EXPECT_EQ(first.searches.size(), 2) << "a new mode searches the results shown again";
+
+    // The sidebar hands the field to another explorer; the first one letting go leaves it there.
+    second.setSearchBar(&field);
+    first.setSearchBar(static_cast<MindMapSearchField *>(nullptr));
+    EXPECT_EQ(field.target(), &second);
+    EXPECT_EQ(first.searchBar(), nullptr);
+
+    // Cancelling empties the field without the field sending its empty text as well.
+    second.setSearchFilter(QStringLiteral("plan"));
+    second.searches.clear();
+    second.cancelSearchFilter();
+    EXPECT_TRUE(field.text().isEmpty());
+    EXPECT_EQ(second.searches, QStringList({QString()}));
+    EXPECT_EQ(field.target(), &second);
+    second.setSearchFilter(QString());
+    second.searchModeChanged(&field);
+    EXPECT_EQ(second.searches.size(), 1) << "a null filter and a mode change without results search nothing";
 }
 
 TEST(ExplorerTexts, TitlesAreShownAsPlainSingleLines) {
@@ -142,7 +182,7 @@ TEST_F(LocalExplorerTest, SearchRunsAgainOnStoreChangesAndModeChanges) {
     field.setText(QString());
     EXPECT_EQ(explorer->searchCount(), 0) << "an empty field runs no search";
     field.setText(QStringLiteral("Beta"));
-    emit field.returnPressed();
+    QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_EQ(explorer->searchCount(), 1);
     addMap(QStringLiteral("Beta two"));
     const int afterChange = explorer->searchCount();
@@ -408,6 +448,32 @@ TEST_F(LocalExplorerTest, ContextMenuIsRebuiltWithOneSortingCheckMark) {
         if (item->isChecked())
             checked << item->text();
     EXPECT_EQ(checked, QStringList{explorerText("map_list_sort_on_date")});
+}
+
+// Search results are laid out as rows of one height, which follows the
+// thumbnails choice; back in the tree, folders and maps have their own again.
+TEST_F(LocalExplorerTest, SearchResultRowsShareOneHeightThatFollowsThumbnails) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    explorer->setShowThumbnails(false);
+    QTreeView *outline = explorer->outlineView();
+    outline->resize(260, 600);
+    LocalExplorerAdapter *adapter = explorer->adapter();
+    const auto rows = [adapter, outline] {
+        QStringList shown;
+        for (int row = 0; row < adapter->rowCount(); ++row) {
+            const QModelIndex index = adapter->index(row, 0);
+            shown << QStringLiteral("%1 %2").arg(index.data().toString()).arg(outline->visualRect(index).height());
+        }
+        return shown;
+    };
+    explorer->setSearchFilter(QStringLiteral("A"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Alpha plan 31"), QStringLiteral("Beta 31"),
+                                   QStringLiteral("Gamma 31")}));
+    explorer->setShowThumbnails(true);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Alpha plan 73"), QStringLiteral("Beta 73"),
+                                   QStringLiteral("Gamma 73")}));
+    explorer->setSearchFilter(QStringLiteral(""));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("F 18"), QStringLiteral("Gamma 73")}));
 }
 
 TEST_F(LocalExplorerTest, ThumbnailChoiceIsKeptAndFolderPickersShowNone) {
