@@ -249,6 +249,15 @@ public:
     // The topic's place was validated and its size found unchanged: as
     // elementBoundsChanged(), without growing the structure generation.
     void topicPlaceValidated(MindMapNode *node);
+    // Only what a topic shows inside its box is due again (its text, its editing
+    // state): listed with the moved topics, so that the next validation and the
+    // painted extents visit the topic alone. Its validation tells whether the
+    // box kept its size (topicDisplayValidated) or not (elementBoundsChanged).
+    void topicDisplayChanged(MindMapNode *node);
+    // The topic was validated and shows something else in a box of the same
+    // size: a repaint and its element tools, without growing the structure
+    // generation.
+    void topicDisplayValidated(MindMapNode *node);
     // A repaint for a change that moves, resizes, shows or hides nothing (the drop
     // target's mark, the pointer following a drag).
     void elementRepaint(MindMapElement *element);
@@ -280,6 +289,11 @@ public:
     bool autoLayoutBusy() const { return m_autoLayoutBusy; }
     void validateElementStates();
     void updatePathTapers();
+    // The tapers of the lines of the topics listed as added alone.
+    void updateAddedTopicsTapers();
+    // After a leaf was added: while the tapers were current before, only its line needs one.
+    void noteTopicAddedWithTapers(MindMapNode *node, bool tapersWereCurrent);
+    bool tapersCurrent() const { return m_tapersStructure == m_structureGeneration; }
     void performAutoLayout();
     void performAutoLayoutForNode(MindMapNode *node);
     void updateRelationPaths();
@@ -726,6 +740,10 @@ private:
     quint64 m_validatedStructure = 0;
     qsizetype m_validatedMoved = 0;
     quint64 m_tapersStructure = 0;
+    // Topics added as leaves while the tapers were current: the next pass that
+    // finds nothing else changed computes the tapers of their lines alone.
+    QList<std::weak_ptr<MindMapElement>> m_tapersAdded;
+    bool m_validationRunning = false;
     bool m_fullValidationRunning = false;
     bool m_validationLeftWork = false;
     // Answers topic hit tests without visiting every topic (mind_map_selection.cpp).

@@ -2,6 +2,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 #include "model/node_layout_params.h"
 #include "platform/quorvix_error.h"
@@ -128,6 +129,29 @@ void MindMap::topicMoved(MindMapNode *node, bool notify) {
     notifyChangeListeners(ChangeRepaint);
 }
 
+void MindMap::topicDisplayChanged(MindMapNode *node) {
+    // A pass that is running has already taken its list of moved topics.
+    if (m_validationRunning) {
+        elementInvalidated(node);
+        return;
+    }
+    topicMoved(node, true);
+}
+
+void MindMap::topicDisplayValidated(MindMapNode *node) {
+    ++m_geometryGeneration;
+    if (m_updateCount > 0) {
+        m_lockedChanges |= ChangeRepaint | ChangeElementTools;
+        return;
+    }
+    if (m_nodeEditor) {
+        m_nodeEditor->mindMapChanged();
+        if (node && node == focusedElement() && node->isSelected())
+            m_nodeEditor->updateElementTools(node);
+    }
+    notifyChangeListeners(ChangeRepaint | ChangeElementTools);
+}
+
 void MindMap::topicPlaceValidated(MindMapNode *node) {
     m_needsLayout = true;
     ++m_geometryGeneration;
@@ -226,10 +250,37 @@ bool routeMovedTopics(MindMap *map, const QList<std::weak_ptr<MindMapElement>> &
 
 } // namespace
 
+namespace {
+
+bool listedAmongAddedTopics(const QList<std::weak_ptr<MindMapElement>> &list, const MindMapElement *element) {
+    for (const std::weak_ptr<MindMapElement> &weak : list)
+        if (weak.lock().get() == element)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void MindMap::validateElementStates() {
     beginUpdate();
+    const bool wasRunning = m_validationRunning;
+    m_validationRunning = true;
     if (m_progressDirty)
         updateRollUpProgress();
+    // The tapers stay as they are for every line but those of topics added since,
+    // unless something else changed before this pass, or the pass restyles a
+    // topic other than those (the style sheet's defaults may restyle its line)
+    // or changes a cross link. A topic's new size or place leaves tapers alone.
+    const bool tapersCurrent = m_tapersStructure == m_structureGeneration;
+    bool tapersTouched = false;
+    auto validateTopic = [this, &tapersTouched](MindMapNode *node) {
+        if (!tapersTouched && (node->updateState() & NodeUpdateStyleSheetDefaults) &&
+            !listedAmongAddedTopics(m_tapersAdded, node))
+            tapersTouched = true;
+        node->validateNodeState();
+        node->validateContainedElements();
+        node->parentRelation()->validateContainedElements();
+    };
     // When nothing but topics' places changed since a validation that left
     // nothing pending, only the moved topics have anything to validate.
     bool onlyMoves = m_validatedStructure == m_structureGeneration && !m_progressDirty;
@@ -242,9 +293,7 @@ void MindMap::validateElementStates() {
             auto *node = static_cast<MindMapNode *>(element.get());
             if (!node || node->mindMap() != this)
                 continue;
-            node->validateNodeState();
-            node->validateContainedElements();
-            node->parentRelation()->validateContainedElements();
+            validateTopic(node);
         }
         // A moved topic that changed more than its place: validate as usual.
         onlyMoves = m_structureGeneration == structure;
@@ -252,20 +301,23 @@ void MindMap::validateElementStates() {
     if (!onlyMoves) {
         m_fullValidationRunning = true;
         m_validationLeftWork = false;
-        for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
-            node->validateNodeState();
-            node->validateContainedElements();
-            node->parentRelation()->validateContainedElements();
-        }
+        for (const MindMapNodePtr &node : std::as_const(m_nodes))
+            validateTopic(node.get());
+        const quint64 beforeLinks = m_structureGeneration;
         for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
             link->validateContainedElements();
+        if (beforeLinks != m_structureGeneration)
+            tapersTouched = true;
     }
     bool structural = !onlyMoves;
     bool tapersUpdated = false;
     if (m_needsLayout) {
         // The tapers follow styles and levels, which no move changes.
-        if (m_tapersStructure != m_structureGeneration) {
-            updatePathTapers();
+        if (m_tapersStructure != m_structureGeneration || !m_tapersAdded.isEmpty()) {
+            if (tapersCurrent && !tapersTouched)
+                updateAddedTopicsTapers();
+            else
+                updatePathTapers();
             tapersUpdated = true;
             structural = true;
         }
@@ -299,14 +351,35 @@ void MindMap::validateElementStates() {
     } else {
         m_validatedMoved = m_movedTopics.size();
     }
+    m_validationRunning = wasRunning;
     endUpdate();
 }
 
 void MindMap::updatePathTapers() {
+    m_tapersAdded.clear();
     for (const MindMapNodePtr &node : std::as_const(m_nodes))
         node->parentRelation()->updatePathTaper();
     for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
         link->updatePathTaper();
+}
+
+void MindMap::updateAddedTopicsTapers() {
+    const QList<std::weak_ptr<MindMapElement>> added = std::exchange(m_tapersAdded, {});
+    for (const std::weak_ptr<MindMapElement> &weak : added) {
+        const MindMapElementPtr element = weak.lock();
+        auto *node = static_cast<MindMapNode *>(element.get());
+        if (node && node->mindMap() == this)
+            node->parentRelation()->updatePathTaper();
+    }
+}
+
+void MindMap::noteTopicAddedWithTapers(MindMapNode *node, bool tapersWereCurrent) {
+    // A leaf joining the tree changes no other line's taper (their levels and
+    // styles stay); many at once are left to a full pass.
+    if (!tapersWereCurrent || !node || !node->parent() || node->childCount() > 0 || m_tapersAdded.size() >= 64)
+        return;
+    m_tapersAdded.append(node->weak_from_this());
+    m_tapersStructure = m_structureGeneration;
 }
 
 void MindMap::performAutoLayout() {

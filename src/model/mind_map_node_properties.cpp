@@ -276,8 +276,13 @@ void MindMapNode::includeNodeUpdateState(quint64 bits) {
     }
     m_updateState = bits;
     if (!m_validatingState)
-        if (MindMap *map = mindMap())
-            map->elementInvalidated(this);
+        if (MindMap *map = mindMap()) {
+            // What the box shows, not (yet) its size: the validation finds out.
+            if (bits == NodeUpdateDisplayText)
+                map->topicDisplayChanged(this);
+            else
+                map->elementInvalidated(this);
+        }
 }
 
 void MindMapNode::invalidateAutoNumberPath() {

@@ -271,8 +271,8 @@ void MindMapNode::validateNodeState() {
                 map->topicPlaceValidated(this);
             else if (onlyText && sameBox)
                 // Another text in a box of the same size (a new topic's first character, a word
-                // replaced): what it shows changed, the layout did not.
-                map->updateElementTools(this);
+                // replaced, the editing state): what it shows changed, the layout did not.
+                map->topicDisplayValidated(this);
             else
                 map->elementBoundsChanged(this);
         }

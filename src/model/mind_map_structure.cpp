@@ -49,6 +49,7 @@ void MindMap::setRearrangeMarkerHitTest(RearrangeMarkerHitTest hitTest) {
 // ---- adding ---------------------------------------------------------------
 
 MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &location) {
+    const bool tapersWereCurrent = tapersCurrent();
     MindMapNodePtr node = MindMapNode::create(this, parent, location, false);
     m_nodes.append(node);
     m_guidIndexValid = false;
@@ -57,6 +58,7 @@ MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &
     forceNodeVisible(node.get());
     elementInvalidated(node.get());
     requestLayout();
+    noteTopicAddedWithTapers(node.get(), tapersWereCurrent);
     return node.get();
 }
 

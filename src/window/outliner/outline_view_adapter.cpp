@@ -553,11 +553,16 @@ void OutlineViewAdapter::refreshOutline() {
         all.reserve(map->nodes().size());
         for (const MindMapNodePtr &theme : map->centralThemes())
             theme->collectNodeAndChildrenInArray(all);
-        signature.reserve(all.size() * 3);
-        for (MindMapNode *node : std::as_const(all))
-            signature << quintptr(node) << quintptr(node->parent())
-                      << ((quintptr(node->childCount()) << 2) | (node->hasDate() ? 2 : 0) |
-                          (node->outlineCollapsed() ? 1 : 0));
+        // Written in place: on large maps the appends' checks were most of the cost.
+        signature.reserve(all.size() * 3 + 2);
+        signature.resize(all.size() * 3);
+        quintptr *out = signature.data();
+        for (MindMapNode *node : std::as_const(all)) {
+            *out++ = quintptr(node);
+            *out++ = quintptr(node->parent());
+            *out++ = (quintptr(node->childCount()) << 2) | (node->hasDate() ? 2 : 0) |
+                     (node->outlineCollapsed() ? 1 : 0);
+        }
     } else {
         for (MindMapNode *node : std::as_const(rows))
             signature << quintptr(node) << quintptr(node->hasDate());
