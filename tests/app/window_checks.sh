@@ -103,6 +103,33 @@ wait_line() {
   return 1
 }
 
+# Starts the program in the background with the arguments after $1, its
+# output into $work/$1, and waits for its window: sets pid and w.
+launch() {
+  local log=$1
+  shift
+  "$program" "$@" >"$work/$log" 2>&1 & pid=$!
+  w=$(wait_window "$pid")
+}
+# launch, then waits until the report shows the main window.
+launch_main() {
+  launch "$@"
+  wait_report mainEditorWindow
+}
+# launch_main, then waits until the sidebar's explorer reports its rows.
+launch_explorer() {
+  launch_main "$@"
+  wait_line "^row mainEditorWindow "
+}
+
+# The middle of the area of colour $file (the central theme's fill) in the
+# picture $1: sets x and y, and bw bh bx by (the area's size and offset).
+theme_middle() {
+  read -r bw bh bx by <<<"$(convert "$1" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
+    -format "%w %h %X %Y" info: 2>/dev/null)"
+  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+}
+
 # The flat file lists of the Files tab and the cloud explorers (see
 # shell_host/file_list_checks.cpp): "filerow <window> <list> <x> <y> <w> <h> <name>".
 fl_rows() {
@@ -201,20 +228,18 @@ wait_folder_saved() {
 
 case $case_name in
 first-run-and-reopen)
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log
   echo "first_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   keys "$w" ctrl+q
   wait_exit "$pid"
   echo "reopen_key=$(reopen_key)"
-  "$program" >"$work/run2.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run2.log
   echo "second_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   kill -TERM "$pid"; wait_exit "$pid"
   ;;
 assistant-window)
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  main=$(wait_window "$pid")
+  launch run1.log
+  main=$w
   "$program" "$file" >"$work/run2.log" 2>&1; echo "second_exit=$?"
   w=$(wait_other_window "$pid" 2 "$main")
   wait_report assistantEditorWindow
@@ -234,9 +259,7 @@ assistant-window)
   ;;
 editor-window)
   # The main window's parts, Ctrl+5, and the inspector width kept over a restart.
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   for p in toolbar sidebar canvas inspector; do echo "first_$p=$(pane mainEditorWindow $p)"; done
   echo "first_tab=$(tab mainEditorWindow)"
   import -window "$w" "$work/main.png" 2>/dev/null
@@ -264,9 +287,7 @@ editor-window)
   echo "stored_width=$(settings_value 'mainwindow.inspector.width')"
   echo "stored_tab=$(settings_value 'mainwindow.inspector.activetab')"
   rm -f "$report"
-  "$program" >"$work/run2.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run2.log
   echo "restarted_inspector=$(pane mainEditorWindow inspector)"
   echo "restarted_tab=$(tab mainEditorWindow)"
   import -window "$w" "$work/restarted.png" 2>/dev/null
@@ -278,8 +299,7 @@ editor-window)
 failed-handover-and-terminate)
   # $file cannot be opened: the running application shows why in a box of
   # its main window, and SIGTERM quits it with that box still open.
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log
   before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
   echo "windows_before=$before"
   "$program" "$file" >"$work/run2.log" 2>&1; echo "second_exit=$?"
@@ -292,14 +312,12 @@ failed-handover-and-terminate)
   wait_exit "$pid"
   ;;
 close-and-terminate)
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log
   keys "$w" ctrl+w
   wait_exit "$pid" close_
   echo "close_reopen_key=$(reopen_key)"
   echo "close_quits=$(quit_count)"
-  "$program" >"$work/run2.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run2.log
   echo "term_title=$(xdotool getwindowname "$w" 2>/dev/null)"
   kill -TERM "$pid"
   wait_exit "$pid" term_
@@ -308,16 +326,12 @@ close-and-terminate)
   ;;
 drag-topic)
   # $file is the central theme's fill colour: the drag starts in its middle.
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log
   sleep 1
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   cp "$map" "$work/before.xml"
   import -window "$w" "$work/before.png" 2>/dev/null
-  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
-  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  theme_middle "$work/before.png"
   echo "press=$x,$y"
   xdotool windowfocus --sync "$w"
   xdotool mousemove --window "$w" "$x" "$y" mousedown 1
@@ -338,17 +352,12 @@ style-bold)
   # $file is the central theme's fill colour: a click in its middle selects it; Ctrl+5 shows the
   # Style tab, whose bold segment is clicked; the quit saves the map.
   export QUORVIX_WINDOW_REPORT=$report
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   sleep 0.5
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   cp "$map" "$work/before.xml"
   import -window "$w" "$work/before.png" 2>/dev/null
-  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
-  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  theme_middle "$work/before.png"
   xdotool windowfocus --sync "$w"
   xdotool mousemove --window "$w" "$x" "$y" click 1
   sleep 0.3
@@ -373,16 +382,11 @@ icon-stock)
   # $file is the central theme's fill colour: a click in its middle selects it; Ctrl+3 shows the
   # Icon tab, whose first stock icon is clicked; the quit saves the map.
   export QUORVIX_WINDOW_REPORT=$report
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   sleep 0.5
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   import -window "$w" "$work/before.png" 2>/dev/null
-  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
-  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  theme_middle "$work/before.png"
   xdotool windowfocus --sync "$w"
   xdotool mousemove --window "$w" "$x" "$y" click 1
   sleep 0.3
@@ -404,14 +408,11 @@ topic-properties)
   # the topic dialog, a new text is typed and OK (the default button, from the tab bar) applies it;
   # Ctrl+S saves the map.
   export QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log
   sleep 1
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   import -window "$w" "$work/before.png" 2>/dev/null
-  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
+  theme_middle "$work/before.png"
   xdotool windowfocus --sync "$w"
   xdotool mousemove --window "$w" $((${bx#+} + bw / 2)) $((${by#+} + bh / 2)) click 1
   sleep 0.3
@@ -444,17 +445,12 @@ style-strip-fill)
   # in its middle selects it, a click on the strip's fill segment opens the colour grid, a click on
   # its red cell (row 1, column 5) recolours the theme; the quit saves the map.
   export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   sleep 0.5
   echo "strip_before=$(grep -c "^control mainEditorWindow stripFill " "$report" 2>/dev/null)"
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   import -window "$w" "$work/before.png" 2>/dev/null
-  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
-  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  theme_middle "$work/before.png"
   xdotool windowfocus --sync "$w"
   read -r vx vy <<<"$(sed -n 's/^bar View \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
   xdotool mousemove --window "$w" "$vx" "$vy" click 1
@@ -466,10 +462,7 @@ style-strip-fill)
   sleep 0.5
   # The strip pushes the canvas down: the theme is found again.
   import -window "$w" "$work/strip.png" 2>/dev/null
-  box=$(convert "$work/strip.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
-  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  theme_middle "$work/strip.png"
   echo "theme_at=$x,$y"
   xdotool mousemove --window "$w" "$x" "$y" click 1
   sleep 0.5
@@ -492,9 +485,7 @@ stylesheet-save-as)
   # editor on the map's sheet; Save As with "My Sheet" writes the sheet into the documents folder;
   # Escape closes the editor and the tab lists the new sheet.
   export QUORVIX_WINDOW_REPORT=$report
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   keys "$w" ctrl+4
   for i in $(seq 1 30); do grep -q "^control mainEditorWindow styleEditMode " "$report" 2>/dev/null && break; sleep 0.1; done
   sleep 0.3
@@ -545,9 +536,7 @@ search-bar)
   # The search command's shortcut opens the bar over the canvas; "Topics" typed into it selects the
   # getting-started map's matches, Return selects the first; the first Escape empties the field, the second closes the bar.
   export QUORVIX_WINDOW_REPORT=$report
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   echo "selected_before=$(sed -n 's/^selected mainEditorWindow //p' "$report" | head -1)"
   keys "$w" ctrl+f
   for i in $(seq 1 30); do grep -q "^control mainEditorWindow searchBar " "$report" 2>/dev/null && break; sleep 0.1; done
@@ -576,9 +565,7 @@ presentation)
   # fills the screen; Escape on the canvas (the first ones give up the selection) gives the window
   # its earlier geometry back.
   export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   xdotool windowsize --sync "$w" 1000 640 2>/dev/null; xdotool windowmove --sync "$w" 40 30 2>/dev/null
   sleep 1
   echo "screen=$(sed -n 's/^screen mainEditorWindow //p' "$report" | head -1)"
@@ -615,9 +602,7 @@ brainstorm-bar)
   # Edit > Brainstorm… opens the bar over the canvas; three ideas typed, each with Return, become
   # central themes; Escape in the empty field closes the bar; the quit saves the map.
   export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   read -r ex ey <<<"$(sed -n 's/^bar Edit \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
   xdotool windowfocus --sync "$w"
@@ -649,13 +634,9 @@ cross-link-mode)
   # starts a cross link and the mode bar shows; Escape on the canvas ends the mode. Started again, the
   # bar's close button ends it.
   export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   import -window "$w" "$work/before.png" 2>/dev/null
-  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
+  theme_middle "$work/before.png"
   xdotool windowfocus --sync "$w"
   xdotool mousemove --window "$w" $((${bx#+} + bw / 2)) $((${by#+} + bh / 2)) click 1
   sleep 0.3
@@ -701,8 +682,7 @@ cross-link-mode)
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
   export QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log
   sleep 1
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   cp "$map" "$work/before.xml"
@@ -716,9 +696,7 @@ menu-keys)
   sleep 0.3
   # A child of the theme ($file is its fill colour), chosen with the mouse.
   import -window "$w" "$work/before.png" 2>/dev/null
-  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
+  theme_middle "$work/before.png"
   xdotool mousemove --window "$w" $((${bx#+} + bw / 2)) $((${by#+} + bh / 2)) click 1
   sleep 0.3
   keys "$w" Tab
@@ -740,15 +718,11 @@ menu-keys)
 edit-topic)
   # $file is the central theme's fill colour. Tab adds a child typed into on the
   # canvas and confirmed with Return; a second child is left by clicking the theme.
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log
   sleep 1
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   import -window "$w" "$work/before.png" 2>/dev/null
-  box=$(convert "$work/before.png" -fill black +opaque "$file" -fill white -opaque "$file" -trim \
-        -format "%w %h %X %Y" info: 2>/dev/null)
-  read -r bw bh bx by <<<"$box"
-  x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
+  theme_middle "$work/before.png"
   xdotool windowfocus --sync "$w"
   xdotool mousemove --window "$w" "$x" "$y" click 1
   sleep 0.8
@@ -774,8 +748,7 @@ open-outline)
   # $file is a FreeMind or OPML file named after its central theme; a first
   # start with it imports it into the empty store and shows it.
   name=$(basename "$file"); theme=${name%.*}
-  "$program" "$file" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log "$file"
   echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
   import -window "$w" "$work/outline.png" 2>/dev/null
   keys "$w" ctrl+q
@@ -814,9 +787,7 @@ outline-and-slides)
   # Ctrl+1 shows the Outline tab: a click on its first row (the central theme),
   # the add-child shortcut, "Alpha" and Return add a child. Ctrl+6 shows the
   # Slides tab, whose empty-list button adds the default slides. Ctrl+S saves.
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   map=$(find "$work" -name 'getting-started.xml' | head -1)
   keys "$w" ctrl+1
   sleep 0.8
@@ -849,10 +820,7 @@ explorer-click-and-search)
   # new map by its title on Return, and a click on the result shows it and ends
   # the search.
   export QUORVIX_SHELL_SERVICES=application
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
-  wait_line "^row mainEditorWindow "
+  launch_explorer run1.log
   first=$(shown mainEditorWindow)
   echo "first_shown=$first"
   echo "first_rows=$(rows mainEditorWindow)"
@@ -910,10 +878,7 @@ explorer-picker)
   # Move to Folder… from the shown map's context menu opens the picker; a
   # click on the main window's canvas closes it and moves nothing.
   export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
-  wait_line "^row mainEditorWindow "
+  launch_explorer run1.log
   first=$(shown mainEditorWindow)
   # The store writes its folder index a moment after it starts.
   for i in $(seq 1 50); do index=$(find "$work" -name folder-index.xml | head -1); [ -n "$index" ] && break; sleep 0.1; done
@@ -951,9 +916,7 @@ files-tab-open)
   export QUORVIX_SHELL_SERVICES=application
   maps=()
   for f in "$file"/*.qvrx; do maps=("$f" "${maps[@]}"); done
-  "$program" "${maps[@]}" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log "${maps[@]}"
   w=$(largest_window "$pid")
   fl_wait fl_rows_are documentsExplorerTable 1 || { fl_click_sidebar "$w" Files; fl_wait fl_rows_are documentsExplorerTable 1; }
   fl_wait fl_rows_are documentsExplorerTable 3
@@ -976,9 +939,7 @@ files-tab-rename-delete)
   # Return rename it to "newname.qvrx"; Delete from the row's context menu, confirmed with
   # Return, moves it to the desktop trash.
   export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" "$file"/*.qvrx >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log "$file"/*.qvrx
   w=$(largest_window "$pid")
   fl_wait fl_rows_are documentsExplorerTable 1 || { fl_click_sidebar "$w" Files; fl_wait fl_rows_are documentsExplorerTable 1; }
   fl_wait fl_rows_are documentsExplorerTable 3
@@ -1030,9 +991,7 @@ cloud-browse)
   # a click on a bar button goes up to it; a window narrowed until the back arrow shows
   # lists the hidden folders in the arrow's menu.
   export QUORVIX_SHELL_FAKE_CLOUD=1 QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   xdotool windowfocus --sync "$w"
   fl_click_sidebar "$w" TestCloud || echo "sidebar_failed=1"
   fl_wait fl_rows_are cloudTableView 3
@@ -1100,9 +1059,7 @@ cloud-commands)
   # Rename item opens the name dialog, where "new:name" and Return rename the folder;
   # a search typed into the toolbar field disables the bar.
   export QUORVIX_SHELL_FAKE_CLOUD=1 QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   xdotool windowfocus --sync "$w"
   fl_click_sidebar "$w" TestCloud || echo "sidebar_failed=1"
   fl_wait fl_rows_are cloudTableView 3
@@ -1147,10 +1104,7 @@ explorer-drag-to-folder)
   # A folder made from the map's context menu receives the map dragged onto its row; the quit
   # writes the folder index, and a restart shows the map inside the folder.
   export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
-  wait_line "^row mainEditorWindow "
+  launch_explorer run1.log
   first=$(shown mainEditorWindow)
   echo "first_shown=$first"
   make_folder "$w" "$first" Projects || echo "folder_failed=1"
@@ -1180,9 +1134,7 @@ explorer-drag-to-folder)
   cp "$index" "$work/index-at-quit.xml" 2>/dev/null
   echo "index_at_quit=$work/index-at-quit.xml"
   rm -f "$report"
-  "$program" >"$work/run2.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run2.log
   wait_line "^row mainEditorWindow .* $first$"
   echo "restarted_shown=$(shown mainEditorWindow)"
   read -r fx _ <<<"$(row_rect mainEditorWindow Projects)"
@@ -1197,10 +1149,7 @@ explorer-outside-drag)
   # type with the map's GUID, onto a folder row: both drags end refused and the folder index stays.
   export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
   dragger=$QUORVIX_DRAG_SOURCE
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
-  wait_line "^row mainEditorWindow "
+  launch_explorer run1.log
   first=$(shown mainEditorWindow)
   make_folder "$w" "$first" Projects || echo "folder_failed=1"
   index=$(folder_index)
@@ -1249,10 +1198,7 @@ explorer-picker-double-click)
   # Move to Folder… from the map's context menu opens the picker; a double click on the folder
   # made before moves the map there and closes the picker.
   export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
-  wait_line "^row mainEditorWindow "
+  launch_explorer run1.log
   first=$(shown mainEditorWindow)
   make_folder "$w" "$first" Projects || echo "folder_failed=1"
   index=$(folder_index)
@@ -1288,9 +1234,7 @@ picture-embed)
   # Linked Image; $file (a 2000 x 1000 PNG) is typed into the file panel and the picture link
   # dialog is answered with Embed at 640; the quit saves the map.
   export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
-  wait_report mainEditorWindow
+  launch_main run1.log
   for i in $(seq 1 100); do grep -q '^bar Edit ' "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
   read -r ex ey <<<"$(sed -n 's/^bar Edit \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
   xdotool windowfocus --sync "$w"
@@ -1345,8 +1289,7 @@ picture-embed)
   ;;
 application-starts)
   # A first run over an empty local store shows the getting-started map.
-  "$program" >"$work/run1.log" 2>&1 & pid=$!
-  w=$(wait_window "$pid")
+  launch run1.log
   echo "title=$(xdotool getwindowname "$w" 2>/dev/null)"
   import -window root "$work/window.png" 2>/dev/null
   kill -TERM "$pid"; wait_exit "$pid"

@@ -460,8 +460,10 @@ public:
     void endProgress() override {}
     void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override {
         shown << std::make_pair(item->title(), item->message());
+        items << item;
     }
     QList<std::pair<QString, QString>> shown;
+    QList<std::shared_ptr<FeedbackItem>> items; // with their icons
 };
 
 // A data root of its own, the fake remote, the clock and the network, and

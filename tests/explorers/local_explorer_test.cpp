@@ -38,6 +38,45 @@ TEST(ExplorerBase, ActivationAlternatesAndTheBaseValidatesNothing) {
     EditorInterfaces::unregisterEditor(&main);
 }
 
+TEST(ExplorerBase, TheSearchFieldIsHandedOverAndItsTextAndModeSearchTheExplorerHoldingIt) {
+    struct SearchCounting : MindMapExplorerBase {
+        using MindMapExplorerBase::MindMapExplorerBase;
+        void searchFilterChanged() override { searches << searchFilter(); }
+        void searchBarChanged(bool replaced) override { changes << replaced; }
+        QStringList searches;
+        QList<bool> changes;
+    } first(ExplorerModeBrowsing), second(ExplorerModeBrowsing);
+    MindMapSearchField field;
+    field.setSendsWholeSearchString(true);
+
+    first.setSearchBar(&field);
+    first.setSearchBar(static_cast<QLineEdit *>(&field));
+    EXPECT_EQ(first.changes, QList<bool>({true, false}));
+    EXPECT_EQ(field.target(), &first);
+    field.setText(QStringLiteral("plan"));
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(first.searches, QStringList({QStringLiteral("plan")}));
+    field.setFullTextSearch(true);
+    EXPECT_EQ(first.searches.size(), 2) << "a new mode searches the results shown again";
+
+    // The sidebar hands the field to another explorer; the first one letting go leaves it there.
+    second.setSearchBar(&field);
+    first.setSearchBar(static_cast<MindMapSearchField *>(nullptr));
+    EXPECT_EQ(field.target(), &second);
+    EXPECT_EQ(first.searchBar(), nullptr);
+
+    // Cancelling empties the field without the field sending its empty text as well.
+    second.setSearchFilter(QStringLiteral("plan"));
+    second.searches.clear();
+    second.cancelSearchFilter();
+    EXPECT_TRUE(field.text().isEmpty());
+    EXPECT_EQ(second.searches, QStringList({QString()}));
+    EXPECT_EQ(field.target(), &second);
+    second.setSearchFilter(QString());
+    second.searchModeChanged(&field);
+    EXPECT_EQ(second.searches.size(), 1) << "a null filter and a mode change without results search nothing";
+}
+
 TEST(ExplorerTexts, TitlesAreShownAsPlainSingleLines) {
     EXPECT_EQ(displayTitle(QStringLiteral("a\nb\tc\rd")), QStringLiteral("a b c d"));
     EXPECT_EQ(menuTitle(QStringLiteral("R&D\nplan")), QStringLiteral("R&&D plan"));
@@ -142,7 +181,7 @@ TEST_F(LocalExplorerTest, SearchRunsAgainOnStoreChangesAndModeChanges) {
     field.setText(QString());
     EXPECT_EQ(explorer->searchCount(), 0) << "an empty field runs no search";
     field.setText(QStringLiteral("Beta"));
-    emit field.returnPressed();
+    QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_EQ(explorer->searchCount(), 1);
     addMap(QStringLiteral("Beta two"));
     const int afterChange = explorer->searchCount();

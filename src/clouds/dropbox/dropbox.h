@@ -89,8 +89,6 @@ public:
     MindMapStoragePtr createTempStorage(const QString &fileId) override;
     QString createNewMindMapInFolder(const QString &folderId, const QString &title,
                                      const QByteArray &data) override;
-    void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                       const QString &error) override;
 
     // ---- the user's operations ----
     // Those that need the file's newest version go through the single
@@ -110,13 +108,9 @@ public:
                     const QString &parentFolderId) override;
     void moveFile(const QString &path, bool isFolder, const QString &fromFolder,
                   const QString &toFolder) override;
-    // The second halves of duplicate and copy, on the downloaded copy.
-    void doDuplicateFile(const QString &path, const QString &editorId);
-    void doCopyToCloud(const QVariantMap &userInfo);
 
     // Opens "path#page" links of PDF files in the program's preview; the user
     // interface installs it. Answers whether the document is shown.
-    using PdfLinkHandler = std::function<bool(const QString &link)>;
     static void setPdfLinkHandler(PdfLinkHandler handler);
     // The maps shown most recently as (provider id, map id), newest first,
     // invalid ones left out; the shell installs it for the folder preloader.
@@ -182,11 +176,15 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    // The second halves of the user operations, on the downloaded copy.
+    PdfLinkHandler pdfLinkHandler() const override;
+    void offlineCopyDownloaded(const QString &path) override;
+    std::optional<DuplicatePlan> duplicatePlan(const QString &path) override;
+    QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) override;
+    QString copySourceKey() const override { return QStringLiteral("sourcePath"); }
+    void doImportNonNativeMindMap(const QString &path, const QString &editorId) override;
 
 private:
-    // Registers the downloader as user task and asks it for the file's newest version.
-    bool startDownloaderOperation(const QString &path, const QVariantMap &userInfo);
-    void openCachedDocument(const QString &path, const QString &params);
     // Registers the task as user task, unless one runs; answers whether it may start.
     bool beginUserTask(const std::shared_ptr<CloudTask> &task);
     void signInFinished(const CloudSignInResult &result);

@@ -2,7 +2,6 @@
 // through the downloader, the user tasks that change the folder tree, and
 // the local bookkeeping when a folder or an open map disappears.
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "clouds/dropbox/dropbox.h"
@@ -12,11 +11,9 @@
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_tasks.h"
 #include "model/feedback_center.h"
-#include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
-#include "store/mind_map_providers.h"
 #include "store/mind_map_storage.h"
 #include "store/object_format.h"
 
@@ -80,25 +77,10 @@ QList<std::pair<QString, QString>> Dropbox::recentMaps() {
 
 // ---- operations on the newest version ----
 
-bool Dropbox::startDownloaderOperation(const QString &path, const QVariantMap &userInfo) {
-    CloudFileSynchronizerPtr downloader = this->downloader();
-    if (!downloader)
-        return false;
-    userTaskStarted(downloader);
-    downloader->getMostRecentVersionForFileId(path, userInfo);
-    return true;
-}
-
 void Dropbox::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
     if (openCachedMindMap(fileId, info, editorId))
         return;
-    if (!checkDownloaderAvailable())
-        return;
-    QVariantMap userInfo = userInfoForMRVOperation(1);
-    userInfo.insert(QStringLiteral("editorId"), editorId);
-    if (info.isValid())
-        userInfo.insert(QStringLiteral("info"), info);
-    startDownloaderOperation(fileId, userInfo);
+    openMindMapThroughDownloader(fileId, info, editorId);
 }
 
 void Dropbox::openCloudLink(const QString &link) {
@@ -159,88 +141,27 @@ void Dropbox::importNonNativeMindMap(const QString &path, const QString &editorI
     startDownloaderOperation(path, userInfo);
 }
 
-void Dropbox::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                            const QString &error) {
-    if (!error.isNull()) {
-        FeedbackCenter::feedbackCenter().showEditorNotification(std::make_shared<FeedbackItem>(
-            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
-            m_provider->iconImage()));
-        userTaskCompleted(task);
-        return;
-    }
-    const QVariantMap info = userInfo.toMap();
-    const QString editorId = info.value(QStringLiteral("editorId")).toString();
-    switch (info.value(QStringLiteral("operation")).toInt()) {
-    case 1:
-        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
-            editor->openStorage(m_provider.get(), fileId, info.value(QStringLiteral("info")));
-        break;
-    case 2:
-        openCachedDocument(fileId, info.value(QStringLiteral("params")).toString());
-        break;
-    case 3:
-        m_fileInfo->setOfflineAvailable(fileId, true);
-        dispatchDirectoryChanged(dropboxParentFolder(fileId));
-        break;
-    case 4:
-        doDuplicateFile(fileId, editorId);
-        break;
-    case 5:
-        doCopyToCloud(info);
-        break;
-    case 6:
-        performImportNonNativeMindMap(fileId, lastPathComponent(fileId), fileId, dropboxParentFolder(fileId),
-                                      editorId);
-        break;
-    default:
-        break;
-    }
-    userTaskCompleted(task);
+// ---- the second halves, on the downloaded copy ----
+
+Dropbox::PdfLinkHandler Dropbox::pdfLinkHandler() const {
+    return pdfLinkHandlerSlot();
 }
 
-void Dropbox::openCachedDocument(const QString &path, const QString &params) {
-    const QString cachePath = cachedFilePathForFileId(path);
-    if (!params.isEmpty() && pdfLinkHandlerSlot() && !cachePath.isEmpty() &&
-        pdfLinkHandlerSlot()(QStringLiteral("%1#%2").arg(cachePath, params)))
-        return;
-    // Through the one checked opener: the user confirms, and a program is never started.
-    if (cachePath.isEmpty() || !LinkOpener::instance().openLocalFile(cachePath).opened())
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_title_error_opening_document")), path, FeedbackStateError);
+void Dropbox::offlineCopyDownloaded(const QString &path) {
+    m_fileInfo->setOfflineAvailable(path, true);
+    dispatchDirectoryChanged(dropboxParentFolder(path));
 }
 
-void Dropbox::doDuplicateFile(const QString &path, const QString &editorId) {
-    const QString cachePath = cachedFilePathForFileId(path);
-    QFile file(cachePath);
-    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QString name = copyFileName(lastPathComponent(path));
-    const QString newPath = m_provider->createNewFile(name, dropboxParentFolder(path), file.readAll());
-    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    if (newPath.isNull()) {
-        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), name,
-                                FeedbackStateError);
-        return;
-    }
-    openMindMap(newPath, QVariant(), editorId);
-    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
-    title.replace(QLatin1String("%s"), QLatin1String("%@"));
-    center.addItemWithTitle(stringWithObjectFormat(title, {lastPathComponent(newPath)}), newPath,
-                            FeedbackStateInfo, m_provider->iconImage());
+std::optional<CloudService::DuplicatePlan> Dropbox::duplicatePlan(const QString &path) {
+    return cachedFileDuplicatePlan(path, copyFileName(lastPathComponent(path)), dropboxParentFolder(path));
 }
 
-void Dropbox::doCopyToCloud(const QVariantMap &userInfo) {
-    const auto target = MindMapProviders::instance().getProviderById(
-        userInfo.value(QStringLiteral("targetProvider")).toString());
-    const QString sourcePath = userInfo.value(QStringLiteral("sourcePath")).toString();
-    if (!target || target.get() == m_provider.get() || sourcePath.isEmpty() ||
-        !userInfo.contains(QStringLiteral("targetDirectory")))
-        return;
-    QFile file(cachedFilePathForFileId(sourcePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(),
-                               QFileInfo(lastPathComponent(sourcePath)).completeBaseName(), file.readAll());
+QString Dropbox::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
+    return m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
+}
+
+void Dropbox::doImportNonNativeMindMap(const QString &path, const QString &editorId) {
+    performImportNonNativeMindMap(path, lastPathComponent(path), path, dropboxParentFolder(path), editorId);
 }
 
 // ---- user tasks ----

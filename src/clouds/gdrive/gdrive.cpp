@@ -18,9 +18,7 @@
 #include "clouds/http/cloud_http_client.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
-#include "platform/link_opener.h"
 #include "platform/notification_center.h"
-#include "store/object_format.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/cloud/cloud_sync_decision.h"
@@ -253,52 +251,16 @@ QString GDrive::createNewMindMapInFolder(const QString &folderId, const QString 
     return m_provider->createNewMindMapInFolder(folderId, title, data);
 }
 
-void GDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                           const QString &error) {
-    const QVariantMap info = userInfo.toMap();
-    const int operation = info.value(OperationKey).toInt();
-    // Errors, and opening a map, are the framework's.
-    if (!error.isNull() || operation == 1) {
-        completeDownloaderOperation(task, fileId, userInfo, error);
-        return;
-    }
-    const QString editorId = info.value(EditorIdKey).toString();
-    switch (operation) {
-    case 2:
-        openCachedDocument(fileId, info.value(ParamsKey).toString());
-        break;
-    case 3:
-        m_fileInfo->setOfflineAvailable(fileId, true);
-        if (const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
-            dispatchFolderChanged(item->parentId());
-        break;
-    case 4:
-        doDuplicateFile(fileId, editorId);
-        break;
-    case 5:
-        doCopyToCloud(info);
-        break;
-    case 6:
-        doImportNonNativeMindMap(fileId, editorId);
-        break;
-    default:
-        break;
-    }
-    userTaskCompleted(task);
+void GDrive::offlineCopyDownloaded(const QString &fileId) {
+    m_fileInfo->setOfflineAvailable(fileId, true);
+    if (const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
+        dispatchFolderChanged(item->parentId());
 }
 
 // ---- the user's operations ----
 
 void GDrive::setPdfLinkHandler(PdfLinkHandler handler) {
     pdfLinkHandlerSlot() = std::move(handler);
-}
-
-void GDrive::startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo) {
-    CloudFileSynchronizerPtr downloader = this->downloader();
-    if (!downloader)
-        return;
-    userTaskStarted(downloader);
-    downloader->getMostRecentVersionForFileId(fileId, userInfo);
 }
 
 void GDrive::openMindMap(const QString &reference, const QVariant &info, const QString &editorId) {
@@ -359,18 +321,13 @@ void GDrive::pathResolver(GDrivePathResolverTask *resolver, const QString &fileP
         openMindMap(gdriveId, info, editorId);
 }
 
-void GDrive::openCachedDocument(const QString &fileId, const QString &params) {
-    const QString path = cachedFilePathForFileId(fileId);
-    if (!params.isEmpty() && !path.isEmpty() && pdfLinkHandlerSlot() &&
-        pdfLinkHandlerSlot()(QStringLiteral("%1#%2").arg(path, params)))
-        return;
-    // Through the one checked opener: a program is never started, the user confirms.
-    if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened()) {
-        const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_title_error_opening_document")), item ? item->name() : fileId,
-            FeedbackStateError);
-    }
+GDrive::PdfLinkHandler GDrive::pdfLinkHandler() const {
+    return pdfLinkHandlerSlot();
+}
+
+QString GDrive::openedDocumentName(const QString &fileId) {
+    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
+    return item ? item->name() : fileId;
 }
 
 void GDrive::setOffLineAvailable(const QString &fileId, bool value) {
@@ -412,43 +369,27 @@ void GDrive::importNonNativeMindMap(const QString &fileId, const QString &editor
         startDownloaderOperation(fileId, {{OperationKey, 6}, {EditorIdKey, editorId}});
 }
 
-void GDrive::doDuplicateFile(const QString &fileId, const QString &editorId) {
+std::optional<CloudService::DuplicatePlan> GDrive::duplicatePlan(const QString &fileId) {
     const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
-    const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item);
-    QFile file(cachePath);
-    if (!item || cachePath.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return;
+    if (!item)
+        return std::nullopt;
     const auto [base, extension] = CloudSyncDecision::splitExtension(item->name());
-    const QString copyName = base + QStringLiteral(" Copy") + extension;
-    const QString newId = m_provider->createNewFile(copyName, item->parentId(), file.readAll());
-    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    if (newId.isNull()) {
-        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), QString(),
-                                FeedbackStateError, QImage());
-        return;
-    }
-    openMindMap(newId, QVariant(), editorId);
-    const GDriveFileInfoItemPtr copy = m_fileInfo->get(newId);
-    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
-    title.replace(QLatin1String("%s"), QLatin1String("%@"));
-    center.addItemWithTitle(stringWithObjectFormat(title, {copy ? copy->name() : copyName}),
-                            m_provider->buildPathBasedLink(newId), FeedbackStateInfo, m_provider->iconImage());
+    return DuplicatePlan{m_provider->cacheFilePathForCacheFileInfo(item),
+                         base + QStringLiteral(" Copy") + extension, item->parentId(), QString(), QImage()};
 }
 
-void GDrive::doCopyToCloud(const QVariantMap &userInfo) {
-    const auto target = MindMapProviders::instance().getProviderById(
-        userInfo.value(QStringLiteral("targetProvider")).toString());
-    const QString sourceFileId = userInfo.value(QStringLiteral("sourceFileId")).toString();
-    if (!target || target.get() == m_provider.get() || sourceFileId.isEmpty() ||
-        !userInfo.contains(QStringLiteral("targetDirectory")))
-        return;
-    QFile file(cachedFilePathForFileId(sourceFileId));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+QString GDrive::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
+    return m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
+}
+
+QString GDrive::duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) {
+    const GDriveFileInfoItemPtr copy = m_fileInfo->get(newId);
+    return copy ? copy->name() : plan.copyName;
+}
+
+QString GDrive::copyTitle(const QString &sourceFileId) {
     const GDriveFileInfoItemPtr item = m_fileInfo->get(sourceFileId);
-    const QString title = item ? CloudSyncDecision::splitExtension(item->name()).first : sourceFileId;
-    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(), title,
-                               file.readAll());
+    return item ? CloudSyncDecision::splitExtension(item->name()).first : sourceFileId;
 }
 
 void GDrive::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {

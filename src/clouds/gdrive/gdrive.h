@@ -93,8 +93,6 @@ public:
     MindMapStoragePtr createTempStorage(const QString &fileId) override;
     QString createNewMindMapInFolder(const QString &folderId, const QString &title,
                                      const QByteArray &data) override;
-    void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                       const QString &error) override;
 
     // ---- the user's operations ----
     // Opens the map of a Drive id (at once from its cached copy, else after
@@ -111,9 +109,7 @@ public:
     void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
                      const QString &targetDirectory) override;
     void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
-    void doDuplicateFile(const QString &fileId, const QString &editorId);
-    void doCopyToCloud(const QVariantMap &userInfo);
-    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId);
+    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override;
     void addFolder(const QString &name, const QString &parentFolderId) override;
     void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
     // Nothing for an empty or unchanged name; a change of letter case alone
@@ -124,7 +120,6 @@ public:
 
     // How a PDF page link ("path#page=3") of a cached file is opened; the
     // user interface installs it. Answers whether the preview opened.
-    using PdfLinkHandler = std::function<bool(const QString &link)>;
     static void setPdfLinkHandler(PdfLinkHandler handler);
 
     // ---- the session ----
@@ -169,15 +164,20 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    // The second halves of the user operations, on the downloaded copy.
+    PdfLinkHandler pdfLinkHandler() const override;
+    QString openedDocumentName(const QString &fileId) override;
+    void offlineCopyDownloaded(const QString &fileId) override;
+    std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
+    QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) override;
+    QString duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) override;
+    QString copyTitle(const QString &sourceFileId) override;
 
 private:
     // The record's copy changed since its last transfer (its digest differs).
     bool hasLocalChanges(const GDriveFileInfoItemPtr &item) const;
     // Starts a task of the commands as a user task.
     std::shared_ptr<class GDriveSimpleTasks> startSimpleTask();
-    // The downloader as a user task, asked for the file's newest version.
-    void startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo);
-    void openCachedDocument(const QString &fileId, const QString &params);
 
     const AppPaths *m_paths;
     GDriveSettings m_settings;

@@ -21,7 +21,6 @@
 #include "clouds/onedrive/onedrive_tasks.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
-#include "platform/link_opener.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
@@ -373,15 +372,6 @@ void OneDrive::setPdfLinkHandler(PdfLinkHandler handler) {
     pdfLinkHandlerSlot() = std::move(handler);
 }
 
-bool OneDrive::startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo) {
-    CloudFileSynchronizerPtr downloader = this->downloader();
-    if (!downloader)
-        return false;
-    userTaskStarted(downloader);
-    downloader->getMostRecentVersionForFileId(fileId, userInfo);
-    return true;
-}
-
 void OneDrive::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
     if (fileId.isEmpty() || !isAuthorized())
         return;
@@ -394,19 +384,10 @@ void OneDrive::openMindMap(const QString &fileId, const QVariant &info, const QS
         resolver->execute();
         return;
     }
-    const QString cachePath = m_provider->cacheFilePathForFileId(fileId);
-    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile()) {
-        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
-            editor->openStorage(m_provider.get(), fileId, info);
-        highPrioritySynchronizeFile(fileId);
+    if (openCachedMindMap(fileId, info, editorId))
         return;
-    }
-    if (!isInitialized() || !checkDownloaderAvailable())
-        return;
-    QVariantMap userInfo{{QStringLiteral("operation"), 1}, {QStringLiteral("editorId"), editorId}};
-    if (info.isValid())
-        userInfo.insert(QStringLiteral("info"), info);
-    startDownloaderOperation(fileId, userInfo);
+    if (isInitialized())
+        openMindMapThroughDownloader(fileId, info, editorId);
 }
 
 void OneDrive::openCloudLink(const QString &link) {
@@ -492,94 +473,43 @@ void OneDrive::importNonNativeMindMap(const QString &fileId, const QString &edit
                              {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
 }
 
-void OneDrive::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                             const QString &error) {
-    if (!error.isNull()) {
-        auto item = std::make_shared<FeedbackItem>(
-            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
-            m_provider->iconImage());
-        FeedbackCenter::feedbackCenter().showEditorNotification(item);
-        userTaskCompleted(task);
-        return;
-    }
-    const QVariantMap info = userInfo.toMap();
-    const QString editorId = info.value(QStringLiteral("editorId")).toString();
-    switch (info.value(QStringLiteral("operation")).toInt()) {
-    case 1:
-        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
-            editor->openStorage(m_provider.get(), fileId, info.value(QStringLiteral("info")));
-        break;
-    case 2:
-        openCachedDocument(fileId, info.value(QStringLiteral("params")).toString());
-        break;
-    case 3:
-        m_fileInfo->setOfflineAvailable(fileId, true);
-        if (const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
-            dispatchFolderChanged(item->parentId());
-        break;
-    case 4:
-        doDuplicateFile(fileId, editorId);
-        break;
-    case 5:
-        doCopyToCloud(info);
-        break;
-    case 6:
-        doImportNonNativeMindMap(fileId, editorId);
-        break;
-    default:
-        break;
-    }
-    userTaskCompleted(task);
+// ---- the second halves, on the downloaded copy ----
+
+OneDrive::PdfLinkHandler OneDrive::pdfLinkHandler() const {
+    return pdfLinkHandlerSlot();
 }
 
-void OneDrive::openCachedDocument(const QString &fileId, const QString &params) {
-    const QString path = m_provider->cacheFilePathForFileId(fileId);
-    if (!path.isEmpty() && !params.isEmpty() && pdfLinkHandlerSlot() &&
-        pdfLinkHandlerSlot()(QStringLiteral("%1#%2").arg(path, params)))
-        return;
-    // Through the one checked opener: a program is never started, the user confirms.
-    if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened())
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_title_error_opening_document")),
-            fileIdToFileDisplayName(fileId), FeedbackStateError);
+QString OneDrive::openedDocumentName(const QString &fileId) {
+    return fileIdToFileDisplayName(fileId);
 }
 
-void OneDrive::doDuplicateFile(const QString &fileId, const QString &editorId) {
+void OneDrive::offlineCopyDownloaded(const QString &fileId) {
+    m_fileInfo->setOfflineAvailable(fileId, true);
+    if (const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
+        dispatchFolderChanged(item->parentId());
+}
+
+std::optional<CloudService::DuplicatePlan> OneDrive::duplicatePlan(const QString &fileId) {
     const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
-    const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item.get());
-    QFile file(cachePath);
-    if (!item || cachePath.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QString name = copyNameOf(item->name().isEmpty() ? item->cacheFileName() : item->name());
-    const QString newId = m_provider->createNewFile(name, item->parentId(), file.readAll());
-    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    if (newId.isNull()) {
-        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), QString(),
-                                FeedbackStateError, m_provider->iconImage());
-        return;
-    }
-    openMindMap(newId, QVariant(), editorId);
-    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
-    title.replace(QLatin1String("%s"), QLatin1String("%@"));
-    center.addItemWithTitle(stringWithObjectFormat(title, {fileIdToFileDisplayName(newId)}),
-                            m_provider->buildPathBasedLink(newId), FeedbackStateInfo,
-                            m_provider->iconImage());
+    if (!item)
+        return std::nullopt;
+    return DuplicatePlan{m_provider->cacheFilePathForCacheFileInfo(item.get()),
+                         copyNameOf(item->name().isEmpty() ? item->cacheFileName() : item->name()),
+                         item->parentId(), QString(), m_provider->iconImage()};
 }
 
-void OneDrive::doCopyToCloud(const QVariantMap &userInfo) {
-    const auto target = MindMapProviders::instance().getProviderById(
-        userInfo.value(QStringLiteral("targetProvider")).toString());
-    const QString sourceFileId = userInfo.value(QStringLiteral("sourceFileId")).toString();
-    if (!target || target.get() == m_provider.get() || sourceFileId.isEmpty() ||
-        !userInfo.contains(QStringLiteral("targetDirectory")))
-        return;
-    QFile file(m_provider->cacheFilePathForFileId(sourceFileId));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+QString OneDrive::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
+    return m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
+}
+
+QString OneDrive::duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) {
+    (void)plan;
+    return fileIdToFileDisplayName(newId);
+}
+
+QString OneDrive::copyTitle(const QString &sourceFileId) {
     const OneDriveFileInfoItemPtr item = m_fileInfo->get(sourceFileId);
-    const QString title = item ? QFileInfo(item->name()).completeBaseName() : sourceFileId;
-    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(), title,
-                               file.readAll());
+    return item ? QFileInfo(item->name()).completeBaseName() : sourceFileId;
 }
 
 void OneDrive::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {

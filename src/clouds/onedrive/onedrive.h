@@ -101,11 +101,7 @@ public:
     void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
                      const QString &targetDirectory) override;
     void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
-    void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                       const QString &error) override;
-    void doDuplicateFile(const QString &fileId, const QString &editorId);
-    void doCopyToCloud(const QVariantMap &userInfo);
-    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId);
+    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override;
     // The drive's structure, through the OneDrive tasks (one user task at a time).
     void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
     void addFolder(const QString &name, const QString &parentFolderId) override;
@@ -115,7 +111,6 @@ public:
                   const QString &toFolder) override;
 
     // Opens "path#params" of a PDF at its page; true when it did (the shell sets it).
-    using PdfLinkHandler = std::function<bool(const QString &link)>;
     static void setPdfLinkHandler(PdfLinkHandler handler);
     OneDriveCacheManager *cacheManager() const { return m_cacheManager.get(); }
 
@@ -175,11 +170,16 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    // The second halves of the user operations, on the downloaded copy.
+    PdfLinkHandler pdfLinkHandler() const override;
+    QString openedDocumentName(const QString &fileId) override;
+    void offlineCopyDownloaded(const QString &fileId) override;
+    std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
+    QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) override;
+    QString duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) override;
+    QString copyTitle(const QString &sourceFileId) override;
 
 private:
-    bool startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo);
-    void openCachedDocument(const QString &fileId, const QString &params);
-
     const AppPaths *m_paths;
     OneDriveSettings m_settings;
     CloudDesktopSignIn::OpenBrowser m_openBrowser;

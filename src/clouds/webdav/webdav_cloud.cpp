@@ -20,7 +20,6 @@
 #include "clouds/webdav/webdav_tasks.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
-#include "platform/link_opener.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -510,32 +509,13 @@ void WebDAVCloud::fileExternallyChanged(const QString &fileId) {
 
 // ---- the user's operations on a file's most recent version ----
 
-bool WebDAVCloud::startUserOperation(const QString &fileId, const QVariantMap &userInfo) {
-    CloudFileSynchronizerPtr downloader = this->downloader();
-    if (!downloader)
-        return false;
-    userTaskStarted(downloader);
-    downloader->getMostRecentVersionForFileId(fileId, userInfo);
-    return true;
-}
-
 void WebDAVCloud::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
     if (!isAuthorized())
         return;
-    WebDAVProvider *provider = webDAVProvider();
-    const QString cachePath = provider->cacheFilePathForFileId(fileId);
-    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile()) {
-        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
-            editor->openStorage(provider, fileId, info);
-        highPrioritySynchronizeFile(fileId);
+    if (openCachedMindMap(fileId, info, editorId))
         return;
-    }
-    if (!isInitialized() || !checkDownloaderAvailable())
-        return;
-    QVariantMap userInfo{{QStringLiteral("operation"), 1}, {QStringLiteral("editorId"), editorId}};
-    if (info.isValid())
-        userInfo.insert(QStringLiteral("info"), info);
-    startUserOperation(fileId, userInfo);
+    if (isInitialized())
+        openMindMapThroughDownloader(fileId, info, editorId);
 }
 
 void WebDAVCloud::openCloudLink(const QString &link) {
@@ -552,7 +532,7 @@ void WebDAVCloud::openCloudLink(const QString &link) {
         params = link.mid(at + 5);
         userInfo.insert(QStringLiteral("params"), params);
     }
-    startUserOperation(fileId, userInfo);
+    startDownloaderOperation(fileId, userInfo);
 }
 
 void WebDAVCloud::setOffLineAvailable(const QString &fileId, bool value) {
@@ -562,14 +542,15 @@ void WebDAVCloud::setOffLineAvailable(const QString &fileId, bool value) {
         return;
     }
     if (isInitialized() && checkDownloaderAvailable())
-        startUserOperation(fileId, {{QStringLiteral("operation"), 3}});
+        startDownloaderOperation(fileId, {{QStringLiteral("operation"), 3}});
 }
 
 void WebDAVCloud::duplicateFile(const QString &fileId, const QString &editorId) {
     if (!checkDownloaderAvailable())
         return;
     EditorInterfaces::commitAllEditors();
-    startUserOperation(fileId, {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
+    startDownloaderOperation(fileId,
+                             {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
 }
 
 void WebDAVCloud::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
@@ -577,101 +558,44 @@ void WebDAVCloud::copyToCloud(const QString &fileId, MindMapProvider *targetProv
     if (!checkDownloaderAvailable() || !targetProvider)
         return;
     EditorInterfaces::commitAllEditors();
-    startUserOperation(fileId, {{QStringLiteral("operation"), 5},
-                                {QStringLiteral("sourceFileId"), fileId},
-                                {QStringLiteral("targetProvider"), targetProvider->id()},
-                                {QStringLiteral("targetDirectory"), targetDirectory}});
+    startDownloaderOperation(fileId, {{QStringLiteral("operation"), 5},
+                                      {QStringLiteral("sourceFileId"), fileId},
+                                      {QStringLiteral("targetProvider"), targetProvider->id()},
+                                      {QStringLiteral("targetDirectory"), targetDirectory}});
 }
 
 void WebDAVCloud::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
     if (!checkDownloaderAvailable())
         return;
-    startUserOperation(fileId, {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
+    startDownloaderOperation(fileId,
+                             {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
 }
 
-void WebDAVCloud::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                                const QString &error) {
-    const QVariantMap info = userInfo.toMap();
-    const QString editorId = info.value(QStringLiteral("editorId")).toString();
-    if (info.contains(QStringLiteral("operation")) && error.isNull()) {
-        WebDAVProvider *provider = webDAVProvider();
-        switch (info.value(QStringLiteral("operation")).toInt()) {
-        case 1:
-            if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
-                editor->openStorage(provider, fileId, info.value(QStringLiteral("info")));
-            break;
-        case 2:
-            openCachedDocument(fileId, info.value(QStringLiteral("params")).toString());
-            break;
-        case 3:
-            m_fileInfo->setOfflineAvailable(fileId, true);
-            dispatchFolderChanged(parentFolderId(fileId));
-            break;
-        case 4:
-            doDuplicateFile(fileId, editorId);
-            break;
-        case 5:
-            doCopyToCloud(info);
-            break;
-        case 6:
-            performImportNonNativeMindMap(fileId, lastComponent(fileId), fileId, parentFolderId(fileId),
-                                          editorId);
-            break;
-        default:
-            break;
-        }
-    }
-    if (!error.isNull())
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError);
-    userTaskCompleted(task);
+// ---- the second halves, on the downloaded copy ----
+
+QImage WebDAVCloud::downloadErrorIcon() const {
+    return QImage();
 }
 
-void WebDAVCloud::openCachedDocument(const QString &fileId, const QString &params) {
-    const QString path = cachedFilePathForFileId(fileId);
-    if (!params.isEmpty() && pdfLinkHandlerSlot() &&
-        pdfLinkHandlerSlot()(QStringLiteral("%1#%2").arg(path, params)))
-        return;
-    // Through the one checked opener: a program is never started, the user confirms.
-    if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened())
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_title_error_opening_document")), fileId,
-            FeedbackStateError);
+WebDAVCloud::PdfLinkHandler WebDAVCloud::pdfLinkHandler() const {
+    return pdfLinkHandlerSlot();
 }
 
-void WebDAVCloud::doDuplicateFile(const QString &fileId, const QString &editorId) {
-    const QString cachePath = cachedFilePathForFileId(fileId);
-    QFile file(cachePath);
-    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile() || !file.open(QIODevice::ReadOnly))
-        return;
-    WebDAVProvider *provider = webDAVProvider();
-    const QString copyName = copyNameOf(lastComponent(fileId));
-    const QString newPath = provider->createNewFile(copyName, parentFolderId(fileId), file.readAll());
-    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    if (newPath.isNull()) {
-        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), copyName,
-                                FeedbackStateError, QImage());
-        return;
-    }
-    openMindMap(newPath, QVariant(), editorId);
-    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
-    title.replace(QLatin1String("%s"), QLatin1String("%@"));
-    center.addItemWithTitle(stringWithObjectFormat(title, {lastComponent(newPath)}), newPath,
-                            FeedbackStateInfo, provider->iconImage());
+void WebDAVCloud::offlineCopyDownloaded(const QString &fileId) {
+    m_fileInfo->setOfflineAvailable(fileId, true);
+    dispatchFolderChanged(parentFolderId(fileId));
 }
 
-void WebDAVCloud::doCopyToCloud(const QVariantMap &userInfo) {
-    const auto target = MindMapProviders::instance().getProviderById(
-        userInfo.value(QStringLiteral("targetProvider")).toString());
-    const QString sourceFileId = userInfo.value(QStringLiteral("sourceFileId")).toString();
-    if (!target || target.get() == provider().get() || sourceFileId.isEmpty() ||
-        !userInfo.contains(QStringLiteral("targetDirectory")))
-        return;
-    QFile file(cachedFilePathForFileId(sourceFileId));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(),
-                               QFileInfo(lastComponent(sourceFileId)).completeBaseName(), file.readAll());
+std::optional<CloudService::DuplicatePlan> WebDAVCloud::duplicatePlan(const QString &fileId) {
+    return cachedFileDuplicatePlan(fileId, copyNameOf(lastComponent(fileId)), parentFolderId(fileId));
+}
+
+QString WebDAVCloud::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
+    return webDAVProvider()->createNewFile(plan.copyName, plan.parentFolderId, data);
+}
+
+void WebDAVCloud::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {
+    performImportNonNativeMindMap(fileId, lastComponent(fileId), fileId, parentFolderId(fileId), editorId);
 }
 
 } // namespace quorvix

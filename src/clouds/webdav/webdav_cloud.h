@@ -90,7 +90,6 @@ public:
     static WebDAVConnectPrompt *connectPrompt();
     // Opens "path#page=n" links of PDF files in the program's preview; the
     // user interface installs it. Answers whether the page is shown.
-    using PdfLinkHandler = std::function<bool(const QString &link)>;
     static void setPdfLinkHandler(PdfLinkHandler handler);
 
     WebDAVProvider *webDAVProvider() const;
@@ -127,8 +126,6 @@ public:
     void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
                      const QString &targetDirectory) override;
     void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
-    void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                       const QString &error) override;
 
     // ---- the user's folder commands (one user task at a time; refused ones do nothing) ----
     void addFolder(const QString &name, const QString &parentFolderId) override;
@@ -187,8 +184,6 @@ public:
     void directoryDeleted(const QString &folderId);
     // The local copy was replaced by a newer remote one: open storages reload.
     void fileExternallyChanged(const QString &fileId);
-    void doDuplicateFile(const QString &fileId, const QString &editorId);
-    void doCopyToCloud(const QVariantMap &userInfo);
 
     // The DAV path's parent folder ("/" for a file in the root).
     static QString parentFolderId(const QString &path);
@@ -220,11 +215,22 @@ protected:
             service->releaseService();
     }
     void releaseService();
+    // The second halves of the user operations, on the downloaded copy. A
+    // failed download is shown without an icon; the PDF handler is asked
+    // even without a cached copy.
+    QImage downloadErrorIcon() const override;
+    PdfLinkHandler pdfLinkHandler() const override;
+    bool acceptsPdfLinkPath(const QString &cachePath) const override {
+        (void)cachePath;
+        return true;
+    }
+    void offlineCopyDownloaded(const QString &fileId) override;
+    std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
+    QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) override;
+    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override;
 
 private:
     void releaseManager();
-    bool startUserOperation(const QString &fileId, const QVariantMap &userInfo);
-    void openCachedDocument(const QString &fileId, const QString &params);
 
     const AppPaths *m_paths;
     QString m_davURLPrefix;

@@ -48,6 +48,56 @@ void MindMapExplorerBase::setActive(bool active) {
         onDeactivated();
 }
 
+// ---- the search field ----
+
+void MindMapExplorerBase::setSearchBar(QLineEdit *field) {
+    setSearchBar(qobject_cast<MindMapSearchField *>(field));
+}
+
+void MindMapExplorerBase::setSearchBar(MindMapSearchField *field) {
+    const bool replaced = field != m_searchBar;
+    if (replaced) {
+        if (m_searchBar && m_searchBar->target() == this)
+            m_searchBar->setTarget(nullptr);
+        m_searchBar = field;
+        if (field)
+            field->setTarget(this);
+    }
+    searchBarChanged(replaced);
+}
+
+void MindMapExplorerBase::searchBarTextChange(MindMapSearchField *field) {
+    if (field)
+        setSearchFilter(field->text());
+}
+
+void MindMapExplorerBase::searchModeChanged(MindMapSearchField *) {
+    if (isShowingSearchResults())
+        searchFilterChanged();
+}
+
+void MindMapExplorerBase::setSearchFilter(const QString &filter) {
+    if (filter.isNull())
+        return;
+    m_searchFilter = filter;
+    searchFilterChanged();
+}
+
+void MindMapExplorerBase::cancelSearchFilter() {
+    if (m_searchBar && !m_searchBar->text().isEmpty())
+        clearSearchBarQuietly();
+    setSearchFilter(QStringLiteral(""));
+}
+
+void MindMapExplorerBase::clearSearchBarQuietly() {
+    if (!m_searchBar)
+        return;
+    // The field would send its emptied text as well: one listing is enough.
+    m_searchBar->setTarget(nullptr);
+    m_searchBar->clear();
+    m_searchBar->setTarget(this);
+}
+
 bool MindMapExplorerBase::respondsToAction(const QString &action) const {
     static const QStringList commands = {QStringLiteral("newDocument"),    QStringLiteral("duplicate"),
                                          QStringLiteral("addFolder"),      QStringLiteral("rename"),

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "window/shell/window_factories.h"
+#include "window/toolbar/mind_map_search_field.h"
 
 namespace quorvix {
 
@@ -41,7 +42,12 @@ public:
 // every explorer through these operations. The mode is fixed at creation;
 // onActivated and onDeactivated alternate. The base validates nothing, so a
 // command forwarded to an explorer that does not take it stays disabled.
-class MindMapExplorerBase : public QObject, public SidebarExplorer {
+//
+// The base also wires the toolbar's search field: the field talks to the
+// explorer it is handed to, its text becomes the search filter, and a change
+// of filter or of the field's mode makes the explorer search again
+// (searchFilterChanged(), which the explorer fills in).
+class MindMapExplorerBase : public QObject, public SidebarExplorer, public MindMapSearchFieldTarget {
     Q_OBJECT
 public:
     explicit MindMapExplorerBase(int mode, QObject *parent = nullptr);
@@ -83,6 +89,28 @@ public:
     virtual void importDocument() {}
     virtual void importPdf() {}
 
+    // ---- the search field ----
+    // The toolbar's field; a line edit that is no search field detaches.
+    void setSearchBar(QLineEdit *field) override;
+    // A field other than the one held becomes this explorer's (the old one
+    // is let go while it still talks to this explorer); then searchBarChanged().
+    void setSearchBar(MindMapSearchField *field) override;
+    MindMapSearchField *searchBar() const { return m_searchBar; }
+    // The field's text becomes the filter.
+    void searchBarTextChange(MindMapSearchField *field) override;
+    // Titles or full text: the results shown are searched again.
+    void searchModeChanged(MindMapSearchField *field) override;
+    const QString &searchFilter() const { return m_searchFilter; }
+    // A filter (null is ignored) is kept and searched for.
+    virtual void setSearchFilter(const QString &filter);
+    // Lists anew for the filter (the base does nothing).
+    virtual void searchFilterChanged() {}
+    // Empties the field, without the field searching for the empty text
+    // itself, and the filter.
+    virtual void cancelSearchFilter();
+    // Whether search results are shown.
+    virtual bool isShowingSearchResults() const { return !m_searchFilter.isEmpty(); }
+
     // ---- the command chain ----
     bool respondsToAction(const QString &action) const override;
     bool validateUserInterfaceItem(UIValidator &item) override;
@@ -91,6 +119,14 @@ public:
 protected:
     // Makes the view (the base: an empty widget).
     virtual QWidget *loadView();
+    // After setSearchBar(); `replaced` when the field is another one than before.
+    virtual void searchBarChanged(bool replaced) { (void)replaced; }
+    // Clears the field's text without the field telling this explorer (which
+    // the field talks to afterwards).
+    void clearSearchBarQuietly();
+
+    QPointer<MindMapSearchField> m_searchBar;
+    QString m_searchFilter;
 
 private:
     int m_explorerMode;

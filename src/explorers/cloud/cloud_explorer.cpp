@@ -85,6 +85,7 @@ constexpr double CloudImportNotificationSeconds = 6;
 
 CloudExplorer::CloudExplorer(int mode, std::shared_ptr<CloudService> service, QObject *parent)
     : MindMapExplorerBase(mode, parent), m_cloudService(std::move(service)) {
+    m_searchFilter = QStringLiteral("");
     m_adapter = new FileListAdapter(this, this);
     MindMapProvider *own = provider();
     m_adapter->setCaseSensitive(own && own->hasCaseSensitiveIds());
@@ -583,52 +584,15 @@ BreadcrumbBarPathItems CloudExplorer::getSearchPathItems() const {
 
 // ---- search ----
 
-void CloudExplorer::setSearchBar(QLineEdit *field) {
-    setSearchBar(qobject_cast<MindMapSearchField *>(field));
-}
-
-void CloudExplorer::setSearchBar(MindMapSearchField *field) {
-    if (field != m_searchBar) {
-        if (m_searchBar && m_searchBar->target() == this)
-            m_searchBar->setTarget(nullptr);
-        m_searchBar = field;
-        if (field)
-            field->setTarget(this);
+void CloudExplorer::searchBarChanged(bool replaced) {
+    if (replaced)
         cancelSearchFilter();
-    }
     if (m_searchBar)
         m_searchBar->setEnabled(m_cloudLinked);
 }
 
-void CloudExplorer::searchBarTextChange(MindMapSearchField *field) {
-    if (field)
-        setSearchFilter(field->text());
-}
-
-void CloudExplorer::searchModeChanged(MindMapSearchField *) {
-    if (!m_searchFilter.isEmpty())
-        searchFilterChanged();
-}
-
-void CloudExplorer::setSearchFilter(const QString &filter) {
-    if (filter.isNull())
-        return;
-    m_searchFilter = filter;
-    searchFilterChanged();
-}
-
 void CloudExplorer::searchFilterChanged() {
     refreshListing();
-}
-
-void CloudExplorer::cancelSearchFilter() {
-    if (m_searchBar && !m_searchBar->text().isEmpty()) {
-        // The field would send its emptied text as well: one listing is enough.
-        m_searchBar->setTarget(nullptr);
-        m_searchBar->clear();
-        m_searchBar->setTarget(this);
-    }
-    setSearchFilter(QStringLiteral(""));
 }
 
 // ---- the picker ----

@@ -40,7 +40,6 @@ class CloudExplorer : public MindMapExplorerBase,
                       public CloudListerDelegate,
                       public BreadcrumbBarListener,
                       public NetworkControllerObserver,
-                      public MindMapSearchFieldTarget,
                       public CloudTableViewDelegate,
                       public FileListAdapterDelegate {
     Q_OBJECT
@@ -127,16 +126,8 @@ public:
     BreadcrumbBarPathItems getSearchPathItems() const;
 
     // ---- search ----
-    void setSearchBar(QLineEdit *field) override;
-    void setSearchBar(MindMapSearchField *field) override;
-    MindMapSearchField *searchBar() const { return m_searchBar; }
     bool isSearchTarget() const override { return true; }
-    void searchBarTextChange(MindMapSearchField *field) override;
-    void searchModeChanged(MindMapSearchField *field) override;
-    void setSearchFilter(const QString &filter);
-    const QString &searchFilter() const { return m_searchFilter; }
-    void searchFilterChanged();
-    void cancelSearchFilter();
+    void searchFilterChanged() override;
 
     // ---- settings ----
     QString showThumbnailsDefaultsKey() const;
@@ -205,6 +196,7 @@ public:
 
 protected:
     QWidget *loadView() override;
+    void searchBarChanged(bool replaced) override;
     // Lists again when the service's folder-changed notification names the
     // folder shown (under `userInfoKey`), or while search results show.
     void observeFolderChangedNotification(const QString &name, const QString &userInfoKey);
@@ -222,8 +214,6 @@ private:
     std::shared_ptr<CloudListerTask> m_lister;
     QStringList m_pathStack;
     FileListAdapter *m_adapter = nullptr;
-    QString m_searchFilter = QStringLiteral("");
-    QPointer<MindMapSearchField> m_searchBar;
     QPointer<CloudTableView> m_tableView;
     QPointer<ToolbarBackground> m_toolbar;
     QPointer<ToolbarBackground> m_pathContainer;

@@ -309,34 +309,10 @@ void DocumentsExplorer::openInEditor(const QString &mindMapId) {
 
 // ---- search ----
 
-void DocumentsExplorer::setSearchBar(MindMapSearchField *field) {
-    if (field != m_searchBar) {
-        if (m_searchBar && m_searchBar->target() == this)
-            m_searchBar->setTarget(nullptr);
-        m_searchBar = field;
-        if (field)
-            field->setTarget(this);
-    }
+void DocumentsExplorer::searchBarChanged(bool) {
     cancelSearchFilter();
     if (m_searchBar)
         m_searchBar->setEnabled(true);
-}
-
-void DocumentsExplorer::searchBarTextChange(MindMapSearchField *field) {
-    if (field)
-        setSearchFilter(field->text());
-}
-
-void DocumentsExplorer::searchModeChanged(MindMapSearchField *) {
-    if (!m_searchFilter.isEmpty())
-        searchFilterChanged();
-}
-
-void DocumentsExplorer::setSearchFilter(const QString &filter) {
-    if (filter.isNull())
-        return;
-    m_searchFilter = filter;
-    searchFilterChanged();
 }
 
 void DocumentsExplorer::cancelSearchFilter() {

@@ -24,8 +24,7 @@ class DocumentServices;
 // be read keep their row without size and date.
 class DocumentsExplorer : public MindMapExplorerBase,
                           public FileListAdapterDelegate,
-                          public CloudTableViewDelegate,
-                          public MindMapSearchFieldTarget {
+                          public CloudTableViewDelegate {
     Q_OBJECT
 public:
     static constexpr int ThumbnailInvalidationDelayMs = 100;
@@ -55,15 +54,9 @@ public:
 
     // ---- search ----
     bool isSearchTarget() const override { return explorerMode() == ExplorerModeBrowsing; }
-    void setSearchBar(QLineEdit *field) override { setSearchBar(qobject_cast<MindMapSearchField *>(field)); }
-    void setSearchBar(MindMapSearchField *field) override;
-    MindMapSearchField *searchBar() const { return m_searchBar; }
-    void searchBarTextChange(MindMapSearchField *field) override;
-    void searchModeChanged(MindMapSearchField *field) override;
-    void setSearchFilter(const QString &filter);
-    QString searchFilter() const { return m_searchFilter; }
-    void searchFilterChanged() { refreshListing(); }
-    void cancelSearchFilter();
+    void searchFilterChanged() override { refreshListing(); }
+    // Empties the field (which then sends its empty text) and the filter.
+    void cancelSearchFilter() override;
 
     // ---- FileListAdapterDelegate ----
     void renameFileItem(const FileListItemPtr &item, const QString &newName) override;
@@ -108,6 +101,7 @@ public:
 
 protected:
     QWidget *loadView() override;
+    void searchBarChanged(bool replaced) override;
 
 private:
     class NavigationLock;
@@ -120,12 +114,10 @@ private:
     QPointer<CloudTableView> m_tableView;
     QPointer<ToolbarBackground> m_toolbar;
     QPointer<SegmentedControlItem> m_toolbarItem;
-    QPointer<MindMapSearchField> m_searchBar;
     QPointer<QMenu> m_contextMenu;
     QPointer<QMenu> m_newMenu;
     QPointer<QMenu> m_copyMenu;
     QTimer m_invalidateTimer;
-    QString m_searchFilter;
     int m_navigationLock = 0;
     int m_listingCount = 0;
     int m_invalidations = 0;

@@ -299,29 +299,9 @@ void LocalMindMapExplorer::mindMapStoreChangedNotify() {
 
 // ---- search ----
 
-void LocalMindMapExplorer::setSearchBar(QLineEdit *field) {
-    setSearchBar(qobject_cast<MindMapSearchField *>(field));
-}
-
-void LocalMindMapExplorer::setSearchBar(MindMapSearchField *field) {
-    if (field == m_searchBar)
-        return;
-    if (m_searchBar && m_searchBar->target() == this)
-        m_searchBar->setTarget(nullptr);
-    m_searchBar = field;
-    if (field)
-        field->setTarget(this);
-    setSearchFilter(QString());
-}
-
-void LocalMindMapExplorer::searchBarTextChange(MindMapSearchField *field) {
-    if (field)
-        setSearchFilter(field->text());
-}
-
-void LocalMindMapExplorer::searchModeChanged(MindMapSearchField *) {
-    if (m_adapter->isSearching())
-        searchFilterChanged();
+void LocalMindMapExplorer::searchBarChanged(bool replaced) {
+    if (replaced)
+        setSearchFilter(QString());
 }
 
 void LocalMindMapExplorer::setSearchFilter(const QString &filter) {
@@ -364,12 +344,8 @@ void LocalMindMapExplorer::searchFilterChanged() {
 void LocalMindMapExplorer::cancelSearchFilter() {
     if (!m_adapter->isSearching())
         return;
-    if (m_searchBar) {
-        // The field would send its emptied text as well: one rebuild is enough.
-        m_searchBar->setTarget(nullptr);
-        m_searchBar->clear();
-        m_searchBar->setTarget(this);
-    }
+    // The field would send its emptied text as well: one rebuild is enough.
+    clearSearchBarQuietly();
     setSearchFilter(QStringLiteral(""));
 }
 

@@ -22,9 +22,7 @@ class MindMapStore;
 // menu and the window's New, Import and Import PDF bookmarks carry the file
 // commands. In the picker (modes 3, 4 and 5) it picks a map or a target
 // folder and never opens maps.
-class LocalMindMapExplorer : public MindMapExplorerBase,
-                             public MindMapSearchFieldTarget,
-                             public CloudTableViewDelegate {
+class LocalMindMapExplorer : public MindMapExplorerBase, public CloudTableViewDelegate {
     Q_OBJECT
 public:
     static constexpr const char *ShowThumbnailsKey = "LocalExplorer.ShowThumbnails";
@@ -54,15 +52,11 @@ public:
 
     // ---- search ----
     bool isSearchTarget() const override { return true; }
-    void setSearchBar(QLineEdit *field) override;
-    void setSearchBar(MindMapSearchField *field) override;
-    MindMapSearchField *searchBar() const { return m_searchBar; }
-    void searchModeChanged(MindMapSearchField *field) override;
-    void searchBarTextChange(MindMapSearchField *field) override;
-    void setSearchFilter(const QString &filter);
-    QString searchFilter() const { return m_searchFilter; }
-    void searchFilterChanged();
-    void cancelSearchFilter();
+    // The first field sets the empty filter; a null one never replaces a filter.
+    void setSearchFilter(const QString &filter) override;
+    void searchFilterChanged() override;
+    void cancelSearchFilter() override;
+    bool isShowingSearchResults() const override { return m_adapter->isSearching(); }
     // How many searches ran (benchmarks and tests).
     int searchCount() const { return m_searchCount; }
 
@@ -119,6 +113,7 @@ public:
 
 protected:
     QWidget *loadView() override;
+    void searchBarChanged(bool replaced) override;
 
 private:
     void setupToolbar(QWidget *strip);
@@ -132,11 +127,9 @@ private:
     QPointer<LocalExplorerOutlineView> m_outlineView;
     QPointer<ToolbarBackground> m_toolbar;
     QPointer<SegmentedControlItem> m_toolbarItem;
-    QPointer<MindMapSearchField> m_searchBar;
     QPointer<QMenu> m_contextMenu;
     QPointer<QMenu> m_newMenu;
     QPointer<QMenu> m_copyMenu;
-    QString m_searchFilter;
     int m_selectionIsChanging = 0;
     int m_filterLock = 0;
     int m_searchCount = 0;

@@ -17,6 +17,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "platform/atomic_file.h"
+#include "platform/link_opener.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -26,6 +27,7 @@
 #include "store/cloud/cloud_services.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
+#include "store/mind_map_providers.h"
 #include "store/mind_map_storage.h"
 #include "store/object_format.h"
 #include "store/termination_process.h"
@@ -467,12 +469,127 @@ void CloudService::releaseDownloader() {
         downloader->cancel();
 }
 
+// ---- the user operations on a file's newest version ----
+
+bool CloudService::startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo) {
+    CloudFileSynchronizerPtr downloader = this->downloader();
+    if (!downloader)
+        return false;
+    userTaskStarted(downloader);
+    downloader->getMostRecentVersionForFileId(fileId, userInfo);
+    return true;
+}
+
 void CloudService::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                                  const QString &error) {
-    (void)fileId;
-    (void)userInfo;
-    (void)error;
-    cloudTaskCompleted(task);
+    if (!error.isNull()) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(std::make_shared<FeedbackItem>(
+            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
+            downloadErrorIcon()));
+        userTaskCompleted(task);
+        return;
+    }
+    const QVariantMap info = userInfo.toMap();
+    const QString editorId = info.value(QStringLiteral("editorId")).toString();
+    switch (info.value(QStringLiteral("operation")).toInt()) {
+    case 1:
+        if (EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(editorId))
+            editor->openStorage(provider().get(), fileId, info.value(QStringLiteral("info")));
+        break;
+    case 2:
+        openCachedDocument(fileId, info.value(QStringLiteral("params")).toString());
+        break;
+    case 3:
+        offlineCopyDownloaded(fileId);
+        break;
+    case 4:
+        doDuplicateFile(fileId, editorId);
+        break;
+    case 5:
+        doCopyToCloud(info);
+        break;
+    case 6:
+        doImportNonNativeMindMap(fileId, editorId);
+        break;
+    default:
+        break;
+    }
+    userTaskCompleted(task);
+}
+
+QImage CloudService::downloadErrorIcon() const {
+    const auto provider = this->provider();
+    return provider ? provider->iconImage() : QImage();
+}
+
+void CloudService::openCachedDocument(const QString &fileId, const QString &params) {
+    const QString path = cachedFilePathForFileId(fileId);
+    if (!params.isEmpty() && acceptsPdfLinkPath(path)) {
+        const PdfLinkHandler handler = pdfLinkHandler();
+        if (handler && handler(QStringLiteral("%1#%2").arg(path, params)))
+            return;
+    }
+    // Through the one checked opener: a program is never started, the user confirms.
+    if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened())
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("error_title_error_opening_document")), openedDocumentName(fileId),
+            FeedbackStateError);
+}
+
+void CloudService::doDuplicateFile(const QString &fileId, const QString &editorId) {
+    const std::optional<DuplicatePlan> plan = duplicatePlan(fileId);
+    if (!plan)
+        return;
+    QFile file(plan->cachePath);
+    if (plan->cachePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QString newId = createDuplicate(*plan, file.readAll());
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    if (newId.isNull()) {
+        center.addItemWithTitle(localizedString(QStringLiteral("db_duplicate_error")), plan->failureMessage,
+                                FeedbackStateError, plan->failureIcon);
+        return;
+    }
+    openMindMap(newId, QVariant(), editorId);
+    const auto provider = this->provider();
+    QString title = localizedString(QStringLiteral("gdrive_mindmap_duplicated"));
+    title.replace(QLatin1String("%s"), QLatin1String("%@"));
+    center.addItemWithTitle(stringWithObjectFormat(title, {duplicateDisplayName(newId, *plan)}),
+                            provider ? provider->buildPathBasedLink(newId) : newId, FeedbackStateInfo,
+                            provider ? provider->iconImage() : QImage());
+}
+
+std::optional<CloudService::DuplicatePlan>
+CloudService::cachedFileDuplicatePlan(const QString &fileId, const QString &copyName,
+                                      const QString &parentFolderId) const {
+    const QString cachePath = cachedFilePathForFileId(fileId);
+    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile())
+        return std::nullopt;
+    return DuplicatePlan{cachePath, copyName, parentFolderId, copyName, QImage()};
+}
+
+QString CloudService::duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) {
+    (void)plan;
+    return newId.section(QLatin1Char('/'), -1);
+}
+
+void CloudService::doCopyToCloud(const QVariantMap &userInfo) {
+    const auto target = MindMapProviders::instance().getProviderById(
+        userInfo.value(QStringLiteral("targetProvider")).toString());
+    const QString sourceFileId = userInfo.value(copySourceKey()).toString();
+    if (!target || target.get() == provider().get() || sourceFileId.isEmpty() ||
+        !userInfo.contains(QStringLiteral("targetDirectory")))
+        return;
+    QFile file(cachedFilePathForFileId(sourceFileId));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString title = copyTitle(sourceFileId);
+    target->performCopyToCloud(userInfo.value(QStringLiteral("targetDirectory")).toString(), title,
+                               file.readAll());
+}
+
+QString CloudService::copyTitle(const QString &sourceFileId) {
+    return QFileInfo(sourceFileId.section(QLatin1Char('/'), -1)).completeBaseName();
 }
 
 // ---- the user's file operations: hooks ----
@@ -648,31 +765,7 @@ void CloudService::openMindMapThroughDownloader(const QString &fileId, const QVa
     QVariantMap userInfo{{QStringLiteral("operation"), 1}, {QStringLiteral("editorId"), editorId}};
     if (info.isValid())
         userInfo.insert(QStringLiteral("info"), info);
-    CloudFileSynchronizerPtr downloader = this->downloader();
-    if (!downloader)
-        return;
-    userTaskStarted(downloader);
-    downloader->getMostRecentVersionForFileId(fileId, userInfo);
-}
-
-void CloudService::completeDownloaderOperation(CloudTask *task, const QString &fileId,
-                                               const QVariant &userInfo, const QString &error) {
-    const auto provider = this->provider();
-    if (!error.isNull()) {
-        auto item = std::make_shared<FeedbackItem>(
-            localizedString(QStringLiteral("error_title_error_opening_document")), error, FeedbackStateError,
-            provider ? provider->iconImage() : QImage());
-        FeedbackCenter::feedbackCenter().showEditorNotification(item);
-        userTaskCompleted(task);
-        return;
-    }
-    const QVariantMap info = userInfo.toMap();
-    if (info.value(QStringLiteral("operation")).toInt() == 1) {
-        if (EditorInterface *editor =
-                EditorInterfaces::getEditorInterfaceOnId(info.value(QStringLiteral("editorId")).toString()))
-            editor->openStorage(provider.get(), fileId, info.value(QStringLiteral("info")));
-    }
-    userTaskCompleted(task);
+    startDownloaderOperation(fileId, userInfo);
 }
 
 void CloudService::conversionCompletedWithError(const QString &message) {

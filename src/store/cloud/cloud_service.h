@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "store/cloud/cloud_file_synchronizer.h"
 #include "store/cloud/cloud_network_status.h"
@@ -246,9 +247,83 @@ public:
     bool checkDownloaderAvailable();
     CloudFileSynchronizerPtr downloader();
     void releaseDownloader();
+    const QList<std::shared_ptr<CloudTask>> &userTasks() const { return m_userTasks; }
+
+    // ---- the user operations on a file's newest version ----
+    // Opening, opening a document, offline availability, duplicating,
+    // copying to another provider and importing (operations 1 to 6 of the
+    // user info's "operation") fetch the file's newest version through the
+    // downloader and finish in syncCompleted(); the service fills in what
+    // differs through the hooks below.
+    //
+    // Registers the downloader as user task and asks it for the file's newest
+    // version; false when the service makes none.
+    bool startDownloaderOperation(const QString &fileId, const QVariantMap &userInfo);
+    // The downloader's report: an error as an editor notification (with
+    // downloadErrorIcon()); else the operation's second half. The task is
+    // reported completed either way.
     void syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
                        const QString &error) override;
-    const QList<std::shared_ptr<CloudTask>> &userTasks() const { return m_userTasks; }
+    // Operation 2: a PDF link with parameters goes to the service's PDF
+    // handler first; else the cached copy opens through the checked opener,
+    // and a failure is shown under openedDocumentName().
+    void openCachedDocument(const QString &fileId, const QString &params);
+    // Operation 4: the cached copy is stored again as a new file beside it,
+    // which then opens; a notice is logged either way.
+    void doDuplicateFile(const QString &fileId, const QString &editorId);
+    // Operation 5: the cached copy goes to the target provider's folder
+    // (user info "targetProvider", "targetDirectory" and copySourceKey()).
+    void doCopyToCloud(const QVariantMap &userInfo);
+
+    // What a duplicate is made of; see duplicatePlan().
+    struct DuplicatePlan {
+        QString cachePath;      // the cached original
+        QString copyName;       // the new file's name
+        QString parentFolderId; // the new file's folder
+        QString failureMessage; // shown under the failure's title
+        QImage failureIcon;     // beside a failure
+    };
+    // Opens "path#params" of a PDF in the preview; answers whether it did.
+    using PdfLinkHandler = std::function<bool(const QString &link)>;
+
+    // ---- hooks of those operations ----
+    // Beside the notification of a failed download; the provider's icon.
+    virtual QImage downloadErrorIcon() const;
+    // The PDF handler of this service (set by the user interface), or empty.
+    virtual PdfLinkHandler pdfLinkHandler() const { return nullptr; }
+    // Whether a cached copy's path may be handed to the PDF handler; the base: when not empty.
+    virtual bool acceptsPdfLinkPath(const QString &cachePath) const { return !cachePath.isEmpty(); }
+    // How a document that did not open is named to the user; the base: its id.
+    virtual QString openedDocumentName(const QString &fileId) { return fileId; }
+    // Operation 3: the copy is kept offline now.
+    virtual void offlineCopyDownloaded(const QString &fileId) { (void)fileId; }
+    // Operation 4: the cached original and the copy's name and folder, or
+    // nothing when the file cannot be duplicated.
+    virtual std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) {
+        (void)fileId;
+        return std::nullopt;
+    }
+    // The plan of a service whose ids are paths: the cached copy must be a
+    // file; a failure names the copy.
+    std::optional<DuplicatePlan> cachedFileDuplicatePlan(const QString &fileId, const QString &copyName,
+                                                         const QString &parentFolderId) const;
+    // Stores the data as the plan's new file; answers its id, null on failure.
+    virtual QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
+        (void)plan;
+        (void)data;
+        return QString();
+    }
+    // The name the notice of a made duplicate shows; the base: the id's last path component.
+    virtual QString duplicateDisplayName(const QString &newId, const DuplicatePlan &plan);
+    // Operation 5: the user info key of the source file, and the title the copy gets.
+    virtual QString copySourceKey() const { return QStringLiteral("sourceFileId"); }
+    // The base: the complete base name of the id's last path component.
+    virtual QString copyTitle(const QString &sourceFileId);
+    // Operation 6: the downloaded file of another format becomes a native map.
+    virtual void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {
+        (void)fileId;
+        (void)editorId;
+    }
 
     // ---- pictures and thumbnails ----
     void getImageFromLink(const QString &fileId, const Completion &onAvailable);
@@ -274,11 +349,6 @@ public:
     // user task (operation 1 with the editor's id and the open info);
     // nothing happens while the downloader is busy.
     void openMindMapThroughDownloader(const QString &fileId, const QVariant &info, const QString &editorId);
-    // The downloader's report of a user operation: an error as an editor
-    // notification with the provider's icon; operation 1 opens the map in its
-    // editor. The task is reported completed.
-    void completeDownloaderOperation(CloudTask *task, const QString &fileId, const QVariant &userInfo,
-                                     const QString &error);
     QString thumbnailFilePath(const QString &thumbnailHash) const;
     // A cached file of another map format (FreeMind, OPML, text, a PDF's
     // outline) becomes a native map in the same cloud folder and opens.
