@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "canvas_bench_support.h"
+#include "ratio_report.h"
 #include "core/initialize_core.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
@@ -368,7 +369,24 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter({
+        {"stock page (183) ÷ its visible decodes", "BM_OpenStockPage/iterations:5",
+         "BM_DecodeVisibleOnly/0/66/iterations:5", 1.2},
+        {"emoji page (500) ÷ its visible decodes", "BM_OpenEmojiPage/iterations:5",
+         "BM_DecodeVisibleOnly/1/78/iterations:5", 1.2},
+        {"own-icons page (2,000) ÷ its visible decodes", "BM_OpenOwnIconsPage/iterations:5",
+         "BM_DecodeVisibleOnly/2/45/iterations:5", 1.2},
+        {"history scan ÷ collectReferencedIcons, 10,000", "BM_HistoryScan/10000",
+         "BM_CollectReferencedIcons/10000", 1.2},
+        {"history scan ÷ collectReferencedIcons, 50,000", "BM_HistoryScan/50000",
+         "BM_CollectReferencedIcons/50000", 1.2},
+        {"pick with 1,000 selected ÷ selectIcon alone", "BM_PickIconThousandSelected/iterations:40",
+         "BM_SelectIconAlone/iterations:40", 1.05},
+        {"6000 × 4000 picture added ÷ decode and scale alone",
+         "BM_AddLargePictureAtThumbnailSize/iterations:3", "BM_DecodeAndScaleAlone/iterations:3", 1.3},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

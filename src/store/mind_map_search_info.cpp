@@ -1,5 +1,7 @@
 #include "store/mind_map_search_info.h"
 
+#include <atomic>
+
 #include "formats/container/qvrx_data_extractor.h"
 #include "store/mind_map_provider.h"
 
@@ -10,10 +12,32 @@ namespace {
 // Joins the folded texts; a search text that holds it is compared text by text.
 constexpr QChar textSeparator(0xFFFF);
 
+std::atomic<quint64> searchInfoTitleRevision{1};
+std::atomic<int> searchInfoNativeMatches{0};
+
 } // namespace
 
 MindMapSearchInfo::MindMapSearchInfo(const QString &mapId, MindMapProvider *provider)
     : m_id(mapId), m_provider(provider) {}
+
+MindMapSearchInfo::~MindMapSearchInfo() {
+    if (m_nativeMatch)
+        --searchInfoNativeMatches;
+}
+
+quint64 MindMapSearchInfo::titleRevision() { return searchInfoTitleRevision.load(std::memory_order_relaxed); }
+
+int MindMapSearchInfo::nativeMatchCount() { return searchInfoNativeMatches.load(std::memory_order_relaxed); }
+
+void MindMapSearchInfo::setNativeMatch(bool nativeMatch) {
+    if (nativeMatch == m_nativeMatch)
+        return;
+    m_nativeMatch = nativeMatch;
+    if (nativeMatch)
+        ++searchInfoNativeMatches;
+    else
+        --searchInfoNativeMatches;
+}
 
 QString MindMapSearchInfo::foldForSearch(const QString &text) {
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
@@ -31,6 +55,7 @@ void MindMapSearchInfo::setTitle(const QString &title) {
         return;
     m_title = title;
     m_foldedTitle = foldForSearch(title);
+    ++searchInfoTitleRevision;
 }
 
 void MindMapSearchInfo::clearFullText() {

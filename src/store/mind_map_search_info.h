@@ -18,6 +18,9 @@ class MindMapProvider;
 class MindMapSearchInfo {
 public:
     MindMapSearchInfo(const QString &mapId, MindMapProvider *provider); // initWithId:provider:
+    ~MindMapSearchInfo();
+    MindMapSearchInfo(const MindMapSearchInfo &) = delete;
+    MindMapSearchInfo &operator=(const MindMapSearchInfo &) = delete;
 
     // Forgets the loaded texts: the next full-text search reads the map again.
     void clearFullText();
@@ -30,6 +33,8 @@ public:
     QString mindMapId() const { return m_id; }
     QString title() const { return m_title; }
     void setTitle(const QString &title);
+    // The title as foldForSearch() gives it.
+    const QString &foldedTitle() const { return m_foldedTitle; }
     // Null until a full-text search loaded the texts.
     const std::optional<QStringList> &fullText() const { return m_fullText; }
     const std::any &info() const { return m_info; }
@@ -42,12 +47,17 @@ public:
     QDateTime timestamp() const { return m_timestamp; }
     void setTimestamp(const QDateTime &timestamp) { m_timestamp = timestamp; }
     bool nativeMatch() const { return m_nativeMatch; }
-    void setNativeMatch(bool nativeMatch) { m_nativeMatch = nativeMatch; }
+    void setNativeMatch(bool nativeMatch);
     MindMapProvider *provider() const { return m_provider; }
 
     // Lower case, decomposed, without combining marks: the form in which
     // titles, texts and search texts are compared.
     static QString foldForSearch(const QString &text);
+    // Grows whenever any record's title changes: caches that index titles
+    // compare it with the figure they indexed at.
+    static quint64 titleRevision();
+    // How many records are marked by a cloud right now (over every cache).
+    static int nativeMatchCount();
 
 private:
     void loadFullText();

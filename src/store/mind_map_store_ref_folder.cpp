@@ -26,7 +26,21 @@ void MindMapStoreRefFolder::referToItem(const MindMapStoreItemPtr &item) {
 }
 
 void MindMapStoreRefFolder::updateOrderedChildren() {
-    // Search results are always in name order.
+    // Search results are always in name order. They usually arrive in it
+    // (the search caches answer in it): then one pass confirms it, and the
+    // order is the one a stable sort would give.
+    if (m_childrenChanged) {
+        bool ordered = true;
+        for (qsizetype i = 1; i < m_children.size() && ordered; ++i)
+            ordered = m_children[i - 1]->compare(*m_children[i]) <= 0;
+        if (ordered) {
+            m_orderedChildren = m_children;
+            m_childrenChanged = false;
+            m_childTitlesChanged = false;
+            m_orderedMode = StoreSortingMode::ByName;
+            return;
+        }
+    }
     sortChildren(StoreSortingMode::ByName);
 }
 

@@ -13,9 +13,11 @@
 
 namespace quorvix::test {
 
-class CloudHttp : public ::testing::Test {
+// Every promise holds on Qt's network access and on the client's own transport.
+class CloudHttp : public ::testing::TestWithParam<bool> {
 protected:
     CloudHttp() : client(&clock) {
+        client.setUsesOwnTransport(GetParam());
         server.setHandler([](const FakeHttpRequest &request) {
             return FakeHttpResponse::json(200, {{QStringLiteral("path"), request.path}});
         });
@@ -39,7 +41,7 @@ protected:
     CloudHttpClient client;
 };
 
-TEST_F(CloudHttp, JsonRequestRoundTrip) {
+TEST_P(CloudHttp, JsonRequestRoundTrip) {
     CloudHttpRequest request = CloudHttpRequest::json(url(QStringLiteral("/2/files/get_metadata")),
                                                       {{QStringLiteral("path"), QStringLiteral("/a")}});
     bool reportedInside = false;
@@ -58,7 +60,7 @@ TEST_F(CloudHttp, JsonRequestRoundTrip) {
     EXPECT_EQ(seen.json().value(QStringLiteral("path")).toString(), QStringLiteral("/a"));
 }
 
-TEST_F(CloudHttp, EveryFailureIsClassifiedOneWay) {
+TEST_P(CloudHttp, EveryFailureIsClassifiedOneWay) {
     struct Case {
         const char *name;
         FakeHttpResponse answer;
@@ -88,7 +90,7 @@ TEST_F(CloudHttp, EveryFailureIsClassifiedOneWay) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // Qt sends a request once more when a reused connection closes unanswered.
+        // A GET that a reused connection drops unanswered is sent once more (by either transport).
         server.enqueue(QStringLiteral("/x"), c.answer, c.answer.drop ? 2 : 1);
         CloudHttpRequest request;
         request.url = url(QStringLiteral("/x"));
@@ -107,7 +109,7 @@ TEST_F(CloudHttp, EveryFailureIsClassifiedOneWay) {
     EXPECT_FALSE(refused.errorText.contains(QLatin1String("token=abc")));
 }
 
-TEST_F(CloudHttp, ThrottledRequestWaitsOnTheClockThenSucceeds) {
+TEST_P(CloudHttp, ThrottledRequestWaitsOnTheClockThenSucceeds) {
     FakeHttpResponse throttled = FakeHttpResponse::text(429, "slow down");
     throttled.setHeader("Retry-After", "2");
     server.enqueue(QStringLiteral("/x"), throttled);
@@ -127,7 +129,7 @@ TEST_F(CloudHttp, ThrottledRequestWaitsOnTheClockThenSucceeds) {
     EXPECT_EQ(result->attempts, 2);
 }
 
-TEST_F(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
+TEST_P(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
     for (const bool idempotent : {true, false}) {
         SCOPED_TRACE(idempotent ? "idempotent" : "not idempotent");
         server.clearRequests();
@@ -157,7 +159,7 @@ TEST_F(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
     EXPECT_EQ(server.requests().size(), 3);
 }
 
-TEST_F(CloudHttp, UploadFromFileAndDownloadIntoFile) {
+TEST_P(CloudHttp, UploadFromFileAndDownloadIntoFile) {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("up.bin"));
     CloudHttpRequest upload;
@@ -209,7 +211,7 @@ TEST_F(CloudHttp, UploadFromFileAndDownloadIntoFile) {
     EXPECT_EQ(run(upload).error, CloudHttpErrorKind::LocalFile);
 }
 
-TEST_F(CloudHttp, InactivityTimeOutIsResetByProgress) {
+TEST_P(CloudHttp, InactivityTimeOutIsResetByProgress) {
     for (const bool progress : {true, false}) {
         SCOPED_TRACE(progress ? "progress every 200 s" : "silent");
         FakeHttpResponse streamed = FakeHttpResponse::text(200, "first");
@@ -250,7 +252,7 @@ TEST_F(CloudHttp, InactivityTimeOutIsResetByProgress) {
     }
 }
 
-TEST_F(CloudHttp, CancelledRequestReportsNothing) {
+TEST_P(CloudHttp, CancelledRequestReportsNothing) {
     FakeHttpResponse hanging;
     hanging.hang = true;
     server.enqueue(QStringLiteral("/hang"), hanging);
@@ -268,7 +270,7 @@ TEST_F(CloudHttp, CancelledRequestReportsNothing) {
     EXPECT_EQ(client.runningCount(), 0);
 }
 
-TEST_F(CloudHttp, LoggedRequestsShowMethodHostPathAndStatusOnly) {
+TEST_P(CloudHttp, LoggedRequestsShowMethodHostPathAndStatusOnly) {
     QStringList lines;
     client.setLogger([&](const QString &line) { lines << line; });
     CloudHttpRequest request =
@@ -279,6 +281,9 @@ TEST_F(CloudHttp, LoggedRequestsShowMethodHostPathAndStatusOnly) {
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines.first(), QStringLiteral("POST 127.0.0.1/oauth2/token 200"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, CloudHttp, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Own" : "Qt"; });
 
 } // namespace quorvix::test
 
@@ -295,7 +300,7 @@ CloudHttpRequest davRequest(const QByteArray &method, const char *path, const Fa
 
 } // namespace
 
-TEST_F(CloudHttp, BasicChallengeIsAnsweredOnceThenTheCredentialGoesAtOnce) {
+TEST_P(CloudHttp, BasicChallengeIsAnsweredOnceThenTheCredentialGoesAtOnce) {
     const QByteArray expected = "Basic " + QByteArray("ann:p\xc3\xa4ss").toBase64();
     server.setHandler([&](const FakeHttpRequest &request) {
         if (request.header("Authorization") != expected)

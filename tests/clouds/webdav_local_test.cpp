@@ -390,7 +390,7 @@ TEST(WebDavRequests, RequestPathsOfTheTwoServicesAndTheirAddresses) {
             .isValid());
 }
 
-TEST(WebDavRequests, LargeUploadAsksToContinueAndGoesPlainAfterARefusal) {
+TEST(WebDavRequests, LargeUploadAsksToContinueOnlyThroughQtAndGoesPlainAfterARefusal) {
     FakeHttpServer server;
     server.setHandler([](const FakeHttpRequest &request) {
         if (!request.header("Expect").isEmpty())
@@ -398,26 +398,34 @@ TEST(WebDavRequests, LargeUploadAsksToContinueAndGoesPlainAfterARefusal) {
         return FakeHttpResponse::text(201, "");
     });
     QTemporaryDir dir;
-    const auto upload = [&](int size) {
+    const auto upload = [&](int size, bool ownTransport) {
         const QString file = dir.filePath(QStringLiteral("body-%1").arg(size));
         QFile out(file);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QByteArray(size, 'b'));
         out.close();
         WebDAVRequestManager manager(server.baseUrl(), QStringLiteral("u"), QStringLiteral("p"));
+        EXPECT_TRUE(manager.http()->usesOwnTransport());
+        manager.http()->setUsesOwnTransport(ownTransport);
         std::optional<WebDAVResult> result;
         manager.put(QStringLiteral("/dav/f"), file, {}, [&](const WebDAVResult &r) { result = r; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
         return result.value_or(WebDAVResult()).status();
     };
-    EXPECT_EQ(upload(1000), 201);
-    EXPECT_EQ(server.requests().size(), 1);
-    server.clearRequests();
-    EXPECT_EQ(upload(20 * 1024), 201);
-    ASSERT_EQ(server.requests().size(), 2);
-    EXPECT_EQ(server.requests().at(0).header("Expect"), QByteArray("100-continue"));
-    EXPECT_TRUE(server.requests().at(1).header("Expect").isEmpty());
-    EXPECT_EQ(server.requests().at(1).body.size(), 20 * 1024);
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own transport" : "Qt's network access");
+        server.clearRequests();
+        EXPECT_EQ(upload(1000, own), 201);
+        EXPECT_EQ(server.requests().size(), 1);
+        server.clearRequests();
+        EXPECT_EQ(upload(20 * 1024, own), 201);
+        // The own transport sends head and body at once and never asks to continue.
+        ASSERT_EQ(server.requests().size(), own ? 1 : 2);
+        if (!own)
+            EXPECT_EQ(server.requests().at(0).header("Expect"), QByteArray("100-continue"));
+        EXPECT_TRUE(server.requests().last().header("Expect").isEmpty());
+        EXPECT_EQ(server.requests().last().body.size(), 20 * 1024);
+    }
 }
 
 // ---- the provider and the service, locally ----

@@ -1,6 +1,7 @@
 // The local store explorer: the base's rules, following the editor, opening
 // on selection, search, the picker's answers and the file commands.
 #include <QMenu>
+#include <QTreeView>
 
 #include "explorer_fixture.h"
 #include "explorers/base/explorer_texts.h"
@@ -447,6 +448,32 @@ TEST_F(LocalExplorerTest, ContextMenuIsRebuiltWithOneSortingCheckMark) {
         if (item->isChecked())
             checked << item->text();
     EXPECT_EQ(checked, QStringList{explorerText("map_list_sort_on_date")});
+}
+
+// Search results are laid out as rows of one height, which follows the
+// thumbnails choice; back in the tree, folders and maps have their own again.
+TEST_F(LocalExplorerTest, SearchResultRowsShareOneHeightThatFollowsThumbnails) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    explorer->setShowThumbnails(false);
+    QTreeView *outline = explorer->outlineView();
+    outline->resize(260, 600);
+    LocalExplorerAdapter *adapter = explorer->adapter();
+    const auto rows = [adapter, outline] {
+        QStringList shown;
+        for (int row = 0; row < adapter->rowCount(); ++row) {
+            const QModelIndex index = adapter->index(row, 0);
+            shown << QStringLiteral("%1 %2").arg(index.data().toString()).arg(outline->visualRect(index).height());
+        }
+        return shown;
+    };
+    explorer->setSearchFilter(QStringLiteral("A"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Alpha plan 31"), QStringLiteral("Beta 31"),
+                                   QStringLiteral("Gamma 31")}));
+    explorer->setShowThumbnails(true);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Alpha plan 73"), QStringLiteral("Beta 73"),
+                                   QStringLiteral("Gamma 73")}));
+    explorer->setSearchFilter(QStringLiteral(""));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("F 18"), QStringLiteral("Gamma 73")}));
 }
 
 TEST_F(LocalExplorerTest, ThumbnailChoiceIsKeptAndFolderPickersShowNone) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCollator>
 #include <QHash>
 
+#include <algorithm>
+#include <functional>
+
+#include "store/cloud/file_list_item.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_search_cache.h"
 #include "store_fixture.h"
@@ -110,4 +115,103 @@ TEST(MindMapSearchCache, AFailedReadIsNotRepeatedUntilTheTextIsCleared) {
     info->clearFullText();
     EXPECT_EQ(cache.getSearchMatches(QStringLiteral("word"), true).size(), 1);
     EXPECT_EQ(provider.reads, 2);
+}
+
+// The cache's name order is kept up to date as records come, are renamed and
+// go; after every change it is the order a fresh sort of the titles gives,
+// and a title search answers its matches in it.
+TEST(MindMapSearchCache, KeepsItsRecordsInNameOrderAsTheyChange) {
+    TextProvider provider(false);
+    MindMapSearchCache cache(&provider);
+    const auto add = [&cache](const QString &id, const QString &title) {
+        cache.addSearchInfo(id)->setTitle(title);
+    };
+    // What providers do to drop records: a fresh cache takes over the rest.
+    const auto keepOnly = [&cache, &provider](const std::function<bool(const MindMapSearchInfoPtr &)> &keep) {
+        MindMapSearchCache fresh(&provider);
+        for (const MindMapSearchInfoPtr &info : cache.recordsInNameOrder())
+            if (keep(info))
+                fresh.mergeSearchInfo(info);
+        cache.replaceItems(&fresh);
+    };
+    struct Change {
+        const char *what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"first records", [&] {
+             add(QStringLiteral("b"), QStringLiteral("beta"));
+             add(QStringLiteral("a"), QStringLiteral("Alpha"));
+             add(QStringLiteral("g"), QStringLiteral("gamma"));
+         }},
+        {"accented and numbered titles", [&] {
+             add(QStringLiteral("a2"), QStringLiteral("\u00c4lpha 2"));
+             for (int i = 1; i <= 30; ++i)
+                 add(QStringLiteral("m%1").arg(i), QStringLiteral("Map %1 alpha").arg(i * 7 % 31));
+         }},
+        {"a rename to the front", [&] { cache.get(QStringLiteral("g"))->setTitle(QStringLiteral("aardvark")); }},
+        {"a rename to the end", [&] { cache.get(QStringLiteral("m3"))->setTitle(QStringLiteral("zulu alpha")); }},
+        {"an unchanged title", [&] { cache.get(QStringLiteral("b"))->setTitle(QStringLiteral("beta")); }},
+        {"equal titles", [&] {
+             add(QStringLiteral("d1"), QStringLiteral("beta"));
+             add(QStringLiteral("d2"), QStringLiteral("Beta"));
+         }},
+        {"a record replaced under its id", [&] { add(QStringLiteral("a"), QStringLiteral("omega")); }},
+        {"records removed", [&] {
+             keepOnly([](const MindMapSearchInfoPtr &info) { return !info->mindMapId().startsWith(u'm'); });
+         }},
+        {"renames and removals at once", [&] {
+             cache.get(QStringLiteral("b"))->setTitle(QStringLiteral("yankee"));
+             keepOnly([](const MindMapSearchInfoPtr &info) { return info->mindMapId() != QStringLiteral("d1"); });
+         }},
+        {"all removed", [&] { keepOnly([](const MindMapSearchInfoPtr &) { return false; }); }},
+    };
+    const QCollator &collator = fileBrowserCollator();
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        const QList<MindMapSearchInfoPtr> ordered = cache.recordsInNameOrder();
+        ASSERT_EQ(ordered.size(), cache.count());
+        QStringList titles, ids;
+        for (const MindMapSearchInfoPtr &info : ordered) {
+            titles << info->title();
+            ids << info->mindMapId();
+            EXPECT_EQ(cache.get(info->mindMapId()), info);
+        }
+        QStringList sorted = titles;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        EXPECT_EQ(titles, sorted);
+        // A title search: the records holding the text, in that order.
+        QStringList expected;
+        for (const MindMapSearchInfoPtr &info : ordered)
+            if (MindMapSearchInfo::foldForSearch(info->title()).contains(QStringLiteral("alpha")))
+                expected << info->mindMapId();
+        QStringList found;
+        for (const MindMapSearchInfoPtr &info : cache.getSearchMatches(QStringLiteral("ALPHA"), false))
+            found << info->mindMapId();
+        EXPECT_EQ(found, expected);
+    }
+}
+
+// A title search finds a text inside one title, never across two titles
+// that lie side by side in the cache, and finds every title holding it.
+TEST(MindMapSearchCache, TitleSearchesStayInsideOneTitle) {
+    TextProvider provider(true);
+    MindMapSearchCache cache(&provider);
+    for (const char *title : {"ab", "cd", "cdcd", "d", "xcd"})
+        cache.addSearchInfo(QString::fromLatin1(title))->setTitle(QString::fromLatin1(title));
+    const auto ids = [&cache](const QString &text) {
+        QStringList found;
+        for (const MindMapSearchInfoPtr &info : cache.getSearchMatches(text, false))
+            found << info->mindMapId();
+        return found;
+    };
+    EXPECT_EQ(ids(QStringLiteral("bc")), QStringList());
+    EXPECT_EQ(ids(QStringLiteral("dc")), QStringList{QStringLiteral("cdcd")});
+    EXPECT_EQ(ids(QStringLiteral("cd")),
+              (QStringList{QStringLiteral("cd"), QStringLiteral("cdcd"), QStringLiteral("xcd")}));
+    EXPECT_EQ(ids(QStringLiteral("d")), (QStringList{QStringLiteral("cd"), QStringLiteral("cdcd"),
+                                                     QStringLiteral("d"), QStringLiteral("xcd")}));
+    EXPECT_EQ(ids(QStringLiteral("abcd")), QStringList());
+    EXPECT_EQ(ids(QString(QChar(0xFFFF))), QStringList());
 }

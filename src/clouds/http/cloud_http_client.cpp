@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "clouds/http/cloud_http_transport.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_clock.h"
 #include "store/object_format.h"
@@ -95,7 +96,7 @@ public:
         m_client->jobFinished(this);
     }
     bool isRunning() const override { return m_running; }
-    bool awaitsAnswer() const override { return m_running && m_reply; }
+    bool awaitsAnswer() const override { return m_running && (m_reply || m_exchange); }
 
     void start() {
         // The first attempt leaves the event loop first, so that nothing is
@@ -117,22 +118,11 @@ private:
         m_timedOut = false;
         m_localFileError.clear();
         m_received = 0;
+        m_status = 0;
+        m_contentLength = -1;
 
-        QNetworkRequest request(m_request.url);
-        for (const auto &[name, value] : std::as_const(m_request.headers))
-            request.setRawHeader(name, value);
-        request.setAttribute(QNetworkRequest::User, CloudHttpClient::RequestMarker);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        if (!m_client->caCertificates().isEmpty() && m_request.url.scheme() == QLatin1String("https")) {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.addCaCertificates(m_client->caCertificates());
-            request.setSslConfiguration(tls);
-        }
         m_sentCredential = m_client->hasBasicCredential() &&
                            (m_answerChallenge || m_client->sendsCredentialTo(m_request.url));
-        if (m_sentCredential)
-            request.setRawHeader(QByteArrayLiteral("Authorization"), m_client->basicAuthorization());
 
         QIODevice *body = nullptr;
         QByteArray smallBody;
@@ -155,7 +145,6 @@ private:
             smallBody = m_request.uploadPrefix + smallBody + m_request.uploadSuffix;
             m_uploadFile->close();
             body = nullptr;
-            request.setHeader(QNetworkRequest::ContentLengthHeader, smallBody.size());
         } else if (body) {
             if (!m_request.uploadPrefix.isEmpty() || !m_request.uploadSuffix.isEmpty()) {
                 m_uploadBody = std::make_unique<UploadBodyDevice>(m_request.uploadPrefix, m_uploadFile.get(),
@@ -163,7 +152,6 @@ private:
                 m_uploadBody->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
                 body = m_uploadBody.get();
             }
-            request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
         }
         if (!m_request.downloadFile.isEmpty()) {
             m_downloadFile = std::make_unique<QFile>(m_request.downloadFile);
@@ -172,52 +160,133 @@ private:
                 return;
             }
         }
+        const QByteArray &bytes = m_request.uploadFile.isEmpty() ? m_request.body : smallBody;
+        if (m_client->usesOwnTransport())
+            sendOwn(body, bytes);
+        else
+            sendThroughQt(body, bytes);
+        touch();
+    }
+
+    void sendThroughQt(QIODevice *body, const QByteArray &bytes) {
+        QNetworkRequest request(m_request.url);
+        for (const auto &[name, value] : std::as_const(m_request.headers))
+            request.setRawHeader(name, value);
+        request.setAttribute(QNetworkRequest::User, CloudHttpClient::RequestMarker);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        if (!m_client->caCertificates().isEmpty() && m_request.url.scheme() == QLatin1String("https")) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.addCaCertificates(m_client->caCertificates());
+            request.setSslConfiguration(tls);
+        }
+        if (m_sentCredential)
+            request.setRawHeader(QByteArrayLiteral("Authorization"), m_client->basicAuthorization());
+        if (body)
+            request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        else if (!m_request.uploadFile.isEmpty())
+            request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
 
         QNetworkAccessManager *manager = m_client->networkAccessManager();
-        QNetworkReply *reply =
-            body ? manager->sendCustomRequest(request, m_request.method, body)
-                 : manager->sendCustomRequest(request, m_request.method,
-                                              m_request.uploadFile.isEmpty() ? m_request.body : smallBody);
+        QNetworkReply *reply = body ? manager->sendCustomRequest(request, m_request.method, body)
+                                    : manager->sendCustomRequest(request, m_request.method, bytes);
         m_reply = reply;
         connect(reply, &QNetworkReply::readyRead, this, &CloudHttpJob::readBody);
-        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 done, qint64 total) {
-            touch();
-            if (m_progress && done > 0 && !m_request.uploadFile.isEmpty())
-                m_progress(done, total);
-        });
+        connect(reply, &QNetworkReply::uploadProgress, this, &CloudHttpJob::bodySent);
         connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
             for (const QSslError &error : errors)
                 m_tlsErrors << error.errorString();
         });
         connect(reply, &QNetworkReply::finished, this, &CloudHttpJob::replyFinished);
-        touch();
     }
 
-    bool isSuccessStatus() const {
-        if (!m_reply)
-            return false;
-        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return status >= 200 && status < 300;
+    void sendOwn(QIODevice *body, const QByteArray &bytes) {
+        CloudHttpWireRequest wire;
+        wire.method = m_request.method;
+        wire.url = m_request.url;
+        wire.headers = m_request.headers;
+        if (m_sentCredential) {
+            wire.headers.removeIf([](const auto &header) {
+                return header.first.compare("Authorization", Qt::CaseInsensitive) == 0;
+            });
+            wire.headers.append({QByteArrayLiteral("Authorization"), m_client->basicAuthorization()});
+        }
+        if (body) {
+            wire.bodyDevice = body;
+            wire.bodyDeviceSize = body->size();
+        } else {
+            wire.body = bytes;
+        }
+        static const QByteArrayList safeMethods = {"GET", "HEAD", "OPTIONS", "PROPFIND"};
+        wire.idempotent = m_request.idempotent || safeMethods.contains(m_request.method);
+        CloudHttpExchangeHandler handler;
+        handler.headers = [this](const CloudHttpResponseParser &response) {
+            m_status = response.status();
+            m_contentLength = response.contentLength();
+            touch();
+        };
+        handler.body = [this](const char *data, qsizetype size) { return takeBody(data, size); };
+        handler.sent = [this](qint64 done, qint64 total) { bodySent(done, total); };
+        handler.finished = [this](const CloudHttpResponseParser *response, CloudHttpErrorKind failure,
+                                  const QString &reason, const QStringList &tlsErrors) {
+            m_exchange = 0;
+            if (!m_running)
+                return;
+            m_inactivityTimer.stop();
+            if (failure != CloudHttpErrorKind::None || !response) {
+                // An answer cut short is no answer: its status does not stand.
+                m_tlsErrors = tlsErrors;
+                const QString text = failure == CloudHttpErrorKind::Tls && !tlsErrors.isEmpty()
+                                         ? tlsErrors.join(QLatin1Char('\n'))
+                                         : withoutAddress(reason);
+                conclude(0, QByteArray(), {},
+                         failure == CloudHttpErrorKind::None ? CloudHttpErrorKind::Network : failure, text);
+                return;
+            }
+            conclude(response->status(), response->reason(), response->headers(), CloudHttpErrorKind::None,
+                     {});
+        };
+        m_exchange = m_client->transport()->start(wire, std::move(handler));
+    }
+
+    bool isSuccessStatus() const { return m_status >= 200 && m_status < 300; }
+
+    void bodySent(qint64 done, qint64 total) {
+        touch();
+        if (m_progress && done > 0 && !m_request.uploadFile.isEmpty())
+            m_progress(done, total);
     }
 
     void readBody() {
         if (!m_reply || !m_reply->isReadable())
             return;
-        touch();
+        m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        m_contentLength = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         const QByteArray data = m_reply->readAll();
-        m_received += data.size();
+        if (!takeBody(data.constData(), data.size()))
+            m_reply->abort();
+    }
+
+    // Body bytes of the answer: into the download file for a success, else
+    // kept in memory up to a bound. False when the file cannot take them.
+    bool takeBody(const char *data, qint64 size) {
+        touch();
+        m_received += size;
         // Qt's download progress signal is held back for small pieces: the bytes read count.
-        if (m_progress && !data.isEmpty() && m_request.uploadFile.isEmpty() && isSuccessStatus())
-            m_progress(m_received, m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        if (m_progress && size > 0 && m_request.uploadFile.isEmpty() && isSuccessStatus())
+            m_progress(m_received, m_contentLength);
+        if (!m_running)
+            return false;
         if (m_downloadFile && isSuccessStatus()) {
-            if (m_downloadFile->write(data) != data.size()) {
+            if (m_downloadFile->write(data, size) != size) {
                 m_localFileError = m_downloadFile->errorString();
-                m_reply->abort();
+                return false;
             }
-            return;
+            return true;
         }
-        if (m_response.body.size() + data.size() <= CloudHttpClient::MaxKeptBodyBytes)
-            m_response.body += data;
+        if (m_response.body.size() + size <= CloudHttpClient::MaxKeptBodyBytes)
+            m_response.body.append(data, size);
+        return true;
     }
 
     // Every sign of life moves the deadline; the timer looks at it when it fires.
@@ -230,7 +299,7 @@ private:
     }
 
     void checkInactivity() {
-        if (!m_running || !m_reply)
+        if (!m_running || (!m_reply && !m_exchange))
             return;
         const qint64 remaining = clock()->now().msecsTo(m_deadline);
         if (remaining > 0) {
@@ -238,7 +307,12 @@ private:
             return;
         }
         m_timedOut = true;
-        m_reply->abort();
+        if (m_reply) {
+            m_reply->abort();
+            return;
+        }
+        dropReply();
+        conclude(0, QByteArray(), {}, CloudHttpErrorKind::Network, QString());
     }
 
     void replyFinished() {
@@ -247,15 +321,33 @@ private:
             return;
         m_inactivityTimer.stop();
         readBody();
-        m_response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        CloudHttpHeaders headers;
         for (const auto &[name, value] : reply->rawHeaderPairs())
-            m_response.headers.append({name, value});
-        const QByteArray retryAfter = m_response.header(QByteArrayLiteral("Retry-After"));
-        m_response.retryAfterSeconds = parseRetryAfter(retryAfter, QDateTime::currentDateTimeUtc());
+            headers.append({name, value});
         const QNetworkReply::NetworkError networkError = reply->error();
         const QString networkErrorText = reply->errorString();
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         dropReply();
+        CloudHttpErrorKind failure = CloudHttpErrorKind::None;
+        QString failureText;
+        if (networkError != QNetworkReply::NoError) {
+            const bool tls = networkError == QNetworkReply::SslHandshakeFailedError || !m_tlsErrors.isEmpty();
+            failure = tls ? CloudHttpErrorKind::Tls : CloudHttpErrorKind::Network;
+            failureText = tls && !m_tlsErrors.isEmpty() ? m_tlsErrors.join(QLatin1Char('\n'))
+                                                        : withoutAddress(networkErrorText);
+        }
+        conclude(status, reason, headers, failure, failureText);
+    }
+
+    // How the attempt ended: the answer's status line and headers (status 0
+    // for none), and the failure of the connection when there was one.
+    void conclude(int status, const QByteArray &reason, const CloudHttpHeaders &headers,
+                  CloudHttpErrorKind failure, const QString &failureText) {
+        m_response.status = status;
+        m_response.headers = headers;
+        const QByteArray retryAfter = m_response.header(QByteArrayLiteral("Retry-After"));
+        m_response.retryAfterSeconds = parseRetryAfter(retryAfter, QDateTime::currentDateTimeUtc());
         m_client->log(cloudHttpLogLine(m_request.method, m_request.url, m_response.status));
 
         if (!m_localFileError.isEmpty()) {
@@ -273,13 +365,13 @@ private:
                                    ? CloudHttpErrorKind::OtherStatus
                                    : cloudHttpErrorKindForStatus(m_response.status);
             if (!m_response.ok())
-                m_response.errorText =
-                    QStringLiteral("HTTP %1 %2").arg(m_response.status).arg(reason).trimmed();
-        } else if (networkError != QNetworkReply::NoError) {
-            const bool tls = networkError == QNetworkReply::SslHandshakeFailedError || !m_tlsErrors.isEmpty();
-            m_response.error = tls ? CloudHttpErrorKind::Tls : CloudHttpErrorKind::Network;
-            m_response.errorText = tls && !m_tlsErrors.isEmpty() ? m_tlsErrors.join(QLatin1Char('\n'))
-                                                                 : withoutAddress(networkErrorText);
+                m_response.errorText = QStringLiteral("HTTP %1 %2")
+                                           .arg(m_response.status)
+                                           .arg(QString::fromLatin1(reason))
+                                           .trimmed();
+        } else if (failure != CloudHttpErrorKind::None) {
+            m_response.error = failure;
+            m_response.errorText = failureText;
         }
         if (m_response.ok() && m_downloadFile && !m_downloadFile->flush()) {
             failLocally(m_downloadFile->errorString());
@@ -305,11 +397,18 @@ private:
     bool isBasicChallengeToAnswer() const {
         if (m_response.status != 401 || m_sentCredential || !m_client->hasBasicCredential())
             return false;
-        // A server may offer several schemes, each in a header of its own.
+        // A server may offer several schemes, each in a header of its own, or folded into one.
         for (const auto &[name, value] : m_response.headers) {
-            if (name.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0 &&
-                value.trimmed().left(5).compare("Basic", Qt::CaseInsensitive) == 0)
-                return true;
+            if (name.compare("WWW-Authenticate", Qt::CaseInsensitive) != 0)
+                continue;
+            for (const QByteArray &line : value.split('\n')) {
+                for (const QByteArray &part : line.split(',')) {
+                    const QByteArray scheme = part.trimmed();
+                    if (scheme.left(5).compare("Basic", Qt::CaseInsensitive) == 0 &&
+                        (scheme.size() == 5 || scheme.at(5) == ' '))
+                        return true;
+                }
+            }
         }
         return false;
     }
@@ -381,6 +480,8 @@ private:
     }
 
     void dropReply() {
+        if (const quint64 exchange = std::exchange(m_exchange, 0))
+            m_client->transport()->abort(exchange);
         if (QNetworkReply *reply = m_reply) {
             m_reply = nullptr;
             reply->disconnect(this);
@@ -401,6 +502,9 @@ private:
     bool m_running = true;
     int m_attempts = 0;
     QPointer<QNetworkReply> m_reply;
+    quint64 m_exchange = 0; // on the client's own transport
+    int m_status = 0;
+    qint64 m_contentLength = -1;
     std::unique_ptr<QFile> m_uploadFile;
     std::unique_ptr<QIODevice> m_uploadBody;
     std::unique_ptr<QFile> m_downloadFile;
@@ -431,6 +535,20 @@ CloudHttpClient::CloudHttpClient(CloudClock *clock, QObject *parent)
 
 CloudHttpClient::~CloudHttpClient() {
     cancelAll();
+}
+
+void CloudHttpClient::setUsesOwnTransport(bool own) {
+    if (own && !m_transport) {
+        m_transport = new CloudHttpTransport(this);
+        m_transport->setCaCertificates(m_caCertificates);
+    }
+    m_usesOwnTransport = own;
+}
+
+void CloudHttpClient::setCaCertificates(const QList<QSslCertificate> &certificates) {
+    m_caCertificates = certificates;
+    if (m_transport)
+        m_transport->setCaCertificates(m_caCertificates);
 }
 
 CloudHttpCall CloudHttpClient::send(const CloudHttpRequest &request, Completion done, Progress progress) {

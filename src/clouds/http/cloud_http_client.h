@@ -15,6 +15,7 @@ class QNetworkAccessManager;
 namespace quorvix {
 
 class CloudClock;
+class CloudHttpTransport;
 
 // Something running that its starter may stop.
 class CloudHttpCancelable {
@@ -47,7 +48,8 @@ private:
     std::weak_ptr<CloudHttpCancelable> m_work;
 };
 
-// The one HTTP layer of every cloud, on Qt Network's QNetworkAccessManager.
+// The one HTTP layer of every cloud, on Qt Network's QNetworkAccessManager
+// or, when a client asks for it, on its own HTTP/1.1 transport (CloudHttpTransport).
 // It sends JSON, form and raw requests, streams an upload from a file and a
 // download into a file, ends a request that shows no sign of life for its
 // inactivity time-out (every byte sent or received counts as one), classifies
@@ -95,7 +97,7 @@ public:
     int awaitedAnswerCount() const;
 
     // Certificate authorities trusted beside the system's for every request of this client.
-    void setCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
+    void setCaCertificates(const QList<QSslCertificate> &certificates);
     const QList<QSslCertificate> &caCertificates() const { return m_caCertificates; }
     // The user name and password that answer Basic challenges; an empty user
     // name takes them away. The credential is never logged.
@@ -105,6 +107,14 @@ public:
     bool sendsCredentialTo(const QUrl &url) const;
 
     QNetworkAccessManager *networkAccessManager() const { return m_manager; }
+    // Whether requests go over the client's own HTTP/1.1 connections on this
+    // thread (CloudHttpTransport) instead of Qt's network access manager: for
+    // clients that send many small requests one after another, where Qt's
+    // hand-offs between threads and header reads byte by byte cost more than
+    // the server's work. The same promises hold either way.
+    void setUsesOwnTransport(bool own);
+    bool usesOwnTransport() const { return m_usesOwnTransport; }
+    CloudHttpTransport *transport() const { return m_transport; }
     CloudClock *clock() const { return m_clock; }
     void setLogger(Logger logger) { m_logger = std::move(logger); }
     void log(const QString &line) const;
@@ -121,6 +131,8 @@ private:
 
     CloudClock *m_clock;
     QNetworkAccessManager *m_manager;
+    CloudHttpTransport *m_transport = nullptr;
+    bool m_usesOwnTransport = false;
     Logger m_logger;
     QList<std::shared_ptr<CloudHttpCancelable>> m_jobs;
     QList<QSslCertificate> m_caCertificates;

@@ -103,6 +103,8 @@ WebDAVRequestManager::WebDAVRequestManager(const QUrl &baseUrl, const QString &u
     m_baseUrl.setQuery(QString());
     m_baseUrl.setFragment(QString());
     m_http->setBasicCredential(user, password);
+    // A service sends its requests one after another in quick succession.
+    m_http->setUsesOwnTransport(true);
     m_davRoot = m_baseUrl.path();
 }
 
@@ -200,8 +202,9 @@ CloudHttpCall WebDAVRequestManager::put(const QString &requestPath, const QStrin
     // Qt's client writes a body beyond its first 16 KiB in a second write,
     // which waits for the server's acknowledgement of the first; a server
     // answering "100 Continue" acknowledges at once (otherwise it may delay
-    // that for 40 ms or more).
-    if (QFileInfo(uploadFile).size() > ExpectContinueBytes)
+    // that for 40 ms or more). The client's own transport sends head and
+    // body at once and needs no expectation.
+    if (!m_http->usesOwnTransport() && QFileInfo(uploadFile).size() > ExpectContinueBytes)
         request.setHeader(ExpectHeader, QByteArrayLiteral("100-continue"));
     request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream"));
     return enqueue(std::move(request), false, std::move(done), std::move(progress));

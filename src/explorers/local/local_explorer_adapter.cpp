@@ -139,7 +139,7 @@ void LocalExplorerAdapter::setOutlineView(LocalExplorerOutlineView *outline) {
         m_cellView = new FileListCellView(this, this);
     outline->setItemDelegate(m_cellView);
     outline->setHeaderHidden(true);
-    outline->setUniformRowHeights(false);
+    outline->setUniformRowHeights(m_isSearching);
     outline->setSelectionBehavior(QAbstractItemView::SelectRows);
     outline->setEditTriggers(m_isExplorer
                                  ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
@@ -171,6 +171,10 @@ void LocalExplorerAdapter::setIsSearching(bool searching) {
         return;
     beginResetModel();
     m_isSearching = searching;
+    // Search results are all map rows, of one height: the outline then lays
+    // out a thousand rows without asking each for its size.
+    if (m_outlineView)
+        m_outlineView->setUniformRowHeights(searching);
     m_itemsById.clear();
     m_idsByItem.clear();
     m_paintedRows.clear();

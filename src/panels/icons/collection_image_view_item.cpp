@@ -50,6 +50,12 @@ void CollectionImageViewItem::paint(QPainter *painter, const QStyleOptionViewIte
     if (!picture.isNull()) {
         // The picture's own size in device-independent pixels, shrunk to fit.
         QSizeF size = QSizeF(picture.size()) / picture.devicePixelRatioF();
+        if (size == QSizeF(box.size())) {
+            // Decoded at the size it is drawn: copied as it is.
+            painter->drawPixmap(box.topLeft(), picture);
+            painter->restore();
+            return;
+        }
         if (size.width() > box.width() || size.height() > box.height())
             size = size.scaled(QSizeF(box.size()), Qt::KeepAspectRatio);
         QRectF target(QPointF(), size);

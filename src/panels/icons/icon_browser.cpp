@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmapCache>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -15,6 +17,7 @@
 #include "panels/icons/collection_image_view_item.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "window/kit/cached_look_buttons.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/window_images.h"
 
@@ -50,6 +53,8 @@ IconPickerToolbarController::IconPickerToolbarController() {
     select->setSpacing(4);
     m_sizeLabel = new QLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
     m_sizeSegments = new SegmentedControl(m_selectToolbar);
+    // The strip is drawn again on every page switch, mostly in the same looks.
+    m_sizeSegments->setLooksCached(true);
     m_sizeSegments->setSegmentCount(2);
     m_sizeSegments->setTrackingMode(SegmentedControl::TrackingSelectOne);
     m_sizeSegments->setLabel(0, QStringLiteral("a"));
@@ -60,8 +65,10 @@ IconPickerToolbarController::IconPickerToolbarController() {
         if (QToolButton *button = m_sizeSegments->segmentButton(segment))
             button->setMinimumWidth(24);
     m_sizeSegments->sizeToFit();
-    m_editButton =
-        new QPushButton(localizedString(QStringLiteral("editor_menu_edit_group")), m_selectToolbar);
+    auto *editButton =
+        new CachedLookPushButton(localizedString(QStringLiteral("editor_menu_edit_group")), m_selectToolbar);
+    editButton->setLookCached(true);
+    m_editButton = editButton;
     m_editButton->setToolTip(localizedString(QStringLiteral("icon_picker_edit_toggle_button_hint")));
     select->addWidget(m_sizeLabel);
     select->addWidget(m_sizeSegments);
@@ -105,7 +112,10 @@ void IconPickerToolbarController::ensureEditToolbar() {
     m_deleteButton = makeStripToolButton(m_editToolbar,
                                          windowImage(QStringLiteral("ic8_48_trash"), QStringLiteral("trash")),
                                          localizedString(QStringLiteral("action_remove_icon")));
-    m_doneButton = new QPushButton(localizedString(QStringLiteral("done_button_title")), m_editToolbar);
+    auto *doneButton =
+        new CachedLookPushButton(localizedString(QStringLiteral("done_button_title")), m_editToolbar);
+    doneButton->setLookCached(true);
+    m_doneButton = doneButton;
     m_doneButton->setToolTip(m_editButton->toolTip());
     edit->addWidget(m_addButton);
     edit->addWidget(m_deleteButton);
@@ -191,36 +201,55 @@ void IconPickerToolbarController::iconSizeSegmentsChanged() {
 }
 
 void IconPickerToolbarController::resetParts() {
+    m_editRemoved = false;
     m_addRemoved = false;
     m_deleteRemoved = false;
-    m_editButton->show();
-    m_sizeLabel->show();
-    m_sizeSegments->show();
-    if (m_addButton)
-        m_addButton->show();
-    if (m_deleteButton)
-        m_deleteButton->show();
+    m_sizeRemoved = false;
+    applyParts();
+}
+
+void IconPickerToolbarController::changeParts(const std::function<void()> &change) {
+    // Parts shown and hidden again in between are never touched: a widget
+    // shown for a moment costs its polish and a layout pass.
+    ++m_deferParts;
+    change();
+    --m_deferParts;
+    applyParts();
+}
+
+void IconPickerToolbarController::applyParts() {
+    if (m_deferParts)
+        return;
+    const auto show = [](QWidget *widget, bool visible) {
+        // A part never shown or hidden yet still follows its parent: set it.
+        if (widget && (widget->isHidden() == visible || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            widget->setVisible(visible);
+    };
+    show(m_editButton, !m_editRemoved);
+    show(m_sizeLabel, !m_sizeRemoved);
+    show(m_sizeSegments, !m_sizeRemoved);
+    show(m_addButton, !m_addRemoved);
+    show(m_deleteButton, !m_deleteRemoved);
 }
 
 void IconPickerToolbarController::removeEditButton() {
-    m_editButton->hide();
+    m_editRemoved = true;
+    applyParts();
 }
 
 void IconPickerToolbarController::removeAddButton() {
     m_addRemoved = true;
-    if (m_addButton)
-        m_addButton->hide();
+    applyParts();
 }
 
 void IconPickerToolbarController::removeDeleteButton() {
     m_deleteRemoved = true;
-    if (m_deleteButton)
-        m_deleteButton->hide();
+    applyParts();
 }
 
 void IconPickerToolbarController::removeSizeSelector() {
-    m_sizeLabel->hide();
-    m_sizeSegments->hide();
+    m_sizeRemoved = true;
+    applyParts();
 }
 
 // ---- model ----------------------------------------------------------------
@@ -324,6 +353,346 @@ void IconBrowserListView::setItem(CollectionImageViewItem *item) {
     setItemDelegate(item);
 }
 
+void IconBrowserListView::setItemSize(QSize size) {
+    if (size == m_itemSize || size.isEmpty())
+        return;
+    m_itemSize = size;
+    updateGeometries();
+    viewport()->update();
+}
+
+void IconBrowserListView::setHeaderHeight(int height) {
+    if (height == m_headerHeight)
+        return;
+    m_headerHeight = height;
+    updateGeometries();
+    viewport()->update();
+}
+
+int IconBrowserListView::columnCount() const {
+    const int spacing = std::max(0, this->spacing());
+    // Asked for by every item's rectangle: kept while what it depends on stays.
+    const QMargins margins = viewportMargins();
+    const std::array<int, 5> inputs = {width(), margins.left() + margins.right(), frameWidth(), spacing,
+                                       m_itemSize.width()};
+    if (inputs == m_columnInputs)
+        return m_columns;
+    // The width the grid lays out in: the viewport's, a vertical scroll
+    // bar's kept free whether or not it shows.
+    int width = maximumViewportSize().width();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int step = m_itemSize.width() + spacing;
+    m_columnInputs = inputs;
+    m_columns = std::max(1, (width - 1 - spacing) / std::max(1, step));
+    return m_columns;
+}
+
+IconBrowserListView::Grid IconBrowserListView::grid() const {
+    Grid grid;
+    grid.count = model() ? model()->rowCount(rootIndex()) : 0;
+    grid.columns = columnCount();
+    grid.spacing = std::max(0, spacing());
+    grid.item = m_itemSize;
+    const auto *icons = qobject_cast<const IconBrowserModel *>(model());
+    grid.header = icons ? icons->headerRow() : -1;
+    if (grid.header >= grid.count)
+        grid.header = -1;
+    if (grid.header >= 0) {
+        const int lines = (grid.header + grid.columns - 1) / grid.columns;
+        grid.headerTop = grid.spacing + lines * (grid.item.height() + grid.spacing);
+    }
+    return grid;
+}
+
+QRect IconBrowserListView::gridRect(const Grid &grid, int row) const {
+    if (row < 0 || row >= grid.count)
+        return QRect();
+    if (row == grid.header) {
+        // Across the viewport, as wide as the list view made its header.
+        const int width = std::max(grid.item.width(), viewport()->width() - 1 - 2 * grid.spacing);
+        return QRect(grid.spacing, grid.headerTop, width, m_headerHeight);
+    }
+    int place = row;
+    int top = grid.spacing;
+    if (grid.header >= 0 && row > grid.header) {
+        place = row - grid.header - 1;
+        top = grid.headerTop + m_headerHeight + grid.spacing;
+    }
+    const int column = place % grid.columns;
+    const int line = place / grid.columns;
+    return QRect(grid.spacing + column * (grid.item.width() + grid.spacing),
+                 top + line * (grid.item.height() + grid.spacing), grid.item.width(), grid.item.height());
+}
+
+int IconBrowserListView::contentHeight() const {
+    const Grid grid = this->grid();
+    if (grid.count == 0)
+        return 0;
+    return gridRect(grid, grid.count - 1).bottom() + 1 + grid.spacing;
+}
+
+template <class Visit>
+void IconBrowserListView::forRowsInBand(const Grid &grid, int top, int bottom, Visit visit) const {
+    const int lineHeight = grid.item.height() + grid.spacing;
+    // One run of rows laid out in lines from `runTop` on.
+    const auto run = [&](int first, int end, int runTop) {
+        if (first >= end)
+            return;
+        const int firstLine = std::max(0, (top - runTop) / lineHeight - 1);
+        const int lastLine = (bottom - runTop) / lineHeight + 1;
+        if (bottom < runTop)
+            return;
+        const int from = first + firstLine * grid.columns;
+        const int to = std::min(end, first + (lastLine + 1) * grid.columns);
+        for (int row = from; row < to; ++row)
+            visit(row);
+    };
+    if (grid.header < 0) {
+        run(0, grid.count, grid.spacing);
+        return;
+    }
+    if (top < grid.headerTop)
+        run(0, grid.header, grid.spacing);
+    if (top < grid.headerTop + m_headerHeight && bottom >= grid.headerTop)
+        visit(grid.header);
+    run(grid.header + 1, grid.count, grid.headerTop + m_headerHeight + grid.spacing);
+}
+
+QRect IconBrowserListView::viewportRect(const Grid &grid, int row) const {
+    QRect rect = gridRect(grid, row);
+    if (rect.isNull())
+        return rect;
+    rect.translate(0, -verticalOffset());
+    if (isRightToLeft())
+        rect.moveLeft(viewport()->width() - rect.left() - rect.width());
+    return rect;
+}
+
+QRect IconBrowserListView::visualRect(const QModelIndex &index) const {
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.column() != 0)
+        return QRect();
+    return viewportRect(grid(), index.row());
+}
+
+QModelIndex IconBrowserListView::indexAt(const QPoint &point) const {
+    if (!model())
+        return QModelIndex();
+    const Grid grid = this->grid();
+    const int y = point.y() + verticalOffset();
+    QModelIndex found;
+    forRowsInBand(grid, y, y, [&](int row) {
+        if (found.isValid())
+            return;
+        if (viewportRect(grid, row).contains(point))
+            found = model()->index(row, 0, rootIndex());
+    });
+    return found;
+}
+
+void IconBrowserListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    const QRect rect = gridRect(grid(), index.isValid() ? index.row() : -1);
+    if (rect.isNull())
+        return;
+    const int spacing = std::max(0, this->spacing());
+    const int height = viewport()->height();
+    const int offset = verticalOffset();
+    int value = offset;
+    switch (hint) {
+    case PositionAtTop:
+        value = rect.top() - spacing;
+        break;
+    case PositionAtBottom:
+        value = rect.bottom() + 1 + spacing - height;
+        break;
+    case PositionAtCenter:
+        value = rect.top() - (height - rect.height()) / 2;
+        break;
+    case EnsureVisible:
+        if (rect.top() - spacing < offset)
+            value = rect.top() - spacing;
+        else if (rect.bottom() + 1 + spacing > offset + height)
+            value = std::min(rect.top() - spacing, rect.bottom() + 1 + spacing - height);
+        break;
+    }
+    verticalScrollBar()->setValue(value);
+}
+
+void IconBrowserListView::doItemsLayout() {
+    // Nothing to lay out item by item: the scroll range is all there is.
+    QAbstractItemView::doItemsLayout();
+}
+
+void IconBrowserListView::resizeEvent(QResizeEvent *event) {
+    QAbstractItemView::resizeEvent(event);
+}
+
+void IconBrowserListView::updateGeometries() {
+    const int spacing = std::max(0, this->spacing());
+    QScrollBar *bar = verticalScrollBar();
+    bar->setSingleStep(m_itemSize.height() + spacing);
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+int IconBrowserListView::horizontalOffset() const {
+    return 0;
+}
+
+int IconBrowserListView::verticalOffset() const {
+    return verticalScrollBar()->value();
+}
+
+QModelIndex IconBrowserListView::selectableIndex(int row) const {
+    const QModelIndex index = model() ? model()->index(row, 0, rootIndex()) : QModelIndex();
+    return index.isValid() && (model()->flags(index) & Qt::ItemIsSelectable) ? index : QModelIndex();
+}
+
+int IconBrowserListView::rowBelowOrAbove(const Grid &grid, int row, bool down) const {
+    // The item straight below or above in the next line, if there is one;
+    // the header's line is passed over.
+    const QRect rect = gridRect(grid, row);
+    int y = down ? rect.bottom() + 1 + grid.spacing + grid.item.height() / 2
+                 : rect.top() - grid.spacing - grid.item.height() / 2;
+    const int x = rect.center().x();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int found = -1;
+        forRowsInBand(grid, y, y, [&](int candidate) {
+            if (found < 0 && candidate != grid.header && gridRect(grid, candidate).contains(x, y))
+                found = candidate;
+        });
+        if (found >= 0)
+            return found;
+        // Beside the header: one line further.
+        const bool besideHeader =
+            grid.header >= 0 && (down ? rect.bottom() < grid.headerTop : rect.top() > grid.headerTop);
+        if (!besideHeader)
+            break;
+        y += down ? m_headerHeight + grid.spacing : -(m_headerHeight + grid.spacing);
+    }
+    return row;
+}
+
+QModelIndex IconBrowserListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
+    if (!model())
+        return QModelIndex();
+    const Grid grid = this->grid();
+    if (grid.count == 0)
+        return QModelIndex();
+    const int firstRow = grid.header == 0 ? 1 : 0;
+    const int lastRow = grid.header == grid.count - 1 ? grid.count - 2 : grid.count - 1;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() == grid.header)
+        return selectableIndex(firstRow);
+    const int row = current.row();
+    int target = row;
+    switch (cursorAction) {
+    case MoveLeft:
+    case MovePrevious:
+        target = row - 1 == grid.header ? row - 2 : row - 1;
+        break;
+    case MoveRight:
+    case MoveNext:
+        target = row + 1 == grid.header ? row + 2 : row + 1;
+        break;
+    case MoveUp:
+        target = rowBelowOrAbove(grid, row, false);
+        break;
+    case MoveDown:
+        target = rowBelowOrAbove(grid, row, true);
+        break;
+    case MoveHome:
+        target = firstRow;
+        break;
+    case MoveEnd:
+        target = lastRow;
+        break;
+    case MovePageUp:
+    case MovePageDown: {
+        const int lines = std::max(1, viewport()->height() / (grid.item.height() + grid.spacing) - 1);
+        for (int line = 0; line < lines; ++line) {
+            const int next = rowBelowOrAbove(grid, target, cursorAction == MovePageDown);
+            if (next == target)
+                break;
+            target = next;
+        }
+        break;
+    }
+    }
+    if (target < firstRow || target > lastRow)
+        target = row;
+    return selectableIndex(target);
+}
+
+void IconBrowserListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) {
+    if (!model() || !selectionModel())
+        return;
+    const QRect area = rect.normalized();
+    const Grid grid = this->grid();
+    const int offset = verticalOffset();
+    QItemSelection selection;
+    forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
+        const QModelIndex index = viewportRect(grid, row).intersects(area) ? selectableIndex(row) : QModelIndex();
+        if (index.isValid())
+            selection.merge(QItemSelection(index, index), QItemSelectionModel::Select);
+    });
+    selectionModel()->select(selection, command);
+}
+
+QRegion IconBrowserListView::visualRegionForSelection(const QItemSelection &selection) const {
+    // Only what can show: the visible rows of each range.
+    const Grid grid = this->grid();
+    const int offset = verticalOffset();
+    int first = -1;
+    int last = -1;
+    forRowsInBand(grid, offset, offset + viewport()->height(), [&](int row) {
+        if (first < 0)
+            first = row;
+        last = row;
+    });
+    QRegion region;
+    for (const QItemSelectionRange &range : selection) {
+        if (range.parent() != rootIndex() || range.left() > 0)
+            continue;
+        for (int row = std::max(first, range.top()); row >= 0 && row <= std::min(last, range.bottom()); ++row)
+            region += viewportRect(grid, row);
+    }
+    return region;
+}
+
+void IconBrowserListView::paintEvent(QPaintEvent *event) {
+    if (!model() || !itemDelegate())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State base = (option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus |
+                                                  QStyle::State_MouseOver)) |
+                               (isEnabled() ? QStyle::State_Enabled : QStyle::State_None) |
+                               (isActiveWindow() ? QStyle::State_Active : QStyle::State_None);
+    const QModelIndex current = currentIndex();
+    const bool focus = hasFocus() || viewport()->hasFocus();
+    const QItemSelectionModel *selection = selectionModel();
+    const QRect area = event->rect();
+    const Grid grid = this->grid();
+    const int offset = verticalOffset();
+    QAbstractItemDelegate *delegate = itemDelegate();
+    forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
+        option.rect = viewportRect(grid, row);
+        if (!option.rect.intersects(area))
+            return;
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        option.state = base;
+        if (selection && selection->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (focus && index == current)
+            option.state |= QStyle::State_HasFocus;
+        delegate->paint(&painter, option, index);
+    });
+}
+
 IconBrowserListView::DropProposal IconBrowserListView::proposalAt(const QPoint &position) const {
     const int count = model() ? model()->rowCount() : 0;
     const QModelIndex index = indexAt(position);
@@ -416,14 +785,19 @@ IconBrowserViewController::~IconBrowserViewController() {
 void IconBrowserViewController::setUpBrowser(IconBrowserModel::Source source, QSize itemSize, int spacing,
                                              QMargins insets, CollectionImageViewItem *item) {
     m_browserView = new IconBrowserListView(this);
-    m_model = new IconBrowserModel(std::move(source), itemSize, this);
+    // The highlight shows as a frame around pictures that fill their item;
+    // pictures are decoded at the size they are drawn, so painting them
+    // scales nothing.
+    constexpr int padding = 2;
+    m_model = new IconBrowserModel(std::move(source), itemSize.shrunkBy(QMargins(padding, padding, padding, padding)),
+                                   this);
     if (!item)
         item = new CollectionImageViewItem(itemSize, m_browserView);
     else
         item->setParent(m_browserView);
-    // The highlight shows as a frame around pictures that fill their item.
-    item->setPadding(2);
+    item->setPadding(padding);
     m_browserView->setItem(item);
+    m_browserView->setItemSize(itemSize);
     m_browserView->setSpacing(spacing);
     m_browserView->setInsets(insets.left(), insets.top(), insets.right(), insets.bottom());
     m_browserView->setModel(m_model);
@@ -467,8 +841,10 @@ void IconBrowserViewController::useSharedToolbar(IconPickerToolbarController *to
     if (!toolbar || !active || toolbar->delegate() == this)
         return;
     toolbar->setDelegate(this);
-    toolbar->resetParts();
-    configureToolbar(toolbar);
+    toolbar->changeParts([this, toolbar] {
+        toolbar->resetParts();
+        configureToolbar(toolbar);
+    });
     toolbar->setEditing(m_editing);
     updateDeleteButton();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 
 #include "platform/notification_center.h"
@@ -63,6 +64,9 @@ public:
     void removeAddButton();
     void removeDeleteButton();
     void removeSizeSelector();
+    // Runs `change` (resets and removals) and then shows and hides the
+    // parts once, as they end up.
+    void changeParts(const std::function<void()> &change);
 
     // The edit strip is made when editing first starts; asking for one of
     // its buttons makes it.
@@ -81,6 +85,7 @@ public:
 
 private:
     void ensureEditToolbar();
+    void applyParts();
 
     QPointer<QWidget> m_view;
     QWidget *m_selectToolbar = nullptr;
@@ -93,8 +98,11 @@ private:
     QToolButton *m_deleteButton = nullptr;
     IconPickerToolbarDelegate *m_delegate = nullptr;
     bool m_editing = false;
+    bool m_editRemoved = false;
+    bool m_sizeRemoved = false;
     bool m_addRemoved = false;
     bool m_deleteRemoved = false;
+    int m_deferParts = 0;
     bool m_deleteEnabled = true;
     NotificationCenter::Token m_sizeObserver = 0;
 };
@@ -123,6 +131,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void reload();
+    // The row of the unselectable full-width header, -1 for none.
+    int headerRow() const { return m_source.headerRow ? m_source.headerRow() : -1; }
 
     // Pictures decoded so far by all browsers (benchmarks and tests).
     static qint64 decodeCount();
@@ -137,6 +147,14 @@ private:
 // The grid of a browser: icon mode, uniform items, drags and drops handed to
 // the browser. A drop proposes an item index and whether it is "on" the item
 // or "before" it; only a drag started by this very view counts as internal.
+//
+// Every item has the same size, so the grid places items by arithmetic
+// instead of the list view's per-item layout pass: opening a page of
+// thousands of icons costs what its visible items cost. Items run left to
+// right in lines (mirrored right to left), `spacing()` around each; the
+// model's header row (if any) starts a line of its own across the whole
+// width. As the list view does, a vertical scroll bar's width is kept free
+// so that its showing never changes the number of columns.
 class IconBrowserListView : public QListView {
     Q_OBJECT
 public:
@@ -151,6 +169,20 @@ public:
     void setItem(CollectionImageViewItem *item);
     void setInsets(int left, int top, int right, int bottom) { setViewportMargins(left, top, right, bottom); }
 
+    // The size of every item but the header.
+    void setItemSize(QSize size);
+    QSize itemSize() const { return m_itemSize; }
+    void setHeaderHeight(int height);
+    int headerHeight() const { return m_headerHeight; }
+    int columnCount() const;
+    // The height of all lines, spacing included.
+    int contentHeight() const;
+
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -158,11 +190,42 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+
 private:
+    struct Grid {
+        int count = 0;
+        int columns = 1;
+        int spacing = 0;
+        int header = -1;
+        int headerTop = 0;
+        QSize item;
+    };
+    Grid grid() const;
+    // A row's place with the grid scrolled to the top, left to right.
+    QRect gridRect(const Grid &grid, int row) const;
+    // The same in the viewport: scrolled, mirrored right to left.
+    QRect viewportRect(const Grid &grid, int row) const;
+    // The rows whose lines meet the band from `top` to `bottom` (grid
+    // coordinates): at most two runs, before and after the header.
+    template <class Visit> void forRowsInBand(const Grid &grid, int top, int bottom, Visit visit) const;
+    int rowBelowOrAbove(const Grid &grid, int row, bool down) const;
+    QModelIndex selectableIndex(int row) const;
     void setDropTarget(const QModelIndex &index);
 
     IconBrowserViewController *m_browser;
     CollectionImageViewItem *m_item = nullptr;
+    QSize m_itemSize = QSize(32, 32);
+    int m_headerHeight = 19;
+    mutable std::array<int, 5> m_columnInputs = {};
+    mutable int m_columns = 1;
 };
 
 // The base of the icon pages' browsers: a grid (IconBrowserListView) under

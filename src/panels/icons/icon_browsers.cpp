@@ -403,6 +403,8 @@ bool EmojiIconViewController::acceptDrop(const QMimeData *data, bool internal,
 
 namespace {
 
+constexpr int HistoryHeaderHeight = 19;
+
 // The grid item of the history: pictures as everywhere, and the header of
 // the map's section as a full-width caption.
 class IconHistoryViewItem : public CollectionImageViewItem {
@@ -430,7 +432,7 @@ public:
         if (!index.data(IconBrowserModel::IsHeaderRole).toBool())
             return CollectionImageViewItem::sizeHint(option, index);
         const int width = m_view ? m_view->viewport()->width() - 1 : 200;
-        return QSize(std::max(width, itemSize().width()), 19);
+        return QSize(std::max(width, itemSize().width()), HistoryHeaderHeight);
     }
 
 private:
@@ -471,7 +473,7 @@ IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegat
     item->setParent(m_browserView);
     item->setPadding(2);
     m_browserView->setItem(item);
-    m_browserView->setUniformItemSizes(false);
+    m_browserView->setHeaderHeight(HistoryHeaderHeight);
     m_browserView->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_browserView->setAcceptDrops(false);
     NotificationCenter::defaultCenter().addObserver(

@@ -1,5 +1,6 @@
 #include "window/kit/segmented_control.h"
 
+#include "window/kit/cached_look_buttons.h"
 #include "window/kit/plain_text.h"
 
 #include <QEvent>
@@ -38,7 +39,9 @@ void SegmentedControl::setSegmentCount(int count) {
         delete m_segments.takeLast().button;
     while (m_segments.size() < count) {
         Segment segment;
-        segment.button = new QToolButton(this);
+        auto *button = new CachedLookToolButton(this);
+        button->setLookCached(m_looksCached);
+        segment.button = button;
         segment.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         segment.button->setIconSize(QSize(18, 18));
         segment.button->setFocusPolicy(focusPolicy());
@@ -58,6 +61,12 @@ void SegmentedControl::setSegmentCount(int count) {
     if (!valid(m_selected))
         m_selected = -1;
     updateSelection();
+}
+
+void SegmentedControl::setLooksCached(bool cached) {
+    m_looksCached = cached;
+    for (const Segment &segment : m_segments)
+        static_cast<CachedLookToolButton *>(segment.button)->setLookCached(cached);
 }
 
 void SegmentedControl::setImage(int segment, const QIcon &image) {

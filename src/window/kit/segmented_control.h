@@ -25,6 +25,9 @@ public:
     explicit SegmentedControl(QWidget *parent = nullptr);
 
     void setSegmentCount(int count);
+    // The segments draw each look once and copy it after (see
+    // CachedLookToolButton): for controls drawn often in a few looks.
+    void setLooksCached(bool cached);
     int segmentCount() const { return int(m_segments.size()); }
     void setImage(int segment, const QIcon &image);
     QIcon image(int segment) const;
@@ -81,6 +84,7 @@ private:
     QList<Segment> m_segments;
     TrackingMode m_trackingMode = TrackingMomentary;
     int m_selected = -1;
+    bool m_looksCached = false;
 };
 
 } // namespace quorvix

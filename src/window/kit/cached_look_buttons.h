@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPushButton>
+#include <QToolButton>
+
+#include <functional>
+
+class QStyleOption;
+
+namespace quorvix {
+
+// Buttons that draw their look from a picture kept for the process, one per
+// look: everything the style option, the font, the style and the style sheets
+// decide goes into the picture's key, so a button drawn again as it looked
+// before (a strip shown on another page, another window's copy of it) costs
+// one copy instead of the style's drawing. Off until `setLookCached(true)`.
+class CachedLookToolButton : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+    void setLookCached(bool cached) { m_lookCached = cached; }
+    bool lookCached() const { return m_lookCached; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_lookCached = false;
+};
+
+class CachedLookPushButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    void setLookCached(bool cached) { m_lookCached = cached; }
+    bool lookCached() const { return m_lookCached; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_lookCached = false;
+};
+
+// The key of a widget's look as `option` describes it, with `extra` for
+// what the option leaves out.
+QString cachedLookKey(const QWidget *widget, const QStyleOption &option, const QString &extra);
+// Draws the picture kept under `key` on `widget`, made first with `draw` on
+// a transparent picture of the widget's size if there is none yet.
+void drawCachedLook(QWidget *widget, const QString &key, const std::function<void(QPainter *)> &draw);
+// Pictures kept so far (tests).
+int cachedLookCount();
+
+} // namespace quorvix

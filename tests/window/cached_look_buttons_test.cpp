@@ -1,0 +1,103 @@
+// Buttons drawn from a kept picture of their look: the same pixels as the
+// style draws, and a new picture whenever the look changes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QTest>
+
+#include "window/kit/cached_look_buttons.h"
+#include "window/kit/segmented_control.h"
+
+using namespace quorvix;
+
+namespace {
+
+// The largest difference of any channel between two pictures of one size.
+int largestLookDifference(const QImage &a, const QImage &b) {
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    if (first.size() != second.size())
+        return 255;
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+} // namespace
+
+TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *plain = new QPushButton(QStringLiteral("Edit"), &window);
+    auto *cached = new CachedLookPushButton(QStringLiteral("Edit"), &window);
+    cached->setLookCached(true);
+    auto *plainSegments = new SegmentedControl(&window);
+    auto *cachedSegments = new SegmentedControl(&window);
+    cachedSegments->setLooksCached(true);
+    for (SegmentedControl *segments : {plainSegments, cachedSegments}) {
+        segments->setSegmentCount(2);
+        segments->setTrackingMode(SegmentedControl::TrackingSelectOne);
+        segments->setLabel(0, QStringLiteral("a"));
+        segments->setLabel(1, QStringLiteral("A"));
+        segments->sizeToFit();
+        layout->addWidget(segments);
+    }
+    layout->addWidget(plain);
+    layout->addWidget(cached);
+    cached->setFixedSize(plain->sizeHint());
+    plain->setFixedSize(plain->sizeHint());
+    window.show();
+    QApplication::processEvents();
+
+    struct Change {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"as made", [] {}},
+        {"selected segment", [&] {
+             plainSegments->setSelectedSegment(1);
+             cachedSegments->setSelectedSegment(1);
+         }},
+        {"disabled", [&] {
+             plain->setEnabled(false);
+             cached->setEnabled(false);
+             plainSegments->QWidget::setEnabled(false);
+             cachedSegments->QWidget::setEnabled(false);
+         }},
+        {"other text", [&] {
+             plain->setEnabled(true);
+             cached->setEnabled(true);
+             plainSegments->QWidget::setEnabled(true);
+             cachedSegments->QWidget::setEnabled(true);
+             plain->setText(QStringLiteral("Done"));
+             cached->setText(QStringLiteral("Done"));
+         }},
+        {"pressed", [&] {
+             plain->setDown(true);
+             cached->setDown(true);
+         }},
+    };
+    QImage previous;
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        const QImage want = plain->grab().toImage();
+        const QImage got = cached->grab().toImage();
+        // Kept on a transparent picture and laid over the window: at most
+        // a rounding step apart.
+        EXPECT_LE(largestLookDifference(want, got), 1);
+        EXPECT_LE(largestLookDifference(plainSegments->grab().toImage(), cachedSegments->grab().toImage()), 1);
+        if (!previous.isNull() && change.name != std::string("selected segment"))
+            EXPECT_GT(largestLookDifference(previous, got), 1) << "a changed look drawn from the old picture";
+        previous = got;
+    }
+    EXPECT_GT(cachedLookCount(), 0);
+}
