@@ -318,6 +318,8 @@ void BM_ThumbnailsFirstPaint(benchmark::State &state) {
         state.ResumeTiming();
         Sidebar sidebar(store, true);
         sidebar.paint();
+        // The thumbnails the painted rows asked for, read as the event loop would right after.
+        sidebar.explorer->adapter()->readRequestedThumbnails();
         read = sidebar.explorer->adapter()->thumbnailsRead();
     }
     // Visible rows plus one screenful: 1080 / 73 rows, twice.

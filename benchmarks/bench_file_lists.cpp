@@ -100,6 +100,8 @@ struct ShownList {
         QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&frame);
         table.render(&painter);
+        // The thumbnails the painted rows asked for, made as the event loop would right after.
+        adapter.fetchRequestedThumbnails();
     }
     DrawingThumbnails thumbnails;
     bool laidOut = false;

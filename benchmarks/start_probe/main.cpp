@@ -28,6 +28,22 @@ using namespace quorvix;
 
 namespace {
 
+// With QUORVIX_START_PROBE_GRAB naming a folder, the window is grabbed as it
+// was first shown ("first.png") and again once start-up has settled
+// ("settled.png"), to compare what two builds show; otherwise the probe quits.
+void grabAndQuit(QWidget *window) {
+    const QString folder = qEnvironmentVariable("QUORVIX_START_PROBE_GRAB");
+    if (folder.isEmpty() || !window) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    window->grab().save(folder + QStringLiteral("/first.png"));
+    QTimer::singleShot(4000, window, [window, folder] {
+        window->grab().save(folder + QStringLiteral("/settled.png"));
+        QCoreApplication::exit(0);
+    });
+}
+
 // Prints "frame" after the first paint of a widget with that name (or of a child of one).
 class FirstFrameProbe : public QObject {
 public:
@@ -40,10 +56,10 @@ public:
                            (widget->parentWidget() && widget->parentWidget()->objectName() == m_name));
             if (named && ready()) {
                 m_done = true;
-                QTimer::singleShot(0, [] {
+                QTimer::singleShot(0, [widget] {
                     std::printf("frame\n");
                     std::fflush(stdout);
-                    QCoreApplication::exit(0);
+                    grabAndQuit(widget ? widget->window() : nullptr);
                 });
             }
         }

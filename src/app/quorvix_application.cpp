@@ -20,7 +20,9 @@
 #include "app/unix_signal_watcher.h"
 #include "core/initialize_core.h"
 #include "formats/ui/calendar_export_dialogs.h"
+#include "platform/first_frame_gate.h"
 #include "platform/process_limits.h"
+#include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "styles/style_manager.h"
 
@@ -54,7 +56,9 @@ QStringList LaunchRequest::toArguments() const {
 
 int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> services) {
     raiseMainThreadStackLimit();
+    traceStartupStep("main");
     QApplication app(argc, argv);
+    traceStartupStep("application object");
     QApplication::setApplicationName(QStringLiteral("quorvix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvix"));
     QApplication::setDesktopFileName(QStringLiteral("quorvix"));
@@ -97,10 +101,15 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     }
     rootLock.recordHandOver(instance.socketPath());
 
+    traceStartupStep("instance claimed");
+    // Thumbnails and the like wait for the main window's first frame.
+    FirstFrameGate::hold();
     initializeCore();
     CalendarExportDialogs::install();
+    traceStartupStep("core initialised");
     auto *controller = new QvrDocumentController(std::move(services));
     controller->init();
+    traceStartupStep("controller initialised");
     ApplicationCommands::shared().setController(controller);
     ApplicationCommands::shared().setPreferencesHook([](const QString &pane) {
         showPreferences(pane);
@@ -133,6 +142,7 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     for (const QUrl &url : request.urls)
         controller->handleUrlEvent(url);
     controller->applicationDidFinishLaunching();
+    traceStartupStep("launched");
 
     QObject::connect(&instance, &SingleInstance::argumentsReceived, controller,
                      [controller](const QStringList &arguments) {

@@ -24,7 +24,9 @@
 #include "base/node_shapes.h"
 #include "model/feedback_center.h"
 #include "model/markdown_span_parser.h"
+#include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
+#include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "store/mind_map_provider.h"
@@ -201,7 +203,9 @@ void QvrDocumentController::applicationWillFinishLaunching() {
 
 void QvrDocumentController::applicationDidFinishLaunching() {
     verifySingletonDocumentVisible();
+    traceStartupStep("main window made");
     checkInitialState();
+    traceStartupStep("first map opened");
     reportRecoveredMaps();
     for (const QuorvixError &error : std::exchange(m_launchOpenErrors, {}))
         m_singletonDocument->presentError(error);
@@ -221,6 +225,8 @@ void QvrDocumentController::finishLaunchingAfterFirstFrame() {
     if (m_launchFinished || m_terminated)
         return;
     m_launchFinished = true;
+    traceStartupStep("first frame shown");
+    FirstFrameGate::release();
     m_services->completeSharedStores();
     m_services->initializeTemplates();
     if (!m_cloudSessionsInitiated) {

@@ -250,7 +250,12 @@ QString DataRootLock::holderSocket() const {
 void DataRootLock::recordHandOver(const QString &socketPath) {
     if (!m_lock || socketPath.isEmpty())
         return;
-    if (writeFileAtomically(m_lockPath + QStringLiteral(".socket"), socketPath.toUtf8()))
+    // Only running processes read the record, and a crash of the system ends
+    // its holder: it is replaced in one step but not flushed to the disk.
+    AtomicFile record(m_lockPath + QStringLiteral(".socket"));
+    record.setFlushedToDisk(false);
+    const QByteArray path = socketPath.toUtf8();
+    if (record.open(QIODevice::WriteOnly) && record.write(path) == path.size() && record.commit())
         m_recorded = true;
 }
 

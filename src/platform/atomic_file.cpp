@@ -223,7 +223,7 @@ bool AtomicFile::commit() {
         if (::fchmod(m_descriptor, mode) != 0)
             ok = fail(errno);
     }
-    if (ok) {
+    if (ok && m_flushedToDisk) {
         if (const int failure = syncToDisk(m_descriptor))
             ok = fail(failure);
     }
@@ -245,7 +245,8 @@ bool AtomicFile::commit() {
         return false;
     }
     m_temporary.clear();
-    syncFolderOf(m_target);
+    if (m_flushedToDisk)
+        syncFolderOf(m_target);
     QIODevice::close();
     return true;
 }

@@ -57,6 +57,10 @@ public:
     bool commit();
     // Drops what was written; the target stays as it was.
     void cancelWriting();
+    // A file that need not outlive a crash of the system (a record that only
+    // running processes read) skips the flushes to the disk; it is still
+    // replaced in one step. Flushed unless told otherwise.
+    void setFlushedToDisk(bool flushed) { m_flushedToDisk = flushed; }
     // Same as cancelWriting(): only commit() keeps the bytes.
     void close() override;
 
@@ -82,6 +86,7 @@ private:
     QByteArray m_temporary;
     int m_descriptor = -1;
     int m_errorNumber = 0;
+    bool m_flushedToDisk = true;
     FileStamp m_committedStamp;
 };
 

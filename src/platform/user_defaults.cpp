@@ -1,5 +1,9 @@
 #include "platform/user_defaults.h"
 
+#include <QEvent>
+
+#include "platform/first_frame_gate.h"
+
 namespace quorvix {
 
 UserDefaults &UserDefaults::standardUserDefaults() {
@@ -20,6 +24,22 @@ void UserDefaults::setStorageFile(const QString &path) {
                                                  QStringLiteral("Quorvix"), QStringLiteral("Quorvix"));
     else
         m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    m_settings->installEventFilter(this);
+}
+
+bool UserDefaults::eventFilter(QObject *watched, QEvent *event) {
+    // QSettings writes its changes when its update request comes; while the
+    // application starts, that waits for the first frame.
+    if (watched != m_settings.get() || event->type() != QEvent::UpdateRequest || !FirstFrameGate::isHeld())
+        return false;
+    if (!m_writeAfterFirstFrame) {
+        m_writeAfterFirstFrame = true;
+        FirstFrameGate::whenOpen(this, [this] {
+            m_writeAfterFirstFrame = false;
+            m_settings->sync();
+        });
+    }
+    return true;
 }
 
 QString UserDefaults::storageFile() const {

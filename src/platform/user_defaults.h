@@ -11,7 +11,9 @@
 namespace quorvix {
 
 // The user defaults store over QSettings: registered defaults answer for keys
-// the user never set; every change is announced through changed().
+// the user never set; every change is announced through changed(). Changes
+// are written on the event loop, and while the application starts only after
+// its first frame (see FirstFrameGate); synchronize() writes at once.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -46,9 +48,13 @@ public:
 signals:
     void changed(const QString &key);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     UserDefaults();
     std::unique_ptr<QSettings> m_settings;
+    bool m_writeAfterFirstFrame = false;
     QVariantMap m_registered;
 };
 

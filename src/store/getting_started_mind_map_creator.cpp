@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QList>
 
+#include <memory>
+
+#include "base/data_helpers.h"
+#include "formats/container/qvrx_archive_reader.h"
 #include "model/composite_element.h"
 #include "model/contained_element.h"
 #include "model/markdown_span_parser.h"
@@ -134,12 +138,24 @@ QString GettingStartedMindMapCreator::importGettingStartedMindMap(MindMapStore *
     const QByteArray data = readStoreFile(resourcePath());
     if (data.isEmpty())
         return QString();
+    // The resource is read, translated and brought to the current version in
+    // memory, then written to the store once (the first start waits for it).
+    std::unique_ptr<QvrxArchiveReader> reader;
+    QByteArray document = data;
+    if (hasPKZIPSignature(data)) {
+        reader = std::make_unique<QvrxArchiveReader>(data);
+        document = reader->isValid() ? reader->extractMindMapDocument() : QByteArray();
+        if (document.isNull())
+            return QString();
+    }
     MindMapStore::UpdateBatch batch;
-    const MindMapInfoItemPtr item = store->importMindMap(data);
+    const MindMapInfoItemPtr item = store->createMindMapInfoItemAndAssignGuid(nullptr);
     if (!item)
         return QString();
     MindMap map(nullptr, MindMapInfoItem::storeImageStore());
-    if (!map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml)) {
+    if (reader)
+        reader->importCustomImages(MindMapInfoItem::storeImageStore().get(), nullptr);
+    if (!map.readFromData(document, item->guid(), MindMapFormatXml)) {
         store->deleteMindMap(item.get());
         return QString();
     }
@@ -148,6 +164,11 @@ QString GettingStartedMindMapCreator::importGettingStartedMindMap(MindMapStore *
     if (!item->commitMindMap(&map)) {
         store->deleteMindMap(item.get());
         return QString();
+    }
+    if (reader) {
+        const QByteArray slides = reader->extractSlidesDocument();
+        if (!slides.isNull())
+            writeStoreFileAtomically(item->slidesFilePath(), slides);
     }
     return item->guid();
 }

@@ -9,6 +9,7 @@
 #include "cloud_explorer_fixture.h"
 #include "explorers/base/explorer_texts.h"
 #include "support/test_shots.h"
+#include "support/test_support.h"
 
 namespace quorvix::test {
 namespace {
@@ -155,6 +156,7 @@ TEST_F(CloudExplorerTest, SwitchingTheSortOrderMovesTheRowsShownKeepingSelection
     explorer->view()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer->view()));
     explorer->tableView()->viewport()->repaint();
+    explorer->adapter()->fetchRequestedThumbnails(); // what the paint asked for
     ASSERT_EQ(rowNames(explorer), (QStringList{"Maps", "Manual.pdf", "Outline.opml", "Photo.png", "Welcome.qvrx"}));
     ASSERT_EQ(cloud->thumbnailRequests.count(QStringLiteral("/Welcome.qvrx")), 1);
     selectRowNamed(explorer, QStringLiteral("Manual.pdf"));
@@ -169,6 +171,7 @@ TEST_F(CloudExplorerTest, SwitchingTheSortOrderMovesTheRowsShownKeepingSelection
     ASSERT_TRUE(explorer->selectedFileListItem());
     EXPECT_EQ(explorer->selectedFileListItem()->fileName(), QStringLiteral("Manual.pdf"));
     explorer->tableView()->viewport()->repaint();
+    explorer->adapter()->fetchRequestedThumbnails();
     EXPECT_EQ(cloud->thumbnailRequests.count(QStringLiteral("/Welcome.qvrx")), 1);
     EXPECT_EQ(resets.size(), 0);
     // The next listing comes in the new order.
@@ -270,14 +273,19 @@ TEST_F(CloudExplorerTest, ThumbnailsAreAskedOncePerPaintedMapAndTogglingOnRelist
     explorer->view()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer->view()));
     QTest::qWait(20);
-    explorer->view()->repaint();
-    explorer->view()->repaint();
+    // Painted rows ask; their thumbnails come on the event loop.
+    const auto paintTwice = [explorer] {
+        explorer->view()->repaint();
+        ASSERT_EVENTUALLY(explorer->adapter()->requestedThumbnailCount() == 0);
+        explorer->view()->repaint();
+        explorer->adapter()->fetchRequestedThumbnails();
+    };
+    ASSERT_NO_FATAL_FAILURE(paintTwice());
     // Only maps, each once: the one without a thumbnail is marked and not asked again.
     cloud->add(QStringLiteral("/"), QStringLiteral("Bare.qvrx"), FileListItemType::MindMap);
     explorer->refreshListing();
     ASSERT_TRUE(settle(explorer));
-    explorer->view()->repaint();
-    explorer->view()->repaint();
+    ASSERT_NO_FATAL_FAILURE(paintTwice());
     EXPECT_EQ(cloud->thumbnailRequests.count(QStringLiteral("/Welcome.qvrx")), 2); // once per listing
     EXPECT_EQ(cloud->thumbnailRequests.count(QStringLiteral("/Bare.qvrx")), 1);
     EXPECT_EQ(cloud->thumbnailRequests.filter(QStringLiteral(".p")).size(), 0);

@@ -14,6 +14,7 @@
 #include "explorers/filelist/file_list_adapter.h"
 #include "explorers/filelist/file_list_cell_view.h"
 #include "support/test_shots.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 
@@ -280,16 +281,28 @@ TEST_F(FileListAdapterTest, ThumbnailRowsAndSelection) {
     adapter->setShowThumbnails(true);
     showTable();
     table->setCurrentIndex(row(2));
+    // A paint makes no thumbnail: the rows show their type pictures and ask.
+    table->viewport()->repaint();
+    EXPECT_EQ(delegate.fetches, 0);
+    EXPECT_EQ(adapter->requestedThumbnailCount(), 3);
+    // The asked rows are fetched on the event loop, each once: thumb.qvrx has
+    // one and repaints with it, plan.qvrx has none and shrank.
+    ASSERT_EVENTUALLY(adapter->requestedThumbnailCount() == 0);
     QCoreApplication::processEvents();
-    // Painted rows fetched: thumb.qvrx has one, plan.qvrx has none and shrank.
     EXPECT_EQ(table->visualRect(row(0)).height(), FileListAdapter::FolderRowHeight);
     EXPECT_EQ(table->visualRect(row(1)).height(), FileListAdapter::FileRowHeight);
     EXPECT_EQ(table->visualRect(row(2)).height(), FileListAdapter::ThumbnailRowHeight);
+    const QImage shown = table->viewport()->grab().toImage();
+    const QRect thumbRow = table->visualRect(row(2));
+    EXPECT_EQ(shown.pixelColor(thumbRow.left() + FileListCellView::Margin + 20, thumbRow.center().y()),
+              QColor(30, 136, 229));
     test::saveShot(table->grab(), QStringLiteral("file-list-thumbnails-on.png"));
     const int fetched = delegate.fetches;
     EXPECT_EQ(fetched, 3); // the two maps and the picture, once each
     table->viewport()->repaint();
+    QCoreApplication::processEvents();
     EXPECT_EQ(delegate.fetches, fetched);
+    EXPECT_EQ(adapter->requestedThumbnailCount(), 0);
 
     adapter->setShowThumbnails(false);
     QCoreApplication::processEvents();
@@ -301,6 +314,7 @@ TEST_F(FileListAdapterTest, ThumbnailRowsAndSelection) {
     adapter->invalidateThumbnails();
     QCoreApplication::processEvents();
     table->viewport()->repaint();
+    ASSERT_EVENTUALLY(adapter->requestedThumbnailCount() == 0);
     EXPECT_EQ(table->selectionModel()->selectedIndexes(), QModelIndexList{row(2)});
     EXPECT_EQ(delegate.fetches, fetched + 2); // the maps again, not the picture
 }
@@ -367,10 +381,12 @@ TEST_F(FileListAdapterTest, ListingsOfTheRowsShownUpdateThemInPlace) {
         item->setSize(100 + i);
         dated << item;
     }
-    // The rows laid out (a reset lays them out on the event loop) and painted.
+    // The rows laid out (a reset lays them out on the event loop) and painted,
+    // and the thumbnails they asked for fetched.
     const auto paintRows = [this] {
         QCoreApplication::processEvents();
         table->viewport()->repaint();
+        adapter->fetchRequestedThumbnails();
     };
     adapter->setShowThumbnails(true);
     adapter->assignItems(dated);

@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "explorer_fixture.h"
+#include "support/test_support.h"
 
 namespace quorvix::test {
 namespace {
@@ -86,6 +87,29 @@ TEST_F(OutlineDropTest, RowsAreDrawnByTheFileListCellViewFromTheStoreItems) {
     FileListCell none;
     EXPECT_FALSE(adapter->fileListCell(gone, 1.0, &none));
     explorer->outlineView()->grab();
+}
+
+// A painted map row shows its picture and asks for its thumbnail, which is
+// read once on the event loop; the row then shows the thumbnail.
+TEST_F(OutlineDropTest, ThumbnailsAreReadAfterThePaintOncePerMap) {
+    explorer->setShowThumbnails(true);
+    adapter->resetThumbnailCount();
+    const QModelIndex row = adapter->indexForItem(a1.get());
+    FileListCell first, again;
+    ASSERT_TRUE(adapter->fileListCell(row, 1.0, &first));
+    adapter->fileListCell(row, 1.0, &again);
+    EXPECT_FALSE(first.thumbnail);
+    EXPECT_FALSE(first.picture.isNull()); // the map's picture meanwhile
+    EXPECT_EQ(adapter->thumbnailsRead(), 0);
+    EXPECT_EQ(adapter->requestedThumbnailCount(), 1);
+    ASSERT_EVENTUALLY(adapter->requestedThumbnailCount() == 0);
+    EXPECT_EQ(adapter->thumbnailsRead(), 1);
+    FileListCell after;
+    adapter->fileListCell(row, 1.0, &after);
+    EXPECT_TRUE(after.thumbnail);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(adapter->requestedThumbnailCount(), 0);
+    EXPECT_EQ(adapter->thumbnailsRead(), 1);
 }
 
 TEST_F(OutlineDropTest, DropValidationTable) {

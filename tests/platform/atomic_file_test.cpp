@@ -95,6 +95,16 @@ TEST(AtomicFile, StreamsWithSeeksAndDiscardsWhatIsNotCommitted) {
     file.write("ab");
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(fileBytes(path), "01ab456789");
+
+    // Without the flushes to the disk the file is still replaced whole, nothing left beside it.
+    AtomicFile unflushed(path);
+    unflushed.setFlushedToDisk(false);
+    ASSERT_TRUE(unflushed.open(QIODevice::WriteOnly));
+    unflushed.write("record");
+    EXPECT_EQ(fileBytes(path), "01ab456789");
+    ASSERT_TRUE(unflushed.commit());
+    EXPECT_EQ(fileBytes(path), "record");
+    EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("picture.png")});
 }
 
 TEST(AtomicFile, AReadOnlyFileOrFolderIsLeftAloneWithTheSystemsReason) {

@@ -15,6 +15,7 @@
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_cell_view.h"
 #include "explorers/filelist/file_name_validator.h"
+#include "platform/first_frame_gate.h"
 #include "platform/resource_images.h"
 
 namespace quorvix {
@@ -428,6 +429,55 @@ void FileListAdapter::fetchThumbnail(const FileListItemPtr &item) {
         m_tableView->relayoutRows(); // the row shrinks
 }
 
+void FileListAdapter::requestThumbnail(const FileListItemPtr &item) {
+    if (!m_showThumbnails || !item || item->isDirectory() || !m_delegate)
+        return;
+    if (!item->thumbnail().isNull() || item->thumbnailUnavailable())
+        return;
+    for (const std::weak_ptr<FileListItem> &requested : std::as_const(m_requestedThumbnails))
+        if (requested.lock() == item)
+            return;
+    m_requestedThumbnails.append(item);
+    scheduleThumbnailFetch();
+}
+
+void FileListAdapter::scheduleThumbnailFetch() {
+    if (m_thumbnailFetchScheduled || m_requestedThumbnails.isEmpty())
+        return;
+    m_thumbnailFetchScheduled = true;
+    FirstFrameGate::whenOpen(this, [this] {
+        m_thumbnailFetchScheduled = false;
+        fetchNextRequestedThumbnail();
+    });
+}
+
+void FileListAdapter::fetchNextRequestedThumbnail() {
+    // One per turn: input and painting go on between two thumbnails.
+    while (!m_requestedThumbnails.isEmpty()) {
+        const FileListItemPtr item = m_requestedThumbnails.takeFirst().lock();
+        if (item && indexForItem(item.get()).isValid()) {
+            fetchRequestedThumbnail(item);
+            break;
+        }
+    }
+    scheduleThumbnailFetch();
+}
+
+void FileListAdapter::fetchRequestedThumbnails() {
+    while (!m_requestedThumbnails.isEmpty())
+        if (const FileListItemPtr item = m_requestedThumbnails.takeFirst().lock();
+            item && indexForItem(item.get()).isValid())
+            fetchRequestedThumbnail(item);
+}
+
+void FileListAdapter::fetchRequestedThumbnail(const FileListItemPtr &item) {
+    const bool wanted = item->thumbnail().isNull() && !item->thumbnailUnavailable();
+    fetchThumbnail(item);
+    // A missing thumbnail relaid the rows out (the row shrank); a found one repaints its row.
+    if (wanted && !item->thumbnail().isNull() && m_tableView)
+        m_tableView->update(indexForItem(item.get()));
+}
+
 void FileListAdapter::relayoutKeepingSelection() {
     if (!m_tableView)
         return;
@@ -613,9 +663,9 @@ bool FileListAdapter::fileListCell(const QModelIndex &index, qreal devicePixelRa
     if (!item)
         return false;
     cell->folder = item->isDirectory();
-    // Only rows being painted fetch their thumbnail.
+    // Only rows being painted ask for their thumbnail; it comes after the paint.
     if (!cell->folder && m_showThumbnails)
-        fetchThumbnail(item);
+        requestThumbnail(item);
     cell->grayed = m_displayFilesGrayed && !cell->folder;
     cell->thumbnail = !cell->folder && m_showThumbnails && !item->thumbnail().isNull() && !cell->grayed;
     if (cell->thumbnail)

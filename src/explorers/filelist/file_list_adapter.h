@@ -34,8 +34,13 @@ public:
 
 // The model of a flat list of files and folders (FileListItem rows) shown by
 // a CloudTableView with FileListCellView rows: it formats names, sizes and
-// dates, fetches thumbnails for the rows being painted, carries row drags
+// dates, fetches thumbnails for the rows that were painted, carries row drags
 // within its own table and turns an edited row name into a rename request.
+//
+// A thumbnail is never made while painting: a row painted without one shows
+// its type picture and asks for it; the thumbnails asked for are fetched one
+// per event-loop turn (at start-up only after the first frame, see
+// FirstFrameGate) and each row repaints with its own.
 //
 // Row heights come from what is known without reading a file: folders 18,
 // files 31, files with thumbnails shown 73 until their thumbnail turns out
@@ -133,6 +138,11 @@ public:
     void invalidateThumbnails();
     // Asks the delegate for the item's thumbnail (only while shown, once per item).
     void fetchThumbnail(const FileListItemPtr &item);
+    // A painted row without its thumbnail: fetched on a later event-loop turn.
+    void requestThumbnail(const FileListItemPtr &item);
+    // Fetches every thumbnail asked for and not yet fetched, now.
+    void fetchRequestedThumbnails();
+    int requestedThumbnailCount() const { return int(m_requestedThumbnails.size()); }
     // How many thumbnails were asked for (benchmarks and tests).
     int thumbnailFetchCount() const { return m_thumbnailFetches; }
     void resetThumbnailFetchCount() { m_thumbnailFetches = 0; }
@@ -183,6 +193,10 @@ private:
     void takeOverThumbnails(const FileListItems &incoming);
     QString rowKey(const FileListItem &item) const;
     int dropRow(int row, const QModelIndex &parent) const;
+    void scheduleThumbnailFetch();
+    void fetchNextRequestedThumbnail();
+    // Fetches the thumbnail of a row that asked for one and repaints the row.
+    void fetchRequestedThumbnail(const FileListItemPtr &item);
 
     FileListAdapterDelegate *m_delegate;
     QPointer<CloudTableView> m_tableView;
@@ -201,6 +215,8 @@ private:
     bool m_isSearching = false;
     bool m_caseSensitive = false;
     bool m_thumbnailsOutdated = false;
+    QList<std::weak_ptr<FileListItem>> m_requestedThumbnails;
+    bool m_thumbnailFetchScheduled = false;
 };
 
 } // namespace quorvix

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "explorers/base/explorer_texts.h"
+#include "platform/first_frame_gate.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_storage.h"
@@ -749,11 +750,15 @@ bool LocalExplorerAdapter::dropMimeData(const QMimeData *data, Qt::DropAction ac
 
 // ---- thumbnails ----
 
+QString LocalExplorerAdapter::thumbnailKey(const MindMapInfoItem &map) const {
+    return map.guid() + QLatin1Char('/') + map.sha1();
+}
+
 QImage LocalExplorerAdapter::thumbnailFor(const MindMapStoreItemPtr &item) const {
     if (!item || item->isFolder())
         return item ? item->thumbnail() : QImage();
     auto *map = static_cast<MindMapInfoItem *>(item.get());
-    const QString key = map->guid() + QLatin1Char('/') + map->sha1();
+    const QString key = thumbnailKey(*map);
     const auto found = m_thumbnailCache.constFind(key);
     if (found != m_thumbnailCache.cend())
         return *found;
@@ -761,6 +766,51 @@ QImage LocalExplorerAdapter::thumbnailFor(const MindMapStoreItemPtr &item) const
     const QImage image = map->thumbnail();
     m_thumbnailCache.insert(key, image);
     return image;
+}
+
+void LocalExplorerAdapter::requestThumbnail(const MindMapStoreItemPtr &item) {
+    if (!item || item->isFolder() || !m_showThumbnails)
+        return;
+    for (const std::weak_ptr<MindMapStoreItem> &requested : std::as_const(m_requestedThumbnails))
+        if (requested.lock() == item)
+            return;
+    m_requestedThumbnails.append(item);
+    scheduleThumbnailRead();
+}
+
+void LocalExplorerAdapter::scheduleThumbnailRead() {
+    if (m_thumbnailReadScheduled || m_requestedThumbnails.isEmpty())
+        return;
+    m_thumbnailReadScheduled = true;
+    FirstFrameGate::whenOpen(this, [this] {
+        m_thumbnailReadScheduled = false;
+        // One per turn: input and painting go on between two thumbnails.
+        while (!m_requestedThumbnails.isEmpty()) {
+            if (const MindMapStoreItemPtr item = m_requestedThumbnails.takeFirst().lock()) {
+                readRequestedThumbnail(item);
+                break;
+            }
+        }
+        scheduleThumbnailRead();
+    });
+}
+
+void LocalExplorerAdapter::readRequestedThumbnails() {
+    while (!m_requestedThumbnails.isEmpty())
+        if (const MindMapStoreItemPtr item = m_requestedThumbnails.takeFirst().lock())
+            readRequestedThumbnail(item);
+}
+
+void LocalExplorerAdapter::readRequestedThumbnail(const MindMapStoreItemPtr &item) {
+    // A row scrolled away or an item the store let go since its paint reads nothing.
+    const QModelIndex index = indexForItem(item.get());
+    if (!m_showThumbnails || !index.isValid())
+        return;
+    if (m_thumbnailCache.contains(thumbnailKey(*static_cast<MindMapInfoItem *>(item.get()))))
+        return;
+    thumbnailFor(item);
+    if (m_outlineView)
+        m_outlineView->update(index);
 }
 
 // ---- the rows' cells ----
@@ -782,9 +832,15 @@ bool LocalExplorerAdapter::fileListCell(const QModelIndex &index, qreal, FileLis
         cell->picture = item->thumbnail();
         return true;
     }
-    // Only rows being painted read their thumbnail; a map without one shows its picture.
-    if (m_showThumbnails)
-        cell->picture = thumbnailFor(item);
+    // Only rows being painted read their thumbnail, after the paint; until
+    // then, and for a map without one, the row shows its picture.
+    if (m_showThumbnails) {
+        const auto found = m_thumbnailCache.constFind(thumbnailKey(*static_cast<MindMapInfoItem *>(item.get())));
+        if (found != m_thumbnailCache.cend())
+            cell->picture = *found;
+        else
+            requestThumbnail(item);
+    }
     cell->thumbnail = !cell->picture.isNull();
     if (!cell->thumbnail)
         cell->picture = item->defaultThumbnail();

@@ -165,7 +165,15 @@ public:
     }
 
     // ---- thumbnails (counted for the benchmarks) ----
+    // Reads (or makes) the item's thumbnail now, kept by the map's content.
     QImage thumbnailFor(const MindMapStoreItemPtr &item) const;
+    // A map row painted without its thumbnail shows its picture and asks for
+    // the thumbnail, which is read one per event-loop turn (at start-up after
+    // the first frame, see FirstFrameGate); the row then repaints with it.
+    void requestThumbnail(const MindMapStoreItemPtr &item);
+    // Reads every thumbnail asked for and not yet read, now.
+    void readRequestedThumbnails();
+    int requestedThumbnailCount() const { return int(m_requestedThumbnails.size()); }
 
     // ---- the rows' cells (drawn by the file lists' cell view) ----
     bool fileListCell(const QModelIndex &index, qreal devicePixelRatio, FileListCell *cell) override;
@@ -227,6 +235,9 @@ private:
     // keeps its layout, its scroll bar and the rest of its picture.
     bool refreshRowsInPlace();
     void forgetReleasedItems();
+    QString thumbnailKey(const MindMapInfoItem &map) const;
+    void scheduleThumbnailRead();
+    void readRequestedThumbnail(const MindMapStoreItemPtr &item);
 
     std::shared_ptr<MindMapStoreRefFolder> m_searchResults;
     bool m_isSearching = false;
@@ -260,6 +271,8 @@ private:
 
     mutable QHash<QString, QImage> m_thumbnailCache; // by GUID and SHA-1
     mutable int m_thumbnailsRead = 0;
+    QList<std::weak_ptr<MindMapStoreItem>> m_requestedThumbnails;
+    bool m_thumbnailReadScheduled = false;
 };
 
 } // namespace quorvix

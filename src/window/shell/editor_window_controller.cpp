@@ -16,6 +16,7 @@
 #include "model/map_slides.h"
 #include "model/mind_map.h"
 #include "platform/notification_center.h"
+#include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "window/bars/bar_animation.h"
@@ -264,13 +265,17 @@ void EditorWindowController::windowDidLoad() {
     if (m_window)
         return;
     buildWindowContents();
+    traceStartupStep("window: contents");
     m_hasRtlLayout = quorvix::hasRtlLayout(m_window.data());
     const QString frameName = m_isAssistantEditor ? AssistantWindowFrameName : MainWindowFrameName;
     translate();
     setupInspector();
+    traceStartupStep("window: inspector");
     setupToolbar();
+    traceStartupStep("window: toolbar");
     setupStyleToolbar();
     setupExplorer();
+    traceStartupStep("window: explorer");
     m_notificationViewController = new NotificationViewController(this);
 
     // The frame kept under the frame name, fitted to the screens; else the default size, centred.
@@ -308,6 +313,7 @@ void EditorWindowController::windowDidLoad() {
     qApp->installEventFilter(this);
     m_windowLoaded = true;
     setNeedsUpdate();
+    traceStartupStep("window: loaded");
 }
 
 void EditorWindowController::initializePaneSizes(QSplitter *splitter) {
@@ -516,6 +522,7 @@ void EditorWindowController::setNeedsUpdate() {
 bool EditorWindowController::eventFilter(QObject *watched, QEvent *event) {
     if (!m_firstFrameShown && event->type() == QEvent::Paint && watched == m_mindMapView) {
         m_firstFrameShown = true;
+        traceStartupStep("first paint of the canvas");
         QTimer::singleShot(0, this, &EditorWindowController::firstFrameShown);
     }
     // One pass after the input events of a turn of the event loop, however many there were.
