@@ -153,18 +153,9 @@ void MindMap::topicDisplayValidated(MindMapNode *node) {
 }
 
 void MindMap::topicPlaceValidated(MindMapNode *node) {
+    // A new place needs the next layout; the rest is what any shown change asks for.
     m_needsLayout = true;
-    ++m_geometryGeneration;
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeRepaint | ChangeElementTools;
-        return;
-    }
-    if (m_nodeEditor) {
-        m_nodeEditor->mindMapChanged();
-        if (node && node == focusedElement() && node->isSelected())
-            m_nodeEditor->updateElementTools(node);
-    }
-    notifyChangeListeners(ChangeRepaint | ChangeElementTools);
+    topicDisplayValidated(node);
 }
 
 void MindMap::elementRepaint(MindMapElement *) {
