@@ -89,7 +89,8 @@ TEST_F(OneDriveExplorerTest, ABurstOfFolderChangesListsOnce) {
         service->dispatchFolderChanged(shown);
     EXPECT_FALSE(explorer->listerBusy()) << "the listing waits for the burst to end";
     EXPECT_EQ(explorer->scheduledRefreshes(), 1);
-    QTest::qWait(60);
+    // Under load the burst's timer may fire late: wait for it, not for a fixed time.
+    ASSERT_EVENTUALLY(explorer->scheduledRefreshes() == 0);
     ASSERT_TRUE(settle(explorer));
     EXPECT_EQ(listings(), 1);
 
