@@ -15,7 +15,6 @@
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_cell_view.h"
 #include "explorers/filelist/file_name_validator.h"
-#include "platform/first_frame_gate.h"
 #include "platform/resource_images.h"
 
 namespace quorvix {
@@ -434,48 +433,22 @@ void FileListAdapter::requestThumbnail(const FileListItemPtr &item) {
         return;
     if (!item->thumbnail().isNull() || item->thumbnailUnavailable())
         return;
-    for (const std::weak_ptr<FileListItem> &requested : std::as_const(m_requestedThumbnails))
-        if (requested.lock() == item)
-            return;
-    m_requestedThumbnails.append(item);
-    scheduleThumbnailFetch();
-}
-
-void FileListAdapter::scheduleThumbnailFetch() {
-    if (m_thumbnailFetchScheduled || m_requestedThumbnails.isEmpty())
-        return;
-    m_thumbnailFetchScheduled = true;
-    FirstFrameGate::whenOpen(this, [this] {
-        m_thumbnailFetchScheduled = false;
-        fetchNextRequestedThumbnail();
-    });
-}
-
-void FileListAdapter::fetchNextRequestedThumbnail() {
-    // One per turn: input and painting go on between two thumbnails.
-    while (!m_requestedThumbnails.isEmpty()) {
-        const FileListItemPtr item = m_requestedThumbnails.takeFirst().lock();
-        if (item && indexForItem(item.get()).isValid()) {
-            fetchRequestedThumbnail(item);
-            break;
-        }
-    }
-    scheduleThumbnailFetch();
+    m_requestedThumbnails.request(item);
 }
 
 void FileListAdapter::fetchRequestedThumbnails() {
-    while (!m_requestedThumbnails.isEmpty())
-        if (const FileListItemPtr item = m_requestedThumbnails.takeFirst().lock();
-            item && indexForItem(item.get()).isValid())
-            fetchRequestedThumbnail(item);
+    m_requestedThumbnails.runAll();
 }
 
-void FileListAdapter::fetchRequestedThumbnail(const FileListItemPtr &item) {
+bool FileListAdapter::fetchRequestedThumbnail(const FileListItemPtr &item) {
+    if (!indexForItem(item.get()).isValid())
+        return false;
     const bool wanted = item->thumbnail().isNull() && !item->thumbnailUnavailable();
     fetchThumbnail(item);
     // A missing thumbnail relaid the rows out (the row shrank); a found one repaints its row.
     if (wanted && !item->thumbnail().isNull() && m_tableView)
         m_tableView->update(indexForItem(item.get()));
+    return true;
 }
 
 void FileListAdapter::relayoutKeepingSelection() {

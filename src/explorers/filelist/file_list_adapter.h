@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "base/file_name_formatter.h"
+#include "explorers/base/deferred_row_work.h"
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_cell_view.h"
 #include "store/cloud/file_list_item.h"
@@ -142,7 +143,7 @@ public:
     void requestThumbnail(const FileListItemPtr &item);
     // Fetches every thumbnail asked for and not yet fetched, now.
     void fetchRequestedThumbnails();
-    int requestedThumbnailCount() const { return int(m_requestedThumbnails.size()); }
+    int requestedThumbnailCount() const { return m_requestedThumbnails.count(); }
     // How many thumbnails were asked for (benchmarks and tests).
     int thumbnailFetchCount() const { return m_thumbnailFetches; }
     void resetThumbnailFetchCount() { m_thumbnailFetches = 0; }
@@ -193,10 +194,9 @@ private:
     void takeOverThumbnails(const FileListItems &incoming);
     QString rowKey(const FileListItem &item) const;
     int dropRow(int row, const QModelIndex &parent) const;
-    void scheduleThumbnailFetch();
-    void fetchNextRequestedThumbnail();
-    // Fetches the thumbnail of a row that asked for one and repaints the row.
-    void fetchRequestedThumbnail(const FileListItemPtr &item);
+    // Fetches the thumbnail of a row that asked for one and repaints the row;
+    // false for a row no longer shown.
+    bool fetchRequestedThumbnail(const FileListItemPtr &item);
 
     FileListAdapterDelegate *m_delegate;
     QPointer<CloudTableView> m_tableView;
@@ -215,8 +215,8 @@ private:
     bool m_isSearching = false;
     bool m_caseSensitive = false;
     bool m_thumbnailsOutdated = false;
-    QList<std::weak_ptr<FileListItem>> m_requestedThumbnails;
-    bool m_thumbnailFetchScheduled = false;
+    DeferredRowWork<FileListItem> m_requestedThumbnails{
+        this, [this](const FileListItemPtr &item) { return fetchRequestedThumbnail(item); }};
 };
 
 } // namespace quorvix

@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include "explorers/base/explorer_texts.h"
-#include "platform/first_frame_gate.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_storage.h"
@@ -771,34 +770,11 @@ QImage LocalExplorerAdapter::thumbnailFor(const MindMapStoreItemPtr &item) const
 void LocalExplorerAdapter::requestThumbnail(const MindMapStoreItemPtr &item) {
     if (!item || item->isFolder() || !m_showThumbnails)
         return;
-    for (const std::weak_ptr<MindMapStoreItem> &requested : std::as_const(m_requestedThumbnails))
-        if (requested.lock() == item)
-            return;
-    m_requestedThumbnails.append(item);
-    scheduleThumbnailRead();
-}
-
-void LocalExplorerAdapter::scheduleThumbnailRead() {
-    if (m_thumbnailReadScheduled || m_requestedThumbnails.isEmpty())
-        return;
-    m_thumbnailReadScheduled = true;
-    FirstFrameGate::whenOpen(this, [this] {
-        m_thumbnailReadScheduled = false;
-        // One per turn: input and painting go on between two thumbnails.
-        while (!m_requestedThumbnails.isEmpty()) {
-            if (const MindMapStoreItemPtr item = m_requestedThumbnails.takeFirst().lock()) {
-                readRequestedThumbnail(item);
-                break;
-            }
-        }
-        scheduleThumbnailRead();
-    });
+    m_requestedThumbnails.request(item);
 }
 
 void LocalExplorerAdapter::readRequestedThumbnails() {
-    while (!m_requestedThumbnails.isEmpty())
-        if (const MindMapStoreItemPtr item = m_requestedThumbnails.takeFirst().lock())
-            readRequestedThumbnail(item);
+    m_requestedThumbnails.runAll();
 }
 
 void LocalExplorerAdapter::readRequestedThumbnail(const MindMapStoreItemPtr &item) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "explorers/base/deferred_row_work.h"
 #include "explorers/filelist/file_list_cell_view.h"
 #include "store/mind_map_store_ref_folder.h"
 #include "window/kit/mind_map_outline_view.h"
@@ -173,7 +174,7 @@ public:
     void requestThumbnail(const MindMapStoreItemPtr &item);
     // Reads every thumbnail asked for and not yet read, now.
     void readRequestedThumbnails();
-    int requestedThumbnailCount() const { return int(m_requestedThumbnails.size()); }
+    int requestedThumbnailCount() const { return m_requestedThumbnails.count(); }
 
     // ---- the rows' cells (drawn by the file lists' cell view) ----
     bool fileListCell(const QModelIndex &index, qreal devicePixelRatio, FileListCell *cell) override;
@@ -236,7 +237,6 @@ private:
     bool refreshRowsInPlace();
     void forgetReleasedItems();
     QString thumbnailKey(const MindMapInfoItem &map) const;
-    void scheduleThumbnailRead();
     void readRequestedThumbnail(const MindMapStoreItemPtr &item);
 
     std::shared_ptr<MindMapStoreRefFolder> m_searchResults;
@@ -271,8 +271,10 @@ private:
 
     mutable QHash<QString, QImage> m_thumbnailCache; // by GUID and SHA-1
     mutable int m_thumbnailsRead = 0;
-    QList<std::weak_ptr<MindMapStoreItem>> m_requestedThumbnails;
-    bool m_thumbnailReadScheduled = false;
+    DeferredRowWork<MindMapStoreItem> m_requestedThumbnails{this, [this](const MindMapStoreItemPtr &item) {
+        readRequestedThumbnail(item);
+        return true;
+    }};
 };
 
 } // namespace quorvix
