@@ -74,6 +74,11 @@ TEST_P(DropboxSyncDecision, OneSideChanged) {
         EXPECT_EQ(item->rev(), fake.file(SyncedPlan).rev);
         EXPECT_TRUE(
             isPracticallyEqualTimestamp(item->localModified(), dropboxFileTimestamp(cachePath(SyncedPlan))));
+        // On disk at once, not only after the index's write-behind delay: a
+        // crash now must not take the upload for a change on both sides.
+        const DropboxFileInfoCache onDisk(service->fileInfo()->fileName());
+        ASSERT_NE(onDisk.get(SyncedPlan), nullptr);
+        EXPECT_EQ(onDisk.get(SyncedPlan)->rev(), fake.file(SyncedPlan).rev);
     } else {
         EXPECT_EQ(readLocal(SyncedPlan), c.localChanged ? QByteArray("local edit") : QByteArray("version 1"));
     }

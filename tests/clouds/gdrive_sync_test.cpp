@@ -258,6 +258,13 @@ TEST_F(GDriveSync, AMapMadeOfflineKeepsItsIdThroughItsFirstUpload) {
     EXPECT_EQ(fake.file(id).data, QByteArray("new map"));
     EXPECT_EQ(editor.currentStorage()->id(), id);
     EXPECT_EQ(recordedDigest(id), fake.file(id).md5());
+    {
+        // On disk at once, not after the index's write-behind delay: a crash
+        // now must not send the map a second time.
+        const GDriveFileInfoCache onDisk(service->fileInfo()->fileName());
+        ASSERT_NE(onDisk.get(id), nullptr);
+        EXPECT_EQ(onDisk.get(id)->md5Checksum(), fake.file(id).md5());
+    }
     // The multipart create carried the id, one parent, and enforceSingleParent.
     for (const FakeHttpRequest &request : fake.http().requests()) {
         if (request.path == QLatin1String("/upload/drive/v3/files"))

@@ -338,6 +338,14 @@ TEST_F(OneDriveSync, TheFirstUploadGivesTheFileItsRealId) {
     EXPECT_EQ(editor->currentStorage()->id(), realId) << "the open map follows";
     EXPECT_EQ(dynamic_cast<OneDriveStorage *>(editor->currentStorage())->fileName(), cachePath(realId));
     EXPECT_EQ(service->fileIdToFileDisplayName(newId), QStringLiteral("Plan 1.qvrx"));
+    {
+        // The renamed copy's record is on disk at once, not after the index's
+        // write-behind delay: a crash now leaves no copy without its record.
+        const OneDriveFileInfoCache onDisk(fileInfo()->fileName());
+        EXPECT_EQ(onDisk.get(newId), nullptr);
+        ASSERT_NE(onDisk.get(realId), nullptr);
+        EXPECT_EQ(onDisk.get(realId)->md5Checksum(), md5Of(data));
+    }
     editor.reset();
     // After a restart the "/new/" id itself is all that is known of it.
     makeService();

@@ -345,6 +345,13 @@ TEST_F(WebDavServerSync, UploadThenSyncWithinASecondIsInStep) {
     // Written within the last second: the server names a weak tag now, the strong one later.
     const QString recorded = nextcloud->fileInfo()->get(WebDavPlan)->eTag();
     const bool weakFirst = recorded.startsWith(QStringLiteral("W/"));
+    {
+        // On disk at once, not after the index's write-behind delay: a crash
+        // now must not turn the upload into a conflict copy.
+        const WebDAVFileInfoCache onDisk(nextcloud->fileInfo()->fileName());
+        ASSERT_NE(onDisk.get(WebDavPlan), nullptr);
+        EXPECT_EQ(onDisk.get(WebDavPlan)->eTag(), recorded);
+    }
     report = sync(WebDavPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -286,6 +286,10 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
     } else {
         linkCurrentRevision();
     }
+    // The new revision is written at once, not a moment later with the rest of
+    // the index: after a crash in between, the next pass would take the
+    // upload for a change on both sides and send a second copy.
+    m_service->fileInfo()->flush();
     syncCompleted(QString());
 }
 

@@ -382,6 +382,9 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
             return;
         }
         m_service->fileInfo()->update(*metadata);
+        // Written at once, not a moment later with the rest of the index:
+        // after a crash in between, the next pass would send the map again.
+        m_service->fileInfo()->flush();
         syncCompleted(QString());
         return;
     }

@@ -524,6 +524,10 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
         fileInfo->update(*item, m_uploadMd5);
         fileInfo->remove(oldId);
         fileInfo->endUpdate();
+        // Written at once, not a moment later with the rest of the index: the
+        // copy has moved to its new name, and a crash in between would leave a
+        // record without its copy and a copy without its record.
+        fileInfo->flush();
         m_accessedId = item->oneDriveId();
         m_service->folderCache()->updateFileMetadata(item);
         m_service->registerNewFileIdChange(oldId, item->oneDriveId());
@@ -563,6 +567,9 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
             return;
         m_downloadedMetadata = item;
         m_service->fileInfo()->update(*item, m_uploadMd5);
+        // Written at once: after a crash the old version's record would make
+        // the next pass take the upload for a change on both sides.
+        m_service->fileInfo()->flush();
         m_service->folderCache()->updateFileMetadata(item);
         asyncSyncCompleted(QString());
         return;

@@ -626,6 +626,10 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
     }
     m_service->fileInfo()->update(m_fileId, m_uploadMd5, result.resources.first().eTag,
                                   QDateTime::currentDateTimeUtc());
+    // Written at once, not a moment later with the rest of the index: after a
+    // crash in between, the old record would make the next pass take the
+    // upload for a change on both sides and leave a conflict copy.
+    m_service->fileInfo()->flush();
     syncCompleted(QString());
 }
 
