@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
@@ -186,6 +187,21 @@ TEST_F(FileListAdapterTest, RightClickNeverEdits) {
     QTest::mouseClick(table->viewport(), Qt::RightButton, {}, centre);
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     EXPECT_FALSE(table->isEditing());
+
+    // The context menu takes the mouse, so the release of a context click may
+    // never reach the list: F2 and the menu's Rename edit all the same.
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, centre);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, centre, table->viewport()->mapToGlobal(centre));
+    QCoreApplication::sendEvent(table->viewport(), &menuEvent);
+    QTest::keyClick(table.get(), Qt::Key_F2);
+    EXPECT_TRUE(table->isEditing()) << "F2 after a context click";
+    adapter->cancelEditing();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(table->isEditing());
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, centre);
+    QCoreApplication::sendEvent(table->viewport(), &menuEvent);
+    table->editRow(row(1));
+    EXPECT_TRUE(table->isEditing()) << "Rename after a context click";
 }
 
 TEST_F(FileListAdapterTest, DragTable) {

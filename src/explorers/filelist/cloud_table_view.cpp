@@ -120,6 +120,9 @@ void CloudTableView::keyPressEvent(QKeyEvent *event) {
 }
 
 void CloudTableView::contextMenuEvent(QContextMenuEvent *event) {
+    // The menu takes the mouse: the button's release never reaches the list,
+    // so the context click ends here.
+    m_rightClicking = false;
     QMenu *menu = m_controller ? m_controller->menuForEvent(event) : nullptr;
     if (!menu) {
         event->ignore();
@@ -149,7 +152,8 @@ void CloudTableView::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 bool CloudTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
-    if (m_rightClicking)
+    // A click while the right button is down never edits; F2 and Rename do.
+    if (m_rightClicking && (trigger == SelectedClicked || trigger == DoubleClicked))
         return false;
     if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
                   event->type() == QEvent::MouseButtonDblClick) &&
