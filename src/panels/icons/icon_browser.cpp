@@ -327,10 +327,12 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
         return kept.pixmap;
     }
     const QSize pixels = (QSizeF(m_pictureSize) * ratio).toSize();
-    QImage scaled = image;
-    if (image.width() > pixels.width() || image.height() > pixels.height())
-        scaled = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    kept.pixmap = QPixmap::fromImage(scaled);
+    // A scaled copy is the model's own: the pixmap takes it over instead of
+    // copying it once more.
+    kept.pixmap =
+        image.width() > pixels.width() || image.height() > pixels.height()
+            ? QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation))
+            : QPixmap::fromImage(image);
     kept.pixmap.setDevicePixelRatio(ratio);
     return kept.pixmap;
 }
@@ -380,8 +382,11 @@ IconBrowserListView::IconBrowserListView(IconBrowserViewController *browser, QWi
 }
 
 void IconBrowserListView::setItem(CollectionImageViewItem *item) {
+    // The grid paints, sizes and drags its items itself: the item is not
+    // made the view's delegate (that connects three signals by name per
+    // grid, and nothing would call on it).
     m_item = item;
-    setItemDelegate(item);
+    viewport()->update();
 }
 
 void IconBrowserListView::setItemSize(QSize size) {
@@ -695,7 +700,8 @@ QRegion IconBrowserListView::visualRegionForSelection(const QItemSelection &sele
 }
 
 void IconBrowserListView::paintEvent(QPaintEvent *event) {
-    if (!model() || !itemDelegate())
+    QAbstractItemDelegate *delegate = m_item ? m_item : itemDelegate();
+    if (!model() || !delegate)
         return;
     QPainter painter(viewport());
     QStyleOptionViewItem option;
@@ -710,7 +716,6 @@ void IconBrowserListView::paintEvent(QPaintEvent *event) {
     const QRect area = event->rect();
     const Grid grid = this->grid();
     const int offset = verticalOffset();
-    QAbstractItemDelegate *delegate = itemDelegate();
     forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
         option.rect = viewportRect(grid, row);
         if (!option.rect.intersects(area))

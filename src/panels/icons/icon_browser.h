@@ -178,6 +178,7 @@ public:
         bool on = false;
     };
     DropProposal proposalAt(const QPoint &position) const;
+    // What paints the items (the view's delegate stays Qt's own).
     CollectionImageViewItem *item() const { return m_item; }
     void setItem(CollectionImageViewItem *item);
     void setInsets(int left, int top, int right, int bottom) { setViewportMargins(left, top, right, bottom); }
