@@ -83,14 +83,14 @@ QStringList listPictureFileNames(const QString &directory) {
 QStringList pictureFileNames(const QString &directory) {
     if (directory.isEmpty())
         return QStringList();
-    // The folder's time as the file system gives it: no conversion to a
-    // time of day (that reads the time zone) on every opening.
+    // One look at the folder, its time as the file system gives it (no
+    // conversion to a time of day, which reads the time zone): a folder that
+    // is missing has no time, and a file in its place lists no pictures.
     std::error_code error;
     const std::filesystem::path folder(QFile::encodeName(directory).toStdString());
-    if (!std::filesystem::is_directory(folder, error))
-        return QStringList();
     const std::filesystem::file_time_type modified = std::filesystem::last_write_time(folder, error);
-    const bool known = !error;
+    if (error)
+        return QStringList();
     struct Listing {
         std::filesystem::file_time_type modified;
         QStringList names;
@@ -100,13 +100,13 @@ QStringList pictureFileNames(const QString &directory) {
     {
         QMutexLocker locker(&mutex);
         const auto found = listings.constFind(directory);
-        if (found != listings.cend() && known && found->modified == modified)
+        if (found != listings.cend() && found->modified == modified)
             return found->names;
     }
     const QStringList names = listPictureFileNames(directory);
     // Within the file system's time resolution (up to two seconds) a change
     // could go unseen: listings of folders changed that recently are not kept.
-    if (known && std::filesystem::file_time_type::clock::now() - modified > std::chrono::seconds(2)) {
+    if (std::filesystem::file_time_type::clock::now() - modified > std::chrono::seconds(2)) {
         QMutexLocker locker(&mutex);
         listings.insert(directory, {modified, names});
     }

@@ -21,8 +21,11 @@ QColor CollectionImageViewItem::highlightColor(const QStyleOptionViewItem &optio
     return option.palette.color(QPalette::Active, QPalette::Highlight);
 }
 
-QPixmap CollectionImageViewItem::pictureOf(const QModelIndex &index, QSize size, qreal devicePixelRatio) {
-    const QVariant value = index.data(Qt::DecorationRole);
+namespace {
+
+// The picture a DecorationRole value holds; the pixel ratio is asked for
+// only by an icon (asking a widget for it looks up its screen).
+template <class Ratio> QPixmap pictureInValue(const QVariant &value, QSize size, Ratio ratio) {
     switch (value.typeId()) {
     case QMetaType::QPixmap:
         return value.value<QPixmap>();
@@ -30,11 +33,18 @@ QPixmap CollectionImageViewItem::pictureOf(const QModelIndex &index, QSize size,
         return QPixmap::fromImage(value.value<QImage>());
     case QMetaType::QIcon: {
         const QIcon icon = value.value<QIcon>();
-        return icon.isNull() ? QPixmap() : icon.pixmap(size, devicePixelRatio);
+        return icon.isNull() ? QPixmap() : icon.pixmap(size, ratio());
     }
     default:
         return QPixmap();
     }
+}
+
+} // namespace
+
+QPixmap CollectionImageViewItem::pictureOf(const QModelIndex &index, QSize size, qreal devicePixelRatio) {
+    return pictureInValue(index.data(Qt::DecorationRole), size,
+                          [devicePixelRatio] { return devicePixelRatio; });
 }
 
 void CollectionImageViewItem::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -45,8 +55,10 @@ void CollectionImageViewItem::paint(QPainter *painter, const QStyleOptionViewIte
         painter->fillRect(option.rect, highlightColor(option));
 
     const QRect box = option.rect.adjusted(m_padding, m_padding, -m_padding, -m_padding);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QPixmap picture = box.isEmpty() ? QPixmap() : pictureOf(index, box.size(), ratio);
+    const QPixmap picture =
+        box.isEmpty() ? QPixmap() : pictureInValue(index.data(Qt::DecorationRole), box.size(), [painter] {
+            return painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        });
     if (picture.isNull())
         return;
     // The picture's own size in device-independent pixels, shrunk to fit.
