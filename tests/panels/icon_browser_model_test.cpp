@@ -1,6 +1,7 @@
 // The icon grids' model keeps each decoded picture with its row: a row is
 // decoded once, a reload keeps the pictures of rows that still show them,
-// and a row that shows another picture is decoded again.
+// a row that shows another picture is decoded again, and what is kept stays
+// within the model's budget.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -76,6 +77,30 @@ TEST(IconBrowserModel, DecodesEachRowOnceAndFollowsRowsThatChange) {
     rows.names[1].clear();
     EXPECT_TRUE(pictureOf(model, 1).isNull());
     EXPECT_EQ(rows.decoded.size(), 1);
+}
+
+TEST(IconBrowserModel, LetsItsPicturesGoPastItsBudget) {
+    ColourRows rows;
+    const QStringList colours = QColor::colorNames();
+    for (int row = 0; row < 1200; ++row)
+        rows.names << colours.at(row % colours.size()) + QLatin1Char('#') + QString::number(row);
+    IconBrowserModel::Source source = rows.source();
+    source.picture = [&rows](int row) {
+        rows.decoded << rows.names.at(row);
+        QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(rows.names.at(row).section(QLatin1Char('#'), 0, 0)));
+        return image;
+    };
+    // 64 KB a picture at a pixel ratio of 1: the budget holds fewer than 1,200.
+    IconBrowserModel model(source, QSize(128, 128) / qApp->devicePixelRatio());
+    for (int row = 0; row < rows.names.size(); ++row)
+        ASSERT_FALSE(pictureOf(model, row).isNull());
+    ASSERT_EQ(rows.decoded.size(), 1200);
+    // The first rows were let go and come back decoded again; the last ones are kept.
+    EXPECT_EQ(colourOf(pictureOf(model, 0)), QColor(colours.at(0)));
+    EXPECT_EQ(rows.decoded.size(), 1201);
+    pictureOf(model, 1199);
+    EXPECT_EQ(rows.decoded.size(), 1201);
 }
 
 } // namespace quorvix::test

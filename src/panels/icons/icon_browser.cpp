@@ -303,6 +303,7 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     if (ratio != m_picturesRatio) {
         m_pictures.clear();
         m_earlierPictures.clear();
+        m_keptBytes = 0;
         m_picturesRatio = ratio;
     }
     // Grown as far as the rows painted so far: a page of thousands opened
@@ -313,7 +314,9 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     // A row whose key changed without a reload is decoded again.
     if (kept.key == key)
         return kept.pixmap;
+    m_keptBytes -= pictureBytes(kept.pixmap);
     kept.key = key;
+    kept.pixmap = QPixmap();
     const auto earlier = m_earlierPictures.constFind(key);
     if (earlier != m_earlierPictures.cend()) {
         kept.pixmap = earlier.value();
@@ -322,19 +325,33 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     }
     ++g_iconDecodes;
     const QImage image = m_source.picture(row);
-    if (image.isNull()) {
-        kept.pixmap = QPixmap();
-        return kept.pixmap;
-    }
+    if (image.isNull())
+        return QPixmap();
     const QSize pixels = (QSizeF(m_pictureSize) * ratio).toSize();
     // A scaled copy is the model's own: the pixmap takes it over instead of
     // copying it once more.
-    kept.pixmap =
+    QPixmap pixmap =
         image.width() > pixels.width() || image.height() > pixels.height()
             ? QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation))
             : QPixmap::fromImage(image);
-    kept.pixmap.setDevicePixelRatio(ratio);
-    return kept.pixmap;
+    pixmap.setDevicePixelRatio(ratio);
+    const qint64 bytes = pictureBytes(pixmap);
+    if (m_keptBytes + bytes > KeptPicturesBudget) {
+        // A store of many thousands scrolled through: the pictures kept so
+        // far are let go, and rows painted again are decoded again.
+        m_pictures.assign(m_pictures.size(), Picture());
+        m_earlierPictures.clear();
+        m_keptBytes = 0;
+    }
+    m_keptBytes += bytes;
+    Picture &decoded = m_pictures[size_t(row)];
+    decoded.key = key;
+    decoded.pixmap = pixmap;
+    return pixmap;
+}
+
+qint64 IconBrowserModel::pictureBytes(const QPixmap &pixmap) {
+    return qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8);
 }
 
 Qt::ItemFlags IconBrowserModel::flags(const QModelIndex &index) const {
@@ -349,9 +366,12 @@ void IconBrowserModel::reload() {
     // Rows may now show other pictures: the ones decoded so far are kept by
     // key (those not asked for again until the next reload are let go).
     m_earlierPictures.clear();
+    m_keptBytes = 0;
     for (Picture &picture : m_pictures)
-        if (!picture.key.isEmpty() && !picture.pixmap.isNull())
+        if (!picture.key.isEmpty() && !picture.pixmap.isNull()) {
             m_earlierPictures.insert(picture.key, picture.pixmap);
+            m_keptBytes += pictureBytes(picture.pixmap);
+        }
     m_pictures.clear();
     beginResetModel();
     endResetModel();

@@ -141,6 +141,8 @@ public:
 
     // Pictures decoded so far by all browsers (benchmarks and tests).
     static qint64 decodeCount();
+    // The most the pictures one model keeps may take; past it they are let go.
+    static constexpr qint64 KeptPicturesBudget = 48 * 1024 * 1024;
 
 private:
     struct Picture {
@@ -148,6 +150,7 @@ private:
         QPixmap pixmap;
     };
     QPixmap pictureAt(int row) const;
+    static qint64 pictureBytes(const QPixmap &pixmap);
 
     Source m_source;
     QSize m_pictureSize;
@@ -155,6 +158,7 @@ private:
     // Pictures decoded before the last reload, by key, until their rows ask again.
     mutable QHash<QString, QPixmap> m_earlierPictures;
     mutable qreal m_picturesRatio = 0;
+    mutable qint64 m_keptBytes = 0;
 };
 
 // The grid of a browser: icon mode, uniform items, drags and drops handed to
