@@ -1,13 +1,17 @@
 #include "window/kit/cached_look_buttons.h"
 
+#include <QApplication>
 #include <QCache>
 #include <QFont>
 #include <QPainter>
+#include <QPalette>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
 #include <type_traits>
+#include <vector>
 
 namespace quorvix {
 
@@ -43,6 +47,36 @@ const QString &cachedLookFontKey(const QFont &font) {
     return lastKey;
 }
 
+// Widgets with the same colours get the same number: a palette's own cache
+// key differs between two widgets made alike (each window's strip would
+// draw its looks anew).
+qint64 cachedLookPaletteNumber(const QPalette &palette) {
+    struct Seen {
+        QPalette palette;
+        qint64 number;
+    };
+    static std::vector<Seen> seen;
+    static qint64 next = 1;
+    for (const Seen &known : seen)
+        if (known.palette == palette)
+            return known.number;
+    // A handful of palettes at a time (light, dark, disabled windows).
+    if (seen.size() >= 16)
+        seen.erase(seen.begin());
+    seen.push_back({palette, next});
+    return next++;
+}
+
+// The style that draws: a style sheet's style is made per widget, over the
+// application's style (the sheets themselves are part of the key).
+quintptr cachedLookStyle(const QWidget *widget) {
+    QStyle *style = widget->style();
+    if (style && qApp && style != qApp->style() &&
+        qstrcmp(style->metaObject()->className(), "QStyleSheetStyle") == 0)
+        return quintptr(qApp->style());
+    return quintptr(style);
+}
+
 // Appends the fields, each followed by '|'.
 template <class... Fields> void appendCachedLookFields(QString &key, const Fields &...fields) {
     const auto append = [&key](const auto &field) {
@@ -65,8 +99,8 @@ QString cachedLookKey(const QWidget *widget, const QStyleOption &option, const Q
     key.reserve(160 + extra.size());
     key += QLatin1String(widget->metaObject()->className());
     appendCachedLookFields(key, option.rect.width(), option.rect.height(), widget->devicePixelRatioF(),
-                           qulonglong(quintptr(widget->style())), int(option.state), int(option.direction),
-                           option.palette.cacheKey(), cachedLookFontKey(widget->font()));
+                           qulonglong(cachedLookStyle(widget)), int(option.state), int(option.direction),
+                           cachedLookPaletteNumber(option.palette), cachedLookFontKey(widget->font()));
     key += styleSheetsOf(widget);
     key += QLatin1Char('|');
     key += widget->property("segment").toString();
