@@ -18,7 +18,10 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace quorvix {
 
@@ -80,12 +83,16 @@ QStringList listPictureFileNames(const QString &directory) {
 QStringList pictureFileNames(const QString &directory) {
     if (directory.isEmpty())
         return QStringList();
-    const QFileInfo folder(directory);
-    if (!folder.isDir())
+    // One look at the folder, its time as the file system gives it (no
+    // conversion to a time of day, which reads the time zone): a folder that
+    // is missing has no time, and a file in its place lists no pictures.
+    std::error_code error;
+    const std::filesystem::path folder(QFile::encodeName(directory).toStdString());
+    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(folder, error);
+    if (error)
         return QStringList();
-    const QDateTime modified = folder.lastModified();
     struct Listing {
-        QDateTime modified;
+        std::filesystem::file_time_type modified;
         QStringList names;
     };
     static QMutex mutex;
@@ -93,13 +100,13 @@ QStringList pictureFileNames(const QString &directory) {
     {
         QMutexLocker locker(&mutex);
         const auto found = listings.constFind(directory);
-        if (found != listings.cend() && modified.isValid() && found->modified == modified)
+        if (found != listings.cend() && found->modified == modified)
             return found->names;
     }
     const QStringList names = listPictureFileNames(directory);
     // Within the file system's time resolution (up to two seconds) a change
     // could go unseen: listings of folders changed that recently are not kept.
-    if (modified.isValid() && modified.msecsTo(QDateTime::currentDateTimeUtc()) > 2000) {
+    if (std::filesystem::file_time_type::clock::now() - modified > std::chrono::seconds(2)) {
         QMutexLocker locker(&mutex);
         listings.insert(directory, {modified, names});
     }

@@ -6,9 +6,8 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QPixmapCache>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -74,6 +73,15 @@ IconPickerToolbarController::IconPickerToolbarController() {
     select->addWidget(m_sizeSegments);
     select->addStretch(1);
     select->addWidget(m_editButton);
+    // The pages hide different parts; hidden parts keep their room (the
+    // stretch between them takes it anyway), so a page switch never changes
+    // the strip's size and so never lays the window out again.
+    for (QWidget *part : {static_cast<QWidget *>(m_sizeLabel), static_cast<QWidget *>(m_sizeSegments),
+                          static_cast<QWidget *>(m_editButton)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
 
     outer->addWidget(m_selectToolbar);
 
@@ -222,7 +230,8 @@ void IconPickerToolbarController::applyParts() {
         return;
     const auto show = [](QWidget *widget, bool visible) {
         // A part never shown or hidden yet still follows its parent: set it.
-        if (widget && (widget->isHidden() == visible || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        if (widget &&
+            (widget->isHidden() == visible || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
             widget->setVisible(visible);
     };
     show(m_editButton, !m_editRemoved);
@@ -274,41 +283,75 @@ QVariant IconBrowserModel::data(const QModelIndex &index, int role) const {
     case KeyRole:
         return m_source.key ? m_source.key(row) : QString();
     case Qt::DecorationRole: {
-        if (header || !m_source.key || !m_source.picture)
+        if (header)
             return QVariant();
-        const QString key = m_source.key(row);
-        if (key.isEmpty())
-            return QVariant();
-        const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-        // Asked for on every paint of every visible item: the size part of
-        // the cache key is made once per pixel ratio.
-        if (m_cacheKeyRatio != ratio || m_cacheKeySuffix.isEmpty()) {
-            m_cacheKeyRatio = ratio;
-            m_cacheKeySuffix = QStringLiteral(":%1x%2@%3")
-                                   .arg(m_pictureSize.width())
-                                   .arg(m_pictureSize.height())
-                                   .arg(ratio);
-        }
-        const QString cacheKey = QLatin1String("iconbrowser:") + key + m_cacheKeySuffix;
-        QPixmap pixmap;
-        if (QPixmapCache::find(cacheKey, &pixmap))
-            return pixmap;
-        ++g_iconDecodes;
-        const QImage image = m_source.picture(row);
-        if (image.isNull())
-            return QVariant();
-        const QSize pixels = (QSizeF(m_pictureSize) * ratio).toSize();
-        QImage scaled = image;
-        if (image.width() > pixels.width() || image.height() > pixels.height())
-            scaled = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        pixmap = QPixmap::fromImage(scaled);
-        pixmap.setDevicePixelRatio(ratio);
-        QPixmapCache::insert(cacheKey, pixmap);
-        return pixmap;
+        const QPixmap pixmap = pictureAt(row);
+        return pixmap.isNull() ? QVariant() : QVariant(pixmap);
     }
     default:
         return QVariant();
     }
+}
+
+QPixmap IconBrowserModel::pictureAt(int row) const {
+    if (!m_source.key || !m_source.picture)
+        return QPixmap();
+    const QString key = m_source.key(row);
+    if (key.isEmpty())
+        return QPixmap();
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    if (ratio != m_picturesRatio) {
+        m_pictures.clear();
+        m_earlierPictures.clear();
+        m_keptBytes = 0;
+        m_picturesRatio = ratio;
+    }
+    // Grown as far as the rows painted so far: a page of thousands opened
+    // at the top makes room for its first lines only.
+    if (size_t(row) >= m_pictures.size())
+        m_pictures.resize(size_t(row) + 1);
+    Picture &kept = m_pictures[size_t(row)];
+    // A row whose key changed without a reload is decoded again.
+    if (kept.key == key)
+        return kept.pixmap;
+    m_keptBytes -= pictureBytes(kept.pixmap);
+    kept.key = key;
+    kept.pixmap = QPixmap();
+    const auto earlier = m_earlierPictures.constFind(key);
+    if (earlier != m_earlierPictures.cend()) {
+        kept.pixmap = earlier.value();
+        m_earlierPictures.erase(earlier);
+        return kept.pixmap;
+    }
+    ++g_iconDecodes;
+    const QImage image = m_source.picture(row);
+    if (image.isNull())
+        return QPixmap();
+    const QSize pixels = (QSizeF(m_pictureSize) * ratio).toSize();
+    // A scaled copy is the model's own: the pixmap takes it over instead of
+    // copying it once more.
+    QPixmap pixmap =
+        image.width() > pixels.width() || image.height() > pixels.height()
+            ? QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation))
+            : QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    const qint64 bytes = pictureBytes(pixmap);
+    if (m_keptBytes + bytes > KeptPicturesBudget) {
+        // A store of many thousands scrolled through: the pictures kept so
+        // far are let go, and rows painted again are decoded again.
+        m_pictures.assign(m_pictures.size(), Picture());
+        m_earlierPictures.clear();
+        m_keptBytes = 0;
+    }
+    m_keptBytes += bytes;
+    Picture &decoded = m_pictures[size_t(row)];
+    decoded.key = key;
+    decoded.pixmap = pixmap;
+    return pixmap;
+}
+
+qint64 IconBrowserModel::pictureBytes(const QPixmap &pixmap) {
+    return qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8);
 }
 
 Qt::ItemFlags IconBrowserModel::flags(const QModelIndex &index) const {
@@ -320,6 +363,16 @@ Qt::ItemFlags IconBrowserModel::flags(const QModelIndex &index) const {
 }
 
 void IconBrowserModel::reload() {
+    // Rows may now show other pictures: the ones decoded so far are kept by
+    // key (those not asked for again until the next reload are let go).
+    m_earlierPictures.clear();
+    m_keptBytes = 0;
+    for (Picture &picture : m_pictures)
+        if (!picture.key.isEmpty() && !picture.pixmap.isNull()) {
+            m_earlierPictures.insert(picture.key, picture.pixmap);
+            m_keptBytes += pictureBytes(picture.pixmap);
+        }
+    m_pictures.clear();
     beginResetModel();
     endResetModel();
 }
@@ -349,8 +402,11 @@ IconBrowserListView::IconBrowserListView(IconBrowserViewController *browser, QWi
 }
 
 void IconBrowserListView::setItem(CollectionImageViewItem *item) {
+    // The grid paints, sizes and drags its items itself: the item is not
+    // made the view's delegate (that connects three signals by name per
+    // grid, and nothing would call on it).
     m_item = item;
-    setItemDelegate(item);
+    viewport()->update();
 }
 
 void IconBrowserListView::setItemSize(QSize size) {
@@ -634,7 +690,8 @@ void IconBrowserListView::setSelection(const QRect &rect, QItemSelectionModel::S
     const int offset = verticalOffset();
     QItemSelection selection;
     forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
-        const QModelIndex index = viewportRect(grid, row).intersects(area) ? selectableIndex(row) : QModelIndex();
+        const QModelIndex index =
+            viewportRect(grid, row).intersects(area) ? selectableIndex(row) : QModelIndex();
         if (index.isValid())
             selection.merge(QItemSelection(index, index), QItemSelectionModel::Select);
     });
@@ -663,22 +720,22 @@ QRegion IconBrowserListView::visualRegionForSelection(const QItemSelection &sele
 }
 
 void IconBrowserListView::paintEvent(QPaintEvent *event) {
-    if (!model() || !itemDelegate())
+    QAbstractItemDelegate *delegate = m_item ? m_item : itemDelegate();
+    if (!model() || !delegate)
         return;
     QPainter painter(viewport());
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QStyle::State base = (option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus |
-                                                  QStyle::State_MouseOver)) |
-                               (isEnabled() ? QStyle::State_Enabled : QStyle::State_None) |
-                               (isActiveWindow() ? QStyle::State_Active : QStyle::State_None);
+    const QStyle::State base =
+        (option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver)) |
+        (isEnabled() ? QStyle::State_Enabled : QStyle::State_None) |
+        (isActiveWindow() ? QStyle::State_Active : QStyle::State_None);
     const QModelIndex current = currentIndex();
     const bool focus = hasFocus() || viewport()->hasFocus();
     const QItemSelectionModel *selection = selectionModel();
     const QRect area = event->rect();
     const Grid grid = this->grid();
     const int offset = verticalOffset();
-    QAbstractItemDelegate *delegate = itemDelegate();
     forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
         option.rect = viewportRect(grid, row);
         if (!option.rect.intersects(area))
@@ -789,8 +846,8 @@ void IconBrowserViewController::setUpBrowser(IconBrowserModel::Source source, QS
     // pictures are decoded at the size they are drawn, so painting them
     // scales nothing.
     constexpr int padding = 2;
-    m_model = new IconBrowserModel(std::move(source), itemSize.shrunkBy(QMargins(padding, padding, padding, padding)),
-                                   this);
+    m_model = new IconBrowserModel(std::move(source),
+                                   itemSize.shrunkBy(QMargins(padding, padding, padding, padding)), this);
     if (!item)
         item = new CollectionImageViewItem(itemSize, m_browserView);
     else

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QListView>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "platform/notification_center.h"
 
@@ -109,7 +112,9 @@ private:
 
 // The model of a browser's grid: a row count and a picture per row from the
 // browser, each picture decoded only when its item is first painted and then
-// kept, scaled to the item, in the process's pixmap cache.
+// kept, scaled to the item, by the model: a row's picture is found again by
+// its index (checked against the row's key), and a reload keeps the pictures
+// decoded so far for the rows that still show them.
 class IconBrowserModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -136,12 +141,24 @@ public:
 
     // Pictures decoded so far by all browsers (benchmarks and tests).
     static qint64 decodeCount();
+    // The most the pictures one model keeps may take; past it they are let go.
+    static constexpr qint64 KeptPicturesBudget = 48 * 1024 * 1024;
 
 private:
+    struct Picture {
+        QString key;
+        QPixmap pixmap;
+    };
+    QPixmap pictureAt(int row) const;
+    static qint64 pictureBytes(const QPixmap &pixmap);
+
     Source m_source;
     QSize m_pictureSize;
-    mutable QString m_cacheKeySuffix;
-    mutable qreal m_cacheKeyRatio = 0;
+    mutable std::vector<Picture> m_pictures;
+    // Pictures decoded before the last reload, by key, until their rows ask again.
+    mutable QHash<QString, QPixmap> m_earlierPictures;
+    mutable qreal m_picturesRatio = 0;
+    mutable qint64 m_keptBytes = 0;
 };
 
 // The grid of a browser: icon mode, uniform items, drags and drops handed to
@@ -165,6 +182,7 @@ public:
         bool on = false;
     };
     DropProposal proposalAt(const QPoint &position) const;
+    // What paints the items (the view's delegate stays Qt's own).
     CollectionImageViewItem *item() const { return m_item; }
     void setItem(CollectionImageViewItem *item);
     void setInsets(int left, int top, int right, int bottom) { setViewportMargins(left, top, right, bottom); }

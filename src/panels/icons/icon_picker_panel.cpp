@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -208,10 +207,6 @@ IconBrowserViewController *EmbeddedIconPickerController::ensurePage(int page) {
 }
 
 void EmbeddedIconPickerController::loadView() {
-    // Every visible icon keeps one small decoded copy; leave room for a few thousand.
-    if (QPixmapCache::cacheLimit() < 64 * 1024)
-        QPixmapCache::setCacheLimit(64 * 1024);
-
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("EmbeddedIconPickerPanel"));
     auto *layout = new QVBoxLayout(m_view);

@@ -1,10 +1,17 @@
 #include "window/kit/cached_look_buttons.h"
 
+#include <QApplication>
 #include <QCache>
+#include <QFont>
 #include <QPainter>
+#include <QPalette>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+
+#include <type_traits>
+#include <vector>
 
 namespace quorvix {
 
@@ -27,19 +34,79 @@ QString styleSheetsOf(const QWidget *widget) {
 
 } // namespace
 
+namespace {
+
+// A font's key is long to make; the buttons of a strip share one font.
+const QString &cachedLookFontKey(const QFont &font) {
+    static QFont lastFont;
+    static QString lastKey;
+    if (lastKey.isEmpty() || !(font == lastFont) || font.resolveMask() != lastFont.resolveMask()) {
+        lastFont = font;
+        lastKey = font.key();
+    }
+    return lastKey;
+}
+
+// Widgets with the same colours get the same number: a palette's own cache
+// key differs between two widgets made alike (each window's strip would
+// draw its looks anew).
+qint64 cachedLookPaletteNumber(const QPalette &palette) {
+    struct Seen {
+        QPalette palette;
+        qint64 number;
+    };
+    static std::vector<Seen> seen;
+    static qint64 next = 1;
+    for (const Seen &known : seen)
+        if (known.palette == palette)
+            return known.number;
+    // A handful of palettes at a time (light, dark, disabled windows).
+    if (seen.size() >= 16)
+        seen.erase(seen.begin());
+    seen.push_back({palette, next});
+    return next++;
+}
+
+// The style that draws: a style sheet's style is made per widget, over the
+// application's style (the sheets themselves are part of the key).
+quintptr cachedLookStyle(const QWidget *widget) {
+    QStyle *style = widget->style();
+    if (style && qApp && style != qApp->style() &&
+        qstrcmp(style->metaObject()->className(), "QStyleSheetStyle") == 0)
+        return quintptr(qApp->style());
+    return quintptr(style);
+}
+
+// Appends the fields, each followed by '|'.
+template <class... Fields> void appendCachedLookFields(QString &key, const Fields &...fields) {
+    const auto append = [&key](const auto &field) {
+        using Field = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, QString>)
+            key += field;
+        else
+            key += QString::number(field);
+        key += QLatin1Char('|');
+    };
+    (append(fields), ...);
+}
+
+} // namespace
+
 QString cachedLookKey(const QWidget *widget, const QStyleOption &option, const QString &extra) {
-    return QStringLiteral("%1|%2x%3@%4|%5|%6|%7|%8|%9|")
-               .arg(QString::fromLatin1(widget->metaObject()->className()))
-               .arg(option.rect.width())
-               .arg(option.rect.height())
-               .arg(widget->devicePixelRatioF())
-               .arg(quintptr(widget->style()), 0, 16)
-               .arg(int(option.state), 0, 16)
-               .arg(int(option.direction))
-               .arg(option.palette.cacheKey())
-               .arg(widget->font().key()) +
-           styleSheetsOf(widget) + QLatin1Char('|') + widget->property("segment").toString() +
-           QLatin1Char('|') + extra;
+    // Asked for on every paint of every cached button: built by appending,
+    // not by formatting.
+    QString key;
+    key.reserve(160 + extra.size());
+    key += QLatin1String(widget->metaObject()->className());
+    appendCachedLookFields(key, option.rect.width(), option.rect.height(), widget->devicePixelRatioF(),
+                           qulonglong(cachedLookStyle(widget)), int(option.state), int(option.direction),
+                           cachedLookPaletteNumber(option.palette), cachedLookFontKey(widget->font()));
+    key += styleSheetsOf(widget);
+    key += QLatin1Char('|');
+    key += widget->property("segment").toString();
+    key += QLatin1Char('|');
+    key += extra;
+    return key;
 }
 
 void drawCachedLook(QWidget *widget, const QString &key, const std::function<void(QPainter *)> &draw) {
@@ -76,16 +143,11 @@ void CachedLookToolButton::paintEvent(QPaintEvent *event) {
     }
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    const QString extra = QStringLiteral("%1|%2|%3x%4|%5|%6|%7|%8|%9")
-                              .arg(option.text)
-                              .arg(option.icon.cacheKey())
-                              .arg(option.iconSize.width())
-                              .arg(option.iconSize.height())
-                              .arg(int(option.features))
-                              .arg(int(option.toolButtonStyle))
-                              .arg(int(option.arrowType))
-                              .arg(int(option.subControls))
-                              .arg(int(option.activeSubControls));
+    QString extra = option.text;
+    extra += QLatin1Char('|');
+    appendCachedLookFields(extra, option.icon.cacheKey(), option.iconSize.width(), option.iconSize.height(),
+                           int(option.features), int(option.toolButtonStyle), int(option.arrowType),
+                           int(option.subControls), int(option.activeSubControls));
     drawCachedLook(this, cachedLookKey(this, option, extra), [this, &option](QPainter *painter) {
         style()->drawComplexControl(QStyle::CC_ToolButton, &option, painter, this);
     });
@@ -98,12 +160,10 @@ void CachedLookPushButton::paintEvent(QPaintEvent *event) {
     }
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QString extra = QStringLiteral("%1|%2|%3x%4|%5")
-                              .arg(option.text)
-                              .arg(option.icon.cacheKey())
-                              .arg(option.iconSize.width())
-                              .arg(option.iconSize.height())
-                              .arg(int(option.features));
+    QString extra = option.text;
+    extra += QLatin1Char('|');
+    appendCachedLookFields(extra, option.icon.cacheKey(), option.iconSize.width(), option.iconSize.height(),
+                           int(option.features));
     drawCachedLook(this, cachedLookKey(this, option, extra), [this, &option](QPainter *painter) {
         style()->drawControl(QStyle::CE_PushButton, &option, painter, this);
     });
