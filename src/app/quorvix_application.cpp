@@ -25,6 +25,7 @@
 #include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "styles/style_manager.h"
+#include "window/kit/window_images.h"
 
 namespace quorvix {
 
@@ -62,7 +63,8 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     QApplication::setApplicationName(QStringLiteral("quorvix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvix"));
     QApplication::setDesktopFileName(QStringLiteral("quorvix"));
-    QApplication::setWindowIcon(QIcon(resourceDirectory() + QStringLiteral("/icons/quorvix.svg")));
+    // Drawn by the resources' own engine: an icon read from a file would start every image plugin.
+    QApplication::setWindowIcon(windowImage(QStringLiteral("quorvix")));
     QApplication::setQuitOnLastWindowClosed(false);
 
     const LaunchRequest request = LaunchRequest::fromArguments(app.arguments().mid(1), QDir::currentPath());

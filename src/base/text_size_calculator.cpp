@@ -62,21 +62,24 @@ bool isSimpleCharacter(char16_t c) {
 
 using Coverage = std::bitset<kSimpleCharacterLimit>;
 
-// What the shortcut needs of a font, taken once per font: which of those characters the font itself
-// has glyphs for (the font matched first, without the fallback fonts a layout turns to for a
-// missing glyph), which of them reach past their advance, and the height of a line with its leading.
+// What the shortcut needs of a font: taken once per font, which of those characters the font
+// itself has glyphs for (the font matched first, without the fallback fonts a layout turns to for a
+// missing glyph) and the height of a line with its leading; taken per character the first time a
+// text ends in it (a glyph is loaded for it), whether its glyph reaches past its advance.
 struct FontFacts {
     Coverage coverage;
-    Coverage overhanging;
     qreal lineHeight = 0;
+    // Under the store's mutex.
+    Coverage overhangKnown;
+    Coverage overhanging;
 };
 
 struct FontFactsStore {
     std::mutex mutex;
-    QHash<QFont, std::shared_ptr<const FontFacts>> facts;
+    QHash<QFont, std::shared_ptr<FontFacts>> facts;
     // The font asked for last, compared before hashing: a map's topics mostly share a font.
     QFont lastFont;
-    std::shared_ptr<const FontFacts> lastFacts;
+    std::shared_ptr<FontFacts> lastFacts;
 };
 
 FontFactsStore &fontFactsStore() {
@@ -91,23 +94,20 @@ void forgetFontFacts() {
     store.lastFacts.reset();
 }
 
-std::shared_ptr<const FontFacts> factsOf(const QFont &font) {
+std::shared_ptr<FontFacts> factsOf(const QFont &font) {
     FontFactsStore &store = fontFactsStore();
     std::lock_guard<std::mutex> guard(store.mutex);
     if (store.lastFacts && store.lastFont == font)
         return store.lastFacts;
-    std::shared_ptr<const FontFacts> &entry = store.facts[font];
+    std::shared_ptr<FontFacts> &entry = store.facts[font];
     if (!entry) {
         auto facts = std::make_shared<FontFacts>();
         const QRawFont raw = QRawFont::fromFont(font);
         const QFontMetricsF metrics(font);
         if (raw.isValid())
             for (char16_t c = 0x20; c < kSimpleCharacterLimit; ++c)
-                if (isSimpleCharacter(c) && raw.supportsCharacter(QChar(c))) {
+                if (isSimpleCharacter(c) && raw.supportsCharacter(QChar(c)))
                     facts->coverage.set(c);
-                    if (metrics.rightBearing(QChar(c)) < 0)
-                        facts->overhanging.set(c);
-                }
         facts->lineHeight =
             std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
         entry = std::move(facts);
@@ -117,18 +117,29 @@ std::shared_ptr<const FontFacts> factsOf(const QFont &font) {
     return entry;
 }
 
+// Whether the glyph of a character the font covers reaches past its advance.
+bool overhangs(FontFacts &facts, const QFont &font, char16_t c) {
+    std::lock_guard<std::mutex> guard(fontFactsStore().mutex);
+    if (!facts.overhangKnown.test(c)) {
+        if (QFontMetricsF(font).rightBearing(QChar(c)) < 0)
+            facts.overhanging.set(c);
+        facts.overhangKnown.set(c);
+    }
+    return facts.overhanging.test(c);
+}
+
 // The size of a non-empty text that is one line of simple characters, all in the font, whose last
 // glyph stays within its advance: the sum of the advances by the line height with its leading,
 // which is what the line layout gives for it.
 std::optional<QSizeF> simpleLineSize(const QString &text, const QFont &font) {
     if (text.isEmpty())
         return std::nullopt;
-    const std::shared_ptr<const FontFacts> facts = factsOf(font);
+    const std::shared_ptr<FontFacts> facts = factsOf(font);
     for (const QChar c : text)
         if (!isSimpleCharacter(c.unicode()) || !facts->coverage.test(c.unicode()))
             return std::nullopt;
     // A last glyph that reaches past its advance widens the laid-out line: left to the layout.
-    if (facts->overhanging.test(text.back().unicode()))
+    if (overhangs(*facts, font, text.back().unicode()))
         return std::nullopt;
     return QSizeF(QFontMetricsF(font).horizontalAdvance(text), facts->lineHeight);
 }

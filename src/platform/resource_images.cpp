@@ -1,6 +1,7 @@
 #include "platform/resource_images.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -71,19 +72,27 @@ const QHash<QString, QString> &listedPictures() {
         return listing.paths;
     listing.read = true;
     const QDir root(resourceDirectory());
-    struct Folder {
-        const char *folder;
-        const char *suffix;
-    };
-    for (const Folder &f : {Folder{"icons", ".svg"}, Folder{"icons", ".png"}, Folder{"images", ".png"}}) {
-        const QDir dir(root.filePath(QString::fromLatin1(f.folder)));
-        const QString suffix = QString::fromLatin1(f.suffix);
-        for (const QString &file : dir.entryList({QLatin1Char('*') + suffix}, QDir::Files)) {
-            const QString name = file.chopped(suffix.size());
-            if (!listing.paths.contains(name))
-                listing.paths.insert(name, dir.filePath(file));
+    const QString svg = QStringLiteral(".svg"), png = QStringLiteral(".png");
+    // Each folder read once, unsorted (the order of preference is kept by the three tables).
+    QHash<QString, QString> tables[3]; // icons' drawings, icons' pictures, images' pictures
+    const auto read = [&](const QString &folder, bool drawings, QHash<QString, QString> &pictures) {
+        const QDir dir(root.filePath(folder));
+        for (QDirIterator it(dir.path(), QDir::Files); it.hasNext();) {
+            it.next();
+            const QString file = it.fileName();
+            if (drawings && file.endsWith(svg, Qt::CaseInsensitive))
+                tables[0].insert(file.chopped(svg.size()), dir.filePath(file));
+            else if (file.endsWith(png, Qt::CaseInsensitive))
+                pictures.insert(file.chopped(png.size()), dir.filePath(file));
         }
-    }
+    };
+    read(QStringLiteral("icons"), true, tables[1]);
+    read(QStringLiteral("images"), false, tables[2]);
+    listing.paths = std::move(tables[0]);
+    for (int i = 1; i < 3; ++i)
+        for (auto it = tables[i].cbegin(); it != tables[i].cend(); ++it)
+            if (!listing.paths.contains(it.key()))
+                listing.paths.insert(it.key(), it.value());
     return listing.paths;
 }
 

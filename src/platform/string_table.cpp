@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
+#include <QStringTokenizer>
 
 namespace quorvix {
 
@@ -26,26 +26,67 @@ QString resourceDirectory() {
 
 namespace {
 
+bool isBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == ' ' || (u >= '\t' && u <= '\r');
+}
+
+// A quoted string from `at` (on its opening quote): its characters as written, escapes kept;
+// false without the closing quote. `at` ends past the closing quote.
+bool quoted(QStringView line, qsizetype &at, QString *written) {
+    if (at >= line.size() || line[at] != u'"')
+        return false;
+    const qsizetype begin = ++at;
+    while (at < line.size() && line[at] != u'"') {
+        if (line[at] == u'\\' && ++at >= line.size())
+            return false;
+        ++at;
+    }
+    if (at >= line.size())
+        return false;
+    *written = line.sliced(begin, at - begin).toString();
+    ++at;
+    return true;
+}
+
+// A line of the form  "key" = "text";  (anything may follow the semicolon).
+bool parseLine(QStringView line, QString *key, QString *text) {
+    qsizetype at = 0;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && isBlank(line[at]))
+            ++at;
+    };
+    skipBlanks();
+    if (!quoted(line, at, key))
+        return false;
+    skipBlanks();
+    if (at >= line.size() || line[at] != u'=')
+        return false;
+    ++at;
+    skipBlanks();
+    if (!quoted(line, at, text))
+        return false;
+    skipBlanks();
+    return at < line.size() && line[at] == u';';
+}
+
 // Lines of the form:  "key" = "text";   with \" \\ \n escapes; // comments.
 QHash<QString, QString> loadTable() {
     QHash<QString, QString> table;
     const QDir dir(resourceDirectory() + QStringLiteral("/strings/en"));
-    static const QRegularExpression line(
-        QStringLiteral(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;)re"));
     for (const QString &name : dir.entryList({QStringLiteral("*.strings")}, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        for (const QString &l : lines) {
-            const auto m = line.match(l);
-            if (!m.hasMatch())
+        const QString contents = QString::fromUtf8(file.readAll());
+        QString key, text;
+        for (const QStringView l : QStringTokenizer(contents, u'\n')) {
+            if (!parseLine(l, &key, &text))
                 continue;
-            QString text = m.captured(2);
             text.replace(QLatin1String("\\n"), QLatin1String("\n"));
             text.replace(QLatin1String("\\\""), QLatin1String("\""));
             text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-            table.insert(m.captured(1), text);
+            table.insert(key, text);
         }
     }
     return table;

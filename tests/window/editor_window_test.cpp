@@ -17,6 +17,7 @@
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "store/provider_type.h"
+#include "support/test_support.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/segmented_control.h"
 #include "window/shell/feedback_controller.h"
@@ -405,6 +406,46 @@ TEST_F(WindowTest, TheSidebarShowsAButtonForEachEnabledEntry) {
     EXPECT_FALSE(window->validateUserInterfaceItem(newItem));
     segments->performClick(0);
     EXPECT_TRUE(window->validateUserInterfaceItem(newItem));
+}
+
+// Before the window has painted, only the shown tab holds its explorer's view: a chosen
+// entry shows its own view at once, and after the first frame every tab holds its entry's.
+TEST_F(WindowTest, AChosenSidebarEntryShowsItsOwnViewAndAfterTheFirstFrameEveryTabHoldsItsView) {
+    RegisteredProvider local(ProviderType::Local, QStringLiteral("Local"));
+    RegisteredProvider files(ProviderType::Files, QStringLiteral("Files"));
+    main = std::make_unique<MainEditorWindowController>(&mainDocument);
+    QWidget *frame = main->window(); // built, not shown yet
+    auto *tabs = frame->findChild<QStackedWidget *>(QStringLiteral("explorerTabs"));
+    ASSERT_NE(tabs, nullptr);
+    const SidebarEntries &entries = main->explorerNavigationItems();
+    ASSERT_EQ(tabs->count(), entries.size());
+    EXPECT_EQ(tabs->currentWidget(), entries[0]->view());
+    const auto holdsItsView = [&](int i) { return tabs->widget(i) == entries[i]->view(); };
+
+    // Local, Files, the set-up list: Files chosen, its view is the current tab, in its place.
+    SegmentedControl *segments = main->explorerSegments();
+    ASSERT_EQ(segments->tag(1), 6);
+    segments->performClick(1);
+    EXPECT_EQ(main->selectedExplorerIndex(), 6);
+    EXPECT_EQ(tabs->currentIndex(), 6);
+    EXPECT_TRUE(holdsItsView(6));
+    EXPECT_TRUE(holdsItsView(0));
+    EXPECT_EQ(tabs->count(), entries.size());
+
+    show(main.get());
+    EXPECT_TRUE(entries[6]->view()->isVisible());
+    const auto everyTabHoldsItsView = [&] {
+        for (int i = 0; i < entries.size(); ++i)
+            if (!holdsItsView(i))
+                return false;
+        return true;
+    };
+    ASSERT_EVENTUALLY(everyTabHoldsItsView());
+    EXPECT_EQ(tabs->count(), entries.size());
+    EXPECT_EQ(tabs->currentIndex(), 6);
+    segments->performClick(0);
+    EXPECT_EQ(tabs->currentWidget(), entries[0]->view());
+    EXPECT_TRUE(entries[0]->view()->isVisible());
 }
 
 TEST_F(WindowTest, TheActivityPaneOpensToItsCaptionPlusEightyAndRemembersItsHeight) {

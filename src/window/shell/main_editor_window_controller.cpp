@@ -116,8 +116,12 @@ void MainEditorWindowController::setupExplorer() {
     for (const std::shared_ptr<SidebarEntry> &entry : std::as_const(m_entries))
         if (SidebarExplorer *explorer = entry->explorer())
             explorer->setSearchBar(nullptr);
-    for (const std::shared_ptr<SidebarEntry> &entry : std::as_const(m_entries))
-        insertExplorerTab(entry);
+    // Only the first tab shows at first: the other explorers make their views
+    // when chosen, or once the window has painted its first frame.
+    for (int i = 0; i < m_entries.size(); ++i)
+        insertExplorerTab(m_entries[i], i > 0);
+    connect(this, &EditorWindowController::firstFrameShown, this,
+            &MainEditorWindowController::makeDeferredExplorerViews, Qt::QueuedConnection);
     connect(m_explorerTabs, &QStackedWidget::currentChanged, this,
             &MainEditorWindowController::explorerTabSelected);
     syncExplorerSegments();
@@ -135,11 +139,44 @@ void MainEditorWindowController::setupExplorer() {
     alignExplorerControls();
 }
 
-void MainEditorWindowController::insertExplorerTab(const std::shared_ptr<SidebarEntry> &entry) {
+void MainEditorWindowController::insertExplorerTab(const std::shared_ptr<SidebarEntry> &entry, bool deferred) {
+    if (deferred) {
+        auto *standIn = new QWidget;
+        standIn->setObjectName(QStringLiteral("explorerStandIn"));
+        m_explorerTabs->addWidget(standIn);
+        m_explorerStandIns.insert(standIn);
+        return;
+    }
     QWidget *view = entry->view();
     if (!view || m_explorerTabs->indexOf(view) >= 0)
         return;
     m_explorerTabs->addWidget(view);
+}
+
+void MainEditorWindowController::makeExplorerView(int index) {
+    if (!m_explorerTabs || index < 0 || index >= m_entries.size())
+        return;
+    QWidget *standIn = m_explorerTabs->widget(index);
+    if (!standIn || !m_explorerStandIns.remove(standIn))
+        return;
+    QWidget *view = m_entries[index]->view();
+    // An entry without a view of its own keeps the empty stand-in.
+    if (!view || m_explorerTabs->indexOf(view) >= 0)
+        return;
+    // Swapped in place: the tab indexes stay those of the entries, the current tab stays current.
+    const QSignalBlocker quiet(m_explorerTabs);
+    const int current = m_explorerTabs->currentIndex();
+    m_explorerTabs->insertWidget(index, view);
+    m_explorerTabs->removeWidget(standIn);
+    delete standIn;
+    m_explorerTabs->setCurrentIndex(current);
+}
+
+void MainEditorWindowController::makeDeferredExplorerViews() {
+    if (m_windowIsClosing || !m_explorerTabs)
+        return;
+    for (int i = 0; i < m_entries.size() && !m_explorerStandIns.isEmpty(); ++i)
+        makeExplorerView(i);
 }
 
 void MainEditorWindowController::setupActivityPane() {
@@ -250,6 +287,7 @@ void MainEditorWindowController::explorerSegmentsChanged() {
 }
 
 void MainEditorWindowController::selectExplorerTab(int index) {
+    makeExplorerView(index);
     if (m_explorerTabs->currentIndex() == index)
         explorerTabSelected(index);
     else
@@ -259,6 +297,7 @@ void MainEditorWindowController::selectExplorerTab(int index) {
 void MainEditorWindowController::explorerTabSelected(int index) {
     if (m_windowIsClosing)
         return;
+    makeExplorerView(index);
     SidebarExplorer *selected = nullptr;
     for (int i = 0; i < m_entries.size(); ++i) {
         SidebarEntry &entry = *m_entries[i];

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSet>
 #include <QTableView>
 
 #include "window/kit/segmented_control.h"
@@ -95,7 +96,10 @@ protected:
     void initializePaneSizes(QSplitter *splitter) override;
 
 private:
-    void insertExplorerTab(const std::shared_ptr<SidebarEntry> &entry);
+    void insertExplorerTab(const std::shared_ptr<SidebarEntry> &entry, bool deferred);
+    // Puts the entry's own view in place of the stand-in its tab holds, if any.
+    void makeExplorerView(int index);
+    void makeDeferredExplorerViews();
     void setupActivityPane();
     void selectExplorerTab(int index);
 
@@ -110,6 +114,8 @@ private:
     QPointer<QWidget> m_explorerTabsToolbar;
     QPointer<SegmentedControl> m_explorerSegments;
     QPointer<QStackedWidget> m_explorerTabs;
+    // Empty stand-ins in the tabs whose explorers have not made their views yet.
+    QSet<QWidget *> m_explorerStandIns;
     QPointer<QToolButton> m_hideExplorerButton;
     QPointer<QWidget> m_activityPane;
     QPointer<QWidget> m_activityCaption;
