@@ -1,7 +1,8 @@
 // The preferences window alone, for the window-level check: it opens the way
 // the "Change Fonts" command does, and each time the user closes the window it
 // opens again the way the "Preferences…" command does (no pane named), twice.
-// Prints "shown<N>=<pane identifier>" each time the window is shown.
+// Prints "shown<N>=<pane identifier>" each time the window is shown and
+// "hidden<N>=1" when the host sees it closed.
 #include <QApplication>
 #include <QTimer>
 
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const bool visible = PreferencesWindowController::instance()->isVisible();
         if (wasVisible && !visible) {
+            std::printf("hidden%d=1\n", shown);
+            std::fflush(stdout);
             if (shown >= 3) {
                 app.quit();
                 return;
@@ -42,6 +45,7 @@ int main(int argc, char **argv) {
         wasVisible = visible;
     });
     poll.start(100);
-    QTimer::singleShot(60000, &app, &QApplication::quit);
+    // A safety net far beyond a loaded machine's delays (the check waits up to five minutes).
+    QTimer::singleShot(240000, &app, &QApplication::quit);
     return app.exec();
 }
