@@ -583,9 +583,19 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
 }
 
 void LocalExplorerAdapter::forgetReleasedItems() {
-    // Numbers of items the store let go answer nothing from now on.
-    for (auto it = m_itemsById.begin(); it != m_itemsById.end();)
-        it = it->expired() ? m_itemsById.erase(it) : std::next(it);
+    // Numbers of items the store let go answer nothing from now on. Mostly
+    // none went: one look through the items is then all it takes.
+    bool released = false;
+    for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
+        if (it->expired()) {
+            it = m_itemsById.erase(it);
+            released = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!released)
+        return;
     for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();)
         it = m_itemsById.contains(*it) ? std::next(it) : m_idsByItem.erase(it);
     for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();)
@@ -801,9 +811,11 @@ bool LocalExplorerAdapter::fileListCell(const QModelIndex &index, qreal, FileLis
     cell->grayed = m_displayFilesGrayed && !cell->folder;
     if (cell->grayed)
         cell->pictureOpacity = 0.45;
+    if (!cell->folder)
+        cell->details = data(index, DetailsRole).toString();
     // The row is painted with what it shows now: a store change that leaves
     // this alone does not repaint it.
-    notePaintedRow(index, rowSignature(index));
+    notePaintedRow(index, rowSignature(cell->name, cell->details, cell->grayed, pictureKey(item)));
     if (cell->folder) {
         cell->picture = item->thumbnail();
         return true;
@@ -820,7 +832,6 @@ bool LocalExplorerAdapter::fileListCell(const QModelIndex &index, qreal, FileLis
     cell->thumbnail = !cell->picture.isNull();
     if (!cell->thumbnail)
         cell->picture = item->defaultThumbnail();
-    cell->details = data(index, DetailsRole).toString();
     return true;
 }
 
