@@ -202,20 +202,28 @@ quintptr LocalExplorerAdapter::idForItem(const MindMapStoreItemPtr &item) const 
     const auto found = m_idsByItem.constFind(item.get());
     if (found != m_idsByItem.cend()) {
         // The same address may belong to a newer item once the old one is gone.
-        const MindMapStoreItemPtr known = m_itemsById.value(*found).lock();
-        if (known == item)
+        const auto known = m_itemsById.constFind(*found);
+        if (known != m_itemsById.cend() && known->address == item.get() && !known->weak.expired())
             return *found;
     }
     const quintptr id = m_nextId++;
     m_idsByItem.insert(item.get(), id);
-    m_itemsById.insert(id, item);
+    m_itemsById.insert(id, KnownItem{item, item.get()});
     return id;
 }
 
 MindMapStoreItemPtr LocalExplorerAdapter::itemForIndex(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
-    return m_itemsById.value(index.internalId()).lock();
+    const auto found = m_itemsById.constFind(index.internalId());
+    return found != m_itemsById.cend() ? found->weak.lock() : nullptr;
+}
+
+MindMapStoreItem *LocalExplorerAdapter::liveItem(const QModelIndex &index) const {
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    const auto found = m_itemsById.constFind(index.internalId());
+    return found != m_itemsById.cend() && !found->weak.expired() ? found->address : nullptr;
 }
 
 QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) const {
@@ -252,13 +260,12 @@ QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) con
 QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &parent) const {
     if (column != 0 || row < 0)
         return QModelIndex();
-    MindMapStoreItemPtr parentItem;
     MindMapStoreFolder *folder = nullptr;
     if (parent.isValid()) {
-        parentItem = itemForIndex(parent);
+        MindMapStoreItem *parentItem = liveItem(parent);
         if (!parentItem || !parentItem->isFolder())
             return QModelIndex();
-        folder = static_cast<MindMapStoreFolder *>(parentItem.get());
+        folder = static_cast<MindMapStoreFolder *>(parentItem);
     } else {
         folder = displayedRoot();
     }
@@ -268,7 +275,7 @@ QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &
 }
 
 QModelIndex LocalExplorerAdapter::parent(const QModelIndex &child) const {
-    const MindMapStoreItemPtr item = itemForIndex(child);
+    const MindMapStoreItem *item = liveItem(child);
     if (!item || m_isSearching)
         return QModelIndex();
     MindMapStoreFolder *parent = item->parent();
@@ -284,10 +291,10 @@ int LocalExplorerAdapter::rowCount(const QModelIndex &parent) const {
         MindMapStoreFolder *root = displayedRoot();
         return root ? int(root->orderedChildren().size()) : 0;
     }
-    const MindMapStoreItemPtr item = itemForIndex(parent);
+    const MindMapStoreItem *item = liveItem(parent);
     if (!item || !item->isFolder())
         return 0;
-    return int(static_cast<MindMapStoreFolder *>(item.get())->orderedChildren().size());
+    return int(static_cast<const MindMapStoreFolder *>(item)->orderedChildren().size());
 }
 
 int LocalExplorerAdapter::columnCount(const QModelIndex &) const {
@@ -298,12 +305,12 @@ bool LocalExplorerAdapter::hasChildren(const QModelIndex &parent) const {
     if (!parent.isValid())
         return rowCount(parent) > 0;
     // A folder is expandable even when empty.
-    const MindMapStoreItemPtr item = itemForIndex(parent);
+    const MindMapStoreItem *item = liveItem(parent);
     return item && item->isFolder();
 }
 
 QVariant LocalExplorerAdapter::data(const QModelIndex &index, int role) const {
-    const MindMapStoreItemPtr item = itemForIndex(index);
+    MindMapStoreItem *item = liveItem(index);
     if (!item)
         return QVariant();
     switch (role) {
@@ -327,7 +334,7 @@ QVariant LocalExplorerAdapter::data(const QModelIndex &index, int role) const {
             return QVariant();
         if (m_isSearching)
             return displayTitle(item->folderPath());
-        const QDateTime date = static_cast<MindMapInfoItem *>(item.get())->lastModified();
+        const QDateTime date = static_cast<MindMapInfoItem *>(item)->lastModified();
         if (!date.isValid())
             return QString();
         const QLocale locale;
@@ -346,7 +353,7 @@ bool LocalExplorerAdapter::setData(const QModelIndex &index, const QVariant &val
 }
 
 Qt::ItemFlags LocalExplorerAdapter::flags(const QModelIndex &index) const {
-    const MindMapStoreItemPtr item = itemForIndex(index);
+    const MindMapStoreItem *item = liveItem(index);
     if (!item)
         return m_isExplorer ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -558,7 +565,7 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
         if (it.key() == 0) {
             folder = displayedRoot();
         } else {
-            const MindMapStoreItemPtr item = m_itemsById.value(it.key()).lock();
+            const MindMapStoreItemPtr item = m_itemsById.value(it.key()).weak.lock();
             if (!item || !item->isFolder())
                 return false;
             folder = static_cast<const MindMapStoreFolder *>(item.get());
@@ -587,7 +594,7 @@ void LocalExplorerAdapter::forgetReleasedItems() {
     // none went: one look through the items is then all it takes.
     bool released = false;
     for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
-        if (it->expired()) {
+        if (it->weak.expired()) {
             it = m_itemsById.erase(it);
             released = true;
         } else {
