@@ -442,7 +442,9 @@ void LocalExplorerAdapter::reloadKeepingState() {
         return;
     }
     const int scroll = m_outlineView->verticalScrollBar()->value();
-    emit layoutAboutToBeChanged();
+    // Rows move, the one column stays: the outline's header keeps its
+    // section instead of measuring it again (and relaying the outline once more).
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -453,7 +455,7 @@ void LocalExplorerAdapter::reloadKeepingState() {
     changePersistentIndexList(before, after);
     forgetReleasedItems();
     m_paintedRows.clear();
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     if (!m_isSearching) {
         // Folders the outline does not show expanded (after the search
         // results, or after a reset) open again by GUID; gone ones are forgotten.
