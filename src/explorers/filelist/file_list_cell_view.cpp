@@ -215,10 +215,17 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
     m_textLines.draw(painter, name, align, cell.name, cell.nameElision, option.direction, option.font, true);
 
     if (!cell.folder) {
-        QFont small = option.font;
-        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-        const QFontMetrics metrics(small);
-        const QRect details(name.left(), name.bottom() + 1, name.width(), metrics.height() + 2);
+        // The details font, made once per row font.
+        if (!m_detailsFontKnown || m_detailsFontOf != option.font ||
+            m_detailsFontOf.resolveMask() != option.font.resolveMask()) {
+            m_detailsFontOf = option.font;
+            m_detailsFont = option.font;
+            m_detailsFont.setPointSizeF(std::max(6.0, option.font.pointSizeF() * 0.85));
+            m_detailsLineHeight = QFontMetrics(m_detailsFont).height();
+            m_detailsFontKnown = true;
+        }
+        const QFont &small = m_detailsFont;
+        const QRect details(name.left(), name.bottom() + 1, name.width(), m_detailsLineHeight + 2);
         QColor detailsColor =
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
         if (cell.grayed && !selected)

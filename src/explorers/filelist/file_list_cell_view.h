@@ -127,6 +127,10 @@ private:
 
     FileListCellSource *m_source;
     mutable FileListTextLines m_textLines;
+    mutable QFont m_detailsFontOf; // the row font the details font was made from
+    mutable QFont m_detailsFont;
+    mutable int m_detailsLineHeight = 0;
+    mutable bool m_detailsFontKnown = false;
 };
 
 } // namespace quorvix
