@@ -51,7 +51,7 @@ public:
 class FileListTextLines {
 public:
     // Lines kept before the oldest are let go (all at once).
-    static constexpr int MaxLines = 4096;
+    static constexpr int MaxLines = 2048;
 
     // isolated: text that could be reordered by its surroundings goes inside a direction isolate.
     void draw(QPainter *painter, const QRect &rect, Qt::Alignment align, const QString &text,
