@@ -99,6 +99,8 @@ FileListTextLines::Line FileListTextLines::makeLine(const Key &key, const QFont 
     line.layout->endLayout();
     if (line.layout->lineCount() != 1)
         line.layout.reset();
+    else
+        line.runs = line.layout->glyphRuns();
     return line;
 }
 
@@ -134,7 +136,9 @@ void FileListTextLines::draw(QPainter *painter, const QRect &rect, Qt::Alignment
         painter->drawText(rect, align | Qt::TextSingleLine, line.shown);
         return;
     }
-    line.layout->lineAt(0).draw(painter, QPointF(rect.x(), rect.y()) + line.offset);
+    const QPointF origin = QPointF(rect.x(), rect.y()) + line.offset;
+    for (const QGlyphRun &run : line.runs)
+        painter->drawGlyphRun(origin, run);
 }
 
 // ---- FileListCellView ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QTextLayout>
@@ -85,6 +86,7 @@ private:
     struct Line {
         QString shown;                       // the elided text as drawn
         std::shared_ptr<QTextLayout> layout; // shaped once; none: drawn as text each time
+        QList<QGlyphRun> runs;               // the line's glyphs, by font
         QPointF offset;                      // of the line in the rectangle
     };
     int fontSlot(const QFont &font);
