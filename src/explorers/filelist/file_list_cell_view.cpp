@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
 
 #include "platform/resource_images.h"
 
@@ -41,6 +43,105 @@ bool fileListNameNeedsIsolate(const QString &name, Qt::LayoutDirection direction
 }
 
 } // namespace
+
+// ---- FileListTextLines ----
+
+void FileListTextLines::clear() {
+    m_lines.clear();
+    m_fonts.clear();
+}
+
+int FileListTextLines::fontSlot(const QFont &font) {
+    for (int i = 0; i < m_fonts.size(); ++i)
+        if (m_fonts[i] == font && m_fonts[i].resolveMask() == font.resolveMask())
+            return i;
+    // A list draws with two or three fonts; a new set (a style change) starts afresh.
+    if (m_fonts.size() >= 8)
+        clear();
+    m_fonts << font;
+    return int(m_fonts.size()) - 1;
+}
+
+FileListTextLines::Line FileListTextLines::makeLine(const Key &key, const QFont &font) const {
+    Line line;
+    const QString elided = QFontMetrics(font).elidedText(key.text, key.elision, key.width);
+    QString shown = key.isolated && fileListNameNeedsIsolate(elided, key.direction)
+                        ? QChar(0x2068) + elided + QChar(0x2069)
+                        : elided;
+    line.shown = shown;
+    if (shown.isEmpty())
+        return line;
+    // One line, as drawText makes it: breaks and tabs become spaces.
+    for (QChar &c : shown) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+        else if (c.unicode() == 0x9c) // length variants: drawText chooses among them
+            return line;
+    }
+    // Spaces at either end shift a right-aligned line by the layout's own
+    // rules: such lines are drawn as text each time.
+    if (shown.front().isSpace() || shown.back().isSpace())
+        return line;
+    // Laid out as drawText lays out one line: in the painter's direction,
+    // aligned left (the line is placed by hand), with no width limit.
+    QTextOption option;
+    option.setTextDirection(key.painterDirection);
+    option.setAlignment(Qt::AlignLeft);
+    line.layout = std::make_shared<QTextLayout>(shown, font);
+    line.layout->setTextOption(option);
+    line.layout->setCacheEnabled(true);
+    line.layout->beginLayout();
+    QTextLine first = line.layout->createLine();
+    if (first.isValid()) {
+        first.setLineWidth(0x01000000);
+        first.setPosition(QPointF(0, 0));
+    }
+    line.layout->endLayout();
+    if (line.layout->lineCount() != 1)
+        line.layout.reset();
+    else
+        line.runs = line.layout->glyphRuns();
+    return line;
+}
+
+void FileListTextLines::draw(QPainter *painter, const QRect &rect, Qt::Alignment align, const QString &text,
+                             Qt::TextElideMode elision, Qt::LayoutDirection direction, const QFont &font,
+                             bool isolated) {
+    if (m_lines.size() >= MaxLines)
+        clear();
+    // drawText rounds its vertical offset to device pixels under a scaling transform.
+    const QTransform &transform = painter->transform();
+    const qreal scale = transform.type() <= QTransform::TxScale ? transform.m22() : 0;
+    const Key key{text,      rect.width(), rect.height(),    scale, fontSlot(font), elision, direction,
+                  painter->layoutDirection(), align, isolated};
+    painter->setFont(font);
+    auto found = m_lines.constFind(key);
+    if (found == m_lines.cend()) {
+        Line line = makeLine(key, font);
+        if (line.layout) {
+            // Where drawText puts the line in a rectangle of this size; a line
+            // that would not fit whole (drawText clips it) is drawn as text.
+            const QRectF bounds = painter->boundingRect(QRectF(0, 0, rect.width(), rect.height()),
+                                                        int(align | Qt::TextSingleLine), line.shown);
+            line.offset = bounds.topLeft();
+            if (!QRectF(0, 0, rect.width(), rect.height()).contains(bounds))
+                line.layout.reset();
+        }
+        found = m_lines.insert(key, line);
+    }
+    const Line &line = *found;
+    if (line.shown.isEmpty())
+        return;
+    if (!line.layout) {
+        painter->drawText(rect, align | Qt::TextSingleLine, line.shown);
+        return;
+    }
+    const QPointF origin = QPointF(rect.x(), rect.y()) + line.offset;
+    for (const QGlyphRun &run : line.runs)
+        painter->drawGlyphRun(origin, run);
+}
+
+// ---- FileListCellView ----
 
 FileListCellView::FileListCellView(FileListCellSource *source, QObject *parent)
     : QStyledItemDelegate(parent), m_source(source) {}
@@ -114,27 +215,28 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const Qt::Alignment align =
         Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     painter->setPen(nameColor);
-    painter->setFont(option.font);
     // One line of plain text inside a direction isolate; elided before the isolate closes.
-    const QString elided = option.fontMetrics.elidedText(cell.name, cell.nameElision, name.width());
-    painter->drawText(name, align | Qt::TextSingleLine,
-                      fileListNameNeedsIsolate(elided, option.direction) ? QChar(0x2068) + elided + QChar(0x2069)
-                                                                         : elided);
+    m_textLines.draw(painter, name, align, cell.name, cell.nameElision, option.direction, option.font, true);
 
     if (!cell.folder) {
-        QFont small = option.font;
-        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-        painter->setFont(small);
-        const QFontMetrics metrics(small);
-        const QRect details(name.left(), name.bottom() + 1, name.width(), metrics.height() + 2);
+        // The details font, made once per row font.
+        if (!m_detailsFontKnown || m_detailsFontOf != option.font ||
+            m_detailsFontOf.resolveMask() != option.font.resolveMask()) {
+            m_detailsFontOf = option.font;
+            m_detailsFont = option.font;
+            m_detailsFont.setPointSizeF(std::max(6.0, option.font.pointSizeF() * 0.85));
+            m_detailsLineHeight = QFontMetrics(m_detailsFont).height();
+            m_detailsFontKnown = true;
+        }
+        const QFont &small = m_detailsFont;
+        const QRect details(name.left(), name.bottom() + 1, name.width(), m_detailsLineHeight + 2);
         QColor detailsColor =
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
         if (cell.grayed && !selected)
             detailsColor = option.palette.color(QPalette::Disabled, QPalette::Text);
         painter->setPen(detailsColor);
         // The date comes first and stays whole; a narrow row loses the size.
-        painter->drawText(details, align | Qt::TextSingleLine,
-                          metrics.elidedText(cell.details, Qt::ElideRight, details.width()));
+        m_textLines.draw(painter, details, align, cell.details, Qt::ElideRight, option.direction, small, false);
 
         if (cell.offline) {
             QRect badge(row.right() - Margin - BadgeSize, row.top() + (row.height() - BadgeSize) / 2, BadgeSize,

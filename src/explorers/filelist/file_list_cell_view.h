@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
+#include <QTextLayout>
 #include <QStyledItemDelegate>
+
+#include <memory>
 
 class QLineEdit;
 
@@ -37,6 +43,59 @@ public:
     virtual void cellNameEdited(const QModelIndex &index, const QString &text) = 0;
 };
 
+// The one-line texts of a list's rows, elided to their width and laid out
+// (shaped) once: a row painted again (the next frame, a search shown again, a row
+// scrolled back in) draws its glyphs without shaping or eliding anew. A line
+// is kept by its text, font, width, elision and direction, so a change of
+// any of them lays it out afresh. Draws what QPainter::drawText draws for the
+// elided text in the rectangle, one line, vertically centred.
+class FileListTextLines {
+public:
+    // Lines kept before the oldest are let go (all at once).
+    static constexpr int MaxLines = 2048;
+
+    // isolated: text that could be reordered by its surroundings goes inside a direction isolate.
+    void draw(QPainter *painter, const QRect &rect, Qt::Alignment align, const QString &text,
+              Qt::TextElideMode elision, Qt::LayoutDirection direction, const QFont &font, bool isolated);
+    int count() const { return int(m_lines.size()); }
+    void clear();
+
+private:
+    struct Key {
+        QString text;
+        int width;
+        int height;
+        qreal scale; // of the painter's transform, 0 when it rotates or shears
+        int font;    // index in m_fonts
+        Qt::TextElideMode elision;
+        Qt::LayoutDirection direction;        // the row's, for the isolate
+        Qt::LayoutDirection painterDirection; // the painter's, for the layout
+        Qt::Alignment align;
+        bool isolated;
+        bool operator==(const Key &other) const {
+            return width == other.width && height == other.height && scale == other.scale &&
+                   font == other.font && elision == other.elision && direction == other.direction &&
+                   painterDirection == other.painterDirection && align == other.align &&
+                   isolated == other.isolated && text == other.text;
+        }
+        friend size_t qHash(const Key &key, size_t seed = 0) {
+            return qHashMulti(seed, key.text, key.width, key.height, key.scale, key.font, int(key.elision),
+                              int(key.direction), int(key.painterDirection), int(key.align), key.isolated);
+        }
+    };
+    struct Line {
+        QString shown;                       // the elided text as drawn
+        std::shared_ptr<QTextLayout> layout; // shaped once; none: drawn as text each time
+        QList<QGlyphRun> runs;               // the line's glyphs, by font
+        QPointF offset;                      // of the line in the rectangle
+    };
+    int fontSlot(const QFont &font);
+    Line makeLine(const Key &key, const QFont &font) const;
+
+    QList<QFont> m_fonts;
+    QHash<Key, Line> m_lines;
+};
+
 // Paints a file list row: the type picture or thumbnail, the name on one
 // line, a details line under a file's name and the offline badge; edits the
 // name in place with the line edit its source makes. Thumbnails are fetched
@@ -69,6 +128,11 @@ private:
     QRect nameRect(const QStyleOptionViewItem &option, const FileListCell &cell) const;
 
     FileListCellSource *m_source;
+    mutable FileListTextLines m_textLines;
+    mutable QFont m_detailsFontOf; // the row font the details font was made from
+    mutable QFont m_detailsFont;
+    mutable int m_detailsLineHeight = 0;
+    mutable bool m_detailsFontKnown = false;
 };
 
 } // namespace quorvix

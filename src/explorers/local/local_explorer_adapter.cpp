@@ -202,20 +202,28 @@ quintptr LocalExplorerAdapter::idForItem(const MindMapStoreItemPtr &item) const 
     const auto found = m_idsByItem.constFind(item.get());
     if (found != m_idsByItem.cend()) {
         // The same address may belong to a newer item once the old one is gone.
-        const MindMapStoreItemPtr known = m_itemsById.value(*found).lock();
-        if (known == item)
+        const auto known = m_itemsById.constFind(*found);
+        if (known != m_itemsById.cend() && known->address == item.get() && !known->weak.expired())
             return *found;
     }
     const quintptr id = m_nextId++;
     m_idsByItem.insert(item.get(), id);
-    m_itemsById.insert(id, item);
+    m_itemsById.insert(id, KnownItem{item, item.get()});
     return id;
 }
 
 MindMapStoreItemPtr LocalExplorerAdapter::itemForIndex(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
-    return m_itemsById.value(index.internalId()).lock();
+    const auto found = m_itemsById.constFind(index.internalId());
+    return found != m_itemsById.cend() ? found->weak.lock() : nullptr;
+}
+
+MindMapStoreItem *LocalExplorerAdapter::liveItem(const QModelIndex &index) const {
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    const auto found = m_itemsById.constFind(index.internalId());
+    return found != m_itemsById.cend() && !found->weak.expired() ? found->address : nullptr;
 }
 
 QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) const {
@@ -252,13 +260,12 @@ QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) con
 QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &parent) const {
     if (column != 0 || row < 0)
         return QModelIndex();
-    MindMapStoreItemPtr parentItem;
     MindMapStoreFolder *folder = nullptr;
     if (parent.isValid()) {
-        parentItem = itemForIndex(parent);
+        MindMapStoreItem *parentItem = liveItem(parent);
         if (!parentItem || !parentItem->isFolder())
             return QModelIndex();
-        folder = static_cast<MindMapStoreFolder *>(parentItem.get());
+        folder = static_cast<MindMapStoreFolder *>(parentItem);
     } else {
         folder = displayedRoot();
     }
@@ -268,7 +275,7 @@ QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &
 }
 
 QModelIndex LocalExplorerAdapter::parent(const QModelIndex &child) const {
-    const MindMapStoreItemPtr item = itemForIndex(child);
+    const MindMapStoreItem *item = liveItem(child);
     if (!item || m_isSearching)
         return QModelIndex();
     MindMapStoreFolder *parent = item->parent();
@@ -284,10 +291,10 @@ int LocalExplorerAdapter::rowCount(const QModelIndex &parent) const {
         MindMapStoreFolder *root = displayedRoot();
         return root ? int(root->orderedChildren().size()) : 0;
     }
-    const MindMapStoreItemPtr item = itemForIndex(parent);
+    const MindMapStoreItem *item = liveItem(parent);
     if (!item || !item->isFolder())
         return 0;
-    return int(static_cast<MindMapStoreFolder *>(item.get())->orderedChildren().size());
+    return int(static_cast<const MindMapStoreFolder *>(item)->orderedChildren().size());
 }
 
 int LocalExplorerAdapter::columnCount(const QModelIndex &) const {
@@ -298,12 +305,12 @@ bool LocalExplorerAdapter::hasChildren(const QModelIndex &parent) const {
     if (!parent.isValid())
         return rowCount(parent) > 0;
     // A folder is expandable even when empty.
-    const MindMapStoreItemPtr item = itemForIndex(parent);
+    const MindMapStoreItem *item = liveItem(parent);
     return item && item->isFolder();
 }
 
 QVariant LocalExplorerAdapter::data(const QModelIndex &index, int role) const {
-    const MindMapStoreItemPtr item = itemForIndex(index);
+    MindMapStoreItem *item = liveItem(index);
     if (!item)
         return QVariant();
     switch (role) {
@@ -327,7 +334,7 @@ QVariant LocalExplorerAdapter::data(const QModelIndex &index, int role) const {
             return QVariant();
         if (m_isSearching)
             return displayTitle(item->folderPath());
-        const QDateTime date = static_cast<MindMapInfoItem *>(item.get())->lastModified();
+        const QDateTime date = static_cast<MindMapInfoItem *>(item)->lastModified();
         if (!date.isValid())
             return QString();
         const QLocale locale;
@@ -346,7 +353,7 @@ bool LocalExplorerAdapter::setData(const QModelIndex &index, const QVariant &val
 }
 
 Qt::ItemFlags LocalExplorerAdapter::flags(const QModelIndex &index) const {
-    const MindMapStoreItemPtr item = itemForIndex(index);
+    const MindMapStoreItem *item = liveItem(index);
     if (!item)
         return m_isExplorer ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -435,7 +442,9 @@ void LocalExplorerAdapter::reloadKeepingState() {
         return;
     }
     const int scroll = m_outlineView->verticalScrollBar()->value();
-    emit layoutAboutToBeChanged();
+    // Rows move, the one column stays: the outline's header keeps its
+    // section instead of measuring it again (and relaying the outline once more).
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -446,7 +455,7 @@ void LocalExplorerAdapter::reloadKeepingState() {
     changePersistentIndexList(before, after);
     forgetReleasedItems();
     m_paintedRows.clear();
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     if (!m_isSearching) {
         // Folders the outline does not show expanded (after the search
         // results, or after a reset) open again by GUID; gone ones are forgotten.
@@ -558,7 +567,7 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
         if (it.key() == 0) {
             folder = displayedRoot();
         } else {
-            const MindMapStoreItemPtr item = m_itemsById.value(it.key()).lock();
+            const MindMapStoreItemPtr item = m_itemsById.value(it.key()).weak.lock();
             if (!item || !item->isFolder())
                 return false;
             folder = static_cast<const MindMapStoreFolder *>(item.get());
@@ -583,9 +592,19 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
 }
 
 void LocalExplorerAdapter::forgetReleasedItems() {
-    // Numbers of items the store let go answer nothing from now on.
-    for (auto it = m_itemsById.begin(); it != m_itemsById.end();)
-        it = it->expired() ? m_itemsById.erase(it) : std::next(it);
+    // Numbers of items the store let go answer nothing from now on. Mostly
+    // none went: one look through the items is then all it takes.
+    bool released = false;
+    for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
+        if (it->weak.expired()) {
+            it = m_itemsById.erase(it);
+            released = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!released)
+        return;
     for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();)
         it = m_itemsById.contains(*it) ? std::next(it) : m_idsByItem.erase(it);
     for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();)
@@ -801,9 +820,11 @@ bool LocalExplorerAdapter::fileListCell(const QModelIndex &index, qreal, FileLis
     cell->grayed = m_displayFilesGrayed && !cell->folder;
     if (cell->grayed)
         cell->pictureOpacity = 0.45;
+    if (!cell->folder)
+        cell->details = data(index, DetailsRole).toString();
     // The row is painted with what it shows now: a store change that leaves
     // this alone does not repaint it.
-    notePaintedRow(index, rowSignature(index));
+    notePaintedRow(index, rowSignature(cell->name, cell->details, cell->grayed, pictureKey(item)));
     if (cell->folder) {
         cell->picture = item->thumbnail();
         return true;
@@ -820,7 +841,6 @@ bool LocalExplorerAdapter::fileListCell(const QModelIndex &index, qreal, FileLis
     cell->thumbnail = !cell->picture.isNull();
     if (!cell->thumbnail)
         cell->picture = item->defaultThumbnail();
-    cell->details = data(index, DetailsRole).toString();
     return true;
 }
 

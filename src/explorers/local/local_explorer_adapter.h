@@ -221,6 +221,9 @@ signals:
 
 private:
     quintptr idForItem(const MindMapStoreItemPtr &item) const;
+    // The item behind the index while the store holds it, without taking a
+    // share of it: for the model's answers, which use it at once.
+    MindMapStoreItem *liveItem(const QModelIndex &index) const;
     MindMapStoreFolder *targetFolderFor(const MindMapStoreItem *proposed) const;
     MindMapStoreItemPtr lookupByGuid(const QString &guid) const;
     // The outline's shape (the rows of the displayed root and of each expanded
@@ -256,8 +259,13 @@ private:
     std::weak_ptr<MindMapStoreItem> m_dragItem;
     mutable QPointer<QMimeData> m_dragData;
 
-    // Model indexes carry a number; the item behind it is held weakly.
-    mutable QHash<quintptr, std::weak_ptr<MindMapStoreItem>> m_itemsById;
+    // Model indexes carry a number; the item behind it is held weakly, with
+    // its address for answers that need no share of it (see liveItem).
+    struct KnownItem {
+        std::weak_ptr<MindMapStoreItem> weak;
+        MindMapStoreItem *address = nullptr;
+    };
+    mutable QHash<quintptr, KnownItem> m_itemsById;
     mutable QHash<const MindMapStoreItem *, quintptr> m_idsByItem;
     mutable quintptr m_nextId = 1;
     // The shape the outline knows (key 0: the displayed root), valid while
