@@ -294,6 +294,11 @@ public:
     // After a leaf was added: while the tapers were current before, only its line needs one.
     void noteTopicAddedWithTapers(MindMapNode *node, bool tapersWereCurrent);
     bool tapersCurrent() const { return m_tapersStructure == m_structureGeneration; }
+    // While an automatic layout runs: whether every topic's measure from the last layout still
+    // holds but for the leaves added since (listed here) and their ancestors, as a layouter
+    // may then measure those alone.
+    bool layoutMeasuresKept() const { return m_layoutMeasuresKept; }
+    const QList<std::weak_ptr<MindMapElement>> &leavesAddedSinceLayout() const { return m_layoutAdded; }
     void performAutoLayout();
     void performAutoLayoutForNode(MindMapNode *node);
     void updateRelationPaths();
@@ -743,6 +748,11 @@ private:
     // Topics added as leaves while the tapers were current: the next pass that
     // finds nothing else changed computes the tapers of their lines alone.
     QList<std::weak_ptr<MindMapElement>> m_tapersAdded;
+    // The structure generation after the last automatic layout, kept by leaves added under
+    // shown, expanded topics; those leaves; whether the running layout may rely on both.
+    quint64 m_layoutStructure = 0;
+    QList<std::weak_ptr<MindMapElement>> m_layoutAdded;
+    bool m_layoutMeasuresKept = false;
     bool m_validationRunning = false;
     bool m_fullValidationRunning = false;
     bool m_validationLeftWork = false;

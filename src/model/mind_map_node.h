@@ -262,6 +262,10 @@ public:
     qint64 temporaryId = -1;
     qint64 parentId = -1;
     QSizeF measuredSize;
+    // On the root of a branch a layouter measured: no topic of the branch was measured from a
+    // box that may change size when it moves (free texts or pictures, badges below), so the
+    // measures stay true while the branch only moves.
+    bool measuredPlainBranch = false;
     QPointF connectionPoint;
     bool noteSearchMatch = false;
     qint64 originalLevel = 0;

@@ -50,6 +50,10 @@ void MindMap::setRearrangeMarkerHitTest(RearrangeMarkerHitTest hitTest) {
 
 MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &location) {
     const bool tapersWereCurrent = tapersCurrent();
+    // A leaf under shown, expanded topics changes no other topic's measure but its ancestors'.
+    bool layoutWasCurrent = m_layoutStructure == m_structureGeneration && parent && m_layoutAdded.size() < 64;
+    for (MindMapNode *up = parent; layoutWasCurrent && up; up = up->parent())
+        layoutWasCurrent = up->isVisible() && !up->collapsed();
     MindMapNodePtr node = MindMapNode::create(this, parent, location, false);
     m_nodes.append(node);
     m_guidIndexValid = false;
@@ -59,6 +63,10 @@ MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &
     elementInvalidated(node.get());
     requestLayout();
     noteTopicAddedWithTapers(node.get(), tapersWereCurrent);
+    if (layoutWasCurrent && node->childCount() == 0) {
+        m_layoutAdded.append(node->weak_from_this());
+        m_layoutStructure = m_structureGeneration;
+    }
     return node.get();
 }
 
