@@ -297,6 +297,17 @@ public:
     // While an automatic layout runs: whether every topic's measure from the last layout still
     // holds but for the leaves added since (listed here) and their ancestors, as a layouter
     // may then measure those alone.
+    // Grows with every change of what an outline of the map lists: the tree, the order of
+    // children and themes, dates, checkboxes, topics folded in an outline. Unique among all
+    // maps. A leaf added alone is logged with the stamps before and after it.
+    struct OutlineLeafAdded {
+        quint64 before;
+        quint64 after;
+        std::weak_ptr<MindMapElement> leaf;
+    };
+    quint64 outlineStamp() const { return m_outlineStamp; }
+    void noteOutlineChanged();
+    const QList<OutlineLeafAdded> &outlineLeavesAdded() const { return m_outlineLeavesAdded; }
     bool layoutMeasuresKept() const { return m_layoutMeasuresKept; }
     const QList<std::weak_ptr<MindMapElement>> &leavesAddedSinceLayout() const { return m_layoutAdded; }
     void performAutoLayout();
@@ -751,6 +762,8 @@ private:
     // The structure generation after the last automatic layout, kept by leaves added under
     // shown, expanded topics; those leaves; whether the running layout may rely on both.
     quint64 m_layoutStructure = 0;
+    quint64 m_outlineStamp = 0;
+    QList<OutlineLeafAdded> m_outlineLeavesAdded;
     QList<std::weak_ptr<MindMapElement>> m_layoutAdded;
     bool m_layoutMeasuresKept = false;
     bool m_validationRunning = false;

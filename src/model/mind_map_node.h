@@ -88,7 +88,7 @@ public:
     bool collapsed() const { return m_collapsed; }
     bool isHidden() const { return m_hidden; }
     bool outlineCollapsed() const { return m_outlineCollapsed; }
-    void setOutlineCollapsed(bool collapsed) { m_outlineCollapsed = collapsed; }
+    void setOutlineCollapsed(bool collapsed);
     void setVisible(bool visible);
     void updateChildrenVisibility();
     void setCollapsed(bool collapsed);
@@ -366,6 +366,8 @@ private:
     bool m_autoNumberPathDeferred = false;
     const TreeCache &treeCache() const;
     static void treeChanged();
+    // Tells the map that what an outline lists changed.
+    void noteOutlineChanged();
     QList<MindMapNodePtr> m_children;
     std::shared_ptr<ParentRelation> m_parentRelation;
     QPointF m_location;

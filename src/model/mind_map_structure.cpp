@@ -50,6 +50,7 @@ void MindMap::setRearrangeMarkerHitTest(RearrangeMarkerHitTest hitTest) {
 
 MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &location) {
     const bool tapersWereCurrent = tapersCurrent();
+    const quint64 outlineBefore = m_outlineStamp;
     // A leaf under shown, expanded topics changes no other topic's measure but its ancestors'.
     bool layoutWasCurrent = m_layoutStructure == m_structureGeneration && parent && m_layoutAdded.size() < 64;
     for (MindMapNode *up = parent; layoutWasCurrent && up; up = up->parent())
@@ -63,6 +64,11 @@ MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &
     elementInvalidated(node.get());
     requestLayout();
     noteTopicAddedWithTapers(node.get(), tapersWereCurrent);
+    if (parent && node->childCount() == 0) {
+        if (m_outlineLeavesAdded.size() >= 16)
+            m_outlineLeavesAdded.removeFirst();
+        m_outlineLeavesAdded.append({outlineBefore, m_outlineStamp, node->weak_from_this()});
+    }
     if (layoutWasCurrent && node->childCount() == 0) {
         m_layoutAdded.append(node->weak_from_this());
         m_layoutStructure = m_structureGeneration;
@@ -74,6 +80,7 @@ MindMapNode *MindMap::internalAddCentralTheme(const QString &text) {
     MindMapNode *node = addMindMapNodeAsChild(nullptr, center());
     node->setText(text, TextFormatPlain);
     m_centralThemes.append(node->sharedNode());
+    noteOutlineChanged();
     invalidateAutoNumberPaths();
     return node;
 }
@@ -83,6 +90,7 @@ void MindMap::removeCentralTheme(MindMapNode *node) {
     if (index < 0)
         return;
     m_centralThemes.removeAt(index);
+    noteOutlineChanged();
     if (node == m_mainCentralTheme) {
         m_mainCentralTheme = nullptr; // the next request takes the first theme
         titleChanged();
@@ -334,6 +342,7 @@ bool MindMap::reconnectNode(MindMapNode *node, MindMapNode *parent, qsizetype in
         forceNodeVisible(node);
         if (oldParent) {
             m_centralThemes.append(node->sharedNode());
+            noteOutlineChanged();
             invalidateAutoNumberPaths();
         }
     }
@@ -344,6 +353,7 @@ bool MindMap::reconnectNode(MindMapNode *node, MindMapNode *parent, qsizetype in
             parent->moveChildFromIndex(current, wanted);
         } else if (wanted >= 0 && wanted < m_centralThemes.size()) {
             m_centralThemes.move(current, wanted);
+            noteOutlineChanged();
             invalidateAutoNumberPaths();
         }
     }
