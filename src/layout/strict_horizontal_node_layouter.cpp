@@ -32,6 +32,7 @@ double StrictHorizontalNodeLayouter::calcBranchHeight(const MindMapNode *node, q
 void StrictHorizontalNodeLayouter::measureNode(MindMapNode *t, qint64 level) {
     if (!t->isVisible()) {
         t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
+        t->measuredColumnHeight = -1;
         return;
     }
     double childrenH = 0;
@@ -41,6 +42,7 @@ void StrictHorizontalNodeLayouter::measureNode(MindMapNode *t, qint64 level) {
             childrenH += child->measuredSize.height();
         }
     }
+    t->measuredColumnHeight = t->collapsed() ? -1 : childrenH;
     measureOwnSlice(t, level, childrenH);
 }
 
@@ -225,7 +227,9 @@ void StrictHorizontalNodeLayouter::layoutNode(MindMapNode *node, double marginX,
 
 void StrictHorizontalNodeLayouter::layoutChildren(MindMapNode *node, double marginX, double y,
                                                   bool leftToRight) {
-    const double columnH = calcBranchHeight(node, -1);
+    // The sum the measure made, in the same order, unless it made none.
+    const double columnH =
+        node->measuredColumnHeight >= 0 ? node->measuredColumnHeight : calcBranchHeight(node, -1);
     double top = y - columnH / 2;
     for (const MindMapNodePtr &child : node->children()) {
         const double h = child->measuredSize.height();
@@ -282,10 +286,13 @@ bool StrictHorizontalNodeLayouter::measureAddedLeaves(MindMapNode *root) {
         if (!t->collapsed())
             for (const MindMapNodePtr &child : t->children())
                 childrenH += child->measuredSize.height();
-        if (!t->isVisible())
+        if (!t->isVisible()) {
             t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
-        else
+            t->measuredColumnHeight = -1;
+        } else {
+            t->measuredColumnHeight = t->collapsed() ? -1 : childrenH;
             measureOwnSlice(t, rootLevel + due.at(i).depth, childrenH);
+        }
     }
     return m_plainBoxes;
 }

@@ -266,6 +266,9 @@ public:
     // box that may change size when it moves (free texts or pictures, badges below), so the
     // measures stay true while the branch only moves.
     bool measuredPlainBranch = false;
+    // The summed slices of the children the last measure of the topic added up; negative when
+    // it added none up (a hidden or collapsed topic).
+    double measuredColumnHeight = -1;
     QPointF connectionPoint;
     bool noteSearchMatch = false;
     qint64 originalLevel = 0;

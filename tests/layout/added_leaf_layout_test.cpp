@@ -18,6 +18,7 @@ struct AddedLeafCase {
     quint32 seed;
     ConnectionStyle connection;
     LayoutDirection direction;
+    bool folded = false; // some topics with children collapsed
 };
 
 void PrintTo(const AddedLeafCase &c, std::ostream *out) { *out << c.name; }
@@ -37,6 +38,10 @@ public:
             node->setText(someText(), TextFormatPlain);
             topics.append(node);
         }
+        if (c.folded)
+            for (int i = 3; i < topics.size(); i += 17)
+                if (topics.at(i)->childCount() > 0)
+                    topics.at(i)->setCollapsed(true);
         map.validateElementStates();
     }
     QString someText() {
@@ -115,6 +120,7 @@ const AddedLeafCase kAddedLeafCases[] = {
     {"both_sides_centred", 2, ConnectionCentered, DirectionAuto},
     {"both_sides_left_right", 3, ConnectionLeftRight, DirectionAuto},
     {"right_baseline", 4, ConnectionBaseline, DirectionRight},
+    {"both_sides_folded", 5, ConnectionCentered, DirectionAuto, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Maps, AddedLeafLayout, ::testing::ValuesIn(kAddedLeafCases),
