@@ -766,6 +766,9 @@ private:
     QList<OutlineLeafAdded> m_outlineLeavesAdded;
     QList<std::weak_ptr<MindMapElement>> m_layoutAdded;
     bool m_layoutMeasuresKept = false;
+    // Leaves added right after a validation that left nothing pending: the next validation
+    // visits them and their parents, and the rest of the map only to see nothing else is due.
+    QList<std::weak_ptr<MindMapElement>> m_validationAdded;
     bool m_validationRunning = false;
     bool m_fullValidationRunning = false;
     bool m_validationLeftWork = false;

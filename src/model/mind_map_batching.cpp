@@ -283,18 +283,29 @@ void MindMap::validateElementStates() {
     // nothing pending, only the moved topics have anything to validate.
     bool onlyMoves = m_validatedStructure == m_structureGeneration && !m_progressDirty;
     QList<std::weak_ptr<MindMapElement>> moved;
+    const QList<std::weak_ptr<MindMapElement>> added = std::exchange(m_validationAdded, {});
+    bool addedValidated = false;
     if (onlyMoves) {
-        const quint64 structure = m_structureGeneration;
+        bool changedMore = false;
         moved = m_movedTopics.mid(m_validatedMoved);
         for (const std::weak_ptr<MindMapElement> &weak : moved) {
             const MindMapElementPtr element = weak.lock();
             auto *node = static_cast<MindMapNode *>(element.get());
             if (!node || node->mindMap() != this)
                 continue;
+            const quint64 before = m_structureGeneration;
             validateTopic(node);
+            if (before != m_structureGeneration && !listedAmongAddedTopics(added, node))
+                changedMore = true;
         }
-        // A moved topic that changed more than its place: validate as usual.
-        onlyMoves = m_structureGeneration == structure;
+        // A moved topic that changed more than its place: validate as usual. An added leaf
+        // changes the structure by itself; then nothing else may be due.
+        onlyMoves = !changedMore;
+        if (onlyMoves && !added.isEmpty()) {
+            for (qsizetype i = 0; onlyMoves && i < m_nodes.size(); ++i)
+                onlyMoves = !m_nodes.at(i)->needsValidation();
+            addedValidated = onlyMoves;
+        }
     }
     if (!onlyMoves) {
         m_fullValidationRunning = true;
@@ -309,7 +320,7 @@ void MindMap::validateElementStates() {
             measuresTouched = true;
         }
     }
-    bool structural = !onlyMoves;
+    bool structural = !onlyMoves || addedValidated;
     bool tapersUpdated = false;
     if (m_needsLayout) {
         // The tapers follow styles and levels, which no move changes.
@@ -355,6 +366,8 @@ void MindMap::validateElementStates() {
         }
     } else {
         m_validatedMoved = m_movedTopics.size();
+        if (addedValidated)
+            m_validatedStructure = m_structureGeneration;
     }
     m_validationRunning = wasRunning;
     endUpdate();

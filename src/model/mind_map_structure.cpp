@@ -51,6 +51,9 @@ void MindMap::setRearrangeMarkerHitTest(RearrangeMarkerHitTest hitTest) {
 MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &location) {
     const bool tapersWereCurrent = tapersCurrent();
     const quint64 outlineBefore = m_outlineStamp;
+    const bool validationWasCurrent = m_validatedStructure == m_structureGeneration &&
+                                      m_validatedMoved >= m_movedTopics.size() && !m_validationRunning &&
+                                      m_validationAdded.size() < 64;
     // A leaf under shown, expanded topics changes no other topic's measure but its ancestors'.
     bool layoutWasCurrent = m_layoutStructure == m_structureGeneration && parent && m_layoutAdded.size() < 64;
     for (MindMapNode *up = parent; layoutWasCurrent && up; up = up->parent())
@@ -68,6 +71,25 @@ MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &
         if (m_outlineLeavesAdded.size() >= 16)
             m_outlineLeavesAdded.removeFirst();
         m_outlineLeavesAdded.append({outlineBefore, m_outlineStamp, node->weak_from_this()});
+    }
+    if (validationWasCurrent && parent && node->childCount() == 0) {
+        // The parent's branch is renumbered: listed with the moved topics, as a display change
+        // is, when it is small.
+        QList<MindMapNode *> branch;
+        QList<MindMapNode *> stack{parent};
+        while (!stack.isEmpty() && branch.size() <= 256) {
+            MindMapNode *next = stack.takeLast();
+            branch.append(next);
+            for (const MindMapNodePtr &child : next->children())
+                stack.append(child.get());
+        }
+        if (stack.isEmpty() && branch.size() <= 256) {
+            m_validationAdded.append(node->weak_from_this());
+            m_validatedStructure = m_structureGeneration;
+            m_validatedMoved = m_movedTopics.size();
+            for (MindMapNode *listed : std::as_const(branch))
+                m_movedTopics.append(listed->weak_from_this());
+        }
     }
     if (layoutWasCurrent && node->childCount() == 0) {
         m_layoutAdded.append(node->weak_from_this());

@@ -172,3 +172,39 @@ TEST(AddedLeafMeasures, OnlyALeafAddedAloneKeepsTheOtherMeasures) {
 }
 
 } // namespace
+
+namespace {
+
+// The validation after an added leaf visits the leaf and its parent's branch alone: numbered
+// topics and their boxes come out as after a validation of the whole map.
+TEST(AddedLeafValidation, NumbersAndBoxesAsAfterAWholeValidation) {
+    installDefaultLayoutServices();
+    for (AutoNumberStyle numbers : {AutoNumberOff, AutoNumberInside, AutoNumberBelow}) {
+        SCOPED_TRACE(int(numbers));
+        const AddedLeafCase c{"numbered", 11, ConnectionCentered, DirectionAuto};
+        AddedLeafMap added(c), whole(c);
+        for (AddedLeafMap *built : {&added, &whole}) {
+            built->map.setAutoNumberStyle(numbers);
+            built->map.validateElementStates();
+        }
+        for (int step = 0; step < 12; ++step) {
+            SCOPED_TRACE(step);
+            added.addLeaf();
+            whole.addLeaf();
+            whole.map.requestLayout();
+            added.map.validateElementStates();
+            whole.map.validateElementStates();
+            const QList<MindMapNode *> a = added.tree(), b = whole.tree();
+            ASSERT_EQ(a.size(), b.size());
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                ASSERT_FALSE(a.at(i)->needsValidation());
+                ASSERT_EQ(a.at(i)->validatedAutoNumberPath(), b.at(i)->validatedAutoNumberPath());
+                ASSERT_EQ(a.at(i)->size(), b.at(i)->size());
+            }
+            ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
+        }
+    }
+    MapLayoutServices::setInstance(nullptr);
+}
+
+} // namespace
