@@ -6,6 +6,7 @@
 #include "model/mind_map_relation.h"
 #include "styles/relation_style.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvix {
@@ -31,6 +32,7 @@ double StrictHorizontalNodeLayouter::calcBranchHeight(const MindMapNode *node, q
 void StrictHorizontalNodeLayouter::measureNode(MindMapNode *t, qint64 level) {
     if (!t->isVisible()) {
         t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
+        t->measuredColumnHeight = -1;
         return;
     }
     double childrenH = 0;
@@ -40,6 +42,13 @@ void StrictHorizontalNodeLayouter::measureNode(MindMapNode *t, qint64 level) {
             childrenH += child->measuredSize.height();
         }
     }
+    t->measuredColumnHeight = t->collapsed() ? -1 : childrenH;
+    measureOwnSlice(t, level, childrenH);
+}
+
+void StrictHorizontalNodeLayouter::measureOwnSlice(MindMapNode *t, qint64 level, double childrenH) {
+    if (!t->containedElements().isEmpty())
+        m_plainBoxes = false;
     const QRectF box = extendedBox(t);
     double ownH = box.height() + 6;
     if (isUnderlined(t))
@@ -218,7 +227,9 @@ void StrictHorizontalNodeLayouter::layoutNode(MindMapNode *node, double marginX,
 
 void StrictHorizontalNodeLayouter::layoutChildren(MindMapNode *node, double marginX, double y,
                                                   bool leftToRight) {
-    const double columnH = calcBranchHeight(node, -1);
+    // The sum the measure made, in the same order, unless it made none.
+    const double columnH =
+        node->measuredColumnHeight >= 0 ? node->measuredColumnHeight : calcBranchHeight(node, -1);
     double top = y - columnH / 2;
     for (const MindMapNodePtr &child : node->children()) {
         const double h = child->measuredSize.height();
@@ -227,11 +238,74 @@ void StrictHorizontalNodeLayouter::layoutChildren(MindMapNode *node, double marg
     }
 }
 
+bool StrictHorizontalNodeLayouter::measureAddedLeaves(MindMapNode *root) {
+    // Measures depend on places only through free texts, pictures and badges below a topic.
+    if (!m_mindMap->layoutMeasuresKept() || !root->measuredPlainBranch ||
+        m_mindMap->autoNumberStyle() == AutoNumberBelow)
+        return false;
+    struct Due {
+        qint64 depth;
+        MindMapNode *node;
+    };
+    QList<Due> due;
+    for (const std::weak_ptr<MindMapElement> &weak : m_mindMap->leavesAddedSinceLayout()) {
+        const MindMapElementPtr element = weak.lock();
+        auto *leaf = static_cast<MindMapNode *>(element.get());
+        if (!leaf || leaf->mindMap() != m_mindMap)
+            continue;
+        qint64 depth = 0;
+        MindMapNode *up = leaf;
+        while (up && up != root) {
+            up = up->parent();
+            ++depth;
+        }
+        if (!up)
+            continue; // in another branch
+        if (leaf->childCount() > 0 || !leaf->containedElements().isEmpty())
+            return false;
+        // A hidden or collapsed topic on the way measures its children no more.
+        for (MindMapNode *n = leaf; n != root; n = n->parent())
+            if (!n->isVisible() || n->parent()->collapsed() || !n->parent()->isVisible())
+                return false;
+        qint64 d = depth;
+        for (MindMapNode *n = leaf; n != root; n = n->parent())
+            due.append({d--, n});
+    }
+    due.append({0, root});
+    // Children before their parents, each topic once.
+    std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) { return a.depth > b.depth; });
+    const qint64 rootLevel = root->nodeLevel();
+    for (qsizetype i = 0; i < due.size(); ++i) {
+        MindMapNode *t = due.at(i).node;
+        bool seen = false;
+        for (qsizetype j = i - 1; j >= 0 && due.at(j).depth == due.at(i).depth && !seen; --j)
+            seen = due.at(j).node == t;
+        if (seen)
+            continue;
+        double childrenH = 0;
+        if (!t->collapsed())
+            for (const MindMapNodePtr &child : t->children())
+                childrenH += child->measuredSize.height();
+        if (!t->isVisible()) {
+            t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
+            t->measuredColumnHeight = -1;
+        } else {
+            t->measuredColumnHeight = t->collapsed() ? -1 : childrenH;
+            measureOwnSlice(t, rootLevel + due.at(i).depth, childrenH);
+        }
+    }
+    return m_plainBoxes;
+}
+
 void StrictHorizontalNodeLayouter::doLayoutBranch(MindMapNode *node) {
     if (!m_mindMap || !node)
         return;
     m_mindMap->beginUpdate();
-    measureNode(node, node->nodeLevel());
+    if (!measureAddedLeaves(node)) {
+        m_plainBoxes = m_mindMap->autoNumberStyle() != AutoNumberBelow;
+        measureNode(node, node->nodeLevel());
+        node->measuredPlainBranch = m_plainBoxes;
+    }
     MindMapNode *parent = node->parent();
     if (parent && node->layoutDirection() != DirectionManual) {
         double s;

@@ -20,8 +20,17 @@ public:
     static double calcBranchHeight(const MindMapNode *node, qint64 count);
 
 private:
+    // The topic's slice from its own box and its children's summed slices.
+    void measureOwnSlice(MindMapNode *t, qint64 level, double childrenH);
+    // When the map keeps every measure but those of leaves added since the last layout,
+    // measures those leaves and their ancestors up to `root` alone; false when the whole
+    // branch must be measured.
+    bool measureAddedLeaves(MindMapNode *root);
     void layoutNode(MindMapNode *node, double marginX, double y, bool leftToRight);
     void layoutChildren(MindMapNode *node, double marginX, double y, bool leftToRight);
+
+    // Whether every box measured so far keeps its size when it moves.
+    bool m_plainBoxes = true;
 };
 
 } // namespace quorvix

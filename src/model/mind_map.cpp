@@ -62,6 +62,7 @@ MindMap::~MindMap() {
         group->detachFromMap();
     const QSet<QString> referenced = collectReferencedImages();
     m_centralThemes.clear();
+    noteOutlineChanged();
     m_crossLinks.clear();
     m_nodeGroups.clear();
     m_nodes.clear();
@@ -123,11 +124,20 @@ qsizetype MindMap::indexOfCentralTheme(const MindMapNode *node) const {
     return -1;
 }
 
+namespace {
+quint64 g_outlineStamps = 0;
+} // namespace
+
+void MindMap::noteOutlineChanged() {
+    m_outlineStamp = ++g_outlineStamps;
+}
+
 MindMapNode *MindMap::addNode(MindMapNode *parent, const QPointF &location, bool isLoading) {
     MindMapNodePtr node = MindMapNode::create(this, parent, location, isLoading);
     m_nodes.append(node);
     if (!parent && !isLoading)
         m_centralThemes.append(node);
+        noteOutlineChanged();
     m_guidIndexValid = false;
     requestLayout();
     if (!isLoading)
@@ -288,6 +298,7 @@ void MindMap::internalClearDiagram() {
     m_crossLinks.clear();
     m_nodeGroups.clear();
     m_centralThemes.clear();
+    noteOutlineChanged();
     m_searchMatches.clear();
     addChangeFlags(ChangeHierarchy | ChangeSearchMatches);
     m_progressDirty = true;

@@ -294,6 +294,22 @@ public:
     // After a leaf was added: while the tapers were current before, only its line needs one.
     void noteTopicAddedWithTapers(MindMapNode *node, bool tapersWereCurrent);
     bool tapersCurrent() const { return m_tapersStructure == m_structureGeneration; }
+    // While an automatic layout runs: whether every topic's measure from the last layout still
+    // holds but for the leaves added since (listed here) and their ancestors, as a layouter
+    // may then measure those alone.
+    // Grows with every change of what an outline of the map lists: the tree, the order of
+    // children and themes, dates, checkboxes, topics folded in an outline. Unique among all
+    // maps. A leaf added alone is logged with the stamps before and after it.
+    struct OutlineLeafAdded {
+        quint64 before;
+        quint64 after;
+        std::weak_ptr<MindMapElement> leaf;
+    };
+    quint64 outlineStamp() const { return m_outlineStamp; }
+    void noteOutlineChanged();
+    const QList<OutlineLeafAdded> &outlineLeavesAdded() const { return m_outlineLeavesAdded; }
+    bool layoutMeasuresKept() const { return m_layoutMeasuresKept; }
+    const QList<std::weak_ptr<MindMapElement>> &leavesAddedSinceLayout() const { return m_layoutAdded; }
     void performAutoLayout();
     void performAutoLayoutForNode(MindMapNode *node);
     void updateRelationPaths();
@@ -743,6 +759,16 @@ private:
     // Topics added as leaves while the tapers were current: the next pass that
     // finds nothing else changed computes the tapers of their lines alone.
     QList<std::weak_ptr<MindMapElement>> m_tapersAdded;
+    // The structure generation after the last automatic layout, kept by leaves added under
+    // shown, expanded topics; those leaves; whether the running layout may rely on both.
+    quint64 m_layoutStructure = 0;
+    quint64 m_outlineStamp = 0;
+    QList<OutlineLeafAdded> m_outlineLeavesAdded;
+    QList<std::weak_ptr<MindMapElement>> m_layoutAdded;
+    bool m_layoutMeasuresKept = false;
+    // Leaves added right after a validation that left nothing pending: the next validation
+    // visits them and their parents, and the rest of the map only to see nothing else is due.
+    QList<std::weak_ptr<MindMapElement>> m_validationAdded;
     bool m_validationRunning = false;
     bool m_fullValidationRunning = false;
     bool m_validationLeftWork = false;

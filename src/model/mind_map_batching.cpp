@@ -264,30 +264,48 @@ void MindMap::validateElementStates() {
     // or changes a cross link. A topic's new size or place leaves tapers alone.
     const bool tapersCurrent = m_tapersStructure == m_structureGeneration;
     bool tapersTouched = false;
-    auto validateTopic = [this, &tapersTouched](MindMapNode *node) {
+    // Likewise the layout's measures, unless validating a topic other than the added leaves
+    // changes the structure (its size, its style).
+    const bool measuresCurrent = m_layoutStructure == m_structureGeneration;
+    bool measuresTouched = false;
+    auto validateTopic = [this, &tapersTouched, &measuresTouched](MindMapNode *node) {
         if (!tapersTouched && (node->updateState() & NodeUpdateStyleSheetDefaults) &&
             !listedAmongAddedTopics(m_tapersAdded, node))
             tapersTouched = true;
+        const quint64 before = m_structureGeneration;
         node->validateNodeState();
         node->validateContainedElements();
         node->parentRelation()->validateContainedElements();
+        if (!measuresTouched && before != m_structureGeneration && !listedAmongAddedTopics(m_layoutAdded, node))
+            measuresTouched = true;
     };
     // When nothing but topics' places changed since a validation that left
     // nothing pending, only the moved topics have anything to validate.
     bool onlyMoves = m_validatedStructure == m_structureGeneration && !m_progressDirty;
     QList<std::weak_ptr<MindMapElement>> moved;
+    const QList<std::weak_ptr<MindMapElement>> added = std::exchange(m_validationAdded, {});
+    bool addedValidated = false;
     if (onlyMoves) {
-        const quint64 structure = m_structureGeneration;
+        bool changedMore = false;
         moved = m_movedTopics.mid(m_validatedMoved);
         for (const std::weak_ptr<MindMapElement> &weak : moved) {
             const MindMapElementPtr element = weak.lock();
             auto *node = static_cast<MindMapNode *>(element.get());
             if (!node || node->mindMap() != this)
                 continue;
+            const quint64 before = m_structureGeneration;
             validateTopic(node);
+            if (before != m_structureGeneration && !listedAmongAddedTopics(added, node))
+                changedMore = true;
         }
-        // A moved topic that changed more than its place: validate as usual.
-        onlyMoves = m_structureGeneration == structure;
+        // A moved topic that changed more than its place: validate as usual. An added leaf
+        // changes the structure by itself; then nothing else may be due.
+        onlyMoves = !changedMore;
+        if (onlyMoves && !added.isEmpty()) {
+            for (qsizetype i = 0; onlyMoves && i < m_nodes.size(); ++i)
+                onlyMoves = !m_nodes.at(i)->needsValidation();
+            addedValidated = onlyMoves;
+        }
     }
     if (!onlyMoves) {
         m_fullValidationRunning = true;
@@ -297,10 +315,12 @@ void MindMap::validateElementStates() {
         const quint64 beforeLinks = m_structureGeneration;
         for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
             link->validateContainedElements();
-        if (beforeLinks != m_structureGeneration)
+        if (beforeLinks != m_structureGeneration) {
             tapersTouched = true;
+            measuresTouched = true;
+        }
     }
-    bool structural = !onlyMoves;
+    bool structural = !onlyMoves || addedValidated;
     bool tapersUpdated = false;
     if (m_needsLayout) {
         // The tapers follow styles and levels, which no move changes.
@@ -312,9 +332,12 @@ void MindMap::validateElementStates() {
             tapersUpdated = true;
             structural = true;
         }
-        if (m_autoLayoutLock == 0 && !m_autoLayoutBusy)
+        const bool laysOut = m_autoLayoutLock == 0 && !m_autoLayoutBusy;
+        if (laysOut)
             structural = true; // the layout may place any topic
+        m_layoutMeasuresKept = laysOut && measuresCurrent && !measuresTouched;
         performAutoLayout();
+        m_layoutMeasuresKept = false;
         // After moves alone only the lines hanging on the moved topics change.
         if (structural || !routeMovedTopics(this, moved))
             updateRelationPaths();
@@ -323,6 +346,8 @@ void MindMap::validateElementStates() {
             noteGeometryChanged();
         else
             ++m_geometryGeneration;
+        if (!m_needsLayout)
+            m_layoutStructure = m_structureGeneration; // the moves of the layout keep its measures
     }
     if (tapersUpdated)
         m_tapersStructure = m_structureGeneration;
@@ -341,6 +366,8 @@ void MindMap::validateElementStates() {
         }
     } else {
         m_validatedMoved = m_movedTopics.size();
+        if (addedValidated)
+            m_validatedStructure = m_structureGeneration;
     }
     m_validationRunning = wasRunning;
     endUpdate();
@@ -381,6 +408,8 @@ void MindMap::performAutoLayout() {
         performAutoLayoutForNode(theme.get());
     m_lockedChanges |= ChangeSelection | ChangeElementTools;
     m_needsLayout = false;
+    m_layoutAdded.clear();
+    m_layoutStructure = m_structureGeneration;
     m_autoLayoutBusy = false;
 }
 

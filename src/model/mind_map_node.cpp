@@ -248,6 +248,7 @@ void MindMapNode::insertChildNode(MindMapNode *child) {
     m_children.append(child->sharedNode());
     child->m_parent = this;
     treeChanged();
+    noteOutlineChanged();
     child->invalidateAutoNumberPath(); // the joining branch is renumbered too
     hierarchyChanged();
 }
@@ -260,6 +261,7 @@ void MindMapNode::removeChildNode(MindMapNode *child) {
     child->m_parent = nullptr;
     m_children.removeAt(index);
     treeChanged();
+    noteOutlineChanged();
     if (m_children.isEmpty()) {
         m_collapsed = false;
         m_outlineCollapsed = false;
@@ -271,7 +273,20 @@ void MindMapNode::moveChildFromIndex(qsizetype from, qsizetype to) {
     if (from == to || to < 0 || to >= m_children.size() || from < 0 || from >= m_children.size())
         return;
     m_children.move(from, to);
+    noteOutlineChanged();
     hierarchyChanged();
+}
+
+void MindMapNode::noteOutlineChanged() {
+    if (MindMap *map = mindMap())
+        map->noteOutlineChanged();
+}
+
+void MindMapNode::setOutlineCollapsed(bool collapsed) {
+    if (collapsed == m_outlineCollapsed)
+        return;
+    m_outlineCollapsed = collapsed;
+    noteOutlineChanged();
 }
 
 void MindMapNode::hierarchyChanged() {
@@ -522,6 +537,7 @@ void MindMapNode::setCheckboxMode(CheckboxMode mode) {
         return;
     const bool showed = showCheckbox();
     m_checkboxMode = mode;
+    noteOutlineChanged();
     if (mode == CheckboxNone)
         m_progress = 0;
     else if (mode == CheckboxCheck && m_progress <= 99)
@@ -562,6 +578,7 @@ void MindMapNode::setDate(const QDateTime &date) {
     if (date == m_date && date.isValid() == m_date.isValid())
         return;
     m_date = date;
+    noteOutlineChanged();
     if (m_isLoading)
         return;
     includeNodeUpdateState(NodeUpdateDateText);

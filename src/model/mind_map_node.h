@@ -88,7 +88,7 @@ public:
     bool collapsed() const { return m_collapsed; }
     bool isHidden() const { return m_hidden; }
     bool outlineCollapsed() const { return m_outlineCollapsed; }
-    void setOutlineCollapsed(bool collapsed) { m_outlineCollapsed = collapsed; }
+    void setOutlineCollapsed(bool collapsed);
     void setVisible(bool visible);
     void updateChildrenVisibility();
     void setCollapsed(bool collapsed);
@@ -262,6 +262,13 @@ public:
     qint64 temporaryId = -1;
     qint64 parentId = -1;
     QSizeF measuredSize;
+    // On the root of a branch a layouter measured: no topic of the branch was measured from a
+    // box that may change size when it moves (free texts or pictures, badges below), so the
+    // measures stay true while the branch only moves.
+    bool measuredPlainBranch = false;
+    // The summed slices of the children the last measure of the topic added up; negative when
+    // it added none up (a hidden or collapsed topic).
+    double measuredColumnHeight = -1;
     QPointF connectionPoint;
     bool noteSearchMatch = false;
     qint64 originalLevel = 0;
@@ -362,6 +369,8 @@ private:
     bool m_autoNumberPathDeferred = false;
     const TreeCache &treeCache() const;
     static void treeChanged();
+    // Tells the map that what an outline lists changed.
+    void noteOutlineChanged();
     QList<MindMapNodePtr> m_children;
     std::shared_ptr<ParentRelation> m_parentRelation;
     QPointF m_location;

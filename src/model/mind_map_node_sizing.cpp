@@ -160,6 +160,9 @@ void MindMapNode::validateNodeState() {
     const QSizeF textSizeBefore = m_textSize;
     const quint64 borderBefore = m_borderStyle;
     const bool onlyText = m_updateState == NodeUpdateDisplayText;
+    // An outline number that is not shown (a child joined or left the topic's branch).
+    const bool onlyHiddenNumber =
+        m_updateState == NodeUpdateOutlineNumber && map && map->autoNumberStyle() == AutoNumberOff;
     m_onlyMoved = false;
 
     // 1. Style-sheet defaults: colours, level and the font of the level.
@@ -269,7 +272,7 @@ void MindMapNode::validateNodeState() {
                                  m_borderStyle == borderBefore && m_textSize == textSizeBefore;
             if (onlyMoved && m_updateState == NodeUpdateSize && sameBox)
                 map->topicPlaceValidated(this);
-            else if (onlyText && sameBox)
+            else if ((onlyText || onlyHiddenNumber) && sameBox)
                 // Another text in a box of the same size (a new topic's first character, a word
                 // replaced, the editing state): what it shows changed, the layout did not.
                 map->topicDisplayValidated(this);

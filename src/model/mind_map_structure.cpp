@@ -50,6 +50,14 @@ void MindMap::setRearrangeMarkerHitTest(RearrangeMarkerHitTest hitTest) {
 
 MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &location) {
     const bool tapersWereCurrent = tapersCurrent();
+    const quint64 outlineBefore = m_outlineStamp;
+    const bool validationWasCurrent = m_validatedStructure == m_structureGeneration &&
+                                      m_validatedMoved >= m_movedTopics.size() && !m_validationRunning &&
+                                      m_validationAdded.size() < 64;
+    // A leaf under shown, expanded topics changes no other topic's measure but its ancestors'.
+    bool layoutWasCurrent = m_layoutStructure == m_structureGeneration && parent && m_layoutAdded.size() < 64;
+    for (MindMapNode *up = parent; layoutWasCurrent && up; up = up->parent())
+        layoutWasCurrent = up->isVisible() && !up->collapsed();
     MindMapNodePtr node = MindMapNode::create(this, parent, location, false);
     m_nodes.append(node);
     m_guidIndexValid = false;
@@ -59,6 +67,34 @@ MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &
     elementInvalidated(node.get());
     requestLayout();
     noteTopicAddedWithTapers(node.get(), tapersWereCurrent);
+    if (parent && node->childCount() == 0) {
+        if (m_outlineLeavesAdded.size() >= 16)
+            m_outlineLeavesAdded.removeFirst();
+        m_outlineLeavesAdded.append({outlineBefore, m_outlineStamp, node->weak_from_this()});
+    }
+    if (validationWasCurrent && parent && node->childCount() == 0) {
+        // The parent's branch is renumbered: listed with the moved topics, as a display change
+        // is, when it is small.
+        QList<MindMapNode *> branch;
+        QList<MindMapNode *> stack{parent};
+        while (!stack.isEmpty() && branch.size() <= 256) {
+            MindMapNode *next = stack.takeLast();
+            branch.append(next);
+            for (const MindMapNodePtr &child : next->children())
+                stack.append(child.get());
+        }
+        if (stack.isEmpty() && branch.size() <= 256) {
+            m_validationAdded.append(node->weak_from_this());
+            m_validatedStructure = m_structureGeneration;
+            m_validatedMoved = m_movedTopics.size();
+            for (MindMapNode *listed : std::as_const(branch))
+                m_movedTopics.append(listed->weak_from_this());
+        }
+    }
+    if (layoutWasCurrent && node->childCount() == 0) {
+        m_layoutAdded.append(node->weak_from_this());
+        m_layoutStructure = m_structureGeneration;
+    }
     return node.get();
 }
 
@@ -66,6 +102,7 @@ MindMapNode *MindMap::internalAddCentralTheme(const QString &text) {
     MindMapNode *node = addMindMapNodeAsChild(nullptr, center());
     node->setText(text, TextFormatPlain);
     m_centralThemes.append(node->sharedNode());
+    noteOutlineChanged();
     invalidateAutoNumberPaths();
     return node;
 }
@@ -75,6 +112,7 @@ void MindMap::removeCentralTheme(MindMapNode *node) {
     if (index < 0)
         return;
     m_centralThemes.removeAt(index);
+    noteOutlineChanged();
     if (node == m_mainCentralTheme) {
         m_mainCentralTheme = nullptr; // the next request takes the first theme
         titleChanged();
@@ -326,6 +364,7 @@ bool MindMap::reconnectNode(MindMapNode *node, MindMapNode *parent, qsizetype in
         forceNodeVisible(node);
         if (oldParent) {
             m_centralThemes.append(node->sharedNode());
+            noteOutlineChanged();
             invalidateAutoNumberPaths();
         }
     }
@@ -336,6 +375,7 @@ bool MindMap::reconnectNode(MindMapNode *node, MindMapNode *parent, qsizetype in
             parent->moveChildFromIndex(current, wanted);
         } else if (wanted >= 0 && wanted < m_centralThemes.size()) {
             m_centralThemes.move(current, wanted);
+            noteOutlineChanged();
             invalidateAutoNumberPaths();
         }
     }

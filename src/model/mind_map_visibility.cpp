@@ -306,6 +306,7 @@ void MindMap::orderUpSelectedNode() {
     } else {
         node->setParent(nullptr);
         m_centralThemes.append(node->sharedNode());
+        noteOutlineChanged();
         invalidateAutoNumberPaths();
     }
     requestLayout();

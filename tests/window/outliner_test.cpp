@@ -2,6 +2,9 @@
 // topics, drops, the flat lists and their rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDropEvent>
@@ -294,6 +297,63 @@ TEST_F(OutlinerTest, AnAddedTopicIsInsertedAsOneRowAndTheRestOfTheListStays) {
         EXPECT_TRUE(outlineRowsFollowTheMap(adapter, adapter->indexOfNode(theme()), theme()));
         map()->setSelectedNode(first);
         EXPECT_EQ(adapter->nodeAtIndex(outliner->outlineView()->currentIndex()), first);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+// After an added topic, whatever else changes what the list shows brings its rows up to date: the
+// list follows the map's record of changes and does not take the record for more than it says.
+TEST_F(OutlinerTest, ChangesBesideAnAddedTopicStillReachTheRows) {
+    struct Change {
+        const char *name;
+        std::function<void(MindMap *, MindMapNode *added)> apply;
+    };
+    const Change changes[] = {
+        {"nothing else", [](MindMap *, MindMapNode *) {}},
+        {"a second topic", [](MindMap *map, MindMapNode *added) { map->addChildToNode(added->parent()); }},
+        {"an order of siblings", [](MindMap *, MindMapNode *added) {
+             added->parent()->moveChildFromIndex(added->indexInParent(), 0);
+         }},
+        {"another parent", [](MindMap *map, MindMapNode *added) {
+             added->setParent(map->centralThemes().first()->children().last().get());
+         }},
+        {"a removal", [](MindMap *map, MindMapNode *added) { map->removeMindMapNode(added); }},
+        {"a date", [](MindMap *, MindMapNode *added) { added->setDate(QDateTime::currentDateTimeUtc()); }},
+        {"a checkbox", [](MindMap *, MindMapNode *added) { added->setShowCheckbox(true); }},
+        {"a fold in the list", [](MindMap *, MindMapNode *added) { added->parent()->setOutlineCollapsed(true); }},
+    };
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    {
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        for (const Change &change : changes) {
+            SCOPED_TRACE(change.name);
+            MindMapNode *added = map()->addChildToNode(topic(1));
+            ASSERT_NE(added, nullptr);
+            adapter->refreshOutline();
+            // Rows the list keeps must move with their topics.
+            QList<QPersistentModelIndex> kept;
+            for (MindMapNode *node : {theme(), topic(1)})
+                for (const MindMapNodePtr &child : node->children())
+                    kept.append(QPersistentModelIndex(adapter->indexOfNode(child.get())));
+            change.apply(map(), added);
+            map()->validateElementStates();
+            adapter->refreshOutline();
+            EXPECT_TRUE(outlineRowsFollowTheMap(adapter, adapter->indexOfNode(theme()), theme()));
+            for (const QPersistentModelIndex &row : std::as_const(kept))
+                if (row.isValid())
+                    EXPECT_EQ(adapter->nodeAtIndex(row), adapter->nodeAtIndex(adapter->index(row.row(), 0, row.parent())));
+            EXPECT_EQ(adapter->hasCheckboxes(),
+                      std::any_of(map()->nodes().cbegin(), map()->nodes().cend(),
+                                  [](const MindMapNodePtr &node) { return node->showCheckbox(); }));
+            EXPECT_EQ(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(1))),
+                      !topic(1)->outlineCollapsed());
+            topic(1)->setOutlineCollapsed(false);
+            adapter->refreshOutline();
+        }
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();

@@ -489,6 +489,13 @@ void OutlineViewAdapter::refreshOutline() {
     cancelEditing();
     CounterRaised raised(m_reloading);
     MindMap *map = mindMap();
+    if (map && followLoggedChanges(map)) {
+        syncSelectedElement();
+        if (m_outlineView)
+            m_outlineView->viewport()->update();
+        return;
+    }
+    const quint64 stamp = map ? map->outlineStamp() : 0;
     QList<MindMapNode *> rows;
     bool hasCheckboxes = false;
     if (map) {
@@ -568,6 +575,7 @@ void OutlineViewAdapter::refreshOutline() {
             signature << quintptr(node) << quintptr(node->hasDate());
     }
     signature << quintptr(hasCheckboxes) << quintptr(m_outlineMode);
+    m_signatureStamp = m_outlineMode == OutlineModeHierarchy ? stamp : 0;
     if (m_signatureValid && signature == m_signature) {
         syncSelectedElement();
         if (m_outlineView)
@@ -624,6 +632,11 @@ bool OutlineViewAdapter::insertAddedLeaf(const QList<quintptr> &signature) {
     MindMap *map = mindMap();
     if (!map || leaf->parent() != parent || parent->mindMap() != map)
         return false;
+    announceLeaf(leaf, parent, signature);
+    return true;
+}
+
+void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent, const QList<quintptr> &signature) {
     // The list asks for the rows as they were until it has been told of the new one.
     m_announcedLeaf = leaf;
     const QModelIndex parentRow = indexOfNode(parent);
@@ -636,6 +649,63 @@ bool OutlineViewAdapter::insertAddedLeaf(const QList<quintptr> &signature) {
     if (m_outlineView && parentRow.isValid() && !parent->outlineCollapsed() &&
         !m_outlineView->isExpanded(parentRow))
         m_outlineView->expand(parentRow);
+}
+
+bool OutlineViewAdapter::followLoggedChanges(MindMap *map) {
+    if (!m_signatureValid || m_outlineMode != OutlineModeHierarchy || m_signatureStamp == 0)
+        return false;
+    if (map->outlineStamp() == m_signatureStamp)
+        return true; // nothing the rows show changed
+    // One leaf added since, and nothing else: with more, a leaf's neighbours may be rows the
+    // list has not been told of yet.
+    QList<MindMapNode *> leaves;
+    quint64 stamp = m_signatureStamp;
+    for (const MindMap::OutlineLeafAdded &entry : map->outlineLeavesAdded()) {
+        if (entry.before != stamp)
+            continue;
+        const MindMapElementPtr element = entry.leaf.lock();
+        auto *leaf = static_cast<MindMapNode *>(element.get());
+        if (!leaf || leaf->mindMap() != map || !leaf->parent() || leaf->childCount() > 0 ||
+            (leaf->showCheckbox() && !m_hasCheckboxes))
+            return false;
+        leaves.append(leaf);
+        stamp = entry.after;
+    }
+    if (leaves.size() != 1 || stamp != map->outlineStamp())
+        return false;
+    constexpr qsizetype kTrailer = 2;
+    auto findTriple = [this](const MindMapNode *node) -> qsizetype {
+        for (qsizetype i = 0; i + kTrailer < m_signature.size(); i += 3)
+            if (m_signature[i] == quintptr(node))
+                return i;
+        return -1;
+    };
+    for (MindMapNode *leaf : std::as_const(leaves)) {
+        MindMapNode *parent = leaf->parent();
+        // The leaf's triple goes before the topic that follows it in pre-order.
+        const MindMapNode *next = nullptr;
+        for (const MindMapNode *n = leaf; n && !next; n = n->parent()) {
+            const QList<MindMapNodePtr> &siblings = n->parent() ? n->parent()->children() : map->centralThemes();
+            qsizetype i = 0;
+            while (i < siblings.size() && siblings.at(i).get() != n)
+                ++i;
+            if (i + 1 < siblings.size())
+                next = siblings.at(i + 1).get();
+        }
+        const qsizetype parentAt = findTriple(parent);
+        const qsizetype at = next ? findTriple(next) : m_signature.size() - kTrailer;
+        if (parentAt < 0 || at < 0 || findTriple(leaf) >= 0)
+            return false;
+        QList<quintptr> signature = m_signature;
+        signature[parentAt + 2] += 4;
+        const quintptr flags = (leaf->hasDate() ? 2 : 0) | (leaf->outlineCollapsed() ? 1 : 0);
+        signature.insert(at, 3, 0);
+        signature[at] = quintptr(leaf);
+        signature[at + 1] = quintptr(parent);
+        signature[at + 2] = flags;
+        announceLeaf(leaf, parent, signature);
+    }
+    m_signatureStamp = stamp;
     return true;
 }
 
@@ -723,11 +793,14 @@ void OutlineViewAdapter::itemExpandedOrCollapsed(const QModelIndex &index, bool 
     MindMapNode *node = nodeAtIndex(index);
     if (!node)
         return;
+    MindMap *map = mindMap();
+    const bool stampCurrent = map && m_signatureStamp != 0 && map->outlineStamp() == m_signatureStamp;
     node->setOutlineCollapsed(collapsed);
     // The list shows the fold already: the signature takes it in, so that the next added topic
     // is still one inserted row.
     if (!m_signatureValid)
         return;
+    m_signatureStamp = stampCurrent ? map->outlineStamp() : 0;
     for (qsizetype i = 0; i + 2 < m_signature.size(); i += 3)
         if (m_signature[i] == quintptr(node)) {
             m_signature[i + 2] = (m_signature[i + 2] & ~quintptr(1)) | (node->outlineCollapsed() ? 1 : 0);

@@ -207,6 +207,11 @@ private:
     int rowOfNode(MindMapNode *node) const;
     // The list learns of one topic added without children as one inserted row, not a reset.
     bool insertAddedLeaf(const QList<quintptr> &signature);
+    // When the map's outline stamp still is the one of the signature, or only leaves logged
+    // by the map were added since, brings the rows up to date without a walk of the map.
+    bool followLoggedChanges(MindMap *map);
+    // Announces the row of a topic added as a leaf, with the signature that includes it.
+    void announceLeaf(MindMapNode *leaf, MindMapNode *parent, const QList<quintptr> &signature);
 
     MindMapViewer *m_editor;
     QPointer<OutlineListView> m_outlineView;
@@ -214,6 +219,8 @@ private:
     QList<MindMapNode *> m_nodes;
     QList<quintptr> m_signature;
     bool m_signatureValid = false;
+    // The map's outline stamp the signature stands for; zero when unknown.
+    quint64 m_signatureStamp = 0;
     // While the list is told of this topic's row, the rows are answered as they were before it.
     MindMapNode *m_announcedLeaf = nullptr;
     QPointer<QFrame> m_datePickerPopover;

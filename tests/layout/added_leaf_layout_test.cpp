@@ -1,0 +1,210 @@
+// A leaf added under a strictly laid out branch: the next layout measures the leaf and its
+// ancestors alone, and every topic ends where a layout that measures the whole branch puts it,
+// to the last bit.
+#include "layout_fixture.h"
+
+#include <QRandomGenerator>
+
+#include <cstring>
+#include <functional>
+
+using namespace quorvix;
+using namespace quorvix::testing;
+
+namespace {
+
+struct AddedLeafCase {
+    const char *name;
+    quint32 seed;
+    ConnectionStyle connection;
+    LayoutDirection direction;
+    bool folded = false; // some topics with children collapsed
+};
+
+void PrintTo(const AddedLeafCase &c, std::ostream *out) { *out << c.name; }
+
+class AddedLeafMap {
+public:
+    AddedLeafMap(const AddedLeafCase &c) : m_random(c.seed) {
+        map.newMindMap(QString(), false);
+        map.style()->setPropCustomized(MindMapStyleBase::ConnectionStyleBit, true);
+        map.style()->setConnectionStyle(c.connection);
+        MindMapNode *theme = map.addNode(nullptr, {0, 0});
+        theme->setText(QStringLiteral("Theme"), TextFormatPlain);
+        theme->setLayout(LayoutStrictHorizontal, c.direction, FlowDefault);
+        QList<MindMapNode *> topics{theme};
+        for (int i = 1; i < 160; ++i) {
+            MindMapNode *node = map.addNode(topics.at(m_random.bounded(int(topics.size()))), {0, 0});
+            node->setText(someText(), TextFormatPlain);
+            topics.append(node);
+        }
+        if (c.folded)
+            for (int i = 3; i < topics.size(); i += 17)
+                if (topics.at(i)->childCount() > 0)
+                    topics.at(i)->setCollapsed(true);
+        map.validateElementStates();
+    }
+    QString someText() {
+        // Widths from the font's metrics: fractions that show any other order of the sums.
+        return QStringLiteral("Wij").repeated(1 + m_random.bounded(7)) +
+               (m_random.bounded(4) == 0 ? QStringLiteral("\nline two") : QString());
+    }
+    QList<MindMapNode *> tree() {
+        QList<MindMapNode *> order;
+        for (const MindMapNodePtr &theme : map.centralThemes())
+            theme->collectNodeAndChildrenInArray(order);
+        return order;
+    }
+    // A new leaf under a topic picked at random, with a text half of the time.
+    void addLeaf() {
+        const QList<MindMapNode *> topics = tree();
+        MindMapNode *parent = topics.at(m_random.bounded(int(topics.size())));
+        MindMapNode *leaf = map.addMindMapNodeAsChild(parent, parent->location());
+        if (m_random.bounded(2) == 0)
+            leaf->setText(someText(), TextFormatPlain);
+    }
+    // Everything a layout writes, as raw numbers.
+    QList<double> laidOut() {
+        QList<double> out;
+        auto put = [&out](QPointF p) { out << p.x() << p.y(); };
+        for (MindMapNode *node : tree()) {
+            const RelationPath &path = node->parentRelation()->relationPath();
+            put(node->location());
+            put(node->connectionPoint);
+            for (QPointF p : {path.p0, path.p1, path.p2, path.p3, path.leadInPoint, path.leadOutPoint})
+                put(p);
+            out << double(path.hasLeadOut) << double(path.layoutDirection);
+        }
+        return out;
+    }
+
+    MindMap map;
+
+private:
+    QRandomGenerator m_random;
+};
+
+bool sameBits(const QList<double> &a, const QList<double> &b) {
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), sizeof(double) * a.size()) == 0;
+}
+
+class AddedLeafLayout : public ::testing::TestWithParam<AddedLeafCase> {
+protected:
+    void SetUp() override { installDefaultLayoutServices(); }
+    void TearDown() override { MapLayoutServices::setInstance(nullptr); }
+};
+
+TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
+    // Two copies built alike take the same steps; the second measures its whole branch each
+    // time, as any change of the structure makes it.
+    AddedLeafMap added(GetParam()), whole(GetParam());
+    ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
+    for (int step = 0; step < 24; ++step) {
+        SCOPED_TRACE(step);
+        added.addLeaf();
+        whole.addLeaf();
+        whole.map.requestLayout();
+        added.map.validateElementStates();
+        whole.map.validateElementStates();
+        ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
+        // Several leaves before one layout.
+        if (step % 5 == 4) {
+            added.addLeaf();
+            whole.addLeaf();
+        }
+    }
+}
+
+const AddedLeafCase kAddedLeafCases[] = {
+    {"right_centred", 1, ConnectionCentered, DirectionRight},
+    {"both_sides_centred", 2, ConnectionCentered, DirectionAuto},
+    {"both_sides_left_right", 3, ConnectionLeftRight, DirectionAuto},
+    {"right_baseline", 4, ConnectionBaseline, DirectionRight},
+    {"both_sides_folded", 5, ConnectionCentered, DirectionAuto, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Maps, AddedLeafLayout, ::testing::ValuesIn(kAddedLeafCases),
+                         [](const ::testing::TestParamInfo<AddedLeafCase> &info) { return info.param.name; });
+
+// Which changes still measure the whole branch: a topic away from the new leaf is given a
+// wider measure by hand, and a layout that measures it again takes that back.
+TEST(AddedLeafMeasures, OnlyALeafAddedAloneKeepsTheOtherMeasures) {
+    installDefaultLayoutServices();
+    struct Step {
+        const char *name;
+        std::function<void(MindMap &, MindMapNode *parent, MindMapNode *away)> change;
+        bool kept;
+    };
+    const Step steps[] = {
+        {"a leaf alone", [](MindMap &map, MindMapNode *parent, MindMapNode *) {
+             map.addMindMapNodeAsChild(parent, parent->location());
+         }, true},
+        {"a leaf and another topic's text", [](MindMap &map, MindMapNode *parent, MindMapNode *away) {
+             map.addMindMapNodeAsChild(parent, parent->location());
+             away->setText(QStringLiteral("a longer text than before"), TextFormatPlain);
+         }, false},
+        {"a leaf under a collapsed topic", [](MindMap &map, MindMapNode *parent, MindMapNode *) {
+             parent->setCollapsed(true);
+             map.validateElementStates();
+             map.addMindMapNodeAsChild(parent, parent->location());
+         }, false},
+        {"numbers below the topics", [](MindMap &map, MindMapNode *parent, MindMapNode *) {
+             map.setAutoNumberStyle(AutoNumberBelow);
+             map.validateElementStates();
+             map.addMindMapNodeAsChild(parent, parent->location());
+         }, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        AddedLeafMap built({"", 7, ConnectionCentered, DirectionRight});
+        const QList<MindMapNode *> topics = built.tree();
+        MindMapNode *parent = topics.at(1);
+        MindMapNode *away = topics.last();
+        for (MindMapNode *up = away; up; up = up->parent())
+            ASSERT_NE(up, parent);
+        step.change(built.map, parent, away);
+        const double widened = away->measuredSize.width() + 100;
+        away->measuredSize.setWidth(widened);
+        built.map.validateElementStates();
+        EXPECT_EQ(away->measuredSize.width() == widened, step.kept);
+    }
+    MapLayoutServices::setInstance(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The validation after an added leaf visits the leaf and its parent's branch alone: numbered
+// topics and their boxes come out as after a validation of the whole map.
+TEST(AddedLeafValidation, NumbersAndBoxesAsAfterAWholeValidation) {
+    installDefaultLayoutServices();
+    for (AutoNumberStyle numbers : {AutoNumberOff, AutoNumberInside, AutoNumberBelow}) {
+        SCOPED_TRACE(int(numbers));
+        const AddedLeafCase c{"numbered", 11, ConnectionCentered, DirectionAuto};
+        AddedLeafMap added(c), whole(c);
+        for (AddedLeafMap *built : {&added, &whole}) {
+            built->map.setAutoNumberStyle(numbers);
+            built->map.validateElementStates();
+        }
+        for (int step = 0; step < 12; ++step) {
+            SCOPED_TRACE(step);
+            added.addLeaf();
+            whole.addLeaf();
+            whole.map.requestLayout();
+            added.map.validateElementStates();
+            whole.map.validateElementStates();
+            const QList<MindMapNode *> a = added.tree(), b = whole.tree();
+            ASSERT_EQ(a.size(), b.size());
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                ASSERT_FALSE(a.at(i)->needsValidation());
+                ASSERT_EQ(a.at(i)->validatedAutoNumberPath(), b.at(i)->validatedAutoNumberPath());
+                ASSERT_EQ(a.at(i)->size(), b.at(i)->size());
+            }
+            ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
+        }
+    }
+    MapLayoutServices::setInstance(nullptr);
+}
+
+} // namespace
