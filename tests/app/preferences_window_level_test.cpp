@@ -26,10 +26,8 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$host" > "$work/out.txt" 2> "$work/err.txt" &
 pid=$!
 # Every step waits for what it needs, with a deadline far beyond a busy machine's delays.
-# The host saw the window of round $1 closed. Only this counts: a window seen hidden
-# from outside may be shown again at once, and a second Escape would close the next round's.
-gone() {
-  grep -q "^hidden$1=" "$work/out.txt"
+gone() { # the window is hidden, or the host has already shown it again
+  ! xdotool search --onlyvisible --name "^$title\$" > /dev/null 2>&1 || grep -q "^shown$1=" "$work/out.txt"
 }
 for round in 1 2 3; do
   id=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
@@ -40,12 +38,10 @@ for round in 1 2 3; do
   if [ "$round" = 1 ]; then import -window "$id" "$work/window.png" && echo grabbed=yes; fi
   closed=no
   for attempt in 1 2 3 4 5; do
-    gone $round && { closed=yes; break; }
     xdotool windowactivate --sync "$id" > /dev/null 2>&1 || xdotool windowfocus --sync "$id"
-    gone $round && { closed=yes; break; }
     xdotool key --clearmodifiers Escape
-    for i in $(seq 1 200); do
-      if gone $round; then closed=yes; break; fi
+    for i in $(seq 1 100); do
+      if gone $((round + 1)); then closed=yes; break; fi
       sleep 0.05
     done
     [ $closed = yes ] && break

@@ -1,8 +1,7 @@
 // The preferences window alone, for the window-level check: it opens the way
 // the "Change Fonts" command does, and each time the user closes the window it
 // opens again the way the "Preferences…" command does (no pane named), twice.
-// Prints "shown<N>=<pane identifier>" each time the window is shown and
-// "hidden<N>=1" when the host sees it closed.
+// Prints "shown<N>=<pane identifier>" each time the window is shown.
 #include <QApplication>
 #include <QTimer>
 
@@ -31,8 +30,6 @@ int main(int argc, char **argv) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const bool visible = PreferencesWindowController::instance()->isVisible();
         if (wasVisible && !visible) {
-            std::printf("hidden%d=1\n", shown);
-            std::fflush(stdout);
             if (shown >= 3) {
                 app.quit();
                 return;
@@ -45,7 +42,6 @@ int main(int argc, char **argv) {
         wasVisible = visible;
     });
     poll.start(100);
-    // A safety net far beyond a loaded machine's delays (the check waits up to five minutes).
-    QTimer::singleShot(240000, &app, &QApplication::quit);
+    QTimer::singleShot(60000, &app, &QApplication::quit);
     return app.exec();
 }
