@@ -42,7 +42,6 @@ int main(int argc, char **argv) {
         wasVisible = visible;
     });
     poll.start(100);
-    // A safety net far beyond a loaded machine's delays (the check waits up to five minutes).
-    QTimer::singleShot(240000, &app, &QApplication::quit);
+    QTimer::singleShot(60000, &app, &QApplication::quit);
     return app.exec();
 }
