@@ -84,6 +84,16 @@ private:
     QRandomGenerator m_random;
 };
 
+// One step on both copies: the same leaf added; the second measures its whole branch, as any
+// change of the structure makes it.
+void addLeafToBoth(AddedLeafMap &added, AddedLeafMap &whole) {
+    added.addLeaf();
+    whole.addLeaf();
+    whole.map.requestLayout();
+    added.map.validateElementStates();
+    whole.map.validateElementStates();
+}
+
 bool sameBits(const QList<double> &a, const QList<double> &b) {
     return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), sizeof(double) * a.size()) == 0;
 }
@@ -101,11 +111,7 @@ TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
     ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
     for (int step = 0; step < 24; ++step) {
         SCOPED_TRACE(step);
-        added.addLeaf();
-        whole.addLeaf();
-        whole.map.requestLayout();
-        added.map.validateElementStates();
-        whole.map.validateElementStates();
+        addLeafToBoth(added, whole);
         ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
         // Several leaves before one layout.
         if (step % 5 == 4) {
@@ -189,11 +195,7 @@ TEST(AddedLeafValidation, NumbersAndBoxesAsAfterAWholeValidation) {
         }
         for (int step = 0; step < 12; ++step) {
             SCOPED_TRACE(step);
-            added.addLeaf();
-            whole.addLeaf();
-            whole.map.requestLayout();
-            added.map.validateElementStates();
-            whole.map.validateElementStates();
+            addLeafToBoth(added, whole);
             const QList<MindMapNode *> a = added.tree(), b = whole.tree();
             ASSERT_EQ(a.size(), b.size());
             for (qsizetype i = 0; i < a.size(); ++i) {
