@@ -191,9 +191,14 @@ void BM_DecodeVisibleOnly(benchmark::State &state) {
 
 // ---- the history's scan ----------------------------------------------------
 
-StrictCanvas &iconCanvas(int count) {
+// The canvases built so far; released before the program's own singletons go at exit.
+std::map<int, std::unique_ptr<StrictCanvas>> &iconCanvases() {
     static std::map<int, std::unique_ptr<StrictCanvas>> all;
-    auto &slot = all[count];
+    return all;
+}
+
+StrictCanvas &iconCanvas(int count) {
+    auto &slot = iconCanvases()[count];
     if (!slot) {
         slot = std::make_unique<StrictCanvas>();
         buildStrictCanvas(*slot, count);
@@ -388,5 +393,6 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
+    iconCanvases().clear();
     return 0;
 }
