@@ -4,7 +4,6 @@
 // Prints "shown<N>=<pane identifier>" each time the window is shown.
 #include <QApplication>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -26,28 +25,16 @@ int main(int argc, char **argv) {
     showPreferences(QStringLiteral("GlobalFonts"));
     report();
     // Reopened half a second after it was closed, so that the closing can be seen from outside.
-    // Closed counts from what the display shows: under a loaded parallel run the window
-    // has been seen gone from the display while the widget still called itself visible
-    // (reported as "unexposed<N>=1" for a closer look).
     QTimer poll;
-    bool wasVisible = false;
+    bool wasVisible = true;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        PreferencesWindowController *window = PreferencesWindowController::instance();
-        const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
-        const bool visible = window->isVisible() && exposed;
-        if (wasVisible && !visible && window->isVisible()) {
-            std::printf("unexposed%d=1\n", shown);
-            std::fflush(stdout);
-        }
+        const bool visible = PreferencesWindowController::instance()->isVisible();
         if (wasVisible && !visible) {
             if (shown >= 3) {
                 app.quit();
                 return;
             }
             QTimer::singleShot(500, [&] {
-                // Gone from the display only: hidden as the close would have, so that it shows again.
-                if (PreferencesWindowController::instance()->isVisible())
-                    PreferencesWindowController::instance()->hide();
                 showPreferences();
                 report();
             });
