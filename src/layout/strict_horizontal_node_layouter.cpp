@@ -30,18 +30,22 @@ double StrictHorizontalNodeLayouter::calcBranchHeight(const MindMapNode *node, q
 }
 
 void StrictHorizontalNodeLayouter::measureNode(MindMapNode *t, qint64 level) {
+    if (t->isVisible() && !t->collapsed())
+        for (const MindMapNodePtr &child : t->children())
+            measureNode(child.get(), level + 1);
+    measureFromChildren(t, level);
+}
+
+void StrictHorizontalNodeLayouter::measureFromChildren(MindMapNode *t, qint64 level) {
     if (!t->isVisible()) {
         t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
         t->measuredColumnHeight = -1;
         return;
     }
     double childrenH = 0;
-    if (!t->collapsed()) {
-        for (const MindMapNodePtr &child : t->children()) {
-            measureNode(child.get(), level + 1);
+    if (!t->collapsed())
+        for (const MindMapNodePtr &child : t->children())
             childrenH += child->measuredSize.height();
-        }
-    }
     t->measuredColumnHeight = t->collapsed() ? -1 : childrenH;
     measureOwnSlice(t, level, childrenH);
 }
@@ -280,19 +284,8 @@ bool StrictHorizontalNodeLayouter::measureAddedLeaves(MindMapNode *root) {
         bool seen = false;
         for (qsizetype j = i - 1; j >= 0 && due.at(j).depth == due.at(i).depth && !seen; --j)
             seen = due.at(j).node == t;
-        if (seen)
-            continue;
-        double childrenH = 0;
-        if (!t->collapsed())
-            for (const MindMapNodePtr &child : t->children())
-                childrenH += child->measuredSize.height();
-        if (!t->isVisible()) {
-            t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
-            t->measuredColumnHeight = -1;
-        } else {
-            t->measuredColumnHeight = t->collapsed() ? -1 : childrenH;
-            measureOwnSlice(t, rootLevel + due.at(i).depth, childrenH);
-        }
+        if (!seen)
+            measureFromChildren(t, rootLevel + due.at(i).depth);
     }
     return m_plainBoxes;
 }

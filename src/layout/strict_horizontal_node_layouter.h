@@ -20,6 +20,8 @@ public:
     static double calcBranchHeight(const MindMapNode *node, qint64 count);
 
 private:
+    // The topic's measure from its children's measures (not measured again).
+    void measureFromChildren(MindMapNode *t, qint64 level);
     // The topic's slice from its own box and its children's summed slices.
     void measureOwnSlice(MindMapNode *t, qint64 level, double childrenH);
     // When the map keeps every measure but those of leaves added since the last layout,

@@ -135,9 +135,10 @@ void MindMap::noteOutlineChanged() {
 MindMapNode *MindMap::addNode(MindMapNode *parent, const QPointF &location, bool isLoading) {
     MindMapNodePtr node = MindMapNode::create(this, parent, location, isLoading);
     m_nodes.append(node);
-    if (!parent && !isLoading)
+    if (!parent && !isLoading) {
         m_centralThemes.append(node);
         noteOutlineChanged();
+    }
     m_guidIndexValid = false;
     requestLayout();
     if (!isLoading)

@@ -68,11 +68,10 @@ void MindMap::nodesLoadedFromIndex(qsizetype index) {
 
 void MindMap::rethinkCentralThemes() {
     m_centralThemes.clear();
-    noteOutlineChanged();
     for (const MindMapNodePtr &node : std::as_const(m_nodes))
         if (!node->parent())
             m_centralThemes.append(node);
-            noteOutlineChanged();
+    noteOutlineChanged();
     if (m_mainCentralTheme && m_mainCentralTheme->parent())
         m_mainCentralTheme = nullptr;
     invalidateAutoNumberPaths();

@@ -32,10 +32,6 @@ QString styleSheetsOf(const QWidget *widget) {
     return sheets;
 }
 
-} // namespace
-
-namespace {
-
 // A font's key is long to make; the buttons of a strip share one font.
 const QString &cachedLookFontKey(const QFont &font) {
     static QFont lastFont;
