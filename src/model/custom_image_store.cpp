@@ -538,7 +538,7 @@ QString CustomImageStore::importImage(const QImage &image, int sizeLimit) {
     if (w <= sizeLimit && h <= sizeLimit)
         return storeImage(image);
     const double factor = double(sizeLimit) / std::max(w, h);
-    return storeImage(scaledImageCopy(image, int(std::lround(w * factor)), int(std::lround(h * factor))));
+    return storeImagePngData(scaledImagePng(image, int(std::lround(w * factor)), int(std::lround(h * factor))));
 }
 
 QString CustomImageStore::importImageFromURL(const QUrl &url, int sizeLimit) {

@@ -38,8 +38,7 @@ std::optional<ImageSource> ImageSourceCache::doCapturePicture(const QImage &imag
         std::min(std::min<double>(MaxImageSourceSize, w) / w, std::min<double>(MaxImageSourceSize, h) / h);
     const int width = int(std::lround(w * factor));
     const int height = int(std::lround(h * factor));
-    const QImage copy = scaledImageCopy(image, width, height);
-    const QByteArray png = encodePngDeterministic(copy);
+    const QByteArray png = scaledImagePng(image, width, height);
     if (png.isEmpty())
         return std::nullopt;
     const QString id = sha1Hex(png);

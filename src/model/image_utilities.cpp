@@ -52,7 +52,10 @@ QSize getRepresentationSize(const QImage &image) {
     return image.isNull() ? QSize(0, 0) : image.size();
 }
 
-QImage unscaledImageWithDrawingBlock(double width, double height, const DrawingBlock &block) {
+namespace {
+
+// The transparent RGBA bitmap of exactly w x h pixels with the block drawn into it.
+QImage drawIntoFreshBitmap(double width, double height, const DrawingBlock &block) {
     if (!block)
         return QImage();
     const int w = int(width);
@@ -71,16 +74,43 @@ QImage unscaledImageWithDrawingBlock(double width, double height, const DrawingB
         painter.setOpacity(1.0);
         block(painter, QRect(0, 0, w, h));
     }
+    return bitmap;
+}
+
+} // namespace
+
+QImage unscaledImageWithDrawingBlock(double width, double height, const DrawingBlock &block) {
+    const QImage bitmap = drawIntoFreshBitmap(width, height, block);
+    if (bitmap.isNull())
+        return QImage();
     const QByteArray png = encodePngDeterministic(bitmap);
     if (png.isEmpty())
         return QImage();
     return decodeImageData(png, "png");
 }
 
+QByteArray pngWithDrawingBlock(double width, double height, const DrawingBlock &block) {
+    const QImage bitmap = drawIntoFreshBitmap(width, height, block);
+    // The bitmap is always RGBA, and 8-bit RGBA comes back from PNG unchanged:
+    // these are the bytes of the read-back picture encoded again, without the
+    // decode. A bitmap the decoder would refuse gives nothing, as there.
+    if (bitmap.isNull() || !withinDecodeLimits(bitmap.size()))
+        return QByteArray();
+    return encodePngDeterministic(bitmap);
+}
+
 QImage scaledImageCopy(const QImage &image, int width, int height) {
     if (image.isNull())
         return QImage();
     return unscaledImageWithDrawingBlock(width, height, [&image](QPainter &painter, const QRect &bounds) {
+        painter.drawImage(bounds, image);
+    });
+}
+
+QByteArray scaledImagePng(const QImage &image, int width, int height) {
+    if (image.isNull())
+        return QByteArray();
+    return pngWithDrawingBlock(width, height, [&image](QPainter &painter, const QRect &bounds) {
         painter.drawImage(bounds, image);
     });
 }

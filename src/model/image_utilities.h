@@ -36,6 +36,12 @@ QImage unscaledImageWithDrawingBlock(double width, double height, const DrawingB
 // Draws the whole image into a bitmap of the given pixel size (smooth scaling).
 QImage scaledImageCopy(const QImage &image, int width, int height);
 
+// encodePngDeterministic of what unscaledImageWithDrawingBlock and
+// scaledImageCopy answer, byte for byte, without decoding the PNG back: for
+// callers that only store or hash the bytes. Empty where those give null.
+QByteArray pngWithDrawingBlock(double width, double height, const DrawingBlock &block);
+QByteArray scaledImagePng(const QImage &image, int width, int height);
+
 // The pixel size of an image (0 x 0 for a null image).
 QSize getRepresentationSize(const QImage &image);
 

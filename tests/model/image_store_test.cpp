@@ -129,6 +129,30 @@ TEST_F(ImageStoreTest, EncodingIsDeterministicAndSurvivesARoundTrip) {
     }
 }
 
+// Storing and capturing keep the bytes of the scaled copy without reading
+// them back: the same bytes as encoding the read-back copy, for every kind of
+// source, shrunk, enlarged or kept.
+TEST(ScaledPngTest, BytesEqualTheReadBackCopyEncodedAgain) {
+    QImage translucent = makePicture(301, 157, true, 4);
+    translucent.setPixel(0, 0, qRgba(200, 100, 50, 0)); // colour under full transparency
+    const QImage sources[] = {makePicture(301, 157, false, 2), translucent,
+                              translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                              translucent.convertToFormat(QImage::Format_Grayscale8),
+                              translucent.convertToFormat(QImage::Format_Indexed8),
+                              makePicture(301, 157, false, 6).convertToFormat(QImage::Format_RGB888)};
+    const QSize sizes[] = {{240, 125}, {301, 157}, {640, 334}, {1, 1}};
+    for (const QImage &source : sources) {
+        for (const QSize &size : sizes) {
+            SCOPED_TRACE(testing::Message() << source.format() << " to " << size.width());
+            const QByteArray expected = encodePngDeterministic(scaledImageCopy(source, size.width(), size.height()));
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(scaledImagePng(source, size.width(), size.height()), expected);
+        }
+    }
+    EXPECT_TRUE(scaledImagePng(QImage(), 10, 10).isEmpty());
+    EXPECT_TRUE(scaledImagePng(makePicture(10, 10), 0, 10).isEmpty());
+}
+
 TEST_F(ImageStoreTest, CraftedKeysAndIdsNeverReachAPath) {
     CustomImageStore store(storeDir);
     const QString goodKey = store.storeImage(makePicture(40, 40));

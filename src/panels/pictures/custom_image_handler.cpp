@@ -174,16 +174,14 @@ QString CustomImageHandler::uploadLink(MindMapStorage *storage, const ImageLinkD
 QString CustomImageHandler::convertImageToPng(const QImage &image, qint64 sizeLimit) {
     if (image.isNull())
         return QString();
-    QImage picture = image;
-    if (sizeLimit != UnrestrictedImageSizeLimit) {
-        const double width = std::max(1, image.width());
-        const double height = std::max(1, image.height());
-        const double factor = std::min({1.0, double(sizeLimit) / width, double(sizeLimit) / height});
-        if (factor < 1)
-            picture =
-                scaledImageCopy(image, int(std::lround(width * factor)), int(std::lround(height * factor)));
-    }
-    const QByteArray png = encodePngDeterministic(picture);
+    double factor = 1;
+    const double width = std::max(1, image.width());
+    const double height = std::max(1, image.height());
+    if (sizeLimit != UnrestrictedImageSizeLimit)
+        factor = std::min({1.0, double(sizeLimit) / width, double(sizeLimit) / height});
+    const QByteArray png =
+        factor < 1 ? scaledImagePng(image, int(std::lround(width * factor)), int(std::lround(height * factor)))
+                   : encodePngDeterministic(image);
     if (png.isEmpty())
         return QString();
     QString folder = AppPaths::instance().scratchDirectory();
