@@ -1,13 +1,21 @@
 #include "model/image_utilities.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QThread>
 #include <QtEndian>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
+#include <vector>
 
 namespace quorvix {
 
@@ -115,6 +123,217 @@ QByteArray scaledImagePng(const QImage &image, int width, int height) {
     });
 }
 
+namespace {
+
+// ---- RGBA pictures written as the system's PNG encoder writes them ---------
+//
+// The image writer hands an RGBA picture to libpng with its defaults: each
+// row filtered with the filter of least sum of absolute (signed) bytes among
+// None, Sub, Up, Average and Paeth, the first winning a tie; the rows deflated
+// at the default level with the "filtered" strategy, a 32 KiB window and 8 KiB
+// IDAT chunks. Doing the same here gives the same bytes, with the rows filtered
+// on several threads while the calling thread deflates: large pictures encode
+// in about half the time. libpng narrows the window for small pictures, which
+// are left to the writer.
+
+constexpr size_t kPngOwnWriterMinimumData = 16384 + 1;
+constexpr int kPngIdatChunkSize = 8192;
+
+void appendPngChunk(QByteArray &out, const char *type, const uchar *data, size_t size) {
+    uchar header[8];
+    qToBigEndian<quint32>(quint32(size), header);
+    std::memcpy(header + 4, type, 4);
+    out.append(reinterpret_cast<const char *>(header), 8);
+    out.append(reinterpret_cast<const char *>(data), qsizetype(size));
+    uLong crc = crc32(0L, header + 4, 4);
+    if (size > 0)
+        crc = crc32(crc, data, uInt(size));
+    uchar tail[4];
+    qToBigEndian<quint32>(quint32(crc), tail);
+    out.append(reinterpret_cast<const char *>(tail), 4);
+}
+
+constexpr size_t kPngPixelBytes = 4;
+
+inline size_t pngByteCost(uchar v) {
+    return v < 128 ? v : 256 - v;
+}
+
+inline int paethPredictor(int a, int b, int c) {
+    const int p = b - c;
+    const int q = a - c;
+    const int pa = std::abs(p);
+    const int pb = std::abs(q);
+    const int pc = std::abs(p + q);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// One candidate filter over a row: the bytes go to `trial`, and when their
+// cost is below `best`, to `out` with the filter type. A candidate is given up
+// as soon as its cost reaches `best`: it can no longer win.
+template <typename Residual>
+void tryPngFilter(uchar type, size_t n, Residual residual, uchar *trial, size_t &best, uchar *out) {
+    constexpr size_t block = 256;
+    size_t cost = 0;
+    for (size_t begin = 0; begin < n; begin += block) {
+        const size_t end = std::min(n, begin + block);
+        for (size_t i = begin; i < end; ++i) {
+            const uchar v = residual(i);
+            trial[i] = v;
+            cost += pngByteCost(v);
+        }
+        if (cost >= best)
+            return;
+    }
+    best = cost;
+    out[0] = type;
+    std::memcpy(out + 1, trial, n);
+}
+
+// Writes the filter type and the filtered row of `n` bytes to `out` (n + 1).
+// The bytes before the first pixel count as 0, the row above the first as 0.
+void filterPngRow(const uchar *cur, const uchar *prev, size_t n, uchar *out, uchar *trial) {
+    constexpr size_t bpp = kPngPixelBytes;
+    out[0] = 0;
+    std::memcpy(out + 1, cur, n);
+    size_t best = 0;
+    for (size_t i = 0; i < n; ++i)
+        best += pngByteCost(cur[i]);
+    tryPngFilter(
+        1, n, [&](size_t i) { return uchar(i < bpp ? cur[i] : cur[i] - cur[i - bpp]); }, trial, best, out);
+    tryPngFilter(2, n, [&](size_t i) { return uchar(cur[i] - prev[i]); }, trial, best, out);
+    tryPngFilter(
+        3, n, [&](size_t i) { return uchar(cur[i] - ((i < bpp ? 0 : cur[i - bpp]) + prev[i]) / 2); }, trial, best,
+        out);
+    tryPngFilter(
+        4, n,
+        [&](size_t i) {
+            return uchar(i < bpp ? cur[i] - prev[i] : cur[i] - paethPredictor(cur[i - bpp], prev[i], prev[i - bpp]));
+        },
+        trial, best, out);
+}
+
+void argbRowToRgba(const QImage &image, int y, uchar *out) {
+    const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x, out += 4) {
+        out[0] = uchar(qRed(pixels[x]));
+        out[1] = uchar(qGreen(pixels[x]));
+        out[2] = uchar(qBlue(pixels[x]));
+        out[3] = uchar(qAlpha(pixels[x]));
+    }
+}
+
+// The filtered rows [first, last) of an ARGB32 picture, each a filter byte and its RGBA bytes.
+std::vector<uchar> filterPngRows(const QImage &image, int first, int last) {
+    const size_t n = size_t(image.width()) * 4;
+    std::vector<uchar> rows((n + 1) * size_t(last - first));
+    std::vector<uchar> prev(n, 0), cur(n), trial(n);
+    if (first > 0)
+        argbRowToRgba(image, first - 1, prev.data());
+    for (int y = first; y < last; ++y) {
+        argbRowToRgba(image, y, cur.data());
+        filterPngRow(cur.data(), prev.data(), n, rows.data() + (n + 1) * size_t(y - first), trial.data());
+        std::swap(prev, cur);
+    }
+    return rows;
+}
+
+bool usesOwnPngWriter(const QImage &image) {
+    return image.format() == QImage::Format_ARGB32 && !image.colorSpace().isValid() &&
+           image.textKeys().isEmpty() &&
+           (size_t(image.width()) * 4 + 1) * size_t(image.height()) >= kPngOwnWriterMinimumData;
+}
+
+// An ARGB32 picture without text or colour space (usesOwnPngWriter) as PNG bytes.
+QByteArray encodeArgbPng(const QImage &image) {
+    const int width = image.width();
+    const int height = image.height();
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    uchar header[13] = {};
+    qToBigEndian<quint32>(quint32(width), header);
+    qToBigEndian<quint32>(quint32(height), header + 4);
+    header[8] = 8; // bits per channel
+    header[9] = 6; // RGBA
+    appendPngChunk(out, "IHDR", header, sizeof header);
+    if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
+        uchar resolution[9];
+        qToBigEndian<quint32>(quint32(image.dotsPerMeterX()), resolution);
+        qToBigEndian<quint32>(quint32(image.dotsPerMeterY()), resolution + 4);
+        resolution[8] = 1; // per metre
+        appendPngChunk(out, "pHYs", resolution, sizeof resolution);
+    }
+
+    // The rows are filtered in bands on a helper thread, each band deflated
+    // here as soon as it is ready; about 256 KiB of rows a band, at most 16.
+    const qint64 rowBytes = qint64(width) * qint64(kPngPixelBytes) + 1;
+    const int bands = int(std::clamp<qint64>(std::min<qint64>(rowBytes * height / (256 * 1024), height), 1, 16));
+    std::vector<std::promise<std::vector<uchar>>> promised(static_cast<size_t>(bands));
+    std::vector<std::future<std::vector<uchar>>> filtered;
+    for (auto &band : promised)
+        filtered.push_back(band.get_future());
+    const auto filterAll = [&image, &promised, bands, height] {
+        for (int band = 0; band < bands; ++band) {
+            try {
+                promised[size_t(band)].set_value(filterPngRows(image, int(qint64(height) * band / bands),
+                                                               int(qint64(height) * (band + 1) / bands)));
+            } catch (...) {
+                promised[size_t(band)].set_exception(std::current_exception());
+            }
+        }
+    };
+    std::future<void> filtering;
+    try {
+        filtering = std::async(std::launch::async, filterAll);
+    } catch (const std::system_error &) {
+        filterAll(); // no thread to spare: all bands first, then the deflating
+    }
+    z_stream stream = {};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+        return QByteArray(); // the helper ends before the bands go
+    uchar chunk[kPngIdatChunkSize];
+    stream.next_out = chunk;
+    stream.avail_out = kPngIdatChunkSize;
+    bool ok = true;
+    for (int band = 0; band < bands && ok; ++band) {
+        std::vector<uchar> rows;
+        try {
+            rows = filtered[size_t(band)].get();
+        } catch (...) {
+            ok = false;
+            break;
+        }
+        const bool lastBand = band == bands - 1;
+        stream.next_in = rows.data();
+        stream.avail_in = uInt(rows.size());
+        for (;;) {
+            const int result = deflate(&stream, lastBand ? Z_FINISH : Z_NO_FLUSH);
+            if (stream.avail_out == 0) {
+                appendPngChunk(out, "IDAT", chunk, kPngIdatChunkSize);
+                stream.next_out = chunk;
+                stream.avail_out = kPngIdatChunkSize;
+            }
+            if (result == Z_STREAM_END) {
+                if (stream.avail_out < uInt(kPngIdatChunkSize))
+                    appendPngChunk(out, "IDAT", chunk, kPngIdatChunkSize - stream.avail_out);
+                break;
+            }
+            if (result != Z_OK) {
+                ok = false;
+                break;
+            }
+            if (!lastBand && stream.avail_in == 0)
+                break; // what is still held comes out with the next band
+        }
+    }
+    deflateEnd(&stream);
+    if (!ok)
+        return QByteArray();
+    appendPngChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+} // namespace
+
 QByteArray encodePngDeterministic(const QImage &image) {
     if (image.isNull())
         return QByteArray();
@@ -129,6 +348,9 @@ QByteArray encodePngDeterministic(const QImage &image) {
     const size_t rowBytes = size_t(converted.width()) * 4;
     for (int y = 0; y < converted.height(); ++y)
         std::memcpy(clean.scanLine(y), converted.constScanLine(y), rowBytes);
+
+    if (usesOwnPngWriter(clean))
+        return encodeArgbPng(clean);
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <zlib.h>
+
+#include <cstring>
 
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
@@ -151,6 +155,48 @@ TEST(ScaledPngTest, BytesEqualTheReadBackCopyEncodedAgain) {
     }
     EXPECT_TRUE(scaledImagePng(QImage(), 10, 10).isEmpty());
     EXPECT_TRUE(scaledImagePng(makePicture(10, 10), 0, 10).isEmpty());
+}
+
+// Translucent pictures of some size are encoded by our own writer; its bytes
+// must be the image writer's own, so that keys and cache names never change.
+TEST(ScaledPngTest, OwnWriterGivesTheImageWritersBytes) {
+    const auto writtenByQt = [](const QImage &picture) {
+        QImage clean(picture.size(), QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            std::memcpy(clean.scanLine(y), picture.constScanLine(y), size_t(picture.width()) * 4);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(-1);
+        EXPECT_TRUE(writer.write(clean));
+        return bytes;
+    };
+    QImage noise(700, 300, QImage::Format_ARGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, state >> 4 & (x % 3 ? 0xffffffffu : 0x80ff0f0fu));
+        }
+    // Halving runs: the Average filter wins, on the first row too.
+    QImage halving(1024, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < halving.height(); ++y)
+        for (int x = 0; x < halving.width(); ++x) {
+            const int v = 255 >> ((x + y) % 8);
+            halving.setPixel(x, y, qRgba(v, v, v, v));
+        }
+    const QImage drawn = scaledImageCopy(makePicture(3000, 2000, true, 7), 1280, 853);
+    const QImage pictures[] = {noise, halving, drawn, makePicture(64, 65, true, 3), makePicture(1, 5000, true, 1),
+                               makePicture(5000, 1, true, 2), makePicture(333, 777, true, 9)};
+    for (const QImage &picture : pictures) {
+        SCOPED_TRACE(testing::Message() << picture.width() << " x " << picture.height());
+        ASSERT_EQ(picture.format(), QImage::Format_ARGB32);
+        const QByteArray ours = encodePngDeterministic(picture);
+        EXPECT_EQ(ours.size(), writtenByQt(picture).size());
+        EXPECT_TRUE(ours == writtenByQt(picture));
+        EXPECT_EQ(decodeImageData(ours, "png"), picture);
+    }
 }
 
 TEST_F(ImageStoreTest, CraftedKeysAndIdsNeverReachAPath) {
