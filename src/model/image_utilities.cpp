@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QThread>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <semaphore>
 #include <system_error>
 #include <vector>
 
@@ -265,14 +266,18 @@ QByteArray encodeArgbPng(const QImage &image) {
 
     // The rows are filtered in bands on a helper thread, each band deflated
     // here as soon as it is ready; about 256 KiB of rows a band, at most 16.
+    // The helper keeps at most a few bands ahead, so that a large picture is
+    // not held a second time whole.
     const qint64 rowBytes = qint64(width) * qint64(kPngPixelBytes) + 1;
     const int bands = int(std::clamp<qint64>(std::min<qint64>(rowBytes * height / (256 * 1024), height), 1, 16));
     std::vector<std::promise<std::vector<uchar>>> promised(static_cast<size_t>(bands));
     std::vector<std::future<std::vector<uchar>>> filtered;
     for (auto &band : promised)
         filtered.push_back(band.get_future());
-    const auto filterAll = [&image, &promised, bands, height] {
+    std::counting_semaphore<> bandsAhead(4);
+    const auto filterAll = [&image, &promised, &bandsAhead, bands, height] {
         for (int band = 0; band < bands; ++band) {
+            bandsAhead.acquire();
             try {
                 promised[size_t(band)].set_value(filterPngRows(image, int(qint64(height) * band / bands),
                                                                int(qint64(height) * (band + 1) / bands)));
@@ -282,9 +287,13 @@ QByteArray encodeArgbPng(const QImage &image) {
         }
     };
     std::future<void> filtering;
+    // Whatever way the deflating ends, the helper may run to its end before
+    // it is waited for.
+    const auto releaseHelper = qScopeGuard([&bandsAhead, bands] { bandsAhead.release(bands); });
     try {
         filtering = std::async(std::launch::async, filterAll);
     } catch (const std::system_error &) {
+        bandsAhead.release(bands);
         filterAll(); // no thread to spare: all bands first, then the deflating
     }
     z_stream stream = {};
@@ -324,6 +333,7 @@ QByteArray encodeArgbPng(const QImage &image) {
             if (!lastBand && stream.avail_in == 0)
                 break; // what is still held comes out with the next band
         }
+        bandsAhead.release();
     }
     deflateEnd(&stream);
     if (!ok)
