@@ -240,13 +240,13 @@ std::vector<uchar> filterPngRows(const QImage &image, int first, int last) {
 }
 
 bool usesOwnPngWriter(const QImage &image) {
-    return image.format() == QImage::Format_ARGB32 && !image.colorSpace().isValid() &&
-           image.textKeys().isEmpty() &&
-           (size_t(image.width()) * 4 + 1) * size_t(image.height()) >= kPngOwnWriterMinimumData;
+    return image.format() == QImage::Format_ARGB32 &&
+           (size_t(image.width()) * kPngPixelBytes + 1) * size_t(image.height()) >= kPngOwnWriterMinimumData;
 }
 
-// An ARGB32 picture without text or colour space (usesOwnPngWriter) as PNG bytes.
-QByteArray encodeArgbPng(const QImage &image) {
+// The pixels of an ARGB32 picture (usesOwnPngWriter) as PNG bytes with the
+// given resolution; the picture's text and colour space are left out.
+QByteArray encodeArgbPng(const QImage &image, int dotsPerMeterX, int dotsPerMeterY) {
     const int width = image.width();
     const int height = image.height();
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
@@ -256,10 +256,10 @@ QByteArray encodeArgbPng(const QImage &image) {
     header[8] = 8; // bits per channel
     header[9] = 6; // RGBA
     appendPngChunk(out, "IHDR", header, sizeof header);
-    if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
+    if (dotsPerMeterX > 0 || dotsPerMeterY > 0) {
         uchar resolution[9];
-        qToBigEndian<quint32>(quint32(image.dotsPerMeterX()), resolution);
-        qToBigEndian<quint32>(quint32(image.dotsPerMeterY()), resolution + 4);
+        qToBigEndian<quint32>(quint32(dotsPerMeterX), resolution);
+        qToBigEndian<quint32>(quint32(dotsPerMeterY), resolution + 4);
         resolution[8] = 1; // per metre
         appendPngChunk(out, "pHYs", resolution, sizeof resolution);
     }
@@ -351,6 +351,12 @@ QByteArray encodePngDeterministic(const QImage &image) {
     const QImage converted = image.convertToFormat(format);
     if (converted.isNull())
         return QByteArray();
+    if (usesOwnPngWriter(converted)) {
+        // The pixels alone, at the resolution of a fresh image as the writer
+        // below gets them, without copying them first.
+        const QImage fresh(1, 1, format);
+        return encodeArgbPng(converted, fresh.dotsPerMeterX(), fresh.dotsPerMeterY());
+    }
     // A fresh image carries none of the source's text, resolution or colour space.
     QImage clean(converted.size(), format);
     if (clean.isNull())
@@ -358,9 +364,6 @@ QByteArray encodePngDeterministic(const QImage &image) {
     const size_t rowBytes = size_t(converted.width()) * 4;
     for (int y = 0; y < converted.height(); ++y)
         std::memcpy(clean.scanLine(y), converted.constScanLine(y), rowBytes);
-
-    if (usesOwnPngWriter(clean))
-        return encodeArgbPng(clean);
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,10 +161,14 @@ TEST(ScaledPngTest, BytesEqualTheReadBackCopyEncodedAgain) {
 // Translucent pictures of some size are encoded by our own writer; its bytes
 // must be the image writer's own, so that keys and cache names never change.
 TEST(ScaledPngTest, OwnWriterGivesTheImageWritersBytes) {
-    const auto writtenByQt = [](const QImage &picture) {
+    const auto pixelsOnly = [](const QImage &picture) {
         QImage clean(picture.size(), QImage::Format_ARGB32);
         for (int y = 0; y < picture.height(); ++y)
             std::memcpy(clean.scanLine(y), picture.constScanLine(y), size_t(picture.width()) * 4);
+        return clean;
+    };
+    const auto writtenByQt = [&](const QImage &picture) {
+        const QImage clean = pixelsOnly(picture);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -187,15 +192,21 @@ TEST(ScaledPngTest, OwnWriterGivesTheImageWritersBytes) {
             halving.setPixel(x, y, qRgba(v, v, v, v));
         }
     const QImage drawn = scaledImageCopy(makePicture(3000, 2000, true, 7), 1280, 853);
+    // What the picture carries besides its pixels stays out, as with the writer.
+    QImage described = makePicture(333, 777, true, 9);
+    described.setText("Comment", "not written");
+    described.setDotsPerMeterX(5000);
+    described.setColorSpace(QColorSpace::SRgbLinear);
     const QImage pictures[] = {noise, halving, drawn, makePicture(64, 65, true, 3), makePicture(1, 5000, true, 1),
-                               makePicture(5000, 1, true, 2), makePicture(333, 777, true, 9)};
+                               makePicture(5000, 1, true, 2), described};
     for (const QImage &picture : pictures) {
         SCOPED_TRACE(testing::Message() << picture.width() << " x " << picture.height());
         ASSERT_EQ(picture.format(), QImage::Format_ARGB32);
         const QByteArray ours = encodePngDeterministic(picture);
-        EXPECT_EQ(ours.size(), writtenByQt(picture).size());
-        EXPECT_TRUE(ours == writtenByQt(picture));
-        EXPECT_EQ(decodeImageData(ours, "png"), picture);
+        const QByteArray theirs = writtenByQt(picture);
+        EXPECT_EQ(ours.size(), theirs.size());
+        EXPECT_TRUE(ours == theirs);
+        EXPECT_EQ(decodeImageData(ours, "png"), pixelsOnly(picture));
     }
 }
 
