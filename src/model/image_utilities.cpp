@@ -133,7 +133,7 @@ namespace {
 // None, Sub, Up, Average and Paeth, the first winning a tie; the rows deflated
 // at the default level with the "filtered" strategy, a 32 KiB window and 8 KiB
 // IDAT chunks. Doing the same here gives the same bytes, with the rows filtered
-// on several threads while the calling thread deflates: large pictures encode
+// on a helper thread while the calling thread deflates: large pictures encode
 // in about half the time. libpng narrows the window for small pictures, which
 // are left to the writer.
 
@@ -298,7 +298,7 @@ QByteArray encodeArgbPng(const QImage &image, int dotsPerMeterX, int dotsPerMete
     }
     z_stream stream = {};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
-        return QByteArray(); // the helper ends before the bands go
+        return QByteArray(); // released by the guard, the helper ends and is waited for
     uchar chunk[kPngIdatChunkSize];
     stream.next_out = chunk;
     stream.avail_out = kPngIdatChunkSize;
