@@ -291,10 +291,14 @@ QByteArray encodeArgbPng(const QImage &image, int dotsPerMeterX, int dotsPerMete
     // it is waited for.
     const auto releaseHelper = qScopeGuard([&bandsAhead, bands] { bandsAhead.release(bands); });
     try {
-        filtering = std::async(std::launch::async, filterAll);
+        if (bands > 1)
+            filtering = std::async(std::launch::async, filterAll);
     } catch (const std::system_error &) {
+        // no thread to spare: filtered here as below
+    }
+    if (!filtering.valid()) {
         bandsAhead.release(bands);
-        filterAll(); // no thread to spare: all bands first, then the deflating
+        filterAll(); // all bands first, then the deflating
     }
     z_stream stream = {};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
