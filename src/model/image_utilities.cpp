@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <future>
 #include <semaphore>
@@ -155,63 +156,89 @@ void appendPngChunk(QByteArray &out, const char *type, const uchar *data, size_t
 }
 
 constexpr size_t kPngPixelBytes = 4;
+constexpr size_t kPngFilterBlock = 256;
 
-inline size_t pngByteCost(uchar v) {
-    return v < 128 ? v : 256 - v;
+enum PngFilterType : uchar { PngFilterNone, PngFilterSub, PngFilterUp, PngFilterAverage, PngFilterPaeth };
+
+// The sum of the bytes' absolute values as signed bytes: how libpng rates a filter.
+inline size_t pngFilterCost(const uchar *bytes, size_t count) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < count; ++i)
+        sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
+    return sum;
 }
 
-inline int paethPredictor(int a, int b, int c) {
-    const int p = b - c;
-    const int q = a - c;
-    const int pa = std::abs(p);
-    const int pb = std::abs(q);
-    const int pc = std::abs(p + q);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// One candidate filter over a row: the bytes go to `trial`, and when their
-// cost is below `best`, to `out` with the filter type. A candidate is given up
-// as soon as its cost reaches `best`: it can no longer win.
-template <typename Residual>
-void tryPngFilter(uchar type, size_t n, Residual residual, uchar *trial, size_t &best, uchar *out) {
-    constexpr size_t block = 256;
-    size_t cost = 0;
-    for (size_t begin = 0; begin < n; begin += block) {
-        const size_t end = std::min(n, begin + block);
-        for (size_t i = begin; i < end; ++i) {
-            const uchar v = residual(i);
-            trial[i] = v;
-            cost += pngByteCost(v);
+// The filtered bytes after the first pixel: `cur` and `prev` point at the same
+// byte of the row and of the row above, with a whole pixel before them.
+// Separate buffers (restrict), so that the loops become vector code.
+template <PngFilterType Type>
+inline void pngResiduals(const uchar *__restrict cur, const uchar *__restrict prev, uchar *__restrict out,
+                         size_t count) {
+    constexpr ptrdiff_t bpp = ptrdiff_t(kPngPixelBytes);
+    for (size_t k = 0; k < count; ++k) {
+        const ptrdiff_t i = ptrdiff_t(k);
+        if constexpr (Type == PngFilterSub) {
+            out[k] = uchar(cur[i] - cur[i - bpp]);
+        } else if constexpr (Type == PngFilterUp) {
+            out[k] = uchar(cur[i] - prev[i]);
+        } else if constexpr (Type == PngFilterAverage) {
+            out[k] = uchar(cur[i] - ((cur[i - bpp] + prev[i]) >> 1));
+        } else {
+            const short a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+            short pa = short(b - c);
+            pa = pa < 0 ? short(-pa) : pa;
+            short pb = short(a - c);
+            pb = pb < 0 ? short(-pb) : pb;
+            short pc = short(a + b - 2 * c);
+            pc = pc < 0 ? short(-pc) : pc;
+            const short upper = pb <= pc ? b : c;
+            out[k] = uchar(cur[i] - (pa <= pb && pa <= pc ? a : upper));
         }
+    }
+}
+
+// One candidate filter over a row of `n` bytes: the bytes go to `trial`, and
+// when their cost is below `best`, to `out` with the filter type. A candidate
+// is given up as soon as its cost reaches `best`: it can no longer win.
+template <PngFilterType Type>
+void tryPngFilter(const uchar *cur, const uchar *prev, size_t n, uchar *trial, size_t &best, uchar *out) {
+    // The first pixel: the bytes before it count as 0.
+    const size_t lead = std::min(n, kPngPixelBytes);
+    for (size_t i = 0; i < lead; ++i) {
+        if constexpr (Type == PngFilterSub)
+            trial[i] = cur[i];
+        else if constexpr (Type == PngFilterAverage)
+            trial[i] = uchar(cur[i] - prev[i] / 2);
+        else // Up, and Paeth predicting from above alone
+            trial[i] = uchar(cur[i] - prev[i]);
+    }
+    size_t cost = pngFilterCost(trial, lead);
+    size_t i = lead;
+    for (; i + kPngFilterBlock <= n; i += kPngFilterBlock) {
+        pngResiduals<Type>(cur + i, prev + i, trial + i, kPngFilterBlock);
+        cost += pngFilterCost(trial + i, kPngFilterBlock);
         if (cost >= best)
             return;
     }
+    pngResiduals<Type>(cur + i, prev + i, trial + i, n - i);
+    cost += pngFilterCost(trial + i, n - i);
+    if (cost >= best)
+        return;
     best = cost;
-    out[0] = type;
+    out[0] = Type;
     std::memcpy(out + 1, trial, n);
 }
 
-// Writes the filter type and the filtered row of `n` bytes to `out` (n + 1).
-// The bytes before the first pixel count as 0, the row above the first as 0.
+// Writes the filter type and the filtered row of `n` bytes to `out` (n + 1):
+// the filter of least cost, the first of equal ones, as libpng chooses.
 void filterPngRow(const uchar *cur, const uchar *prev, size_t n, uchar *out, uchar *trial) {
-    constexpr size_t bpp = kPngPixelBytes;
-    out[0] = 0;
+    out[0] = PngFilterNone;
     std::memcpy(out + 1, cur, n);
-    size_t best = 0;
-    for (size_t i = 0; i < n; ++i)
-        best += pngByteCost(cur[i]);
-    tryPngFilter(
-        1, n, [&](size_t i) { return uchar(i < bpp ? cur[i] : cur[i] - cur[i - bpp]); }, trial, best, out);
-    tryPngFilter(2, n, [&](size_t i) { return uchar(cur[i] - prev[i]); }, trial, best, out);
-    tryPngFilter(
-        3, n, [&](size_t i) { return uchar(cur[i] - ((i < bpp ? 0 : cur[i - bpp]) + prev[i]) / 2); }, trial, best,
-        out);
-    tryPngFilter(
-        4, n,
-        [&](size_t i) {
-            return uchar(i < bpp ? cur[i] - prev[i] : cur[i] - paethPredictor(cur[i - bpp], prev[i], prev[i - bpp]));
-        },
-        trial, best, out);
+    size_t best = pngFilterCost(cur, n);
+    tryPngFilter<PngFilterSub>(cur, prev, n, trial, best, out);
+    tryPngFilter<PngFilterUp>(cur, prev, n, trial, best, out);
+    tryPngFilter<PngFilterAverage>(cur, prev, n, trial, best, out);
+    tryPngFilter<PngFilterPaeth>(cur, prev, n, trial, best, out);
 }
 
 void argbRowToRgba(const QImage &image, int y, uchar *out) {
