@@ -1,4 +1,4 @@
-// Buttons drawn from a kept picture of their look: the same pixels as the
+// Buttons and labels drawn from a kept picture of their look: the same pixels as the
 // style draws, and a new picture whenever the look changes.
 #include <gtest/gtest.h>
 
@@ -51,6 +51,11 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
     }
     layout->addWidget(plain);
     layout->addWidget(cached);
+    auto *plainLabel = new QLabel(QStringLiteral("Size:"), &window);
+    auto *cachedLabel = new CachedLookLabel(QStringLiteral("Size:"), &window);
+    cachedLabel->setLookCached(true);
+    layout->addWidget(plainLabel);
+    layout->addWidget(cachedLabel);
     cached->setFixedSize(plain->sizeHint());
     plain->setFixedSize(plain->sizeHint());
     window.show();
@@ -71,6 +76,8 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
              cached->setEnabled(false);
              plainSegments->QWidget::setEnabled(false);
              cachedSegments->QWidget::setEnabled(false);
+             plainLabel->setEnabled(false);
+             cachedLabel->setEnabled(false);
          }},
         {"other text", [&] {
              plain->setEnabled(true);
@@ -79,6 +86,10 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
              cachedSegments->QWidget::setEnabled(true);
              plain->setText(QStringLiteral("Done"));
              cached->setText(QStringLiteral("Done"));
+             plainLabel->setEnabled(true);
+             cachedLabel->setEnabled(true);
+             plainLabel->setText(QStringLiteral("Icon size:"));
+             cachedLabel->setText(QStringLiteral("Icon size:"));
          }},
         {"pressed", [&] {
              plain->setDown(true);
@@ -86,6 +97,7 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
          }},
     };
     QImage previous;
+    QImage previousLabel;
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
         change.apply();
@@ -95,6 +107,14 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
         // a rounding step apart.
         EXPECT_LE(largestLookDifference(want, got), 1);
         EXPECT_LE(largestLookDifference(plainSegments->grab().toImage(), cachedSegments->grab().toImage()), 1);
+        // The labels keep their size: only what a label shows can change.
+        cachedLabel->setFixedSize(plainLabel->size());
+        const QImage label = cachedLabel->grab().toImage();
+        EXPECT_LE(largestLookDifference(plainLabel->grab().toImage(), label), 1);
+        if (!previousLabel.isNull() && std::string(change.name) != "selected segment" &&
+            std::string(change.name) != "pressed")
+            EXPECT_GT(largestLookDifference(previousLabel, label), 1) << "a label drawn from the old picture";
+        previousLabel = label;
         if (!previous.isNull() && change.name != std::string("selected segment"))
             EXPECT_GT(largestLookDifference(previous, got), 1) << "a changed look drawn from the old picture";
         previous = got;

@@ -50,7 +50,9 @@ IconPickerToolbarController::IconPickerToolbarController() {
     auto *select = new QHBoxLayout(m_selectToolbar);
     select->setContentsMargins(0, 0, 0, 0);
     select->setSpacing(4);
-    m_sizeLabel = new QLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
+    auto *sizeLabel = new CachedLookLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
+    sizeLabel->setLookCached(true);
+    m_sizeLabel = sizeLabel;
     m_sizeSegments = new SegmentedControl(m_selectToolbar);
     // The strip is drawn again on every page switch, mostly in the same looks.
     m_sizeSegments->setLooksCached(true);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCache>
 #include <QFont>
+#include <QMovie>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -162,6 +164,52 @@ void CachedLookPushButton::paintEvent(QPaintEvent *event) {
                            int(option.features));
     drawCachedLook(this, cachedLookKey(this, option, extra), [this, &option](QPainter *painter) {
         style()->drawControl(QStyle::CE_PushButton, &option, painter, this);
+    });
+}
+
+void CachedLookLabel::paintEvent(QPaintEvent *event) {
+    // Only the plain-text label QLabel draws as a line of the style's text:
+    // no frame, no mnemonic, no wrapping, nothing to select.
+    const bool plainText = textFormat() == Qt::PlainText ||
+                           (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+    const bool selectable =
+        textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (!m_lookCached || !plainText || selectable || focusPolicy() != Qt::NoFocus || wordWrap() ||
+        frameWidth() != 0 || buddy() || !pixmap().isNull()
+#if QT_CONFIG(movie)
+        || movie()
+#endif
+    ) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    const QString shown = text();
+    const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int align = int(QStyle::visualAlignment(direction, alignment()));
+    QString extra = shown;
+    extra += QLatin1Char('|');
+    appendCachedLookFields(extra, align, margin(), indent(), int(direction), int(foregroundRole()),
+                           contentsRect().x(), contentsRect().y(), contentsRect().width(),
+                           contentsRect().height());
+    drawCachedLook(this, cachedLookKey(this, option, extra), [&](QPainter *painter) {
+        // Where and how QLabel puts its text.
+        QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const int inset = indent();
+        if (inset > 0) {
+            if (align & Qt::AlignLeft)
+                area.setLeft(area.left() + inset);
+            if (align & Qt::AlignRight)
+                area.setRight(area.right() - inset);
+            if (align & Qt::AlignTop)
+                area.setTop(area.top() + inset);
+            if (align & Qt::AlignBottom)
+                area.setBottom(area.bottom() - inset);
+        }
+        const int flags =
+            align | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        style()->drawItemText(painter, area, flags, option.palette, isEnabled(), shown, foregroundRole());
     });
 }
 

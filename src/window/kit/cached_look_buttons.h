@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -32,6 +33,23 @@ class CachedLookPushButton : public QPushButton {
     Q_OBJECT
 public:
     using QPushButton::QPushButton;
+    void setLookCached(bool cached) { m_lookCached = cached; }
+    bool lookCached() const { return m_lookCached; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_lookCached = false;
+};
+
+// A label of one line of plain text drawn from a kept picture of its look,
+// as the buttons above are; any other label (rich text, a picture, a movie,
+// a frame, wrapping, selectable text, a buddy) is drawn by QLabel itself.
+class CachedLookLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
     void setLookCached(bool cached) { m_lookCached = cached; }
     bool lookCached() const { return m_lookCached; }
 
