@@ -1,6 +1,7 @@
 #include "window/kit/cached_look_buttons.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCache>
 #include <QFont>
 #include <QMovie>
@@ -9,6 +10,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
@@ -164,6 +166,26 @@ void CachedLookPushButton::paintEvent(QPaintEvent *event) {
                            int(option.features));
     drawCachedLook(this, cachedLookKey(this, option, extra), [this, &option](QPainter *painter) {
         style()->drawControl(QStyle::CE_PushButton, &option, painter, this);
+    });
+}
+
+void CachedLookScrollBar::paintEvent(QPaintEvent *event) {
+    // Hovered or pressed, the bar shows a part lit or sunk that only
+    // QScrollBar knows of.
+    if (!m_lookCached || underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    QString extra;
+    appendCachedLookFields(extra, int(option.orientation), option.minimum, option.maximum,
+                           option.sliderPosition, option.sliderValue, option.singleStep, option.pageStep,
+                           int(option.upsideDown), int(option.subControls));
+    drawCachedLook(this, cachedLookKey(this, option, extra), [this, &option](QPainter *painter) {
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, painter, this);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <functional>
@@ -50,6 +51,23 @@ class CachedLookLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+    void setLookCached(bool cached) { m_lookCached = cached; }
+    bool lookCached() const { return m_lookCached; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_lookCached = false;
+};
+
+// A scroll bar drawn from a kept picture of its look while the mouse
+// neither hovers nor presses it (a bar shown at the same place again, a new
+// page's bar at the top, costs one copy); otherwise drawn by QScrollBar.
+class CachedLookScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    using QScrollBar::QScrollBar;
     void setLookCached(bool cached) { m_lookCached = cached; }
     bool lookCached() const { return m_lookCached; }
 
