@@ -1,9 +1,10 @@
-// Buttons and labels drawn from a kept picture of their look: the same pixels as the
+// Buttons, labels and scroll bars drawn from a kept picture of their look: the same pixels as the
 // style draws, and a new picture whenever the look changes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QTest>
 
 #include "window/kit/cached_look_buttons.h"
@@ -56,6 +57,15 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
     cachedLabel->setLookCached(true);
     layout->addWidget(plainLabel);
     layout->addWidget(cachedLabel);
+    auto *plainBar = new QScrollBar(Qt::Vertical, &window);
+    auto *cachedBar = new CachedLookScrollBar(Qt::Vertical, &window);
+    cachedBar->setLookCached(true);
+    for (QScrollBar *bar : {plainBar, static_cast<QScrollBar *>(cachedBar)}) {
+        bar->setRange(0, 400);
+        bar->setPageStep(100);
+        bar->setFixedSize(15, 160);
+        layout->addWidget(bar);
+    }
     cached->setFixedSize(plain->sizeHint());
     plain->setFixedSize(plain->sizeHint());
     window.show();
@@ -78,6 +88,8 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
              cachedSegments->QWidget::setEnabled(false);
              plainLabel->setEnabled(false);
              cachedLabel->setEnabled(false);
+             plainBar->setEnabled(false);
+             cachedBar->setEnabled(false);
          }},
         {"other text", [&] {
              plain->setEnabled(true);
@@ -88,6 +100,10 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
              cached->setText(QStringLiteral("Done"));
              plainLabel->setEnabled(true);
              cachedLabel->setEnabled(true);
+             plainBar->setEnabled(true);
+             cachedBar->setEnabled(true);
+             plainBar->setValue(250);
+             cachedBar->setValue(250);
              plainLabel->setText(QStringLiteral("Icon size:"));
              cachedLabel->setText(QStringLiteral("Icon size:"));
          }},
@@ -98,6 +114,7 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
     };
     QImage previous;
     QImage previousLabel;
+    QImage previousBar;
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
         change.apply();
@@ -115,6 +132,11 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
             std::string(change.name) != "pressed")
             EXPECT_GT(largestLookDifference(previousLabel, label), 1) << "a label drawn from the old picture";
         previousLabel = label;
+        const QImage bar = cachedBar->grab().toImage();
+        EXPECT_LE(largestLookDifference(plainBar->grab().toImage(), bar), 1);
+        if (!previousBar.isNull() && (std::string(change.name) == "disabled" || std::string(change.name) == "other text"))
+            EXPECT_GT(largestLookDifference(previousBar, bar), 1) << "a bar drawn from the old picture";
+        previousBar = bar;
         if (!previous.isNull() && change.name != std::string("selected segment"))
             EXPECT_GT(largestLookDifference(previous, got), 1) << "a changed look drawn from the old picture";
         previous = got;
