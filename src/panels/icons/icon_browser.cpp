@@ -683,6 +683,8 @@ void IconBrowserListView::changeEvent(QEvent *event) {
     case QEvent::StyleChange:
     case QEvent::FontChange:
     case QEvent::LayoutDirectionChange:
+        // The scroll bar's width kept free may differ in the new style.
+        m_columnInputs = {};
         updateGeometries();
         viewport()->update();
         break;
