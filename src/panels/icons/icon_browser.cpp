@@ -9,8 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionViewItem>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 
 #include "model/icon_provider.h"
@@ -51,7 +51,8 @@ IconPickerToolbarController::IconPickerToolbarController() {
     auto *select = new QHBoxLayout(m_selectToolbar);
     select->setContentsMargins(0, 0, 0, 0);
     select->setSpacing(4);
-    auto *sizeLabel = new CachedLookLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
+    auto *sizeLabel =
+        new CachedLookLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
     sizeLabel->setLookCached(true);
     m_sizeLabel = sizeLabel;
     m_sizeSegments = new SegmentedControl(m_selectToolbar);
@@ -454,10 +455,12 @@ void IconBrowserListView::modelChanged() {
 QItemSelectionModel *IconBrowserListView::selectionModel() {
     if (!m_selection && m_model) {
         m_selection = new QItemSelectionModel(m_model, this);
-        connect(m_selection, &QItemSelectionModel::currentChanged, this, &IconBrowserListView::currentChanged);
+        connect(m_selection, &QItemSelectionModel::currentChanged, this,
+                &IconBrowserListView::currentChanged);
         connect(m_selection, &QItemSelectionModel::selectionChanged, this,
                 [this](const QItemSelection &selected, const QItemSelection &deselected) {
-                    viewport()->update(visualRegionForSelection(selected) | visualRegionForSelection(deselected));
+                    viewport()->update(visualRegionForSelection(selected) |
+                                       visualRegionForSelection(deselected));
                     emit selectionChanged();
                 });
     }
@@ -667,7 +670,6 @@ void IconBrowserListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
     verticalScrollBar()->setValue(value);
 }
 
-
 void IconBrowserListView::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
     updateGeometries();
@@ -705,7 +707,6 @@ void IconBrowserListView::updateGeometries() {
     bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
     horizontalScrollBar()->setRange(0, 0);
 }
-
 
 int IconBrowserListView::verticalOffset() const {
     return verticalScrollBar()->value();
@@ -970,9 +971,10 @@ void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
         const QModelIndex current = currentIndex();
         if (current.isValid() && (current.flags() & Qt::ItemIsSelectable)) {
-            selection->select(current, (event->modifiers() & Qt::ControlModifier) && selection->isSelected(current)
-                                           ? QItemSelectionModel::Deselect
-                                           : QItemSelectionModel::ClearAndSelect);
+            selection->select(current,
+                              (event->modifiers() & Qt::ControlModifier) && selection->isSelected(current)
+                                  ? QItemSelectionModel::Deselect
+                                  : QItemSelectionModel::ClearAndSelect);
             event->accept();
             return;
         }

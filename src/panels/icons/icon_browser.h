@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QPixmap>

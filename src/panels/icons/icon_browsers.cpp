@@ -409,7 +409,8 @@ constexpr int HistoryHeaderHeight = 19;
 // the map's section as a full-width caption.
 class IconHistoryViewItem : public CollectionImageViewItem {
 public:
-    explicit IconHistoryViewItem(IconBrowserListView *view) : CollectionImageViewItem(QSize(36, 32)), m_view(view) {}
+    explicit IconHistoryViewItem(IconBrowserListView *view)
+        : CollectionImageViewItem(QSize(36, 32)), m_view(view) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override {

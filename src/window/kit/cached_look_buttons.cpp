@@ -1,11 +1,10 @@
 #include "window/kit/cached_look_buttons.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCache>
 #include <QFont>
+#include <QGuiApplication>
 #include <QMovie>
-#include <QTextDocument>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -13,6 +12,7 @@
 #include <QStyleOptionSlider>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QTextDocument>
 
 #include <type_traits>
 #include <vector>
@@ -192,8 +192,8 @@ void CachedLookScrollBar::paintEvent(QPaintEvent *event) {
 void CachedLookLabel::paintEvent(QPaintEvent *event) {
     // Only the plain-text label QLabel draws as a line of the style's text:
     // no frame, no mnemonic, no wrapping, nothing to select.
-    const bool plainText = textFormat() == Qt::PlainText ||
-                           (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+    const bool plainText =
+        textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
     const bool selectable =
         textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (!m_lookCached || !plainText || selectable || focusPolicy() != Qt::NoFocus || wordWrap() ||
