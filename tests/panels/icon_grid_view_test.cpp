@@ -173,6 +173,39 @@ TEST_F(IconGridViewTest, KeysMoveThroughTheGridAsInTheListView) {
     EXPECT_TRUE(target.stockNames.isEmpty());
 }
 
+// The mouse on the grid: a click picks its item once, even when the mouse
+// trembles while pressed; a click between items or on nothing picks nothing;
+// while editing, a press selects without picking.
+TEST_F(IconGridViewTest, ClicksPickTheirItemOnce) {
+    IconGridPage<StockIconViewController> stock(&target, 240);
+    IconBrowserListView *view = stock.view();
+    QWidget *viewport = view->viewport();
+    const QStringList names = FlatStockIcons::flatStockIcons().orderedIconNames();
+    const QPoint first = stock.rectOf(1).center();
+
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseMove(viewport, first + QPoint(1, 1));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, first + QPoint(1, 1));
+    EXPECT_EQ(target.stockNames, QStringList{names.at(1)});
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, stock.rectOf(2).center());
+    EXPECT_EQ(target.stockNames, (QStringList{names.at(1), names.at(2)}));
+
+    // Between two items and below the last line.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, stock.rectOf(1).topRight() + QPoint(2, 0));
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(viewport->width() - 3, viewport->height() - 2));
+    EXPECT_EQ(target.stockNames.size(), 2);
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+
+    stock.browser.setEditing(true);
+    view->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, stock.rectOf(3).center());
+    EXPECT_EQ(stock.browser.selectedRow(), 3);
+    EXPECT_EQ(view->currentIndex().row(), 3);
+    EXPECT_EQ(target.stockNames.size(), 2);
+}
+
 // Drops placed by the grid: the point under the mouse gives the proposal
 // ("on" the item in its middle, "before" it at its leading quarter) in both
 // directions, and the reorder it asks for. (A drag carried out with the mouse

@@ -1,9 +1,10 @@
-// Buttons drawn from a kept picture of their look: the same pixels as the
+// Buttons, labels and scroll bars drawn from a kept picture of their look: the same pixels as the
 // style draws, and a new picture whenever the look changes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QTest>
 
 #include "window/kit/cached_look_buttons.h"
@@ -51,6 +52,20 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
     }
     layout->addWidget(plain);
     layout->addWidget(cached);
+    auto *plainLabel = new QLabel(QStringLiteral("Size:"), &window);
+    auto *cachedLabel = new CachedLookLabel(QStringLiteral("Size:"), &window);
+    cachedLabel->setLookCached(true);
+    layout->addWidget(plainLabel);
+    layout->addWidget(cachedLabel);
+    auto *plainBar = new QScrollBar(Qt::Vertical, &window);
+    auto *cachedBar = new CachedLookScrollBar(Qt::Vertical, &window);
+    cachedBar->setLookCached(true);
+    for (QScrollBar *bar : {plainBar, static_cast<QScrollBar *>(cachedBar)}) {
+        bar->setRange(0, 400);
+        bar->setPageStep(100);
+        bar->setFixedSize(15, 160);
+        layout->addWidget(bar);
+    }
     cached->setFixedSize(plain->sizeHint());
     plain->setFixedSize(plain->sizeHint());
     window.show();
@@ -71,6 +86,10 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
              cached->setEnabled(false);
              plainSegments->QWidget::setEnabled(false);
              cachedSegments->QWidget::setEnabled(false);
+             plainLabel->setEnabled(false);
+             cachedLabel->setEnabled(false);
+             plainBar->setEnabled(false);
+             cachedBar->setEnabled(false);
          }},
         {"other text", [&] {
              plain->setEnabled(true);
@@ -79,6 +98,14 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
              cachedSegments->QWidget::setEnabled(true);
              plain->setText(QStringLiteral("Done"));
              cached->setText(QStringLiteral("Done"));
+             plainLabel->setEnabled(true);
+             cachedLabel->setEnabled(true);
+             plainBar->setEnabled(true);
+             cachedBar->setEnabled(true);
+             plainBar->setValue(250);
+             cachedBar->setValue(250);
+             plainLabel->setText(QStringLiteral("Icon size:"));
+             cachedLabel->setText(QStringLiteral("Icon size:"));
          }},
         {"pressed", [&] {
              plain->setDown(true);
@@ -86,6 +113,8 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
          }},
     };
     QImage previous;
+    QImage previousLabel;
+    QImage previousBar;
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
         change.apply();
@@ -95,6 +124,19 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
         // a rounding step apart.
         EXPECT_LE(largestLookDifference(want, got), 1);
         EXPECT_LE(largestLookDifference(plainSegments->grab().toImage(), cachedSegments->grab().toImage()), 1);
+        // The labels keep their size: only what a label shows can change.
+        cachedLabel->setFixedSize(plainLabel->size());
+        const QImage label = cachedLabel->grab().toImage();
+        EXPECT_LE(largestLookDifference(plainLabel->grab().toImage(), label), 1);
+        if (!previousLabel.isNull() && std::string(change.name) != "selected segment" &&
+            std::string(change.name) != "pressed")
+            EXPECT_GT(largestLookDifference(previousLabel, label), 1) << "a label drawn from the old picture";
+        previousLabel = label;
+        const QImage bar = cachedBar->grab().toImage();
+        EXPECT_LE(largestLookDifference(plainBar->grab().toImage(), bar), 1);
+        if (!previousBar.isNull() && (std::string(change.name) == "disabled" || std::string(change.name) == "other text"))
+            EXPECT_GT(largestLookDifference(previousBar, bar), 1) << "a bar drawn from the old picture";
+        previousBar = bar;
         if (!previous.isNull() && change.name != std::string("selected segment"))
             EXPECT_GT(largestLookDifference(previous, got), 1) << "a changed look drawn from the old picture";
         previous = got;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 
 #include "model/icon_provider.h"
@@ -50,7 +51,10 @@ IconPickerToolbarController::IconPickerToolbarController() {
     auto *select = new QHBoxLayout(m_selectToolbar);
     select->setContentsMargins(0, 0, 0, 0);
     select->setSpacing(4);
-    m_sizeLabel = new QLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
+    auto *sizeLabel =
+        new CachedLookLabel(localizedString(QStringLiteral("icon_size_label")), m_selectToolbar);
+    sizeLabel->setLookCached(true);
+    m_sizeLabel = sizeLabel;
     m_sizeSegments = new SegmentedControl(m_selectToolbar);
     // The strip is drawn again on every page switch, mostly in the same looks.
     m_sizeSegments->setLooksCached(true);
@@ -384,27 +388,119 @@ qint64 IconBrowserModel::decodeCount() {
 // ---- grid -----------------------------------------------------------------
 
 IconBrowserListView::IconBrowserListView(IconBrowserViewController *browser, QWidget *parent)
-    : QListView(parent), m_browser(browser) {
-    setViewMode(QListView::IconMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setMovement(QListView::Static);
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDragEnabled(false);
-    setAcceptDrops(true);
-    setDropIndicatorShown(false);
+    : QAbstractScrollArea(parent), m_browser(browser) {
     setFrameShape(QFrame::NoFrame);
+    // Pages open with their bar at the top, mostly as it looked before.
+    auto *bar = new CachedLookScrollBar(Qt::Vertical, this);
+    bar->setLookCached(true);
+    setVerticalScrollBar(bar);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+IconBrowserListView::~IconBrowserListView() = default;
+
+void IconBrowserListView::setInsets(int left, int top, int right, int bottom) {
+    setViewportMargins(left, top, right, bottom);
+    updateGeometries();
+}
+
+void IconBrowserListView::setDropsAccepted(bool accepted) {
+    setAcceptDrops(accepted);
+    viewport()->setAcceptDrops(accepted);
+}
+
+void IconBrowserListView::setSpacing(int spacing) {
+    if (spacing == m_spacing)
+        return;
+    m_spacing = spacing;
+    updateGeometries();
+    viewport()->update();
+}
+
+void IconBrowserListView::setModel(IconBrowserModel *model) {
+    if (model == m_model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    delete m_selection;
+    m_selection = nullptr;
+    m_pressedIndex = QPersistentModelIndex();
+    m_currentIndexSet = false;
+    m_model = model;
+    if (m_model) {
+        // Pointer connections: cheap to make, unlike connections by name.
+        connect(m_model, &QAbstractItemModel::modelReset, this, &IconBrowserListView::modelChanged);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, &IconBrowserListView::modelChanged);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, &IconBrowserListView::modelChanged);
+        connect(m_model, &QAbstractItemModel::rowsMoved, this, &IconBrowserListView::modelChanged);
+        connect(m_model, &QAbstractItemModel::layoutChanged, this, &IconBrowserListView::modelChanged);
+        connect(m_model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(m_model, &QObject::destroyed, this, [this] {
+            m_model = nullptr;
+            delete m_selection;
+            m_selection = nullptr;
+        });
+    }
+    modelChanged();
+}
+
+void IconBrowserListView::modelChanged() {
+    m_currentIndexSet = false;
+    updateGeometries();
+    viewport()->update();
+}
+
+QItemSelectionModel *IconBrowserListView::selectionModel() {
+    if (!m_selection && m_model) {
+        m_selection = new QItemSelectionModel(m_model, this);
+        connect(m_selection, &QItemSelectionModel::currentChanged, this,
+                &IconBrowserListView::currentChanged);
+        connect(m_selection, &QItemSelectionModel::selectionChanged, this,
+                [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                    viewport()->update(visualRegionForSelection(selected) |
+                                       visualRegionForSelection(deselected));
+                    emit selectionChanged();
+                });
+    }
+    return m_selection;
+}
+
+QModelIndex IconBrowserListView::currentIndex() const {
+    return m_selection ? m_selection->currentIndex() : QModelIndex();
+}
+
+void IconBrowserListView::setCurrentIndex(const QModelIndex &index) {
+    if (index.isValid() && !(index.flags() & Qt::ItemIsEnabled))
+        return;
+    if (QItemSelectionModel *selection = selectionModel()) {
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_currentIndexSet = true;
+    }
+}
+
+QModelIndexList IconBrowserListView::selectedIndexes() const {
+    return m_selection ? m_selection->selectedIndexes() : QModelIndexList();
+}
+
+void IconBrowserListView::updateRow(const QModelIndex &index) {
+    const QRect rect = visualRect(index);
+    if (rect.intersects(viewport()->rect()))
+        viewport()->update(rect);
+}
+
+void IconBrowserListView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    if (previous.isValid())
+        updateRow(previous);
+    if (current.isValid() && isVisible()) {
+        if (m_autoScroll)
+            scrollTo(current);
+        updateRow(current);
+    }
 }
 
 void IconBrowserListView::setItem(CollectionImageViewItem *item) {
-    // The grid paints, sizes and drags its items itself: the item is not
-    // made the view's delegate (that connects three signals by name per
-    // grid, and nothing would call on it).
     m_item = item;
     viewport()->update();
 }
@@ -446,12 +542,11 @@ int IconBrowserListView::columnCount() const {
 
 IconBrowserListView::Grid IconBrowserListView::grid() const {
     Grid grid;
-    grid.count = model() ? model()->rowCount(rootIndex()) : 0;
+    grid.count = m_model ? m_model->rowCount() : 0;
     grid.columns = columnCount();
     grid.spacing = std::max(0, spacing());
     grid.item = m_itemSize;
-    const auto *icons = qobject_cast<const IconBrowserModel *>(model());
-    grid.header = icons ? icons->headerRow() : -1;
+    grid.header = m_model ? m_model->headerRow() : -1;
     if (grid.header >= grid.count)
         grid.header = -1;
     if (grid.header >= 0) {
@@ -526,7 +621,8 @@ QRect IconBrowserListView::viewportRect(const Grid &grid, int row) const {
 }
 
 QRect IconBrowserListView::visualRect(const QModelIndex &index) const {
-    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.column() != 0)
+    if (!index.isValid() || !m_model || index.model() != m_model || index.parent().isValid() ||
+        index.column() != 0)
         return QRect();
     return viewportRect(grid(), index.row());
 }
@@ -541,7 +637,7 @@ QModelIndex IconBrowserListView::indexAt(const QPoint &point) const {
         if (found.isValid())
             return;
         if (viewportRect(grid, row).contains(point))
-            found = model()->index(row, 0, rootIndex());
+            found = m_model->index(row, 0);
     });
     return found;
 }
@@ -574,15 +670,35 @@ void IconBrowserListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
     verticalScrollBar()->setValue(value);
 }
 
-void IconBrowserListView::doItemsLayout() {
-    // Nothing to lay out item by item: the scroll range is all there is.
-    QAbstractItemView::doItemsLayout();
-}
-
 void IconBrowserListView::resizeEvent(QResizeEvent *event) {
-    QAbstractItemView::resizeEvent(event);
+    QAbstractScrollArea::resizeEvent(event);
+    updateGeometries();
 }
 
+void IconBrowserListView::scrollContentsBy(int, int dy) {
+    viewport()->scroll(0, dy);
+}
+
+void IconBrowserListView::changeEvent(QEvent *event) {
+    QAbstractScrollArea::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+        // The scroll bar's width kept free may differ in the new style.
+        m_columnInputs = {};
+        updateGeometries();
+        viewport()->update();
+        break;
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::PaletteChange:
+        viewport()->update();
+        break;
+    default:
+        break;
+    }
+}
 void IconBrowserListView::updateGeometries() {
     const int spacing = std::max(0, this->spacing());
     QScrollBar *bar = verticalScrollBar();
@@ -590,11 +706,6 @@ void IconBrowserListView::updateGeometries() {
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
     horizontalScrollBar()->setRange(0, 0);
-    QAbstractItemView::updateGeometries();
-}
-
-int IconBrowserListView::horizontalOffset() const {
-    return 0;
 }
 
 int IconBrowserListView::verticalOffset() const {
@@ -602,8 +713,8 @@ int IconBrowserListView::verticalOffset() const {
 }
 
 QModelIndex IconBrowserListView::selectableIndex(int row) const {
-    const QModelIndex index = model() ? model()->index(row, 0, rootIndex()) : QModelIndex();
-    return index.isValid() && (model()->flags(index) & Qt::ItemIsSelectable) ? index : QModelIndex();
+    const QModelIndex index = m_model ? m_model->index(row, 0) : QModelIndex();
+    return index.isValid() && (m_model->flags(index) & Qt::ItemIsSelectable) ? index : QModelIndex();
 }
 
 int IconBrowserListView::rowBelowOrAbove(const Grid &grid, int row, bool down) const {
@@ -632,7 +743,7 @@ int IconBrowserListView::rowBelowOrAbove(const Grid &grid, int row, bool down) c
 }
 
 QModelIndex IconBrowserListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
-    if (!model())
+    if (!m_model)
         return QModelIndex();
     const Grid grid = this->grid();
     if (grid.count == 0)
@@ -683,7 +794,7 @@ QModelIndex IconBrowserListView::moveCursor(CursorAction cursorAction, Qt::Keybo
 }
 
 void IconBrowserListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) {
-    if (!model() || !selectionModel())
+    if (!m_model || !selectionModel())
         return;
     const QRect area = rect.normalized();
     const Grid grid = this->grid();
@@ -711,7 +822,7 @@ QRegion IconBrowserListView::visualRegionForSelection(const QItemSelection &sele
     });
     QRegion region;
     for (const QItemSelectionRange &range : selection) {
-        if (range.parent() != rootIndex() || range.left() > 0)
+        if (range.parent().isValid() || range.left() > 0)
             continue;
         for (int row = std::max(first, range.top()); row >= 0 && row <= std::min(last, range.bottom()); ++row)
             region += viewportRect(grid, row);
@@ -720,19 +831,27 @@ QRegion IconBrowserListView::visualRegionForSelection(const QItemSelection &sele
 }
 
 void IconBrowserListView::paintEvent(QPaintEvent *event) {
-    QAbstractItemDelegate *delegate = m_item ? m_item : itemDelegate();
-    if (!model() || !delegate)
+    if (!m_model || !m_item)
         return;
     QPainter painter(viewport());
+    // What an icon list gives its items.
     QStyleOptionViewItem option;
-    initViewItemOption(&option);
+    option.initFrom(this);
+    option.font = font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.widget = this;
+    option.locale = locale();
+    option.locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    option.decorationPosition = QStyleOptionViewItem::Top;
+    option.displayAlignment = Qt::AlignCenter;
+    option.showDecorationSelected = false;
     const QStyle::State base =
         (option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver)) |
         (isEnabled() ? QStyle::State_Enabled : QStyle::State_None) |
         (isActiveWindow() ? QStyle::State_Active : QStyle::State_None);
     const QModelIndex current = currentIndex();
     const bool focus = hasFocus() || viewport()->hasFocus();
-    const QItemSelectionModel *selection = selectionModel();
+    const QItemSelectionModel *selection = m_selection;
     const QRect area = event->rect();
     const Grid grid = this->grid();
     const int offset = verticalOffset();
@@ -740,18 +859,151 @@ void IconBrowserListView::paintEvent(QPaintEvent *event) {
         option.rect = viewportRect(grid, row);
         if (!option.rect.intersects(area))
             return;
-        const QModelIndex index = model()->index(row, 0, rootIndex());
+        const QModelIndex index = m_model->index(row, 0);
         option.state = base;
         if (selection && selection->isSelected(index))
             option.state |= QStyle::State_Selected;
         if (focus && index == current)
             option.state |= QStyle::State_HasFocus;
-        delegate->paint(&painter, option, index);
+        m_item->paint(&painter, option, index);
     });
 }
 
+void IconBrowserListView::mousePressEvent(QMouseEvent *event) {
+    const QPoint position = event->position().toPoint();
+    const QPersistentModelIndex index = indexAt(position);
+    m_pressedIndex = index;
+    m_pressedPosition = position + QPoint(0, verticalOffset());
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsEnabled))
+        return;
+    QItemSelectionModel *selection = selectionModel();
+    if (!selection)
+        return;
+    const QItemSelectionModel::SelectionFlags command =
+        (event->modifiers() & Qt::ControlModifier) && selection->isSelected(index)
+            ? QItemSelectionModel::Deselect
+            : QItemSelectionModel::ClearAndSelect;
+    // The item clicked stays where it is.
+    m_autoScroll = false;
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_autoScroll = true;
+    m_currentIndexSet = true;
+    setSelection(QRect(position, QSize(1, 1)), command);
+}
+
+void IconBrowserListView::mouseMoveEvent(QMouseEvent *event) {
+    // A selected item pressed while dragging is enabled is dragged once the
+    // mouse moved far enough.
+    if (!m_dragEnabled || event->buttons() == Qt::NoButton || !m_pressedIndex.isValid() || !m_selection ||
+        !m_selection->isSelected(m_pressedIndex) || !(m_pressedIndex.flags() & Qt::ItemIsDragEnabled))
+        return;
+    const QPoint moved = event->position().toPoint() + QPoint(0, verticalOffset()) - m_pressedPosition;
+    if (moved.manhattanLength() <= QApplication::startDragDistance())
+        return;
+    m_pressedIndex = QPersistentModelIndex();
+    startDrag();
+}
+
+void IconBrowserListView::mouseReleaseEvent(QMouseEvent *) {
+    m_pressedIndex = QPersistentModelIndex();
+}
+
+void IconBrowserListView::mouseDoubleClickEvent(QMouseEvent *event) {
+    // The second click on the item just clicked changes nothing; anywhere
+    // else it is a click.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || index != currentIndex())
+        mousePressEvent(event);
+}
+
+void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
+    CursorAction action = MoveNext;
+    bool moves = true;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Left:
+        action = MoveLeft;
+        break;
+    case Qt::Key_Right:
+        action = MoveRight;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    default:
+        moves = false;
+        break;
+    }
+    QItemSelectionModel *selection = m_model ? selectionModel() : nullptr;
+    if (!selection) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (moves) {
+        const QModelIndex current = currentIndex();
+        const QModelIndex next = moveCursor(action, event->modifiers());
+        if (next.isValid() && next != current && (next.flags() & Qt::ItemIsEnabled)) {
+            // A key that moves selects, Ctrl moving alone.
+            selection->setCurrentIndex(next, (event->modifiers() & Qt::ControlModifier)
+                                                 ? QItemSelectionModel::NoUpdate
+                                                 : QItemSelectionModel::ClearAndSelect);
+            m_currentIndexSet = true;
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    }
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && (current.flags() & Qt::ItemIsSelectable)) {
+            selection->select(current,
+                              (event->modifiers() & Qt::ControlModifier) && selection->isSelected(current)
+                                  ? QItemSelectionModel::Deselect
+                                  : QItemSelectionModel::ClearAndSelect);
+            event->accept();
+            return;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void IconBrowserListView::focusInEvent(QFocusEvent *event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // Reached by the keyboard with nothing current: the first item becomes
+    // current (without being selected).
+    if (m_model && !m_currentIndexSet && !currentIndex().isValid() &&
+        event->reason() != Qt::MouseFocusReason) {
+        const QModelIndex first = moveCursor(MoveNext, Qt::NoModifier);
+        if (first.isValid() && (first.flags() & Qt::ItemIsEnabled)) {
+            m_autoScroll = false;
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            m_autoScroll = true;
+        }
+    }
+    viewport()->update();
+}
+
+void IconBrowserListView::focusOutEvent(QFocusEvent *event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
 IconBrowserListView::DropProposal IconBrowserListView::proposalAt(const QPoint &position) const {
-    const int count = model() ? model()->rowCount() : 0;
+    const int count = m_model ? m_model->rowCount() : 0;
     const QModelIndex index = indexAt(position);
     if (!index.isValid())
         return {count, false};
@@ -771,7 +1023,7 @@ void IconBrowserListView::setDropTarget(const QModelIndex &index) {
     }
 }
 
-void IconBrowserListView::startDrag(Qt::DropActions) {
+void IconBrowserListView::startDrag() {
     const QString type = m_browser->dragType();
     const QModelIndexList selected = selectedIndexes();
     if (type.isEmpty() || selected.isEmpty() || !m_browser->editing())
@@ -805,7 +1057,7 @@ void IconBrowserListView::dragMoveEvent(QDragMoveEvent *event) {
         event->ignore();
         return;
     }
-    setDropTarget(proposal.on ? model()->index(proposal.index, 0) : QModelIndex());
+    setDropTarget(proposal.on ? m_model->index(proposal.index, 0) : QModelIndex());
     event->setDropAction(action);
     event->accept();
 }
@@ -858,7 +1110,7 @@ void IconBrowserViewController::setUpBrowser(IconBrowserModel::Source source, QS
     m_browserView->setSpacing(spacing);
     m_browserView->setInsets(insets.left(), insets.top(), insets.right(), insets.bottom());
     m_browserView->setModel(m_model);
-    connect(m_browserView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(m_browserView, &IconBrowserListView::selectionChanged, this, [this] {
         if (m_selecting)
             return;
         selectionChanged(selectedRow());
@@ -927,6 +1179,11 @@ bool IconBrowserViewController::largeSizeIcons() const {
 void IconBrowserViewController::selectRow(int row) {
     if (!m_browserView)
         return;
+    // Nothing to clear in a grid never selected in.
+    if (row < 0 && !m_browserView->existingSelectionModel()) {
+        updateDeleteButton();
+        return;
+    }
     ++m_selecting;
     QItemSelectionModel *selection = m_browserView->selectionModel();
     if (row < 0 || row >= m_model->rowCount()) {
@@ -935,7 +1192,7 @@ void IconBrowserViewController::selectRow(int row) {
     } else {
         const QModelIndex index = m_model->index(row, 0);
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        m_browserView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        m_browserView->scrollTo(index, IconBrowserListView::PositionAtCenter);
     }
     --m_selecting;
     updateDeleteButton();
@@ -944,7 +1201,7 @@ void IconBrowserViewController::selectRow(int row) {
 int IconBrowserViewController::selectedRow() const {
     if (!m_browserView)
         return -1;
-    const QModelIndexList rows = m_browserView->selectionModel()->selectedIndexes();
+    const QModelIndexList rows = m_browserView->selectedIndexes();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 

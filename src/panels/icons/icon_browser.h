@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QAbstractScrollArea>
 #include <QHash>
-#include <QListView>
+#include <QItemSelectionModel>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -161,48 +162,94 @@ private:
     mutable qint64 m_keptBytes = 0;
 };
 
-// The grid of a browser: icon mode, uniform items, drags and drops handed to
-// the browser. A drop proposes an item index and whether it is "on" the item
-// or "before" it; only a drag started by this very view counts as internal.
+// The grid of a browser: uniform items, one selected at a time, drags and
+// drops handed to the browser. A drop proposes an item index and whether it
+// is "on" the item or "before" it; only a drag started by this very view
+// counts as internal.
 //
-// Every item has the same size, so the grid places items by arithmetic
-// instead of the list view's per-item layout pass: opening a page of
+// A scroll area of its own rather than a list view: every item has the same
+// size, so items are placed by arithmetic and only the visible ones are
+// painted, and the grid asks nothing of the model but its row count, flags
+// and pictures; the selection is made when first needed. Opening a page of
 // thousands of icons costs what its visible items cost. Items run left to
 // right in lines (mirrored right to left), `spacing()` around each; the
 // model's header row (if any) starts a line of its own across the whole
-// width. As the list view does, a vertical scroll bar's width is kept free
-// so that its showing never changes the number of columns.
-class IconBrowserListView : public QListView {
+// width. A vertical scroll bar's width is kept free so that its showing
+// never changes the number of columns.
+//
+// It behaves as a single-selection icon list: a click makes the item current
+// and selects it, the arrow, Home, End and page keys move the current item
+// and select it, Space selects the current item, and with dragging enabled a
+// selected item is dragged once the mouse moved far enough.
+class IconBrowserListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    enum ScrollHint { EnsureVisible, PositionAtTop, PositionAtBottom, PositionAtCenter };
+
     explicit IconBrowserListView(IconBrowserViewController *browser, QWidget *parent = nullptr);
+    ~IconBrowserListView() override;
 
     struct DropProposal {
         int index = -1;
         bool on = false;
     };
     DropProposal proposalAt(const QPoint &position) const;
-    // What paints the items (the view's delegate stays Qt's own).
+    // What paints the items.
     CollectionImageViewItem *item() const { return m_item; }
     void setItem(CollectionImageViewItem *item);
-    void setInsets(int left, int top, int right, int bottom) { setViewportMargins(left, top, right, bottom); }
+    void setInsets(int left, int top, int right, int bottom);
+
+    void setModel(IconBrowserModel *model);
+    IconBrowserModel *model() const { return m_model; }
+    // The selection, made when first asked for; `existingSelectionModel()`
+    // answers null until then (nothing is selected or current).
+    QItemSelectionModel *selectionModel();
+    QItemSelectionModel *existingSelectionModel() const { return m_selection; }
+    QModelIndex currentIndex() const;
+    // Makes the item current and selects it, as a click does.
+    void setCurrentIndex(const QModelIndex &index);
+    QModelIndexList selectedIndexes() const;
+    QModelIndex rootIndex() const { return QModelIndex(); }
+
+    void setDragEnabled(bool enabled) { m_dragEnabled = enabled; }
+    bool dragEnabled() const { return m_dragEnabled; }
+    // Whether drops are taken at all (on by default).
+    void setDropsAccepted(bool accepted);
 
     // The size of every item but the header.
     void setItemSize(QSize size);
     QSize itemSize() const { return m_itemSize; }
+    void setSpacing(int spacing);
+    int spacing() const { return m_spacing; }
     void setHeaderHeight(int height);
     int headerHeight() const { return m_headerHeight; }
     int columnCount() const;
     // The height of all lines, spacing included.
     int contentHeight() const;
 
-    QRect visualRect(const QModelIndex &index) const override;
-    QModelIndex indexAt(const QPoint &point) const override;
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
-    void doItemsLayout() override;
+    QRect visualRect(const QModelIndex &index) const;
+    QModelIndex indexAt(const QPoint &point) const;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible);
+
+signals:
+    // The selection changed, by the user or by the program.
+    void selectionChanged();
 
 protected:
-    void startDrag(Qt::DropActions supportedActions) override;
+    enum CursorAction {
+        MoveUp,
+        MoveDown,
+        MoveLeft,
+        MoveRight,
+        MoveHome,
+        MoveEnd,
+        MovePageUp,
+        MovePageDown,
+        MoveNext,
+        MovePrevious
+    };
+
+    void startDrag();
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -210,12 +257,20 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void updateGeometries() override;
-    int horizontalOffset() const override;
-    int verticalOffset() const override;
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
-    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void updateGeometries();
+    int verticalOffset() const;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers);
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command);
+    QRegion visualRegionForSelection(const QItemSelection &selection) const;
 
 private:
     struct Grid {
@@ -237,10 +292,21 @@ private:
     int rowBelowOrAbove(const Grid &grid, int row, bool down) const;
     QModelIndex selectableIndex(int row) const;
     void setDropTarget(const QModelIndex &index);
+    void modelChanged();
+    void updateRow(const QModelIndex &index);
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous);
 
     IconBrowserViewController *m_browser;
     CollectionImageViewItem *m_item = nullptr;
+    IconBrowserModel *m_model = nullptr;
+    QItemSelectionModel *m_selection = nullptr;
+    QPersistentModelIndex m_pressedIndex;
+    QPoint m_pressedPosition;
+    bool m_dragEnabled = false;
+    bool m_autoScroll = true;
+    bool m_currentIndexSet = false;
     QSize m_itemSize = QSize(32, 32);
+    int m_spacing = 0;
     int m_headerHeight = 19;
     mutable std::array<int, 5> m_columnInputs = {};
     mutable int m_columns = 1;

@@ -409,7 +409,8 @@ constexpr int HistoryHeaderHeight = 19;
 // the map's section as a full-width caption.
 class IconHistoryViewItem : public CollectionImageViewItem {
 public:
-    explicit IconHistoryViewItem(QListView *view) : CollectionImageViewItem(QSize(36, 32)), m_view(view) {}
+    explicit IconHistoryViewItem(IconBrowserListView *view)
+        : CollectionImageViewItem(QSize(36, 32)), m_view(view) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override {
@@ -436,7 +437,7 @@ public:
     }
 
 private:
-    QPointer<QListView> m_view;
+    QPointer<IconBrowserListView> m_view;
 };
 
 } // namespace
@@ -474,8 +475,7 @@ IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegat
     item->setPadding(2);
     m_browserView->setItem(item);
     m_browserView->setHeaderHeight(HistoryHeaderHeight);
-    m_browserView->setDragDropMode(QAbstractItemView::NoDragDrop);
-    m_browserView->setAcceptDrops(false);
+    m_browserView->setDropsAccepted(false);
     NotificationCenter::defaultCenter().addObserver(
         IconHistoryStoreChangedNotification, &IconHistoryStore::instance(),
         [this](const Notification &) { reloadData(); }, this);

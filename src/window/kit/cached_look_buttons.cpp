@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QCache>
 #include <QFont>
+#include <QGuiApplication>
+#include <QMovie>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QTextDocument>
 
 #include <type_traits>
 #include <vector>
@@ -162,6 +166,72 @@ void CachedLookPushButton::paintEvent(QPaintEvent *event) {
                            int(option.features));
     drawCachedLook(this, cachedLookKey(this, option, extra), [this, &option](QPainter *painter) {
         style()->drawControl(QStyle::CE_PushButton, &option, painter, this);
+    });
+}
+
+void CachedLookScrollBar::paintEvent(QPaintEvent *event) {
+    // Hovered or pressed, the bar shows a part lit or sunk that only
+    // QScrollBar knows of.
+    if (!m_lookCached || underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    QString extra;
+    appendCachedLookFields(extra, int(option.orientation), option.minimum, option.maximum,
+                           option.sliderPosition, option.sliderValue, option.singleStep, option.pageStep,
+                           int(option.upsideDown), int(option.subControls));
+    drawCachedLook(this, cachedLookKey(this, option, extra), [this, &option](QPainter *painter) {
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, painter, this);
+    });
+}
+
+void CachedLookLabel::paintEvent(QPaintEvent *event) {
+    // Only the plain-text label QLabel draws as a line of the style's text:
+    // no frame, no mnemonic, no wrapping, nothing to select.
+    const bool plainText =
+        textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+    const bool selectable =
+        textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (!m_lookCached || !plainText || selectable || focusPolicy() != Qt::NoFocus || wordWrap() ||
+        frameWidth() != 0 || buddy() || !pixmap().isNull()
+#if QT_CONFIG(movie)
+        || movie()
+#endif
+    ) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    const QString shown = text();
+    const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int align = int(QStyle::visualAlignment(direction, alignment()));
+    QString extra = shown;
+    extra += QLatin1Char('|');
+    appendCachedLookFields(extra, align, margin(), indent(), int(direction), int(foregroundRole()),
+                           contentsRect().x(), contentsRect().y(), contentsRect().width(),
+                           contentsRect().height());
+    drawCachedLook(this, cachedLookKey(this, option, extra), [&](QPainter *painter) {
+        // Where and how QLabel puts its text.
+        QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const int inset = indent();
+        if (inset > 0) {
+            if (align & Qt::AlignLeft)
+                area.setLeft(area.left() + inset);
+            if (align & Qt::AlignRight)
+                area.setRight(area.right() - inset);
+            if (align & Qt::AlignTop)
+                area.setTop(area.top() + inset);
+            if (align & Qt::AlignBottom)
+                area.setBottom(area.bottom() - inset);
+        }
+        const int flags =
+            align | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        style()->drawItemText(painter, area, flags, option.palette, isEnabled(), shown, foregroundRole());
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <functional>
@@ -32,6 +34,40 @@ class CachedLookPushButton : public QPushButton {
     Q_OBJECT
 public:
     using QPushButton::QPushButton;
+    void setLookCached(bool cached) { m_lookCached = cached; }
+    bool lookCached() const { return m_lookCached; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_lookCached = false;
+};
+
+// A label of one line of plain text drawn from a kept picture of its look,
+// as the buttons above are; any other label (rich text, a picture, a movie,
+// a frame, wrapping, selectable text, a buddy) is drawn by QLabel itself.
+class CachedLookLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    void setLookCached(bool cached) { m_lookCached = cached; }
+    bool lookCached() const { return m_lookCached; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_lookCached = false;
+};
+
+// A scroll bar drawn from a kept picture of its look while the mouse
+// neither hovers nor presses it (a bar shown at the same place again, a new
+// page's bar at the top, costs one copy); otherwise drawn by QScrollBar.
+class CachedLookScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    using QScrollBar::QScrollBar;
     void setLookCached(bool cached) { m_lookCached = cached; }
     bool lookCached() const { return m_lookCached; }
 

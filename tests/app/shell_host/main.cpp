@@ -75,6 +75,7 @@
 #include "canvas/mind_map_viewer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "panels/icons/icon_browser.h"
 #include "platform/atomic_file.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -269,7 +270,7 @@ void reportWindows() {
                 if (const quorvix::MindMapNode *node = viewer->mindMap()->selectedNode())
                     lines << QStringLiteral("selected %1 %2").arg(name, node->text());
         // The first stock icon of the Icon tab, when the tab shows.
-        if (auto *stock = window->findChild<QListView *>(QStringLiteral("StockIconBrowser"));
+        if (auto *stock = window->findChild<quorvix::IconBrowserListView *>(QStringLiteral("StockIconBrowser"));
             stock && stock->isVisible() && stock->model() && stock->model()->rowCount() > 0) {
             const QRect item = stock->visualRect(stock->model()->index(0, 0));
             const QRect r(stock->viewport()->mapTo(window, item.topLeft()), item.size());
