@@ -19,6 +19,7 @@ struct AddedLeafCase {
     ConnectionStyle connection;
     LayoutDirection direction;
     bool folded = false; // some topics with children collapsed
+    bool styled = false; // lines of every kind, tapered lines, underlined and hidden topics
 };
 
 void PrintTo(const AddedLeafCase &c, std::ostream *out) { *out << c.name; }
@@ -42,6 +43,20 @@ public:
             for (int i = 3; i < topics.size(); i += 17)
                 if (topics.at(i)->childCount() > 0)
                     topics.at(i)->setCollapsed(true);
+        if (c.styled) {
+            const RelationPathStyle paths[] = {PathBezier, PathOrtho, PathStraight, PathRounded};
+            const RelationLineStyle pens[] = {PenTapered, PenReverseTapered};
+            for (int i = 1; i < topics.size(); ++i) {
+                MindMapNode *topic = topics.at(i);
+                topic->parentRelation()->style()->changePathStyle(paths[i % 4]);
+                if (i % 3 == 0)
+                    topic->parentRelation()->style()->changeLineStyle(pens[i % 2]);
+                if (i % 7 == 2)
+                    topic->style()->changeBorderStyle(BorderNone);
+                if (i % 29 == 5)
+                    topic->setIsHidden(true);
+            }
+        }
         map.validateElementStates();
     }
     QString someText() {
@@ -54,6 +69,13 @@ public:
         for (const MindMapNodePtr &theme : map.centralThemes())
             theme->collectNodeAndChildrenInArray(order);
         return order;
+    }
+    // Another line style for a topic picked at random.
+    void restyleLine() {
+        const QList<MindMapNode *> topics = tree();
+        MindMapNode *topic = topics.at(1 + m_random.bounded(int(topics.size()) - 1));
+        topic->parentRelation()->style()->changePathStyle(PathOrtho);
+        topic->parentRelation()->style()->changeLineStyle(PenTapered);
     }
     // A new leaf under a topic picked at random, with a text half of the time.
     void addLeaf() {
@@ -85,11 +107,13 @@ private:
 };
 
 // One step on both copies: the same leaf added; the second measures its whole branch, as any
-// change of the structure makes it.
+// change of the structure makes it, and places every topic from its styles read afresh.
 void addLeafToBoth(AddedLeafMap &added, AddedLeafMap &whole) {
     added.addLeaf();
     whole.addLeaf();
     whole.map.requestLayout();
+    for (MindMapNode *node : whole.tree())
+        node->strictPlacementInputs.valid = false;
     added.map.validateElementStates();
     whole.map.validateElementStates();
 }
@@ -118,6 +142,11 @@ TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
             added.addLeaf();
             whole.addLeaf();
         }
+        // A restyled line before the next leaf: the layout reads the styles again.
+        if (step % 7 == 3) {
+            added.restyleLine();
+            whole.restyleLine();
+        }
     }
 }
 
@@ -127,6 +156,9 @@ const AddedLeafCase kAddedLeafCases[] = {
     {"both_sides_left_right", 3, ConnectionLeftRight, DirectionAuto},
     {"right_baseline", 4, ConnectionBaseline, DirectionRight},
     {"both_sides_folded", 5, ConnectionCentered, DirectionAuto, true},
+    {"styled_both_sides_baseline", 6, ConnectionBaseline, DirectionAuto, false, true},
+    {"styled_folded_right_centred", 8, ConnectionCentered, DirectionRight, true, true},
+    {"styled_left_left_right", 9, ConnectionLeftRight, DirectionLeft, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Maps, AddedLeafLayout, ::testing::ValuesIn(kAddedLeafCases),
