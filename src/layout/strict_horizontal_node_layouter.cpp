@@ -1,6 +1,7 @@
 #include "layout/strict_horizontal_node_layouter.h"
 
 #include "base/relation_path.h"
+#include "layout/branch_paint_extents.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_relation.h"
@@ -157,6 +158,7 @@ void StrictHorizontalNodeLayouter::layoutCentralTheme(MindMapNode *theme, double
         layoutNode(child, x - (halfW + gapX), top + h / 2, false);
         top += h;
     }
+    measureExtent(theme);
 }
 
 void StrictHorizontalNodeLayouter::layoutNode(MindMapNode *node, double marginX, double y, bool leftToRight) {
@@ -250,6 +252,15 @@ void StrictHorizontalNodeLayouter::placeNode(MindMapNode *node, double marginX, 
 
     if (node->childCount() > 0)
         layoutChildren(node, marginX + s * (node->measuredSize.width() + gapX), y, leftToRight);
+    measureExtent(node);
+}
+
+void StrictHorizontalNodeLayouter::measureExtent(MindMapNode *node) {
+    if (!node->containedElements().isEmpty() ||
+        (node->parent() && !node->parentRelation()->containedElements().isEmpty()))
+        m_extentsContained = true;
+    m_extentsAnyBorder = m_extentsAnyBorder || node->showHull();
+    node->setBranchPaintBounds(BranchPaintExtents::branchExtent(m_mindMap, node));
 }
 
 void StrictHorizontalNodeLayouter::layoutChildren(MindMapNode *node, double marginX, double y,
@@ -345,7 +356,12 @@ void StrictHorizontalNodeLayouter::doLayoutBranch(MindMapNode *node) {
         pathOf(node).leadOutPoint = start;
         layoutChildren(node, marginX, node->location().y(), s > 0);
     } else {
+        m_extentsAnyBorder = false;
+        m_extentsContained = false;
         layoutCentralTheme(node, node->location().x(), node->location().y(), false);
+        // Every topic of the theme's tree was placed and its extent measured.
+        if (!node->parent() && node->childCount() > 0 && !m_extentsContained)
+            m_mindMap->noteThemeExtentsLaidOut(m_extentsAnyBorder);
     }
     m_inputsKept = false;
     m_remeasured.clear();

@@ -45,6 +45,12 @@ private:
     // be placed from the inputs they were placed with last time.
     bool m_inputsKept = false;
     QList<const MindMapNode *> m_remeasured;
+    // The branch extents are measured on the way back up from each placed topic; whether one
+    // of the topics shows a branch border, and whether one carries free texts or pictures
+    // (whose places are brought up to date later).
+    bool m_extentsAnyBorder = false;
+    bool m_extentsContained = false;
+    void measureExtent(MindMapNode *node);
 };
 
 } // namespace quorvix

@@ -3,6 +3,8 @@
 // to the last bit.
 #include "layout_fixture.h"
 
+#include "layout/branch_paint_extents.h"
+
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -122,6 +124,28 @@ bool sameBits(const QList<double> &a, const QList<double> &b) {
     return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), sizeof(double) * a.size()) == 0;
 }
 
+// The branch extents the layout left, counted as current, and those a walk of the whole map
+// measures afresh, as raw numbers.
+QList<double> extentsOf(AddedLeafMap &built) {
+    QList<double> out;
+    for (MindMapNode *node : built.tree()) {
+        const QRectF r = node->branchPaintBounds();
+        out << r.x() << r.y() << r.width() << r.height();
+    }
+    return out;
+}
+
+void expectExtentsAsMeasuredAfresh(AddedLeafMap &built) {
+    MindMap &map = built.map;
+    ASSERT_EQ(map.paintExtentsGeneration(), map.geometryGeneration());
+    const QList<double> laidOut = extentsOf(built);
+    const bool anyBorder = map.anyBranchBorder();
+    map.setPaintExtents(0, false);
+    BranchPaintExtents::update(&map);
+    EXPECT_TRUE(sameBits(laidOut, extentsOf(built)));
+    EXPECT_EQ(anyBorder, map.anyBranchBorder());
+}
+
 class AddedLeafLayout : public ::testing::TestWithParam<AddedLeafCase> {
 protected:
     void SetUp() override { installDefaultLayoutServices(); }
@@ -137,6 +161,8 @@ TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
         SCOPED_TRACE(step);
         addLeafToBoth(added, whole);
         ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
+        expectExtentsAsMeasuredAfresh(added);
+        expectExtentsAsMeasuredAfresh(whole);
         // Several leaves before one layout.
         if (step % 5 == 4) {
             added.addLeaf();
