@@ -325,6 +325,9 @@ public:
     void compressLayoutModes();
     void updateRollUpProgress();
     bool progressDirty() const { return m_progressDirty; }
+    // A topic of the map was set to roll its children's progress up: until a walk finds none
+    // left, the roll-up walk has topics to look for.
+    void noteRollUpTopicSet() { m_rollUpTopicsMaybe = true; }
     void invalidateAutoNumberPaths();
     // Every topic with its parent line, then every cross link, re-derives its text styles.
     void invalidateTextStyles();
@@ -812,6 +815,7 @@ private:
     MindMapDocument *m_document = nullptr;
     MindMapDialogs *m_dialogs = nullptr;
     bool m_progressDirty = false;
+    bool m_rollUpTopicsMaybe = false;
     QList<NodeGroupPtr> m_nodeGroups;
     HierarchyListener *m_hierarchyListener = nullptr;
     // GUID look-up, rebuilt lazily when the topic list changed.

@@ -478,10 +478,12 @@ void MindMap::compressLayoutModes() {
 }
 
 void MindMap::updateRollUpProgress() {
-    // Only topics that roll their children's progress up have anything to do.
-    if (std::none_of(m_nodes.cbegin(), m_nodes.cend(), [](const MindMapNodePtr &node) {
+    // Only topics that roll their children's progress up have anything to do; without one set
+    // since the last walk that found none, there is nothing to look for.
+    if (!m_rollUpTopicsMaybe || std::none_of(m_nodes.cbegin(), m_nodes.cend(), [](const MindMapNodePtr &node) {
             return node->checkboxMode() == CheckboxRollUpProgress;
         })) {
+        m_rollUpTopicsMaybe = false;
         m_progressDirty = false;
         return;
     }
