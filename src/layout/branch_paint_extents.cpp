@@ -57,10 +57,7 @@ QRectF BranchPaintExtents::relationTestRect(MindMapRelation *relation) {
     return relation->unionCustomRelationPath(test);
 }
 
-namespace {
-
-// The extent of one topic's branch from its own parts and its children's extents.
-QRectF branchExtent(MindMap *map, MindMapNode *node) {
+QRectF BranchPaintExtents::branchExtent(MindMap *map, MindMapNode *node) {
     QRectF extent;
     unite(extent, node->bounds());
     for (const ContainedElementPtr &element : node->containedElements())
@@ -79,6 +76,8 @@ QRectF branchExtent(MindMap *map, MindMapNode *node) {
         extent = extent.united(child->branchPaintBounds());
     return extent;
 }
+
+namespace {
 
 // When only topics moved since the extents were measured: a moved topic changes
 // its own extent, the lines to its children and, through the control points
@@ -140,7 +139,7 @@ bool updateMovedTopics(MindMap *map) {
     for (const Item &item : work) {
         if (item.node->showHull() && !anyBorder)
             return false;
-        item.node->setBranchPaintBounds(branchExtent(map, item.node));
+        item.node->setBranchPaintBounds(BranchPaintExtents::branchExtent(map, item.node));
         if (!anyBorder)
             item.node->setHullColor(Color());
     }
@@ -166,7 +165,7 @@ void BranchPaintExtents::update(MindMap *map) {
     for (qsizetype i = order.size() - 1; i >= 0; --i) {
         MindMapNode *node = order.at(i);
         anyBorder = anyBorder || node->showHull();
-        node->setBranchPaintBounds(branchExtent(map, node));
+        node->setBranchPaintBounds(BranchPaintExtents::branchExtent(map, node));
     }
     // Without a branch border no topic keeps a hull colour; the walk is only
     // needed when one may have been set since they were last cleared.

@@ -5,6 +5,7 @@
 namespace quorvix {
 
 class MindMap;
+class MindMapNode;
 class MindMapRelation;
 
 // Measures, once per geometry generation of a map, how far painting each branch
@@ -19,6 +20,9 @@ public:
     static void update(MindMap *map);
     // The rectangle a line is tested against the clip with before it is painted.
     static QRectF relationTestRect(MindMapRelation *relation);
+    // One topic's extent from its own parts and its children's extents, as kept on the topic
+    // (a layout that placed a whole tree measures them on its way back up).
+    static QRectF branchExtent(MindMap *map, MindMapNode *node);
 };
 
 } // namespace quorvix

@@ -1,6 +1,7 @@
 #include "layout/strict_horizontal_node_layouter.h"
 
 #include "base/relation_path.h"
+#include "layout/branch_paint_extents.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_relation.h"
@@ -157,35 +158,59 @@ void StrictHorizontalNodeLayouter::layoutCentralTheme(MindMapNode *theme, double
         layoutNode(child, x - (halfW + gapX), top + h / 2, false);
         top += h;
     }
+    measureExtent(theme);
 }
 
 void StrictHorizontalNodeLayouter::layoutNode(MindMapNode *node, double marginX, double y, bool leftToRight) {
+    MindMapNode::StrictPlacementInputs &in = node->strictPlacementInputs;
+    // A topic measured before, without free texts or pictures: its box is its bounds and its
+    // styles are as when it was placed last.
+    if (m_inputsKept && in.valid && node->containedElements().isEmpty() && !isRemeasured(node)) {
+        placeNode(node, marginX, y, leftToRight, in, node->bounds());
+        return;
+    }
+    const RelationStyle *style = node->parentRelation()->style();
+    in.inset = node->borderInset();
+    in.pathStyle = qint8(style->relationPathStyle());
+    in.lineStyle = qint8(style->lineStyle());
+    in.underlined = isUnderlined(node);
+    in.valid = true;
+    placeNode(node, marginX, y, leftToRight, in, extendedBox(node));
+}
+
+bool StrictHorizontalNodeLayouter::isRemeasured(const MindMapNode *node) const {
+    return std::binary_search(m_remeasured.cbegin(), m_remeasured.cend(), node);
+}
+
+void StrictHorizontalNodeLayouter::placeNode(MindMapNode *node, double marginX, double y, bool leftToRight,
+                                             const MindMapNode::StrictPlacementInputs &in, const QRectF &box) {
     const double s = leftToRight ? 1 : -1;
-    placeBoxCenter(node, extendedBox(node), marginX + s * node->measuredSize.width() / 2, y);
+    placeBoxCenter(node, box, marginX + s * node->measuredSize.width() / 2, y);
 
     const QPointF p = node->parent()->connectionPoint;
     ParentRelation *relation = node->parentRelation();
     RelationPath &path = relation->relationPath();
-    const double inset = node->borderInset();
+    const double inset = in.inset;
     double endX = marginX + s * inset;
     double endY = node->location().y();
-    const bool underline = isUnderlined(node);
+    const bool underline = in.underlined;
     if (underline) {
         endY = node->location().y() + node->size().height() / 2 + path.leadOutWidth / 2;
         if (!node->isVisible())
             endY = (endY + node->location().y()) / 2;
     }
-    relation->setHasCustomPath(false);
+    if (relation->hasCustomPath())
+        relation->setHasCustomPath(false);
 
     const bool hidden = node->isHidden();
     const double hiddenShift = hidden ? 8 * s : 0;
-    switch (relation->style()->relationPathStyle()) {
+    const RelationPathStyle pathStyle = RelationPathStyle(in.pathStyle);
+    switch (pathStyle) {
     case PathOrtho:
     case PathRounded: {
         const double bend = endX - 25 * s;
         path.setOrthogonalPoints(p, QPointF(bend, p.y()), QPointF(bend, endY),
-                                 QPointF(endX + hiddenShift, endY),
-                                 relation->style()->relationPathStyle() == PathRounded);
+                                 QPointF(endX + hiddenShift, endY), pathStyle == PathRounded);
         break;
     }
     case PathBezier:
@@ -216,7 +241,7 @@ void StrictHorizontalNodeLayouter::layoutNode(MindMapNode *node, double marginX,
     path.layoutDirection = leftToRight ? PathDirectionLeftToRight : PathDirectionRightToLeft;
 
     if (!underline) {
-        const RelationLineStyle lineStyle = relation->style()->lineStyle();
+        const RelationLineStyle lineStyle = RelationLineStyle(in.lineStyle);
         if (lineStyle == PenTapered) {
             if (MindMapNode *parent = node->parent())
                 pathOf(parent).leadOutPoint = parent->location();
@@ -227,6 +252,15 @@ void StrictHorizontalNodeLayouter::layoutNode(MindMapNode *node, double marginX,
 
     if (node->childCount() > 0)
         layoutChildren(node, marginX + s * (node->measuredSize.width() + gapX), y, leftToRight);
+    measureExtent(node);
+}
+
+void StrictHorizontalNodeLayouter::measureExtent(MindMapNode *node) {
+    if (!node->containedElements().isEmpty() ||
+        (node->parent() && !node->parentRelation()->containedElements().isEmpty()))
+        m_extentsContained = true;
+    m_extentsAnyBorder = m_extentsAnyBorder || node->showHull();
+    node->setBranchPaintBounds(BranchPaintExtents::branchExtent(m_mindMap, node));
 }
 
 void StrictHorizontalNodeLayouter::layoutChildren(MindMapNode *node, double marginX, double y,
@@ -276,6 +310,10 @@ bool StrictHorizontalNodeLayouter::measureAddedLeaves(MindMapNode *root) {
             due.append({d--, n});
     }
     due.append({0, root});
+    m_remeasured.clear();
+    for (const Due &d : std::as_const(due))
+        m_remeasured.append(d.node);
+    std::sort(m_remeasured.begin(), m_remeasured.end());
     // Children before their parents, each topic once.
     std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) { return a.depth > b.depth; });
     const qint64 rootLevel = root->nodeLevel();
@@ -294,7 +332,8 @@ void StrictHorizontalNodeLayouter::doLayoutBranch(MindMapNode *node) {
     if (!m_mindMap || !node)
         return;
     m_mindMap->beginUpdate();
-    if (!measureAddedLeaves(node)) {
+    m_inputsKept = measureAddedLeaves(node);
+    if (!m_inputsKept) {
         m_plainBoxes = m_mindMap->autoNumberStyle() != AutoNumberBelow;
         measureNode(node, node->nodeLevel());
         node->measuredPlainBranch = m_plainBoxes;
@@ -317,8 +356,15 @@ void StrictHorizontalNodeLayouter::doLayoutBranch(MindMapNode *node) {
         pathOf(node).leadOutPoint = start;
         layoutChildren(node, marginX, node->location().y(), s > 0);
     } else {
+        m_extentsAnyBorder = false;
+        m_extentsContained = false;
         layoutCentralTheme(node, node->location().x(), node->location().y(), false);
+        // Every topic of the theme's tree was placed and its extent measured.
+        if (!node->parent() && node->childCount() > 0 && !m_extentsContained)
+            m_mindMap->noteThemeExtentsLaidOut(m_extentsAnyBorder);
     }
+    m_inputsKept = false;
+    m_remeasured.clear();
     m_mindMap->endUpdate();
 }
 

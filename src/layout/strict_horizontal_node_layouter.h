@@ -1,6 +1,9 @@
 #pragma once
 
 #include "layout/strict_node_layouter.h"
+#include "model/mind_map_node.h"
+
+#include <QList>
 
 namespace quorvix {
 
@@ -28,11 +31,26 @@ private:
     // measures those leaves and their ancestors up to `root` alone; false when the whole
     // branch must be measured.
     bool measureAddedLeaves(MindMapNode *root);
+    // Places a topic and its branch, from the inputs it placed them with last time when the
+    // layout may keep them.
     void layoutNode(MindMapNode *node, double marginX, double y, bool leftToRight);
+    void placeNode(MindMapNode *node, double marginX, double y, bool leftToRight,
+                   const MindMapNode::StrictPlacementInputs &in, const QRectF &box);
     void layoutChildren(MindMapNode *node, double marginX, double y, bool leftToRight);
+    bool isRemeasured(const MindMapNode *node) const;
 
     // Whether every box measured so far keeps its size when it moves.
     bool m_plainBoxes = true;
+    // Set while the measures of all topics but m_remeasured (sorted) are kept: the others may
+    // be placed from the inputs they were placed with last time.
+    bool m_inputsKept = false;
+    QList<const MindMapNode *> m_remeasured;
+    // The branch extents are measured on the way back up from each placed topic; whether one
+    // of the topics shows a branch border, and whether one carries free texts or pictures
+    // (whose places are brought up to date later).
+    bool m_extentsAnyBorder = false;
+    bool m_extentsContained = false;
+    void measureExtent(MindMapNode *node);
 };
 
 } // namespace quorvix

@@ -309,6 +309,14 @@ public:
     void noteOutlineChanged();
     const QList<OutlineLeafAdded> &outlineLeavesAdded() const { return m_outlineLeavesAdded; }
     bool layoutMeasuresKept() const { return m_layoutMeasuresKept; }
+    // While an automatic layout runs: a layouter placed every topic of a central theme's tree
+    // and brought their branch extents up to date on the way (anyBranchBorder: one of them
+    // shows a branch border). When it did so for every theme, the validation that laid the
+    // map out counts the painted extents as current.
+    void noteThemeExtentsLaidOut(bool anyBranchBorder) {
+        ++m_themesWithExtents;
+        m_extentsAnyBorder = m_extentsAnyBorder || anyBranchBorder;
+    }
     const QList<std::weak_ptr<MindMapElement>> &leavesAddedSinceLayout() const { return m_layoutAdded; }
     void performAutoLayout();
     void performAutoLayoutForNode(MindMapNode *node);
@@ -317,6 +325,9 @@ public:
     void compressLayoutModes();
     void updateRollUpProgress();
     bool progressDirty() const { return m_progressDirty; }
+    // A topic of the map was set to roll its children's progress up: until a walk finds none
+    // left, the roll-up walk has topics to look for.
+    void noteRollUpTopicSet() { m_rollUpTopicsMaybe = true; }
     void invalidateAutoNumberPaths();
     // Every topic with its parent line, then every cross link, re-derives its text styles.
     void invalidateTextStyles();
@@ -766,6 +777,9 @@ private:
     QList<OutlineLeafAdded> m_outlineLeavesAdded;
     QList<std::weak_ptr<MindMapElement>> m_layoutAdded;
     bool m_layoutMeasuresKept = false;
+    qsizetype m_themesWithExtents = 0;
+    bool m_extentsAnyBorder = false;
+    bool m_layoutMadeExtents = false;
     // Leaves added right after a validation that left nothing pending: the next validation
     // visits them and their parents, and the rest of the map only to see nothing else is due.
     QList<std::weak_ptr<MindMapElement>> m_validationAdded;
@@ -801,6 +815,7 @@ private:
     MindMapDocument *m_document = nullptr;
     MindMapDialogs *m_dialogs = nullptr;
     bool m_progressDirty = false;
+    bool m_rollUpTopicsMaybe = false;
     QList<NodeGroupPtr> m_nodeGroups;
     HierarchyListener *m_hierarchyListener = nullptr;
     // GUID look-up, rebuilt lazily when the topic list changed.

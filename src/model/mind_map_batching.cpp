@@ -336,8 +336,10 @@ void MindMap::validateElementStates() {
         if (laysOut)
             structural = true; // the layout may place any topic
         m_layoutMeasuresKept = laysOut && measuresCurrent && !measuresTouched;
+        m_layoutMadeExtents = false;
         performAutoLayout();
         m_layoutMeasuresKept = false;
+        const bool extentsLaidOut = std::exchange(m_layoutMadeExtents, false);
         // After moves alone only the lines hanging on the moved topics change.
         if (structural || !routeMovedTopics(this, moved))
             updateRelationPaths();
@@ -346,6 +348,11 @@ void MindMap::validateElementStates() {
             noteGeometryChanged();
         else
             ++m_geometryGeneration;
+        // The lines the routing above draws again are not those of strictly laid out trees,
+        // nor is anything a branch extent holds. Without a branch border, the painter's
+        // pass also clears hull colours that may have been set.
+        if (extentsLaidOut && (m_extentsAnyBorder || !m_hullColorsMaybeSet))
+            setPaintExtents(m_geometryGeneration, m_extentsAnyBorder);
         if (!m_needsLayout)
             m_layoutStructure = m_structureGeneration; // the moves of the layout keep its measures
     }
@@ -404,8 +411,11 @@ void MindMap::performAutoLayout() {
     if (m_autoLayoutBusy || m_autoLayoutLock > 0)
         return; // layout stays due
     m_autoLayoutBusy = true;
+    m_themesWithExtents = 0;
+    m_extentsAnyBorder = false;
     for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
         performAutoLayoutForNode(theme.get());
+    m_layoutMadeExtents = !m_centralThemes.isEmpty() && m_themesWithExtents == m_centralThemes.size();
     m_lockedChanges |= ChangeSelection | ChangeElementTools;
     m_needsLayout = false;
     m_layoutAdded.clear();
@@ -468,10 +478,12 @@ void MindMap::compressLayoutModes() {
 }
 
 void MindMap::updateRollUpProgress() {
-    // Only topics that roll their children's progress up have anything to do.
-    if (std::none_of(m_nodes.cbegin(), m_nodes.cend(), [](const MindMapNodePtr &node) {
+    // Only topics that roll their children's progress up have anything to do; without one set
+    // since the last walk that found none, there is nothing to look for.
+    if (!m_rollUpTopicsMaybe || std::none_of(m_nodes.cbegin(), m_nodes.cend(), [](const MindMapNodePtr &node) {
             return node->checkboxMode() == CheckboxRollUpProgress;
         })) {
+        m_rollUpTopicsMaybe = false;
         m_progressDirty = false;
         return;
     }

@@ -537,6 +537,9 @@ void MindMapNode::setCheckboxMode(CheckboxMode mode) {
         return;
     const bool showed = showCheckbox();
     m_checkboxMode = mode;
+    if (mode == CheckboxRollUpProgress)
+        if (MindMap *map = mindMap())
+            map->noteRollUpTopicSet();
     noteOutlineChanged();
     if (mode == CheckboxNone)
         m_progress = 0;

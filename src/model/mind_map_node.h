@@ -269,6 +269,18 @@ public:
     // The summed slices of the children the last measure of the topic added up; negative when
     // it added none up (a hidden or collapsed topic).
     double measuredColumnHeight = -1;
+    // What the strict horizontal layout last read from the topic's and its line's styles to
+    // place the topic. It holds while the map's structure stays (a style, a level, a custom
+    // line change the structure), so that a layout which keeps the measures may place the
+    // topic again without reading the styles.
+    struct StrictPlacementInputs {
+        double inset = 0;
+        qint8 pathStyle = 0;
+        qint8 lineStyle = 0;
+        bool underlined = false;
+        bool valid = false;
+    };
+    StrictPlacementInputs strictPlacementInputs;
     QPointF connectionPoint;
     bool noteSearchMatch = false;
     qint64 originalLevel = 0;

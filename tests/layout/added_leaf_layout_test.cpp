@@ -3,6 +3,8 @@
 // to the last bit.
 #include "layout_fixture.h"
 
+#include "layout/branch_paint_extents.h"
+
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -19,6 +21,7 @@ struct AddedLeafCase {
     ConnectionStyle connection;
     LayoutDirection direction;
     bool folded = false; // some topics with children collapsed
+    bool styled = false; // lines of every kind, tapered lines, underlined and hidden topics
 };
 
 void PrintTo(const AddedLeafCase &c, std::ostream *out) { *out << c.name; }
@@ -42,6 +45,20 @@ public:
             for (int i = 3; i < topics.size(); i += 17)
                 if (topics.at(i)->childCount() > 0)
                     topics.at(i)->setCollapsed(true);
+        if (c.styled) {
+            const RelationPathStyle paths[] = {PathBezier, PathOrtho, PathStraight, PathRounded};
+            const RelationLineStyle pens[] = {PenTapered, PenReverseTapered};
+            for (int i = 1; i < topics.size(); ++i) {
+                MindMapNode *topic = topics.at(i);
+                topic->parentRelation()->style()->changePathStyle(paths[i % 4]);
+                if (i % 3 == 0)
+                    topic->parentRelation()->style()->changeLineStyle(pens[i % 2]);
+                if (i % 7 == 2)
+                    topic->style()->changeBorderStyle(BorderNone);
+                if (i % 29 == 5)
+                    topic->setIsHidden(true);
+            }
+        }
         map.validateElementStates();
     }
     QString someText() {
@@ -54,6 +71,13 @@ public:
         for (const MindMapNodePtr &theme : map.centralThemes())
             theme->collectNodeAndChildrenInArray(order);
         return order;
+    }
+    // Another line style for a topic picked at random.
+    void restyleLine() {
+        const QList<MindMapNode *> topics = tree();
+        MindMapNode *topic = topics.at(1 + m_random.bounded(int(topics.size()) - 1));
+        topic->parentRelation()->style()->changePathStyle(PathOrtho);
+        topic->parentRelation()->style()->changeLineStyle(PenTapered);
     }
     // A new leaf under a topic picked at random, with a text half of the time.
     void addLeaf() {
@@ -85,17 +109,41 @@ private:
 };
 
 // One step on both copies: the same leaf added; the second measures its whole branch, as any
-// change of the structure makes it.
+// change of the structure makes it, and places every topic from its styles read afresh.
 void addLeafToBoth(AddedLeafMap &added, AddedLeafMap &whole) {
     added.addLeaf();
     whole.addLeaf();
     whole.map.requestLayout();
+    for (MindMapNode *node : whole.tree())
+        node->strictPlacementInputs.valid = false;
     added.map.validateElementStates();
     whole.map.validateElementStates();
 }
 
 bool sameBits(const QList<double> &a, const QList<double> &b) {
     return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), sizeof(double) * a.size()) == 0;
+}
+
+// The branch extents the layout left, counted as current, and those a walk of the whole map
+// measures afresh, as raw numbers.
+QList<double> extentsOf(AddedLeafMap &built) {
+    QList<double> out;
+    for (MindMapNode *node : built.tree()) {
+        const QRectF r = node->branchPaintBounds();
+        out << r.x() << r.y() << r.width() << r.height();
+    }
+    return out;
+}
+
+void expectExtentsAsMeasuredAfresh(AddedLeafMap &built) {
+    MindMap &map = built.map;
+    ASSERT_EQ(map.paintExtentsGeneration(), map.geometryGeneration());
+    const QList<double> laidOut = extentsOf(built);
+    const bool anyBorder = map.anyBranchBorder();
+    map.setPaintExtents(0, false);
+    BranchPaintExtents::update(&map);
+    EXPECT_TRUE(sameBits(laidOut, extentsOf(built)));
+    EXPECT_EQ(anyBorder, map.anyBranchBorder());
 }
 
 class AddedLeafLayout : public ::testing::TestWithParam<AddedLeafCase> {
@@ -113,10 +161,17 @@ TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
         SCOPED_TRACE(step);
         addLeafToBoth(added, whole);
         ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
+        expectExtentsAsMeasuredAfresh(added);
+        expectExtentsAsMeasuredAfresh(whole);
         // Several leaves before one layout.
         if (step % 5 == 4) {
             added.addLeaf();
             whole.addLeaf();
+        }
+        // A restyled line before the next leaf: the layout reads the styles again.
+        if (step % 7 == 3) {
+            added.restyleLine();
+            whole.restyleLine();
         }
     }
 }
@@ -127,6 +182,9 @@ const AddedLeafCase kAddedLeafCases[] = {
     {"both_sides_left_right", 3, ConnectionLeftRight, DirectionAuto},
     {"right_baseline", 4, ConnectionBaseline, DirectionRight},
     {"both_sides_folded", 5, ConnectionCentered, DirectionAuto, true},
+    {"styled_both_sides_baseline", 6, ConnectionBaseline, DirectionAuto, false, true},
+    {"styled_folded_right_centred", 8, ConnectionCentered, DirectionRight, true, true},
+    {"styled_left_left_right", 9, ConnectionLeftRight, DirectionLeft, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Maps, AddedLeafLayout, ::testing::ValuesIn(kAddedLeafCases),

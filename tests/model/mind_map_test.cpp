@@ -286,6 +286,25 @@ TEST(MindMapNode, CheckboxProgressAndRollUp) {
         EXPECT_EQ(mid->progress(), c.expected);
         EXPECT_EQ(top->progress(), c.expected); // roll-up of a roll-up
     }
+
+    // A roll-up set again after a validation found none left still rolls up.
+    MindMap m;
+    m.newMindMap(QString(), true);
+    MindMapNode *top = m.centralThemes().first().get();
+    MindMapNode *leaf = m.addNode(top, {});
+    leaf->setCheckboxMode(CheckboxProgress);
+    leaf->setProgress(40);
+    top->setCheckboxMode(CheckboxRollUpProgress);
+    m.validateElementStates();
+    EXPECT_EQ(top->progress(), 40);
+    top->setCheckboxMode(CheckboxNone);
+    m.validateElementStates();
+    top->setCheckboxMode(CheckboxRollUpProgress);
+    MindMapNode *second = m.addNode(top, {});
+    second->setCheckboxMode(CheckboxProgress);
+    second->setProgress(100);
+    m.validateElementStates();
+    EXPECT_EQ(top->progress(), 70);
 }
 
 TEST(MindMapNode, CollapseHideAndVisibility) {
