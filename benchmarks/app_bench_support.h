@@ -2,7 +2,8 @@
 
 // A provider over one folder of map documents, as the local store keeps
 // them: each storage reads "<id>.xml" and saves the map document there
-// atomically. For the application benchmarks and the start-up probe.
+// atomically, through the same streamed write as the local store. For the
+// application benchmarks and the start-up probe.
 #include <QDir>
 #include <QSaveFile>
 
@@ -24,10 +25,9 @@ public:
     QUrl mindMapFileUrl() const override {
         return QUrl::fromLocalFile(QDir(m_folder).filePath(id() + QStringLiteral(".xml")));
     }
+    // As the local store saves a map: its document streamed into an atomic file write.
     bool commitMindMap(MindMap *map, MapSlides *, QuorvixError *) override {
-        const QByteArray xml = QvrxMindMapWriter::writeMindMap(map);
-        QSaveFile file(mindMapFileUrl().toLocalFile());
-        return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size() && file.commit();
+        return QvrxMindMapWriter::writeMindMapToFile(map, mindMapFileUrl().toLocalFile());
     }
 
 private:

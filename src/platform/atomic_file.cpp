@@ -4,6 +4,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +65,40 @@ void syncFolderOf(const QByteArray &path) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Bytes written before their writeback to the disk is started: the disk then
+// works while the rest is still being written, and the flush at the end waits
+// only for the last of them.
+constexpr qint64 kEarlyWritebackBytes = 256 * 1024;
+
+// A replaced file at least this large is let go on a thread of its own: giving
+// back its pages and blocks takes about as long as writing it did.
+constexpr qint64 kReleasedAsideBytes = 256 * 1024;
+
+// Holds on to the file about to be replaced, so that the rename does not free
+// it; -1 when there is none or it is small enough to be freed at once.
+int holdReplacedFile(const QByteArray &target) {
+    const int fd = ::open(target.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kReleasedAsideBytes) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Lets go of a held file: its last reference, freed off the caller's thread.
+void releaseReplacedFile(int fd) {
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
         ::close(fd);
     }
 }
@@ -176,6 +215,7 @@ bool AtomicFile::open(OpenMode mode) {
         return fail(errno);
     m_descriptor = fd;
     m_temporary = pattern;
+    m_writebackFrom = 0;
     return QIODevice::open(WriteOnly | Unbuffered);
 }
 
@@ -189,6 +229,13 @@ qint64 AtomicFile::writeData(const char *data, qint64 length) {
     if (const int failure = writeAllTo(m_descriptor, data, length)) {
         fail(failure);
         return -1;
+    }
+    // Only a hint to the system: the flush in commit() is what counts.
+    const qint64 end = pos() + length;
+    if (m_flushedToDisk && end - m_writebackFrom >= kEarlyWritebackBytes) {
+        ::sync_file_range(m_descriptor, off64_t(m_writebackFrom), off64_t(end - m_writebackFrom),
+                          SYNC_FILE_RANGE_WRITE);
+        m_writebackFrom = end;
     }
     return length;
 }
@@ -236,9 +283,12 @@ bool AtomicFile::commit() {
     m_descriptor = -1;
     if (::close(fd) != 0 && ok)
         ok = fail(errno);
+    const int replaced = ok ? holdReplacedFile(m_target) : -1;
     if (ok && ::rename(m_temporary.constData(), m_target.constData()) != 0)
         ok = fail(errno);
     if (!ok) {
+        if (replaced >= 0)
+            ::close(replaced);
         removeTemporary();
         m_committedStamp = FileStamp();
         QIODevice::close();
@@ -247,6 +297,8 @@ bool AtomicFile::commit() {
     m_temporary.clear();
     if (m_flushedToDisk)
         syncFolderOf(m_target);
+    // After the folder's flush, which would otherwise wait for the freeing.
+    releaseReplacedFile(replaced);
     QIODevice::close();
     return true;
 }
@@ -259,6 +311,95 @@ void AtomicFile::cancelWriting() {
 
 void AtomicFile::close() {
     cancelWriting();
+}
+
+// ---- PipedAtomicFile -------------------------------------------------------------
+
+struct PipedAtomicFile::Pipe {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<QByteArray> pieces;
+    bool closed = false; // no more pieces come
+    bool failed = false;
+};
+
+PipedAtomicFile::PipedAtomicFile(const QString &path)
+    : m_pipe(std::make_unique<Pipe>()), m_file(std::make_unique<AtomicFile>(path)) {
+    Pipe *pipe = m_pipe.get();
+    AtomicFile *file = m_file.get();
+    auto work = [pipe, file] {
+        bool ok = file->open(QIODevice::WriteOnly);
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(pipe->mutex);
+                if (!ok) {
+                    pipe->failed = true;
+                    pipe->pieces.clear();
+                }
+                pipe->wake.wait(lock, [pipe] { return pipe->closed || !pipe->pieces.empty(); });
+                if (pipe->pieces.empty())
+                    return;
+                piece = std::move(pipe->pieces.front());
+                pipe->pieces.pop_front();
+            }
+            ok = ok && file->write(piece) == piece.size();
+        }
+    };
+    try {
+        m_worker = std::thread(work);
+    } catch (const std::system_error &) {
+        // Without a thread the file is opened here and written as the pieces come.
+        pipe->failed = !file->open(QIODevice::WriteOnly);
+    }
+}
+
+PipedAtomicFile::~PipedAtomicFile() {
+    finishWriting();
+    m_file->cancelWriting();
+}
+
+void PipedAtomicFile::finishWriting() {
+    {
+        std::lock_guard lock(m_pipe->mutex);
+        m_pipe->closed = true;
+    }
+    m_pipe->wake.notify_one();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool PipedAtomicFile::write(const QByteArray &piece) {
+    if (!m_worker.joinable()) {
+        if (!m_pipe->failed && m_file->write(piece) != piece.size())
+            m_pipe->failed = true;
+        return !m_pipe->failed;
+    }
+    {
+        std::lock_guard lock(m_pipe->mutex);
+        if (m_pipe->failed)
+            return false;
+        m_pipe->pieces.push_back(piece);
+    }
+    m_pipe->wake.notify_one();
+    return true;
+}
+
+bool PipedAtomicFile::commit() {
+    finishWriting();
+    if (!m_pipe->failed && m_file->isOpen() && m_file->commit())
+        return true;
+    m_error = m_file->errorString();
+    m_file->cancelWriting();
+    return false;
+}
+
+QString PipedAtomicFile::errorString() const {
+    return m_error.isEmpty() ? m_file->errorString() : m_error;
+}
+
+FileStamp PipedAtomicFile::committedStamp() const {
+    return m_file->committedStamp();
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason, FileStamp *written) {

@@ -5,6 +5,9 @@
 #include <QIODevice>
 #include <QString>
 
+#include <memory>
+#include <thread>
+
 struct stat;
 
 namespace quorvix {
@@ -38,6 +41,9 @@ QString systemErrorString(int errorNumber);
 // target in one step. A failure at any step removes the temporary file, leaves
 // the target as it was and answers false with the system's reason in
 // errorString(). A link at the path is followed: its target is replaced.
+// While a large file is written its writeback to the disk is started every few
+// hundred kilobytes, so that commit() waits only for the last of it; a large
+// file it replaces is freed on a thread of its own after the rename.
 //
 // A device for writers that stream (zip, pictures, PDF): it can seek and
 // tell its size. Closing or destroying it without commit() discards the bytes.
@@ -86,8 +92,41 @@ private:
     QByteArray m_temporary;
     int m_descriptor = -1;
     int m_errorNumber = 0;
+    qint64 m_writebackFrom = 0; // where the writeback not yet started begins
     bool m_flushedToDisk = true;
     FileStamp m_committedStamp;
+};
+
+// An AtomicFile written on a thread of its own, for a large file made in
+// pieces: the temporary file is made and each piece written there while the
+// caller goes on making the next. commit() waits for the writing and puts the
+// file in place as AtomicFile::commit() does; destroying it without commit()
+// discards what was written.
+class PipedAtomicFile {
+public:
+    explicit PipedAtomicFile(const QString &path);
+    ~PipedAtomicFile();
+    PipedAtomicFile(const PipedAtomicFile &) = delete;
+    PipedAtomicFile &operator=(const PipedAtomicFile &) = delete;
+
+    // Hands the piece (shared, not copied: it must not change afterwards) to the
+    // writing thread; false once the file failed (the pieces after a failure
+    // are dropped).
+    bool write(const QByteArray &piece);
+    // Waits for every piece to be written, then commits; false (target
+    // unchanged) when anything failed.
+    bool commit();
+    QString errorString() const;
+    FileStamp committedStamp() const;
+
+private:
+    struct Pipe;
+    void finishWriting();
+
+    std::unique_ptr<Pipe> m_pipe;
+    std::unique_ptr<AtomicFile> m_file;
+    std::thread m_worker;
+    QString m_error;
 };
 
 // Replaces the file at the path with the data through an AtomicFile. On

@@ -9,43 +9,86 @@ namespace quorvix {
 namespace {
 
 // Appends to a byte array through a pointer, growing it by doubling; the array
-// gets its final size in finish().
+// gets its final size in finish(). With a sink the array is a window of fixed
+// size instead: each time it is full the array itself goes to the sink and a
+// new one takes its place; a sink that fails stops the writing (the rest is
+// dropped).
 class Appender {
 public:
-    explicit Appender(qsizetype capacity) {
-        m_bytes.resize(qMax<qsizetype>(capacity, 256));
+    explicit Appender(qsizetype capacity, const XmlOutputDocument::ChunkSink *sink = nullptr)
+        : m_capacity(qMax<qsizetype>(capacity, 256)), m_sink(sink) {
+        m_bytes.resize(m_capacity);
         m_write = m_bytes.data();
         m_end = m_write + m_bytes.size();
     }
     void append(const char *data, qsizetype size) {
-        if (m_end - m_write < size)
-            grow(size);
+        if (Q_UNLIKELY(m_end - m_write < size)) {
+            overflow(data, size);
+            return;
+        }
         std::memcpy(m_write, data, size_t(size));
         m_write += size;
     }
     void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
     template <qsizetype N> void append(const char (&literal)[N]) { append(literal, N - 1); }
     void append(char c) {
-        if (m_write == m_end)
-            grow(1);
+        if (Q_UNLIKELY(m_write == m_end)) {
+            overflow(&c, 1);
+            return;
+        }
         *m_write++ = c;
     }
     QByteArray finish() {
         m_bytes.resize(m_write - m_bytes.data());
         return std::move(m_bytes);
     }
+    // Hands what is left to the sink; false when the sink failed at any point.
+    bool flush() {
+        drain();
+        return !m_failed;
+    }
 
 private:
-    void grow(qsizetype needed) {
+    Q_NEVER_INLINE void overflow(const char *data, qsizetype size) {
+        if (m_sink) {
+            pass(data, size);
+            return;
+        }
         const qsizetype used = m_write - m_bytes.data();
-        m_bytes.resize(qMax(2 * m_bytes.size(), used + needed));
+        m_bytes.resize(qMax(2 * m_bytes.size(), used + size));
         m_write = m_bytes.data() + used;
         m_end = m_bytes.data() + m_bytes.size();
+        std::memcpy(m_write, data, size_t(size));
+        m_write += size;
+    }
+    void drain() {
+        const qsizetype used = m_write - m_bytes.data();
+        if (used > 0 && !m_failed) {
+            m_bytes.resize(used);
+            m_failed = !(*m_sink)(m_bytes);
+            m_bytes = QByteArray(m_capacity, Qt::Uninitialized);
+            m_end = m_bytes.data() + m_bytes.size();
+        }
+        m_write = m_bytes.data();
+    }
+    // The window is full: its bytes go out, and a piece larger than the window goes out as it is.
+    void pass(const char *data, qsizetype size) {
+        drain();
+        if (size >= m_end - m_write) {
+            if (!m_failed)
+                m_failed = !(*m_sink)(QByteArray(data, size));
+            return;
+        }
+        std::memcpy(m_write, data, size_t(size));
+        m_write += size;
     }
 
     QByteArray m_bytes;
     char *m_write = nullptr;
     char *m_end = nullptr;
+    qsizetype m_capacity = 0;
+    const XmlOutputDocument::ChunkSink *m_sink = nullptr;
+    bool m_failed = false;
 };
 
 // What libxml2 writes for text content, and for an attribute value: there
@@ -233,8 +276,11 @@ void XmlOutputDocument::setAttributeSpan(int element, QByteArrayView name, const
     owner.lastAttribute = index;
 }
 
-QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
-    Appender out(qsizetype(m_bytes.size() + m_bytes.size() / 4 + m_elements.size() * 24 + 256));
+qsizetype XmlOutputDocument::expectedSize() const {
+    return qsizetype(m_bytes.size() + m_bytes.size() / 4 + m_elements.size() * 24 + 256);
+}
+
+template <typename Out> void XmlOutputDocument::writeInto(Out &out, const XmlWriteOptions &options) const {
     if (options.byteOrderMark)
         out.append("\xEF\xBB\xBF", 3);
     if (options.declaration)
@@ -311,7 +357,18 @@ QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
             out.append('\n');
     }
     out.append('\n');
+}
+
+QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
+    Appender out(expectedSize());
+    writeInto(out, options);
     return out.finish();
+}
+
+bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &options) const {
+    Appender out(qMin<qsizetype>(expectedSize(), kStreamedChunkBytes), &sink);
+    writeInto(out, options);
+    return out.flush();
 }
 
 } // namespace quorvix

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 namespace quorvix {
@@ -41,6 +42,13 @@ public:
 
     // The document as text; options.encoding must be UTF-8 (the only one written).
     QByteArray toData(const XmlWriteOptions &options = {}) const;
+    // The same bytes handed out in pieces of about kStreamedChunkBytes as they are
+    // written, so that a large document goes to a file without being held whole;
+    // each piece is the sink's to keep. A sink answering false stops the
+    // writing; write() then answers false.
+    using ChunkSink = std::function<bool(const QByteArray &)>;
+    static constexpr qsizetype kStreamedChunkBytes = 256 * 1024;
+    bool write(const ChunkSink &sink, const XmlWriteOptions &options = {}) const;
 
 private:
     friend class XmlOutputElement;
@@ -65,6 +73,9 @@ private:
         int lastChild = -1;
         int next = -1;
     };
+
+    qsizetype expectedSize() const;
+    template <typename Out> void writeInto(Out &out, const XmlWriteOptions &options) const;
 
     Span store(QByteArrayView bytes);
     Span storeText(QStringView text);

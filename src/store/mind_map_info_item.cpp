@@ -193,14 +193,12 @@ bool MindMapInfoItem::commitMindMap(MindMap *mindMap, QuorvixError *error) {
     }
     MindMapStore::UpdateBatch batch;
     mindMap->assertIdentity(guid());
-    const QByteArray xml = mindMap->dataOfType(MindMapFormatXml, error);
-    if (xml.isEmpty())
-        return false;
     // Written to a temporary file and renamed over the old one, so a failed or
     // interrupted save leaves the previous map whole.
-    if (!writeStoreFileAtomically(path, xml, error, &m_fileStamp))
+    QByteArray sha1;
+    if (!writeStoreMapDocument(path, mindMap, error, &m_fileStamp, &sha1))
         return false;
-    updateSha1(xml);
+    setSha1(stringByHexEncoding(sha1));
     setTitle(mindMap->title());
     setContainsImages(!mindMap->collectReferencedImages().isEmpty());
     deleteThumbnail();

@@ -75,8 +75,9 @@ QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slid
         return QByteArray();
     }
     mindMap->assertIdentity(mindMap->documentInformation().loadedGuid());
-    const QByteArray xml = mindMap->dataOfType(MindMapFormatXml, error);
-    if (xml.isEmpty() || !writeContainerFile(mindMapFileName(), xml, error))
+    // The working copy is written while the document is being made; the container takes the bytes.
+    QByteArray xml;
+    if (!writeContainerMindMapFile(mindMapFileName(), mindMap, &xml, error))
         return QByteArray();
     QByteArray slidesData;
     if (slides && slides->count() > 0) {

@@ -1,6 +1,7 @@
 #include "store/store_files.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "platform/atomic_file.h"
 #include "platform/quorvix_error.h"
 #include "platform/string_table.h"
@@ -37,6 +39,25 @@ bool writeStoreFileAtomically(const QString &path, const QByteArray &data, Quorv
         return true;
     setWriteError(error, path, reason);
     return false;
+}
+
+bool writeStoreMapDocument(const QString &path, MindMap *mindMap, QuorvixError *error, StoreFileStamp *written,
+                           QByteArray *sha1) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QString reason;
+    const bool ok = QvrxMindMapWriter::writeMindMapToFile(mindMap, path, &reason, written,
+                                                         [&hash, sha1](const QByteArray &piece) {
+                                                             if (sha1)
+                                                                 hash.addData(piece);
+                                                             return true;
+                                                         });
+    if (!ok) {
+        setWriteError(error, path, reason);
+        return false;
+    }
+    if (sha1)
+        *sha1 = hash.result();
+    return true;
 }
 
 bool storePathIsTaken(const QString &path) {

@@ -11,6 +11,7 @@
 
 namespace quorvix {
 
+class MindMap;
 struct QuorvixError;
 
 // What tells a file's versions apart without reading it (size, modification
@@ -22,6 +23,11 @@ using StoreFileStamp = FileStamp;
 // says why with the system's reason; *written gets the new file's stamp.
 bool writeStoreFileAtomically(const QString &path, const QByteArray &data, QuorvixError *error = nullptr,
                               StoreFileStamp *written = nullptr);
+
+// Saves the map's document at the path the same way, streamed into the file as
+// it is written; *sha1 (when asked for) gets the SHA-1 of the bytes written.
+bool writeStoreMapDocument(const QString &path, MindMap *mindMap, QuorvixError *error = nullptr,
+                           StoreFileStamp *written = nullptr, QByteArray *sha1 = nullptr);
 
 // Outcome of writing a file that must not exist yet.
 using NewStoreFileResult = NewFileResult;

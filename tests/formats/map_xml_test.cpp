@@ -355,3 +355,36 @@ TEST(MapXml, ClipboardDocumentPastesIntoAnotherMap) {
     EXPECT_FALSE(QvrxMindMapReader::pasteFromData(&target, "<wrong/>", false, &error));
     EXPECT_EQ(error.code, 2);
 }
+
+// A save streams the document into its file: the file holds exactly the bytes of the writer,
+// the observer sees them too, and a save that cannot be written says why and leaves the old file.
+TEST(MapXml, SavedFileHoldsTheWrittenDocument) {
+    MindMap map;
+    test::buildRichMap(map);
+    MindMapNode *theme = map.centralThemes().first().get();
+    for (int i = 0; i < 6000; ++i) // enough for the document to go out in several pieces
+        map.addNode(theme, QPointF(300, i * 30))->setText(QStringLiteral("Topic %1").arg(i), TextFormatPlain);
+    const QByteArray expected = write(map);
+    ASSERT_GT(expected.size(), 2 * XmlOutputDocument::kStreamedChunkBytes);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.xml"));
+    ASSERT_TRUE(QvrxMindMapWriter::writeMindMapToFile(&map, path));
+    EXPECT_EQ(test::fileBytes(path), expected);
+    QByteArray observed;
+    FileStamp stamp;
+    ASSERT_TRUE(QvrxMindMapWriter::writeMindMapToFile(&map, path, nullptr, &stamp, [&](const QByteArray &piece) {
+        observed += piece;
+        return true;
+    }));
+    EXPECT_EQ(observed, expected);
+    EXPECT_EQ(stamp, fileStampOfPath(path));
+    MindMap again;
+    ASSERT_TRUE(load(again, test::fileBytes(path)));
+    EXPECT_EQ(again.nodes().size(), map.nodes().size());
+
+    QString reason;
+    EXPECT_FALSE(QvrxMindMapWriter::writeMindMapToFile(&map, dir.filePath(QStringLiteral("gone/map.xml")), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(test::fileNamesIn(dir.path()), QStringList{QStringLiteral("map.xml")});
+}

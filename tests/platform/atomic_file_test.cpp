@@ -148,6 +148,23 @@ TEST(AtomicFile, DISABLED_FullDiskChild) {
         EXPECT_EQ(fileBytes(path), old);
         EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("index.xml")});
     }
+    // Written on its own thread, the failure comes back all the same.
+    {
+        QString reason;
+        bool committed = true;
+        {
+            FileSizeLimit limit(64);
+            PipedAtomicFile file(path);
+            for (int i = 0; i < 3; ++i)
+                file.write(payload(40));
+            committed = file.commit();
+            reason = file.errorString();
+        }
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(reason, systemErrorString(EFBIG));
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("index.xml")});
+    }
     // A new file that cannot be written leaves nothing behind.
     {
         FileSizeLimit limit(64);
@@ -178,4 +195,43 @@ TEST(AtomicFile, NewFilesNeverReplaceAnything) {
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), link));
     EXPECT_EQ(createFileExclusively(link, "three"), NewFileResult::Exists);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+}
+
+// Pieces handed over are written in order on the writing thread; the large file they replace
+// (let go of on a thread of its own) is gone once the new one is in place.
+TEST(PipedAtomicFile, WritesThePiecesInOrderOrNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.xml"));
+    ASSERT_TRUE(writeFileAtomically(path, payload(600000)));
+    const FileStamp old = fileStampOfPath(path);
+
+    QByteArray expected;
+    {
+        PipedAtomicFile file(path);
+        for (int i = 0; i < 12; ++i) {
+            const QByteArray piece = payload(100000 + i).right(1000 + i * 50000);
+            expected += piece;
+            ASSERT_TRUE(file.write(piece));
+        }
+        EXPECT_EQ(fileBytes(path).size(), 600000); // nothing shows before the commit
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(file.committedStamp(), fileStampOfPath(path));
+        EXPECT_NE(file.committedStamp().inode, old.inode);
+    }
+    EXPECT_EQ(fileBytes(path), expected);
+    EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("map.xml")});
+
+    // Dropped without a commit: the file stays as it was, nothing beside it.
+    {
+        PipedAtomicFile file(path);
+        file.write("lost");
+    }
+    EXPECT_EQ(fileBytes(path), expected);
+    EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("map.xml")});
+
+    // A folder that is not there fails with the system's reason.
+    PipedAtomicFile nowhere(dir.filePath(QStringLiteral("missing/map.xml")));
+    nowhere.write("lost");
+    EXPECT_FALSE(nowhere.commit());
+    EXPECT_EQ(nowhere.errorString(), systemErrorString(ENOENT));
 }

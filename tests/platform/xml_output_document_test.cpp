@@ -103,3 +103,41 @@ TEST(XmlOutputDocument, ArraysTakenOverFromAnEarlierDocumentLeaveNothingOfIt) {
         EXPECT_EQ(again.toData(), expected);
     }
 }
+
+// Written in pieces, the document is the same bytes: pieces of about the chunk size (one value
+// longer than a chunk goes out whole), and a sink that refuses a piece stops the writing.
+TEST(XmlOutputDocument, WrittenInPiecesGivesTheSameBytes) {
+    XmlOutputDocument doc("root");
+    doc.setDocumentType("root");
+    for (int i = 0; i < 6000; ++i) {
+        XmlOutputElement child = doc.rootElement().addChild("topic");
+        child.setAttribute("text", QStringLiteral("topic <%1> & more text to fill the chunks").arg(i));
+        child.addChild("note", u"a note");
+    }
+    doc.rootElement().addChild("long").setAttribute(
+        "value", QString(int(XmlOutputDocument::kStreamedChunkBytes) + 1000, QLatin1Char('x')));
+    XmlWriteOptions options;
+    options.indent = true;
+    options.byteOrderMark = true;
+    const QByteArray whole = doc.toData(options);
+    ASSERT_GT(whole.size(), 3 * XmlOutputDocument::kStreamedChunkBytes);
+
+    QByteArray joined;
+    QList<qsizetype> sizes;
+    EXPECT_TRUE(doc.write(
+        [&](const QByteArray &piece) {
+            joined += piece;
+            sizes << piece.size();
+            return true;
+        },
+        options));
+    EXPECT_EQ(joined, whole);
+    EXPECT_GE(sizes.size(), 4);
+    EXPECT_EQ(std::count_if(sizes.begin(), sizes.end(),
+                            [](qsizetype size) { return size > XmlOutputDocument::kStreamedChunkBytes; }),
+              1); // the long value alone
+
+    int calls = 0;
+    EXPECT_FALSE(doc.write([&](const QByteArray &) { return ++calls < 2; }, options));
+    EXPECT_EQ(calls, 2);
+}

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "platform/atomic_file.h"
 #include "platform/quorvix_error.h"
 #include "platform/string_table.h"
@@ -19,6 +20,23 @@ bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixErro
     setLocalizedError(error, ContainerErrorWriteFailed, "container_error_cannot_write",
                       QFileInfo(path).fileName(), reason);
     return false;
+}
+
+bool writeContainerMindMapFile(const QString &path, MindMap *mindMap, QByteArray *document, QuorvixError *error) {
+    QByteArray bytes;
+    QString reason;
+    const bool ok = !path.isEmpty() &&
+                    QvrxMindMapWriter::writeMindMapToFile(mindMap, path, &reason, nullptr, [&bytes](const QByteArray &piece) {
+                        bytes += piece;
+                        return true;
+                    });
+    if (!ok) {
+        setLocalizedError(error, ContainerErrorWriteFailed, "container_error_cannot_write",
+                          QFileInfo(path).fileName(), reason);
+        return false;
+    }
+    *document = std::move(bytes);
+    return true;
 }
 
 } // namespace quorvix

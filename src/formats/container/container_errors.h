@@ -7,6 +7,7 @@
 
 namespace quorvix {
 
+class MindMap;
 struct QuorvixError;
 
 // Fills *error (when asked for) with the code and the localized text of the
@@ -16,5 +17,9 @@ void setContainerError(QuorvixError *error, int code, const char *key, const QSt
 // Writes a file of a working folder atomically; on failure *error says which
 // file and the system's reason.
 bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixError *error);
+
+// Writes the map's document into a file of a working folder the same way,
+// streamed into the file while it is being written; *document gets the bytes.
+bool writeContainerMindMapFile(const QString &path, MindMap *mindMap, QByteArray *document, QuorvixError *error);
 
 } // namespace quorvix

@@ -101,6 +101,34 @@ QByteArray QvrxMindMapWriter::writeMindMap(MindMap *mindMap, QuorvixError *) {
     return writer.writeMindMap();
 }
 
+bool QvrxMindMapWriter::writeMindMap(MindMap *mindMap, const XmlOutputDocument::ChunkSink &sink) {
+    if (!mindMap)
+        return false;
+    QvrxMindMapWriter writer(mindMap);
+    return writer.buildMindMapDocument().write(sink, documentWriteOptions(true));
+}
+
+bool QvrxMindMapWriter::writeMindMapToFile(MindMap *mindMap, const QString &path, QString *reason,
+                                           FileStamp *written, const XmlOutputDocument::ChunkSink &observer) {
+    if (!mindMap)
+        return false;
+    // The file is made and filled on a thread of its own while the document is
+    // built and written out in pieces, never held whole.
+    PipedAtomicFile file(path);
+    const bool ok = writeMindMap(mindMap,
+                                 [&file, &observer](const QByteArray &piece) {
+                                     return file.write(piece) && (!observer || observer(piece));
+                                 }) &&
+                    file.commit();
+    if (!ok) {
+        if (reason)
+            *reason = file.errorString();
+    } else if (written) {
+        *written = file.committedStamp();
+    }
+    return ok;
+}
+
 QByteArray QvrxMindMapWriter::captureUndoState(MindMap *mindMap) {
     return writeMindMap(mindMap, nullptr);
 }
@@ -243,6 +271,10 @@ qint64 QvrxMindMapWriter::indexOfNode(const MindMapNode *node) const {
 }
 
 QByteArray QvrxMindMapWriter::writeMindMap() {
+    return buildMindMapDocument().toData(documentWriteOptions(true));
+}
+
+XmlOutputDocument QvrxMindMapWriter::buildMindMapDocument() {
     XmlOutputDocument doc = createQvrxOutputDocument();
     // A topic takes a few elements, about eight attributes and a hundred-odd bytes of them.
     const qsizetype topics = mindMap()->nodes().size();
@@ -255,7 +287,7 @@ QByteArray QvrxMindMapWriter::writeMindMap() {
     writeCrossLinks(mindmap);
     writeNodeGroups(mindmap);
     writeCustomStyleSheet(mindmap);
-    return doc.toData(documentWriteOptions(true));
+    return doc;
 }
 
 void QvrxMindMapWriter::writeMetaData(XmlOutputElement mindmapElement) {

@@ -3,6 +3,7 @@
 #include "model/mind_map_serializer.h"
 
 #include "formats/document/mind_map_filer_base.h"
+#include "platform/atomic_file.h"
 #include "platform/quorvix_error.h"
 #include "platform/xml_document.h"
 #include "platform/xml_element.h"
@@ -44,6 +45,18 @@ public:
 
     // ---- class operations ----
     static QByteArray writeMindMap(MindMap *mindMap, QuorvixError *error = nullptr);
+    // The same bytes handed to the sink in pieces as they are written (a save
+    // streams them into its file); false when the sink refused a piece.
+    static bool writeMindMap(MindMap *mindMap, const XmlOutputDocument::ChunkSink &sink);
+    // Saves the map document into the file at the path in one step (an
+    // AtomicFile: flushed to the disk, then renamed over the old file), the bytes
+    // streamed into the file as they are written; each piece also goes to the
+    // observer when there is one (a checksum). On failure the old file is whole
+    // and *reason holds the system's reason; on success *written has the new
+    // file's stamp.
+    static bool writeMindMapToFile(MindMap *mindMap, const QString &path, QString *reason = nullptr,
+                                   FileStamp *written = nullptr,
+                                   const XmlOutputDocument::ChunkSink &observer = {});
     // Exactly the bytes of writeMindMap().
     static QByteArray captureUndoState(MindMap *mindMap);
     static QByteArray getEmptyMindMapData(const QString &guid, const QString &defaultTheme);
@@ -82,6 +95,8 @@ public:
 
     // ---- instance operations ----
     QByteArray writeMindMap();
+    // The whole map document, ready to be written.
+    XmlOutputDocument buildMindMapDocument();
     // The topic's id in this document; -1 for null or a topic not being written.
     qint64 indexOfNode(const MindMapNode *node) const;
 
