@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "explorers/base/explorer_texts.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_info_item.h"
@@ -174,9 +176,7 @@ void LocalExplorerAdapter::setIsSearching(bool searching) {
     // out a thousand rows without asking each for its size.
     if (m_outlineView)
         m_outlineView->setUniformRowHeights(searching);
-    m_itemsById.clear();
-    m_idsByItem.clear();
-    m_paintedRows.clear();
+    forgetAllItems();
     forgetShownShape();
     endResetModel();
 }
@@ -202,28 +202,38 @@ quintptr LocalExplorerAdapter::idForItem(const MindMapStoreItemPtr &item) const 
     const auto found = m_idsByItem.constFind(item.get());
     if (found != m_idsByItem.cend()) {
         // The same address may belong to a newer item once the old one is gone.
-        const auto known = m_itemsById.constFind(*found);
-        if (known != m_itemsById.cend() && known->address == item.get() && !known->weak.expired())
+        const KnownItem *known = knownItem(*found);
+        if (known && known->address == item.get() && !known->weak.expired())
             return *found;
     }
-    const quintptr id = m_nextId++;
+    const quintptr id = nextId();
     m_idsByItem.insert(item.get(), id);
-    m_itemsById.insert(id, KnownItem{item, item.get()});
+    m_knownItems.push_back(KnownItem{item, item.get()});
     return id;
+}
+
+void LocalExplorerAdapter::forgetAllItems() {
+    m_firstId = nextId();
+    m_knownItems.clear();
+    m_idsByItem.clear();
+    m_topRowIds.clear();
+    m_paintedRows.clear();
+    m_sweptAt = m_firstId;
+    m_reloadsSinceSweep = 0;
 }
 
 MindMapStoreItemPtr LocalExplorerAdapter::itemForIndex(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
-    const auto found = m_itemsById.constFind(index.internalId());
-    return found != m_itemsById.cend() ? found->weak.lock() : nullptr;
+    const KnownItem *known = knownItem(index.internalId());
+    return known ? known->weak.lock() : nullptr;
 }
 
 MindMapStoreItem *LocalExplorerAdapter::liveItem(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
-    const auto found = m_itemsById.constFind(index.internalId());
-    return found != m_itemsById.cend() && !found->weak.expired() ? found->address : nullptr;
+    const KnownItem *known = knownItem(index.internalId());
+    return known && !known->weak.expired() ? known->address : nullptr;
 }
 
 QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) const {
@@ -271,7 +281,17 @@ QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &
     }
     if (!folder || row >= folder->orderedChildren().size())
         return QModelIndex();
-    return createIndex(row, 0, idForItem(folder->orderedChildren().at(row)));
+    const MindMapStoreItemPtr &child = folder->orderedChildren().at(row);
+    if (parent.isValid())
+        return createIndex(row, 0, idForItem(child));
+    // A top row: its number as last given, while it still names this item.
+    if (m_topRowIds.size() != size_t(folder->orderedChildren().size()))
+        m_topRowIds.assign(size_t(folder->orderedChildren().size()), 0);
+    quintptr &id = m_topRowIds[size_t(row)];
+    const KnownItem *known = knownItem(id);
+    if (!known || known->address != child.get() || known->weak.expired())
+        id = idForItem(child);
+    return createIndex(row, 0, id);
 }
 
 QModelIndex LocalExplorerAdapter::parent(const QModelIndex &child) const {
@@ -357,6 +377,10 @@ Qt::ItemFlags LocalExplorerAdapter::flags(const QModelIndex &index) const {
     if (!item)
         return m_isExplorer ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A map row never opens: the outline then lays it out without asking
+    // whether it is expanded or has rows under it.
+    if (!item->isFolder())
+        flags |= Qt::ItemNeverHasChildren;
     if (m_isExplorer) {
         flags |= Qt::ItemIsEditable;
         if (!m_isSearching)
@@ -425,9 +449,7 @@ MindMapStoreItemPtr LocalExplorerAdapter::lookupByGuid(const QString &guid) cons
 void LocalExplorerAdapter::reloadKeepingState() {
     if (!m_outlineView) {
         beginResetModel();
-        m_itemsById.clear();
-        m_idsByItem.clear();
-        m_paintedRows.clear();
+        forgetAllItems();
         forgetShownShape();
         endResetModel();
         return;
@@ -567,7 +589,8 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
         if (it.key() == 0) {
             folder = displayedRoot();
         } else {
-            const MindMapStoreItemPtr item = m_itemsById.value(it.key()).weak.lock();
+            const KnownItem *known = knownItem(it.key());
+            const MindMapStoreItemPtr item = known ? known->weak.lock() : nullptr;
             if (!item || !item->isFolder())
                 return false;
             folder = static_cast<const MindMapStoreFolder *>(item.get());
@@ -592,23 +615,34 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
 }
 
 void LocalExplorerAdapter::forgetReleasedItems() {
-    // Numbers of items the store let go answer nothing from now on. Mostly
-    // none went: one look through the items is then all it takes.
+    // Numbers of items the store let go answer nothing already (their weak
+    // reference expired); sweeping them out only frees their slots, so it is
+    // done once many numbers were handed out or many reloads went by.
+    if (nextId() - m_sweptAt < 512 && ++m_reloadsSinceSweep < 32)
+        return;
+    m_sweptAt = nextId();
+    m_reloadsSinceSweep = 0;
     bool released = false;
-    for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
-        if (it->weak.expired()) {
-            it = m_itemsById.erase(it);
+    for (KnownItem &known : m_knownItems)
+        if (known.address && known.weak.expired()) {
+            known = KnownItem();
             released = true;
-        } else {
-            ++it;
         }
-    }
+    // The leading empty slots go; the numbers after them stay.
+    const auto firstLive = std::find_if(m_knownItems.begin(), m_knownItems.end(),
+                                        [](const KnownItem &known) { return known.address != nullptr; });
+    m_firstId += quintptr(firstLive - m_knownItems.begin());
+    m_knownItems.erase(m_knownItems.begin(), firstLive);
     if (!released)
         return;
-    for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();)
-        it = m_itemsById.contains(*it) ? std::next(it) : m_idsByItem.erase(it);
-    for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();)
-        it = m_itemsById.contains(it.key()) ? std::next(it) : m_paintedRows.erase(it);
+    for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();) {
+        const KnownItem *known = knownItem(*it);
+        it = known && known->address ? std::next(it) : m_idsByItem.erase(it);
+    }
+    for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();) {
+        const KnownItem *known = knownItem(it.key());
+        it = known && known->address ? std::next(it) : m_paintedRows.erase(it);
+    }
 }
 
 // ---- renaming ----

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "explorers/base/deferred_row_work.h"
 #include "explorers/filelist/file_list_cell_view.h"
@@ -221,6 +222,7 @@ signals:
 
 private:
     quintptr idForItem(const MindMapStoreItemPtr &item) const;
+    quintptr nextId() const { return m_firstId + m_knownItems.size(); }
     // The item behind the index while the store holds it, without taking a
     // share of it: for the model's answers, which use it at once.
     MindMapStoreItem *liveItem(const QModelIndex &index) const;
@@ -261,13 +263,28 @@ private:
 
     // Model indexes carry a number; the item behind it is held weakly, with
     // its address for answers that need no share of it (see liveItem).
+    // Numbers are handed out in order and never again, so the items are kept
+    // in a list from m_firstId on (a released item leaves an empty slot until
+    // the next sweep).
     struct KnownItem {
         std::weak_ptr<MindMapStoreItem> weak;
         MindMapStoreItem *address = nullptr;
     };
-    mutable QHash<quintptr, KnownItem> m_itemsById;
+    const KnownItem *knownItem(quintptr id) const {
+        return id >= m_firstId && id - m_firstId < m_knownItems.size() ? &m_knownItems[id - m_firstId] : nullptr;
+    }
+    // Forgets every number: later indexes get new ones.
+    void forgetAllItems();
+    mutable std::vector<KnownItem> m_knownItems;
     mutable QHash<const MindMapStoreItem *, quintptr> m_idsByItem;
-    mutable quintptr m_nextId = 1;
+    mutable quintptr m_firstId = 1;
+    // The numbers of the displayed root's rows by row (0: not asked yet),
+    // checked against the item's address: the outline asks for every top
+    // row at each layout.
+    mutable std::vector<quintptr> m_topRowIds;
+    // Released items are swept out now and then, not at every reload.
+    quintptr m_sweptAt = 1;
+    int m_reloadsSinceSweep = 0;
     // The shape the outline knows (key 0: the displayed root), valid while
     // m_shapeKnown. Items are compared by their shared owner, so an item the
     // store let go never passes for a new one at the same address.
