@@ -385,6 +385,54 @@ TEST_F(OutlineDropTest, AChangeThatMovesNoRowRepaintsOnlyTheRowsItChanged) {
     EXPECT_EQ(adapter->rowCount(adapter->indexForItem(A.get())), 4);
 }
 
+// Rows drawn from their kept pictures look as the outline draws them, after
+// each change of what they show or how: a rename, search results, another
+// width, palette, direction and selection.
+TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
+    LocalExplorerOutlineView *outline = explorer->outlineView();
+    explorer->setShowThumbnails(false);
+    explorer->view()->resize(240, 300);
+    explorer->outlineView()->expand(adapter->indexForItem(A.get()));
+    // The outline draws every row itself while the pointer is over it.
+    const auto drawn = [&](bool kept) {
+        outline->viewport()->setAttribute(Qt::WA_UnderMouse, !kept);
+        QImage image = outline->viewport()->grab().toImage();
+        outline->viewport()->setAttribute(Qt::WA_UnderMouse, false);
+        return image;
+    };
+    const auto check = [&](const char *step) {
+        QCoreApplication::processEvents();
+        const QImage direct = drawn(false);
+        EXPECT_EQ(drawn(true), direct) << step << ": the rows as first kept";
+        EXPECT_EQ(drawn(true), direct) << step << ": the rows drawn from their kept pictures";
+    };
+    check("the tree");
+    EXPECT_GT(outline->keptRowPictureCount(), 0);
+    const int kept = outline->keptRowPictureCount();
+    drawn(true);
+    EXPECT_EQ(outline->keptRowPictureCount(), kept) << "drawn again from the same pictures";
+
+    r1->setCustomTitle(QStringLiteral("r1 renamed"));
+    check("a renamed map");
+    EXPECT_GT(outline->keptRowPictureCount(), kept);
+    explorer->setSearchFilter(QStringLiteral("a"));
+    check("search results");
+    explorer->view()->resize(300, 300);
+    check("a wider outline");
+    QPalette dark = outline->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    outline->setPalette(dark);
+    check("a dark palette");
+    outline->setLayoutDirection(Qt::RightToLeft);
+    check("right to left");
+    outline->setLayoutDirection(Qt::LeftToRight);
+    userSelect(explorer, {a2.get()});
+    check("a selected row");
+    explorer->setSearchFilter(QString());
+    check("the tree again");
+}
+
 // The rows on screen while the store lets their items go by three roads: a map
 // deleted for good from another window's sidebar, a map file removed by
 // another program (the store's watcher check runs), and the bin emptied from

@@ -214,9 +214,8 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect name = nameRect(option, cell);
     const Qt::Alignment align =
         Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    painter->setPen(nameColor);
     // One line of plain text inside a direction isolate; elided before the isolate closes.
-    m_textLines.draw(painter, name, align, cell.name, cell.nameElision, option.direction, option.font, true);
+    drawRowText(painter, {name, align, cell.name, cell.nameElision, option.direction, option.font, nameColor, true});
 
     if (!cell.folder) {
         // The details font, made once per row font.
@@ -234,9 +233,8 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
         if (cell.grayed && !selected)
             detailsColor = option.palette.color(QPalette::Disabled, QPalette::Text);
-        painter->setPen(detailsColor);
         // The date comes first and stays whole; a narrow row loses the size.
-        m_textLines.draw(painter, details, align, cell.details, Qt::ElideRight, option.direction, small, false);
+        drawRowText(painter, {details, align, cell.details, Qt::ElideRight, option.direction, small, detailsColor, false});
 
         if (cell.offline) {
             QRect badge(row.right() - Margin - BadgeSize, row.top() + (row.height() - BadgeSize) / 2, BadgeSize,
@@ -245,6 +243,28 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
             const int pixels = qRound(BadgeSize * std::max<qreal>(1.0, ratio));
             painter->drawImage(badge, ResourceImages::imageNamed(QStringLiteral("star"), QSize(pixels, pixels)));
         }
+    }
+    painter->restore();
+}
+
+void FileListCellView::drawRowText(QPainter *painter, const RowText &text) const {
+    if (m_rowTextSink) {
+        m_rowTextSink->append(text);
+        return;
+    }
+    painter->setPen(text.color);
+    m_textLines.draw(painter, text.rect, text.align, text.text, text.elision, text.direction, text.font,
+                     text.isolated);
+}
+
+void FileListCellView::drawRowTexts(QPainter *painter, const QList<RowText> &texts, const QPoint &offset) const {
+    if (texts.isEmpty())
+        return;
+    painter->save();
+    for (const RowText &text : texts) {
+        painter->setPen(text.color);
+        m_textLines.draw(painter, text.rect.translated(offset), text.align, text.text, text.elision,
+                         text.direction, text.font, text.isolated);
     }
     painter->restore();
 }

@@ -6,10 +6,12 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "explorers/base/explorer_texts.h"
 #include "store/editor_interface.h"
@@ -23,6 +25,128 @@ namespace quorvix {
 
 LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : MindMapOutlineView(parent) {
     setObjectName(QStringLiteral("localExplorerOutline"));
+    // In kilobytes: some 500 rows of a sidebar.
+    m_rowPictures.setMaxCost(16 * 1024);
+}
+
+namespace {
+
+// The smallest rectangle holding every pixel not of the background colour,
+// in whole logical pixels of the image's scale.
+QRect localOutlineChangedPixels(const QImage &image, QRgb background) {
+    const QRgb plain = background | 0xff000000u;
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] | 0xff000000u) != plain) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0)
+        return QRect();
+    const int scale = std::max(1, int(image.devicePixelRatio()));
+    left = left / scale * scale;
+    top = top / scale * scale;
+    right = std::min(image.width() - 1, (right / scale + 1) * scale - 1);
+    bottom = std::min(image.height() - 1, (bottom / scale + 1) * scale - 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option,
+                                             const QModelIndex &index, FileListCellView *cells,
+                                             RowPictureKey *key) const {
+    if (!m_adapter || !cells || m_adapter->showThumbnails() || index.parent().isValid() ||
+        alternatingRowColors() || state() == EditingState || option.rect.isEmpty())
+        return false;
+    // Rows whose look the outline works out for itself: the selected,
+    // current or hovered ones.
+    if (index == currentIndex() || viewport()->underMouse() || selectionModel()->isSelected(index))
+        return false;
+    // Over a plain background, drawn at whole device pixels.
+    if (!viewport()->autoFillBackground() || style()->inherits("QStyleSheetStyle"))
+        return false;
+    const QBrush &background = viewport()->palette().brush(viewport()->backgroundRole());
+    if (background.style() != Qt::SolidPattern || background.color().alpha() != 255)
+        return false;
+    const QTransform &transform = painter->deviceTransform();
+    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() ||
+        transform.m11() != std::floor(transform.m11()) || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return false;
+    key->signature = m_adapter->rowSignature(index);
+    if (key->signature == 0)
+        return false;
+    key->rect = QRect(option.rect.x(), 0, option.rect.width(), option.rect.height());
+    key->section = header()->sectionViewportPosition(0);
+    key->sectionWidth = header()->sectionSize(0);
+    key->indentation = indentation();
+    key->state = int(option.state);
+    key->features = int(option.features);
+    key->palette = option.palette.cacheKey();
+    key->font = qHash(option.font);
+    key->style = style();
+    key->scale = transform.m11();
+    key->background = background.color().rgba();
+    key->direction = option.direction;
+    key->decorated = rootIsDecorated();
+    return true;
+}
+
+void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const {
+    auto *cells = qobject_cast<FileListCellView *>(itemDelegateForIndex(index));
+    RowPictureKey key;
+    if (!rowPictureKey(painter, option, index, cells, &key)) {
+        MindMapOutlineView::drawRow(painter, option, index);
+        return;
+    }
+    const QPoint topLeft = option.rect.topLeft();
+    const RowPicture *picture = m_rowPictures.object(key);
+    if (!picture) {
+        // The row as the outline draws it over its background, its texts aside.
+        auto *made = new RowPicture;
+        made->image = QImage(option.rect.size() * key.scale, QImage::Format_RGB32);
+        made->image.setDevicePixelRatio(key.scale);
+        made->image.fill(QColor::fromRgba(key.background));
+        {
+            QPainter rowPainter(&made->image);
+            rowPainter.setRenderHints(painter->renderHints());
+            rowPainter.setLayoutDirection(painter->layoutDirection());
+            rowPainter.setFont(painter->font());
+            rowPainter.setPen(painter->pen());
+            rowPainter.setBrush(painter->brush());
+            rowPainter.translate(-topLeft);
+            cells->setRowTextSink(&made->texts);
+            MindMapOutlineView::drawRow(&rowPainter, option, index);
+            cells->setRowTextSink(nullptr);
+        }
+        for (FileListCellView::RowText &text : made->texts)
+            text.rect.translate(-topLeft);
+        // The background is there already (the viewport fills it): only the
+        // part of the row that differs from it is kept and drawn.
+        const QRect changed = localOutlineChangedPixels(made->image, key.background);
+        made->drawn = QPoint(int(changed.x() / key.scale), int(changed.y() / key.scale));
+        made->image = changed.isEmpty() ? QImage() : made->image.copy(changed);
+        made->image.setDevicePixelRatio(key.scale);
+        const int cost = std::max<qsizetype>(1, made->image.sizeInBytes() / 1024);
+        if (!m_rowPictures.insert(key, made, cost)) {
+            MindMapOutlineView::drawRow(painter, option, index);
+            return;
+        }
+        picture = m_rowPictures.object(key);
+    } else {
+        // What the cell view notes when it paints the row.
+        m_adapter->notePaintedRow(index, key.signature);
+    }
+    if (!picture->image.isNull())
+        painter->drawImage(topLeft + picture->drawn, picture->image);
+    cells->drawRowTexts(painter, picture->texts, topLeft);
 }
 
 void LocalExplorerOutlineView::cancelInPlaceEditing() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QCache>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -40,13 +41,60 @@ public:
     // Closes the title editors without taking their text.
     void cancelInPlaceEditing();
 
+    // Row pictures kept (tests look at them).
+    int keptRowPictureCount() const { return m_rowPictures.count(); }
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // A top row that is not selected, current or under the pointer is drawn
+    // from a kept picture of it without its texts, which are then drawn over
+    // it: a search shown again, or rows scrolled back in, skip the style's
+    // and the icons' drawing. The picture is kept by everything the row's
+    // look depends on (what it shows, its size and state, the palette,
+    // font, style and direction).
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    struct RowPictureKey {
+        quint64 signature = 0;
+        QRect rect;                // of the row, at y 0
+        int section = 0;           // the column's position and width
+        int sectionWidth = 0;
+        int indentation = 0;
+        int state = 0;             // the row's style state
+        int features = 0;
+        qint64 palette = 0;
+        size_t font = 0;
+        const QStyle *style = nullptr;
+        qreal scale = 1;           // device pixels per pixel
+        QRgb background = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool decorated = true;
+        bool operator==(const RowPictureKey &other) const {
+            return signature == other.signature && rect == other.rect && section == other.section &&
+                   sectionWidth == other.sectionWidth && indentation == other.indentation &&
+                   state == other.state && features == other.features && palette == other.palette &&
+                   font == other.font && style == other.style && scale == other.scale &&
+                   background == other.background && direction == other.direction && decorated == other.decorated;
+        }
+        friend size_t qHash(const RowPictureKey &key, size_t seed = 0) {
+            return qHashMulti(seed, key.signature, key.rect.width(), key.rect.height(), key.rect.x(), key.section,
+                              key.sectionWidth, key.state, key.palette, key.font, key.scale);
+        }
+    };
+    struct RowPicture {
+        QImage image; // what differs from the background, at drawn, in the row
+        QPoint drawn;
+        QList<FileListCellView::RowText> texts; // relative to the row's top left
+    };
+    // Whether the row may be drawn from a kept picture; fills the key.
+    bool rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                       FileListCellView *cells, RowPictureKey *key) const;
+
     QPointer<LocalExplorerAdapter> m_adapter;
+    mutable QCache<RowPictureKey, RowPicture> m_rowPictures;
 };
 
 // The outline's selection: before it changes, the adapter may make the editor
