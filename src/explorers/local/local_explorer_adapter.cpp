@@ -473,18 +473,10 @@ QVariant LocalExplorerAdapter::data(const QModelIndex &index, int role) const {
     case Qt::SizeHintRole:
         return QSize(-1, item->isFolder() ? FolderRowHeight
                                           : (m_showThumbnails ? ThumbnailMapRowHeight : MapRowHeight));
-    case DetailsRole: {
+    case DetailsRole:
         if (item->isFolder())
             return QVariant();
-        if (m_isSearching)
-            return displayTitle(item->folderPath());
-        const QDateTime date = static_cast<MindMapInfoItem *>(item)->lastModified();
-        if (!date.isValid())
-            return QString();
-        const QLocale locale;
-        return locale.toString(date.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               locale.toString(date.time(), QLocale::ShortFormat);
-    }
+        return detailsOf(item);
     default:
         return QVariant();
     }
@@ -632,20 +624,36 @@ quint64 LocalExplorerAdapter::rowSignature(const QString &title, const QString &
 }
 
 quint64 LocalExplorerAdapter::rowSignature(const QModelIndex &index) const {
-    const MindMapStoreItemPtr item = itemForIndex(index);
+    // What data() answers for the display, details and dimming roles.
+    MindMapStoreItem *item = liveItem(index);
     if (!item)
         return 0;
-    return rowSignature(data(index, Qt::DisplayRole).toString(),
-                        item->isFolder() ? QString() : data(index, DetailsRole).toString(),
-                        data(index, IsGrayedRole).toBool(), pictureKey(item));
+    const bool folder = item->isFolder();
+    return rowSignature(displayTitle(item->singleLineTitle()), folder ? QString() : detailsOf(item),
+                        m_displayFilesGrayed && !folder, pictureKey(item));
+}
+
+QString LocalExplorerAdapter::detailsOf(MindMapStoreItem *map) const {
+    if (m_isSearching)
+        return displayTitle(map->folderPath());
+    const QDateTime date = static_cast<MindMapInfoItem *>(map)->lastModified();
+    if (!date.isValid())
+        return QString();
+    const QLocale locale;
+    return locale.toString(date.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(date.time(), QLocale::ShortFormat);
 }
 
 qint64 LocalExplorerAdapter::pictureKey(const MindMapStoreItemPtr &item) const {
+    return pictureKey(item.get());
+}
+
+qint64 LocalExplorerAdapter::pictureKey(MindMapStoreItem *item) const {
     if (!item)
         return 0;
     if (item->isFolder())
-        return static_cast<MindMapStoreFolder *>(item.get())->thumbnail().cacheKey();
-    return m_showThumbnails ? qint64(qHash(static_cast<MindMapInfoItem *>(item.get())->sha1())) : 0;
+        return static_cast<MindMapStoreFolder *>(item)->thumbnail().cacheKey();
+    return m_showThumbnails ? qint64(qHash(static_cast<MindMapInfoItem *>(item)->sha1())) : 0;
 }
 
 namespace {

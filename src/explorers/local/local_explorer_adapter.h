@@ -209,6 +209,7 @@ public:
     quint64 rowSignature(const QModelIndex &index) const;
     // The picture a row shows, as a number (a map's thumbnail by its content's digest).
     qint64 pictureKey(const MindMapStoreItemPtr &item) const;
+    qint64 pictureKey(MindMapStoreItem *item) const;
     // The cell view tells which rows it painted, and with what.
     void notePaintedRow(const QModelIndex &index, quint64 signature) const {
         m_paintedRows.insert(index.internalId(), signature);
@@ -274,6 +275,8 @@ private:
     // The item behind the index while the store holds it, without taking a
     // share of it: for the model's answers, which use it at once.
     MindMapStoreItem *liveItem(const QModelIndex &index) const;
+    // A map row's details line: its folder among search results, else its date.
+    QString detailsOf(MindMapStoreItem *map) const;
     MindMapStoreFolder *targetFolderFor(const MindMapStoreItem *proposed) const;
     MindMapStoreItemPtr lookupByGuid(const QString &guid) const;
     // The outline's shape (the rows of the displayed root and of each expanded
