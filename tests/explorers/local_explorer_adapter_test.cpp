@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMimeData>
 
+#include <cmath>
+
 #include "explorer_fixture.h"
 #include "support/test_support.h"
 
@@ -407,14 +409,17 @@ TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
         EXPECT_EQ(drawn(true), direct) << step << ": the rows drawn from their kept pictures";
     };
     check("the tree");
-    EXPECT_GT(outline->keptRowPictureCount(), 0);
+    // Pictures are kept at whole device pixels only.
+    const qreal scale = outline->devicePixelRatioF();
+    const bool keeps = scale == std::floor(scale);
+    EXPECT_EQ(outline->keptRowPictureCount() > 0, keeps);
     const int kept = outline->keptRowPictureCount();
     drawn(true);
     EXPECT_EQ(outline->keptRowPictureCount(), kept) << "drawn again from the same pictures";
 
     r1->setCustomTitle(QStringLiteral("r1 renamed"));
     check("a renamed map");
-    EXPECT_GT(outline->keptRowPictureCount(), kept);
+    EXPECT_EQ(outline->keptRowPictureCount() > kept, keeps);
     explorer->setSearchFilter(QStringLiteral("a"));
     check("search results");
     explorer->view()->resize(300, 300);
