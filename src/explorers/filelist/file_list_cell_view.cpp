@@ -114,9 +114,10 @@ void FileListTextLines::draw(QPainter *painter, const QRect &rect, Qt::Alignment
     const qreal scale = transform.type() <= QTransform::TxScale ? transform.m22() : 0;
     const Key key{text,      rect.width(), rect.height(),    scale, fontSlot(font), elision, direction,
                   painter->layoutDirection(), align, isolated};
-    painter->setFont(font);
+    // Glyph runs carry their font: the painter takes the font only to measure or draw text.
     auto found = m_lines.constFind(key);
     if (found == m_lines.cend()) {
+        painter->setFont(font);
         Line line = makeLine(key, font);
         if (line.layout) {
             // Where drawText puts the line in a rectangle of this size; a line
@@ -133,6 +134,7 @@ void FileListTextLines::draw(QPainter *painter, const QRect &rect, Qt::Alignment
     if (line.shown.isEmpty())
         return;
     if (!line.layout) {
+        painter->setFont(font);
         painter->drawText(rect, align | Qt::TextSingleLine, line.shown);
         return;
     }
@@ -260,13 +262,17 @@ void FileListCellView::drawRowText(QPainter *painter, const RowText &text) const
 void FileListCellView::drawRowTexts(QPainter *painter, const QList<RowText> &texts, const QPoint &offset) const {
     if (texts.isEmpty())
         return;
-    painter->save();
+    // The texts change only the painter's pen and font.
+    const QPen pen = painter->pen();
+    const QFont font = painter->font();
     for (const RowText &text : texts) {
         painter->setPen(text.color);
         m_textLines.draw(painter, text.rect.translated(offset), text.align, text.text, text.elision,
                          text.direction, text.font, text.isolated);
     }
-    painter->restore();
+    painter->setPen(pen);
+    if (painter->font() != font)
+        painter->setFont(font);
 }
 
 QWidget *FileListCellView::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
