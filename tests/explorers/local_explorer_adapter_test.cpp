@@ -436,6 +436,14 @@ TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
     check("a selected row");
     explorer->setSearchFilter(QString());
     check("the tree again");
+    // With thumbnails: a row is kept once its thumbnail was read.
+    explorer->setShowThumbnails(true);
+    QCoreApplication::processEvents();
+    drawn(true);
+    ASSERT_EVENTUALLY(adapter->requestedThumbnailCount() == 0);
+    const int beforeThumbnails = outline->keptRowPictureCount();
+    check("thumbnails");
+    EXPECT_EQ(outline->keptRowPictureCount() > beforeThumbnails, keeps);
 }
 
 // The rows on screen while the store lets their items go by three roads: a map

@@ -61,7 +61,7 @@ QRect localOutlineChangedPixels(const QImage &image, QRgb background) {
 bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option,
                                              const QModelIndex &index, FileListCellView *cells,
                                              RowPictureKey *key) const {
-    if (!m_adapter || !cells || m_adapter->showThumbnails() || index.parent().isValid() ||
+    if (!m_adapter || !cells || index.parent().isValid() ||
         alternatingRowColors() || state() == EditingState || option.rect.isEmpty())
         return false;
     // Rows whose look the outline works out for itself: the selected,
@@ -78,6 +78,9 @@ bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOpti
     if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() ||
         transform.m11() != std::floor(transform.m11()) || transform.dx() != std::floor(transform.dx()) ||
         transform.dy() != std::floor(transform.dy()))
+        return false;
+    // A map row still waiting for its thumbnail is drawn as it is (and asks for it).
+    if (!m_adapter->rowPictureSettled(index))
         return false;
     key->signature = m_adapter->rowSignature(index);
     if (key->signature == 0)
@@ -631,6 +634,14 @@ quint64 LocalExplorerAdapter::rowSignature(const QModelIndex &index) const {
     const bool folder = item->isFolder();
     return rowSignature(displayTitle(item->singleLineTitle()), folder ? QString() : detailsOf(item),
                         m_displayFilesGrayed && !folder, pictureKey(item));
+}
+
+bool LocalExplorerAdapter::rowPictureSettled(const QModelIndex &index) const {
+    MindMapStoreItem *item = liveItem(index);
+    if (!item)
+        return false;
+    return !m_showThumbnails || item->isFolder() ||
+           m_thumbnailCache.contains(thumbnailKey(*static_cast<MindMapInfoItem *>(item)));
 }
 
 QString LocalExplorerAdapter::detailsOf(MindMapStoreItem *map) const {

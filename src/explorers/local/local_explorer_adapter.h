@@ -207,6 +207,9 @@ public:
     // a store change that leaves it alone does not repaint the row.
     static quint64 rowSignature(const QString &title, const QString &details, bool grayed, qint64 picture);
     quint64 rowSignature(const QModelIndex &index) const;
+    // Whether the row shows its final picture: not a map whose thumbnail is
+    // still to be read (painting such a row asks for it).
+    bool rowPictureSettled(const QModelIndex &index) const;
     // The picture a row shows, as a number (a map's thumbnail by its content's digest).
     qint64 pictureKey(const MindMapStoreItemPtr &item) const;
     qint64 pictureKey(MindMapStoreItem *item) const;
