@@ -25,8 +25,8 @@ namespace quorvix {
 
 LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : MindMapOutlineView(parent) {
     setObjectName(QStringLiteral("localExplorerOutline"));
-    // In kilobytes: some 500 rows of a sidebar.
-    m_rowPictures.setMaxCost(16 * 1024);
+    // In kilobytes of pictures, and one more per row: a few thousand rows.
+    m_rowPictures.setMaxCost(4 * 1024);
 }
 
 namespace {
@@ -137,7 +137,7 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
         made->drawn = QPoint(int(changed.x() / key.scale), int(changed.y() / key.scale));
         made->image = changed.isEmpty() ? QImage() : made->image.copy(changed);
         made->image.setDevicePixelRatio(key.scale);
-        const int cost = std::max<qsizetype>(1, made->image.sizeInBytes() / 1024);
+        const int cost = int(1 + made->image.sizeInBytes() / 1024);
         if (!m_rowPictures.insert(key, made, cost)) {
             MindMapOutlineView::drawRow(painter, option, index);
             return;
