@@ -39,7 +39,8 @@ bool explorerTextBreaksLine(QChar c) {
     // Printable ASCII, the usual case, needs no look at its category.
     if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
         return false;
-    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
 }
 
 } // namespace

@@ -217,7 +217,8 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const Qt::Alignment align =
         Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     // One line of plain text inside a direction isolate; elided before the isolate closes.
-    drawRowText(painter, {name, align, cell.name, cell.nameElision, option.direction, option.font, nameColor, true});
+    drawRowText(painter,
+                {name, align, cell.name, cell.nameElision, option.direction, option.font, nameColor, true});
 
     if (!cell.folder) {
         // The details font, made once per row font.
@@ -236,7 +237,8 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
         if (cell.grayed && !selected)
             detailsColor = option.palette.color(QPalette::Disabled, QPalette::Text);
         // The date comes first and stays whole; a narrow row loses the size.
-        drawRowText(painter, {details, align, cell.details, Qt::ElideRight, option.direction, small, detailsColor, false});
+        drawRowText(painter, {details, align, cell.details, Qt::ElideRight, option.direction, small,
+                              detailsColor, false});
 
         if (cell.offline) {
             QRect badge(row.right() - Margin - BadgeSize, row.top() + (row.height() - BadgeSize) / 2, BadgeSize,
@@ -259,7 +261,8 @@ void FileListCellView::drawRowText(QPainter *painter, const RowText &text) const
                      text.isolated);
 }
 
-void FileListCellView::drawRowTexts(QPainter *painter, const QList<RowText> &texts, const QPoint &offset) const {
+void FileListCellView::drawRowTexts(QPainter *painter, const QList<RowText> &texts,
+                                    const QPoint &offset) const {
     if (texts.isEmpty())
         return;
     // The texts change only the painter's pen and font.

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QDragMoveEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -61,8 +61,8 @@ QRect localOutlineChangedPixels(const QImage &image, QRgb background) {
 bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option,
                                              const QModelIndex &index, FileListCellView *cells,
                                              RowPictureKey *key) const {
-    if (!m_adapter || !cells || index.parent().isValid() ||
-        alternatingRowColors() || state() == EditingState || option.rect.isEmpty())
+    if (!m_adapter || !cells || index.parent().isValid() || alternatingRowColors() ||
+        state() == EditingState || option.rect.isEmpty())
         return false;
     // Rows whose look the outline works out for itself: the selected,
     // current or hovered ones.

@@ -54,21 +54,22 @@ protected:
     // and the icons' drawing. The picture is kept by everything the row's
     // look depends on (what it shows, its size and state, the palette,
     // font, style and direction).
-    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
 
 private:
     struct RowPictureKey {
         quint64 signature = 0;
-        QRect rect;                // of the row, at y 0
-        int section = 0;           // the column's position and width
+        QRect rect;      // of the row, at y 0
+        int section = 0; // the column's position and width
         int sectionWidth = 0;
         int indentation = 0;
-        int state = 0;             // the row's style state
+        int state = 0; // the row's style state
         int features = 0;
         qint64 palette = 0;
         size_t font = 0;
         const QStyle *style = nullptr;
-        qreal scale = 1;           // device pixels per pixel
+        qreal scale = 1; // device pixels per pixel
         QRgb background = 0;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool decorated = true;
@@ -77,15 +78,16 @@ private:
                    sectionWidth == other.sectionWidth && indentation == other.indentation &&
                    state == other.state && features == other.features && palette == other.palette &&
                    font == other.font && style == other.style && scale == other.scale &&
-                   background == other.background && direction == other.direction && decorated == other.decorated;
+                   background == other.background && direction == other.direction &&
+                   decorated == other.decorated;
         }
         friend size_t qHash(const RowPictureKey &key, size_t seed = 0) {
-            return qHashMulti(seed, key.signature, key.rect.width(), key.rect.height(), key.rect.x(), key.section,
-                              key.sectionWidth, key.state, key.palette, key.font, key.scale);
+            return qHashMulti(seed, key.signature, key.rect.width(), key.rect.height(), key.rect.x(),
+                              key.section, key.sectionWidth, key.state, key.palette, key.font, key.scale);
         }
     };
     struct RowPicture {
-        QImage image; // what differs from the background, at drawn, in the row
+        QImage image; // the part of the row unlike the background, placed at drawn
         QPoint drawn;
         QList<FileListCellView::RowText> texts; // relative to the row's top left
     };
@@ -325,7 +327,8 @@ private:
         MindMapStoreItem *address = nullptr;
     };
     const KnownItem *knownItem(quintptr id) const {
-        return id >= m_firstId && id - m_firstId < m_knownItems.size() ? &m_knownItems[id - m_firstId] : nullptr;
+        return id >= m_firstId && id - m_firstId < m_knownItems.size() ? &m_knownItems[id - m_firstId]
+                                                                       : nullptr;
     }
     // Forgets every number: later indexes get new ones.
     void forgetAllItems();
