@@ -432,6 +432,16 @@ TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
     outline->setLayoutDirection(Qt::RightToLeft);
     check("right to left");
     outline->setLayoutDirection(Qt::LeftToRight);
+    // The pointer over a row, as far as the outline knows: no picture is kept meanwhile.
+    const QPointF over = outline->visualRect(adapter->index(0, 0)).center();
+    QHoverEvent enter(QEvent::HoverEnter, over, over, QPointF(-1, -1));
+    QCoreApplication::sendEvent(outline->viewport(), &enter);
+    const int beforeHover = outline->keptRowPictureCount();
+    explorer->view()->resize(280, 300);
+    check("hovered");
+    EXPECT_EQ(outline->keptRowPictureCount(), beforeHover);
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), over);
+    QCoreApplication::sendEvent(outline->viewport(), &leave);
     userSelect(explorer, {a2.get()});
     check("a selected row");
     explorer->setSearchFilter(QString());

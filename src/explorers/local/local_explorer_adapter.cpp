@@ -66,7 +66,7 @@ bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOpti
         return false;
     // Rows whose look the outline works out for itself: the selected,
     // current or hovered ones.
-    if (index == currentIndex() || viewport()->underMouse() || selectionModel()->isSelected(index))
+    if (index == currentIndex() || m_hovering || viewport()->underMouse() || selectionModel()->isSelected(index))
         return false;
     // Over a plain background, drawn at whole device pixels.
     if (!viewport()->autoFillBackground() || style()->inherits("QStyleSheetStyle"))
@@ -99,6 +99,21 @@ bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOpti
     key->direction = option.direction;
     key->decorated = rootIsDecorated();
     return true;
+}
+
+bool LocalExplorerOutlineView::viewportEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        m_hovering = true;
+        break;
+    case QEvent::HoverLeave:
+        m_hovering = false;
+        break;
+    default:
+        break;
+    }
+    return MindMapOutlineView::viewportEvent(event);
 }
 
 void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,

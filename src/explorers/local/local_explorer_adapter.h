@@ -56,6 +56,8 @@ protected:
     // font, style and direction).
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                  const QModelIndex &index) const override;
+    // Follows the pointer as the outline does for its hovered row.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     struct RowPictureKey {
@@ -97,6 +99,8 @@ private:
 
     QPointer<LocalExplorerAdapter> m_adapter;
     mutable QCache<RowPictureKey, RowPicture> m_rowPictures;
+    // The pointer moved over the rows and has not left them: a row may show as hovered.
+    bool m_hovering = false;
 };
 
 // The outline's selection: before it changes, the adapter may make the editor
