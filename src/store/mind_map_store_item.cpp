@@ -2,6 +2,9 @@
 
 #include <QCollator>
 #include <QStringList>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include "store/cloud/file_list_item.h"
 #include "store/mind_map_store.h"
@@ -49,10 +52,22 @@ const QCollatorSortKey &MindMapStoreItem::sortKey() const {
 }
 
 QString MindMapStoreItem::folderPath() const {
-    QStringList titles;
-    for (const MindMapStoreFolder *folder = m_parent; folder && folder->parent(); folder = folder->parent())
-        titles.prepend(folder->title());
-    return QLatin1Char('/') + titles.join(QLatin1Char('/'));
+    // Written from the end, each folder's title before the one inside it.
+    QVarLengthArray<QString, 8> titles;
+    qsizetype length = 0;
+    for (const MindMapStoreFolder *folder = m_parent; folder && folder->parent(); folder = folder->parent()) {
+        titles.append(folder->title());
+        length += 1 + titles.back().size();
+    }
+    if (titles.isEmpty())
+        return QStringLiteral("/");
+    QString path(length, Qt::Uninitialized);
+    QChar *out = path.data();
+    for (qsizetype i = titles.size() - 1; i >= 0; --i) {
+        *out++ = QLatin1Char('/');
+        out = std::copy(titles[i].cbegin(), titles[i].cend(), out);
+    }
+    return path;
 }
 
 int MindMapStoreItem::folderLevel() const {

@@ -18,9 +18,9 @@ void MindMapStoreRefFolder::clear() {
     m_childrenChanged = true;
 }
 
-void MindMapStoreRefFolder::referToItem(const MindMapStoreItemPtr &item) {
+void MindMapStoreRefFolder::referToItem(MindMapStoreItemPtr item) {
     if (item) {
-        m_children.append(item);
+        m_children.append(std::move(item));
         m_childrenChanged = true;
     }
 }

@@ -12,7 +12,9 @@ public:
     ~MindMapStoreRefFolder() override;
 
     void clear();
-    void referToItem(const MindMapStoreItemPtr &item);
+    // Room for that many items, so adding them moves none.
+    void reserve(qsizetype count) { m_children.reserve(count); }
+    void referToItem(MindMapStoreItemPtr item);
     // Always by name, whatever the store's mode; the items' own folders keep theirs.
     void updateOrderedChildren();
     void updateOrderedChildren(StoreSortingMode mode) override;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMimeData>
 
+#include <cmath>
+
 #include "explorer_fixture.h"
 #include "support/test_support.h"
 
@@ -383,6 +385,75 @@ TEST_F(OutlineDropTest, AChangeThatMovesNoRowRepaintsOnlyTheRowsItChanged) {
     QCoreApplication::processEvents();
     EXPECT_GT(layouts, 1);
     EXPECT_EQ(adapter->rowCount(adapter->indexForItem(A.get())), 4);
+}
+
+// Rows drawn from their kept pictures look as the outline draws them, after
+// each change of what they show or how: a rename, search results, another
+// width, palette, direction and selection.
+TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
+    LocalExplorerOutlineView *outline = explorer->outlineView();
+    explorer->setShowThumbnails(false);
+    explorer->view()->resize(240, 300);
+    explorer->outlineView()->expand(adapter->indexForItem(A.get()));
+    // The outline draws every row itself while the pointer is over it.
+    const auto drawn = [&](bool kept) {
+        outline->viewport()->setAttribute(Qt::WA_UnderMouse, !kept);
+        QImage image = outline->viewport()->grab().toImage();
+        outline->viewport()->setAttribute(Qt::WA_UnderMouse, false);
+        return image;
+    };
+    const auto check = [&](const char *step) {
+        QCoreApplication::processEvents();
+        const QImage direct = drawn(false);
+        EXPECT_EQ(drawn(true), direct) << step << ": the rows as first kept";
+        EXPECT_EQ(drawn(true), direct) << step << ": the rows drawn from their kept pictures";
+    };
+    check("the tree");
+    // Pictures are kept at whole device pixels only.
+    const qreal scale = outline->devicePixelRatioF();
+    const bool keeps = scale == std::floor(scale);
+    EXPECT_EQ(outline->keptRowPictureCount() > 0, keeps);
+    const int kept = outline->keptRowPictureCount();
+    drawn(true);
+    EXPECT_EQ(outline->keptRowPictureCount(), kept) << "drawn again from the same pictures";
+
+    r1->setCustomTitle(QStringLiteral("r1 renamed"));
+    check("a renamed map");
+    EXPECT_EQ(outline->keptRowPictureCount() > kept, keeps);
+    explorer->setSearchFilter(QStringLiteral("a"));
+    check("search results");
+    explorer->view()->resize(300, 300);
+    check("a wider outline");
+    QPalette dark = outline->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    outline->setPalette(dark);
+    check("a dark palette");
+    outline->setLayoutDirection(Qt::RightToLeft);
+    check("right to left");
+    outline->setLayoutDirection(Qt::LeftToRight);
+    // The pointer over a row, as far as the outline knows: no picture is kept meanwhile.
+    const QPointF over = outline->visualRect(adapter->index(0, 0)).center();
+    QHoverEvent enter(QEvent::HoverEnter, over, over, QPointF(-1, -1));
+    QCoreApplication::sendEvent(outline->viewport(), &enter);
+    const int beforeHover = outline->keptRowPictureCount();
+    explorer->view()->resize(280, 300);
+    check("hovered");
+    EXPECT_EQ(outline->keptRowPictureCount(), beforeHover);
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), over);
+    QCoreApplication::sendEvent(outline->viewport(), &leave);
+    userSelect(explorer, {a2.get()});
+    check("a selected row");
+    explorer->setSearchFilter(QString());
+    check("the tree again");
+    // With thumbnails: a row is kept once its thumbnail was read.
+    explorer->setShowThumbnails(true);
+    QCoreApplication::processEvents();
+    drawn(true);
+    ASSERT_EVENTUALLY(adapter->requestedThumbnailCount() == 0);
+    const int beforeThumbnails = outline->keptRowPictureCount();
+    check("thumbnails");
+    EXPECT_EQ(outline->keptRowPictureCount() > beforeThumbnails, keeps);
 }
 
 // The rows on screen while the store lets their items go by three roads: a map

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -31,12 +33,27 @@ QString explorerFormat(const char *key, const QStringList &arguments) {
     return formatExplorerText(explorerText(key), arguments);
 }
 
+namespace {
+
+bool explorerTextBreaksLine(QChar c) {
+    // Printable ASCII, the usual case, needs no look at its category.
+    if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+        return false;
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
 QString displayTitle(const QString &title) {
+    // Most titles hold no control: they are shared as they are.
+    const auto first = std::find_if(title.cbegin(), title.cend(), explorerTextBreaksLine);
+    if (first == title.cend())
+        return title;
     QString shown = title;
-    for (QChar &c : shown)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
+    for (qsizetype i = first - title.cbegin(); i < shown.size(); ++i)
+        if (explorerTextBreaksLine(shown.at(i)))
+            shown[i] = QLatin1Char(' ');
     return shown;
 }
 

@@ -114,9 +114,10 @@ void FileListTextLines::draw(QPainter *painter, const QRect &rect, Qt::Alignment
     const qreal scale = transform.type() <= QTransform::TxScale ? transform.m22() : 0;
     const Key key{text,      rect.width(), rect.height(),    scale, fontSlot(font), elision, direction,
                   painter->layoutDirection(), align, isolated};
-    painter->setFont(font);
+    // Glyph runs carry their font: the painter takes the font only to measure or draw text.
     auto found = m_lines.constFind(key);
     if (found == m_lines.cend()) {
+        painter->setFont(font);
         Line line = makeLine(key, font);
         if (line.layout) {
             // Where drawText puts the line in a rectangle of this size; a line
@@ -133,6 +134,7 @@ void FileListTextLines::draw(QPainter *painter, const QRect &rect, Qt::Alignment
     if (line.shown.isEmpty())
         return;
     if (!line.layout) {
+        painter->setFont(font);
         painter->drawText(rect, align | Qt::TextSingleLine, line.shown);
         return;
     }
@@ -214,9 +216,9 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect name = nameRect(option, cell);
     const Qt::Alignment align =
         Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    painter->setPen(nameColor);
     // One line of plain text inside a direction isolate; elided before the isolate closes.
-    m_textLines.draw(painter, name, align, cell.name, cell.nameElision, option.direction, option.font, true);
+    drawRowText(painter,
+                {name, align, cell.name, cell.nameElision, option.direction, option.font, nameColor, true});
 
     if (!cell.folder) {
         // The details font, made once per row font.
@@ -234,9 +236,9 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
         if (cell.grayed && !selected)
             detailsColor = option.palette.color(QPalette::Disabled, QPalette::Text);
-        painter->setPen(detailsColor);
         // The date comes first and stays whole; a narrow row loses the size.
-        m_textLines.draw(painter, details, align, cell.details, Qt::ElideRight, option.direction, small, false);
+        drawRowText(painter, {details, align, cell.details, Qt::ElideRight, option.direction, small,
+                              detailsColor, false});
 
         if (cell.offline) {
             QRect badge(row.right() - Margin - BadgeSize, row.top() + (row.height() - BadgeSize) / 2, BadgeSize,
@@ -247,6 +249,33 @@ void FileListCellView::paint(QPainter *painter, const QStyleOptionViewItem &opti
         }
     }
     painter->restore();
+}
+
+void FileListCellView::drawRowText(QPainter *painter, const RowText &text) const {
+    if (m_rowTextSink) {
+        m_rowTextSink->append(text);
+        return;
+    }
+    painter->setPen(text.color);
+    m_textLines.draw(painter, text.rect, text.align, text.text, text.elision, text.direction, text.font,
+                     text.isolated);
+}
+
+void FileListCellView::drawRowTexts(QPainter *painter, const QList<RowText> &texts,
+                                    const QPoint &offset) const {
+    if (texts.isEmpty())
+        return;
+    // The texts change only the painter's pen and font.
+    const QPen pen = painter->pen();
+    const QFont font = painter->font();
+    for (const RowText &text : texts) {
+        painter->setPen(text.color);
+        m_textLines.draw(painter, text.rect.translated(offset), text.align, text.text, text.elision,
+                         text.direction, text.font, text.isolated);
+    }
+    painter->setPen(pen);
+    if (painter->font() != font)
+        painter->setFont(font);
 }
 
 QWidget *FileListCellView::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {

@@ -124,7 +124,26 @@ public:
     // Where the name lies in a row (its editor goes there).
     QRect nameRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+    // A text of a row as paint() draws it.
+    struct RowText {
+        QRect rect;
+        Qt::Alignment align;
+        QString text;
+        Qt::TextElideMode elision = Qt::ElideNone;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QFont font;
+        QColor color;
+        bool isolated = false;
+    };
+    // While a list is set, paint() adds the row's texts to it instead of
+    // drawing them, and draws all the rest: a view that keeps the rest of a
+    // row's picture draws the texts over it with drawRowTexts.
+    void setRowTextSink(QList<RowText> *sink) const { m_rowTextSink = sink; }
+    // Draws the texts paint() listed, moved by offset, as paint() would have.
+    void drawRowTexts(QPainter *painter, const QList<RowText> &texts, const QPoint &offset) const;
+
 private:
+    void drawRowText(QPainter *painter, const RowText &text) const;
     QRect nameRect(const QStyleOptionViewItem &option, const FileListCell &cell) const;
 
     FileListCellSource *m_source;
@@ -133,6 +152,7 @@ private:
     mutable QFont m_detailsFont;
     mutable int m_detailsLineHeight = 0;
     mutable bool m_detailsFontKnown = false;
+    mutable QList<RowText> *m_rowTextSink = nullptr;
 };
 
 } // namespace quorvix

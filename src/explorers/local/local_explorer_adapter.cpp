@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QDragMoveEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 #include "explorers/base/explorer_texts.h"
 #include "store/editor_interface.h"
@@ -21,6 +25,146 @@ namespace quorvix {
 
 LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : MindMapOutlineView(parent) {
     setObjectName(QStringLiteral("localExplorerOutline"));
+    // In kilobytes of pictures, and one more per row: a few thousand rows.
+    m_rowPictures.setMaxCost(4 * 1024);
+}
+
+namespace {
+
+// The smallest rectangle holding every pixel not of the background colour,
+// in whole logical pixels of the image's scale.
+QRect localOutlineChangedPixels(const QImage &image, QRgb background) {
+    const QRgb plain = background | 0xff000000u;
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] | 0xff000000u) != plain) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0)
+        return QRect();
+    const int scale = std::max(1, int(image.devicePixelRatio()));
+    left = left / scale * scale;
+    top = top / scale * scale;
+    right = std::min(image.width() - 1, (right / scale + 1) * scale - 1);
+    bottom = std::min(image.height() - 1, (bottom / scale + 1) * scale - 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option,
+                                             const QModelIndex &index, FileListCellView *cells,
+                                             RowPictureKey *key) const {
+    if (!m_adapter || !cells || index.parent().isValid() || alternatingRowColors() ||
+        state() == EditingState || option.rect.isEmpty())
+        return false;
+    // Rows whose look the outline works out for itself: the selected,
+    // current or hovered ones.
+    if (index == currentIndex() || m_hovering || viewport()->underMouse() || selectionModel()->isSelected(index))
+        return false;
+    // Over a plain background, drawn at whole device pixels.
+    if (!viewport()->autoFillBackground() || style()->inherits("QStyleSheetStyle"))
+        return false;
+    const QBrush &background = viewport()->palette().brush(viewport()->backgroundRole());
+    if (background.style() != Qt::SolidPattern || background.color().alpha() != 255)
+        return false;
+    const QTransform &transform = painter->deviceTransform();
+    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() ||
+        transform.m11() != std::floor(transform.m11()) || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return false;
+    // A map row still waiting for its thumbnail is drawn as it is (and asks for it).
+    if (!m_adapter->rowPictureSettled(index))
+        return false;
+    key->signature = m_adapter->rowSignature(index);
+    if (key->signature == 0)
+        return false;
+    key->rect = QRect(option.rect.x(), 0, option.rect.width(), option.rect.height());
+    key->section = header()->sectionViewportPosition(0);
+    key->sectionWidth = header()->sectionSize(0);
+    key->indentation = indentation();
+    key->state = int(option.state);
+    key->features = int(option.features);
+    key->palette = option.palette.cacheKey();
+    key->font = qHash(option.font);
+    key->style = style();
+    key->scale = transform.m11();
+    key->background = background.color().rgba();
+    key->direction = option.direction;
+    key->decorated = rootIsDecorated();
+    return true;
+}
+
+bool LocalExplorerOutlineView::viewportEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        m_hovering = true;
+        break;
+    case QEvent::HoverLeave:
+        m_hovering = false;
+        break;
+    default:
+        break;
+    }
+    return MindMapOutlineView::viewportEvent(event);
+}
+
+void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const {
+    auto *cells = qobject_cast<FileListCellView *>(itemDelegateForIndex(index));
+    RowPictureKey key;
+    if (!rowPictureKey(painter, option, index, cells, &key)) {
+        MindMapOutlineView::drawRow(painter, option, index);
+        return;
+    }
+    const QPoint topLeft = option.rect.topLeft();
+    const RowPicture *picture = m_rowPictures.object(key);
+    if (!picture) {
+        // The row as the outline draws it over its background, its texts aside.
+        auto *made = new RowPicture;
+        made->image = QImage(option.rect.size() * key.scale, QImage::Format_RGB32);
+        made->image.setDevicePixelRatio(key.scale);
+        made->image.fill(QColor::fromRgba(key.background));
+        {
+            QPainter rowPainter(&made->image);
+            rowPainter.setRenderHints(painter->renderHints());
+            rowPainter.setLayoutDirection(painter->layoutDirection());
+            rowPainter.setFont(painter->font());
+            rowPainter.setPen(painter->pen());
+            rowPainter.setBrush(painter->brush());
+            rowPainter.translate(-topLeft);
+            cells->setRowTextSink(&made->texts);
+            MindMapOutlineView::drawRow(&rowPainter, option, index);
+            cells->setRowTextSink(nullptr);
+        }
+        for (FileListCellView::RowText &text : made->texts)
+            text.rect.translate(-topLeft);
+        // The background is there already (the viewport fills it): only the
+        // part of the row that differs from it is kept and drawn.
+        const QRect changed = localOutlineChangedPixels(made->image, key.background);
+        made->drawn = QPoint(int(changed.x() / key.scale), int(changed.y() / key.scale));
+        made->image = changed.isEmpty() ? QImage() : made->image.copy(changed);
+        made->image.setDevicePixelRatio(key.scale);
+        const int cost = int(1 + made->image.sizeInBytes() / 1024);
+        if (!m_rowPictures.insert(key, made, cost)) {
+            MindMapOutlineView::drawRow(painter, option, index);
+            return;
+        }
+        picture = m_rowPictures.object(key);
+    } else {
+        // What the cell view notes when it paints the row.
+        m_adapter->notePaintedRow(index, key.signature);
+    }
+    if (!picture->image.isNull())
+        painter->drawImage(topLeft + picture->drawn, picture->image);
+    cells->drawRowTexts(painter, picture->texts, topLeft);
 }
 
 void LocalExplorerOutlineView::cancelInPlaceEditing() {
@@ -174,9 +318,7 @@ void LocalExplorerAdapter::setIsSearching(bool searching) {
     // out a thousand rows without asking each for its size.
     if (m_outlineView)
         m_outlineView->setUniformRowHeights(searching);
-    m_itemsById.clear();
-    m_idsByItem.clear();
-    m_paintedRows.clear();
+    forgetAllItems();
     forgetShownShape();
     endResetModel();
 }
@@ -202,28 +344,38 @@ quintptr LocalExplorerAdapter::idForItem(const MindMapStoreItemPtr &item) const 
     const auto found = m_idsByItem.constFind(item.get());
     if (found != m_idsByItem.cend()) {
         // The same address may belong to a newer item once the old one is gone.
-        const auto known = m_itemsById.constFind(*found);
-        if (known != m_itemsById.cend() && known->address == item.get() && !known->weak.expired())
+        const KnownItem *known = knownItem(*found);
+        if (known && known->address == item.get() && !known->weak.expired())
             return *found;
     }
-    const quintptr id = m_nextId++;
+    const quintptr id = nextId();
     m_idsByItem.insert(item.get(), id);
-    m_itemsById.insert(id, KnownItem{item, item.get()});
+    m_knownItems.push_back(KnownItem{item, item.get()});
     return id;
+}
+
+void LocalExplorerAdapter::forgetAllItems() {
+    m_firstId = nextId();
+    m_knownItems.clear();
+    m_idsByItem.clear();
+    m_topRowIds.clear();
+    m_paintedRows.clear();
+    m_sweptAt = m_firstId;
+    m_reloadsSinceSweep = 0;
 }
 
 MindMapStoreItemPtr LocalExplorerAdapter::itemForIndex(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
-    const auto found = m_itemsById.constFind(index.internalId());
-    return found != m_itemsById.cend() ? found->weak.lock() : nullptr;
+    const KnownItem *known = knownItem(index.internalId());
+    return known ? known->weak.lock() : nullptr;
 }
 
 MindMapStoreItem *LocalExplorerAdapter::liveItem(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
-    const auto found = m_itemsById.constFind(index.internalId());
-    return found != m_itemsById.cend() && !found->weak.expired() ? found->address : nullptr;
+    const KnownItem *known = knownItem(index.internalId());
+    return known && !known->weak.expired() ? known->address : nullptr;
 }
 
 QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) const {
@@ -271,7 +423,17 @@ QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &
     }
     if (!folder || row >= folder->orderedChildren().size())
         return QModelIndex();
-    return createIndex(row, 0, idForItem(folder->orderedChildren().at(row)));
+    const MindMapStoreItemPtr &child = folder->orderedChildren().at(row);
+    if (parent.isValid())
+        return createIndex(row, 0, idForItem(child));
+    // A top row: its number as last given, while it still names this item.
+    if (m_topRowIds.size() != size_t(folder->orderedChildren().size()))
+        m_topRowIds.assign(size_t(folder->orderedChildren().size()), 0);
+    quintptr &id = m_topRowIds[size_t(row)];
+    const KnownItem *known = knownItem(id);
+    if (!known || known->address != child.get() || known->weak.expired())
+        id = idForItem(child);
+    return createIndex(row, 0, id);
 }
 
 QModelIndex LocalExplorerAdapter::parent(const QModelIndex &child) const {
@@ -329,18 +491,10 @@ QVariant LocalExplorerAdapter::data(const QModelIndex &index, int role) const {
     case Qt::SizeHintRole:
         return QSize(-1, item->isFolder() ? FolderRowHeight
                                           : (m_showThumbnails ? ThumbnailMapRowHeight : MapRowHeight));
-    case DetailsRole: {
+    case DetailsRole:
         if (item->isFolder())
             return QVariant();
-        if (m_isSearching)
-            return displayTitle(item->folderPath());
-        const QDateTime date = static_cast<MindMapInfoItem *>(item)->lastModified();
-        if (!date.isValid())
-            return QString();
-        const QLocale locale;
-        return locale.toString(date.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               locale.toString(date.time(), QLocale::ShortFormat);
-    }
+        return detailsOf(item);
     default:
         return QVariant();
     }
@@ -357,6 +511,10 @@ Qt::ItemFlags LocalExplorerAdapter::flags(const QModelIndex &index) const {
     if (!item)
         return m_isExplorer ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A map row never opens: the outline then lays it out without asking
+    // whether it is expanded or has rows under it.
+    if (!item->isFolder())
+        flags |= Qt::ItemNeverHasChildren;
     if (m_isExplorer) {
         flags |= Qt::ItemIsEditable;
         if (!m_isSearching)
@@ -425,9 +583,7 @@ MindMapStoreItemPtr LocalExplorerAdapter::lookupByGuid(const QString &guid) cons
 void LocalExplorerAdapter::reloadKeepingState() {
     if (!m_outlineView) {
         beginResetModel();
-        m_itemsById.clear();
-        m_idsByItem.clear();
-        m_paintedRows.clear();
+        forgetAllItems();
         forgetShownShape();
         endResetModel();
         return;
@@ -486,20 +642,44 @@ quint64 LocalExplorerAdapter::rowSignature(const QString &title, const QString &
 }
 
 quint64 LocalExplorerAdapter::rowSignature(const QModelIndex &index) const {
-    const MindMapStoreItemPtr item = itemForIndex(index);
+    // What data() answers for the display, details and dimming roles.
+    MindMapStoreItem *item = liveItem(index);
     if (!item)
         return 0;
-    return rowSignature(data(index, Qt::DisplayRole).toString(),
-                        item->isFolder() ? QString() : data(index, DetailsRole).toString(),
-                        data(index, IsGrayedRole).toBool(), pictureKey(item));
+    const bool folder = item->isFolder();
+    return rowSignature(displayTitle(item->singleLineTitle()), folder ? QString() : detailsOf(item),
+                        m_displayFilesGrayed && !folder, pictureKey(item));
+}
+
+bool LocalExplorerAdapter::rowPictureSettled(const QModelIndex &index) const {
+    MindMapStoreItem *item = liveItem(index);
+    if (!item)
+        return false;
+    return !m_showThumbnails || item->isFolder() ||
+           m_thumbnailCache.contains(thumbnailKey(*static_cast<MindMapInfoItem *>(item)));
+}
+
+QString LocalExplorerAdapter::detailsOf(MindMapStoreItem *map) const {
+    if (m_isSearching)
+        return displayTitle(map->folderPath());
+    const QDateTime date = static_cast<MindMapInfoItem *>(map)->lastModified();
+    if (!date.isValid())
+        return QString();
+    const QLocale locale;
+    return locale.toString(date.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(date.time(), QLocale::ShortFormat);
 }
 
 qint64 LocalExplorerAdapter::pictureKey(const MindMapStoreItemPtr &item) const {
+    return pictureKey(item.get());
+}
+
+qint64 LocalExplorerAdapter::pictureKey(MindMapStoreItem *item) const {
     if (!item)
         return 0;
     if (item->isFolder())
-        return static_cast<MindMapStoreFolder *>(item.get())->thumbnail().cacheKey();
-    return m_showThumbnails ? qint64(qHash(static_cast<MindMapInfoItem *>(item.get())->sha1())) : 0;
+        return static_cast<MindMapStoreFolder *>(item)->thumbnail().cacheKey();
+    return m_showThumbnails ? qint64(qHash(static_cast<MindMapInfoItem *>(item)->sha1())) : 0;
 }
 
 namespace {
@@ -567,7 +747,8 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
         if (it.key() == 0) {
             folder = displayedRoot();
         } else {
-            const MindMapStoreItemPtr item = m_itemsById.value(it.key()).weak.lock();
+            const KnownItem *known = knownItem(it.key());
+            const MindMapStoreItemPtr item = known ? known->weak.lock() : nullptr;
             if (!item || !item->isFolder())
                 return false;
             folder = static_cast<const MindMapStoreFolder *>(item.get());
@@ -592,23 +773,34 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
 }
 
 void LocalExplorerAdapter::forgetReleasedItems() {
-    // Numbers of items the store let go answer nothing from now on. Mostly
-    // none went: one look through the items is then all it takes.
+    // Numbers of items the store let go answer nothing already (their weak
+    // reference expired); sweeping them out only frees their slots, so it is
+    // done once many numbers were handed out or many reloads went by.
+    if (nextId() - m_sweptAt < 512 && ++m_reloadsSinceSweep < 32)
+        return;
+    m_sweptAt = nextId();
+    m_reloadsSinceSweep = 0;
     bool released = false;
-    for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
-        if (it->weak.expired()) {
-            it = m_itemsById.erase(it);
+    for (KnownItem &known : m_knownItems)
+        if (known.address && known.weak.expired()) {
+            known = KnownItem();
             released = true;
-        } else {
-            ++it;
         }
-    }
+    // The leading empty slots go; the numbers after them stay.
+    const auto firstLive = std::find_if(m_knownItems.begin(), m_knownItems.end(),
+                                        [](const KnownItem &known) { return known.address != nullptr; });
+    m_firstId += quintptr(firstLive - m_knownItems.begin());
+    m_knownItems.erase(m_knownItems.begin(), firstLive);
     if (!released)
         return;
-    for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();)
-        it = m_itemsById.contains(*it) ? std::next(it) : m_idsByItem.erase(it);
-    for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();)
-        it = m_itemsById.contains(it.key()) ? std::next(it) : m_paintedRows.erase(it);
+    for (auto it = m_idsByItem.begin(); it != m_idsByItem.end();) {
+        const KnownItem *known = knownItem(*it);
+        it = known && known->address ? std::next(it) : m_idsByItem.erase(it);
+    }
+    for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();) {
+        const KnownItem *known = knownItem(it.key());
+        it = known && known->address ? std::next(it) : m_paintedRows.erase(it);
+    }
 }
 
 // ---- renaming ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QCache>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "explorers/base/deferred_row_work.h"
 #include "explorers/filelist/file_list_cell_view.h"
@@ -39,13 +41,66 @@ public:
     // Closes the title editors without taking their text.
     void cancelInPlaceEditing();
 
+    // Row pictures kept (tests look at them).
+    int keptRowPictureCount() const { return m_rowPictures.count(); }
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // A top row that is not selected, current or under the pointer is drawn
+    // from a kept picture of it without its texts, which are then drawn over
+    // it: a search shown again, or rows scrolled back in, skip the style's
+    // and the icons' drawing. The picture is kept by everything the row's
+    // look depends on (what it shows, its size and state, the palette,
+    // font, style and direction).
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
+    // Follows the pointer as the outline does for its hovered row.
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    struct RowPictureKey {
+        quint64 signature = 0;
+        QRect rect;      // of the row, at y 0
+        int section = 0; // the column's position and width
+        int sectionWidth = 0;
+        int indentation = 0;
+        int state = 0; // the row's style state
+        int features = 0;
+        qint64 palette = 0;
+        size_t font = 0;
+        const QStyle *style = nullptr;
+        qreal scale = 1; // device pixels per pixel
+        QRgb background = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool decorated = true;
+        bool operator==(const RowPictureKey &other) const {
+            return signature == other.signature && rect == other.rect && section == other.section &&
+                   sectionWidth == other.sectionWidth && indentation == other.indentation &&
+                   state == other.state && features == other.features && palette == other.palette &&
+                   font == other.font && style == other.style && scale == other.scale &&
+                   background == other.background && direction == other.direction &&
+                   decorated == other.decorated;
+        }
+        friend size_t qHash(const RowPictureKey &key, size_t seed = 0) {
+            return qHashMulti(seed, key.signature, key.rect.width(), key.rect.height(), key.rect.x(),
+                              key.section, key.sectionWidth, key.state, key.palette, key.font, key.scale);
+        }
+    };
+    struct RowPicture {
+        QImage image; // the part of the row unlike the background, placed at drawn
+        QPoint drawn;
+        QList<FileListCellView::RowText> texts; // relative to the row's top left
+    };
+    // Whether the row may be drawn from a kept picture; fills the key.
+    bool rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                       FileListCellView *cells, RowPictureKey *key) const;
+
     QPointer<LocalExplorerAdapter> m_adapter;
+    mutable QCache<RowPictureKey, RowPicture> m_rowPictures;
+    // The pointer moved over the rows and has not left them: a row may show as hovered.
+    bool m_hovering = false;
 };
 
 // The outline's selection: before it changes, the adapter may make the editor
@@ -158,8 +213,12 @@ public:
     // a store change that leaves it alone does not repaint the row.
     static quint64 rowSignature(const QString &title, const QString &details, bool grayed, qint64 picture);
     quint64 rowSignature(const QModelIndex &index) const;
+    // Whether the row shows its final picture: not a map whose thumbnail is
+    // still to be read (painting such a row asks for it).
+    bool rowPictureSettled(const QModelIndex &index) const;
     // The picture a row shows, as a number (a map's thumbnail by its content's digest).
     qint64 pictureKey(const MindMapStoreItemPtr &item) const;
+    qint64 pictureKey(MindMapStoreItem *item) const;
     // The cell view tells which rows it painted, and with what.
     void notePaintedRow(const QModelIndex &index, quint64 signature) const {
         m_paintedRows.insert(index.internalId(), signature);
@@ -221,9 +280,12 @@ signals:
 
 private:
     quintptr idForItem(const MindMapStoreItemPtr &item) const;
+    quintptr nextId() const { return m_firstId + m_knownItems.size(); }
     // The item behind the index while the store holds it, without taking a
     // share of it: for the model's answers, which use it at once.
     MindMapStoreItem *liveItem(const QModelIndex &index) const;
+    // A map row's details line: its folder among search results, else its date.
+    QString detailsOf(MindMapStoreItem *map) const;
     MindMapStoreFolder *targetFolderFor(const MindMapStoreItem *proposed) const;
     MindMapStoreItemPtr lookupByGuid(const QString &guid) const;
     // The outline's shape (the rows of the displayed root and of each expanded
@@ -261,13 +323,29 @@ private:
 
     // Model indexes carry a number; the item behind it is held weakly, with
     // its address for answers that need no share of it (see liveItem).
+    // Numbers are handed out in order and never again, so the items are kept
+    // in a list from m_firstId on (a released item leaves an empty slot until
+    // the next sweep).
     struct KnownItem {
         std::weak_ptr<MindMapStoreItem> weak;
         MindMapStoreItem *address = nullptr;
     };
-    mutable QHash<quintptr, KnownItem> m_itemsById;
+    const KnownItem *knownItem(quintptr id) const {
+        return id >= m_firstId && id - m_firstId < m_knownItems.size() ? &m_knownItems[id - m_firstId]
+                                                                       : nullptr;
+    }
+    // Forgets every number: later indexes get new ones.
+    void forgetAllItems();
+    mutable std::vector<KnownItem> m_knownItems;
     mutable QHash<const MindMapStoreItem *, quintptr> m_idsByItem;
-    mutable quintptr m_nextId = 1;
+    mutable quintptr m_firstId = 1;
+    // The numbers of the displayed root's rows by row (0: not asked yet),
+    // checked against the item's address: the outline asks for every top
+    // row at each layout.
+    mutable std::vector<quintptr> m_topRowIds;
+    // Released items are swept out now and then, not at every reload.
+    quintptr m_sweptAt = 1;
+    int m_reloadsSinceSweep = 0;
     // The shape the outline knows (key 0: the displayed root), valid while
     // m_shapeKnown. Items are compared by their shared owner, so an item the
     // store let go never passes for a new one at the same address.

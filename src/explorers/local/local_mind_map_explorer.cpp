@@ -328,9 +328,11 @@ void LocalMindMapExplorer::searchFilterChanged() {
         if (local) {
             if (const std::shared_ptr<MindMapSearchCache> cache = m_searchCache) {
                 const bool fullText = m_searchBar && m_searchBar->fullTextSearch();
-                for (const MindMapSearchInfoPtr &match : cache->getSearchMatches(m_searchFilter, fullText))
-                    if (const auto item = match->infoAs<MindMapStoreItem>())
-                        results->referToItem(item);
+                const QList<MindMapSearchInfoPtr> matches = cache->getSearchMatches(m_searchFilter, fullText);
+                results->reserve(matches.size());
+                for (const MindMapSearchInfoPtr &match : matches)
+                    if (MindMapStoreItemPtr item = match->infoAs<MindMapStoreItem>())
+                        results->referToItem(std::move(item));
             }
         }
     }
