@@ -25,6 +25,7 @@
 #include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "styles/style_manager.h"
+#include "window/kit/deferred_icon_style.h"
 #include "window/kit/window_images.h"
 
 namespace quorvix {
@@ -60,6 +61,7 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     traceStartupStep("main");
     QApplication app(argc, argv);
     traceStartupStep("application object");
+    DeferredIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("quorvix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvix"));
     QApplication::setDesktopFileName(QStringLiteral("quorvix"));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -132,7 +133,7 @@ Entry &entryFor(const QString &name) {
                 entry->renderer = std::move(renderer);
             }
         } else {
-            QImage image(entry->path);
+            const QImage image = ResourceImages::readFile(entry->path);
             if (!image.isNull()) {
                 entry->base = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 entry->base.setDevicePixelRatio(1.0);
@@ -155,6 +156,17 @@ const QImage &baseOf(Entry &entry) {
 }
 
 } // namespace
+
+QImage ResourceImages::readFile(const QString &path) {
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
+        if (!image.isNull())
+            return image;
+    }
+    return QImage(path);
+}
 
 QImage ResourceImages::imageNamed(const QString &name) {
     return baseOf(entryFor(name));
