@@ -73,6 +73,8 @@ bool parseLine(QStringView line, QString *key, QString *text) {
 // Lines of the form:  "key" = "text";   with \" \\ \n escapes; // comments.
 QHash<QString, QString> loadTable() {
     QHash<QString, QString> table;
+    // About 1,200 texts today: one allocation instead of growing step by step.
+    table.reserve(2048);
     const QDir dir(resourceDirectory() + QStringLiteral("/strings/en"));
     for (const QString &name : dir.entryList({QStringLiteral("*.strings")}, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
@@ -83,9 +85,11 @@ QHash<QString, QString> loadTable() {
         for (const QStringView l : QStringTokenizer(contents, u'\n')) {
             if (!parseLine(l, &key, &text))
                 continue;
-            text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-            text.replace(QLatin1String("\\\""), QLatin1String("\""));
-            text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            if (text.contains(u'\\')) {
+                text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+                text.replace(QLatin1String("\\\""), QLatin1String("\""));
+                text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            }
             table.insert(key, text);
         }
     }
