@@ -480,6 +480,34 @@ TEST_F(WindowTest, TheActivityPaneOpensToItsCaptionPlusEightyAndRemembersItsHeig
     EXPECT_TRUE(window->activityCaptionLabel()->isVisibleTo(window->window()));
 }
 
+// The message table is made when the pane opens, or after the first frame when it stays closed.
+TEST_F(WindowTest, TheMessageTableIsMadeWhenThePaneOpensOrAfterTheFirstFrame) {
+    const auto tableOf = [](MainEditorWindowController *window) {
+        return window->window()->findChild<QTableView *>(QStringLiteral("feedbackTable"));
+    };
+    main = std::make_unique<MainEditorWindowController>(&mainDocument);
+    show(main.get());
+    EXPECT_TRUE(main->areFeedbackDetailsClosed());
+    ASSERT_EVENTUALLY(tableOf(main.get()) != nullptr);
+    QTableView *table = tableOf(main.get());
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(table->y(), main->activityCaptionHeight() + 1);
+    EXPECT_EQ(main->window()->findChild<QWidget *>(QStringLiteral("feedbackTableStandIn")), nullptr);
+
+    // Opened before it ever painted.
+    main = std::make_unique<MainEditorWindowController>(&mainDocument);
+    QWidget *frame = main->window(); // built, not shown yet
+    EXPECT_EQ(tableOf(main.get()), nullptr);
+    main->feedbackDisclosureClicked();
+    table = tableOf(main.get());
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisibleTo(frame));
+    EXPECT_EQ(table->model(), main->feedbackController());
+    const int caption = main->activityCaptionHeight();
+    EXPECT_EQ(table->geometry(), QRect(0, caption + 1, main->activityPane()->width(),
+                                       main->activityPane()->height() - caption - 1));
+}
+
 TEST_F(WindowTest, TheFirstOpeningIsAtMostTheSidebarsHeight) {
     defaults().setString("Quorvix.MainWindowFrame", "0 0 700 150");
     MainEditorWindowController *window = openMain();
