@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -19,6 +20,7 @@
 #include "store/provider_type.h"
 #include "support/test_support.h"
 #include "window/bars/notification_view_controller.h"
+#include "window/kit/menu_action.h"
 #include "window/kit/segmented_control.h"
 #include "window/shell/feedback_controller.h"
 #include "window/shell/window_factories.h"
@@ -478,6 +480,26 @@ TEST_F(WindowTest, TheActivityPaneOpensToItsCaptionPlusEightyAndRemembersItsHeig
     window->endProgress();
     EXPECT_FALSE(window->progressLabel()->isVisibleTo(window->window()));
     EXPECT_TRUE(window->activityCaptionLabel()->isVisibleTo(window->window()));
+}
+
+// A pass before a shown window's first frame leaves the menus to just after it: they still follow the state.
+TEST_F(WindowTest, MenusLeftByAPassBeforeTheFirstFrameAreValidatedRightAfterIt) {
+    main = std::make_unique<MainEditorWindowController>(&mainDocument);
+    QMenu menu;
+    QAction *unknown = addMenuAction(&menu, QStringLiteral("Unknown"), QStringLiteral("noSuchCommand"));
+    main->window();
+    main->router().attachMenu(&menu);
+    // The pass asked for when the window was made, while it is hidden, validates at once.
+    ASSERT_EVENTUALLY(main->updatePassCount() > 0);
+    EXPECT_FALSE(unknown->isEnabled());
+    unknown->setEnabled(true);
+    main->showWindow();
+    main->windowDidUpdate();
+    ASSERT_EVENTUALLY(!unknown->isEnabled());
+    // Later passes validate at once.
+    unknown->setEnabled(true);
+    main->windowDidUpdate();
+    EXPECT_FALSE(unknown->isEnabled());
 }
 
 // The message table is made when the pane opens, or after the first frame when it stays closed.
