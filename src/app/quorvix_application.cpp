@@ -61,6 +61,7 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     traceStartupStep("main");
     QApplication app(argc, argv);
     traceStartupStep("application object");
+    preloadLocalizedStrings();
     DeferredIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("quorvix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvix"));

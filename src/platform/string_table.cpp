@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QStringTokenizer>
 
+#include <future>
+#include <mutex>
+
 namespace quorvix {
 
 QString resourceDirectory() {
@@ -96,10 +99,33 @@ QHash<QString, QString> loadTable() {
     return table;
 }
 
+// The table's reading, started by the first lookup or ahead of it on a thread of its own.
+struct TableReading {
+    std::once_flag started;
+    std::shared_future<QHash<QString, QString>> table;
+};
+
+TableReading &tableReading() {
+    static TableReading reading;
+    return reading;
+}
+
 } // namespace
 
+void preloadLocalizedStrings() {
+    resourceDirectory(); // found on this thread, beside the application object
+    TableReading &reading = tableReading();
+    std::call_once(reading.started,
+                   [&reading] { reading.table = std::async(std::launch::async, loadTable).share(); });
+}
+
 QString localizedString(const QString &key) {
-    static const QHash<QString, QString> table = loadTable();
+    static const QHash<QString, QString> table = [] {
+        TableReading &reading = tableReading();
+        std::call_once(reading.started,
+                       [&reading] { reading.table = std::async(std::launch::deferred, loadTable).share(); });
+        return reading.table.get();
+    }();
     const auto it = table.constFind(key);
     return it == table.cend() ? key : it.value();
 }

@@ -58,6 +58,16 @@ TEST(UserDefaults, RegisteredDefaultsStoredValuesAndChangeSignal) {
 TEST(StringTable, KnownKeyAnswersTextMissingKeyAnswersKey) {
     EXPECT_EQ(localizedString("mindmap_empty_map"), "Empty Map");
     EXPECT_EQ(localizedString("no_such_key_anywhere"), "no_such_key_anywhere");
+    EXPECT_EQ(localizedString("cloud_quit_upload_failed_fmt"), "Not uploaded at the last quit: %@\n%@");
+}
+
+// Read ahead on a thread of its own (asked for twice), the table answers as when read by the first lookup.
+TEST(StringTable, ReadAheadTheTableAnswersTheSame) {
+    preloadLocalizedStrings();
+    preloadLocalizedStrings();
+    EXPECT_EQ(localizedString("mindmap_empty_map"), "Empty Map");
+    EXPECT_EQ(localizedString("no_such_key_anywhere"), "no_such_key_anywhere");
+    EXPECT_EQ(localizedString("cloud_quit_upload_failed_fmt"), "Not uploaded at the last quit: %@\n%@");
 }
 
 TEST(QuorvixError, DetailsFollowThePairRule) {
