@@ -4,6 +4,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 #include "platform/resource_images.h"
@@ -112,7 +113,10 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
 }
 
 void DeferredIconStyle::install() {
-    QApplication::setStyle(new DeferredIconStyle);
+    // Around the style the application would have had: asked for with -style or
+    // QT_STYLE_OVERRIDE, else the desktop's.
+    QStyle *base = QStyleFactory::create(QApplication::style()->name());
+    QApplication::setStyle(base ? new DeferredIconStyle(base) : new DeferredIconStyle);
 }
 
 } // namespace quorvix
