@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
+#include <future>
 
 #include "app/menus/application_commands.h"
 #include "app/menus/url_redirector.h"
@@ -25,6 +28,7 @@
 #include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "styles/style_manager.h"
+#include "window/kit/deferred_icon_style.h"
 #include "window/kit/window_images.h"
 
 namespace quorvix {
@@ -60,6 +64,14 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     traceStartupStep("main");
     QApplication app(argc, argv);
     traceStartupStep("application object");
+    // The font database is filled (the fonts of the system listed) on a thread of
+    // its own while the window is made: the first text laid out finds it filled.
+    std::future<void> fontsListed = std::async(std::launch::async, [font = QApplication::font()] {
+        QFontDatabase::families();
+        QFontMetricsF(font).height();
+    });
+    preloadLocalizedStrings();
+    DeferredIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("quorvix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvix"));
     QApplication::setDesktopFileName(QStringLiteral("quorvix"));

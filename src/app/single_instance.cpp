@@ -67,10 +67,9 @@ SingleInstance::Role SingleInstance::claim() {
     const QString folder = privateDirectory();
     if (folder.isEmpty())
         return Role::Unavailable;
-    m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(m_name + QStringLiteral(".lock")));
     // Held for the whole run: only a dead holder makes it stale, never its age.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
+    m_lock = std::make_unique<HeldLockFile>(QDir(folder).filePath(m_name + QStringLiteral(".lock")));
+    if (!m_lock->tryLock()) {
         m_lock.reset();
         return Role::Secondary;
     }
@@ -210,10 +209,9 @@ bool DataRootLock::tryLock() {
     if (m_lockPath.isEmpty() || m_lock)
         return true;
     QDir().mkpath(QFileInfo(m_lockPath).absolutePath());
-    auto lock = std::make_unique<QLockFile>(m_lockPath);
     // Held for the whole run: only a dead holder makes it stale, never its age.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    auto lock = std::make_unique<HeldLockFile>(m_lockPath);
+    if (!lock->tryLock())
         return false;
     m_lock = std::move(lock);
     return true;

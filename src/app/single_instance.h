@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLockFile>
+
+#include "platform/held_lock_file.h"
 #include <QObject>
 #include <QStringList>
 
@@ -65,13 +67,13 @@ private:
     void readClient(QLocalSocket *socket);
 
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<HeldLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };
 
 // One application per data root as well, whatever runtime folder each
 // process has: the first process holds "<data root>/.quorvix-instance.lock"
-// (a QLockFile held for the whole run; stale once its process is gone, so a
+// (a lock file in QLockFile's format held for the whole run; stale once its process is gone, so a
 // crash never blocks the next start) and records beside it the socket it
 // listens on. A later process that finds the root locked hands its files over
 // that socket, or says which process holds the root.
@@ -94,7 +96,7 @@ public:
 
 private:
     QString m_lockPath;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<HeldLockFile> m_lock;
     bool m_recorded = false;
 };
 

@@ -1,12 +1,16 @@
 #include "platform/resource_images.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "platform/string_table.h"
 
@@ -75,16 +79,36 @@ const QHash<QString, QString> &listedPictures() {
     const QString svg = QStringLiteral(".svg"), png = QStringLiteral(".png");
     // Each folder read once, unsorted (the order of preference is kept by the three tables).
     QHash<QString, QString> tables[3]; // icons' drawings, icons' pictures, images' pictures
+    // Read with the system's own listing: hundreds of names, no file information made for each.
     const auto read = [&](const QString &folder, bool drawings, QHash<QString, QString> &pictures) {
-        const QDir dir(root.filePath(folder));
-        for (QDirIterator it(dir.path(), QDir::Files); it.hasNext();) {
-            it.next();
-            const QString file = it.fileName();
-            if (drawings && file.endsWith(svg, Qt::CaseInsensitive))
-                tables[0].insert(file.chopped(svg.size()), dir.filePath(file));
-            else if (file.endsWith(png, Qt::CaseInsensitive))
-                pictures.insert(file.chopped(png.size()), dir.filePath(file));
+        const QString path = root.filePath(folder);
+        const QByteArray encoded = QFile::encodeName(path);
+        DIR *dir = ::opendir(encoded.constData());
+        if (!dir)
+            return;
+        const QString prefix = path + QLatin1Char('/');
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue; // hidden, as a plain listing leaves them out
+            const QString file = QFile::decodeName(entry->d_name);
+            const bool drawing = drawings && file.endsWith(svg, Qt::CaseInsensitive);
+            if (!drawing && !file.endsWith(png, Qt::CaseInsensitive))
+                continue;
+            // Files, or links to files, only.
+            if (entry->d_type != DT_REG) {
+                struct stat info {};
+                if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                    continue;
+                if (::stat(QFile::encodeName(prefix + file).constData(), &info) != 0 ||
+                    !S_ISREG(info.st_mode))
+                    continue;
+            }
+            if (drawing)
+                tables[0].insert(file.chopped(svg.size()), prefix + file);
+            else
+                pictures.insert(file.chopped(png.size()), prefix + file);
         }
+        ::closedir(dir);
     };
     read(QStringLiteral("icons"), true, tables[1]);
     read(QStringLiteral("images"), false, tables[2]);
@@ -132,7 +156,7 @@ Entry &entryFor(const QString &name) {
                 entry->renderer = std::move(renderer);
             }
         } else {
-            QImage image(entry->path);
+            const QImage image = ResourceImages::readFile(entry->path);
             if (!image.isNull()) {
                 entry->base = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 entry->base.setDevicePixelRatio(1.0);
@@ -155,6 +179,17 @@ const QImage &baseOf(Entry &entry) {
 }
 
 } // namespace
+
+QImage ResourceImages::readFile(const QString &path) {
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
+        if (!image.isNull())
+            return image;
+    }
+    return QImage(path);
+}
 
 QImage ResourceImages::imageNamed(const QString &name) {
     return baseOf(entryFor(name));

@@ -29,6 +29,11 @@ public:
     // How many drawings the cache holds (for tests and benchmarks).
     static int cachedRenderCount();
     static void clearCache();
+    // A picture file read as its name says: a ".png" by Qt's own reader, without
+    // loading every image plugin to ask which of them knows the file (what a
+    // plain QImage(path) does first). Other files, or a ".png" that is not one,
+    // are read as QImage reads them.
+    static QImage readFile(const QString &path);
 };
 
 } // namespace quorvix

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QStringTokenizer>
 
+#include <future>
+#include <mutex>
+
 namespace quorvix {
 
 QString resourceDirectory() {
@@ -73,6 +76,8 @@ bool parseLine(QStringView line, QString *key, QString *text) {
 // Lines of the form:  "key" = "text";   with \" \\ \n escapes; // comments.
 QHash<QString, QString> loadTable() {
     QHash<QString, QString> table;
+    // About 1,200 texts today: one allocation instead of growing step by step.
+    table.reserve(2048);
     const QDir dir(resourceDirectory() + QStringLiteral("/strings/en"));
     for (const QString &name : dir.entryList({QStringLiteral("*.strings")}, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
@@ -83,19 +88,44 @@ QHash<QString, QString> loadTable() {
         for (const QStringView l : QStringTokenizer(contents, u'\n')) {
             if (!parseLine(l, &key, &text))
                 continue;
-            text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-            text.replace(QLatin1String("\\\""), QLatin1String("\""));
-            text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            if (text.contains(u'\\')) {
+                text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+                text.replace(QLatin1String("\\\""), QLatin1String("\""));
+                text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            }
             table.insert(key, text);
         }
     }
     return table;
 }
 
+// The table's reading, started by the first lookup or ahead of it on a thread of its own.
+struct TableReading {
+    std::once_flag started;
+    std::shared_future<QHash<QString, QString>> table;
+};
+
+TableReading &tableReading() {
+    static TableReading reading;
+    return reading;
+}
+
 } // namespace
 
+void preloadLocalizedStrings() {
+    resourceDirectory(); // found on this thread, beside the application object
+    TableReading &reading = tableReading();
+    std::call_once(reading.started,
+                   [&reading] { reading.table = std::async(std::launch::async, loadTable).share(); });
+}
+
 QString localizedString(const QString &key) {
-    static const QHash<QString, QString> table = loadTable();
+    static const QHash<QString, QString> table = [] {
+        TableReading &reading = tableReading();
+        std::call_once(reading.started,
+                       [&reading] { reading.table = std::async(std::launch::deferred, loadTable).share(); });
+        return reading.table.get();
+    }();
     const auto it = table.constFind(key);
     return it == table.cend() ? key : it.value();
 }

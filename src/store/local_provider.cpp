@@ -2,6 +2,7 @@
 
 #include "model/feedback_center.h"
 #include "platform/notification_center.h"
+#include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -16,7 +17,7 @@ namespace quorvix {
 namespace {
 
 QImage resourceImage(const QString &name) {
-    return QImage(resourceDirectory() + QStringLiteral("/images/") + name + QStringLiteral(".png"));
+    return ResourceImages::readFile(resourceDirectory() + QStringLiteral("/images/") + name + QStringLiteral(".png"));
 }
 
 } // namespace

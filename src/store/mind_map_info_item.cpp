@@ -14,6 +14,7 @@
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/editor_interfaces.h"
@@ -352,7 +353,7 @@ QImage MindMapInfoItem::thumbnail() {
 }
 
 QImage MindMapInfoItem::defaultThumbnail() {
-    static const QImage icon(resourceDirectory() + QStringLiteral("/images/qv-icon-16x16.png"));
+    static const QImage icon = ResourceImages::readFile(resourceDirectory() + QStringLiteral("/images/qv-icon-16x16.png"));
     return icon;
 }
 

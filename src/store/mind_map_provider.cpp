@@ -1,6 +1,7 @@
 #include "store/mind_map_provider.h"
 
 #include "platform/notification_center.h"
+#include "platform/resource_images.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -49,7 +50,8 @@ QString MindMapProvider::id() const {
 }
 
 QImage MindMapProvider::iconImage() const {
-    static const QImage icon(resourceDirectory() + QStringLiteral("/images/icon_transparent.png"));
+    static const QImage icon =
+        ResourceImages::readFile(resourceDirectory() + QStringLiteral("/images/icon_transparent.png"));
     return icon;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "platform/notification_center.h"
 #include "platform/quorvix_error.h"
@@ -56,6 +58,16 @@ TEST(UserDefaults, RegisteredDefaultsStoredValuesAndChangeSignal) {
 TEST(StringTable, KnownKeyAnswersTextMissingKeyAnswersKey) {
     EXPECT_EQ(localizedString("mindmap_empty_map"), "Empty Map");
     EXPECT_EQ(localizedString("no_such_key_anywhere"), "no_such_key_anywhere");
+    EXPECT_EQ(localizedString("cloud_quit_upload_failed_fmt"), "Not uploaded at the last quit: %@\n%@");
+}
+
+// Read ahead on a thread of its own (asked for twice), the table answers as when read by the first lookup.
+TEST(StringTable, ReadAheadTheTableAnswersTheSame) {
+    preloadLocalizedStrings();
+    preloadLocalizedStrings();
+    EXPECT_EQ(localizedString("mindmap_empty_map"), "Empty Map");
+    EXPECT_EQ(localizedString("no_such_key_anywhere"), "no_such_key_anywhere");
+    EXPECT_EQ(localizedString("cloud_quit_upload_failed_fmt"), "Not uploaded at the last quit: %@\n%@");
 }
 
 TEST(QuorvixError, DetailsFollowThePairRule) {
@@ -118,4 +130,30 @@ TEST(ResourceImages, ExistenceComesFromTheFoldersAndAgreesWithTheDrawing) {
         EXPECT_EQ(!ResourceImages::filePath(name).isEmpty(), c.exists);
     }
     EXPECT_TRUE(ResourceImages::filePath(QStringLiteral("add")).endsWith(QLatin1String("icons/add.svg")));
+}
+
+TEST(ResourceImages, AFileIsReadAsQImageReadsItWhateverItsNameSays) {
+    QTemporaryDir dir;
+    QImage picture(7, 5, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 140, 200, 180));
+    struct Case {
+        const char *name;
+        const char *format; // what is really in the file
+    };
+    // A real PNG, a JPEG named ".png", a PNG under another name and a file that holds no picture.
+    for (const Case &c : {Case{"real.png", "PNG"}, Case{"jpeg.png", "JPG"}, Case{"other.PNG.bmp", "BMP"},
+                          Case{"empty.png", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (c.format) {
+            ASSERT_TRUE(picture.save(path, c.format));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const QImage expected(path);
+        const QImage read = ResourceImages::readFile(path);
+        EXPECT_EQ(read.isNull(), c.format == nullptr);
+        EXPECT_EQ(read, expected);
+    }
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -19,6 +20,7 @@
 #include "store/provider_type.h"
 #include "support/test_support.h"
 #include "window/bars/notification_view_controller.h"
+#include "window/kit/menu_action.h"
 #include "window/kit/segmented_control.h"
 #include "window/shell/feedback_controller.h"
 #include "window/shell/window_factories.h"
@@ -478,6 +480,54 @@ TEST_F(WindowTest, TheActivityPaneOpensToItsCaptionPlusEightyAndRemembersItsHeig
     window->endProgress();
     EXPECT_FALSE(window->progressLabel()->isVisibleTo(window->window()));
     EXPECT_TRUE(window->activityCaptionLabel()->isVisibleTo(window->window()));
+}
+
+// A pass before a shown window's first frame leaves the menus to just after it: they still follow the state.
+TEST_F(WindowTest, MenusLeftByAPassBeforeTheFirstFrameAreValidatedRightAfterIt) {
+    main = std::make_unique<MainEditorWindowController>(&mainDocument);
+    QMenu menu;
+    QAction *unknown = addMenuAction(&menu, QStringLiteral("Unknown"), QStringLiteral("noSuchCommand"));
+    main->window();
+    main->router().attachMenu(&menu);
+    // The pass asked for when the window was made, while it is hidden, validates at once.
+    ASSERT_EVENTUALLY(main->updatePassCount() > 0);
+    EXPECT_FALSE(unknown->isEnabled());
+    unknown->setEnabled(true);
+    main->showWindow();
+    main->windowDidUpdate();
+    ASSERT_EVENTUALLY(!unknown->isEnabled());
+    // Later passes validate at once.
+    unknown->setEnabled(true);
+    main->windowDidUpdate();
+    EXPECT_FALSE(unknown->isEnabled());
+}
+
+// The message table is made when the pane opens, or after the first frame when it stays closed.
+TEST_F(WindowTest, TheMessageTableIsMadeWhenThePaneOpensOrAfterTheFirstFrame) {
+    const auto tableOf = [](MainEditorWindowController *window) {
+        return window->window()->findChild<QTableView *>(QStringLiteral("feedbackTable"));
+    };
+    main = std::make_unique<MainEditorWindowController>(&mainDocument);
+    show(main.get());
+    EXPECT_TRUE(main->areFeedbackDetailsClosed());
+    ASSERT_EVENTUALLY(tableOf(main.get()) != nullptr);
+    QTableView *table = tableOf(main.get());
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(table->y(), main->activityCaptionHeight() + 1);
+    EXPECT_EQ(main->window()->findChild<QWidget *>(QStringLiteral("feedbackTableStandIn")), nullptr);
+
+    // Opened before it ever painted.
+    main = std::make_unique<MainEditorWindowController>(&mainDocument);
+    QWidget *frame = main->window(); // built, not shown yet
+    EXPECT_EQ(tableOf(main.get()), nullptr);
+    main->feedbackDisclosureClicked();
+    table = tableOf(main.get());
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisibleTo(frame));
+    EXPECT_EQ(table->model(), main->feedbackController());
+    const int caption = main->activityCaptionHeight();
+    EXPECT_EQ(table->geometry(), QRect(0, caption + 1, main->activityPane()->width(),
+                                       main->activityPane()->height() - caption - 1));
 }
 
 TEST_F(WindowTest, TheFirstOpeningIsAtMostTheSidebarsHeight) {

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "window/kit/action_router.h"
+#include "window/kit/deferred_icon_style.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_segment.h"
@@ -226,4 +228,33 @@ TEST(ViewLayoutHelpers, RightToLeftLayoutsMoveButtonImagesToTheRight) {
     EXPECT_EQ(buttonImagePosition(nested), ButtonImageLeft); // not recursive
     updateButtonImagePositionsRecursive(&view, true);
     EXPECT_EQ(buttonImagePosition(nested), ButtonImageRight);
+}
+
+// The application's style hands out the overflow and clear pictures late, but
+// they draw exactly what the style itself draws, at every size, state and direction.
+TEST(DeferredIconStyle, LatePicturesDrawWhatTheStyleDraws) {
+    DeferredIconStyle style;
+    for (QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                         QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_LineEditClearButton}) {
+        for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(testing::Message() << "picture " << int(which) << " direction " << int(direction));
+            QStyleOption option;
+            option.direction = direction;
+            const QIcon late = style.standardIcon(which, &option);
+            const QIcon own = style.baseStyle()->standardIcon(which, &option);
+            EXPECT_FALSE(late.isNull());
+            EXPECT_EQ(late.availableSizes(), own.availableSizes());
+            for (int side : {5, 8, 10, 16, 24, 32, 48}) {
+                for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                    const QSize size(side, side);
+                    EXPECT_EQ(late.actualSize(size, mode), own.actualSize(size, mode)) << side;
+                    EXPECT_EQ(late.pixmap(size, mode).toImage(), own.pixmap(size, mode).toImage())
+                        << side << " mode " << int(mode);
+                }
+            }
+        }
+    }
+    // Other pictures come from the style unchanged.
+    EXPECT_EQ(style.standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage(),
+              style.baseStyle()->standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage());
 }

@@ -193,8 +193,9 @@ void EditorWindowController::buildWindowContents() {
     m_splitView->setObjectName(QStringLiteral("splitView"));
     m_splitView->setChildrenCollapsible(true);
     // The editor area: the style toolbar strip over the canvas, laid out by the controller.
-    m_editorContainer = new LaidOutWidget(QStringLiteral("editorContainer"), [this] { alignEditorAndStyleToolbar(); },
-                                          QSize(700, 600), QSize(200, 100));
+    m_editorContainer = new LaidOutWidget(
+        QStringLiteral("editorContainer"), [this] { alignEditorAndStyleToolbar(); }, QSize(700, 600),
+        QSize(200, 100));
     QSizePolicy stretching(QSizePolicy::Expanding, QSizePolicy::Expanding);
     stretching.setHorizontalStretch(1);
     m_editorContainer->setSizePolicy(stretching);
@@ -523,7 +524,11 @@ bool EditorWindowController::eventFilter(QObject *watched, QEvent *event) {
     if (!m_firstFrameShown && event->type() == QEvent::Paint && watched == m_mindMapView) {
         m_firstFrameShown = true;
         traceStartupStep("first paint of the canvas");
-        QTimer::singleShot(0, this, &EditorWindowController::firstFrameShown);
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(m_menusWaitForFirstFrame, false) && !m_windowClosing)
+                m_router->validateAll();
+            emit firstFrameShown();
+        });
     }
     // One pass after the input events of a turn of the event loop, however many there were.
     if (isInputEvent(event->type()) && !m_updateTimer.isActive() && watched->isWidgetType() &&
@@ -548,8 +553,13 @@ void EditorWindowController::windowDidUpdate() {
         style->selectionChanged(map ? map->focusedElement() : nullptr);
     if (m_toolbar)
         m_toolbar->validateVisibleItems();
-    // Menu items are validated too, so that their shortcuts follow the state.
-    m_router->validateAll();
+    // Menu items are validated too, so that their shortcuts follow the state. A shown
+    // window's first pass leaves them to just after its first frame: nothing opens a
+    // menu before that, and a shortcut's action is validated again when it is sent.
+    if (!m_firstFrameShown && m_window && m_window->isVisible())
+        m_menusWaitForFirstFrame = true;
+    else
+        m_router->validateAll();
     emit windowUpdated();
 }
 

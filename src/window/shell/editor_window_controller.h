@@ -368,6 +368,7 @@ protected:
     bool m_windowClosing = false;
     bool m_disposed = false;
     bool m_firstFrameShown = false;
+    bool m_menusWaitForFirstFrame = false;
     bool m_closingForDocument = false;
     bool m_hasRtlLayout = false;
     bool m_restoreClosedInspector = false;

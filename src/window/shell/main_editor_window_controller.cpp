@@ -69,8 +69,9 @@ void MainEditorWindowController::setupExplorer() {
     m_navigatorSplitView->setObjectName(QStringLiteral("navigatorSplitView"));
     m_navigatorSplitView->setChildrenCollapsible(false);
 
-    m_explorerContainer = new LaidOutWidget(QStringLiteral("explorerContainer"),
-                                            [this] { alignExplorerControls(); }, QSize(DefaultSidebarWidth, 400));
+    m_explorerContainer = new LaidOutWidget(
+        QStringLiteral("explorerContainer"), [this] { alignExplorerControls(); },
+        QSize(DefaultSidebarWidth, 400));
     QSizePolicy stretching = m_explorerContainer->sizePolicy();
     stretching.setVerticalStretch(1);
     m_explorerContainer->setSizePolicy(stretching);
@@ -139,7 +140,8 @@ void MainEditorWindowController::setupExplorer() {
     alignExplorerControls();
 }
 
-void MainEditorWindowController::insertExplorerTab(const std::shared_ptr<SidebarEntry> &entry, bool deferred) {
+void MainEditorWindowController::insertExplorerTab(const std::shared_ptr<SidebarEntry> &entry,
+                                                   bool deferred) {
     if (deferred) {
         auto *standIn = new QWidget;
         standIn->setObjectName(QStringLiteral("explorerStandIn"));
@@ -211,11 +213,25 @@ void MainEditorWindowController::setupActivityPane() {
 
     // The pane starts closed to its caption row.
     pane->setHint(QSize(DefaultSidebarWidth, activityCaptionHeight() + 3));
+    m_feedbackController = new FeedbackController(this);
+    m_feedbackController->setDocument(editorDocument());
+    // The message table is made when the pane opens, or after the first frame;
+    // until then a plain stand-in shows the table's empty background.
+    m_feedbackStandIn = new QWidget(m_activityPane);
+    m_feedbackStandIn->setObjectName(QStringLiteral("feedbackTableStandIn"));
+    m_feedbackStandIn->setBackgroundRole(QPalette::Base);
+    m_feedbackStandIn->setAutoFillBackground(true);
+    connect(
+        this, &EditorWindowController::firstFrameShown, this, [this] { feedbackTable(); },
+        Qt::QueuedConnection);
+}
+
+QTableView *MainEditorWindowController::feedbackTable() {
+    if (m_feedbackTable || !m_activityPane || !m_feedbackController)
+        return m_feedbackTable;
     m_feedbackTable = new QTableView(m_activityPane);
     m_feedbackTable->setObjectName(QStringLiteral("feedbackTable"));
     m_feedbackTable->setFrameShape(QFrame::NoFrame);
-    m_feedbackController = new FeedbackController(this);
-    m_feedbackController->setDocument(editorDocument());
     m_feedbackController->setTable(m_feedbackTable);
     // The message table's context menu.
     QMenu *menu = m_feedbackController->buildActivityMenu(m_feedbackTable);
@@ -226,6 +242,14 @@ void MainEditorWindowController::setupActivityPane() {
             m_feedbackTable->selectRow(index.row());
         menu->popup(m_feedbackTable->viewport()->mapToGlobal(at));
     });
+    // Where it stands in the keyboard order when made with the caption.
+    QWidget::setTabOrder(m_progressIndicator, m_feedbackTable);
+    const int caption = activityCaptionHeight();
+    m_feedbackTable->setGeometry(0, caption + 1, m_activityPane->width(),
+                                 std::max(0, m_activityPane->height() - caption - 1));
+    m_feedbackTable->show();
+    delete m_feedbackStandIn;
+    return m_feedbackTable;
 }
 
 int MainEditorWindowController::selectedExplorerIndex() const {
@@ -434,7 +458,14 @@ void MainEditorWindowController::alignActivityPaneControls() {
     const int pane = m_activityPane->height();
     const int caption = activityCaptionHeight();
     m_activityCaption->setGeometry(0, 0, m_activityPane->width(), caption);
-    m_feedbackTable->setGeometry(0, caption + 1, m_activityPane->width(), std::max(0, pane - caption - 1));
+    // An open pane shows its messages.
+    if (!m_feedbackTable && !areFeedbackDetailsClosed())
+        feedbackTable();
+    const QRect below(0, caption + 1, m_activityPane->width(), std::max(0, pane - caption - 1));
+    if (m_feedbackTable)
+        m_feedbackTable->setGeometry(below);
+    else if (m_feedbackStandIn)
+        m_feedbackStandIn->setGeometry(below);
 }
 
 void MainEditorWindowController::setProgressIndicatorVisible(bool visible) {

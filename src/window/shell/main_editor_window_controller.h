@@ -70,7 +70,8 @@ public:
     QProgressBar *progressIndicator() const { return m_progressIndicator; }
     QToolButton *feedbackDisclosureButton() const { return m_feedbackDisclosureButton; }
     QToolButton *hideExplorerButton() const { return m_hideExplorerButton; }
-    QTableView *feedbackTable() const { return m_feedbackTable; }
+    // The pane's message table, made on first use.
+    QTableView *feedbackTable();
     FeedbackController *feedbackController() const { return m_feedbackController; }
 
     // ---- layout, updates, closing ----
@@ -124,6 +125,7 @@ private:
     QPointer<QLabel> m_progressLabel;
     QPointer<QToolButton> m_feedbackDisclosureButton;
     QPointer<QTableView> m_feedbackTable;
+    QPointer<QWidget> m_feedbackStandIn;
     FeedbackController *m_feedbackController = nullptr;
 };
 
