@@ -332,12 +332,15 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     if (image.isNull())
         return QPixmap();
     const QSize pixels = (QSizeF(m_pictureSize) * ratio).toSize();
-    // A scaled copy is the model's own: the pixmap takes it over instead of
-    // copying it once more.
-    QPixmap pixmap =
-        image.width() > pixels.width() || image.height() > pixels.height()
-            ? QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation))
-            : QPixmap::fromImage(image);
+    QImage shown = image.width() > pixels.width() || image.height() > pixels.height()
+                       ? image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       : image;
+    // Pixels the raster engine draws as they are need no look for
+    // transparency. A scaled copy is the model's own: the pixmap takes it
+    // over instead of copying it once more.
+    const bool drawable = shown.format() == QImage::Format_ARGB32_Premultiplied ||
+                          shown.format() == QImage::Format_RGB32;
+    QPixmap pixmap = QPixmap::fromImage(std::move(shown), drawable ? Qt::NoFormatConversion : Qt::AutoColor);
     pixmap.setDevicePixelRatio(ratio);
     const qint64 bytes = pictureBytes(pixmap);
     if (m_keptBytes + bytes > KeptPicturesBudget) {
