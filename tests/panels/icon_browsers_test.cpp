@@ -1,5 +1,7 @@
 #include "panels/icon_panel_fixture.h"
 
+#include <sys/time.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMimeData>
@@ -159,6 +161,35 @@ TEST_F(IconBrowsersTest, OwnIconsOrderFileWithVanishedAndNewKeys) {
     file.close();
     custom.browser.loadImageFiles();
     EXPECT_EQ(custom.browser.imageHashes(), keys);
+}
+
+// An order file changed long ago is kept between page builds: one written
+// since by another program, or removed, still decides the next build.
+TEST_F(IconBrowsersTest, OwnIconsFollowAnOrderFileChangedByAnotherProgram) {
+    const QString path = CustomIconViewController::orderFilePath();
+    const auto writeOrder = [&](const QStringList &order, int secondsAgo) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
+        for (const QString &key : order)
+            plist += "<string>" + key.toUtf8() + "</string>";
+        file.write(plist + "</array></plist>\n");
+        file.close();
+        const time_t then = time(nullptr) - secondsAgo;
+        const timeval times[2] = {{then, 0}, {then, 0}};
+        ASSERT_EQ(utimes(QFile::encodeName(path).constData(), times), 0);
+    };
+    writeOrder({keys[2], keys[0]}, 3600);
+    EXPECT_EQ(BrowserPage<CustomIconViewController>(&target).browser.imageHashes(),
+              (QStringList{keys[2], keys[0], keys[1], keys[3]}));
+    EXPECT_EQ(BrowserPage<CustomIconViewController>(&target).browser.imageHashes(),
+              (QStringList{keys[2], keys[0], keys[1], keys[3]}));
+    // Rewritten in place, its time set to another moment long past.
+    writeOrder({keys[3], keys[1], keys[0]}, 7200);
+    EXPECT_EQ(BrowserPage<CustomIconViewController>(&target).browser.imageHashes(),
+              (QStringList{keys[3], keys[1], keys[0], keys[2]}));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(BrowserPage<CustomIconViewController>(&target).browser.imageHashes(), keys);
 }
 
 TEST_F(IconBrowsersTest, DeletingOwnIconsAndEmojiSelectsTheNeighbour) {

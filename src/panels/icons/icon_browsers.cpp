@@ -1,5 +1,8 @@
 #include "panels/icons/icon_browsers.h"
 
+#include <sys/stat.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,6 +42,36 @@ constexpr QMargins IconGridInsets(4, 4, 4, 4);
 // target, one further when dropped "on" an item after the source.
 int moveDestination(int source, IconBrowserListView::DropProposal proposal) {
     return proposal.index + (proposal.on && proposal.index > source ? 1 : 0);
+}
+
+// The own-icons order file as last read, kept while the file is unchanged
+// (same file, size and time): the page reads it each time it is built, and a
+// missing file is found by one look instead of a failed open.
+std::optional<QStringList> readKeptIconOrderFile(const QString &path) {
+    struct KeptOrder {
+        QString path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified = {};
+        std::optional<QStringList> keys;
+    };
+    static KeptOrder kept;
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (kept.path == path && kept.device == info.st_dev && kept.inode == info.st_ino &&
+        kept.size == info.st_size && kept.modified.tv_sec == info.st_mtim.tv_sec &&
+        kept.modified.tv_nsec == info.st_mtim.tv_nsec)
+        return kept.keys;
+    std::optional<QStringList> keys = readStringArrayFile(path);
+    // Within the file system's time resolution a rewrite could keep the
+    // time and size: a file changed that recently is read again next time.
+    if (QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtim.tv_sec) > 2)
+        kept = {path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, keys};
+    else
+        kept = {};
+    return keys;
 }
 
 } // namespace
@@ -143,7 +176,7 @@ void CustomIconViewController::loadImageFiles() {
     // Surviving keys in the file's order, then the store's new keys; sets
     // keep this linear for stores of thousands of icons.
     const QStringList storeKeys = m_images ? m_images->imageHashes() : QStringList();
-    const std::optional<QStringList> stored = readStringArrayFile(orderFilePath());
+    const std::optional<QStringList> stored = readKeptIconOrderFile(orderFilePath());
     if (!stored || stored->isEmpty()) {
         // Never reordered: the store's own order.
         m_imageHashes = storeKeys;
