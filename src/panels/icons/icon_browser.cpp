@@ -682,6 +682,12 @@ void IconBrowserListView::scrollContentsBy(int, int dy) {
     viewport()->scroll(0, dy);
 }
 
+QSize IconBrowserListView::minimumSizeHint() const {
+    if (!m_minimumSizeHint.isValid())
+        m_minimumSizeHint = QAbstractScrollArea::minimumSizeHint();
+    return m_minimumSizeHint;
+}
+
 void IconBrowserListView::changeEvent(QEvent *event) {
     QAbstractScrollArea::changeEvent(event);
     switch (event->type()) {
@@ -690,6 +696,7 @@ void IconBrowserListView::changeEvent(QEvent *event) {
     case QEvent::LayoutDirectionChange:
         // The scroll bar's width kept free may differ in the new style.
         m_columnInputs = {};
+        m_minimumSizeHint = QSize();
         updateGeometries();
         viewport()->update();
         break;

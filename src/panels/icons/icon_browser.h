@@ -229,6 +229,10 @@ public:
 
     QRect visualRect(const QModelIndex &index) const;
     QModelIndex indexAt(const QPoint &point) const;
+    // Kept until the style, font or direction changes: every layout pass of
+    // the page asks for it, and the scroll area's own answer measures both
+    // scroll bars through the style each time.
+    QSize minimumSizeHint() const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible);
 
 signals:
@@ -310,6 +314,7 @@ private:
     int m_headerHeight = 19;
     mutable std::array<int, 5> m_columnInputs = {};
     mutable int m_columns = 1;
+    mutable QSize m_minimumSizeHint;
 };
 
 // The base of the icon pages' browsers: a grid (IconBrowserListView) under
