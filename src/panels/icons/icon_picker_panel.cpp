@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QLayout>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -302,10 +303,21 @@ void EmbeddedIconPickerController::selectPage(int page) {
     if (page < 0 || page >= m_tabs->count())
         return;
     m_tabSegments->setSelectedSegment(page);
+    // Each part of the strip shown or hidden and the page shown would lay the
+    // whole panel out again at once; its layout waits until all changed, and
+    // then lays it out once.
+    QLayout *layout = m_view->isVisible() ? m_view->layout() : nullptr;
+    const bool deferLayout = layout && layout->isEnabled();
+    if (deferLayout)
+        layout->setEnabled(false);
     // The page is filled before it shows: one layout, not one per part.
     ensurePage(page)->useSharedToolbar(m_strip.get(), true);
     if (m_tabs->currentIndex() != page)
         m_tabs->setCurrentIndex(page);
+    if (deferLayout) {
+        layout->setEnabled(true);
+        layout->activate();
+    }
     UserDefaults::standardUserDefaults().setString(IconPickerSelectedTabKey, pageIdentifier(page));
 }
 
