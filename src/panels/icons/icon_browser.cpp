@@ -1092,7 +1092,8 @@ void IconBrowserListView::dropEvent(QDropEvent *event) {
 
 // ---- browser base ---------------------------------------------------------
 
-IconBrowserViewController::IconBrowserViewController(IconSelectorTarget *delegate) : m_delegate(delegate) {}
+IconBrowserViewController::IconBrowserViewController(IconSelectorTarget *delegate, QWidget *gridParent)
+    : m_delegate(delegate), m_gridParent(gridParent) {}
 
 IconBrowserViewController::~IconBrowserViewController() {
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
@@ -1103,7 +1104,7 @@ IconBrowserViewController::~IconBrowserViewController() {
 
 void IconBrowserViewController::setUpBrowser(IconBrowserModel::Source source, QSize itemSize, int spacing,
                                              QMargins insets, CollectionImageViewItem *item) {
-    m_browserView = new IconBrowserListView(this);
+    m_browserView = new IconBrowserListView(this, m_gridParent);
     // The highlight shows as a frame around pictures that fill their item;
     // pictures are decoded at the size they are drawn, so painting them
     // scales nothing.

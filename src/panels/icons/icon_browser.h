@@ -323,7 +323,9 @@ private:
 class IconBrowserViewController : public QObject, public IconPickerToolbarDelegate {
     Q_OBJECT
 public:
-    explicit IconBrowserViewController(IconSelectorTarget *delegate);
+    // The grid is made in `gridParent` when given (the page it goes on):
+    // moved there from a window of its own it would be set up twice.
+    explicit IconBrowserViewController(IconSelectorTarget *delegate, QWidget *gridParent = nullptr);
     ~IconBrowserViewController() override;
 
     // Enables the browser and puts its grid on the page below the strip.
@@ -385,6 +387,7 @@ protected:
     void updateDeleteButton();
 
     IconSelectorTarget *m_delegate;
+    QPointer<QWidget> m_gridParent;
     QPointer<IconBrowserListView> m_browserView;
     IconBrowserModel *m_model = nullptr;
     std::unique_ptr<IconPickerToolbarController> m_ownToolbar;

@@ -78,8 +78,8 @@ std::optional<QStringList> readKeptIconOrderFile(const QString &path) {
 
 // ---- stock icons ----------------------------------------------------------
 
-StockIconViewController::StockIconViewController(IconSelectorTarget *delegate)
-    : IconBrowserViewController(delegate) {
+StockIconViewController::StockIconViewController(IconSelectorTarget *delegate, QWidget *gridParent)
+    : IconBrowserViewController(delegate, gridParent) {
     IconBrowserModel::Source source;
     source.count = [] { return int(FlatStockIcons::flatStockIcons().orderedIconNames().size()); };
     source.key = [](int row) {
@@ -144,8 +144,8 @@ bool StockIconViewController::acceptDrop(const QMimeData *, bool,
 
 // ---- my icons -------------------------------------------------------------
 
-CustomIconViewController::CustomIconViewController(IconSelectorTarget *delegate)
-    : IconBrowserViewController(delegate), m_images(CustomImageStore::customIconStore()) {
+CustomIconViewController::CustomIconViewController(IconSelectorTarget *delegate, QWidget *gridParent)
+    : IconBrowserViewController(delegate, gridParent), m_images(CustomImageStore::customIconStore()) {
     IconBrowserModel::Source source;
     source.count = [this] { return int(m_imageHashes.size()); };
     source.key = [this](int row) {
@@ -315,8 +315,8 @@ bool isEmojiGrapheme(const QString &grapheme) {
 
 } // namespace
 
-EmojiIconViewController::EmojiIconViewController(IconSelectorTarget *delegate)
-    : IconBrowserViewController(delegate) {
+EmojiIconViewController::EmojiIconViewController(IconSelectorTarget *delegate, QWidget *gridParent)
+    : IconBrowserViewController(delegate, gridParent) {
     IconBrowserModel::Source source;
     source.count = [] { return int(EmojiIconStore::instance().emojis().size()); };
     source.key = [](int row) {
@@ -475,8 +475,8 @@ private:
 
 } // namespace
 
-IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegate)
-    : IconBrowserViewController(delegate) {
+IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegate, QWidget *gridParent)
+    : IconBrowserViewController(delegate, gridParent) {
     IconBrowserModel::Source source;
     source.count = [this] {
         return int(IconHistoryStore::instance().items().size() + 1 + m_mapIcons.size());

@@ -24,7 +24,7 @@ inline constexpr int MaximumDroppedEmojis = 64;
 class StockIconViewController : public IconBrowserViewController {
     Q_OBJECT
 public:
-    explicit StockIconViewController(IconSelectorTarget *delegate);
+    explicit StockIconViewController(IconSelectorTarget *delegate, QWidget *gridParent = nullptr);
     void configureToolbar(IconPickerToolbarController *toolbar) override;
     QString dragType() const override { return StockIconDragType; }
     Qt::DropAction validateDrop(const QMimeData *data, bool internal,
@@ -44,7 +44,7 @@ public:
     // Answers the chosen picture files (the open panel; tests replace it).
     using FilePicker = std::function<QList<QUrl>()>;
 
-    explicit CustomIconViewController(IconSelectorTarget *delegate);
+    explicit CustomIconViewController(IconSelectorTarget *delegate, QWidget *gridParent = nullptr);
     void configureToolbar(IconPickerToolbarController *toolbar) override;
     void addIcon() override;
     void deleteIcon() override;
@@ -76,7 +76,7 @@ private:
 class EmojiIconViewController : public IconBrowserViewController {
     Q_OBJECT
 public:
-    explicit EmojiIconViewController(IconSelectorTarget *delegate);
+    explicit EmojiIconViewController(IconSelectorTarget *delegate, QWidget *gridParent = nullptr);
     void configureToolbar(IconPickerToolbarController *toolbar) override;
     void addIcon() override;
     void deleteIcon() override;
@@ -99,7 +99,7 @@ protected:
 class IconHistoryViewController : public IconBrowserViewController, public IconSelectorTarget {
     Q_OBJECT
 public:
-    explicit IconHistoryViewController(IconSelectorTarget *delegate);
+    explicit IconHistoryViewController(IconSelectorTarget *delegate, QWidget *gridParent = nullptr);
     ~IconHistoryViewController() override;
     void configureToolbar(IconPickerToolbarController *toolbar) override;
     void passivateBrowser() override;

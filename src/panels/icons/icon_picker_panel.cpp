@@ -178,25 +178,25 @@ IconBrowserViewController *EmbeddedIconPickerController::ensurePage(int page) {
     // Each page's grid, strip and list are made when the page first shows:
     // opening the tab pays for one page, not four.
     IconBrowserViewController *picker = nullptr;
+    QWidget *pageView = m_tabs->widget(page);
     switch (page) {
     case HistoryPage:
-        m_historyIconPicker = std::make_unique<IconHistoryViewController>(this);
+        m_historyIconPicker = std::make_unique<IconHistoryViewController>(this, pageView);
         picker = m_historyIconPicker.get();
         break;
     case StockPage:
-        m_stockIconPicker = std::make_unique<StockIconViewController>(this);
+        m_stockIconPicker = std::make_unique<StockIconViewController>(this, pageView);
         picker = m_stockIconPicker.get();
         break;
     case EmojiPage:
-        m_emojiIconPicker = std::make_unique<EmojiIconViewController>(this);
+        m_emojiIconPicker = std::make_unique<EmojiIconViewController>(this, pageView);
         picker = m_emojiIconPicker.get();
         break;
     default:
-        m_customIconPicker = std::make_unique<CustomIconViewController>(this);
+        m_customIconPicker = std::make_unique<CustomIconViewController>(this, pageView);
         picker = m_customIconPicker.get();
         break;
     }
-    QWidget *pageView = m_tabs->widget(page);
     picker->insertInTabView(pageView, 0, 0);
     // The one strip above the pages: it answers to the page once it shows.
     picker->useSharedToolbar(m_strip.get(), false);
