@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/trash_folders.h"
 #include "store/document_file_info_cache_filer.h"
@@ -16,6 +17,11 @@ DocumentURLCache::DocumentURLCache(const QString &directory)
       // Without a folder the list lives in memory only (never in the working directory).
       m_fileName(directory.isEmpty() ? QString() : QDir(directory).filePath(QStringLiteral("fileInfo.xml"))) {
     load();
+}
+
+DocumentURLCache::~DocumentURLCache() {
+    if (m_savePending)
+        save();
 }
 
 void DocumentURLCache::itemLoaded(const DocumentURLCacheItemPtr &item) {
@@ -30,6 +36,7 @@ void DocumentURLCache::load() {
 }
 
 void DocumentURLCache::save() {
+    m_savePending = false;
     ++m_saveCount;
     DocumentFileInfoCacheFiler::saveCache(this);
     m_changes = 0;
@@ -40,9 +47,25 @@ void DocumentURLCache::changed(quint64 changes) {
         m_changes |= changes;
         return;
     }
-    save();
+    saveWhenFirstFrameShown();
     if (changes & ChangeEntries)
         NotificationCenter::defaultCenter().postNotification(DocumentsURLCacheChangeNotification, this);
+}
+
+void DocumentURLCache::saveWhenFirstFrameShown() {
+    if (!FirstFrameGate::isHeld()) {
+        save();
+        return;
+    }
+    if (m_savePending)
+        return;
+    m_savePending = true;
+    if (!m_saveContext)
+        m_saveContext = std::make_unique<QObject>();
+    FirstFrameGate::whenOpen(m_saveContext.get(), [this] {
+        if (m_savePending)
+            save();
+    });
 }
 
 void DocumentURLCache::beginUpdate() {
