@@ -1,5 +1,6 @@
 #include "store/document_url_cache.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -60,12 +61,17 @@ void DocumentURLCache::saveWhenFirstFrameShown() {
     if (m_savePending)
         return;
     m_savePending = true;
-    if (!m_saveContext)
-        m_saveContext = std::make_unique<QObject>();
-    FirstFrameGate::whenOpen(m_saveContext.get(), [this] {
+    auto saveNow = [this] {
         if (m_savePending)
             save();
-    });
+    };
+    if (!m_saveContext) {
+        m_saveContext = std::make_unique<QObject>();
+        // An application that quits right after its first frame still writes the list.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, m_saveContext.get(), saveNow);
+    }
+    FirstFrameGate::whenOpen(m_saveContext.get(), saveNow);
 }
 
 void DocumentURLCache::beginUpdate() {

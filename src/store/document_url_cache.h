@@ -24,7 +24,8 @@ inline const QString DocumentsURLCacheChangeNotification =
 // folder (rewritten whole and atomically after every change, or once at the
 // end of an update batch) and finds files changed, trashed or deleted outside.
 // While the application makes its first frame (see FirstFrameGate) a change
-// is written once that frame is shown, or when the list goes if sooner.
+// is written once that frame is shown, or when the application is about to
+// quit or the list goes, if sooner.
 // Main thread only.
 class DocumentURLCache {
 public:
