@@ -347,7 +347,7 @@ struct PipedAtomicFile::Pipe {
     std::condition_variable wake; // a piece came, or no more come
     std::condition_variable idle; // the job is between two pieces
     std::deque<QByteArray> pieces;
-    bool closed = false;   // the job takes no more pieces
+    bool closed = false; // the job takes no more pieces
     bool failed = false;
     bool threaded = false; // a job writes the pieces
     bool busy = true;      // the job is opening the file or writing a piece

@@ -94,8 +94,8 @@ private:
     QString m_directory;
     QString m_fileName;
     int m_saveCount = 0;
-    bool m_savePending = false;               // a save waits for the first frame
-    std::unique_ptr<QObject> m_saveContext;   // what that waiting save is tied to
+    bool m_savePending = false;             // a save waits for the first frame
+    std::unique_ptr<QObject> m_saveContext; // what that waiting save is tied to
 
     void saveWhenFirstFrameShown();
 };

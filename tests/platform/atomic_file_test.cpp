@@ -239,12 +239,14 @@ TEST(PipedAtomicFile, WritesThePiecesInOrderOrNothing) {
             files.push_back(std::make_unique<PipedAtomicFile>(dir.filePath(QStringLiteral("f%1").arg(f))));
         for (int i = 0; i < 3; ++i)
             for (int f = 0; f < 7; ++f)
-                ASSERT_TRUE(files[size_t(f)]->write(QByteArray::number(f) + ':' + QByteArray::number(i) + ';'));
+                ASSERT_TRUE(
+                    files[size_t(f)]->write(QByteArray::number(f) + ':' + QByteArray::number(i) + ';'));
         for (int f = 6; f >= 0; --f)
             ASSERT_TRUE(files[size_t(f)]->commit()) << f;
         for (int f = 0; f < 7; ++f) {
             const QByteArray n = QByteArray::number(f);
-            EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("f%1").arg(f))), n + ":0;" + n + ":1;" + n + ":2;");
+            EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("f%1").arg(f))),
+                      n + ":0;" + n + ":1;" + n + ":2;");
             QFile::remove(dir.filePath(QStringLiteral("f%1").arg(f)));
         }
     }

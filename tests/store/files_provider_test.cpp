@@ -251,7 +251,8 @@ TEST_F(FilesProviderTest, ATornWorkingCopyLeftByACrashIsNeverTakenForTheMap) {
         qunsetenv(leftRootVariable);
         qunsetenv(leftMapVariable);
     });
-    const ChildTestResult child = runTestInChildProcess(QStringLiteral("FilesProviderRun.DISABLED_OpenAfterACrashChild"));
+    const ChildTestResult child =
+        runTestInChildProcess(QStringLiteral("FilesProviderRun.DISABLED_OpenAfterACrashChild"));
     EXPECT_TRUE(child.passed) << child.output.constData();
 }
 

@@ -13,7 +13,8 @@ void setContainerError(QuorvixError *error, int code, const char *key, const QSt
     setLocalizedError(error, code, key, argument);
 }
 
-bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixError *error, bool flushedToDisk) {
+bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixError *error,
+                        bool flushedToDisk) {
     QString reason;
     if (flushedToDisk) {
         if (!path.isEmpty() && writeFileAtomically(path, data, &reason))
