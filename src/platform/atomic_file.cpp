@@ -353,9 +353,10 @@ struct PipedAtomicFile::Pipe {
     bool busy = true;      // the job is opening the file or writing a piece
 };
 
-PipedAtomicFile::PipedAtomicFile(const QString &path)
+PipedAtomicFile::PipedAtomicFile(const QString &path, bool flushedToDisk)
     : m_pipe(std::make_shared<Pipe>()), m_file(std::make_unique<AtomicFile>(path)) {
     AtomicFile *file = m_file.get();
+    file->setFlushedToDisk(flushedToDisk);
     // Once closed the job leaves the file alone at once; the owner writes what it did not take.
     auto work = [pipe = m_pipe, file] {
         bool ok = file->open(QIODevice::WriteOnly);

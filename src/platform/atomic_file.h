@@ -104,7 +104,9 @@ private:
 // discards what was written.
 class PipedAtomicFile {
 public:
-    explicit PipedAtomicFile(const QString &path);
+    // A file that need not outlive a crash of the system skips the flushes (see
+    // AtomicFile::setFlushedToDisk()).
+    explicit PipedAtomicFile(const QString &path, bool flushedToDisk = true);
     ~PipedAtomicFile();
     PipedAtomicFile(const PipedAtomicFile &) = delete;
     PipedAtomicFile &operator=(const PipedAtomicFile &) = delete;

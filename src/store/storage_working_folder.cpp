@@ -77,14 +77,15 @@ QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slid
         return QByteArray();
     }
     mindMap->assertIdentity(mindMap->documentInformation().loadedGuid());
-    // The working copy is written while the document is being made; the container takes the bytes.
+    // The working copy is written while the document is being made (without a
+    // flush, as when unpacking); the container takes the bytes.
     QByteArray xml;
     if (!writeContainerMindMapFile(mindMapFileName(), mindMap, &xml, error))
         return QByteArray();
     QByteArray slidesData;
     if (slides && slides->count() > 0) {
         slidesData = SlidesFiler::slidesDocumentData(slides);
-        if (slidesData.isEmpty() || !writeContainerFile(slidesFileName(), slidesData, error))
+        if (slidesData.isEmpty() || !writeContainerFile(slidesFileName(), slidesData, error, false))
             return QByteArray();
     } else {
         QFile::remove(slidesFileName());

@@ -35,11 +35,13 @@ bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixErro
 bool writeContainerMindMapFile(const QString &path, MindMap *mindMap, QByteArray *document, QuorvixError *error) {
     QByteArray bytes;
     QString reason;
-    const bool ok = !path.isEmpty() &&
-                    QvrxMindMapWriter::writeMindMapToFile(mindMap, path, &reason, nullptr, [&bytes](const QByteArray &piece) {
-                        bytes += piece;
-                        return true;
-                    });
+    const bool ok = !path.isEmpty() && QvrxMindMapWriter::writeMindMapToFile(
+                                           mindMap, path, &reason, nullptr,
+                                           [&bytes](const QByteArray &piece) {
+                                               bytes += piece;
+                                               return true;
+                                           },
+                                           false);
     if (!ok) {
         setLocalizedError(error, ContainerErrorWriteFailed, "container_error_cannot_write",
                           QFileInfo(path).fileName(), reason);

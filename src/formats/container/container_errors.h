@@ -22,7 +22,9 @@ bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixErro
                         bool flushedToDisk = true);
 
 // Writes the map's document into a file of a working folder the same way,
-// streamed into the file while it is being written; *document gets the bytes.
+// streamed into the file while it is being written, but not flushed to the
+// disk (the folder is a scratch copy that no later run reads); *document gets
+// the bytes.
 bool writeContainerMindMapFile(const QString &path, MindMap *mindMap, QByteArray *document, QuorvixError *error);
 
 } // namespace quorvix
