@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -92,15 +94,38 @@ int holdReplacedFile(const QByteArray &target) {
     return fd;
 }
 
+// Threads kept for the work around file writes (a streamed file's writing, the
+// freeing of a replaced file): an idle one is woken instead of a new thread
+// being started for each save. Made once and never destroyed, so that no
+// write at exit waits for it.
+QThreadPool &fileThreads() {
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(4);
+        threads->setExpiryTimeout(60 * 1000);
+        return threads;
+    }();
+    return *pool;
+}
+
+// Runs the job on a kept thread, or on a new thread of its own when none is
+// free (so that a job never waits for another one to end); false when no
+// thread could be had at all.
+bool runOnFileThread(const std::function<void()> &job) {
+    if (fileThreads().tryStart(job))
+        return true;
+    try {
+        std::thread(job).detach();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
 // Lets go of a held file: its last reference, freed off the caller's thread.
 void releaseReplacedFile(int fd) {
-    if (fd < 0)
-        return;
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error &) {
+    if (fd >= 0 && !runOnFileThread([fd] { ::close(fd); }))
         ::close(fd);
-    }
 }
 
 // The file a path names: the target of a link (dangling or not), else the path.
@@ -315,62 +340,79 @@ void AtomicFile::close() {
 
 // ---- PipedAtomicFile -------------------------------------------------------------
 
+// Shared by the file and its writing job, so that the job may still look at it
+// after the file has moved on.
 struct PipedAtomicFile::Pipe {
     std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake; // a piece came, or no more come
+    std::condition_variable idle; // the job is between two pieces
     std::deque<QByteArray> pieces;
-    bool closed = false; // no more pieces come
+    bool closed = false; // the job takes no more pieces
     bool failed = false;
+    bool threaded = false; // a job writes the pieces
+    bool busy = true;      // the job is opening the file or writing a piece
 };
 
-PipedAtomicFile::PipedAtomicFile(const QString &path)
-    : m_pipe(std::make_unique<Pipe>()), m_file(std::make_unique<AtomicFile>(path)) {
-    Pipe *pipe = m_pipe.get();
+PipedAtomicFile::PipedAtomicFile(const QString &path, bool flushedToDisk)
+    : m_pipe(std::make_shared<Pipe>()), m_file(std::make_unique<AtomicFile>(path)) {
     AtomicFile *file = m_file.get();
-    auto work = [pipe, file] {
+    file->setFlushedToDisk(flushedToDisk);
+    // Once closed the job leaves the file alone at once; the owner writes what it did not take.
+    auto work = [pipe = m_pipe, file] {
         bool ok = file->open(QIODevice::WriteOnly);
+        std::unique_lock lock(pipe->mutex);
         for (;;) {
-            QByteArray piece;
-            {
-                std::unique_lock lock(pipe->mutex);
-                if (!ok) {
-                    pipe->failed = true;
-                    pipe->pieces.clear();
-                }
-                pipe->wake.wait(lock, [pipe] { return pipe->closed || !pipe->pieces.empty(); });
-                if (pipe->pieces.empty())
-                    return;
-                piece = std::move(pipe->pieces.front());
-                pipe->pieces.pop_front();
+            if (!ok) {
+                pipe->failed = true;
+                pipe->pieces.clear();
             }
+            pipe->busy = false;
+            pipe->idle.notify_all();
+            pipe->wake.wait(lock, [&pipe] { return pipe->closed || !pipe->pieces.empty(); });
+            if (pipe->closed)
+                return;
+            QByteArray piece = std::move(pipe->pieces.front());
+            pipe->pieces.pop_front();
+            pipe->busy = true;
+            lock.unlock();
             ok = ok && file->write(piece) == piece.size();
+            piece = QByteArray();
+            lock.lock();
         }
     };
-    try {
-        m_worker = std::thread(work);
-    } catch (const std::system_error &) {
-        // Without a thread the file is opened here and written as the pieces come.
-        pipe->failed = !file->open(QIODevice::WriteOnly);
-    }
+    m_pipe->threaded = runOnFileThread(work);
+    // Without a thread the file is opened here and written as the pieces come.
+    if (!m_pipe->threaded)
+        m_pipe->failed = !file->open(QIODevice::WriteOnly);
 }
 
 PipedAtomicFile::~PipedAtomicFile() {
-    finishWriting();
+    finishWriting(false);
     m_file->cancelWriting();
 }
 
-void PipedAtomicFile::finishWriting() {
+void PipedAtomicFile::finishWriting(bool writeRest) {
+    if (!m_pipe->threaded)
+        return;
+    std::deque<QByteArray> rest;
     {
-        std::lock_guard lock(m_pipe->mutex);
+        std::unique_lock lock(m_pipe->mutex);
         m_pipe->closed = true;
+        m_pipe->wake.notify_one();
+        m_pipe->idle.wait(lock, [this] { return !m_pipe->busy; });
+        rest.swap(m_pipe->pieces);
     }
-    m_pipe->wake.notify_one();
-    if (m_worker.joinable())
-        m_worker.join();
+    // The pieces still waiting are written here rather than after the job's next wake-up.
+    for (const QByteArray &piece : rest) {
+        if (!writeRest || m_pipe->failed)
+            break;
+        if (m_file->write(piece) != piece.size())
+            m_pipe->failed = true;
+    }
 }
 
 bool PipedAtomicFile::write(const QByteArray &piece) {
-    if (!m_worker.joinable()) {
+    if (!m_pipe->threaded) {
         if (!m_pipe->failed && m_file->write(piece) != piece.size())
             m_pipe->failed = true;
         return !m_pipe->failed;
@@ -386,7 +428,7 @@ bool PipedAtomicFile::write(const QByteArray &piece) {
 }
 
 bool PipedAtomicFile::commit() {
-    finishWriting();
+    finishWriting(true);
     if (!m_pipe->failed && m_file->isOpen() && m_file->commit())
         return true;
     m_error = m_file->errorString();

@@ -97,14 +97,16 @@ private:
     FileStamp m_committedStamp;
 };
 
-// An AtomicFile written on a thread of its own, for a large file made in
-// pieces: the temporary file is made and each piece written there while the
-// caller goes on making the next. commit() waits for the writing and puts the
+// An AtomicFile written on a thread of its own (one of a few kept for such
+// writes), for a large file made in pieces: the temporary file is made and each
+// piece written there while the caller goes on making the next. commit() waits for the writing and puts the
 // file in place as AtomicFile::commit() does; destroying it without commit()
 // discards what was written.
 class PipedAtomicFile {
 public:
-    explicit PipedAtomicFile(const QString &path);
+    // A file that need not outlive a crash of the system skips the flushes (see
+    // AtomicFile::setFlushedToDisk()).
+    explicit PipedAtomicFile(const QString &path, bool flushedToDisk = true);
     ~PipedAtomicFile();
     PipedAtomicFile(const PipedAtomicFile &) = delete;
     PipedAtomicFile &operator=(const PipedAtomicFile &) = delete;
@@ -121,11 +123,11 @@ public:
 
 private:
     struct Pipe;
-    void finishWriting();
+    // Ends the writing job; the pieces it did not take are written here when asked.
+    void finishWriting(bool writeRest);
 
-    std::unique_ptr<Pipe> m_pipe;
+    std::shared_ptr<Pipe> m_pipe;
     std::unique_ptr<AtomicFile> m_file;
-    std::thread m_worker;
     QString m_error;
 };
 

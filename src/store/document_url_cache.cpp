@@ -1,10 +1,12 @@
 #include "store/document_url_cache.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
 
+#include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/trash_folders.h"
 #include "store/document_file_info_cache_filer.h"
@@ -16,6 +18,11 @@ DocumentURLCache::DocumentURLCache(const QString &directory)
       // Without a folder the list lives in memory only (never in the working directory).
       m_fileName(directory.isEmpty() ? QString() : QDir(directory).filePath(QStringLiteral("fileInfo.xml"))) {
     load();
+}
+
+DocumentURLCache::~DocumentURLCache() {
+    if (m_savePending)
+        save();
 }
 
 void DocumentURLCache::itemLoaded(const DocumentURLCacheItemPtr &item) {
@@ -30,6 +37,7 @@ void DocumentURLCache::load() {
 }
 
 void DocumentURLCache::save() {
+    m_savePending = false;
     ++m_saveCount;
     DocumentFileInfoCacheFiler::saveCache(this);
     m_changes = 0;
@@ -40,9 +48,30 @@ void DocumentURLCache::changed(quint64 changes) {
         m_changes |= changes;
         return;
     }
-    save();
+    saveWhenFirstFrameShown();
     if (changes & ChangeEntries)
         NotificationCenter::defaultCenter().postNotification(DocumentsURLCacheChangeNotification, this);
+}
+
+void DocumentURLCache::saveWhenFirstFrameShown() {
+    if (!FirstFrameGate::isHeld()) {
+        save();
+        return;
+    }
+    if (m_savePending)
+        return;
+    m_savePending = true;
+    auto saveNow = [this] {
+        if (m_savePending)
+            save();
+    };
+    if (!m_saveContext) {
+        m_saveContext = std::make_unique<QObject>();
+        // An application that quits right after its first frame still writes the list.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, m_saveContext.get(), saveNow);
+    }
+    FirstFrameGate::whenOpen(m_saveContext.get(), saveNow);
 }
 
 void DocumentURLCache::beginUpdate() {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <memory>
 
 #include "platform/timestamp.h"
 #include "store/document_url_cache_item.h"
@@ -20,6 +23,9 @@ inline const QString DocumentsURLCacheChangeNotification =
 // id (the file's absolute path) to its URL, is kept in "fileInfo.xml" in its
 // folder (rewritten whole and atomically after every change, or once at the
 // end of an update batch) and finds files changed, trashed or deleted outside.
+// While the application makes its first frame (see FirstFrameGate) a change
+// is written once that frame is shown, or when the application is about to
+// quit or the list goes, if sooner.
 // Main thread only.
 class DocumentURLCache {
 public:
@@ -31,6 +37,7 @@ public:
     };
 
     explicit DocumentURLCache(const QString &directory); // initWithDirectory
+    ~DocumentURLCache();
     DocumentURLCache(const DocumentURLCache &) = delete;
     DocumentURLCache &operator=(const DocumentURLCache &) = delete;
 
@@ -87,6 +94,10 @@ private:
     QString m_directory;
     QString m_fileName;
     int m_saveCount = 0;
+    bool m_savePending = false;             // a save waits for the first frame
+    std::unique_ptr<QObject> m_saveContext; // what that waiting save is tied to
+
+    void saveWhenFirstFrameShown();
 };
 
 } // namespace quorvix

@@ -38,8 +38,10 @@ bool StorageWorkingFolder::open(const QByteArray &data, QuorvixError *error) {
         setContainerError(error, ContainerErrorNoData, "container_error_no_data");
         return false;
     }
+    // The files unpacked here copy the map's own file, and a new run empties
+    // the working folders before it uses any: they need not reach the disk.
     if (!hasPKZIPSignature(data))
-        return writeContainerFile(mindMapFileName(), data, error);
+        return writeContainerFile(mindMapFileName(), data, error, false);
 
     // Everything is checked before a file is written, so a damaged or crafted
     // container leaves no map behind.
@@ -61,10 +63,10 @@ bool StorageWorkingFolder::open(const QByteArray &data, QuorvixError *error) {
         setError(error, pictureError);
         return false;
     }
-    if (!writeContainerFile(mindMapFileName(), xml, error))
+    if (!writeContainerFile(mindMapFileName(), xml, error, false))
         return false;
     if (!slides.isNull())
-        return writeContainerFile(slidesFileName(), slides, error);
+        return writeContainerFile(slidesFileName(), slides, error, false);
     QFile::remove(slidesFileName());
     return true;
 }
@@ -75,14 +77,15 @@ QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slid
         return QByteArray();
     }
     mindMap->assertIdentity(mindMap->documentInformation().loadedGuid());
-    // The working copy is written while the document is being made; the container takes the bytes.
+    // The working copy is written while the document is being made (without a
+    // flush, as when unpacking); the container takes the bytes.
     QByteArray xml;
     if (!writeContainerMindMapFile(mindMapFileName(), mindMap, &xml, error))
         return QByteArray();
     QByteArray slidesData;
     if (slides && slides->count() > 0) {
         slidesData = SlidesFiler::slidesDocumentData(slides);
-        if (slidesData.isEmpty() || !writeContainerFile(slidesFileName(), slidesData, error))
+        if (slidesData.isEmpty() || !writeContainerFile(slidesFileName(), slidesData, error, false))
             return QByteArray();
     } else {
         QFile::remove(slidesFileName());

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,6 +230,26 @@ TEST(PipedAtomicFile, WritesThePiecesInOrderOrNothing) {
     }
     EXPECT_EQ(fileBytes(path), expected);
     EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("map.xml")});
+
+    // More files at once than threads are kept for them, filled in turns and committed
+    // in the opposite order: none waits for another, each gets its own pieces.
+    {
+        std::vector<std::unique_ptr<PipedAtomicFile>> files;
+        for (int f = 0; f < 7; ++f)
+            files.push_back(std::make_unique<PipedAtomicFile>(dir.filePath(QStringLiteral("f%1").arg(f))));
+        for (int i = 0; i < 3; ++i)
+            for (int f = 0; f < 7; ++f)
+                ASSERT_TRUE(
+                    files[size_t(f)]->write(QByteArray::number(f) + ':' + QByteArray::number(i) + ';'));
+        for (int f = 6; f >= 0; --f)
+            ASSERT_TRUE(files[size_t(f)]->commit()) << f;
+        for (int f = 0; f < 7; ++f) {
+            const QByteArray n = QByteArray::number(f);
+            EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("f%1").arg(f))),
+                      n + ":0;" + n + ":1;" + n + ":2;");
+            QFile::remove(dir.filePath(QStringLiteral("f%1").arg(f)));
+        }
+    }
 
     // A folder that is not there fails with the system's reason.
     PipedAtomicFile nowhere(dir.filePath(QStringLiteral("missing/map.xml")));

@@ -1,11 +1,14 @@
 // The Files provider's recent list and its "fileInfo.xml".
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "files_fixture.h"
+#include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/trash_folders.h"
 #include "store/document_url_cache.h"
@@ -51,6 +54,29 @@ protected:
     std::unique_ptr<DocumentURLCache> list;
     int notifications = 0;
 };
+
+// While the first frame is being made the list file waits for it; it is
+// written once after the frame, or when the list goes before that.
+TEST_F(RecentListTest, ChangesMadeBeforeTheFirstFrameAreWrittenAfterIt) {
+    const auto open = qScopeGuard([] { FirstFrameGate::release(); });
+    FirstFrameGate::hold();
+    record(QStringLiteral("a.qvrx"));
+    record(QStringLiteral("b.qvrx"));
+    EXPECT_EQ(list->saveCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(list->fileName()));
+    EXPECT_EQ(notifications, 2);
+    FirstFrameGate::release();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(list->saveCount(), 1);
+    EXPECT_EQ(DocumentURLCache(listFolder).items().size(), 2);
+
+    FirstFrameGate::hold();
+    record(QStringLiteral("c.qvrx"));
+    list.reset();
+    EXPECT_EQ(DocumentURLCache(listFolder).items().size(), 3);
+    FirstFrameGate::release();
+    QCoreApplication::sendPostedEvents(); // the waiting save of the list that went does nothing
+}
 
 TEST_F(RecentListTest, NewestFirstAtMost25AndKeptInTheListFile) {
     for (int i = 0; i < 26; ++i)

@@ -36,6 +36,8 @@ using namespace quorvix::test;
 namespace {
 
 const char *const killedSaveVariable = "QUORVIX_KILLED_SAVE_FILE";
+const char *const leftRootVariable = "QUORVIX_LEFT_DATA_ROOT";
+const char *const leftMapVariable = "QUORVIX_LEFT_MAP_FILE";
 
 struct RecordingDelegate : MindMapStorageDelegate {
     void externallyChanged(MindMapStorage *) override { ++reloads; }
@@ -208,6 +210,50 @@ TEST_F(FilesProviderTest, AWriterKilledMidSaveLeavesTheOldFileReadable) {
         EXPECT_TRUE(passesUnzipTest(path));
         EXPECT_TRUE(documentOfContainer(path).contains("Big") || documentOfContainer(path).contains("round"));
     }
+}
+
+// Run in a process of its own by ATornWorkingCopyLeftByACrashIsNeverTakenForTheMap: a
+// new run over the data root an earlier run left, opening the same file again.
+TEST(FilesProviderRun, DISABLED_OpenAfterACrashChild) {
+    const QString root = qEnvironmentVariable(leftRootVariable);
+    const QString path = qEnvironmentVariable(leftMapVariable);
+    ASSERT_FALSE(root.isEmpty() || path.isEmpty());
+    const QString storages = root + QStringLiteral("/providers/storages");
+    ExternalProvider::setProviderCacheRootDirectory(storages);
+    AppPaths paths(root);
+    DocumentServices services(paths);
+    const QString id = services.openURL(QUrl::fromLocalFile(path));
+    auto storage = std::dynamic_pointer_cast<DocumentsStorage>(services.provider()->createStorage(id));
+    ASSERT_TRUE(storage);
+    storage->open();
+    ASSERT_TRUE(storage->isOpen());
+    // The only working folder is the one unpacked now, from the file.
+    EXPECT_EQ(QDir(storages).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("qvrx_0")});
+    EXPECT_EQ(readAll(storage->cacheMindMapFileName()), documentOfContainer(path));
+}
+
+// A working copy is not flushed to the disk, so a crash may leave it cut short;
+// the next run never reads it and unpacks the file again.
+TEST_F(FilesProviderTest, ATornWorkingCopyLeftByACrashIsNeverTakenForTheMap) {
+    const QString path =
+        writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"), {QStringLiteral("a")});
+    const QByteArray document = documentOfContainer(path);
+    ASSERT_FALSE(document.isEmpty());
+    for (const QString &folder : {QStringLiteral("qvrx_0"), QStringLiteral("qvrx_1")}) {
+        const QString left = storagesRoot() + QLatin1Char('/') + folder;
+        ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/images")));
+        ASSERT_TRUE(writeAll(left + QStringLiteral("/mindmap.xml"), document.left(document.size() / 2)));
+    }
+    qputenv(leftRootVariable, QFile::encodeName(root));
+    qputenv(leftMapVariable, QFile::encodeName(path));
+    const auto unset = qScopeGuard([] {
+        qunsetenv(leftRootVariable);
+        qunsetenv(leftMapVariable);
+    });
+    const ChildTestResult child =
+        runTestInChildProcess(QStringLiteral("FilesProviderRun.DISABLED_OpenAfterACrashChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
 }
 
 TEST_F(FilesProviderTest, TheChangeCheckReloadsChangedFilesAndForgetsTrashedOnes) {

@@ -15,11 +15,16 @@ struct QuorvixError;
 void setContainerError(QuorvixError *error, int code, const char *key, const QString &argument = QString());
 
 // Writes a file of a working folder atomically; on failure *error says which
-// file and the system's reason.
-bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixError *error);
+// file and the system's reason. A file that is only a cache of one kept
+// elsewhere, and that no later run takes up after a crash, may skip the flush
+// to the disk (it is still replaced in one step).
+bool writeContainerFile(const QString &path, const QByteArray &data, QuorvixError *error,
+                        bool flushedToDisk = true);
 
 // Writes the map's document into a file of a working folder the same way,
-// streamed into the file while it is being written; *document gets the bytes.
+// streamed into the file while it is being written, but not flushed to the
+// disk (the folder is a scratch copy that no later run reads); *document gets
+// the bytes.
 bool writeContainerMindMapFile(const QString &path, MindMap *mindMap, QByteArray *document, QuorvixError *error);
 
 } // namespace quorvix

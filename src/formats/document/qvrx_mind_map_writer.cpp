@@ -109,12 +109,13 @@ bool QvrxMindMapWriter::writeMindMap(MindMap *mindMap, const XmlOutputDocument::
 }
 
 bool QvrxMindMapWriter::writeMindMapToFile(MindMap *mindMap, const QString &path, QString *reason,
-                                           FileStamp *written, const XmlOutputDocument::ChunkSink &observer) {
+                                           FileStamp *written, const XmlOutputDocument::ChunkSink &observer,
+                                           bool flushedToDisk) {
     if (!mindMap)
         return false;
     // The file is made and filled on a thread of its own while the document is
     // built and written out in pieces, never held whole.
-    PipedAtomicFile file(path);
+    PipedAtomicFile file(path, flushedToDisk);
     const bool ok = writeMindMap(mindMap,
                                  [&file, &observer](const QByteArray &piece) {
                                      return file.write(piece) && (!observer || observer(piece));

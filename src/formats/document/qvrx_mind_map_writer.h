@@ -53,10 +53,12 @@ public:
     // streamed into the file as they are written; each piece also goes to the
     // observer when there is one (a checksum). On failure the old file is whole
     // and *reason holds the system's reason; on success *written has the new
-    // file's stamp.
+    // file's stamp. A scratch copy that no later run reads may skip the flush
+    // to the disk (flushedToDisk false); it is still replaced in one step.
     static bool writeMindMapToFile(MindMap *mindMap, const QString &path, QString *reason = nullptr,
                                    FileStamp *written = nullptr,
-                                   const XmlOutputDocument::ChunkSink &observer = {});
+                                   const XmlOutputDocument::ChunkSink &observer = {},
+                                   bool flushedToDisk = true);
     // Exactly the bytes of writeMindMap().
     static QByteArray captureUndoState(MindMap *mindMap);
     static QByteArray getEmptyMindMapData(const QString &guid, const QString &defaultTheme);
