@@ -137,7 +137,7 @@ int cachedLookCount() {
 }
 
 void CachedLookToolButton::paintEvent(QPaintEvent *event) {
-    if (!m_lookCached) {
+    if (!lookCached()) {
         QToolButton::paintEvent(event);
         return;
     }
@@ -154,7 +154,7 @@ void CachedLookToolButton::paintEvent(QPaintEvent *event) {
 }
 
 void CachedLookPushButton::paintEvent(QPaintEvent *event) {
-    if (!m_lookCached) {
+    if (!lookCached()) {
         QPushButton::paintEvent(event);
         return;
     }
@@ -172,7 +172,7 @@ void CachedLookPushButton::paintEvent(QPaintEvent *event) {
 void CachedLookScrollBar::paintEvent(QPaintEvent *event) {
     // Hovered or pressed, the bar shows a part lit or sunk that only
     // QScrollBar knows of.
-    if (!m_lookCached || underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+    if (!lookCached() || underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
         QScrollBar::paintEvent(event);
         return;
     }
@@ -196,7 +196,7 @@ void CachedLookLabel::paintEvent(QPaintEvent *event) {
         textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
     const bool selectable =
         textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    if (!m_lookCached || !plainText || selectable || focusPolicy() != Qt::NoFocus || wordWrap() ||
+    if (!lookCached() || !plainText || selectable || focusPolicy() != Qt::NoFocus || wordWrap() ||
         frameWidth() != 0 || buddy() || !pixmap().isNull()
 #if QT_CONFIG(movie)
         || movie()
