@@ -1,6 +1,7 @@
 #include "layout/branch_paint_extents.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QSet>
@@ -21,6 +22,16 @@ void unite(QRectF &extent, const QRectF &rect) {
     if (rect.isNull() && rect.topLeft().isNull())
         return;
     extent = extent.united(rect.adjusted(-1, -1, 1, 1));
+}
+
+// The topic's box, its top and bottom rounded outwards to whole multiples of 2^-24 from its
+// centre: a branch moved by an exact step moves its extents by that step, to the bit.
+QRectF outwardBox(MindMapNode *node) {
+    const QRectF box = node->bounds();
+    const double half = std::ceil(std::ldexp(node->size().height(), 23)) / 16777216.0;
+    if (!std::isfinite(half))
+        return box;
+    return QRectF(box.x(), node->location().y() - half, box.width(), 2 * half);
 }
 
 // The whole area the connector of a top-down topic may cover.
@@ -59,7 +70,7 @@ QRectF BranchPaintExtents::relationTestRect(MindMapRelation *relation) {
 
 QRectF BranchPaintExtents::branchExtent(MindMap *map, MindMapNode *node) {
     QRectF extent;
-    unite(extent, node->bounds());
+    unite(extent, outwardBox(node));
     for (const ContainedElementPtr &element : node->containedElements())
         unite(extent, element->bounds());
     if (node->parent()) {

@@ -18,7 +18,42 @@ constexpr double gapX = 50;
 constexpr double hiddenSlotWidth = 32;
 constexpr double hiddenSlotHeight = 22;
 
+// A topic's slice is measured in whole multiples of 2^-24 points (a box's height from the text's
+// metrics and its shape is not): every sum and half of such slices and places is then exact.
+double onSliceGrid(double v) {
+    return std::isfinite(v) ? std::round(std::ldexp(v, 24)) / 16777216.0 : v;
+}
+
+// A whole multiple of 2^-26 below 2^24 in size: sums and halves of a few such numbers are exact
+// in a double (53 bits).
+bool onExactGrid(double v) {
+    const double scaled = std::ldexp(v, 26);
+    return std::abs(v) < 16777216.0 && scaled == std::floor(scaled);
+}
+
+quint64 g_branchesMovedWhole = 0;
+
+// Whether the measures a branch left unmeasured below a hidden or collapsed topic still has are
+// exact, and nothing in it is placed or painted from elsewhere.
+bool unmeasuredBranchExact(const MindMapNode *top) {
+    QList<const MindMapNode *> stack{top};
+    while (!stack.isEmpty()) {
+        const MindMapNode *n = stack.takeLast();
+        if (!onExactGrid(n->measuredSize.height()) || !onExactGrid(n->measuredColumnHeight) ||
+            !n->containedElements().isEmpty() || n->showHull() ||
+            !n->parentRelation()->containedElements().isEmpty())
+            return false;
+        for (const MindMapNodePtr &child : n->children())
+            stack.append(child.get());
+    }
+    return true;
+}
+
 } // namespace
+
+quint64 StrictHorizontalNodeLayouter::branchesMovedWhole() {
+    return g_branchesMovedWhole;
+}
 
 double StrictHorizontalNodeLayouter::calcBranchHeight(const MindMapNode *node, qint64 count) {
     const quint64 n = qMin(quint64(count), quint64(node->childCount()));
@@ -38,9 +73,16 @@ void StrictHorizontalNodeLayouter::measureNode(MindMapNode *t, qint64 level) {
 }
 
 void StrictHorizontalNodeLayouter::measureFromChildren(MindMapNode *t, qint64 level) {
+    // The children of hidden and collapsed topics are placed too, from the measures they have.
+    bool childrenExact = true;
+    const bool measuresChildren = t->isVisible() && !t->collapsed();
+    for (const MindMapNodePtr &child : t->children())
+        childrenExact = childrenExact &&
+                        (measuresChildren ? child->measuredExactBranch : unmeasuredBranchExact(child.get()));
     if (!t->isVisible()) {
         t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
         t->measuredColumnHeight = -1;
+        t->measuredExactBranch = childrenExact && t->containedElements().isEmpty() && !t->showHull();
         return;
     }
     double childrenH = 0;
@@ -49,6 +91,7 @@ void StrictHorizontalNodeLayouter::measureFromChildren(MindMapNode *t, qint64 le
             childrenH += child->measuredSize.height();
     t->measuredColumnHeight = t->collapsed() ? -1 : childrenH;
     measureOwnSlice(t, level, childrenH);
+    t->measuredExactBranch = t->measuredExactBranch && childrenExact;
 }
 
 void StrictHorizontalNodeLayouter::measureOwnSlice(MindMapNode *t, qint64 level, double childrenH) {
@@ -67,7 +110,13 @@ void StrictHorizontalNodeLayouter::measureOwnSlice(MindMapNode *t, qint64 level,
         h += 3;
     if (level == 1)
         h += 20;
+    h = onSliceGrid(h);
     t->measuredSize = QSizeF(box.width(), h);
+    // Free texts, pictures and branch borders are measured and painted from elsewhere. (A line
+    // underneath a topic ends at its box's bottom; those are laid out afresh.)
+    t->measuredExactBranch = onExactGrid(h) && onExactGrid(childrenH) && t->containedElements().isEmpty() &&
+                             !t->showHull() &&
+                             (!t->parent() || t->parentRelation()->containedElements().isEmpty());
 }
 
 void StrictHorizontalNodeLayouter::layoutCentralTheme(MindMapNode *theme, double x, double y,
@@ -166,6 +215,10 @@ void StrictHorizontalNodeLayouter::layoutNode(MindMapNode *node, double marginX,
     // A topic measured before, without free texts or pictures: its box is its bounds and its
     // styles are as when it was placed last.
     if (m_inputsKept && in.valid && node->containedElements().isEmpty() && !isRemeasured(node)) {
+        if (m_movesBranches && node->measuredExactBranch) {
+            placeMovedBranch(node, marginX, y, leftToRight, in);
+            return;
+        }
         placeNode(node, marginX, y, leftToRight, in, node->bounds());
         return;
     }
@@ -182,10 +235,14 @@ bool StrictHorizontalNodeLayouter::isRemeasured(const MindMapNode *node) const {
     return std::binary_search(m_remeasured.cbegin(), m_remeasured.cend(), node);
 }
 
-void StrictHorizontalNodeLayouter::placeNode(MindMapNode *node, double marginX, double y, bool leftToRight,
-                                             const MindMapNode::StrictPlacementInputs &in, const QRectF &box) {
+void StrictHorizontalNodeLayouter::placeOwnBox(MindMapNode *node, double marginX, double y, bool leftToRight,
+                                               const MindMapNode::StrictPlacementInputs &in,
+                                               const QRectF &box) {
     const double s = leftToRight ? 1 : -1;
-    placeBoxCenter(node, box, marginX + s * node->measuredSize.width() / 2, y);
+    if (node->containedElements().isEmpty() && m_mindMap->autoNumberStyle() != AutoNumberBelow)
+        node->setLocation(QPointF(marginX + s * node->measuredSize.width() / 2, y)); // the box is centred
+    else
+        placeBoxCenter(node, box, marginX + s * node->measuredSize.width() / 2, y);
 
     const QPointF p = node->parent()->connectionPoint;
     ParentRelation *relation = node->parentRelation();
@@ -249,9 +306,64 @@ void StrictHorizontalNodeLayouter::placeNode(MindMapNode *node, double marginX, 
             path.leadOutPoint = node->location();
         }
     }
+}
 
-    if (node->childCount() > 0)
+void StrictHorizontalNodeLayouter::placeNode(MindMapNode *node, double marginX, double y, bool leftToRight,
+                                             const MindMapNode::StrictPlacementInputs &in,
+                                             const QRectF &box) {
+    placeOwnBox(node, marginX, y, leftToRight, in, box);
+    if (node->childCount() > 0) {
+        const double s = leftToRight ? 1 : -1;
         layoutChildren(node, marginX + s * (node->measuredSize.width() + gapX), y, leftToRight);
+    }
+    measureExtent(node);
+}
+
+void StrictHorizontalNodeLayouter::placeMovedBranch(MindMapNode *node, double marginX, double y,
+                                                    bool leftToRight,
+                                                    const MindMapNode::StrictPlacementInputs &in) {
+    const QPointF before = node->location();
+    placeOwnBox(node, marginX, y, leftToRight, in, node->bounds());
+    if (node->childCount() == 0) {
+        measureExtent(node);
+        return;
+    }
+    if (node->location().x() != before.x()) {
+        // Another column: the branch is placed afresh.
+        const double s = leftToRight ? 1 : -1;
+        layoutChildren(node, marginX + s * (node->measuredSize.width() + gapX), y, leftToRight);
+        measureExtent(node);
+        return;
+    }
+    // Every place below moves by the topic's own step, to the bit: the step and the places are
+    // exact sums of the same measures. So do the lines hanging on them and the branch extents.
+    const double dy = node->location().y() - before.y();
+    if (dy != 0) {
+        ++g_branchesMovedWhole;
+        m_moveStack.clear();
+        for (const MindMapNodePtr &child : node->children())
+            m_moveStack.append(child.get());
+        while (!m_moveStack.isEmpty()) {
+            MindMapNode *n = m_moveStack.takeLast();
+            n->setLocation(QPointF(n->location().x(), n->location().y() + dy));
+            n->connectionPoint.ry() += dy;
+            RelationPath &path = pathOf(n);
+            path.p0.ry() += dy;
+            path.p1.ry() += dy;
+            path.p2.ry() += dy;
+            path.p3.ry() += dy;
+            path.leadOutPoint.ry() += dy;
+            n->setBranchPaintBounds(n->branchPaintBounds().translated(0, dy));
+            for (const MindMapNodePtr &child : n->children())
+                m_moveStack.append(child.get());
+        }
+    }
+    // A tapered line of a child starts at the topic's centre, as placing the child would set it.
+    for (const MindMapNodePtr &child : node->children()) {
+        const MindMapNode::StrictPlacementInputs &childIn = child->strictPlacementInputs;
+        if (!childIn.underlined && RelationLineStyle(childIn.lineStyle) == PenTapered)
+            pathOf(node).leadOutPoint = node->location();
+    }
     measureExtent(node);
 }
 
@@ -332,7 +444,15 @@ void StrictHorizontalNodeLayouter::doLayoutBranch(MindMapNode *node) {
     if (!m_mindMap || !node)
         return;
     m_mindMap->beginUpdate();
+    // The places the last layout gave are exact sums when the whole tree's measures were exact.
+    const bool placedExactly = node->measuredExactBranch;
     m_inputsKept = measureAddedLeaves(node);
+    // A tree whose places are all where the last layout left them, exact sums of its measures
+    // before and now (the theme itself stays), may move whole branches by the step their place
+    // changes.
+    m_movesBranches = m_inputsKept && placedExactly && node->measuredExactBranch && !node->parent() &&
+                      m_mindMap->laidOutPlacesKept() && m_mindMap->connectionStyle() == ConnectionCentered &&
+                      onExactGrid(node->location().y());
     if (!m_inputsKept) {
         m_plainBoxes = m_mindMap->autoNumberStyle() != AutoNumberBelow;
         measureNode(node, node->nodeLevel());
@@ -364,6 +484,7 @@ void StrictHorizontalNodeLayouter::doLayoutBranch(MindMapNode *node) {
             m_mindMap->noteThemeExtentsLaidOut(m_extentsAnyBorder);
     }
     m_inputsKept = false;
+    m_movesBranches = false;
     m_remeasured.clear();
     m_mindMap->endUpdate();
 }

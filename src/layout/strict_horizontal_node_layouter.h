@@ -21,6 +21,8 @@ public:
 
     // Summed slice height of the first `count` children (count taken as unsigned).
     static double calcBranchHeight(const MindMapNode *node, qint64 count);
+    // How many branches layouts have moved as a whole so far, instead of placing each topic.
+    static quint64 branchesMovedWhole();
 
 private:
     // The topic's measure from its children's measures (not measured again).
@@ -36,6 +38,13 @@ private:
     void layoutNode(MindMapNode *node, double marginX, double y, bool leftToRight);
     void placeNode(MindMapNode *node, double marginX, double y, bool leftToRight,
                    const MindMapNode::StrictPlacementInputs &in, const QRectF &box);
+    // The topic's own place, line and lead-out, without its children.
+    void placeOwnBox(MindMapNode *node, double marginX, double y, bool leftToRight,
+                     const MindMapNode::StrictPlacementInputs &in, const QRectF &box);
+    // Places a topic whose branch kept its measures and exact places, and moves everything
+    // below it by the step the topic moved.
+    void placeMovedBranch(MindMapNode *node, double marginX, double y, bool leftToRight,
+                          const MindMapNode::StrictPlacementInputs &in);
     void layoutChildren(MindMapNode *node, double marginX, double y, bool leftToRight);
     bool isRemeasured(const MindMapNode *node) const;
 
@@ -45,6 +54,9 @@ private:
     // be placed from the inputs they were placed with last time.
     bool m_inputsKept = false;
     QList<const MindMapNode *> m_remeasured;
+    // Whether whole branches may be moved (see placeMovedBranch).
+    bool m_movesBranches = false;
+    QList<MindMapNode *> m_moveStack;
     // The branch extents are measured on the way back up from each placed topic; whether one
     // of the topics shows a branch border, and whether one carries free texts or pictures
     // (whose places are brought up to date later).

@@ -318,6 +318,11 @@ public:
         m_extentsAnyBorder = m_extentsAnyBorder || anyBranchBorder;
     }
     const QList<std::weak_ptr<MindMapElement>> &leavesAddedSinceLayout() const { return m_layoutAdded; }
+    // A topic an automatic layout placed was moved by something else.
+    void noteLaidOutTopicMoved() { ++m_laidOutTopicMoves; }
+    // While an automatic layout runs: no topic a layout placed was moved by anything else since
+    // the last layout, so every such topic is where that layout left it.
+    bool laidOutPlacesKept() const { return m_laidOutTopicMoves == m_laidOutTopicMovesAtLayout; }
     void performAutoLayout();
     void performAutoLayoutForNode(MindMapNode *node);
     void updateRelationPaths();
@@ -777,6 +782,8 @@ private:
     QList<OutlineLeafAdded> m_outlineLeavesAdded;
     QList<std::weak_ptr<MindMapElement>> m_layoutAdded;
     bool m_layoutMeasuresKept = false;
+    quint64 m_laidOutTopicMoves = 0;
+    quint64 m_laidOutTopicMovesAtLayout = 0;
     qsizetype m_themesWithExtents = 0;
     bool m_extentsAnyBorder = false;
     bool m_layoutMadeExtents = false;

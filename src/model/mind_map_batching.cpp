@@ -420,6 +420,7 @@ void MindMap::performAutoLayout() {
     m_needsLayout = false;
     m_layoutAdded.clear();
     m_layoutStructure = m_structureGeneration;
+    m_laidOutTopicMovesAtLayout = m_laidOutTopicMoves;
     m_autoLayoutBusy = false;
 }
 

@@ -432,6 +432,8 @@ void MindMapNode::setLocation(const QPointF &point) {
     MindMap *map = mindMap();
     if (map && map->autoLayoutBusy())
         return;
+    if (map && strictPlacementInputs.valid)
+        map->noteLaidOutTopicMoved();
     if (!map || m_isLoading || !(m_updateState == 0 || (m_onlyMoved && m_updateState == NodeUpdateSize))) {
         includeNodeUpdateState(NodeUpdateSize);
         return;

@@ -4,6 +4,7 @@
 #include "layout_fixture.h"
 
 #include "layout/branch_paint_extents.h"
+#include "layout/strict_horizontal_node_layouter.h"
 
 #include <QRandomGenerator>
 
@@ -78,6 +79,12 @@ public:
         MindMapNode *topic = topics.at(1 + m_random.bounded(int(topics.size()) - 1));
         topic->parentRelation()->style()->changePathStyle(PathOrtho);
         topic->parentRelation()->style()->changeLineStyle(PenTapered);
+    }
+    // A topic picked at random moved by hand; the next layout puts it back.
+    void nudge() {
+        const QList<MindMapNode *> topics = tree();
+        MindMapNode *topic = topics.at(1 + m_random.bounded(int(topics.size()) - 1));
+        topic->setLocation(topic->location() + QPointF(0, 7.25));
     }
     // A new leaf under a topic picked at random, with a text half of the time.
     void addLeaf() {
@@ -157,6 +164,7 @@ TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
     // time, as any change of the structure makes it.
     AddedLeafMap added(GetParam()), whole(GetParam());
     ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
+    const quint64 movedBefore = StrictHorizontalNodeLayouter::branchesMovedWhole();
     for (int step = 0; step < 24; ++step) {
         SCOPED_TRACE(step);
         addLeafToBoth(added, whole);
@@ -168,12 +176,20 @@ TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
             added.addLeaf();
             whole.addLeaf();
         }
+        // A topic moved by hand before the next leaf.
+        if (step % 6 == 2) {
+            added.nudge();
+            whole.nudge();
+        }
         // A restyled line before the next leaf: the layout reads the styles again.
         if (step % 7 == 3) {
             added.restyleLine();
             whole.restyleLine();
         }
     }
+    // With centred lines, the branches beside the new leaves were moved whole.
+    EXPECT_EQ(StrictHorizontalNodeLayouter::branchesMovedWhole() > movedBefore,
+              GetParam().connection == ConnectionCentered);
 }
 
 const AddedLeafCase kAddedLeafCases[] = {
