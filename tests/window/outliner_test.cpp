@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -300,6 +301,28 @@ TEST_F(OutlinerTest, AnAddedTopicIsInsertedAsOneRowAndTheRestOfTheListStays) {
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A topic added under an open row while the list is scrolled to its end: the rows in view stay
+// where they were, the new one among them.
+TEST_F(OutlinerTest, AnAddedTopicKeepsTheListScrolledWhereItWas) {
+    for (int i = 0; i < 60; ++i)
+        map()->addNode(topic(0), QPointF(300, 0))->setText(QStringLiteral("Row %1").arg(i), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    QTreeView *list = outliner->outlineView();
+    list->resize(list->width(), 300);
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    MindMapNode *added = map()->addChildToNode(topic(0));
+    ASSERT_NE(added, nullptr);
+    map()->setSelectedNode(added);
+    QApplication::processEvents();
+    EXPECT_EQ(outliner->adapter()->nodeAtIndex(list->currentIndex()), added);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(list->isExpanded(outliner->adapter()->indexOfNode(topic(0))));
 }
 
 // After an added topic, whatever else changes what the list shows brings its rows up to date: the

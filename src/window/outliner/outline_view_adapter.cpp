@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -641,10 +642,25 @@ void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent, co
     m_announcedLeaf = leaf;
     const QModelIndex parentRow = indexOfNode(parent);
     const int row = int(parent->indexOfChild(leaf));
+    // A row inserted under an open row makes the list lay every open row out again; under a closed
+    // row it does not, and opening that row lays out its own rows alone. So an open parent row is
+    // closed for the insertion and opened again, the scroll bars where they were.
+    const bool reopen = m_outlineView && parentRow.isValid() && !m_outlineView->isAnimated() &&
+                        m_outlineView->isExpanded(parentRow);
+    const int scrolledV = m_outlineView ? m_outlineView->verticalScrollBar()->value() : 0;
+    const int scrolledH = m_outlineView ? m_outlineView->horizontalScrollBar()->value() : 0;
+    if (reopen)
+        m_outlineView->collapse(parentRow);
     beginInsertRows(parentRow, row, row);
     m_announcedLeaf = nullptr;
     m_signature = signature;
     endInsertRows();
+    if (reopen) {
+        m_outlineView->expand(parentRow);
+        m_outlineView->verticalScrollBar()->setValue(scrolledV);
+        m_outlineView->horizontalScrollBar()->setValue(scrolledH);
+        return;
+    }
     // A row that now has children opens unless its topic is folded in the outline, as after a reload.
     if (m_outlineView && parentRow.isValid() && !parent->outlineCollapsed() &&
         !m_outlineView->isExpanded(parentRow))
