@@ -33,6 +33,15 @@ bool onExactGrid(double v) {
 
 quint64 g_branchesMovedWhole = 0;
 
+// Whether what the branch extents hold of the topic moves with its place to the bit: no free texts,
+// pictures or branch border (placed and painted from elsewhere), no top-down connector, and a line
+// whose kept custom offset is on the grid.
+bool paintedFromPlaceAlone(const MindMapNode *n) {
+    return n->containedElements().isEmpty() && !n->showHull() && n->layoutMode() != LayoutTopDown &&
+           (!n->parent() || (n->parentRelation()->containedElements().isEmpty() &&
+                             onExactGrid(n->parentRelation()->relationPath().customOffset().y())));
+}
+
 // Whether the measures a branch left unmeasured below a hidden or collapsed topic still has are
 // exact, and nothing in it is placed or painted from elsewhere.
 bool unmeasuredBranchExact(const MindMapNode *top) {
@@ -40,8 +49,7 @@ bool unmeasuredBranchExact(const MindMapNode *top) {
     while (!stack.isEmpty()) {
         const MindMapNode *n = stack.takeLast();
         if (!onExactGrid(n->measuredSize.height()) || !onExactGrid(n->measuredColumnHeight) ||
-            !n->containedElements().isEmpty() || n->showHull() ||
-            !n->parentRelation()->containedElements().isEmpty())
+            !paintedFromPlaceAlone(n))
             return false;
         for (const MindMapNodePtr &child : n->children())
             stack.append(child.get());
@@ -82,7 +90,7 @@ void StrictHorizontalNodeLayouter::measureFromChildren(MindMapNode *t, qint64 le
     if (!t->isVisible()) {
         t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
         t->measuredColumnHeight = -1;
-        t->measuredExactBranch = childrenExact && t->containedElements().isEmpty() && !t->showHull();
+        t->measuredExactBranch = childrenExact && paintedFromPlaceAlone(t);
         return;
     }
     double childrenH = 0;
@@ -112,11 +120,8 @@ void StrictHorizontalNodeLayouter::measureOwnSlice(MindMapNode *t, qint64 level,
         h += 20;
     h = onSliceGrid(h);
     t->measuredSize = QSizeF(box.width(), h);
-    // Free texts, pictures and branch borders are measured and painted from elsewhere. (A line
-    // underneath a topic ends at its box's bottom; those are laid out afresh.)
-    t->measuredExactBranch = onExactGrid(h) && onExactGrid(childrenH) && t->containedElements().isEmpty() &&
-                             !t->showHull() &&
-                             (!t->parent() || t->parentRelation()->containedElements().isEmpty());
+    // (A line underneath a topic ends at its box's bottom; such trees are laid out afresh.)
+    t->measuredExactBranch = onExactGrid(h) && onExactGrid(childrenH) && paintedFromPlaceAlone(t);
 }
 
 void StrictHorizontalNodeLayouter::layoutCentralTheme(MindMapNode *theme, double x, double y,

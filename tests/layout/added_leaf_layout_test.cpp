@@ -23,6 +23,7 @@ struct AddedLeafCase {
     LayoutDirection direction;
     bool folded = false; // some topics with children collapsed
     bool styled = false; // lines of every kind, tapered lines, underlined and hidden topics
+    bool offsets = false; // lines keeping custom offsets off any binary fraction
 };
 
 void PrintTo(const AddedLeafCase &c, std::ostream *out) { *out << c.name; }
@@ -42,6 +43,9 @@ public:
             node->setText(someText(), TextFormatPlain);
             topics.append(node);
         }
+        if (c.offsets)
+            for (int i = 2; i < topics.size(); i += 9)
+                topics.at(i)->parentRelation()->relationPath().setCustomOffset(QPointF(0.1, 0.3));
         if (c.folded)
             for (int i = 3; i < topics.size(); i += 17)
                 if (topics.at(i)->childCount() > 0)
@@ -189,7 +193,7 @@ TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
     }
     // With centred lines, the branches beside the new leaves were moved whole.
     EXPECT_EQ(StrictHorizontalNodeLayouter::branchesMovedWhole() > movedBefore,
-              GetParam().connection == ConnectionCentered);
+              GetParam().connection == ConnectionCentered && !GetParam().offsets);
 }
 
 const AddedLeafCase kAddedLeafCases[] = {
@@ -201,6 +205,7 @@ const AddedLeafCase kAddedLeafCases[] = {
     {"styled_both_sides_baseline", 6, ConnectionBaseline, DirectionAuto, false, true},
     {"styled_folded_right_centred", 8, ConnectionCentered, DirectionRight, true, true},
     {"styled_left_left_right", 9, ConnectionLeftRight, DirectionLeft, false, true},
+    {"styled_offsets_both_sides_centred", 10, ConnectionCentered, DirectionAuto, false, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Maps, AddedLeafLayout, ::testing::ValuesIn(kAddedLeafCases),
