@@ -42,21 +42,6 @@ bool paintedFromPlaceAlone(const MindMapNode *n) {
                              onExactGrid(n->parentRelation()->relationPath().customOffset().y())));
 }
 
-// Whether the measures a branch left unmeasured below a hidden or collapsed topic still has are
-// exact, and nothing in it is placed or painted from elsewhere.
-bool unmeasuredBranchExact(const MindMapNode *top) {
-    QList<const MindMapNode *> stack{top};
-    while (!stack.isEmpty()) {
-        const MindMapNode *n = stack.takeLast();
-        if (!onExactGrid(n->measuredSize.height()) || !onExactGrid(n->measuredColumnHeight) ||
-            !paintedFromPlaceAlone(n))
-            return false;
-        for (const MindMapNodePtr &child : n->children())
-            stack.append(child.get());
-    }
-    return true;
-}
-
 } // namespace
 
 quint64 StrictHorizontalNodeLayouter::branchesMovedWhole() {
@@ -81,16 +66,9 @@ void StrictHorizontalNodeLayouter::measureNode(MindMapNode *t, qint64 level) {
 }
 
 void StrictHorizontalNodeLayouter::measureFromChildren(MindMapNode *t, qint64 level) {
-    // The children of hidden and collapsed topics are placed too, from the measures they have.
-    bool childrenExact = true;
-    const bool measuresChildren = t->isVisible() && !t->collapsed();
-    for (const MindMapNodePtr &child : t->children())
-        childrenExact = childrenExact &&
-                        (measuresChildren ? child->measuredExactBranch : unmeasuredBranchExact(child.get()));
     if (!t->isVisible()) {
         t->measuredSize = QSizeF(hiddenSlotWidth, hiddenSlotHeight);
         t->measuredColumnHeight = -1;
-        t->measuredExactBranch = childrenExact && paintedFromPlaceAlone(t);
         return;
     }
     double childrenH = 0;
@@ -99,7 +77,6 @@ void StrictHorizontalNodeLayouter::measureFromChildren(MindMapNode *t, qint64 le
             childrenH += child->measuredSize.height();
     t->measuredColumnHeight = t->collapsed() ? -1 : childrenH;
     measureOwnSlice(t, level, childrenH);
-    t->measuredExactBranch = t->measuredExactBranch && childrenExact;
 }
 
 void StrictHorizontalNodeLayouter::measureOwnSlice(MindMapNode *t, qint64 level, double childrenH) {
@@ -118,10 +95,7 @@ void StrictHorizontalNodeLayouter::measureOwnSlice(MindMapNode *t, qint64 level,
         h += 3;
     if (level == 1)
         h += 20;
-    h = onSliceGrid(h);
-    t->measuredSize = QSizeF(box.width(), h);
-    // (A line underneath a topic ends at its box's bottom; such trees are laid out afresh.)
-    t->measuredExactBranch = onExactGrid(h) && onExactGrid(childrenH) && paintedFromPlaceAlone(t);
+    t->measuredSize = QSizeF(box.width(), onSliceGrid(h));
 }
 
 void StrictHorizontalNodeLayouter::layoutCentralTheme(MindMapNode *theme, double x, double y,
@@ -345,11 +319,24 @@ void StrictHorizontalNodeLayouter::placeMovedBranch(MindMapNode *node, double ma
     const double dy = node->location().y() - before.y();
     if (dy != 0) {
         ++g_branchesMovedWhole;
+        // In breadth-first order, asking ahead for the memory of the topics a few steps on:
+        // the walk is bound by the memory of topics spread over the heap, not by the sums.
         m_moveStack.clear();
         for (const MindMapNodePtr &child : node->children())
             m_moveStack.append(child.get());
-        while (!m_moveStack.isEmpty()) {
-            MindMapNode *n = m_moveStack.takeLast();
+        for (qsizetype i = 0; i < m_moveStack.size(); ++i) {
+            if (i + 8 < m_moveStack.size()) {
+                const MindMapNode *ahead = m_moveStack.at(i + 8);
+                __builtin_prefetch(&ahead->connectionPoint);
+                __builtin_prefetch(&ahead->branchPaintBounds());
+                __builtin_prefetch(&ahead->children());
+            }
+            if (i + 4 < m_moveStack.size()) {
+                const MindMapNode *ahead = m_moveStack.at(i + 4);
+                __builtin_prefetch(&ahead->parentRelation()->relationPath());
+                __builtin_prefetch(ahead->children().constData());
+            }
+            MindMapNode *n = m_moveStack.at(i);
             n->setLocation(QPointF(n->location().x(), n->location().y() + dy));
             n->connectionPoint.ry() += dy;
             RelationPath &path = pathOf(n);
@@ -378,6 +365,16 @@ void StrictHorizontalNodeLayouter::measureExtent(MindMapNode *node) {
         m_extentsContained = true;
     m_extentsAnyBorder = m_extentsAnyBorder || node->showHull();
     node->setBranchPaintBounds(BranchPaintExtents::branchExtent(m_mindMap, node));
+    // Whether the branch was placed from exact measures alone, children (placed before) included.
+    // (A theme's own measure is its box; its children's column is what counts.)
+    bool exact = onExactGrid(node->measuredColumnHeight) &&
+                 (!node->parent() || onExactGrid(node->measuredSize.height())) && paintedFromPlaceAlone(node);
+    for (qsizetype i = 0; exact && i < node->childCount(); ++i)
+        exact = node->children().at(i)->measuredExactBranch;
+    // Hidden and collapsed topics place their children from a sum made then.
+    if (exact && node->measuredColumnHeight < 0 && node->childCount() > 0)
+        exact = onExactGrid(calcBranchHeight(node, -1));
+    node->measuredExactBranch = exact;
 }
 
 void StrictHorizontalNodeLayouter::layoutChildren(MindMapNode *node, double marginX, double y,
@@ -439,8 +436,11 @@ bool StrictHorizontalNodeLayouter::measureAddedLeaves(MindMapNode *root) {
         bool seen = false;
         for (qsizetype j = i - 1; j >= 0 && due.at(j).depth == due.at(i).depth && !seen; --j)
             seen = due.at(j).node == t;
-        if (!seen)
+        if (!seen) {
             measureFromChildren(t, rootLevel + due.at(i).depth);
+            m_remeasuredExact = m_remeasuredExact && onExactGrid(t->measuredColumnHeight) &&
+                                (t == root || onExactGrid(t->measuredSize.height()));
+        }
     }
     return m_plainBoxes;
 }
@@ -451,11 +451,12 @@ void StrictHorizontalNodeLayouter::doLayoutBranch(MindMapNode *node) {
     m_mindMap->beginUpdate();
     // The places the last layout gave are exact sums when the whole tree's measures were exact.
     const bool placedExactly = node->measuredExactBranch;
+    m_remeasuredExact = true;
     m_inputsKept = measureAddedLeaves(node);
     // A tree whose places are all where the last layout left them, exact sums of its measures
     // before and now (the theme itself stays), may move whole branches by the step their place
     // changes.
-    m_movesBranches = m_inputsKept && placedExactly && node->measuredExactBranch && !node->parent() &&
+    m_movesBranches = m_inputsKept && placedExactly && m_remeasuredExact && !node->parent() &&
                       m_mindMap->laidOutPlacesKept() && m_mindMap->connectionStyle() == ConnectionCentered &&
                       onExactGrid(node->location().y());
     if (!m_inputsKept) {

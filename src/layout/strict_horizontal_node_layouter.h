@@ -54,7 +54,10 @@ private:
     // be placed from the inputs they were placed with last time.
     bool m_inputsKept = false;
     QList<const MindMapNode *> m_remeasured;
-    // Whether whole branches may be moved (see placeMovedBranch).
+    // Whether the measures of the topics measured again are exact (see
+    // MindMapNode::measuredExactBranch), and whether whole branches may be moved (see
+    // placeMovedBranch).
+    bool m_remeasuredExact = true;
     bool m_movesBranches = false;
     QList<MindMapNode *> m_moveStack;
     // The branch extents are measured on the way back up from each placed topic; whether one

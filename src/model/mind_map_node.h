@@ -269,9 +269,10 @@ public:
     // The summed slices of the children the last measure of the topic added up; negative when
     // it added none up (a hidden or collapsed topic).
     double measuredColumnHeight = -1;
-    // On a topic a layouter measured: the heights its measure of the branch read and made are
-    // all whole multiples of 1/1024, small enough that sums and halves of them are exact, so that
-    // moving the branch's places by such a step gives the places a layout would give it there.
+    // On a topic the strict horizontal layout placed: the measures the branch was placed from
+    // are whole multiples of a binary fraction, small enough that their sums and halves are
+    // exact, and nothing in the branch is placed or painted from elsewhere, so that moving the
+    // branch's places by such a step gives the places a layout would give it there.
     bool measuredExactBranch = false;
     // What the strict horizontal layout last read from the topic's and its line's styles to
     // place the topic. It holds while the map's structure stays (a style, a level, a custom
