@@ -1,8 +1,12 @@
 #include "platform/xml_output_document.h"
 
 #include <QStringEncoder>
+#include <QThreadPool>
 
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace quorvix {
 
@@ -223,6 +227,7 @@ int XmlOutputDocument::addElement(int parent, QByteArrayView name) {
     const int index = int(m_elements.size());
     m_elements.push_back(Element{store(name)});
     Element &p = m_elements[size_t(parent)];
+    ++p.childCount;
     if (p.lastChild < 0)
         p.firstChild = index;
     else
@@ -280,7 +285,7 @@ qsizetype XmlOutputDocument::expectedSize() const {
     return qsizetype(m_bytes.size() + m_bytes.size() / 4 + m_elements.size() * 24 + 256);
 }
 
-template <typename Out> void XmlOutputDocument::writeInto(Out &out, const XmlWriteOptions &options) const {
+template <typename Out> void XmlOutputDocument::writeHeader(Out &out, const XmlWriteOptions &options) const {
     if (options.byteOrderMark)
         out.append("\xEF\xBB\xBF", 3);
     if (options.declaration)
@@ -289,7 +294,11 @@ template <typename Out> void XmlOutputDocument::writeInto(Out &out, const XmlWri
                               "\"?>\n"));
     if (!m_documentType.isEmpty())
         out.append(QByteArray("<!DOCTYPE " + m_documentType + ">\n"));
+}
 
+template <typename Out>
+bool XmlOutputDocument::writeElements(Out &out, const XmlWriteOptions &options,
+                                      std::vector<OpenElement> stack, const OpenElement *stop) const {
     // One indentation string as libxml2 builds it: the unit repeated up to its limit.
     const QByteArray unit = options.indentString.left(kMaximumIndent);
     const qsizetype maximumLevel = unit.isEmpty() ? 0 : kMaximumIndent / unit.size();
@@ -300,12 +309,6 @@ template <typename Out> void XmlOutputDocument::writeInto(Out &out, const XmlWri
 
     // Depth first without recursion. An element with text is written as it stands, without
     // indentation inside it, as libxml2 does once an element has a text child.
-    struct Open {
-        int element;
-        int child; // the next child to write
-        bool formatted;
-    };
-    std::vector<Open> stack;
     auto startElement = [&](int index, bool formatted) {
         const Element &e = m_elements[size_t(index)];
         if (formatted)
@@ -330,14 +333,16 @@ template <typename Out> void XmlOutputDocument::writeInto(Out &out, const XmlWri
             out.append('\n');
         if (e.hasText)
             appendEscaped(out, bytes(e.text), false); // before any child: texts are only added alone
-        stack.push_back(Open{index, e.firstChild, inner});
+        stack.push_back(OpenElement{index, e.firstChild, inner});
         return true;
     };
-    const bool formatted = options.indent;
-    startElement(0, formatted);
+    if (stack.empty())
+        startElement(0, options.indent);
     while (!stack.empty()) {
-        Open &top = stack.back();
+        OpenElement &top = stack.back();
         if (top.child >= 0) {
+            if (stop && top.element == stop->element && top.child == stop->child)
+                return false;
             const int child = top.child;
             top.child = m_elements[size_t(child)].next;
             const bool inner = top.formatted;
@@ -357,6 +362,60 @@ template <typename Out> void XmlOutputDocument::writeInto(Out &out, const XmlWri
             out.append('\n');
     }
     out.append('\n');
+    return true;
+}
+
+template <typename Out> void XmlOutputDocument::writeInto(Out &out, const XmlWriteOptions &options) const {
+    writeHeader(out, options);
+    writeElements(out, options, {});
+}
+
+namespace {
+// The caller's share of the split list, in percent: the second writer needs a
+// moment to wake up, and its pieces still go to the sink after the caller's.
+constexpr int kFirstWriterShare = 60;
+} // namespace
+
+bool XmlOutputDocument::findSplitPoint(const XmlWriteOptions &options, SplitPoint *split) const {
+    // The longest list of children among the root and the two levels below it
+    // (a map document keeps its topics in one list there).
+    std::vector<int> path;
+    std::vector<int> best;
+    int bestCount = 0;
+    auto visit = [&](auto &self, int index, int depth) -> void {
+        path.push_back(index);
+        const Element &e = m_elements[size_t(index)];
+        if (e.childCount > bestCount) {
+            bestCount = e.childCount;
+            best = path;
+        }
+        if (depth < 2)
+            for (int child = e.firstChild; child >= 0; child = m_elements[size_t(child)].next)
+                if (m_elements[size_t(child)].firstChild >= 0)
+                    self(self, child, depth + 1);
+        path.pop_back();
+    };
+    visit(visit, 0, 0);
+    if (bestCount < 16)
+        return false;
+    // The walk's open elements when it reaches the split child of that list:
+    // each element of the path continues after the child on the path.
+    split->open.clear();
+    bool formatted = options.indent;
+    for (size_t i = 0; i < best.size(); ++i) {
+        const Element &e = m_elements[size_t(best[i])];
+        formatted = formatted && !e.hasText;
+        int child = -1;
+        if (i + 1 < best.size()) {
+            child = m_elements[size_t(best[i + 1])].next;
+        } else {
+            child = e.firstChild;
+            for (int n = int(qint64(bestCount) * kFirstWriterShare / 100); n > 0; --n)
+                child = m_elements[size_t(child)].next;
+        }
+        split->open.push_back(OpenElement{best[i], child, formatted});
+    }
+    return true;
 }
 
 QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
@@ -365,8 +424,66 @@ QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
     return out.finish();
 }
 
+namespace {
+
+// Threads kept for the later part of large documents: woken for each write
+// rather than started. Made once and never destroyed.
+QThreadPool &splitWriteThreads() {
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(2);
+        threads->setExpiryTimeout(60 * 1000);
+        return threads;
+    }();
+    return *pool;
+}
+
+// The second writer's pieces, handed over when it is done.
+struct SecondWriterPieces {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::vector<QByteArray> pieces;
+};
+
+} // namespace
+
 bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &options) const {
-    Appender out(qMin<qsizetype>(expectedSize(), kStreamedChunkBytes), &sink);
+    const qsizetype window = qMin<qsizetype>(expectedSize(), kStreamedChunkBytes);
+    SplitPoint split;
+    if (expectedSize() >= kSplitWriteBytes && findSplitPoint(options, &split)) {
+        auto second = std::make_shared<SecondWriterPieces>();
+        // The document outlives the job: this call waits for it below whatever happens.
+        const bool started = splitWriteThreads().tryStart([this, second, options, window, split] {
+            std::vector<QByteArray> pieces;
+            const ChunkSink keep = [&pieces](const QByteArray &piece) {
+                pieces.push_back(piece);
+                return true;
+            };
+            Appender out(window, &keep);
+            writeElements(out, options, split.open);
+            out.flush();
+            std::lock_guard lock(second->mutex);
+            second->pieces = std::move(pieces);
+            second->finished = true;
+            second->done.notify_one();
+        });
+        if (started) {
+            Appender out(window, &sink);
+            writeHeader(out, options);
+            writeElements(out, options, {}, &split.open.back());
+            bool ok = out.flush();
+            {
+                std::unique_lock lock(second->mutex);
+                second->done.wait(lock, [&second] { return second->finished; });
+            }
+            for (const QByteArray &piece : second->pieces)
+                if (ok)
+                    ok = sink(piece);
+            return ok;
+        }
+    }
+    Appender out(window, &sink);
     writeInto(out, options);
     return out.flush();
 }

@@ -45,9 +45,16 @@ public:
     // The same bytes handed out in pieces of about kStreamedChunkBytes as they are
     // written, so that a large document goes to a file without being held whole;
     // each piece is the sink's to keep. A sink answering false stops the
-    // writing; write() then answers false.
+    // writing; write() then answers false. The sink is only ever called on the
+    // caller's thread, in the order of the bytes.
+    //
+    // A document of at least kSplitWriteBytes is written by two threads: a kept
+    // thread writes the later part of its longest list of elements (and all that
+    // follows it) into pieces of its own while the caller writes the rest to the
+    // sink; the caller then hands those pieces on.
     using ChunkSink = std::function<bool(const QByteArray &)>;
     static constexpr qsizetype kStreamedChunkBytes = 256 * 1024;
+    static constexpr qsizetype kSplitWriteBytes = 2 * kStreamedChunkBytes;
     bool write(const ChunkSink &sink, const XmlWriteOptions &options = {}) const;
 
 private:
@@ -72,10 +79,31 @@ private:
         int firstChild = -1;
         int lastChild = -1;
         int next = -1;
+        int childCount = 0;
+    };
+    // An element the writing is inside of: the child it writes next, and whether
+    // its children go on lines of their own.
+    struct OpenElement {
+        int element;
+        int child;
+        bool formatted;
+    };
+    // Where a second writer takes over: the walk's open elements at that point,
+    // the next child of the innermost one being the first the second writer writes.
+    struct SplitPoint {
+        std::vector<OpenElement> open;
     };
 
     qsizetype expectedSize() const;
     template <typename Out> void writeInto(Out &out, const XmlWriteOptions &options) const;
+    template <typename Out> void writeHeader(Out &out, const XmlWriteOptions &options) const;
+    // Writes the elements depth first from the open ones (none: from the root) and
+    // the final line break; with a stop, stops before starting that open element's
+    // next child instead and answers false.
+    template <typename Out>
+    bool writeElements(Out &out, const XmlWriteOptions &options, std::vector<OpenElement> open,
+                       const OpenElement *stop = nullptr) const;
+    bool findSplitPoint(const XmlWriteOptions &options, SplitPoint *split) const;
 
     Span store(QByteArrayView bytes);
     Span storeText(QStringView text);

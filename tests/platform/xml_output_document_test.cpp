@@ -5,6 +5,7 @@
 #include "platform/xml_document.h"
 #include "platform/xml_output_document.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace quorvix;
@@ -140,4 +141,82 @@ TEST(XmlOutputDocument, WrittenInPiecesGivesTheSameBytes) {
     int calls = 0;
     EXPECT_FALSE(doc.write([&](const QByteArray &) { return ++calls < 2; }, options));
     EXPECT_EQ(calls, 2);
+}
+
+// A large document is written by two threads, the later part of its longest list on a
+// thread of its own: the pieces still join to the bytes of toData(), wherever that
+// list sits, whether it is followed by more elements or holds texts, and a sink that
+// refuses a piece in either part stops the writing.
+TEST(XmlOutputDocument, LargeDocumentWrittenByTwoThreadsGivesTheSameBytes) {
+    struct Shape {
+        const char *name;
+        std::function<void(XmlOutputElement)> build;
+    };
+    auto fillList = [](XmlOutputElement list, int count) {
+        for (int i = 0; i < count; ++i) {
+            XmlOutputElement item = list.addChild("topic");
+            item.setAttribute("text",
+                              QStringLiteral("topic <%1> & \"quoted\" text to fill the pieces").arg(i));
+            if (i % 3 == 0)
+                item.addChild("note", QStringLiteral("note\n%1").arg(i));
+            if (i % 7 == 0)
+                item.addChild("style").addChild("fill").setAttributeUtf8("color", "#aabbcc");
+        }
+    };
+    const Shape shapes[] = {
+        {"list under the root", [&](XmlOutputElement root) { fillList(root, 8000); }},
+        {"list two levels down, between other elements",
+         [&](XmlOutputElement root) {
+             XmlOutputElement map = root.addChild("mindmap");
+             map.addChild("meta").addChild("title", u"a title");
+             fillList(map.addChild("topics"), 8000);
+             XmlOutputElement links = map.addChild("relations");
+             for (int i = 0; i < 40; ++i)
+                 links.addChild("relation").setAttributeUtf8("from", QByteArray::number(i));
+             root.addChild("after", u"text after the map");
+         }},
+        {"list of texts",
+         [&](XmlOutputElement root) {
+             XmlOutputElement list = root.addChild("wrapper").addChild("texts");
+             for (int i = 0; i < 12000; ++i)
+                 list.addChild("line", QStringLiteral("line %1 with <markup> & more").arg(i));
+         }},
+    };
+    for (const Shape &shape : shapes)
+        for (const bool indent : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (indent ? " indented" : " flat"));
+            XmlOutputDocument doc("root");
+            doc.setDocumentType("root");
+            shape.build(doc.rootElement());
+            XmlWriteOptions options;
+            options.indent = indent;
+            options.byteOrderMark = indent;
+            const QByteArray whole = doc.toData(options);
+            ASSERT_GT(whole.size(), XmlOutputDocument::kSplitWriteBytes);
+
+            QByteArray joined;
+            QList<qsizetype> sizes;
+            EXPECT_TRUE(doc.write(
+                [&](const QByteArray &piece) {
+                    joined += piece;
+                    sizes << piece.size();
+                    return true;
+                },
+                options));
+            EXPECT_EQ(joined, whole);
+            // The caller's part ends in a short piece before the other thread's pieces.
+            sizes.removeLast();
+            EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](qsizetype size) {
+                return size < XmlOutputDocument::kStreamedChunkBytes;
+            }));
+
+            // Refused in the caller's part (the first piece) and in the other thread's (the last).
+            int pieces = 0;
+            doc.write([&](const QByteArray &) { return ++pieces > 0; }, options);
+            for (const int refused : {1, pieces}) {
+                int calls = 0;
+                EXPECT_FALSE(doc.write([&](const QByteArray &) { return ++calls < refused; }, options));
+                EXPECT_EQ(calls, refused);
+            }
+        }
 }
