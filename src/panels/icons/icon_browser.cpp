@@ -10,8 +10,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 #include "model/icon_provider.h"
 #include "panels/icons/collection_image_view_item.h"
@@ -390,28 +394,65 @@ qint64 IconBrowserModel::decodeCount() {
 
 // ---- grid -----------------------------------------------------------------
 
+// The part of the grid its items are painted in: it hands what happens in
+// it to the grid, in its own coordinates.
+class IconGridViewport : public QWidget {
+public:
+    explicit IconGridViewport(IconBrowserListView *grid) : QWidget(grid), m_grid(grid) {
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+        setFocusProxy(grid);
+        setAcceptDrops(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override { m_grid->viewportPaint(event); }
+    void mousePressEvent(QMouseEvent *event) override { m_grid->viewportMousePress(event); }
+    void mouseMoveEvent(QMouseEvent *event) override { m_grid->viewportMouseMove(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { m_grid->viewportMouseRelease(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { m_grid->viewportMouseDoubleClick(event); }
+    void dragEnterEvent(QDragEnterEvent *event) override { m_grid->viewportDragMove(event); }
+    void dragMoveEvent(QDragMoveEvent *event) override { m_grid->viewportDragMove(event); }
+    void dragLeaveEvent(QDragLeaveEvent *event) override { m_grid->viewportDragLeave(event); }
+    void dropEvent(QDropEvent *event) override { m_grid->viewportDrop(event); }
+
+private:
+    IconBrowserListView *m_grid;
+};
+
 IconBrowserListView::IconBrowserListView(IconBrowserViewController *browser, QWidget *parent)
-    : QAbstractScrollArea(parent), m_browser(browser) {
-    setFrameShape(QFrame::NoFrame);
+    : QWidget(parent), m_browser(browser) {
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAcceptDrops(true);
+    m_viewport = new IconGridViewport(this);
     // Pages open with their bar at the top, mostly as it looked before.
     auto *bar = new CachedLookScrollBar(Qt::Vertical, this);
     bar->setLookCached(true);
-    setVerticalScrollBar(bar);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
+    bar->setRange(0, 0);
+    bar->hide();
+    m_bar = bar;
+    connect(m_bar, &QScrollBar::valueChanged, this, &IconBrowserListView::scrolledTo);
 }
 
 IconBrowserListView::~IconBrowserListView() = default;
 
+QWidget *IconBrowserListView::viewport() const {
+    return m_viewport;
+}
+
+QScrollBar *IconBrowserListView::verticalScrollBar() const {
+    return m_bar;
+}
+
 void IconBrowserListView::setInsets(int left, int top, int right, int bottom) {
-    setViewportMargins(left, top, right, bottom);
+    m_insets = QMargins(left, top, right, bottom);
     updateGeometries();
 }
 
 void IconBrowserListView::setDropsAccepted(bool accepted) {
     setAcceptDrops(accepted);
-    viewport()->setAcceptDrops(accepted);
+    m_viewport->setAcceptDrops(accepted);
 }
 
 void IconBrowserListView::setSpacing(int spacing) {
@@ -527,16 +568,14 @@ void IconBrowserListView::setHeaderHeight(int height) {
 int IconBrowserListView::columnCount() const {
     const int spacing = std::max(0, this->spacing());
     // Asked for by every item's rectangle: kept while what it depends on stays.
-    const QMargins margins = viewportMargins();
-    const std::array<int, 5> inputs = {width(), margins.left() + margins.right(), frameWidth(), spacing,
+    const std::array<int, 4> inputs = {width(), m_insets.left() + m_insets.right(), spacing,
                                        m_itemSize.width()};
     if (inputs == m_columnInputs)
         return m_columns;
-    // The width the grid lays out in: the viewport's, a vertical scroll
-    // bar's kept free whether or not it shows.
-    int width = maximumViewportSize().width();
-    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
-        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    // The width the grid lays out in: the viewport's, the scroll bar's kept
+    // free whether or not it shows.
+    const int width = this->width() - m_insets.left() - m_insets.right() -
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
     const int step = m_itemSize.width() + spacing;
     m_columnInputs = inputs;
     m_columns = std::max(1, (width - 1 - spacing) / std::max(1, step));
@@ -674,22 +713,63 @@ void IconBrowserListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
 }
 
 void IconBrowserListView::resizeEvent(QResizeEvent *event) {
-    QAbstractScrollArea::resizeEvent(event);
+    QWidget::resizeEvent(event);
     updateGeometries();
 }
 
-void IconBrowserListView::scrollContentsBy(int, int dy) {
-    viewport()->scroll(0, dy);
+void IconBrowserListView::wheelEvent(QWheelEvent *event) {
+    // Turned over the items or the insets: the bar scrolls (sideways turns
+    // find nothing to scroll).
+    if (std::abs(event->angleDelta().x()) > std::abs(event->angleDelta().y()))
+        event->ignore();
+    else
+        QCoreApplication::sendEvent(m_bar, event);
+}
+
+void IconBrowserListView::scrolledTo(int value) {
+    const int dy = m_scrolledTo - value;
+    m_scrolledTo = value;
+    if (dy != 0)
+        m_viewport->scroll(0, dy);
+}
+
+void IconBrowserListView::layoutParts() {
+    // The bar along the trailing edge while it shows, the viewport within
+    // the insets of what is left; mirrored right to left.
+    const bool barShown = m_bar->maximum() > m_bar->minimum();
+    const QRect whole = rect();
+    QRect area = whole;
+    QRect barRect;
+    if (barShown) {
+        if (m_barExtent < 0)
+            m_barExtent = m_bar->sizeHint().width();
+        const int extent = m_barExtent;
+        barRect = QRect(whole.right() - extent + 1, whole.top(), extent, whole.height());
+        area.setRight(barRect.left() - 1);
+    }
+    const QRect viewportRect = area.marginsRemoved(m_insets);
+    m_viewport->setGeometry(QStyle::visualRect(layoutDirection(), whole, viewportRect));
+    if (barShown)
+        m_bar->setGeometry(QStyle::visualRect(layoutDirection(), whole, barRect));
+    if (m_bar->isHidden() == barShown)
+        m_bar->setVisible(barShown);
 }
 
 QSize IconBrowserListView::minimumSizeHint() const {
-    if (!m_minimumSizeHint.isValid())
-        m_minimumSizeHint = QAbstractScrollArea::minimumSizeHint();
+    // The bar's own length and extent, each way (as a scroll area asks).
+    if (!m_minimumSizeHint.isValid()) {
+        const QSize bar = m_bar->sizeHint();
+        m_minimumSizeHint = QSize(bar.height() + bar.width(), bar.height() + bar.width());
+    }
     return m_minimumSizeHint;
 }
 
+QSize IconBrowserListView::sizeHint() const {
+    return QSize(256, 192);
+}
+
 void IconBrowserListView::changeEvent(QEvent *event) {
-    QAbstractScrollArea::changeEvent(event);
+    QWidget::changeEvent(event);
     switch (event->type()) {
     case QEvent::StyleChange:
     case QEvent::FontChange:
@@ -697,6 +777,7 @@ void IconBrowserListView::changeEvent(QEvent *event) {
         // The scroll bar's width kept free may differ in the new style.
         m_columnInputs = {};
         m_minimumSizeHint = QSize();
+        m_barExtent = -1;
         updateGeometries();
         viewport()->update();
         break;
@@ -711,15 +792,16 @@ void IconBrowserListView::changeEvent(QEvent *event) {
 }
 void IconBrowserListView::updateGeometries() {
     const int spacing = std::max(0, this->spacing());
-    QScrollBar *bar = verticalScrollBar();
-    bar->setSingleStep(m_itemSize.height() + spacing);
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
-    horizontalScrollBar()->setRange(0, 0);
+    // The viewport's height does not depend on the bar.
+    const int height = std::max(0, this->height() - m_insets.top() - m_insets.bottom());
+    m_bar->setSingleStep(m_itemSize.height() + spacing);
+    m_bar->setPageStep(height);
+    m_bar->setRange(0, std::max(0, contentHeight() - height));
+    layoutParts();
 }
 
 int IconBrowserListView::verticalOffset() const {
-    return verticalScrollBar()->value();
+    return m_bar->value();
 }
 
 QModelIndex IconBrowserListView::selectableIndex(int row) const {
@@ -840,7 +922,7 @@ QRegion IconBrowserListView::visualRegionForSelection(const QItemSelection &sele
     return region;
 }
 
-void IconBrowserListView::paintEvent(QPaintEvent *event) {
+void IconBrowserListView::viewportPaint(QPaintEvent *event) {
     if (!m_model || !m_item)
         return;
     QPainter painter(viewport());
@@ -879,7 +961,7 @@ void IconBrowserListView::paintEvent(QPaintEvent *event) {
     });
 }
 
-void IconBrowserListView::mousePressEvent(QMouseEvent *event) {
+void IconBrowserListView::viewportMousePress(QMouseEvent *event) {
     const QPoint position = event->position().toPoint();
     const QPersistentModelIndex index = indexAt(position);
     m_pressedIndex = index;
@@ -901,7 +983,7 @@ void IconBrowserListView::mousePressEvent(QMouseEvent *event) {
     setSelection(QRect(position, QSize(1, 1)), command);
 }
 
-void IconBrowserListView::mouseMoveEvent(QMouseEvent *event) {
+void IconBrowserListView::viewportMouseMove(QMouseEvent *event) {
     // A selected item pressed while dragging is enabled is dragged once the
     // mouse moved far enough.
     if (!m_dragEnabled || event->buttons() == Qt::NoButton || !m_pressedIndex.isValid() || !m_selection ||
@@ -914,16 +996,16 @@ void IconBrowserListView::mouseMoveEvent(QMouseEvent *event) {
     startDrag();
 }
 
-void IconBrowserListView::mouseReleaseEvent(QMouseEvent *) {
+void IconBrowserListView::viewportMouseRelease(QMouseEvent *) {
     m_pressedIndex = QPersistentModelIndex();
 }
 
-void IconBrowserListView::mouseDoubleClickEvent(QMouseEvent *event) {
+void IconBrowserListView::viewportMouseDoubleClick(QMouseEvent *event) {
     // The second click on the item just clicked changes nothing; anywhere
     // else it is a click.
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid() || index != currentIndex())
-        mousePressEvent(event);
+        viewportMousePress(event);
 }
 
 void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
@@ -960,7 +1042,7 @@ void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
     }
     QItemSelectionModel *selection = m_model ? selectionModel() : nullptr;
     if (!selection) {
-        QAbstractScrollArea::keyPressEvent(event);
+        event->ignore();
         return;
     }
     if (moves) {
@@ -989,11 +1071,11 @@ void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
             return;
         }
     }
-    QAbstractScrollArea::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }
 
 void IconBrowserListView::focusInEvent(QFocusEvent *event) {
-    QAbstractScrollArea::focusInEvent(event);
+    QWidget::focusInEvent(event);
     // Reached by the keyboard with nothing current: the first item becomes
     // current (without being selected).
     if (m_model && !m_currentIndexSet && !currentIndex().isValid() &&
@@ -1009,7 +1091,7 @@ void IconBrowserListView::focusInEvent(QFocusEvent *event) {
 }
 
 void IconBrowserListView::focusOutEvent(QFocusEvent *event) {
-    QAbstractScrollArea::focusOutEvent(event);
+    QWidget::focusOutEvent(event);
     viewport()->update();
 }
 IconBrowserListView::DropProposal IconBrowserListView::proposalAt(const QPoint &position) const {
@@ -1054,11 +1136,7 @@ void IconBrowserListView::startDrag() {
     setDropTarget(QModelIndex());
 }
 
-void IconBrowserListView::dragEnterEvent(QDragEnterEvent *event) {
-    dragMoveEvent(event);
-}
-
-void IconBrowserListView::dragMoveEvent(QDragMoveEvent *event) {
+void IconBrowserListView::viewportDragMove(QDragMoveEvent *event) {
     const bool internal = event->source() == this;
     const DropProposal proposal = proposalAt(event->position().toPoint());
     const Qt::DropAction action = m_browser->validateDrop(event->mimeData(), internal, proposal);
@@ -1072,12 +1150,12 @@ void IconBrowserListView::dragMoveEvent(QDragMoveEvent *event) {
     event->accept();
 }
 
-void IconBrowserListView::dragLeaveEvent(QDragLeaveEvent *event) {
+void IconBrowserListView::viewportDragLeave(QDragLeaveEvent *event) {
     setDropTarget(QModelIndex());
     event->accept();
 }
 
-void IconBrowserListView::dropEvent(QDropEvent *event) {
+void IconBrowserListView::viewportDrop(QDropEvent *event) {
     setDropTarget(QModelIndex());
     const bool internal = event->source() == this;
     const DropProposal proposal = proposalAt(event->position().toPoint());

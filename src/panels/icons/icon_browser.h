@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -14,15 +14,21 @@
 
 #include "platform/notification_center.h"
 
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QMimeData;
+class QMouseEvent;
 class QPushButton;
+class QScrollBar;
 class QToolButton;
 
 namespace quorvix {
 
 class CollectionImageViewItem;
 class IconBrowserViewController;
+class IconGridViewport;
 class IconSelectorTarget;
 class SegmentedControl;
 
@@ -167,21 +173,23 @@ private:
 // is "on" the item or "before" it; only a drag started by this very view
 // counts as internal.
 //
-// A scroll area of its own rather than a list view: every item has the same
-// size, so items are placed by arithmetic and only the visible ones are
-// painted, and the grid asks nothing of the model but its row count, flags
-// and pictures; the selection is made when first needed. Opening a page of
-// thousands of icons costs what its visible items cost. Items run left to
-// right in lines (mirrored right to left), `spacing()` around each; the
-// model's header row (if any) starts a line of its own across the whole
-// width. A vertical scroll bar's width is kept free so that its showing
-// never changes the number of columns.
+// A plain widget rather than a list view or a scroll area: every item has
+// the same size, so items are placed by arithmetic and only the visible ones
+// are painted, and the grid asks nothing of the model but its row count,
+// flags and pictures; the selection is made when first needed. It has two
+// parts, made with it: the viewport the items are painted in (inside the
+// insets) and one vertical scroll bar at the trailing edge, shown while
+// there is something to scroll. Opening a page of thousands of icons costs
+// what its visible items cost. Items run left to right in lines (mirrored
+// right to left), `spacing()` around each; the model's header row (if any)
+// starts a line of its own across the whole width. The scroll bar's width is
+// kept free so that its showing never changes the number of columns.
 //
 // It behaves as a single-selection icon list: a click makes the item current
 // and selects it, the arrow, Home, End and page keys move the current item
 // and select it, Space selects the current item, and with dragging enabled a
 // selected item is dragged once the mouse moved far enough.
-class IconBrowserListView : public QAbstractScrollArea {
+class IconBrowserListView : public QWidget {
     Q_OBJECT
 public:
     enum ScrollHint { EnsureVisible, PositionAtTop, PositionAtBottom, PositionAtCenter };
@@ -198,6 +206,9 @@ public:
     CollectionImageViewItem *item() const { return m_item; }
     void setItem(CollectionImageViewItem *item);
     void setInsets(int left, int top, int right, int bottom);
+    // Where the items are painted; mouse and drop positions are its own.
+    QWidget *viewport() const;
+    QScrollBar *verticalScrollBar() const;
 
     void setModel(IconBrowserModel *model);
     IconBrowserModel *model() const { return m_model; }
@@ -229,10 +240,10 @@ public:
 
     QRect visualRect(const QModelIndex &index) const;
     QModelIndex indexAt(const QPoint &point) const;
-    // Kept until the style, font or direction changes: every layout pass of
-    // the page asks for it, and the scroll area's own answer measures both
-    // scroll bars through the style each time.
+    // Room for the scroll bar's arrows and extent, kept until the style,
+    // font or direction changes (every layout pass of the page asks for it).
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible);
 
 signals:
@@ -254,18 +265,18 @@ protected:
     };
 
     void startDrag();
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    // What the viewport hands over, in its own coordinates.
+    void viewportDragMove(QDragMoveEvent *event);
+    void viewportDragLeave(QDragLeaveEvent *event);
+    void viewportDrop(QDropEvent *event);
+    void viewportPaint(QPaintEvent *event);
+    void viewportMousePress(QMouseEvent *event);
+    void viewportMouseMove(QMouseEvent *event);
+    void viewportMouseRelease(QMouseEvent *event);
+    void viewportMouseDoubleClick(QMouseEvent *event);
 
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -277,6 +288,7 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection &selection) const;
 
 private:
+    friend class IconGridViewport;
     struct Grid {
         int count = 0;
         int columns = 1;
@@ -299,8 +311,16 @@ private:
     void modelChanged();
     void updateRow(const QModelIndex &index);
     void currentChanged(const QModelIndex &current, const QModelIndex &previous);
+    // Places the viewport and the scroll bar (shown while it has a range).
+    void layoutParts();
+    void scrolledTo(int value);
 
     IconBrowserViewController *m_browser;
+    IconGridViewport *m_viewport = nullptr;
+    QScrollBar *m_bar = nullptr;
+    QMargins m_insets;
+    int m_scrolledTo = 0;
+    int m_barExtent = -1;
     CollectionImageViewItem *m_item = nullptr;
     IconBrowserModel *m_model = nullptr;
     QItemSelectionModel *m_selection = nullptr;
@@ -312,7 +332,7 @@ private:
     QSize m_itemSize = QSize(32, 32);
     int m_spacing = 0;
     int m_headerHeight = 19;
-    mutable std::array<int, 5> m_columnInputs = {};
+    mutable std::array<int, 4> m_columnInputs = {};
     mutable int m_columns = 1;
     mutable QSize m_minimumSizeHint;
 };
