@@ -415,6 +415,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override { m_grid->viewportDragMove(event); }
     void dragLeaveEvent(QDragLeaveEvent *event) override { m_grid->viewportDragLeave(event); }
     void dropEvent(QDropEvent *event) override { m_grid->viewportDrop(event); }
+    // Scrolls the grid, sent by the window system or by the program.
+    void wheelEvent(QWheelEvent *event) override { m_grid->wheelEvent(event); }
 
 private:
     IconBrowserListView *m_grid;

@@ -257,6 +257,8 @@ void EmbeddedIconPickerController::loadView() {
     for (int page = 0; page < 4; ++page) {
         auto *pageView = new QWidget(m_tabs);
         pageView->setObjectName(pageIdentifier(page));
+        // Opaque: what lies below a page shown is never painted for it.
+        pageView->setAutoFillBackground(true);
         auto *pageLayout = new QVBoxLayout(pageView);
         pageLayout->setContentsMargins(0, 0, 0, 0);
         pageLayout->setSpacing(0);
