@@ -12,10 +12,17 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "model/icon_provider.h"
 #include "panels/icons/collection_image_view_item.h"
@@ -301,12 +308,7 @@ QVariant IconBrowserModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-QPixmap IconBrowserModel::pictureAt(int row) const {
-    if (!m_source.key || !m_source.picture)
-        return QPixmap();
-    const QString key = m_source.key(row);
-    if (key.isEmpty())
-        return QPixmap();
+void IconBrowserModel::followPixelRatio() const {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     if (ratio != m_picturesRatio) {
         m_pictures.clear();
@@ -314,6 +316,9 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
         m_keptBytes = 0;
         m_picturesRatio = ratio;
     }
+}
+
+bool IconBrowserModel::claimSlot(int row, const QString &key) const {
     // Grown as far as the rows painted so far: a page of thousands opened
     // at the top makes room for its first lines only.
     if (size_t(row) >= m_pictures.size())
@@ -321,12 +326,101 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     Picture &kept = m_pictures[size_t(row)];
     // A row whose key changed without a reload is decoded again.
     if (kept.key == key)
-        return kept.pixmap;
+        return true;
     m_keptBytes -= pictureBytes(kept.pixmap);
     kept.key = key;
     kept.pixmap = QPixmap();
+    return false;
+}
+
+QSize IconBrowserModel::picturePixels() const {
+    return (QSizeF(m_pictureSize) * m_picturesRatio).toSize();
+}
+
+namespace {
+
+// The picture at most `pixels` large.
+QImage iconAtItemSize(const QImage &image, QSize pixels) {
+    return image.width() > pixels.width() || image.height() > pixels.height()
+               ? image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+               : image;
+}
+
+// Threads kept for scaling the pictures a grid paints: a few, woken instead
+// of started for each page. Made once and never destroyed.
+QThreadPool &iconScalingThreads() {
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        threads->setExpiryTimeout(60 * 1000);
+        return threads;
+    }();
+    return *pool;
+}
+
+// Runs `work(i)` for every i below `count`, on this thread and on up to
+// `helpers` kept threads, and returns once all ran. Waking a thread costs
+// its waker a good part of a picture's scaling: this thread wakes one, and
+// each helper wakes the next before it sets to work. A helper that starts
+// only after this thread found nothing left does nothing.
+struct IconWorkShare {
+    std::atomic<int> next{0};
+    int count = 0;
+    const std::function<void(int)> *work = nullptr;
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;
+    bool closed = false;
+
+    void drain() {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            (*work)(i);
+    }
+};
+
+void startIconWorkHelper(const std::shared_ptr<IconWorkShare> &share, int helpers) {
+    iconScalingThreads().start([share, helpers] {
+        {
+            const std::lock_guard<std::mutex> guard(share->lock);
+            if (share->closed)
+                return;
+            ++share->running;
+        }
+        if (helpers > 1 && share->next.load() < share->count)
+            startIconWorkHelper(share, helpers - 1);
+        share->drain();
+        const std::lock_guard<std::mutex> guard(share->lock);
+        if (--share->running == 0)
+            share->idle.notify_all();
+    });
+}
+
+void runIconWorkInParallel(int count, int helpers, const std::function<void(int)> &work) {
+    const auto share = std::make_shared<IconWorkShare>();
+    share->count = count;
+    share->work = &work;
+    if (helpers > 0)
+        startIconWorkHelper(share, helpers);
+    share->drain();
+    std::unique_lock<std::mutex> guard(share->lock);
+    share->closed = true;
+    share->idle.wait(guard, [&] { return share->running == 0; });
+}
+
+} // namespace
+
+QPixmap IconBrowserModel::pictureAt(int row) const {
+    if (!m_source.key || !m_source.picture)
+        return QPixmap();
+    const QString key = m_source.key(row);
+    if (key.isEmpty())
+        return QPixmap();
+    followPixelRatio();
+    if (claimSlot(row, key))
+        return m_pictures[size_t(row)].pixmap;
     const auto earlier = m_earlierPictures.constFind(key);
     if (earlier != m_earlierPictures.cend()) {
+        Picture &kept = m_pictures[size_t(row)];
         kept.pixmap = earlier.value();
         m_earlierPictures.erase(earlier);
         return kept.pixmap;
@@ -335,17 +429,64 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     const QImage image = m_source.picture(row);
     if (image.isNull())
         return QPixmap();
-    const QSize pixels = (QSizeF(m_pictureSize) * ratio).toSize();
-    QImage shown = image.width() > pixels.width() || image.height() > pixels.height()
-                       ? image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                       : image;
+    return keepPicture(row, key, iconAtItemSize(image, picturePixels()));
+}
+
+void IconBrowserModel::preparePictures(const std::vector<int> &rows) const {
+    if (!m_source.key || !m_source.picture)
+        return;
+    followPixelRatio();
+    struct Decode {
+        int row;
+        QString key;
+        QImage image;
+    };
+    std::vector<Decode> decodes;
+    for (const int row : rows) {
+        if (row < 0 || (size_t(row) < m_pictures.size() && !m_pictures[size_t(row)].key.isEmpty()))
+            continue;
+        QString key = m_source.key(row);
+        // Pictures found again after a reload are left to `pictureAt`.
+        if (key.isEmpty() || m_earlierPictures.contains(key))
+            continue;
+        decodes.push_back({row, std::move(key), QImage()});
+    }
+    // A line or two is not worth waking a thread for.
+    constexpr int PerThread = 8;
+    if (decodes.size() < 2 * PerThread)
+        return;
+    // Past the budget the kept pictures would be let go in the midst of the
+    // batch: one by one, as painted, then.
+    const QSize pixels = picturePixels();
+    if (m_keptBytes + qint64(decodes.size()) * pixels.width() * pixels.height() * 4 > KeptPicturesBudget)
+        return;
+    // The stores' sources are read on this thread only.
+    for (Decode &decode : decodes) {
+        ++g_iconDecodes;
+        decode.image = m_source.picture(decode.row);
+    }
+    const int count = int(decodes.size());
+    runIconWorkInParallel(count, std::min(count / PerThread - 1, iconScalingThreads().maxThreadCount()),
+                          [&decodes, pixels](int i) {
+                              QImage &image = decodes[size_t(i)].image;
+                              if (!image.isNull())
+                                  image = iconAtItemSize(image, pixels);
+                          });
+    for (Decode &decode : decodes) {
+        claimSlot(decode.row, decode.key);
+        if (!decode.image.isNull())
+            keepPicture(decode.row, decode.key, std::move(decode.image));
+    }
+}
+
+QPixmap IconBrowserModel::keepPicture(int row, const QString &key, QImage shown) const {
     // Pixels the raster engine draws as they are need no look for
     // transparency. A scaled copy is the model's own: the pixmap takes it
     // over instead of copying it once more.
     const bool drawable = shown.format() == QImage::Format_ARGB32_Premultiplied ||
                           shown.format() == QImage::Format_RGB32;
     QPixmap pixmap = QPixmap::fromImage(std::move(shown), drawable ? Qt::NoFormatConversion : Qt::AutoColor);
-    pixmap.setDevicePixelRatio(ratio);
+    pixmap.setDevicePixelRatio(m_picturesRatio);
     const qint64 bytes = pictureBytes(pixmap);
     if (m_keptBytes + bytes > KeptPicturesBudget) {
         // A store of many thousands scrolled through: the pictures kept so
@@ -949,6 +1090,13 @@ void IconBrowserListView::viewportPaint(QPaintEvent *event) {
     const QRect area = event->rect();
     const Grid grid = this->grid();
     const int offset = verticalOffset();
+    // The pictures of the items to paint, decoded together first.
+    std::vector<int> rows;
+    forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
+        if (row != grid.header && viewportRect(grid, row).intersects(area))
+            rows.push_back(row);
+    });
+    m_model->preparePictures(rows);
     forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
         option.rect = viewportRect(grid, row);
         if (!option.rect.intersects(area))

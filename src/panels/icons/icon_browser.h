@@ -146,6 +146,12 @@ public:
     // The row of the unselectable full-width header, -1 for none.
     int headerRow() const { return m_source.headerRow ? m_source.headerRow() : -1; }
 
+    // Decodes the pictures of `rows` not kept yet at once, before they are
+    // painted: the sources are read on this thread, and scaled to the item
+    // on this one and a few of a pool's. The pictures are those the rows
+    // would have had one by one.
+    void preparePictures(const std::vector<int> &rows) const;
+
     // Pictures decoded so far by all browsers (benchmarks and tests).
     static qint64 decodeCount();
     // The most the pictures one model keeps may take; past it they are let go.
@@ -157,6 +163,14 @@ private:
         QPixmap pixmap;
     };
     QPixmap pictureAt(int row) const;
+    // Drops what was kept for another pixel ratio.
+    void followPixelRatio() const;
+    // The row's kept slot: true when it already holds `key`'s picture;
+    // otherwise emptied for it.
+    bool claimSlot(int row, const QString &key) const;
+    QSize picturePixels() const;
+    // Keeps `shown` (the picture at the item's size) as the row's.
+    QPixmap keepPicture(int row, const QString &key, QImage shown) const;
     static qint64 pictureBytes(const QPixmap &pixmap);
 
     Source m_source;
