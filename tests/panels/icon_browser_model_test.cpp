@@ -126,8 +126,9 @@ TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
                 QImage image(20 + row * 3, 64 - row % 5, formats[row % 4]);
                 for (int y = 0; y < image.height(); ++y)
                     for (int x = 0; x < image.width(); ++x)
-                        image.setPixelColor(x, y, QColor((x * 7 + row) % 256, (y * 5) % 256, row * 4 % 256,
-                                                         255 - (x + y) % 200));
+                        image.setPixelColor(
+                            x, y,
+                            QColor((x * 7 + row) % 256, (y * 5) % 256, row * 4 % 256, 255 - (x + y) % 200));
                 return image;
             };
             return source;

@@ -483,8 +483,8 @@ QPixmap IconBrowserModel::keepPicture(int row, const QString &key, QImage shown)
     // Pixels the raster engine draws as they are need no look for
     // transparency. A scaled copy is the model's own: the pixmap takes it
     // over instead of copying it once more.
-    const bool drawable = shown.format() == QImage::Format_ARGB32_Premultiplied ||
-                          shown.format() == QImage::Format_RGB32;
+    const bool drawable =
+        shown.format() == QImage::Format_ARGB32_Premultiplied || shown.format() == QImage::Format_RGB32;
     QPixmap pixmap = QPixmap::fromImage(std::move(shown), drawable ? Qt::NoFormatConversion : Qt::AutoColor);
     pixmap.setDevicePixelRatio(m_picturesRatio);
     const qint64 bytes = pictureBytes(pixmap);
