@@ -104,10 +104,10 @@ TEST(IconBrowserModel, LetsItsPicturesGoPastItsBudget) {
     EXPECT_EQ(rows.decoded.size(), 1201);
 }
 
-// The rows a grid paints are decoded together (scaled on several threads):
-// each to the picture it has decoded alone, once, in whatever format its
-// source has; rows with no picture stay empty, and rows already kept or
-// found again after a reload are not decoded again.
+// The rows a grid paints, or is about to show, are decoded together (scaled
+// on several threads): each to the picture it has decoded alone, once, in
+// whatever format its source has; rows with no picture stay empty, and rows
+// already kept or found again after a reload are not decoded again.
 TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
     struct Rows {
         QStringList decoded;
@@ -135,38 +135,51 @@ TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
         }
     };
     Rows alone;
-    Rows together;
     IconBrowserModel one(alone.source(), QSize(36, 36));
-    IconBrowserModel all(together.source(), QSize(36, 36));
-    pictureOf(all, 3);
     std::vector<int> rows(60);
     for (int row = 0; row < 60; ++row)
         rows[size_t(row)] = row;
-    all.preparePictures(rows);
     QStringList expected;
     for (int row = 0; row < 60; ++row)
         if (row != 7)
             expected << QString::number(row);
-    EXPECT_EQ(QSet<QString>(together.decoded.cbegin(), together.decoded.cend()),
-              QSet<QString>(expected.cbegin(), expected.cend()));
-    EXPECT_EQ(together.decoded.size(), expected.size());
+    // Decoded for a paint, or ahead of a grid's showing (taken by the paint).
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "ahead" : "for a paint");
+        Rows together;
+        IconBrowserModel all(together.source(), QSize(36, 36));
+        pictureOf(all, 3);
+        if (ahead)
+            all.decodeAhead(rows);
+        else
+            all.preparePictures(rows);
+        EXPECT_EQ(QSet<QString>(together.decoded.cbegin(), together.decoded.cend()),
+                  QSet<QString>(expected.cbegin(), expected.cend()));
+        EXPECT_EQ(together.decoded.size(), expected.size());
 
-    for (int row = 0; row < 60; ++row) {
-        SCOPED_TRACE(row);
-        const QPixmap decodedAlone = pictureOf(one, row);
-        const QPixmap decodedTogether = pictureOf(all, row);
-        ASSERT_EQ(decodedTogether.isNull(), decodedAlone.isNull());
-        if (!decodedAlone.isNull()) {
-            EXPECT_EQ(decodedTogether.toImage(), decodedAlone.toImage());
-            EXPECT_EQ(decodedTogether.devicePixelRatio(), decodedAlone.devicePixelRatio());
+        for (int row = 0; row < 60; ++row) {
+            SCOPED_TRACE(row);
+            const QPixmap decodedAlone = pictureOf(one, row);
+            const QPixmap decodedTogether = pictureOf(all, row);
+            ASSERT_EQ(decodedTogether.isNull(), decodedAlone.isNull());
+            if (!decodedAlone.isNull()) {
+                EXPECT_EQ(decodedTogether.toImage(), decodedAlone.toImage());
+                EXPECT_EQ(decodedTogether.devicePixelRatio(), decodedAlone.devicePixelRatio());
+            }
         }
-    }
-    EXPECT_EQ(together.decoded.size(), expected.size()) << "painted after being prepared";
+        EXPECT_EQ(together.decoded.size(), expected.size()) << "painted after being decoded";
 
-    all.reload();
-    together.decoded.clear();
-    all.preparePictures(rows);
-    EXPECT_TRUE(together.decoded.isEmpty());
+        // Found again after a reload, even one that comes before the
+        // pictures decoded ahead were taken.
+        IconBrowserModel again(together.source(), QSize(36, 36));
+        IconBrowserModel &reloaded = ahead ? again : all;
+        if (ahead)
+            again.decodeAhead(rows);
+        reloaded.reload();
+        together.decoded.clear();
+        reloaded.preparePictures(rows);
+        EXPECT_TRUE(together.decoded.isEmpty());
+    }
 }
 
 } // namespace quorvix::test

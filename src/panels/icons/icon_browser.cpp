@@ -358,56 +358,61 @@ QThreadPool &iconScalingThreads() {
     return *pool;
 }
 
-// Runs `work(i)` for every i below `count`, on this thread and on up to
-// `helpers` kept threads, and returns once all ran. Waking a thread costs
-// its waker a good part of a picture's scaling: this thread wakes one, and
-// each helper wakes the next before it sets to work. A helper that starts
-// only after this thread found nothing left does nothing.
-struct IconWorkShare {
+} // namespace
+
+// Pictures being decoded: their sources read, their scaling run by `count`
+// work items on this thread and on up to a few kept threads. Waking a
+// thread costs its waker a good part of a picture's scaling: the owner
+// wakes one, and each helper wakes the next before it sets to work. A
+// helper that starts only after the owner found nothing left does nothing.
+struct IconDecodeBatch {
+    struct Decode {
+        int row;
+        QString key;
+        QImage image;
+    };
+    std::vector<Decode> decodes;
+    QSize pixels;
+    qreal ratio = 1;
+
     std::atomic<int> next{0};
-    int count = 0;
-    const std::function<void(int)> *work = nullptr;
     std::mutex lock;
     std::condition_variable idle;
     int running = 0;
     bool closed = false;
 
+    int count() const { return int(decodes.size()); }
     void drain() {
-        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            (*work)(i);
+        for (int i = next.fetch_add(1); i < count(); i = next.fetch_add(1)) {
+            QImage &image = decodes[size_t(i)].image;
+            if (!image.isNull())
+                image = iconAtItemSize(image, pixels);
+        }
+    }
+    static void startHelper(const std::shared_ptr<IconDecodeBatch> &batch, int helpers) {
+        iconScalingThreads().start([batch, helpers] {
+            {
+                const std::lock_guard<std::mutex> guard(batch->lock);
+                if (batch->closed)
+                    return;
+                ++batch->running;
+            }
+            if (helpers > 1 && batch->next.load() < batch->count())
+                startHelper(batch, helpers - 1);
+            batch->drain();
+            const std::lock_guard<std::mutex> guard(batch->lock);
+            if (--batch->running == 0)
+                batch->idle.notify_all();
+        });
+    }
+    // The owner's part: what is left, then the helpers' end.
+    void finish() {
+        drain();
+        std::unique_lock<std::mutex> guard(lock);
+        closed = true;
+        idle.wait(guard, [this] { return running == 0; });
     }
 };
-
-void startIconWorkHelper(const std::shared_ptr<IconWorkShare> &share, int helpers) {
-    iconScalingThreads().start([share, helpers] {
-        {
-            const std::lock_guard<std::mutex> guard(share->lock);
-            if (share->closed)
-                return;
-            ++share->running;
-        }
-        if (helpers > 1 && share->next.load() < share->count)
-            startIconWorkHelper(share, helpers - 1);
-        share->drain();
-        const std::lock_guard<std::mutex> guard(share->lock);
-        if (--share->running == 0)
-            share->idle.notify_all();
-    });
-}
-
-void runIconWorkInParallel(int count, int helpers, const std::function<void(int)> &work) {
-    const auto share = std::make_shared<IconWorkShare>();
-    share->count = count;
-    share->work = &work;
-    if (helpers > 0)
-        startIconWorkHelper(share, helpers);
-    share->drain();
-    std::unique_lock<std::mutex> guard(share->lock);
-    share->closed = true;
-    share->idle.wait(guard, [&] { return share->running == 0; });
-}
-
-} // namespace
 
 QPixmap IconBrowserModel::pictureAt(int row) const {
     if (!m_source.key || !m_source.picture)
@@ -416,6 +421,7 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     if (key.isEmpty())
         return QPixmap();
     followPixelRatio();
+    takeDecodesAhead();
     if (claimSlot(row, key))
         return m_pictures[size_t(row)].pixmap;
     const auto earlier = m_earlierPictures.constFind(key);
@@ -432,16 +438,11 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     return keepPicture(row, key, iconAtItemSize(image, picturePixels()));
 }
 
-void IconBrowserModel::preparePictures(const std::vector<int> &rows) const {
+std::shared_ptr<IconDecodeBatch> IconBrowserModel::startDecodes(const std::vector<int> &rows,
+                                                                bool helpsItself) const {
     if (!m_source.key || !m_source.picture)
-        return;
-    followPixelRatio();
-    struct Decode {
-        int row;
-        QString key;
-        QImage image;
-    };
-    std::vector<Decode> decodes;
+        return nullptr;
+    auto batch = std::make_shared<IconDecodeBatch>();
     for (const int row : rows) {
         if (row < 0 || (size_t(row) < m_pictures.size() && !m_pictures[size_t(row)].key.isEmpty()))
             continue;
@@ -449,34 +450,61 @@ void IconBrowserModel::preparePictures(const std::vector<int> &rows) const {
         // Pictures found again after a reload are left to `pictureAt`.
         if (key.isEmpty() || m_earlierPictures.contains(key))
             continue;
-        decodes.push_back({row, std::move(key), QImage()});
+        batch->decodes.push_back({row, std::move(key), QImage()});
     }
     // A line or two is not worth waking a thread for.
     constexpr int PerThread = 8;
-    if (decodes.size() < 2 * PerThread)
-        return;
+    const int count = batch->count();
+    if (count < 2 * PerThread)
+        return nullptr;
     // Past the budget the kept pictures would be let go in the midst of the
     // batch: one by one, as painted, then.
-    const QSize pixels = picturePixels();
-    if (m_keptBytes + qint64(decodes.size()) * pixels.width() * pixels.height() * 4 > KeptPicturesBudget)
-        return;
+    batch->pixels = picturePixels();
+    batch->ratio = m_picturesRatio;
+    if (m_keptBytes + qint64(count) * batch->pixels.width() * batch->pixels.height() * 4 > KeptPicturesBudget)
+        return nullptr;
     // The stores' sources are read on this thread only.
-    for (Decode &decode : decodes) {
+    for (IconDecodeBatch::Decode &decode : batch->decodes) {
         ++g_iconDecodes;
         decode.image = m_source.picture(decode.row);
     }
-    const int count = int(decodes.size());
-    runIconWorkInParallel(count, std::min(count / PerThread - 1, iconScalingThreads().maxThreadCount()),
-                          [&decodes, pixels](int i) {
-                              QImage &image = decodes[size_t(i)].image;
-                              if (!image.isNull())
-                                  image = iconAtItemSize(image, pixels);
-                          });
-    for (Decode &decode : decodes) {
+    const int helpers =
+        std::min(count / PerThread - (helpsItself ? 1 : 0), iconScalingThreads().maxThreadCount());
+    if (helpers > 0)
+        IconDecodeBatch::startHelper(batch, helpers);
+    return batch;
+}
+
+void IconBrowserModel::keepDecodes(IconDecodeBatch &batch) const {
+    batch.finish();
+    // Decoded for another pixel ratio: let go.
+    if (batch.ratio != m_picturesRatio)
+        return;
+    for (IconDecodeBatch::Decode &decode : batch.decodes) {
         claimSlot(decode.row, decode.key);
         if (!decode.image.isNull())
             keepPicture(decode.row, decode.key, std::move(decode.image));
     }
+}
+
+void IconBrowserModel::takeDecodesAhead() const {
+    if (const std::shared_ptr<IconDecodeBatch> batch = std::move(m_decodesAhead)) {
+        m_decodesAhead.reset();
+        keepDecodes(*batch);
+    }
+}
+
+void IconBrowserModel::decodeAhead(const std::vector<int> &rows) {
+    followPixelRatio();
+    takeDecodesAhead();
+    m_decodesAhead = startDecodes(rows, false);
+}
+
+void IconBrowserModel::preparePictures(const std::vector<int> &rows) const {
+    followPixelRatio();
+    takeDecodesAhead();
+    if (const std::shared_ptr<IconDecodeBatch> batch = startDecodes(rows, true))
+        keepDecodes(*batch);
 }
 
 QPixmap IconBrowserModel::keepPicture(int row, const QString &key, QImage shown) const {
@@ -515,6 +543,8 @@ Qt::ItemFlags IconBrowserModel::flags(const QModelIndex &index) const {
 }
 
 void IconBrowserModel::reload() {
+    followPixelRatio();
+    takeDecodesAhead();
     // Rows may now show other pictures: the ones decoded so far are kept by
     // key (those not asked for again until the next reload are let go).
     m_earlierPictures.clear();
@@ -853,6 +883,30 @@ void IconBrowserListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
         break;
     }
     verticalScrollBar()->setValue(value);
+}
+
+void IconBrowserListView::decodeAhead(QSize size) {
+    if (!m_model || size.isEmpty())
+        return;
+    // The grid as it will be laid out at that size, at the current offset.
+    Grid grid = this->grid();
+    const int spacing = grid.spacing;
+    const int width = size.width() - m_insets.left() - m_insets.right() -
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
+    grid.columns = std::max(1, (width - 1 - spacing) / std::max(1, m_itemSize.width() + spacing));
+    if (grid.header >= 0) {
+        const int lines = (grid.header + grid.columns - 1) / grid.columns;
+        grid.headerTop = grid.spacing + lines * (grid.item.height() + grid.spacing);
+    }
+    const int top = verticalOffset();
+    const int bottom = top + size.height() - m_insets.top() - m_insets.bottom();
+    std::vector<int> rows;
+    forRowsInBand(grid, top, bottom, [&](int row) {
+        const QRect rect = gridRect(grid, row);
+        if (row != grid.header && rect.bottom() >= top && rect.top() < bottom)
+            rows.push_back(row);
+    });
+    m_model->decodeAhead(rows);
 }
 
 void IconBrowserListView::resizeEvent(QResizeEvent *event) {

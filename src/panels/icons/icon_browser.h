@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/notification_center.h"
@@ -28,6 +29,7 @@ namespace quorvix {
 
 class CollectionImageViewItem;
 class IconBrowserViewController;
+struct IconDecodeBatch;
 class IconGridViewport;
 class IconSelectorTarget;
 class SegmentedControl;
@@ -151,6 +153,10 @@ public:
     // on this one and a few of a pool's. The pictures are those the rows
     // would have had one by one.
     void preparePictures(const std::vector<int> &rows) const;
+    // Starts decoding the pictures of `rows` on the pool's threads, for a
+    // grid about to show them (the sources are read now); whatever asks for
+    // a picture next takes them, helping with what is left.
+    void decodeAhead(const std::vector<int> &rows);
 
     // Pictures decoded so far by all browsers (benchmarks and tests).
     static qint64 decodeCount();
@@ -171,6 +177,11 @@ private:
     QSize picturePixels() const;
     // Keeps `shown` (the picture at the item's size) as the row's.
     QPixmap keepPicture(int row, const QString &key, QImage shown) const;
+    // Reads the sources of the rows not kept and starts their scaling; null
+    // when they are better decoded one by one.
+    std::shared_ptr<IconDecodeBatch> startDecodes(const std::vector<int> &rows, bool helpsItself) const;
+    void keepDecodes(IconDecodeBatch &batch) const;
+    void takeDecodesAhead() const;
     static qint64 pictureBytes(const QPixmap &pixmap);
 
     Source m_source;
@@ -180,6 +191,7 @@ private:
     mutable QHash<QString, QPixmap> m_earlierPictures;
     mutable qreal m_picturesRatio = 0;
     mutable qint64 m_keptBytes = 0;
+    mutable std::shared_ptr<IconDecodeBatch> m_decodesAhead;
 };
 
 // The grid of a browser: uniform items, one selected at a time, drags and
@@ -259,6 +271,9 @@ public:
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible);
+    // About to be shown at `size`: the pictures of the items it will show
+    // start decoding.
+    void decodeAhead(QSize size);
 
 signals:
     // The selection changed, by the user or by the program.
