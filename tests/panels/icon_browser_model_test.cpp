@@ -119,16 +119,16 @@ TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
                 decoded << QString::number(row);
                 if (row == 11)
                     return QImage();
-                // Gradients with and without transparency, in several
+                // Gradients opaque and transparent, in several
                 // formats and sizes, small ones kept as they are.
                 const QImage::Format formats[] = {QImage::Format_ARGB32, QImage::Format_RGB32,
                                                   QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888};
-                QImage image(20 + row * 3, 64 - row % 5, formats[row % 4]);
+                QImage image(20 + row * 3, row < 6 ? 30 : 64 - row % 5, formats[row % 4]);
                 for (int y = 0; y < image.height(); ++y)
                     for (int x = 0; x < image.width(); ++x)
-                        image.setPixelColor(
-                            x, y,
-                            QColor((x * 7 + row) % 256, (y * 5) % 256, row * 4 % 256, 255 - (x + y) % 200));
+                        image.setPixelColor(x, y,
+                                            QColor((x * 7 + row) % 256, (y * 5) % 256, row * 4 % 256,
+                                                   row % 3 == 0 ? 255 : 255 - (x + y) % 200));
                 return image;
             };
             return source;
