@@ -962,6 +962,7 @@ QSize IconBrowserListView::minimumSizeHint() const {
 }
 
 QSize IconBrowserListView::sizeHint() const {
+    // What a scroll area asks for: the page's layout gives the grid the rest.
     return QSize(256, 192);
 }
 
