@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 
 #include "panels/icons/icon_browser.h"
 
@@ -101,6 +102,84 @@ TEST(IconBrowserModel, LetsItsPicturesGoPastItsBudget) {
     EXPECT_EQ(rows.decoded.size(), 1201);
     pictureOf(model, 1199);
     EXPECT_EQ(rows.decoded.size(), 1201);
+}
+
+// The rows a grid paints, or is about to show, are decoded together (scaled
+// on several threads): each to the picture it has decoded alone, once, in
+// whatever format its source has; rows with no picture stay empty, and rows
+// already kept or found again after a reload are not decoded again.
+TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
+    struct Rows {
+        QStringList decoded;
+        IconBrowserModel::Source source() {
+            IconBrowserModel::Source source;
+            source.count = [] { return 60; };
+            source.key = [](int row) { return row == 7 ? QString() : QStringLiteral("row %1").arg(row); };
+            source.picture = [this](int row) {
+                decoded << QString::number(row);
+                if (row == 11)
+                    return QImage();
+                // Gradients opaque and transparent, in several
+                // formats and sizes, small ones kept as they are.
+                const QImage::Format formats[] = {QImage::Format_ARGB32, QImage::Format_RGB32,
+                                                  QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888};
+                QImage image(20 + row * 3, row < 6 ? 30 : 64 - row % 5, formats[row % 4]);
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        image.setPixelColor(x, y,
+                                            QColor((x * 7 + row) % 256, (y * 5) % 256, row * 4 % 256,
+                                                   row % 3 == 0 ? 255 : 255 - (x + y) % 200));
+                return image;
+            };
+            return source;
+        }
+    };
+    Rows alone;
+    IconBrowserModel one(alone.source(), QSize(36, 36));
+    std::vector<int> rows(60);
+    for (int row = 0; row < 60; ++row)
+        rows[size_t(row)] = row;
+    QStringList expected;
+    for (int row = 0; row < 60; ++row)
+        if (row != 7)
+            expected << QString::number(row);
+    // Decoded for a paint, or ahead of a grid's showing (taken by the paint).
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "ahead" : "for a paint");
+        Rows together;
+        IconBrowserModel all(together.source(), QSize(36, 36));
+        pictureOf(all, 3);
+        if (ahead)
+            all.decodeAhead(rows);
+        else
+            all.preparePictures(rows);
+        EXPECT_EQ(QSet<QString>(together.decoded.cbegin(), together.decoded.cend()),
+                  QSet<QString>(expected.cbegin(), expected.cend()));
+        EXPECT_EQ(together.decoded.size(), expected.size());
+
+        for (int row = 0; row < 60; ++row) {
+            SCOPED_TRACE(row);
+            const QPixmap decodedAlone = pictureOf(one, row);
+            const QPixmap decodedTogether = pictureOf(all, row);
+            ASSERT_EQ(decodedTogether.isNull(), decodedAlone.isNull());
+            if (!decodedAlone.isNull()) {
+                EXPECT_EQ(decodedTogether.toImage(), decodedAlone.toImage());
+                EXPECT_EQ(decodedTogether.devicePixelRatio(), decodedAlone.devicePixelRatio());
+            }
+        }
+        EXPECT_EQ(together.decoded.size(), expected.size()) << "painted after being decoded";
+
+        // Found again after a reload, even one that comes before the
+        // pictures decoded ahead were taken.
+        IconBrowserModel again(together.source(), QSize(36, 36));
+        IconBrowserModel &reloaded = ahead ? again : all;
+        if (ahead)
+            again.decodeAhead(rows);
+        reloaded.reload();
+        together.decoded.clear();
+        reloaded.preparePictures(rows);
+        EXPECT_TRUE(together.decoded.isEmpty());
+    }
 }
 
 } // namespace quorvix::test

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace quorvix::test {
 
@@ -171,6 +172,43 @@ TEST_F(IconGridViewTest, KeysMoveThroughTheGridAsInTheListView) {
         EXPECT_TRUE(view->viewport()->rect().intersects(stock.rectOf(c.to)));
     }
     EXPECT_TRUE(target.stockNames.isEmpty());
+}
+
+// The grid's scroll bar: along the trailing edge while there is something
+// to scroll, the viewport beside it within the insets; the wheel scrolls,
+// over the items as over the insets.
+TEST_F(IconGridViewTest, TheBarShowsAtTheTrailingEdgeAndTheWheelScrolls) {
+    const auto wheel = [](QWidget *widget, QPoint at, int delta) {
+        QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        IconGridPage<StockIconViewController> stock(&target, 240, direction);
+        IconBrowserListView *view = stock.view();
+        QScrollBar *bar = view->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        const int extent = bar->width();
+        EXPECT_EQ(bar->geometry(), QRect(direction == Qt::LeftToRight ? 240 - extent : 0, 0, extent, 300));
+        EXPECT_EQ(view->viewport()->geometry(),
+                  QRect(direction == Qt::LeftToRight ? 4 : extent + 4, 4, 240 - extent - 8, 292));
+
+        const QRect first = stock.rectOf(0);
+        wheel(view->viewport(), stock.rectOf(7).center(), -120);
+        const int scrolled = bar->value();
+        EXPECT_GT(scrolled, 0);
+        EXPECT_EQ(stock.rectOf(0), first.translated(0, -scrolled));
+        expectHitsAgreeWithRects(view, stock.browser.model()->rowCount());
+        wheel(view, QPoint(direction == Qt::LeftToRight ? 1 : view->width() - 2, 100), -120);
+        EXPECT_GT(bar->value(), scrolled);
+        wheel(view->viewport(), QPoint(5, 5), 480);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    // Nothing to scroll: no bar, the viewport as wide as the insets leave.
+    IconGridPage<CustomIconViewController> custom(&target, 240);
+    EXPECT_FALSE(custom.view()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(custom.view()->viewport()->geometry(), QRect(4, 4, 232, 292));
 }
 
 // The mouse on the grid: a click picks its item once, even when the mouse

@@ -10,8 +10,19 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "model/icon_provider.h"
 #include "panels/icons/collection_image_view_item.h"
@@ -297,12 +308,7 @@ QVariant IconBrowserModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-QPixmap IconBrowserModel::pictureAt(int row) const {
-    if (!m_source.key || !m_source.picture)
-        return QPixmap();
-    const QString key = m_source.key(row);
-    if (key.isEmpty())
-        return QPixmap();
+void IconBrowserModel::followPixelRatio() const {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     if (ratio != m_picturesRatio) {
         m_pictures.clear();
@@ -310,6 +316,9 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
         m_keptBytes = 0;
         m_picturesRatio = ratio;
     }
+}
+
+bool IconBrowserModel::claimSlot(int row, const QString &key) const {
     // Grown as far as the rows painted so far: a page of thousands opened
     // at the top makes room for its first lines only.
     if (size_t(row) >= m_pictures.size())
@@ -317,12 +326,107 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     Picture &kept = m_pictures[size_t(row)];
     // A row whose key changed without a reload is decoded again.
     if (kept.key == key)
-        return kept.pixmap;
+        return true;
     m_keptBytes -= pictureBytes(kept.pixmap);
     kept.key = key;
     kept.pixmap = QPixmap();
+    return false;
+}
+
+QSize IconBrowserModel::picturePixels() const {
+    return (QSizeF(m_pictureSize) * m_picturesRatio).toSize();
+}
+
+namespace {
+
+// The picture at most `pixels` large.
+QImage iconAtItemSize(const QImage &image, QSize pixels) {
+    return image.width() > pixels.width() || image.height() > pixels.height()
+               ? image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+               : image;
+}
+
+// Threads kept for scaling the pictures a grid paints: a few, woken instead
+// of started for each page. Made once and never destroyed.
+QThreadPool &iconScalingThreads() {
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        threads->setExpiryTimeout(60 * 1000);
+        return threads;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+// Pictures being decoded: their sources read, their scaling run by `count`
+// work items on this thread and on up to a few kept threads. Waking a
+// thread costs its waker a good part of a picture's scaling: the owner
+// wakes one, and each helper wakes the next before it sets to work. A
+// helper that starts only after the owner found nothing left does nothing.
+struct IconDecodeBatch {
+    struct Decode {
+        int row;
+        QString key;
+        QImage image;
+    };
+    std::vector<Decode> decodes;
+    QSize pixels;
+    qreal ratio = 1;
+
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;
+    bool closed = false;
+
+    int count() const { return int(decodes.size()); }
+    void drain() {
+        for (int i = next.fetch_add(1); i < count(); i = next.fetch_add(1)) {
+            QImage &image = decodes[size_t(i)].image;
+            if (!image.isNull())
+                image = iconAtItemSize(image, pixels);
+        }
+    }
+    static void startHelper(const std::shared_ptr<IconDecodeBatch> &batch, int helpers) {
+        iconScalingThreads().start([batch, helpers] {
+            {
+                const std::lock_guard<std::mutex> guard(batch->lock);
+                if (batch->closed)
+                    return;
+                ++batch->running;
+            }
+            if (helpers > 1 && batch->next.load() < batch->count())
+                startHelper(batch, helpers - 1);
+            batch->drain();
+            const std::lock_guard<std::mutex> guard(batch->lock);
+            if (--batch->running == 0)
+                batch->idle.notify_all();
+        });
+    }
+    // The owner's part: what is left, then the helpers' end.
+    void finish() {
+        drain();
+        std::unique_lock<std::mutex> guard(lock);
+        closed = true;
+        idle.wait(guard, [this] { return running == 0; });
+    }
+};
+
+QPixmap IconBrowserModel::pictureAt(int row) const {
+    if (!m_source.key || !m_source.picture)
+        return QPixmap();
+    const QString key = m_source.key(row);
+    if (key.isEmpty())
+        return QPixmap();
+    followPixelRatio();
+    takeDecodesAhead();
+    if (claimSlot(row, key))
+        return m_pictures[size_t(row)].pixmap;
     const auto earlier = m_earlierPictures.constFind(key);
     if (earlier != m_earlierPictures.cend()) {
+        Picture &kept = m_pictures[size_t(row)];
         kept.pixmap = earlier.value();
         m_earlierPictures.erase(earlier);
         return kept.pixmap;
@@ -331,17 +435,86 @@ QPixmap IconBrowserModel::pictureAt(int row) const {
     const QImage image = m_source.picture(row);
     if (image.isNull())
         return QPixmap();
-    const QSize pixels = (QSizeF(m_pictureSize) * ratio).toSize();
-    QImage shown = image.width() > pixels.width() || image.height() > pixels.height()
-                       ? image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                       : image;
+    return keepPicture(row, key, iconAtItemSize(image, picturePixels()));
+}
+
+std::shared_ptr<IconDecodeBatch> IconBrowserModel::startDecodes(const std::vector<int> &rows,
+                                                                bool helpsItself) const {
+    if (!m_source.key || !m_source.picture)
+        return nullptr;
+    auto batch = std::make_shared<IconDecodeBatch>();
+    for (const int row : rows) {
+        if (row < 0 || (size_t(row) < m_pictures.size() && !m_pictures[size_t(row)].key.isEmpty()))
+            continue;
+        QString key = m_source.key(row);
+        // Pictures found again after a reload are left to `pictureAt`.
+        if (key.isEmpty() || m_earlierPictures.contains(key))
+            continue;
+        batch->decodes.push_back({row, std::move(key), QImage()});
+    }
+    // A line or two is not worth waking a thread for.
+    constexpr int PerThread = 8;
+    const int count = batch->count();
+    if (count < 2 * PerThread)
+        return nullptr;
+    // Past the budget the kept pictures would be let go in the midst of the
+    // batch: one by one, as painted, then.
+    batch->pixels = picturePixels();
+    batch->ratio = m_picturesRatio;
+    if (m_keptBytes + qint64(count) * batch->pixels.width() * batch->pixels.height() * 4 > KeptPicturesBudget)
+        return nullptr;
+    // The stores' sources are read on this thread only.
+    for (IconDecodeBatch::Decode &decode : batch->decodes) {
+        ++g_iconDecodes;
+        decode.image = m_source.picture(decode.row);
+    }
+    const int helpers =
+        std::min(count / PerThread - (helpsItself ? 1 : 0), iconScalingThreads().maxThreadCount());
+    if (helpers > 0)
+        IconDecodeBatch::startHelper(batch, helpers);
+    return batch;
+}
+
+void IconBrowserModel::keepDecodes(IconDecodeBatch &batch) const {
+    batch.finish();
+    // Decoded for another pixel ratio: let go.
+    if (batch.ratio != m_picturesRatio)
+        return;
+    for (IconDecodeBatch::Decode &decode : batch.decodes) {
+        claimSlot(decode.row, decode.key);
+        if (!decode.image.isNull())
+            keepPicture(decode.row, decode.key, std::move(decode.image));
+    }
+}
+
+void IconBrowserModel::takeDecodesAhead() const {
+    if (const std::shared_ptr<IconDecodeBatch> batch = std::move(m_decodesAhead)) {
+        m_decodesAhead.reset();
+        keepDecodes(*batch);
+    }
+}
+
+void IconBrowserModel::decodeAhead(const std::vector<int> &rows) {
+    followPixelRatio();
+    takeDecodesAhead();
+    m_decodesAhead = startDecodes(rows, false);
+}
+
+void IconBrowserModel::preparePictures(const std::vector<int> &rows) const {
+    followPixelRatio();
+    takeDecodesAhead();
+    if (const std::shared_ptr<IconDecodeBatch> batch = startDecodes(rows, true))
+        keepDecodes(*batch);
+}
+
+QPixmap IconBrowserModel::keepPicture(int row, const QString &key, QImage shown) const {
     // Pixels the raster engine draws as they are need no look for
     // transparency. A scaled copy is the model's own: the pixmap takes it
     // over instead of copying it once more.
-    const bool drawable = shown.format() == QImage::Format_ARGB32_Premultiplied ||
-                          shown.format() == QImage::Format_RGB32;
+    const bool drawable =
+        shown.format() == QImage::Format_ARGB32_Premultiplied || shown.format() == QImage::Format_RGB32;
     QPixmap pixmap = QPixmap::fromImage(std::move(shown), drawable ? Qt::NoFormatConversion : Qt::AutoColor);
-    pixmap.setDevicePixelRatio(ratio);
+    pixmap.setDevicePixelRatio(m_picturesRatio);
     const qint64 bytes = pictureBytes(pixmap);
     if (m_keptBytes + bytes > KeptPicturesBudget) {
         // A store of many thousands scrolled through: the pictures kept so
@@ -370,6 +543,8 @@ Qt::ItemFlags IconBrowserModel::flags(const QModelIndex &index) const {
 }
 
 void IconBrowserModel::reload() {
+    followPixelRatio();
+    takeDecodesAhead();
     // Rows may now show other pictures: the ones decoded so far are kept by
     // key (those not asked for again until the next reload are let go).
     m_earlierPictures.clear();
@@ -390,28 +565,67 @@ qint64 IconBrowserModel::decodeCount() {
 
 // ---- grid -----------------------------------------------------------------
 
+// The part of the grid its items are painted in: it hands what happens in
+// it to the grid, in its own coordinates.
+class IconGridViewport : public QWidget {
+public:
+    explicit IconGridViewport(IconBrowserListView *grid) : QWidget(grid), m_grid(grid) {
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+        setFocusProxy(grid);
+        setAcceptDrops(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override { m_grid->viewportPaint(event); }
+    void mousePressEvent(QMouseEvent *event) override { m_grid->viewportMousePress(event); }
+    void mouseMoveEvent(QMouseEvent *event) override { m_grid->viewportMouseMove(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { m_grid->viewportMouseRelease(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { m_grid->viewportMouseDoubleClick(event); }
+    void dragEnterEvent(QDragEnterEvent *event) override { m_grid->viewportDragMove(event); }
+    void dragMoveEvent(QDragMoveEvent *event) override { m_grid->viewportDragMove(event); }
+    void dragLeaveEvent(QDragLeaveEvent *event) override { m_grid->viewportDragLeave(event); }
+    void dropEvent(QDropEvent *event) override { m_grid->viewportDrop(event); }
+    // Scrolls the grid, sent by the window system or by the program.
+    void wheelEvent(QWheelEvent *event) override { m_grid->wheelEvent(event); }
+
+private:
+    IconBrowserListView *m_grid;
+};
+
 IconBrowserListView::IconBrowserListView(IconBrowserViewController *browser, QWidget *parent)
-    : QAbstractScrollArea(parent), m_browser(browser) {
-    setFrameShape(QFrame::NoFrame);
+    : QWidget(parent), m_browser(browser) {
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAcceptDrops(true);
+    m_viewport = new IconGridViewport(this);
     // Pages open with their bar at the top, mostly as it looked before.
     auto *bar = new CachedLookScrollBar(Qt::Vertical, this);
     bar->setLookCached(true);
-    setVerticalScrollBar(bar);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
+    bar->setRange(0, 0);
+    bar->hide();
+    m_bar = bar;
+    connect(m_bar, &QScrollBar::valueChanged, this, &IconBrowserListView::scrolledTo);
 }
 
 IconBrowserListView::~IconBrowserListView() = default;
 
+QWidget *IconBrowserListView::viewport() const {
+    return m_viewport;
+}
+
+QScrollBar *IconBrowserListView::verticalScrollBar() const {
+    return m_bar;
+}
+
 void IconBrowserListView::setInsets(int left, int top, int right, int bottom) {
-    setViewportMargins(left, top, right, bottom);
+    m_insets = QMargins(left, top, right, bottom);
     updateGeometries();
 }
 
 void IconBrowserListView::setDropsAccepted(bool accepted) {
     setAcceptDrops(accepted);
-    viewport()->setAcceptDrops(accepted);
+    m_viewport->setAcceptDrops(accepted);
 }
 
 void IconBrowserListView::setSpacing(int spacing) {
@@ -527,16 +741,14 @@ void IconBrowserListView::setHeaderHeight(int height) {
 int IconBrowserListView::columnCount() const {
     const int spacing = std::max(0, this->spacing());
     // Asked for by every item's rectangle: kept while what it depends on stays.
-    const QMargins margins = viewportMargins();
-    const std::array<int, 5> inputs = {width(), margins.left() + margins.right(), frameWidth(), spacing,
+    const std::array<int, 4> inputs = {width(), m_insets.left() + m_insets.right(), spacing,
                                        m_itemSize.width()};
     if (inputs == m_columnInputs)
         return m_columns;
-    // The width the grid lays out in: the viewport's, a vertical scroll
-    // bar's kept free whether or not it shows.
-    int width = maximumViewportSize().width();
-    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
-        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    // The width the grid lays out in: the viewport's, the scroll bar's kept
+    // free whether or not it shows.
+    const int width = this->width() - m_insets.left() - m_insets.right() -
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
     const int step = m_itemSize.width() + spacing;
     m_columnInputs = inputs;
     m_columns = std::max(1, (width - 1 - spacing) / std::max(1, step));
@@ -673,23 +885,89 @@ void IconBrowserListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
     verticalScrollBar()->setValue(value);
 }
 
+void IconBrowserListView::decodeAhead(QSize size) {
+    if (!m_model || size.isEmpty())
+        return;
+    // The grid as it will be laid out at that size, at the current offset.
+    Grid grid = this->grid();
+    const int spacing = grid.spacing;
+    const int width = size.width() - m_insets.left() - m_insets.right() -
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
+    grid.columns = std::max(1, (width - 1 - spacing) / std::max(1, m_itemSize.width() + spacing));
+    if (grid.header >= 0) {
+        const int lines = (grid.header + grid.columns - 1) / grid.columns;
+        grid.headerTop = grid.spacing + lines * (grid.item.height() + grid.spacing);
+    }
+    const int top = verticalOffset();
+    const int bottom = top + size.height() - m_insets.top() - m_insets.bottom();
+    std::vector<int> rows;
+    forRowsInBand(grid, top, bottom, [&](int row) {
+        const QRect rect = gridRect(grid, row);
+        if (row != grid.header && rect.bottom() >= top && rect.top() < bottom)
+            rows.push_back(row);
+    });
+    m_model->decodeAhead(rows);
+}
+
 void IconBrowserListView::resizeEvent(QResizeEvent *event) {
-    QAbstractScrollArea::resizeEvent(event);
+    QWidget::resizeEvent(event);
     updateGeometries();
 }
 
-void IconBrowserListView::scrollContentsBy(int, int dy) {
-    viewport()->scroll(0, dy);
+void IconBrowserListView::wheelEvent(QWheelEvent *event) {
+    // Turned over the items or the insets: the bar scrolls (sideways turns
+    // find nothing to scroll).
+    if (std::abs(event->angleDelta().x()) > std::abs(event->angleDelta().y()))
+        event->ignore();
+    else
+        QCoreApplication::sendEvent(m_bar, event);
+}
+
+void IconBrowserListView::scrolledTo(int value) {
+    const int dy = m_scrolledTo - value;
+    m_scrolledTo = value;
+    if (dy != 0)
+        m_viewport->scroll(0, dy);
+}
+
+void IconBrowserListView::layoutParts() {
+    // The bar along the trailing edge while it shows, the viewport within
+    // the insets of what is left; mirrored right to left.
+    const bool barShown = m_bar->maximum() > m_bar->minimum();
+    const QRect whole = rect();
+    QRect area = whole;
+    QRect barRect;
+    if (barShown) {
+        if (m_barExtent < 0)
+            m_barExtent = m_bar->sizeHint().width();
+        const int extent = m_barExtent;
+        barRect = QRect(whole.right() - extent + 1, whole.top(), extent, whole.height());
+        area.setRight(barRect.left() - 1);
+    }
+    const QRect viewportRect = area.marginsRemoved(m_insets);
+    m_viewport->setGeometry(QStyle::visualRect(layoutDirection(), whole, viewportRect));
+    if (barShown)
+        m_bar->setGeometry(QStyle::visualRect(layoutDirection(), whole, barRect));
+    if (m_bar->isHidden() == barShown)
+        m_bar->setVisible(barShown);
 }
 
 QSize IconBrowserListView::minimumSizeHint() const {
-    if (!m_minimumSizeHint.isValid())
-        m_minimumSizeHint = QAbstractScrollArea::minimumSizeHint();
+    // The bar's own length and extent, each way (as a scroll area asks).
+    if (!m_minimumSizeHint.isValid()) {
+        const QSize bar = m_bar->sizeHint();
+        m_minimumSizeHint = QSize(bar.height() + bar.width(), bar.height() + bar.width());
+    }
     return m_minimumSizeHint;
 }
 
+QSize IconBrowserListView::sizeHint() const {
+    // What a scroll area asks for: the page's layout gives the grid the rest.
+    return QSize(256, 192);
+}
+
 void IconBrowserListView::changeEvent(QEvent *event) {
-    QAbstractScrollArea::changeEvent(event);
+    QWidget::changeEvent(event);
     switch (event->type()) {
     case QEvent::StyleChange:
     case QEvent::FontChange:
@@ -697,6 +975,7 @@ void IconBrowserListView::changeEvent(QEvent *event) {
         // The scroll bar's width kept free may differ in the new style.
         m_columnInputs = {};
         m_minimumSizeHint = QSize();
+        m_barExtent = -1;
         updateGeometries();
         viewport()->update();
         break;
@@ -711,15 +990,16 @@ void IconBrowserListView::changeEvent(QEvent *event) {
 }
 void IconBrowserListView::updateGeometries() {
     const int spacing = std::max(0, this->spacing());
-    QScrollBar *bar = verticalScrollBar();
-    bar->setSingleStep(m_itemSize.height() + spacing);
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
-    horizontalScrollBar()->setRange(0, 0);
+    // The viewport's height does not depend on the bar.
+    const int height = std::max(0, this->height() - m_insets.top() - m_insets.bottom());
+    m_bar->setSingleStep(m_itemSize.height() + spacing);
+    m_bar->setPageStep(height);
+    m_bar->setRange(0, std::max(0, contentHeight() - height));
+    layoutParts();
 }
 
 int IconBrowserListView::verticalOffset() const {
-    return verticalScrollBar()->value();
+    return m_bar->value();
 }
 
 QModelIndex IconBrowserListView::selectableIndex(int row) const {
@@ -840,7 +1120,7 @@ QRegion IconBrowserListView::visualRegionForSelection(const QItemSelection &sele
     return region;
 }
 
-void IconBrowserListView::paintEvent(QPaintEvent *event) {
+void IconBrowserListView::viewportPaint(QPaintEvent *event) {
     if (!m_model || !m_item)
         return;
     QPainter painter(viewport());
@@ -865,6 +1145,13 @@ void IconBrowserListView::paintEvent(QPaintEvent *event) {
     const QRect area = event->rect();
     const Grid grid = this->grid();
     const int offset = verticalOffset();
+    // The pictures of the items to paint, decoded together first.
+    std::vector<int> rows;
+    forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
+        if (row != grid.header && viewportRect(grid, row).intersects(area))
+            rows.push_back(row);
+    });
+    m_model->preparePictures(rows);
     forRowsInBand(grid, area.top() + offset, area.bottom() + offset, [&](int row) {
         option.rect = viewportRect(grid, row);
         if (!option.rect.intersects(area))
@@ -879,7 +1166,7 @@ void IconBrowserListView::paintEvent(QPaintEvent *event) {
     });
 }
 
-void IconBrowserListView::mousePressEvent(QMouseEvent *event) {
+void IconBrowserListView::viewportMousePress(QMouseEvent *event) {
     const QPoint position = event->position().toPoint();
     const QPersistentModelIndex index = indexAt(position);
     m_pressedIndex = index;
@@ -901,7 +1188,7 @@ void IconBrowserListView::mousePressEvent(QMouseEvent *event) {
     setSelection(QRect(position, QSize(1, 1)), command);
 }
 
-void IconBrowserListView::mouseMoveEvent(QMouseEvent *event) {
+void IconBrowserListView::viewportMouseMove(QMouseEvent *event) {
     // A selected item pressed while dragging is enabled is dragged once the
     // mouse moved far enough.
     if (!m_dragEnabled || event->buttons() == Qt::NoButton || !m_pressedIndex.isValid() || !m_selection ||
@@ -914,16 +1201,16 @@ void IconBrowserListView::mouseMoveEvent(QMouseEvent *event) {
     startDrag();
 }
 
-void IconBrowserListView::mouseReleaseEvent(QMouseEvent *) {
+void IconBrowserListView::viewportMouseRelease(QMouseEvent *) {
     m_pressedIndex = QPersistentModelIndex();
 }
 
-void IconBrowserListView::mouseDoubleClickEvent(QMouseEvent *event) {
+void IconBrowserListView::viewportMouseDoubleClick(QMouseEvent *event) {
     // The second click on the item just clicked changes nothing; anywhere
     // else it is a click.
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid() || index != currentIndex())
-        mousePressEvent(event);
+        viewportMousePress(event);
 }
 
 void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
@@ -960,7 +1247,7 @@ void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
     }
     QItemSelectionModel *selection = m_model ? selectionModel() : nullptr;
     if (!selection) {
-        QAbstractScrollArea::keyPressEvent(event);
+        event->ignore();
         return;
     }
     if (moves) {
@@ -989,11 +1276,11 @@ void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
             return;
         }
     }
-    QAbstractScrollArea::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }
 
 void IconBrowserListView::focusInEvent(QFocusEvent *event) {
-    QAbstractScrollArea::focusInEvent(event);
+    QWidget::focusInEvent(event);
     // Reached by the keyboard with nothing current: the first item becomes
     // current (without being selected).
     if (m_model && !m_currentIndexSet && !currentIndex().isValid() &&
@@ -1009,7 +1296,7 @@ void IconBrowserListView::focusInEvent(QFocusEvent *event) {
 }
 
 void IconBrowserListView::focusOutEvent(QFocusEvent *event) {
-    QAbstractScrollArea::focusOutEvent(event);
+    QWidget::focusOutEvent(event);
     viewport()->update();
 }
 IconBrowserListView::DropProposal IconBrowserListView::proposalAt(const QPoint &position) const {
@@ -1054,11 +1341,7 @@ void IconBrowserListView::startDrag() {
     setDropTarget(QModelIndex());
 }
 
-void IconBrowserListView::dragEnterEvent(QDragEnterEvent *event) {
-    dragMoveEvent(event);
-}
-
-void IconBrowserListView::dragMoveEvent(QDragMoveEvent *event) {
+void IconBrowserListView::viewportDragMove(QDragMoveEvent *event) {
     const bool internal = event->source() == this;
     const DropProposal proposal = proposalAt(event->position().toPoint());
     const Qt::DropAction action = m_browser->validateDrop(event->mimeData(), internal, proposal);
@@ -1072,12 +1355,12 @@ void IconBrowserListView::dragMoveEvent(QDragMoveEvent *event) {
     event->accept();
 }
 
-void IconBrowserListView::dragLeaveEvent(QDragLeaveEvent *event) {
+void IconBrowserListView::viewportDragLeave(QDragLeaveEvent *event) {
     setDropTarget(QModelIndex());
     event->accept();
 }
 
-void IconBrowserListView::dropEvent(QDropEvent *event) {
+void IconBrowserListView::viewportDrop(QDropEvent *event) {
     setDropTarget(QModelIndex());
     const bool internal = event->source() == this;
     const DropProposal proposal = proposalAt(event->position().toPoint());

@@ -1,28 +1,36 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QWidget>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/notification_center.h"
 
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QMimeData;
+class QMouseEvent;
 class QPushButton;
+class QScrollBar;
 class QToolButton;
 
 namespace quorvix {
 
 class CollectionImageViewItem;
 class IconBrowserViewController;
+struct IconDecodeBatch;
+class IconGridViewport;
 class IconSelectorTarget;
 class SegmentedControl;
 
@@ -140,6 +148,16 @@ public:
     // The row of the unselectable full-width header, -1 for none.
     int headerRow() const { return m_source.headerRow ? m_source.headerRow() : -1; }
 
+    // Decodes the pictures of `rows` not kept yet at once, before they are
+    // painted: the sources are read on this thread, and scaled to the item
+    // on this one and a few of a pool's. The pictures are those the rows
+    // would have had one by one.
+    void preparePictures(const std::vector<int> &rows) const;
+    // Starts decoding the pictures of `rows` on the pool's threads, for a
+    // grid about to show them (the sources are read now); whatever asks for
+    // a picture next takes them, helping with what is left.
+    void decodeAhead(const std::vector<int> &rows);
+
     // Pictures decoded so far by all browsers (benchmarks and tests).
     static qint64 decodeCount();
     // The most the pictures one model keeps may take; past it they are let go.
@@ -151,6 +169,19 @@ private:
         QPixmap pixmap;
     };
     QPixmap pictureAt(int row) const;
+    // Drops what was kept for another pixel ratio.
+    void followPixelRatio() const;
+    // The row's kept slot: true when it already holds `key`'s picture;
+    // otherwise emptied for it.
+    bool claimSlot(int row, const QString &key) const;
+    QSize picturePixels() const;
+    // Keeps `shown` (the picture at the item's size) as the row's.
+    QPixmap keepPicture(int row, const QString &key, QImage shown) const;
+    // Reads the sources of the rows not kept and starts their scaling; null
+    // when they are better decoded one by one.
+    std::shared_ptr<IconDecodeBatch> startDecodes(const std::vector<int> &rows, bool helpsItself) const;
+    void keepDecodes(IconDecodeBatch &batch) const;
+    void takeDecodesAhead() const;
     static qint64 pictureBytes(const QPixmap &pixmap);
 
     Source m_source;
@@ -160,6 +191,7 @@ private:
     mutable QHash<QString, QPixmap> m_earlierPictures;
     mutable qreal m_picturesRatio = 0;
     mutable qint64 m_keptBytes = 0;
+    mutable std::shared_ptr<IconDecodeBatch> m_decodesAhead;
 };
 
 // The grid of a browser: uniform items, one selected at a time, drags and
@@ -167,21 +199,23 @@ private:
 // is "on" the item or "before" it; only a drag started by this very view
 // counts as internal.
 //
-// A scroll area of its own rather than a list view: every item has the same
-// size, so items are placed by arithmetic and only the visible ones are
-// painted, and the grid asks nothing of the model but its row count, flags
-// and pictures; the selection is made when first needed. Opening a page of
-// thousands of icons costs what its visible items cost. Items run left to
-// right in lines (mirrored right to left), `spacing()` around each; the
-// model's header row (if any) starts a line of its own across the whole
-// width. A vertical scroll bar's width is kept free so that its showing
-// never changes the number of columns.
+// A plain widget rather than a list view or a scroll area: every item has
+// the same size, so items are placed by arithmetic and only the visible ones
+// are painted, and the grid asks nothing of the model but its row count,
+// flags and pictures; the selection is made when first needed. It has two
+// parts, made with it: the viewport the items are painted in (inside the
+// insets) and one vertical scroll bar at the trailing edge, shown while
+// there is something to scroll. Opening a page of thousands of icons costs
+// what its visible items cost. Items run left to right in lines (mirrored
+// right to left), `spacing()` around each; the model's header row (if any)
+// starts a line of its own across the whole width. The scroll bar's width is
+// kept free so that its showing never changes the number of columns.
 //
 // It behaves as a single-selection icon list: a click makes the item current
 // and selects it, the arrow, Home, End and page keys move the current item
 // and select it, Space selects the current item, and with dragging enabled a
 // selected item is dragged once the mouse moved far enough.
-class IconBrowserListView : public QAbstractScrollArea {
+class IconBrowserListView : public QWidget {
     Q_OBJECT
 public:
     enum ScrollHint { EnsureVisible, PositionAtTop, PositionAtBottom, PositionAtCenter };
@@ -198,6 +232,9 @@ public:
     CollectionImageViewItem *item() const { return m_item; }
     void setItem(CollectionImageViewItem *item);
     void setInsets(int left, int top, int right, int bottom);
+    // Where the items are painted; mouse and drop positions are its own.
+    QWidget *viewport() const;
+    QScrollBar *verticalScrollBar() const;
 
     void setModel(IconBrowserModel *model);
     IconBrowserModel *model() const { return m_model; }
@@ -229,11 +266,14 @@ public:
 
     QRect visualRect(const QModelIndex &index) const;
     QModelIndex indexAt(const QPoint &point) const;
-    // Kept until the style, font or direction changes: every layout pass of
-    // the page asks for it, and the scroll area's own answer measures both
-    // scroll bars through the style each time.
+    // Room for the scroll bar's arrows and extent, kept until the style,
+    // font or direction changes (every layout pass of the page asks for it).
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible);
+    // About to be shown at `size`: the pictures of the items it will show
+    // start decoding.
+    void decodeAhead(QSize size);
 
 signals:
     // The selection changed, by the user or by the program.
@@ -254,18 +294,18 @@ protected:
     };
 
     void startDrag();
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    // What the viewport hands over, in its own coordinates.
+    void viewportDragMove(QDragMoveEvent *event);
+    void viewportDragLeave(QDragLeaveEvent *event);
+    void viewportDrop(QDropEvent *event);
+    void viewportPaint(QPaintEvent *event);
+    void viewportMousePress(QMouseEvent *event);
+    void viewportMouseMove(QMouseEvent *event);
+    void viewportMouseRelease(QMouseEvent *event);
+    void viewportMouseDoubleClick(QMouseEvent *event);
 
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -277,6 +317,7 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection &selection) const;
 
 private:
+    friend class IconGridViewport;
     struct Grid {
         int count = 0;
         int columns = 1;
@@ -299,8 +340,16 @@ private:
     void modelChanged();
     void updateRow(const QModelIndex &index);
     void currentChanged(const QModelIndex &current, const QModelIndex &previous);
+    // Places the viewport and the scroll bar (shown while it has a range).
+    void layoutParts();
+    void scrolledTo(int value);
 
     IconBrowserViewController *m_browser;
+    IconGridViewport *m_viewport = nullptr;
+    QScrollBar *m_bar = nullptr;
+    QMargins m_insets;
+    int m_scrolledTo = 0;
+    int m_barExtent = -1;
     CollectionImageViewItem *m_item = nullptr;
     IconBrowserModel *m_model = nullptr;
     QItemSelectionModel *m_selection = nullptr;
@@ -312,7 +361,7 @@ private:
     QSize m_itemSize = QSize(32, 32);
     int m_spacing = 0;
     int m_headerHeight = 19;
-    mutable std::array<int, 5> m_columnInputs = {};
+    mutable std::array<int, 4> m_columnInputs = {};
     mutable int m_columns = 1;
     mutable QSize m_minimumSizeHint;
 };

@@ -204,6 +204,10 @@ IconBrowserViewController *EmbeddedIconPickerController::ensurePage(int page) {
     // The history lists the icons of the map the window shows.
     if (page == HistoryPage && !m_hidden && m_window)
         m_historyIconPicker->mindMapChanged(m_window->getActiveMindMap());
+    // A page built to show in a shown tab: its first pictures are decoded
+    // while the page is put up.
+    if (m_view->isVisible())
+        picker->browserView()->decodeAhead(m_tabs->size());
     return picker;
 }
 
@@ -257,6 +261,8 @@ void EmbeddedIconPickerController::loadView() {
     for (int page = 0; page < 4; ++page) {
         auto *pageView = new QWidget(m_tabs);
         pageView->setObjectName(pageIdentifier(page));
+        // Opaque: what lies below a page shown is never painted for it.
+        pageView->setAutoFillBackground(true);
         auto *pageLayout = new QVBoxLayout(pageView);
         pageLayout->setContentsMargins(0, 0, 0, 0);
         pageLayout->setSpacing(0);
