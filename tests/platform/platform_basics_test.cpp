@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/notification_center.h"
 #include "platform/quorvix_error.h"
@@ -34,7 +35,8 @@ TEST(NotificationCenter, ObserverRemovedDuringDeliveryIsNotCalled) {
     int owner2 = 0;
     int calls = 0;
     center.addObserver("N", nullptr, [&](const Notification &) { center.removeObserversOwnedBy(&owner2); });
-    center.addObserver("N", nullptr, [&](const Notification &) { ++calls; }, &owner2);
+    center.addObserver(
+        "N", nullptr, [&](const Notification &) { ++calls; }, &owner2);
     center.postNotification("N");
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(center.observerCount(), 1);
@@ -100,11 +102,12 @@ TEST(ErrorCodes, TheProgramsOwnCodesAreUniqueAndContractCodesStaySmall) {
             continue;
         }
         EXPECT_GE(info.code, 1000);
-        EXPECT_FALSE(own.contains(info.code)) << "shares its number with " << own.value(info.code).toStdString();
+        EXPECT_FALSE(own.contains(info.code))
+            << "shares its number with " << own.value(info.code).toStdString();
         own.insert(info.code, QString::fromLatin1(info.name));
     }
-    const QuorvixError error = localizedError(ArchiveErrorNotFound, "error_caption", QStringLiteral("x"),
-                                              QStringLiteral("why"));
+    const QuorvixError error =
+        localizedError(ArchiveErrorNotFound, "error_caption", QStringLiteral("x"), QStringLiteral("why"));
     EXPECT_EQ(error.domain, QuorvixErrorDomain);
     EXPECT_EQ(error.code, 4168);
     EXPECT_EQ(error.failureReason, QStringLiteral("why"));
@@ -118,9 +121,9 @@ TEST(ResourceImages, ExistenceComesFromTheFoldersAndAgreesWithTheDrawing) {
         bool exists;
     };
     // A drawing in icons/, a picture in images/, unknown names and refused ones.
-    for (const Case &c : {Case{"add", true}, Case{"trash", true}, Case{"no_such_picture", false},
-                          Case{"add.svg", false}, Case{"../icons/add", false}, Case{".hidden", false},
-                          Case{"", false}}) {
+    for (const Case &c :
+         {Case{"add", true}, Case{"trash", true}, Case{"no_such_picture", false}, Case{"add.svg", false},
+          Case{"../icons/add", false}, Case{".hidden", false}, Case{"", false}}) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name);
         EXPECT_EQ(ResourceImages::hasImage(name), c.exists);
@@ -130,6 +133,35 @@ TEST(ResourceImages, ExistenceComesFromTheFoldersAndAgreesWithTheDrawing) {
         EXPECT_EQ(!ResourceImages::filePath(name).isEmpty(), c.exists);
     }
     EXPECT_TRUE(ResourceImages::filePath(QStringLiteral("add")).endsWith(QLatin1String("icons/add.svg")));
+}
+
+TEST(ResourceImages, PicturesPreparedAheadDrawAsPicturesReadWhenAsked) {
+    // Drawings, a picture, a missing and a refused name; some asked for at once,
+    // while they may still be on the preparing thread.
+    const QStringList names = {QStringLiteral("add"), QStringLiteral("undo"), QStringLiteral("trash"),
+                               QStringLiteral("no_such_picture"), QStringLiteral("../icons/add")};
+    QHash<QString, QImage> read;
+    ResourceImages::clearCache();
+    for (const QString &name : names)
+        read.insert(name, ResourceImages::imageNamed(name, QSize(24, 24)));
+    for (int round = 0; round < 2; ++round) {
+        ResourceImages::clearCache();
+        for (const QString &name : names)
+            ResourceImages::prepare(name);
+        if (round == 1)
+            QThread::msleep(50); // the thread is done with them
+        for (const QString &name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(ResourceImages::imageNamed(name, QSize(24, 24)), read.value(name));
+            EXPECT_EQ(ResourceImages::hasImage(name), !read.value(name).isNull());
+        }
+    }
+    // Cleared while the thread may be reading: nothing prepared survives the clearing.
+    ResourceImages::clearCache();
+    ResourceImages::prepare(QStringLiteral("redo"));
+    ResourceImages::clearCache();
+    EXPECT_EQ(ResourceImages::cachedRenderCount(), 0);
+    EXPECT_FALSE(ResourceImages::imageNamed(QStringLiteral("redo"), QSize(16, 16)).isNull());
 }
 
 TEST(ResourceImages, AFileIsReadAsQImageReadsItWhateverItsNameSays) {
