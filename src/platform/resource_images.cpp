@@ -174,15 +174,21 @@ std::shared_ptr<Entry> readEntry(const QString &path) {
     return entry;
 }
 
+quint64 renderKey(const QSize &size) {
+    return (quint64(quint32(size.width())) << 32) | quint32(size.height());
+}
+
 // Pictures named before their first drawing (a window's buttons, while the
-// window is made) are read on a thread of their own, one after the other; the
-// first drawing takes the picture read, waits for the one being read, or reads
-// one still waiting itself. Never destroyed: the thread may outlive the
-// statics; it is stopped and joined when the application object goes.
+// window is made) are read on a thread of their own, one after the other, and
+// drawn there at the sizes their buttons said; the first drawing takes the
+// picture read, waits for the one being read, or reads one still waiting
+// itself. Never destroyed: the thread may outlive the statics; it is stopped
+// and joined when the application object goes.
 struct Preparation {
     struct Job {
         QString name;
-        QString path;
+        QString path; // empty: the picture is read already, only drawings are asked for
+        QList<QSize> sizes;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -205,11 +211,20 @@ void prepareOnThread() {
     std::unique_lock lock(p.mutex);
     while (!p.waiting.isEmpty()) {
         const Preparation::Job job = p.waiting.takeFirst();
+        std::shared_ptr<Entry> entry = job.path.isEmpty() ? p.read.value(job.name) : nullptr;
+        if (job.path.isEmpty() && !entry)
+            continue; // taken by the main thread meanwhile
         p.reading = job.name;
         lock.unlock();
-        const std::shared_ptr<Entry> entry = readEntry(job.path);
+        if (!entry)
+            entry = readEntry(job.path);
+        if (!entry->path.isEmpty()) {
+            for (const QSize &size : job.sizes)
+                if (size != entry->nominal && !entry->renders.contains(renderKey(size)))
+                    entry->renders.insert(renderKey(size), draw(*entry, size));
+        }
         // Drawn on the main thread from now on.
-        if (entry->renderer)
+        if (entry->renderer && entry->renderer->thread() != p.mainThread)
             entry->renderer->moveToThread(p.mainThread);
         lock.lock();
         p.read.insert(job.name, entry);
@@ -251,7 +266,9 @@ Entry &entryFor(const QString &name) {
     if (found != c.entries.cend())
         return *found.value();
     std::shared_ptr<Entry> entry = takePrepared(name);
-    if (!entry)
+    if (entry)
+        c.renderCount += int(entry->renders.size());
+    else
         entry = readEntry(locate(name));
     c.entries.insert(name, entry);
     return *entry;
@@ -290,7 +307,7 @@ QImage ResourceImages::imageNamed(const QString &name, const QSize &pixelSize) {
         return QImage();
     if (pixelSize == entry.nominal)
         return baseOf(entry);
-    const quint64 key = (quint64(quint32(pixelSize.width())) << 32) | quint32(pixelSize.height());
+    const quint64 key = renderKey(pixelSize);
     const auto found = entry.renders.constFind(key);
     if (found != entry.renders.cend())
         return found.value();
@@ -327,21 +344,32 @@ int ResourceImages::cachedRenderCount() {
     return cache().renderCount;
 }
 
-void ResourceImages::prepare(const QString &name) {
+void ResourceImages::prepare(const QString &name, const QSize &pixelSize) {
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || cache().entries.contains(name))
         return;
     const QString path = locate(name);
     if (path.isEmpty())
         return;
+    const bool drawn =
+        !pixelSize.isEmpty() && pixelSize.width() <= kMaxRenderSide && pixelSize.height() <= kMaxRenderSide;
+    const QList<QSize> sizes = drawn ? QList<QSize>{pixelSize} : QList<QSize>{};
     Preparation &p = preparation();
     std::lock_guard lock(p.mutex);
-    if (p.reading == name || p.read.contains(name))
-        return;
-    for (const Preparation::Job &job : std::as_const(p.waiting))
-        if (job.name == name)
+    for (Preparation::Job &job : p.waiting) {
+        if (job.name == name) {
+            if (drawn && !job.sizes.contains(pixelSize))
+                job.sizes.append(pixelSize);
             return;
-    p.waiting.append({name, path});
+        }
+    }
+    if (p.reading == name || p.read.contains(name)) {
+        if (!drawn)
+            return;
+        p.waiting.append({name, QString(), sizes}); // drawn once it is read
+    } else {
+        p.waiting.append({name, path, sizes});
+    }
     if (p.running)
         return;
     if (p.thread.joinable())

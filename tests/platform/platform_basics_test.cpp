@@ -35,8 +35,7 @@ TEST(NotificationCenter, ObserverRemovedDuringDeliveryIsNotCalled) {
     int owner2 = 0;
     int calls = 0;
     center.addObserver("N", nullptr, [&](const Notification &) { center.removeObserversOwnedBy(&owner2); });
-    center.addObserver(
-        "N", nullptr, [&](const Notification &) { ++calls; }, &owner2);
+    center.addObserver("N", nullptr, [&](const Notification &) { ++calls; }, &owner2);
     center.postNotification("N");
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(center.observerCount(), 1);
@@ -102,12 +101,11 @@ TEST(ErrorCodes, TheProgramsOwnCodesAreUniqueAndContractCodesStaySmall) {
             continue;
         }
         EXPECT_GE(info.code, 1000);
-        EXPECT_FALSE(own.contains(info.code))
-            << "shares its number with " << own.value(info.code).toStdString();
+        EXPECT_FALSE(own.contains(info.code)) << "shares its number with " << own.value(info.code).toStdString();
         own.insert(info.code, QString::fromLatin1(info.name));
     }
-    const QuorvixError error =
-        localizedError(ArchiveErrorNotFound, "error_caption", QStringLiteral("x"), QStringLiteral("why"));
+    const QuorvixError error = localizedError(ArchiveErrorNotFound, "error_caption", QStringLiteral("x"),
+                                              QStringLiteral("why"));
     EXPECT_EQ(error.domain, QuorvixErrorDomain);
     EXPECT_EQ(error.code, 4168);
     EXPECT_EQ(error.failureReason, QStringLiteral("why"));
@@ -121,9 +119,9 @@ TEST(ResourceImages, ExistenceComesFromTheFoldersAndAgreesWithTheDrawing) {
         bool exists;
     };
     // A drawing in icons/, a picture in images/, unknown names and refused ones.
-    for (const Case &c :
-         {Case{"add", true}, Case{"trash", true}, Case{"no_such_picture", false}, Case{"add.svg", false},
-          Case{"../icons/add", false}, Case{".hidden", false}, Case{"", false}}) {
+    for (const Case &c : {Case{"add", true}, Case{"trash", true}, Case{"no_such_picture", false},
+                          Case{"add.svg", false}, Case{"../icons/add", false}, Case{".hidden", false},
+                          Case{"", false}}) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name);
         EXPECT_EQ(ResourceImages::hasImage(name), c.exists);
@@ -137,28 +135,35 @@ TEST(ResourceImages, ExistenceComesFromTheFoldersAndAgreesWithTheDrawing) {
 
 TEST(ResourceImages, PicturesPreparedAheadDrawAsPicturesReadWhenAsked) {
     // Drawings, a picture, a missing and a refused name; some asked for at once,
-    // while they may still be on the preparing thread.
+    // while they may still be on the preparing thread; read only, or drawn there too.
     const QStringList names = {QStringLiteral("add"), QStringLiteral("undo"), QStringLiteral("trash"),
                                QStringLiteral("no_such_picture"), QStringLiteral("../icons/add")};
+    const QSize size(20, 20);
     QHash<QString, QImage> read;
     ResourceImages::clearCache();
     for (const QString &name : names)
-        read.insert(name, ResourceImages::imageNamed(name, QSize(24, 24)));
-    for (int round = 0; round < 2; ++round) {
+        read.insert(name, ResourceImages::imageNamed(name, size));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
         ResourceImages::clearCache();
-        for (const QString &name : names)
+        for (const QString &name : names) {
             ResourceImages::prepare(name);
-        if (round == 1)
+            if (round >= 2)
+                ResourceImages::prepare(name, size); // the size comes with a second call
+        }
+        if (round % 2 == 1)
             QThread::msleep(50); // the thread is done with them
         for (const QString &name : names) {
             SCOPED_TRACE(name.toStdString());
-            EXPECT_EQ(ResourceImages::imageNamed(name, QSize(24, 24)), read.value(name));
+            EXPECT_EQ(ResourceImages::imageNamed(name, size), read.value(name));
             EXPECT_EQ(ResourceImages::hasImage(name), !read.value(name).isNull());
         }
+        // Drawn once each, wherever that was.
+        EXPECT_EQ(ResourceImages::cachedRenderCount(), 3);
     }
     // Cleared while the thread may be reading: nothing prepared survives the clearing.
     ResourceImages::clearCache();
-    ResourceImages::prepare(QStringLiteral("redo"));
+    ResourceImages::prepare(QStringLiteral("redo"), size);
     ResourceImages::clearCache();
     EXPECT_EQ(ResourceImages::cachedRenderCount(), 0);
     EXPECT_FALSE(ResourceImages::imageNamed(QStringLiteral("redo"), QSize(16, 16)).isNull());
