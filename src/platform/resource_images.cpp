@@ -376,7 +376,11 @@ void ResourceImages::prepare(const QString &name, const QSize &pixelSize) {
         p.thread.join(); // done with its list: it only had to return
     if (!p.stopOnExitRegistered) {
         p.stopOnExitRegistered = true;
-        qAddPostRoutine(stopPreparing);
+        // The routines run once, when the application object goes: a later one registers again.
+        qAddPostRoutine([] {
+            stopPreparing();
+            preparation().stopOnExitRegistered = false;
+        });
     }
     p.mainThread = application->thread();
     p.running = true;
