@@ -1,13 +1,19 @@
 #include "platform/resource_images.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+
+#include <thread>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -140,13 +146,12 @@ QImage draw(Entry &entry, const QSize &size) {
     return image;
 }
 
-Entry &entryFor(const QString &name) {
-    Cache &c = cache();
-    auto found = c.entries.constFind(name);
-    if (found != c.entries.cend())
-        return *found.value();
+// The picture of a file read (a drawing parsed, not drawn); its path is empty
+// when the file would not read. Touches nothing shared: pictures being prepared
+// are read this way on their own thread.
+std::shared_ptr<Entry> readEntry(const QString &path) {
     auto entry = std::make_shared<Entry>();
-    entry->path = locate(name);
+    entry->path = path;
     if (!entry->path.isEmpty()) {
         if (entry->path.endsWith(QLatin1String(".svg"))) {
             auto renderer = std::make_unique<QSvgRenderer>(entry->path);
@@ -166,6 +171,105 @@ Entry &entryFor(const QString &name) {
         if (!entry->vector && entry->base.isNull())
             entry->path.clear();
     }
+    return entry;
+}
+
+quint64 renderKey(const QSize &size) {
+    return (quint64(quint32(size.width())) << 32) | quint32(size.height());
+}
+
+// Pictures named before their first drawing (a window's buttons, while the
+// window is made) are read on a thread of their own, one after the other, and
+// drawn there at the sizes their buttons said; the first drawing takes the
+// picture read, waits for the one being read, or reads one still waiting
+// itself. Never destroyed: the thread may outlive the statics; it is stopped
+// and joined when the application object goes.
+struct Preparation {
+    struct Job {
+        QString name;
+        QString path; // empty: the picture is read already, only drawings are asked for
+        QList<QSize> sizes;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    QList<Job> waiting;
+    QString reading; // the name on the thread now
+    QHash<QString, std::shared_ptr<Entry>> read;
+    QThread *mainThread = nullptr;
+    std::thread thread;
+    bool running = false;
+    bool stopOnExitRegistered = false;
+};
+
+Preparation &preparation() {
+    static Preparation *instance = new Preparation;
+    return *instance;
+}
+
+void prepareOnThread() {
+    Preparation &p = preparation();
+    std::unique_lock lock(p.mutex);
+    while (!p.waiting.isEmpty()) {
+        const Preparation::Job job = p.waiting.takeFirst();
+        std::shared_ptr<Entry> entry = job.path.isEmpty() ? p.read.value(job.name) : nullptr;
+        if (job.path.isEmpty() && !entry)
+            continue; // taken by the main thread meanwhile
+        p.reading = job.name;
+        lock.unlock();
+        if (!entry)
+            entry = readEntry(job.path);
+        if (!entry->path.isEmpty()) {
+            for (const QSize &size : job.sizes)
+                if (size != entry->nominal && !entry->renders.contains(renderKey(size)))
+                    entry->renders.insert(renderKey(size), draw(*entry, size));
+        }
+        // Drawn on the main thread from now on.
+        if (entry->renderer && entry->renderer->thread() != p.mainThread)
+            entry->renderer->moveToThread(p.mainThread);
+        lock.lock();
+        p.read.insert(job.name, entry);
+        p.reading.clear();
+        p.changed.notify_all();
+    }
+    p.running = false;
+    p.changed.notify_all();
+}
+
+// Waits until the thread is idle, with nothing left waiting.
+void stopPreparing() {
+    Preparation &p = preparation();
+    std::unique_lock lock(p.mutex);
+    p.waiting.clear();
+    p.changed.wait(lock, [&p] { return !p.running; });
+    lock.unlock();
+    if (p.thread.joinable())
+        p.thread.join();
+}
+
+// The picture prepared under that name, once it is read; null when it was not
+// asked for (or is still waiting: then it is taken off the list, for the caller to read).
+std::shared_ptr<Entry> takePrepared(const QString &name) {
+    Preparation &p = preparation();
+    std::unique_lock lock(p.mutex);
+    if (!p.running && p.read.isEmpty())
+        return nullptr;
+    p.changed.wait(lock, [&p, &name] { return p.reading != name; });
+    if (std::shared_ptr<Entry> entry = p.read.take(name))
+        return entry;
+    p.waiting.removeIf([&name](const Preparation::Job &job) { return job.name == name; });
+    return nullptr;
+}
+
+Entry &entryFor(const QString &name) {
+    Cache &c = cache();
+    auto found = c.entries.constFind(name);
+    if (found != c.entries.cend())
+        return *found.value();
+    std::shared_ptr<Entry> entry = takePrepared(name);
+    if (entry)
+        c.renderCount += int(entry->renders.size());
+    else
+        entry = readEntry(locate(name));
     c.entries.insert(name, entry);
     return *entry;
 }
@@ -203,7 +307,7 @@ QImage ResourceImages::imageNamed(const QString &name, const QSize &pixelSize) {
         return QImage();
     if (pixelSize == entry.nominal)
         return baseOf(entry);
-    const quint64 key = (quint64(quint32(pixelSize.width())) << 32) | quint32(pixelSize.height());
+    const quint64 key = renderKey(pixelSize);
     const auto found = entry.renders.constFind(key);
     if (found != entry.renders.cend())
         return found.value();
@@ -240,7 +344,56 @@ int ResourceImages::cachedRenderCount() {
     return cache().renderCount;
 }
 
+void ResourceImages::prepare(const QString &name, const QSize &pixelSize) {
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || cache().entries.contains(name))
+        return;
+    const QString path = locate(name);
+    if (path.isEmpty())
+        return;
+    const bool drawn =
+        !pixelSize.isEmpty() && pixelSize.width() <= kMaxRenderSide && pixelSize.height() <= kMaxRenderSide;
+    const QList<QSize> sizes = drawn ? QList<QSize>{pixelSize} : QList<QSize>{};
+    Preparation &p = preparation();
+    std::lock_guard lock(p.mutex);
+    for (Preparation::Job &job : p.waiting) {
+        if (job.name == name) {
+            if (drawn && !job.sizes.contains(pixelSize))
+                job.sizes.append(pixelSize);
+            return;
+        }
+    }
+    if (p.reading == name || p.read.contains(name)) {
+        if (!drawn)
+            return;
+        p.waiting.append({name, QString(), sizes}); // drawn once it is read
+    } else {
+        p.waiting.append({name, path, sizes});
+    }
+    if (p.running)
+        return;
+    if (p.thread.joinable())
+        p.thread.join(); // done with its list: it only had to return
+    if (!p.stopOnExitRegistered) {
+        p.stopOnExitRegistered = true;
+        // The routines run once, when the application object goes: a later one registers again.
+        qAddPostRoutine([] {
+            stopPreparing();
+            preparation().stopOnExitRegistered = false;
+        });
+    }
+    p.mainThread = application->thread();
+    p.running = true;
+    p.thread = std::thread(prepareOnThread);
+}
+
 void ResourceImages::clearCache() {
+    stopPreparing();
+    {
+        Preparation &p = preparation();
+        std::lock_guard lock(p.mutex);
+        p.read.clear();
+    }
     resourceListing() = ResourceListing();
     cache().entries.clear();
     cache().renderCount = 0;

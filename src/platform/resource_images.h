@@ -24,6 +24,13 @@ public:
     // The picture's own pixel size; an empty size when there is none.
     static QSize nominalSize(const QString &name);
     static bool hasImage(const QString &name);
+    // Starts reading the picture on a thread of its own, so that its first
+    // drawing (a button of a window being made) finds it read, and drawn at
+    // `pixelSize` when one is given (a later call may add a size while the
+    // picture is not taken yet). Asked on the main thread, as everything here;
+    // nothing happens for a name that is refused, missing or already read, or
+    // without an application object.
+    static void prepare(const QString &name, const QSize &pixelSize = QSize());
     // The file the name resolves to; empty when none (or the name is refused).
     static QString filePath(const QString &name);
     // How many drawings the cache holds (for tests and benchmarks).

@@ -161,10 +161,13 @@ QString GettingStartedMindMapCreator::importGettingStartedMindMap(MindMapStore *
     }
     customizeMindMap(&map);
     map.setSelectedElement(map.mainCentralTheme());
-    if (!item->commitMindMap(&map)) {
+    // The first start shows the map as soon as it is in place, while the disk
+    // takes it: it holds nothing of the user's yet (an edit is saved flushed).
+    if (!item->commitMindMap(&map, nullptr, false)) {
         store->deleteMindMap(item.get());
         return QString();
     }
+    flushStoreFileToDiskMeanwhile(item->mindMapFilePath());
     if (reader) {
         const QByteArray slides = reader->extractSlidesDocument();
         if (!slides.isNull())

@@ -183,7 +183,7 @@ QDateTime MindMapInfoItem::lastModified() const {
     return m_lastModified;
 }
 
-bool MindMapInfoItem::commitMindMap(MindMap *mindMap, QuorvixError *error) {
+bool MindMapInfoItem::commitMindMap(MindMap *mindMap, QuorvixError *error, bool flushedToDisk) {
     if (!mindMap)
         return false;
     const QString path = mindMapFilePath();
@@ -197,7 +197,7 @@ bool MindMapInfoItem::commitMindMap(MindMap *mindMap, QuorvixError *error) {
     // Written to a temporary file and renamed over the old one, so a failed or
     // interrupted save leaves the previous map whole.
     QByteArray sha1;
-    if (!writeStoreMapDocument(path, mindMap, error, &m_fileStamp, &sha1))
+    if (!writeStoreMapDocument(path, mindMap, error, &m_fileStamp, &sha1, flushedToDisk))
         return false;
     setSha1(stringByHexEncoding(sha1));
     setTitle(mindMap->title());

@@ -62,8 +62,9 @@ public:
 
     // Writes the map as plain map XML carrying this id and takes title, SHA-1
     // and has-pictures flag from it. False with *error when it could not be
-    // serialised or written; the previous file then stays.
-    bool commitMindMap(MindMap *mindMap, QuorvixError *error = nullptr);
+    // serialised or written; the previous file then stays. With `flushedToDisk`
+    // false the caller flushes it (flushStoreFileToDiskMeanwhile()).
+    bool commitMindMap(MindMap *mindMap, QuorvixError *error = nullptr, bool flushedToDisk = true);
     // Checks data found on disk or brought in from outside against the item,
     // rewriting the file in the current form (plain XML, version 3, this id)
     // when it is not. False for no data or a container without a map.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,16 +42,18 @@ bool writeStoreFileAtomically(const QString &path, const QByteArray &data, Quorv
     return false;
 }
 
-bool writeStoreMapDocument(const QString &path, MindMap *mindMap, QuorvixError *error, StoreFileStamp *written,
-                           QByteArray *sha1) {
+bool writeStoreMapDocument(const QString &path, MindMap *mindMap, QuorvixError *error,
+                           StoreFileStamp *written, QByteArray *sha1, bool flushedToDisk) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     QString reason;
-    const bool ok = QvrxMindMapWriter::writeMindMapToFile(mindMap, path, &reason, written,
-                                                         [&hash, sha1](const QByteArray &piece) {
-                                                             if (sha1)
-                                                                 hash.addData(piece);
-                                                             return true;
-                                                         });
+    const bool ok = QvrxMindMapWriter::writeMindMapToFile(
+        mindMap, path, &reason, written,
+        [&hash, sha1](const QByteArray &piece) {
+            if (sha1)
+                hash.addData(piece);
+            return true;
+        },
+        flushedToDisk);
     if (!ok) {
         setWriteError(error, path, reason);
         return false;
@@ -58,6 +61,26 @@ bool writeStoreMapDocument(const QString &path, MindMap *mindMap, QuorvixError *
     if (sha1)
         *sha1 = hash.result();
     return true;
+}
+
+void flushStoreFileToDiskMeanwhile(const QString &path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([encoded] {
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        const qsizetype slash = encoded.lastIndexOf('/');
+        const QByteArray folder = slash > 0 ? encoded.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+    });
 }
 
 bool storePathIsTaken(const QString &path) {

@@ -26,8 +26,16 @@ bool writeStoreFileAtomically(const QString &path, const QByteArray &data, Quorv
 
 // Saves the map's document at the path the same way, streamed into the file as
 // it is written; *sha1 (when asked for) gets the SHA-1 of the bytes written.
+// With `flushedToDisk` false the file is put in place without waiting for the
+// disk (see flushStoreFileToDiskMeanwhile()).
 bool writeStoreMapDocument(const QString &path, MindMap *mindMap, QuorvixError *error = nullptr,
-                           StoreFileStamp *written = nullptr, QByteArray *sha1 = nullptr);
+                           StoreFileStamp *written = nullptr, QByteArray *sha1 = nullptr,
+                           bool flushedToDisk = true);
+
+// Flushes a file put in place without waiting for the disk, and its folder's
+// entry, on a thread of the shared pool while the caller goes on (the
+// application object waits for the pool when it goes).
+void flushStoreFileToDiskMeanwhile(const QString &path);
 
 // Outcome of writing a file that must not exist yet.
 using NewStoreFileResult = NewFileResult;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/notification_center.h"
 #include "platform/quorvix_error.h"
@@ -130,6 +131,42 @@ TEST(ResourceImages, ExistenceComesFromTheFoldersAndAgreesWithTheDrawing) {
         EXPECT_EQ(!ResourceImages::filePath(name).isEmpty(), c.exists);
     }
     EXPECT_TRUE(ResourceImages::filePath(QStringLiteral("add")).endsWith(QLatin1String("icons/add.svg")));
+}
+
+TEST(ResourceImages, PicturesPreparedAheadDrawAsPicturesReadWhenAsked) {
+    // Drawings, a picture, a missing and a refused name; some asked for at once,
+    // while they may still be on the preparing thread; read only, or drawn there too.
+    const QStringList names = {QStringLiteral("add"), QStringLiteral("undo"), QStringLiteral("trash"),
+                               QStringLiteral("no_such_picture"), QStringLiteral("../icons/add")};
+    const QSize size(20, 20);
+    QHash<QString, QImage> read;
+    ResourceImages::clearCache();
+    for (const QString &name : names)
+        read.insert(name, ResourceImages::imageNamed(name, size));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ResourceImages::clearCache();
+        for (const QString &name : names) {
+            ResourceImages::prepare(name);
+            if (round >= 2)
+                ResourceImages::prepare(name, size); // the size comes with a second call
+        }
+        if (round % 2 == 1)
+            QThread::msleep(50); // the thread is done with them
+        for (const QString &name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(ResourceImages::imageNamed(name, size), read.value(name));
+            EXPECT_EQ(ResourceImages::hasImage(name), !read.value(name).isNull());
+        }
+        // Drawn once each, wherever that was.
+        EXPECT_EQ(ResourceImages::cachedRenderCount(), 3);
+    }
+    // Cleared while the thread may be reading: nothing prepared survives the clearing.
+    ResourceImages::clearCache();
+    ResourceImages::prepare(QStringLiteral("redo"), size);
+    ResourceImages::clearCache();
+    EXPECT_EQ(ResourceImages::cachedRenderCount(), 0);
+    EXPECT_FALSE(ResourceImages::imageNamed(QStringLiteral("redo"), QSize(16, 16)).isNull());
 }
 
 TEST(ResourceImages, AFileIsReadAsQImageReadsItWhateverItsNameSays) {

@@ -1,5 +1,6 @@
 #include "window/kit/segmented_control.h"
 
+#include "platform/resource_images.h"
 #include "window/kit/cached_look_buttons.h"
 #include "window/kit/plain_text.h"
 
@@ -70,8 +71,13 @@ void SegmentedControl::setLooksCached(bool cached) {
 }
 
 void SegmentedControl::setImage(int segment, const QIcon &image) {
-    if (valid(segment))
-        m_segments[segment].button->setIcon(image);
+    if (!valid(segment))
+        return;
+    QToolButton *button = m_segments[segment].button;
+    button->setIcon(image);
+    // A picture of the resources is drawn meanwhile at the size the button shows it.
+    if (!image.name().isEmpty() && !button->isVisible())
+        ResourceImages::prepare(image.name(), button->iconSize() * button->devicePixelRatio());
 }
 
 QIcon SegmentedControl::image(int segment) const {

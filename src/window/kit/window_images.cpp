@@ -79,6 +79,8 @@ QIcon windowImage(const QString &name, const QString &systemName) {
         return QIcon::fromTheme(theme);
     if (!ResourceImages::hasImage(name))
         return QIcon();
+    // Read meanwhile: the icon is drawn when its window first shows.
+    ResourceImages::prepare(name);
     return QIcon(new ResourceIconEngine(name));
 }
 
