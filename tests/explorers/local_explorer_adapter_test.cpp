@@ -389,24 +389,40 @@ TEST_F(OutlineDropTest, AChangeThatMovesNoRowRepaintsOnlyTheRowsItChanged) {
 
 // Rows drawn from their kept pictures look as the outline draws them, after
 // each change of what they show or how: a rename, search results, another
-// width, palette, direction and selection.
+// width, palette, direction and selection. They are drawn on a pixmap (texts
+// drawn over the pictures) and on images in the formats windows paint on
+// (texts kept in the pictures).
 TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
     LocalExplorerOutlineView *outline = explorer->outlineView();
     explorer->setShowThumbnails(false);
     explorer->view()->resize(240, 300);
     explorer->outlineView()->expand(adapter->indexForItem(A.get()));
+    const QImage::Format targets[] = {QImage::Format_Invalid, QImage::Format_RGB32,
+                                      QImage::Format_ARGB32_Premultiplied};
     // The outline draws every row itself while the pointer is over it.
-    const auto drawn = [&](bool kept) {
+    const auto drawn = [&](bool kept, QImage::Format target = QImage::Format_Invalid) {
         outline->viewport()->setAttribute(Qt::WA_UnderMouse, !kept);
-        QImage image = outline->viewport()->grab().toImage();
+        QImage image;
+        if (target == QImage::Format_Invalid) {
+            image = outline->viewport()->grab().toImage();
+        } else {
+            const qreal scale = outline->devicePixelRatioF();
+            image = QImage(outline->viewport()->size() * scale, target);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::magenta);
+            outline->viewport()->render(&image);
+        }
         outline->viewport()->setAttribute(Qt::WA_UnderMouse, false);
         return image;
     };
     const auto check = [&](const char *step) {
         QCoreApplication::processEvents();
-        const QImage direct = drawn(false);
-        EXPECT_EQ(drawn(true), direct) << step << ": the rows as first kept";
-        EXPECT_EQ(drawn(true), direct) << step << ": the rows drawn from their kept pictures";
+        for (const QImage::Format target : targets) {
+            const QImage direct = drawn(false, target);
+            EXPECT_EQ(drawn(true, target), direct) << step << ": the rows as first kept, format " << target;
+            EXPECT_EQ(drawn(true, target), direct)
+                << step << ": the rows drawn from their kept pictures, format " << target;
+        }
     };
     check("the tree");
     // Pictures are kept at whole device pixels only.

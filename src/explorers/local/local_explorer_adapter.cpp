@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -98,6 +99,18 @@ bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOpti
     key->background = background.color().rgba();
     key->direction = option.direction;
     key->decorated = rootIsDecorated();
+    // Glyphs blend by the format they are drawn on (and the raster engine
+    // picks their antialiasing by it): texts go into the picture only when it
+    // is made in the format of the image painted on, and copied onto it as
+    // they are.
+    QPaintEngine *engine = painter->paintEngine();
+    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (engine && engine->type() == QPaintEngine::Raster && device && device->devType() == QInternal::Image &&
+        painter->opacity() == 1.0 && painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+        const QImage::Format format = static_cast<QImage *>(device)->format();
+        if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)
+            key->textFormat = format;
+    }
     return true;
 }
 
@@ -129,7 +142,9 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
     if (!picture) {
         // The row as the outline draws it over its background, its texts aside.
         auto *made = new RowPicture;
-        made->image = QImage(option.rect.size() * key.scale, QImage::Format_RGB32);
+        const bool withTexts = key.textFormat != QImage::Format_Invalid;
+        made->image =
+            QImage(option.rect.size() * key.scale, withTexts ? key.textFormat : QImage::Format_RGB32);
         made->image.setDevicePixelRatio(key.scale);
         made->image.fill(QColor::fromRgba(key.background));
         {
@@ -143,6 +158,15 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
             cells->setRowTextSink(&made->texts);
             MindMapOutlineView::drawRow(&rowPainter, option, index);
             cells->setRowTextSink(nullptr);
+            // Texts drawn whole inside the row go into the picture, as they
+            // would be drawn on the image painted on.
+            if (withTexts && std::all_of(made->texts.cbegin(), made->texts.cend(),
+                                         [&](const FileListCellView::RowText &text) {
+                                             return option.rect.contains(text.rect);
+                                         })) {
+                cells->drawRowTexts(&rowPainter, made->texts, QPoint());
+                made->texts.clear();
+            }
         }
         for (FileListCellView::RowText &text : made->texts)
             text.rect.translate(-topLeft);
@@ -162,8 +186,16 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
         // What the cell view notes when it paints the row.
         m_adapter->notePaintedRow(index, key.signature);
     }
-    if (!picture->image.isNull())
-        painter->drawImage(topLeft + picture->drawn, picture->image);
+    if (!picture->image.isNull()) {
+        // Opaque pixels in the format painted on: copied as they are.
+        if (picture->image.format() == key.textFormat && key.textFormat != QImage::Format_RGB32) {
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->drawImage(topLeft + picture->drawn, picture->image);
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            painter->drawImage(topLeft + picture->drawn, picture->image);
+        }
+    }
     cells->drawRowTexts(painter, picture->texts, topLeft);
 }
 

@@ -49,11 +49,13 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     // A top row that is not selected, current or under the pointer is drawn
-    // from a kept picture of it without its texts, which are then drawn over
-    // it: a search shown again, or rows scrolled back in, skip the style's
-    // and the icons' drawing. The picture is kept by everything the row's
-    // look depends on (what it shows, its size and state, the palette,
-    // font, style and direction).
+    // from a kept picture of it: a search shown again, or rows scrolled back
+    // in, skip the style's, the icons' and the texts' drawing. Texts are in
+    // the picture when it is made in the format of the image painted on (the
+    // glyphs then blend as they would there); otherwise they are drawn over
+    // it. The picture is kept by everything the row's look depends on (what
+    // it shows, its size and state, the palette, font, style, direction and
+    // the format painted on).
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                  const QModelIndex &index) const override;
     // Follows the pointer as the outline does for its hovered row.
@@ -75,13 +77,15 @@ private:
         QRgb background = 0;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool decorated = true;
+        // The format of the image painted on, when the texts go into the picture.
+        QImage::Format textFormat = QImage::Format_Invalid;
         bool operator==(const RowPictureKey &other) const {
             return signature == other.signature && rect == other.rect && section == other.section &&
                    sectionWidth == other.sectionWidth && indentation == other.indentation &&
                    state == other.state && features == other.features && palette == other.palette &&
                    font == other.font && style == other.style && scale == other.scale &&
                    background == other.background && direction == other.direction &&
-                   decorated == other.decorated;
+                   decorated == other.decorated && textFormat == other.textFormat;
         }
         friend size_t qHash(const RowPictureKey &key, size_t seed = 0) {
             return qHashMulti(seed, key.signature, key.rect.width(), key.rect.height(), key.rect.x(),
@@ -91,7 +95,7 @@ private:
     struct RowPicture {
         QImage image; // the part of the row unlike the background, placed at drawn
         QPoint drawn;
-        QList<FileListCellView::RowText> texts; // relative to the row's top left
+        QList<FileListCellView::RowText> texts; // drawn over it, relative to the row's top left
     };
     // Whether the row may be drawn from a kept picture; fills the key.
     bool rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
