@@ -385,6 +385,24 @@ TEST_F(OutlineDropTest, AChangeThatMovesNoRowRepaintsOnlyTheRowsItChanged) {
     QCoreApplication::processEvents();
     EXPECT_GT(layouts, 1);
     EXPECT_EQ(adapter->rowCount(adapter->indexForItem(A.get())), 4);
+
+    // The same for search results: a change that leaves every match in its
+    // row repaints that row; a match that comes lays the results out.
+    explorer->setSearchFilter(QStringLiteral("a"));
+    QCoreApplication::processEvents();
+    explorer->outlineView()->grab();
+    const int matches = adapter->rowCount();
+    layouts = 0;
+    repainted.clear();
+    a3->setTitle(QStringLiteral("a3 renamed"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(repainted, (QList<MindMapStoreItemPtr>{a3}));
+    a2->setTitle(QStringLiteral("za"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(adapter->rowCount(), matches + 1);
+    EXPECT_EQ(adapter->itemForIndex(adapter->index(matches, 0)), a2);
 }
 
 // Rows drawn from their kept pictures look as the outline draws them, after

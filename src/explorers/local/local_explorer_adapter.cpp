@@ -748,14 +748,21 @@ void LocalExplorerAdapter::recordShownFolder(const QModelIndex &index) {
 
 void LocalExplorerAdapter::recordShownShape() {
     m_shownShape.clear();
+    m_shownResults.clear();
     m_shapeKnown = m_outlineView != nullptr;
     if (!m_shapeKnown)
         return;
     m_shapeSearching = m_isSearching;
-    if (const MindMapStoreFolder *root = displayedRoot())
-        m_shownShape.insert(0, localOutlineRowsOf(root));
-    else
+    if (const MindMapStoreFolder *root = displayedRoot()) {
+        // The results folder holds its items until the next search anyway:
+        // its list is shared rather than copied item by item.
+        if (m_isSearching)
+            m_shownResults = root->orderedChildren();
+        else
+            m_shownShape.insert(0, localOutlineRowsOf(root));
+    } else {
         m_shapeKnown = false;
+    }
     for (const QModelIndex &index : persistentIndexList())
         if (m_outlineView->isExpanded(index))
             recordShownFolder(index);
@@ -774,6 +781,12 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
             return false;
     }
     // The displayed root and every folder shown open have the same rows.
+    if (m_isSearching) {
+        const MindMapStoreFolder *root = displayedRoot();
+        if (!root || !std::equal(m_shownResults.cbegin(), m_shownResults.cend(),
+                                 root->orderedChildren().cbegin(), root->orderedChildren().cend()))
+            return false;
+    }
     for (auto it = m_shownShape.cbegin(); it != m_shownShape.cend(); ++it) {
         const MindMapStoreFolder *folder = nullptr;
         if (it.key() == 0) {

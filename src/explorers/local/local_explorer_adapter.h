@@ -297,6 +297,7 @@ private:
     void recordShownShape();
     void forgetShownShape() {
         m_shownShape.clear();
+        m_shownResults.clear();
         m_shapeKnown = false;
     }
     void recordShownFolder(const QModelIndex &index);
@@ -354,6 +355,8 @@ private:
     // m_shapeKnown. Items are compared by their shared owner, so an item the
     // store let go never passes for a new one at the same address.
     QHash<quintptr, QList<std::weak_ptr<MindMapStoreItem>>> m_shownShape;
+    // While searching, the displayed root's rows (the results) instead.
+    QList<MindMapStoreItemPtr> m_shownResults;
     bool m_shapeKnown = false;
     bool m_shapeSearching = false;
     // The signature of each row as last painted, by item number.
