@@ -429,6 +429,15 @@ TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
             image.setDevicePixelRatio(scale);
             image.fill(Qt::magenta);
             outline->viewport()->render(&image);
+            // The viewport leaves no pixel unpainted, rows or not.
+            const QRgb unpainted = QColor(Qt::magenta).rgb();
+            for (int y = 0; y < image.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                const auto found = std::find(line, line + image.width(), unpainted);
+                EXPECT_EQ(found, line + image.width()) << "unpainted pixel in line " << y;
+                if (found != line + image.width())
+                    break;
+            }
         }
         outline->viewport()->setAttribute(Qt::WA_UnderMouse, false);
         return image;

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -62,19 +63,16 @@ QRect localOutlineChangedPixels(const QImage &image, QRgb background) {
 bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option,
                                              const QModelIndex &index, FileListCellView *cells,
                                              RowPictureKey *key) const {
-    if (!m_adapter || !cells || index.parent().isValid() || alternatingRowColors() ||
-        state() == EditingState || option.rect.isEmpty())
+    if (!m_adapter || !cells || index.parent().isValid() || state() == EditingState || option.rect.isEmpty())
         return false;
     // Rows whose look the outline works out for itself: the selected,
     // current or hovered ones.
     if (index == currentIndex() || m_hovering || viewport()->underMouse() || selectionModel()->isSelected(index))
         return false;
     // Over a plain background, drawn at whole device pixels.
-    if (!viewport()->autoFillBackground() || style()->inherits("QStyleSheetStyle"))
+    if (!plainBackground())
         return false;
     const QBrush &background = viewport()->palette().brush(viewport()->backgroundRole());
-    if (background.style() != Qt::SolidPattern || background.color().alpha() != 255)
-        return false;
     const QTransform &transform = painter->deviceTransform();
     if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() ||
         transform.m11() != std::floor(transform.m11()) || transform.dx() != std::floor(transform.dx()) ||
@@ -114,6 +112,62 @@ bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOpti
     return true;
 }
 
+bool LocalExplorerOutlineView::plainBackground() const {
+    // (An animated expansion draws its rows from a picture of its own.)
+    if (!viewport()->autoFillBackground() || alternatingRowColors() || isAnimated() ||
+        style()->inherits("QStyleSheetStyle"))
+        return false;
+    const QBrush &background = viewport()->palette().brush(viewport()->backgroundRole());
+    return background.style() == Qt::SolidPattern && background.color().alpha() == 255;
+}
+
+int LocalExplorerOutlineView::rowsBottom() const {
+    QAbstractItemModel *rows = model();
+    if (!rows)
+        return 0;
+    // Usually a row lies at the bottom of the viewport (found without a search through the rows).
+    const int height = viewport()->height();
+    const int middle = header()->sectionViewportPosition(0) + header()->sectionSize(0) / 2;
+    if (height > 0 && indexAt(QPoint(middle, height - 1)).isValid())
+        return height;
+    // The last row: the last top row, or the last row inside it while it is open.
+    QModelIndex last = rows->index(rows->rowCount(rootIndex()) - 1, 0, rootIndex());
+    while (last.isValid() && isExpanded(last) && rows->rowCount(last) > 0)
+        last = rows->index(rows->rowCount(last) - 1, 0, last);
+    if (!last.isValid())
+        return 0;
+    // A hidden last row: the outline fills it all (rows fill their own part again).
+    const QRect rect = visualRect(last);
+    return rect.isValid() ? rect.bottom() + 1 : 0;
+}
+
+void LocalExplorerOutlineView::paintEvent(QPaintEvent *event) {
+    QWidget *area = viewport();
+    const bool plain = plainBackground();
+    // Set at the last paint: the viewport was not filled for this one.
+    if (area->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        const QBrush &background = area->palette().brush(area->backgroundRole());
+        QPainter painter(area);
+        if (plain) {
+            // Only where no row lies: below the last one.
+            const int top = rowsBottom();
+            const QRegion below =
+                event->region().intersected(QRect(0, top, area->width(), std::max(0, area->height() - top)));
+            for (const QRect &rect : below)
+                painter.fillRect(rect, background.color());
+        } else {
+            // The background changed since: filled as the viewport would have.
+            for (const QRect &rect : event->region())
+                painter.fillRect(rect, background);
+        }
+        m_rowsFill = plain;
+    }
+    // Rows of later paints fill their background while it stays plain.
+    area->setAttribute(Qt::WA_OpaquePaintEvent, plain);
+    MindMapOutlineView::paintEvent(event);
+    m_rowsFill = false;
+}
+
 bool LocalExplorerOutlineView::viewportEvent(QEvent *event) {
     switch (event->type()) {
     case QEvent::HoverEnter:
@@ -134,6 +188,8 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
     auto *cells = qobject_cast<FileListCellView *>(itemDelegateForIndex(index));
     RowPictureKey key;
     if (!rowPictureKey(painter, option, index, cells, &key)) {
+        if (m_rowsFill)
+            painter->fillRect(option.rect, viewport()->palette().brush(viewport()->backgroundRole()).color());
         MindMapOutlineView::drawRow(painter, option, index);
         return;
     }
@@ -178,6 +234,8 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
         made->image.setDevicePixelRatio(key.scale);
         const int cost = int(1 + made->image.sizeInBytes() / 1024);
         if (!m_rowPictures.insert(key, made, cost)) {
+            if (m_rowsFill)
+                painter->fillRect(option.rect, QColor::fromRgba(key.background));
             MindMapOutlineView::drawRow(painter, option, index);
             return;
         }
@@ -185,6 +243,14 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
     } else {
         // What the cell view notes when it paints the row.
         m_adapter->notePaintedRow(index, key.signature);
+    }
+    if (m_rowsFill) {
+        // The background around the picture.
+        QRegion around(option.rect);
+        if (!picture->image.isNull())
+            around -= QRect(topLeft + picture->drawn, picture->image.deviceIndependentSize().toSize());
+        for (const QRect &rect : around)
+            painter->fillRect(rect, QColor::fromRgba(key.background));
     }
     if (!picture->image.isNull()) {
         // Opaque pixels in the format painted on: copied as they are.

@@ -60,6 +60,10 @@ protected:
                  const QModelIndex &index) const override;
     // Follows the pointer as the outline does for its hovered row.
     bool viewportEvent(QEvent *event) override;
+    // Over a plain background the viewport is not filled before its rows
+    // paint: each row fills what its picture leaves, and the outline fills
+    // only where no row lies. Pixels are then written once per frame.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct RowPictureKey {
@@ -97,6 +101,11 @@ private:
         QPoint drawn;
         QList<FileListCellView::RowText> texts; // drawn over it, relative to the row's top left
     };
+    // A solid, opaque background fills the viewport, with no style sheet and
+    // no alternating row colours.
+    bool plainBackground() const;
+    // The bottom of the last row, in viewport coordinates (0: no rows, or not known).
+    int rowsBottom() const;
     // Whether the row may be drawn from a kept picture; fills the key.
     bool rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                        FileListCellView *cells, RowPictureKey *key) const;
@@ -105,6 +114,8 @@ private:
     mutable QCache<RowPictureKey, RowPicture> m_rowPictures;
     // The pointer moved over the rows and has not left them: a row may show as hovered.
     bool m_hovering = false;
+    // While painting: rows fill their background themselves.
+    bool m_rowsFill = false;
 };
 
 // The outline's selection: before it changes, the adapter may make the editor
