@@ -245,12 +245,20 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
         m_adapter->notePaintedRow(index, key.signature);
     }
     if (m_rowsFill) {
-        // The background around the picture.
-        QRegion around(option.rect);
-        if (!picture->image.isNull())
-            around -= QRect(topLeft + picture->drawn, picture->image.deviceIndependentSize().toSize());
+        // The background around the picture: above, below, left and right of it.
+        const QColor background = QColor::fromRgba(key.background);
+        const QRect row = option.rect;
+        const QRect image = picture->image.isNull() ? QRect(row.topLeft(), QSize(0, 0))
+                                                    : QRect(topLeft + picture->drawn,
+                                                            picture->image.deviceIndependentSize().toSize());
+        const QRect around[] = {
+            QRect(QPoint(row.left(), row.top()), QPoint(row.right(), image.top() - 1)),
+            QRect(QPoint(row.left(), image.bottom() + 1), QPoint(row.right(), row.bottom())),
+            QRect(QPoint(row.left(), image.top()), QPoint(image.left() - 1, image.bottom())),
+            QRect(QPoint(image.right() + 1, image.top()), QPoint(row.right(), image.bottom()))};
         for (const QRect &rect : around)
-            painter->fillRect(rect, QColor::fromRgba(key.background));
+            if (rect.isValid())
+                painter->fillRect(rect, background);
     }
     if (!picture->image.isNull()) {
         // Opaque pixels in the format painted on: copied as they are.
