@@ -226,12 +226,16 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
         }
         for (FileListCellView::RowText &text : made->texts)
             text.rect.translate(-topLeft);
-        // The background is there already (the viewport fills it): only the
-        // part of the row that differs from it is kept and drawn.
-        const QRect changed = localOutlineChangedPixels(made->image, key.background);
-        made->drawn = QPoint(int(changed.x() / key.scale), int(changed.y() / key.scale));
-        made->image = changed.isEmpty() ? QImage() : made->image.copy(changed);
-        made->image.setDevicePixelRatio(key.scale);
+        // A picture with its texts is the whole row, copied in one piece (the
+        // row then needs no filling around it). Otherwise the background is
+        // there already (the viewport or the row fills it): only the part of
+        // the row that differs from it is kept and drawn.
+        if (!withTexts || !made->texts.isEmpty()) {
+            const QRect changed = localOutlineChangedPixels(made->image, key.background);
+            made->drawn = QPoint(int(changed.x() / key.scale), int(changed.y() / key.scale));
+            made->image = changed.isEmpty() ? QImage() : made->image.copy(changed);
+            made->image.setDevicePixelRatio(key.scale);
+        }
         const int cost = int(1 + made->image.sizeInBytes() / 1024);
         if (!m_rowPictures.insert(key, made, cost)) {
             if (m_rowsFill)
