@@ -455,12 +455,12 @@ quintptr LocalExplorerAdapter::idForItem(const MindMapStoreItemPtr &item) const 
     if (found != m_idsByItem.cend()) {
         // The same address may belong to a newer item once the old one is gone.
         const KnownItem *known = knownItem(*found);
-        if (known && known->address == item.get() && !known->weak.expired())
+        if (known && known->is(item))
             return *found;
     }
     const quintptr id = nextId();
     m_idsByItem.insert(item.get(), id);
-    m_knownItems.push_back(KnownItem{item, item.get()});
+    m_knownItems.push_back(KnownItem{item, item.get(), item->isFolder()});
     return id;
 }
 
@@ -541,7 +541,7 @@ QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &
         m_topRowIds.assign(size_t(folder->orderedChildren().size()), 0);
     quintptr &id = m_topRowIds[size_t(row)];
     const KnownItem *known = knownItem(id);
-    if (!known || known->address != child.get() || known->weak.expired())
+    if (!known || !known->is(child))
         id = idForItem(child);
     return createIndex(row, 0, id);
 }
@@ -617,19 +617,23 @@ bool LocalExplorerAdapter::setData(const QModelIndex &index, const QVariant &val
 }
 
 Qt::ItemFlags LocalExplorerAdapter::flags(const QModelIndex &index) const {
-    const MindMapStoreItem *item = liveItem(index);
-    if (!item)
+    // Asked for every row at each layout: answered from what the number
+    // keeps, without reading the item.
+    const KnownItem *known =
+        index.isValid() && index.model() == this ? knownItem(index.internalId()) : nullptr;
+    if (!known || known->weak.expired())
         return m_isExplorer ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    const bool folder = known->folder;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     // A map row never opens: the outline then lays it out without asking
     // whether it is expanded or has rows under it.
-    if (!item->isFolder())
+    if (!folder)
         flags |= Qt::ItemNeverHasChildren;
     if (m_isExplorer) {
         flags |= Qt::ItemIsEditable;
         if (!m_isSearching)
             flags |= Qt::ItemIsDragEnabled;
-        if (item->isFolder() && !m_isSearching)
+        if (folder && !m_isSearching)
             flags |= Qt::ItemIsDropEnabled;
     }
     return flags;

@@ -345,6 +345,11 @@ private:
     struct KnownItem {
         std::weak_ptr<MindMapStoreItem> weak;
         MindMapStoreItem *address = nullptr;
+        bool folder = false; // an item never changes kind
+        // Whether this is the item, compared by shared owner without reading it.
+        bool is(const MindMapStoreItemPtr &item) const {
+            return address == item.get() && !weak.owner_before(item) && !item.owner_before(weak);
+        }
     };
     const KnownItem *knownItem(quintptr id) const {
         return id >= m_firstId && id - m_firstId < m_knownItems.size() ? &m_knownItems[id - m_firstId]
