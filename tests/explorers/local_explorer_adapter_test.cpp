@@ -497,6 +497,14 @@ TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
     const int beforeThumbnails = outline->keptRowPictureCount();
     check("thumbnails");
     EXPECT_EQ(outline->keptRowPictureCount() > beforeThumbnails, keeps);
+
+    // A style sheet's background shows under the rows and below them from
+    // the paint after the one that finds it.
+    outline->setStyleSheet(QStringLiteral("QTreeView { background: rgb(10, 200, 10); }"));
+    QCoreApplication::processEvents();
+    drawn(true, QImage::Format_RGB32);
+    const QImage styled = drawn(true, QImage::Format_RGB32);
+    EXPECT_EQ(styled.pixel(styled.width() - 2, styled.height() - 2), qRgb(10, 200, 10));
 }
 
 // The rows on screen while the store lets their items go by three roads: a map

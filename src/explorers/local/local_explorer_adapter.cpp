@@ -156,9 +156,11 @@ void LocalExplorerOutlineView::paintEvent(QPaintEvent *event) {
             for (const QRect &rect : below)
                 painter.fillRect(rect, background.color());
         } else {
-            // The background changed since: filled as the viewport would have.
+            // The background changed since: filled with the palette's for now,
+            // and painted again as the viewport paints it (a style sheet's, say).
             for (const QRect &rect : event->region())
                 painter.fillRect(rect, background);
+            area->update();
         }
         m_rowsFill = plain;
     }
