@@ -229,10 +229,11 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
         for (FileListCellView::RowText &text : made->texts)
             text.rect.translate(-topLeft);
         // A picture with its texts is the whole row, copied in one piece (the
-        // row then needs no filling around it). Otherwise the background is
-        // there already (the viewport or the row fills it): only the part of
-        // the row that differs from it is kept and drawn.
-        if (!withTexts || !made->texts.isEmpty()) {
+        // row then needs no filling around it), at one device pixel per pixel;
+        // a finer one would keep four times the bytes. Otherwise the
+        // background is there already (the viewport or the row fills it): only
+        // the part of the row that differs from it is kept and drawn.
+        if (!withTexts || !made->texts.isEmpty() || key.scale != 1) {
             const QRect changed = localOutlineChangedPixels(made->image, key.background);
             made->drawn = QPoint(int(changed.x() / key.scale), int(changed.y() / key.scale));
             made->image = changed.isEmpty() ? QImage() : made->image.copy(changed);
