@@ -385,28 +385,71 @@ TEST_F(OutlineDropTest, AChangeThatMovesNoRowRepaintsOnlyTheRowsItChanged) {
     QCoreApplication::processEvents();
     EXPECT_GT(layouts, 1);
     EXPECT_EQ(adapter->rowCount(adapter->indexForItem(A.get())), 4);
+
+    // The same for search results: a change that leaves every match in its
+    // row repaints that row; a match that comes lays the results out.
+    explorer->setSearchFilter(QStringLiteral("a"));
+    QCoreApplication::processEvents();
+    explorer->outlineView()->grab();
+    const int matches = adapter->rowCount();
+    layouts = 0;
+    repainted.clear();
+    a3->setTitle(QStringLiteral("a3 renamed"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(repainted, (QList<MindMapStoreItemPtr>{a3}));
+    a2->setTitle(QStringLiteral("za"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(adapter->rowCount(), matches + 1);
+    EXPECT_EQ(adapter->itemForIndex(adapter->index(matches, 0)), a2);
 }
 
 // Rows drawn from their kept pictures look as the outline draws them, after
 // each change of what they show or how: a rename, search results, another
-// width, palette, direction and selection.
+// width, palette, direction and selection. They are drawn on a pixmap (texts
+// drawn over the pictures) and on images in the formats windows paint on
+// (texts kept in the pictures).
 TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
     LocalExplorerOutlineView *outline = explorer->outlineView();
     explorer->setShowThumbnails(false);
     explorer->view()->resize(240, 300);
     explorer->outlineView()->expand(adapter->indexForItem(A.get()));
+    const QImage::Format targets[] = {QImage::Format_Invalid, QImage::Format_RGB32,
+                                      QImage::Format_ARGB32_Premultiplied};
     // The outline draws every row itself while the pointer is over it.
-    const auto drawn = [&](bool kept) {
+    const auto drawn = [&](bool kept, QImage::Format target = QImage::Format_Invalid) {
         outline->viewport()->setAttribute(Qt::WA_UnderMouse, !kept);
-        QImage image = outline->viewport()->grab().toImage();
+        QImage image;
+        if (target == QImage::Format_Invalid) {
+            image = outline->viewport()->grab().toImage();
+        } else {
+            const qreal scale = outline->devicePixelRatioF();
+            image = QImage(outline->viewport()->size() * scale, target);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::magenta);
+            outline->viewport()->render(&image);
+            // The viewport leaves no pixel unpainted, rows or not.
+            const QRgb unpainted = QColor(Qt::magenta).rgb();
+            for (int y = 0; y < image.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                const auto found = std::find(line, line + image.width(), unpainted);
+                EXPECT_EQ(found, line + image.width()) << "unpainted pixel in line " << y;
+                if (found != line + image.width())
+                    break;
+            }
+        }
         outline->viewport()->setAttribute(Qt::WA_UnderMouse, false);
         return image;
     };
     const auto check = [&](const char *step) {
         QCoreApplication::processEvents();
-        const QImage direct = drawn(false);
-        EXPECT_EQ(drawn(true), direct) << step << ": the rows as first kept";
-        EXPECT_EQ(drawn(true), direct) << step << ": the rows drawn from their kept pictures";
+        for (const QImage::Format target : targets) {
+            const QImage direct = drawn(false, target);
+            EXPECT_EQ(drawn(true, target), direct) << step << ": the rows as first kept, format " << target;
+            EXPECT_EQ(drawn(true, target), direct)
+                << step << ": the rows drawn from their kept pictures, format " << target;
+        }
     };
     check("the tree");
     // Pictures are kept at whole device pixels only.
@@ -454,6 +497,14 @@ TEST_F(OutlineDropTest, KeptRowPicturesLookAsTheOutlineDrawsTheRows) {
     const int beforeThumbnails = outline->keptRowPictureCount();
     check("thumbnails");
     EXPECT_EQ(outline->keptRowPictureCount() > beforeThumbnails, keeps);
+
+    // A style sheet's background shows under the rows and below them from
+    // the paint after the one that finds it.
+    outline->setStyleSheet(QStringLiteral("QTreeView { background: rgb(10, 200, 10); }"));
+    QCoreApplication::processEvents();
+    drawn(true, QImage::Format_RGB32);
+    const QImage styled = drawn(true, QImage::Format_RGB32);
+    EXPECT_EQ(styled.pixel(styled.width() - 2, styled.height() - 2), qRgb(10, 200, 10));
 }
 
 // The rows on screen while the store lets their items go by three roads: a map

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -61,19 +63,16 @@ QRect localOutlineChangedPixels(const QImage &image, QRgb background) {
 bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option,
                                              const QModelIndex &index, FileListCellView *cells,
                                              RowPictureKey *key) const {
-    if (!m_adapter || !cells || index.parent().isValid() || alternatingRowColors() ||
-        state() == EditingState || option.rect.isEmpty())
+    if (!m_adapter || !cells || index.parent().isValid() || state() == EditingState || option.rect.isEmpty())
         return false;
     // Rows whose look the outline works out for itself: the selected,
     // current or hovered ones.
     if (index == currentIndex() || m_hovering || viewport()->underMouse() || selectionModel()->isSelected(index))
         return false;
     // Over a plain background, drawn at whole device pixels.
-    if (!viewport()->autoFillBackground() || style()->inherits("QStyleSheetStyle"))
+    if (!plainBackground())
         return false;
     const QBrush &background = viewport()->palette().brush(viewport()->backgroundRole());
-    if (background.style() != Qt::SolidPattern || background.color().alpha() != 255)
-        return false;
     const QTransform &transform = painter->deviceTransform();
     if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() ||
         transform.m11() != std::floor(transform.m11()) || transform.dx() != std::floor(transform.dx()) ||
@@ -98,7 +97,77 @@ bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOpti
     key->background = background.color().rgba();
     key->direction = option.direction;
     key->decorated = rootIsDecorated();
+    // Glyphs blend by the format they are drawn on (and the raster engine
+    // picks their antialiasing by it): texts go into the picture only when it
+    // is made in the format of the image painted on, and copied onto it as
+    // they are.
+    QPaintEngine *engine = painter->paintEngine();
+    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (engine && engine->type() == QPaintEngine::Raster && device && device->devType() == QInternal::Image &&
+        painter->opacity() == 1.0 && painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+        const QImage::Format format = static_cast<QImage *>(device)->format();
+        if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)
+            key->textFormat = format;
+    }
     return true;
+}
+
+bool LocalExplorerOutlineView::plainBackground() const {
+    // (An animated expansion draws its rows from a picture of its own.)
+    if (!viewport()->autoFillBackground() || alternatingRowColors() || isAnimated() ||
+        style()->inherits("QStyleSheetStyle"))
+        return false;
+    const QBrush &background = viewport()->palette().brush(viewport()->backgroundRole());
+    return background.style() == Qt::SolidPattern && background.color().alpha() == 255;
+}
+
+int LocalExplorerOutlineView::rowsBottom() const {
+    QAbstractItemModel *rows = model();
+    if (!rows)
+        return 0;
+    // Usually a row lies at the bottom of the viewport (found without a search through the rows).
+    const int height = viewport()->height();
+    const int middle = header()->sectionViewportPosition(0) + header()->sectionSize(0) / 2;
+    if (height > 0 && indexAt(QPoint(middle, height - 1)).isValid())
+        return height;
+    // The last row: the last top row, or the last row inside it while it is open.
+    QModelIndex last = rows->index(rows->rowCount(rootIndex()) - 1, 0, rootIndex());
+    while (last.isValid() && isExpanded(last) && rows->rowCount(last) > 0)
+        last = rows->index(rows->rowCount(last) - 1, 0, last);
+    if (!last.isValid())
+        return 0;
+    // A hidden last row: the outline fills it all (rows fill their own part again).
+    const QRect rect = visualRect(last);
+    return rect.isValid() ? rect.bottom() + 1 : 0;
+}
+
+void LocalExplorerOutlineView::paintEvent(QPaintEvent *event) {
+    QWidget *area = viewport();
+    const bool plain = plainBackground();
+    // Set at the last paint: the viewport was not filled for this one.
+    if (area->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        const QBrush &background = area->palette().brush(area->backgroundRole());
+        QPainter painter(area);
+        if (plain) {
+            // Only where no row lies: below the last one.
+            const int top = rowsBottom();
+            const QRegion below =
+                event->region().intersected(QRect(0, top, area->width(), std::max(0, area->height() - top)));
+            for (const QRect &rect : below)
+                painter.fillRect(rect, background.color());
+        } else {
+            // The background changed since: filled with the palette's for now,
+            // and painted again as the viewport paints it (a style sheet's, say).
+            for (const QRect &rect : event->region())
+                painter.fillRect(rect, background);
+            area->update();
+        }
+        m_rowsFill = plain;
+    }
+    // Rows of later paints fill their background while it stays plain.
+    area->setAttribute(Qt::WA_OpaquePaintEvent, plain);
+    MindMapOutlineView::paintEvent(event);
+    m_rowsFill = false;
 }
 
 bool LocalExplorerOutlineView::viewportEvent(QEvent *event) {
@@ -121,6 +190,8 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
     auto *cells = qobject_cast<FileListCellView *>(itemDelegateForIndex(index));
     RowPictureKey key;
     if (!rowPictureKey(painter, option, index, cells, &key)) {
+        if (m_rowsFill)
+            painter->fillRect(option.rect, viewport()->palette().brush(viewport()->backgroundRole()).color());
         MindMapOutlineView::drawRow(painter, option, index);
         return;
     }
@@ -129,7 +200,9 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
     if (!picture) {
         // The row as the outline draws it over its background, its texts aside.
         auto *made = new RowPicture;
-        made->image = QImage(option.rect.size() * key.scale, QImage::Format_RGB32);
+        const bool withTexts = key.textFormat != QImage::Format_Invalid;
+        made->image =
+            QImage(option.rect.size() * key.scale, withTexts ? key.textFormat : QImage::Format_RGB32);
         made->image.setDevicePixelRatio(key.scale);
         made->image.fill(QColor::fromRgba(key.background));
         {
@@ -143,17 +216,33 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
             cells->setRowTextSink(&made->texts);
             MindMapOutlineView::drawRow(&rowPainter, option, index);
             cells->setRowTextSink(nullptr);
+            // Texts drawn whole inside the row go into the picture, as they
+            // would be drawn on the image painted on.
+            if (withTexts && std::all_of(made->texts.cbegin(), made->texts.cend(),
+                                         [&](const FileListCellView::RowText &text) {
+                                             return option.rect.contains(text.rect);
+                                         })) {
+                cells->drawRowTexts(&rowPainter, made->texts, QPoint());
+                made->texts.clear();
+            }
         }
         for (FileListCellView::RowText &text : made->texts)
             text.rect.translate(-topLeft);
-        // The background is there already (the viewport fills it): only the
-        // part of the row that differs from it is kept and drawn.
-        const QRect changed = localOutlineChangedPixels(made->image, key.background);
-        made->drawn = QPoint(int(changed.x() / key.scale), int(changed.y() / key.scale));
-        made->image = changed.isEmpty() ? QImage() : made->image.copy(changed);
-        made->image.setDevicePixelRatio(key.scale);
+        // A picture with its texts is the whole row, copied in one piece (the
+        // row then needs no filling around it), at one device pixel per pixel;
+        // a finer one would keep four times the bytes. Otherwise the
+        // background is there already (the viewport or the row fills it): only
+        // the part of the row that differs from it is kept and drawn.
+        if (!withTexts || !made->texts.isEmpty() || key.scale != 1) {
+            const QRect changed = localOutlineChangedPixels(made->image, key.background);
+            made->drawn = QPoint(int(changed.x() / key.scale), int(changed.y() / key.scale));
+            made->image = changed.isEmpty() ? QImage() : made->image.copy(changed);
+            made->image.setDevicePixelRatio(key.scale);
+        }
         const int cost = int(1 + made->image.sizeInBytes() / 1024);
         if (!m_rowPictures.insert(key, made, cost)) {
+            if (m_rowsFill)
+                painter->fillRect(option.rect, QColor::fromRgba(key.background));
             MindMapOutlineView::drawRow(painter, option, index);
             return;
         }
@@ -162,8 +251,32 @@ void LocalExplorerOutlineView::drawRow(QPainter *painter, const QStyleOptionView
         // What the cell view notes when it paints the row.
         m_adapter->notePaintedRow(index, key.signature);
     }
-    if (!picture->image.isNull())
-        painter->drawImage(topLeft + picture->drawn, picture->image);
+    if (m_rowsFill) {
+        // The background around the picture: above, below, left and right of it.
+        const QColor background = QColor::fromRgba(key.background);
+        const QRect row = option.rect;
+        const QRect image = picture->image.isNull() ? QRect(row.topLeft(), QSize(0, 0))
+                                                    : QRect(topLeft + picture->drawn,
+                                                            picture->image.deviceIndependentSize().toSize());
+        const QRect around[] = {
+            QRect(QPoint(row.left(), row.top()), QPoint(row.right(), image.top() - 1)),
+            QRect(QPoint(row.left(), image.bottom() + 1), QPoint(row.right(), row.bottom())),
+            QRect(QPoint(row.left(), image.top()), QPoint(image.left() - 1, image.bottom())),
+            QRect(QPoint(image.right() + 1, image.top()), QPoint(row.right(), image.bottom()))};
+        for (const QRect &rect : around)
+            if (rect.isValid())
+                painter->fillRect(rect, background);
+    }
+    if (!picture->image.isNull()) {
+        // Opaque pixels in the format painted on: copied as they are.
+        if (picture->image.format() == key.textFormat && key.textFormat != QImage::Format_RGB32) {
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->drawImage(topLeft + picture->drawn, picture->image);
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            painter->drawImage(topLeft + picture->drawn, picture->image);
+        }
+    }
     cells->drawRowTexts(painter, picture->texts, topLeft);
 }
 
@@ -345,12 +458,12 @@ quintptr LocalExplorerAdapter::idForItem(const MindMapStoreItemPtr &item) const 
     if (found != m_idsByItem.cend()) {
         // The same address may belong to a newer item once the old one is gone.
         const KnownItem *known = knownItem(*found);
-        if (known && known->address == item.get() && !known->weak.expired())
+        if (known && known->is(item))
             return *found;
     }
     const quintptr id = nextId();
     m_idsByItem.insert(item.get(), id);
-    m_knownItems.push_back(KnownItem{item, item.get()});
+    m_knownItems.push_back(KnownItem{item, item.get(), item->isFolder()});
     return id;
 }
 
@@ -431,7 +544,7 @@ QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &
         m_topRowIds.assign(size_t(folder->orderedChildren().size()), 0);
     quintptr &id = m_topRowIds[size_t(row)];
     const KnownItem *known = knownItem(id);
-    if (!known || known->address != child.get() || known->weak.expired())
+    if (!known || !known->is(child))
         id = idForItem(child);
     return createIndex(row, 0, id);
 }
@@ -507,19 +620,23 @@ bool LocalExplorerAdapter::setData(const QModelIndex &index, const QVariant &val
 }
 
 Qt::ItemFlags LocalExplorerAdapter::flags(const QModelIndex &index) const {
-    const MindMapStoreItem *item = liveItem(index);
-    if (!item)
+    // Asked for every row at each layout: answered from what the number
+    // keeps, without reading the item.
+    const KnownItem *known =
+        index.isValid() && index.model() == this ? knownItem(index.internalId()) : nullptr;
+    if (!known || known->weak.expired())
         return m_isExplorer ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    const bool folder = known->folder;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     // A map row never opens: the outline then lays it out without asking
     // whether it is expanded or has rows under it.
-    if (!item->isFolder())
+    if (!folder)
         flags |= Qt::ItemNeverHasChildren;
     if (m_isExplorer) {
         flags |= Qt::ItemIsEditable;
         if (!m_isSearching)
             flags |= Qt::ItemIsDragEnabled;
-        if (item->isFolder() && !m_isSearching)
+        if (folder && !m_isSearching)
             flags |= Qt::ItemIsDropEnabled;
     }
     return flags;
@@ -716,14 +833,21 @@ void LocalExplorerAdapter::recordShownFolder(const QModelIndex &index) {
 
 void LocalExplorerAdapter::recordShownShape() {
     m_shownShape.clear();
+    m_shownResults.clear();
     m_shapeKnown = m_outlineView != nullptr;
     if (!m_shapeKnown)
         return;
     m_shapeSearching = m_isSearching;
-    if (const MindMapStoreFolder *root = displayedRoot())
-        m_shownShape.insert(0, localOutlineRowsOf(root));
-    else
+    if (const MindMapStoreFolder *root = displayedRoot()) {
+        // The results folder holds its items until the next search anyway:
+        // its list is shared rather than copied item by item.
+        if (m_isSearching)
+            m_shownResults = root->orderedChildren();
+        else
+            m_shownShape.insert(0, localOutlineRowsOf(root));
+    } else {
         m_shapeKnown = false;
+    }
     for (const QModelIndex &index : persistentIndexList())
         if (m_outlineView->isExpanded(index))
             recordShownFolder(index);
@@ -742,6 +866,12 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
             return false;
     }
     // The displayed root and every folder shown open have the same rows.
+    if (m_isSearching) {
+        const MindMapStoreFolder *root = displayedRoot();
+        if (!root || !std::equal(m_shownResults.cbegin(), m_shownResults.cend(),
+                                 root->orderedChildren().cbegin(), root->orderedChildren().cend()))
+            return false;
+    }
     for (auto it = m_shownShape.cbegin(); it != m_shownShape.cend(); ++it) {
         const MindMapStoreFolder *folder = nullptr;
         if (it.key() == 0) {

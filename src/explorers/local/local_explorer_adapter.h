@@ -49,15 +49,21 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     // A top row that is not selected, current or under the pointer is drawn
-    // from a kept picture of it without its texts, which are then drawn over
-    // it: a search shown again, or rows scrolled back in, skip the style's
-    // and the icons' drawing. The picture is kept by everything the row's
-    // look depends on (what it shows, its size and state, the palette,
-    // font, style and direction).
+    // from a kept picture of it: a search shown again, or rows scrolled back
+    // in, skip the style's, the icons' and the texts' drawing. Texts are in
+    // the picture when it is made in the format of the image painted on (the
+    // glyphs then blend as they would there); otherwise they are drawn over
+    // it. The picture is kept by everything the row's look depends on (what
+    // it shows, its size and state, the palette, font, style, direction and
+    // the format painted on).
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                  const QModelIndex &index) const override;
     // Follows the pointer as the outline does for its hovered row.
     bool viewportEvent(QEvent *event) override;
+    // Over a plain background the viewport is not filled before its rows
+    // paint: each row fills what its picture leaves, and the outline fills
+    // only where no row lies. Pixels are then written once per frame.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct RowPictureKey {
@@ -75,13 +81,15 @@ private:
         QRgb background = 0;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool decorated = true;
+        // The format of the image painted on, when the texts go into the picture.
+        QImage::Format textFormat = QImage::Format_Invalid;
         bool operator==(const RowPictureKey &other) const {
             return signature == other.signature && rect == other.rect && section == other.section &&
                    sectionWidth == other.sectionWidth && indentation == other.indentation &&
                    state == other.state && features == other.features && palette == other.palette &&
                    font == other.font && style == other.style && scale == other.scale &&
                    background == other.background && direction == other.direction &&
-                   decorated == other.decorated;
+                   decorated == other.decorated && textFormat == other.textFormat;
         }
         friend size_t qHash(const RowPictureKey &key, size_t seed = 0) {
             return qHashMulti(seed, key.signature, key.rect.width(), key.rect.height(), key.rect.x(),
@@ -91,8 +99,13 @@ private:
     struct RowPicture {
         QImage image; // the part of the row unlike the background, placed at drawn
         QPoint drawn;
-        QList<FileListCellView::RowText> texts; // relative to the row's top left
+        QList<FileListCellView::RowText> texts; // drawn over it, relative to the row's top left
     };
+    // A solid, opaque background fills the viewport, with no style sheet and
+    // no alternating row colours.
+    bool plainBackground() const;
+    // The bottom of the last row, in viewport coordinates (0: no rows, or not known).
+    int rowsBottom() const;
     // Whether the row may be drawn from a kept picture; fills the key.
     bool rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                        FileListCellView *cells, RowPictureKey *key) const;
@@ -101,6 +114,8 @@ private:
     mutable QCache<RowPictureKey, RowPicture> m_rowPictures;
     // The pointer moved over the rows and has not left them: a row may show as hovered.
     bool m_hovering = false;
+    // While painting: rows fill their background themselves.
+    bool m_rowsFill = false;
 };
 
 // The outline's selection: before it changes, the adapter may make the editor
@@ -293,6 +308,7 @@ private:
     void recordShownShape();
     void forgetShownShape() {
         m_shownShape.clear();
+        m_shownResults.clear();
         m_shapeKnown = false;
     }
     void recordShownFolder(const QModelIndex &index);
@@ -329,6 +345,11 @@ private:
     struct KnownItem {
         std::weak_ptr<MindMapStoreItem> weak;
         MindMapStoreItem *address = nullptr;
+        bool folder = false; // an item never changes kind
+        // Whether this is the item, compared by shared owner without reading it.
+        bool is(const MindMapStoreItemPtr &item) const {
+            return address == item.get() && !weak.owner_before(item) && !item.owner_before(weak);
+        }
     };
     const KnownItem *knownItem(quintptr id) const {
         return id >= m_firstId && id - m_firstId < m_knownItems.size() ? &m_knownItems[id - m_firstId]
@@ -350,6 +371,8 @@ private:
     // m_shapeKnown. Items are compared by their shared owner, so an item the
     // store let go never passes for a new one at the same address.
     QHash<quintptr, QList<std::weak_ptr<MindMapStoreItem>>> m_shownShape;
+    // While searching, the displayed root's rows (the results) instead.
+    QList<MindMapStoreItemPtr> m_shownResults;
     bool m_shapeKnown = false;
     bool m_shapeSearching = false;
     // The signature of each row as last painted, by item number.
