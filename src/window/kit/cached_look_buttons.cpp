@@ -136,21 +136,26 @@ int cachedLookCount() {
     return int(cachedLooks().count());
 }
 
-void CachedLookToolButton::paintEvent(QPaintEvent *event) {
-    if (!lookCached()) {
-        QToolButton::paintEvent(event);
-        return;
-    }
+void CachedLookToolButton::drawLook(QPainter *painter, const QStyleOptionToolButton &option) {
+    style()->drawComplexControl(QStyle::CC_ToolButton, &option, painter, this);
+}
+
+void CachedLookToolButton::paintEvent(QPaintEvent *) {
     QStyleOptionToolButton option;
     initStyleOption(&option);
+    if (!lookCached()) {
+        // As QToolButton paints itself.
+        QStylePainter painter(this);
+        drawLook(&painter, option);
+        return;
+    }
     QString extra = option.text;
     extra += QLatin1Char('|');
     appendCachedLookFields(extra, option.icon.cacheKey(), option.iconSize.width(), option.iconSize.height(),
                            int(option.features), int(option.toolButtonStyle), int(option.arrowType),
                            int(option.subControls), int(option.activeSubControls));
-    drawCachedLook(this, cachedLookKey(this, option, extra), [this, &option](QPainter *painter) {
-        style()->drawComplexControl(QStyle::CC_ToolButton, &option, painter, this);
-    });
+    drawCachedLook(this, cachedLookKey(this, option, extra),
+                   [this, &option](QPainter *painter) { drawLook(painter, option); });
 }
 
 void CachedLookPushButton::paintEvent(QPaintEvent *event) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QStyleOption;
+class QStyleOptionToolButton;
 
 namespace quorvix {
 
@@ -35,6 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Draws the look `option` describes, kept or not: the style's tool button.
+    virtual void drawLook(QPainter *painter, const QStyleOptionToolButton &option);
 };
 
 class CachedLookPushButton : public CachedLook<QPushButton> {

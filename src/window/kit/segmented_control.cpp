@@ -1,8 +1,8 @@
 #include "window/kit/segmented_control.h"
 
 #include "platform/resource_images.h"
-#include "window/kit/cached_look_buttons.h"
 #include "window/kit/plain_text.h"
+#include "window/kit/segment_button.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,26 +11,10 @@
 
 namespace quorvix {
 
-namespace {
-
-// The segments share their borders: rounded ends on the first and the last.
-const char *const SegmentStyle =
-    "QToolButton { border: 1px solid palette(mid); border-left-width: 0px; padding: 2px 5px;"
-    " background: palette(button); }"
-    "QToolButton[segment=\"first\"] { border-left-width: 1px; border-top-left-radius: 5px;"
-    " border-bottom-left-radius: 5px; }"
-    "QToolButton[segment=\"last\"] { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
-    "QToolButton[segment=\"only\"] { border-left-width: 1px; border-radius: 5px; }"
-    "QToolButton:checked, QToolButton:pressed { background: palette(midlight); }"
-    "QToolButton::menu-indicator { width: 0px; image: none; }";
-
-} // namespace
-
 SegmentedControl::SegmentedControl(QWidget *parent) : QWidget(parent) {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    setStyleSheet(QString::fromLatin1(SegmentStyle));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -40,7 +24,7 @@ void SegmentedControl::setSegmentCount(int count) {
         delete m_segments.takeLast().button;
     while (m_segments.size() < count) {
         Segment segment;
-        auto *button = new CachedLookToolButton(this);
+        auto *button = new SegmentButton(this);
         button->setLookCached(m_looksCached);
         segment.button = button;
         segment.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -67,7 +51,7 @@ void SegmentedControl::setSegmentCount(int count) {
 void SegmentedControl::setLooksCached(bool cached) {
     m_looksCached = cached;
     for (const Segment &segment : m_segments)
-        static_cast<CachedLookToolButton *>(segment.button)->setLookCached(cached);
+        static_cast<SegmentButton *>(segment.button)->setLookCached(cached);
 }
 
 void SegmentedControl::setImage(int segment, const QIcon &image) {
