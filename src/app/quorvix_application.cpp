@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
@@ -66,9 +67,12 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     traceStartupStep("application object");
     // The font database is filled (the fonts of the system listed) on a thread of
     // its own while the window is made: the first text laid out finds it filled.
+    // The image format plugins are listed there next: the first picture read (the
+    // sidebar's) would list them on the way to the first frame.
     std::future<void> fontsListed = std::async(std::launch::async, [font = QApplication::font()] {
         QFontDatabase::families();
         QFontMetricsF(font).height();
+        QImageReader::supportedImageFormats();
     });
     preloadLocalizedStrings();
     DeferredIconStyle::install();
