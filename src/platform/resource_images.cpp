@@ -10,10 +10,13 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
 #include <thread>
+
+#include <strings.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -82,11 +85,12 @@ const QHash<QString, QString> &listedPictures() {
         return listing.paths;
     listing.read = true;
     const QDir root(resourceDirectory());
-    const QString svg = QStringLiteral(".svg"), png = QStringLiteral(".png");
-    // Each folder read once, unsorted (the order of preference is kept by the three tables).
-    QHash<QString, QString> tables[3]; // icons' drawings, icons' pictures, images' pictures
+    // Read on the way to the first frame (the window's icon asks first): one
+    // table, filled in the order of preference, each name decoded once.
+    QHash<QString, QString> &paths = listing.paths;
+    paths.reserve(1024);
     // Read with the system's own listing: hundreds of names, no file information made for each.
-    const auto read = [&](const QString &folder, bool drawings, QHash<QString, QString> &pictures) {
+    const auto read = [&](const QString &folder, bool drawings) {
         const QString path = root.filePath(folder);
         const QByteArray encoded = QFile::encodeName(path);
         DIR *dir = ::opendir(encoded.constData());
@@ -96,34 +100,34 @@ const QHash<QString, QString> &listedPictures() {
         while (const dirent *entry = ::readdir(dir)) {
             if (entry->d_name[0] == '.')
                 continue; // hidden, as a plain listing leaves them out
-            const QString file = QFile::decodeName(entry->d_name);
-            const bool drawing = drawings && file.endsWith(svg, Qt::CaseInsensitive);
-            if (!drawing && !file.endsWith(png, Qt::CaseInsensitive))
+            const size_t length = std::strlen(entry->d_name);
+            if (length < 4)
+                continue;
+            const char *extension = entry->d_name + length - 4;
+            const bool drawing = drawings && ::strcasecmp(extension, ".svg") == 0;
+            if (!drawing && ::strcasecmp(extension, ".png") != 0)
                 continue;
             // Files, or links to files, only.
             if (entry->d_type != DT_REG) {
                 struct stat info {};
                 if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
                     continue;
-                if (::stat(QFile::encodeName(prefix + file).constData(), &info) != 0 ||
-                    !S_ISREG(info.st_mode))
+                if (::stat((encoded + '/' + entry->d_name).constData(), &info) != 0 || !S_ISREG(info.st_mode))
                     continue;
             }
+            const QString file = QFile::decodeName(entry->d_name);
+            QString name = file.first(file.size() - 4);
+            // A drawing takes the place of a picture of its name; a picture never that of another.
             if (drawing)
-                tables[0].insert(file.chopped(svg.size()), prefix + file);
-            else
-                pictures.insert(file.chopped(png.size()), prefix + file);
+                paths.insert(std::move(name), prefix + file);
+            else if (!paths.contains(name))
+                paths.insert(std::move(name), prefix + file);
         }
         ::closedir(dir);
     };
-    read(QStringLiteral("icons"), true, tables[1]);
-    read(QStringLiteral("images"), false, tables[2]);
-    listing.paths = std::move(tables[0]);
-    for (int i = 1; i < 3; ++i)
-        for (auto it = tables[i].cbegin(); it != tables[i].cend(); ++it)
-            if (!listing.paths.contains(it.key()))
-                listing.paths.insert(it.key(), it.value());
-    return listing.paths;
+    read(QStringLiteral("icons"), true);
+    read(QStringLiteral("images"), false);
+    return paths;
 }
 
 QString locate(const QString &name) {
