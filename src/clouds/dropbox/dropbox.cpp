@@ -5,14 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/string_helpers.h"
 #include "clouds/auth/cloud_oauth_session.h"
-#include "clouds/dropbox/dropbox_file_info_cache.h"
-#include "clouds/dropbox/dropbox_file_synchronizer.h"
-#include "clouds/dropbox/dropbox_paths.h"
-#include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_browsing_cache.h"
 #include "clouds/dropbox/dropbox_cache_manager.h"
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_file_synchronizer.h"
 #include "clouds/dropbox/dropbox_metadata_preloader.h"
+#include "clouds/dropbox/dropbox_paths.h"
+#include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_task.h"
 #include "clouds/http/cloud_http_client.h"
 #include "model/custom_image_store.h"
@@ -333,8 +334,12 @@ QVariantMap Dropbox::userInfoForMRVOperation(int operation) const {
 // ---- the older layout ----
 
 void Dropbox::convertCaseSensitiveCache() {
-    const QString oldFolder = m_paths->quorvixStoreSubDirPath(QStringLiteral("dropbox"));
-    if (oldFolder.isEmpty() || !QFileInfo(oldFolder).isDir())
+    // Looked for, not made: a start without the old folder makes and removes none.
+    const QString root = m_paths->quorvixStoreRootPath();
+    if (root.isEmpty())
+        return;
+    const QString oldFolder = QDir(root).filePath(canonicalForFileSystem(QStringLiteral("dropbox")));
+    if (!QFileInfo(oldFolder).isDir())
         return;
     const QString appSupport = m_paths->appSupportDirectory();
     const QString oldIndexFile =
