@@ -12,6 +12,11 @@
 
 #include <cstdio>
 #include <future>
+#include <optional>
+
+#ifdef QUORVIX_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include "app/menus/application_commands.h"
 #include "app/menus/url_redirector.h"
@@ -63,17 +68,34 @@ QStringList LaunchRequest::toArguments() const {
 int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> services) {
     raiseMainThreadStackLimit();
     traceStartupStep("main");
-    QApplication app(argc, argv);
-    traceStartupStep("application object");
     // The font database is filled (the fonts of the system listed) on a thread of
     // its own while the window is made: the first text laid out finds it filled.
-    // The image format plugins are listed there next: the first picture read (the
+    // It starts before the application object, reading the system's font
+    // configuration (the longest part) while the object is made. The image
+    // format plugins are listed there next: the first picture read (the
     // sidebar's) would list them on the way to the first frame.
-    std::future<void> fontsListed = std::async(std::launch::async, [font = QApplication::font()] {
-        QFontDatabase::families();
-        QFontMetricsF(font).height();
-        QImageReader::supportedImageFormats();
-    });
+    // Declared first, gone last: the thread has ended before the object goes.
+    std::optional<QApplication> application;
+    std::promise<QFont> applicationFont;
+    std::future<void> fontsListed =
+        std::async(std::launch::async, [made = applicationFont.get_future()]() mutable {
+#ifdef QUORVIX_HAVE_FONTCONFIG
+            FcInit();
+#endif
+            const QFont font = made.get();
+            QFontDatabase::families();
+            QFontMetricsF(font).height();
+            QImageReader::supportedImageFormats();
+        });
+    try {
+        application.emplace(argc, argv);
+    } catch (...) {
+        applicationFont.set_exception(std::current_exception());
+        throw;
+    }
+    QApplication &app = *application;
+    applicationFont.set_value(QApplication::font());
+    traceStartupStep("application object");
     preloadLocalizedStrings();
     DeferredIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("quorvix"));
