@@ -36,7 +36,6 @@ QIcon segmentTestIcon(const QColor &colour) {
 QWidget *styleSheetRow(const SegmentedControl &control, QWidget *parent) {
     auto *row = new QWidget(parent);
     row->setLayoutDirection(control.layoutDirection());
-    row->setFont(control.font());
     row->setStyleSheet(QString::fromLatin1(SegmentButton::lookStyleSheet()));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +57,9 @@ QWidget *styleSheetRow(const SegmentedControl &control, QWidget *parent) {
         button->setDown(segment->isDown());
         layout->addWidget(button);
     }
+    // The control's font is set after its segments are made (as a labelled
+    // toolbar item sets the small size).
+    row->setFont(control.font());
     layout->activate();
     row->setFixedSize(layout->sizeHint());
     return row;

@@ -25,6 +25,12 @@ void SegmentedControl::setSegmentCount(int count) {
     while (m_segments.size() < count) {
         Segment segment;
         auto *button = new SegmentButton(this);
+        // A segment keeps the font it is made with, as it did under a style
+        // sheet of its control's own: a font the control takes later (a
+        // labelled toolbar item's small size) does not reach it.
+        QFont font = button->font();
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        button->setFont(font);
         button->setLookCached(m_looksCached);
         segment.button = button;
         segment.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
