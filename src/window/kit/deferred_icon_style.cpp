@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <array>
+
 #include "platform/resource_images.h"
 
 namespace quorvix {
@@ -21,7 +23,7 @@ QIcon plainExtensionIcon(QStyle::StandardPixmap which, Qt::LayoutDirection direc
     if (!theme.isEmpty() && theme != QLatin1String("hicolor"))
         return QIcon();
     QString stem;
-    std::initializer_list<int> sizes = {8, 16, 32};
+    std::array<int, 3> sizes = {8, 16, 32};
     if (which == QStyle::SP_ToolBarVerticalExtensionButton) {
         stem = QStringLiteral("toolbar-ext-v-");
         sizes = {5, 10, 20};
