@@ -61,18 +61,6 @@ protected:
         return viewer->screen()->grabWindow(viewer->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
     QImage wholeRepaint() const { return viewer->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    static int largestDifference(const QImage &a, const QImage &b) {
-        if (a.size() != b.size())
-            return 255;
-        int worst = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                  std::abs(qBlue(p) - qBlue(q))});
-            }
-        return worst;
-    }
 
     CrossLink *link = nullptr;
     MindMapText *text = nullptr;
@@ -113,7 +101,7 @@ TEST_F(SelectionRepaintTest, OnlyTheChangedLookIsRepaintedAndTheScreenMatchesAWh
         if (!step.wholeView)
             EXPECT_LT(areaOf(spy.painted), whole / 2)
                 << spy.painted.boundingRect().width() << " x " << spy.painted.boundingRect().height();
-        EXPECT_LE(largestDifference(onScreen(), wholeRepaint()), 2);
+        EXPECT_LE(test::largestChannelDifference(onScreen(), wholeRepaint()), 2);
     }
 }
 
@@ -126,7 +114,7 @@ TEST_F(SelectionRepaintTest, WithAutoFocusTheWholeViewFollowsTheSelection) {
     ASSERT_EVENTUALLY(!spy.painted.isEmpty());
     QApplication::processEvents();
     EXPECT_EQ(spy.painted.boundingRect(), viewer->rect());
-    EXPECT_LE(largestDifference(onScreen(), wholeRepaint()), 2);
+    EXPECT_LE(test::largestChannelDifference(onScreen(), wholeRepaint()), 2);
 }
 
 } // namespace

@@ -39,6 +39,10 @@ namespace quorvix::test {
 // Folder of the checked-in fixtures (tests/data).
 QString dataPath(const QString &relative = QString());
 
+// The largest difference of any channel (alpha included) between two pictures
+// of one size, compared as ARGB32; 255 when their sizes differ.
+int largestChannelDifference(const QImage &a, const QImage &b);
+
 struct ToolResult {
     int exitCode = -1;
     QByteArray out;

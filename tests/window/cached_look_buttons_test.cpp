@@ -7,31 +7,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/test_support.h"
 #include "window/kit/cached_look_buttons.h"
 #include "window/kit/segmented_control.h"
 
 using namespace quorvix;
-
-namespace {
-
-// The largest difference of any channel between two pictures of one size.
-int largestLookDifference(const QImage &a, const QImage &b) {
-    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
-    if (first.size() != second.size())
-        return 255;
-    int largest = 0;
-    for (int y = 0; y < first.height(); ++y)
-        for (int x = 0; x < first.width(); ++x) {
-            const QRgb p = first.pixel(x, y);
-            const QRgb q = second.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return largest;
-}
-
-} // namespace
 
 TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
     QWidget window;
@@ -122,23 +102,23 @@ TEST(CachedLookButtons, DrawAsTheStyleDoesAndFollowEveryChangeOfLook) {
         const QImage got = cached->grab().toImage();
         // Kept on a transparent picture and laid over the window: at most
         // a rounding step apart.
-        EXPECT_LE(largestLookDifference(want, got), 1);
-        EXPECT_LE(largestLookDifference(plainSegments->grab().toImage(), cachedSegments->grab().toImage()), 1);
+        EXPECT_LE(test::largestChannelDifference(want, got), 1);
+        EXPECT_LE(test::largestChannelDifference(plainSegments->grab().toImage(), cachedSegments->grab().toImage()), 1);
         // The labels keep their size: only what a label shows can change.
         cachedLabel->setFixedSize(plainLabel->size());
         const QImage label = cachedLabel->grab().toImage();
-        EXPECT_LE(largestLookDifference(plainLabel->grab().toImage(), label), 1);
+        EXPECT_LE(test::largestChannelDifference(plainLabel->grab().toImage(), label), 1);
         if (!previousLabel.isNull() && std::string(change.name) != "selected segment" &&
             std::string(change.name) != "pressed")
-            EXPECT_GT(largestLookDifference(previousLabel, label), 1) << "a label drawn from the old picture";
+            EXPECT_GT(test::largestChannelDifference(previousLabel, label), 1) << "a label drawn from the old picture";
         previousLabel = label;
         const QImage bar = cachedBar->grab().toImage();
-        EXPECT_LE(largestLookDifference(plainBar->grab().toImage(), bar), 1);
+        EXPECT_LE(test::largestChannelDifference(plainBar->grab().toImage(), bar), 1);
         if (!previousBar.isNull() && (std::string(change.name) == "disabled" || std::string(change.name) == "other text"))
-            EXPECT_GT(largestLookDifference(previousBar, bar), 1) << "a bar drawn from the old picture";
+            EXPECT_GT(test::largestChannelDifference(previousBar, bar), 1) << "a bar drawn from the old picture";
         previousBar = bar;
         if (!previous.isNull() && change.name != std::string("selected segment"))
-            EXPECT_GT(largestLookDifference(previous, got), 1) << "a changed look drawn from the old picture";
+            EXPECT_GT(test::largestChannelDifference(previous, got), 1) << "a changed look drawn from the old picture";
         previous = got;
     }
     EXPECT_GT(cachedLookCount(), 0);

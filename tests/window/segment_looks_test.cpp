@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "support/test_support.h"
 #include "window/kit/segment_button.h"
 #include "window/kit/segmented_control.h"
 
@@ -63,22 +64,6 @@ QWidget *styleSheetRow(const SegmentedControl &control, QWidget *parent) {
     layout->activate();
     row->setFixedSize(layout->sizeHint());
     return row;
-}
-
-int largestDifference(const QImage &a, const QImage &b) {
-    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
-    if (first.size() != second.size())
-        return 255;
-    int largest = 0;
-    for (int y = 0; y < first.height(); ++y)
-        for (int x = 0; x < first.width(); ++x) {
-            const QRgb p = first.pixel(x, y);
-            const QRgb q = second.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return largest;
 }
 
 QPalette darkSegmentPalette() {
@@ -178,8 +163,8 @@ TEST(SegmentLooks, SizesAndPixelsMatchTheStyleSheetRowInEveryState) {
         // As the window shows them, drawn by the same style as the reference (a kept
         // picture laid over the window may round once).
         const QImage got = window.grab(control->geometry()).toImage();
-        EXPECT_LE(largestDifference(got, window.grab(reference->geometry()).toImage()), test.cached ? 1 : 0);
+        EXPECT_LE(test::largestChannelDifference(got, window.grab(reference->geometry()).toImage()), test.cached ? 1 : 0);
         if (test.cached) // Drawn again, now from the kept pictures.
-            EXPECT_LE(largestDifference(window.grab(control->geometry()).toImage(), got), 0);
+            EXPECT_LE(test::largestChannelDifference(window.grab(control->geometry()).toImage(), got), 0);
     }
 }
