@@ -13,6 +13,7 @@
 
 #include "window/kit/action_router.h"
 #include "window/kit/deferred_icon_style.h"
+#include "window/kit/menu_action.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_segment.h"
@@ -257,4 +258,46 @@ TEST(DeferredIconStyle, LatePicturesDrawWhatTheStyleDraws) {
     // Other pictures come from the style unchanged.
     EXPECT_EQ(style.standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage(),
               style.baseStyle()->standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage());
+}
+
+TEST(ActionRouterPass, AValidationPassReadsTheChainOnceAndTheNextPassReadsItAfresh) {
+    Responder first, second;
+    first.answers = {"cut"};
+    first.enabled = {"cut"};
+    second.answers = {"cut", "copy"};
+    second.enabled = {"copy"};
+    QList<ActionResponder *> links{&first};
+    int reads = 0;
+    ActionRouter router([&] {
+        ++reads;
+        return links;
+    });
+    QMenu menu;
+    QAction *cut = addMenuAction(&menu, QStringLiteral("Cut"), QStringLiteral("cut"));
+    QAction *copy = addMenuAction(&menu, QStringLiteral("Copy"), QStringLiteral("copy"));
+    QMenu other;
+    QAction *otherCopy = addMenuAction(&other, QStringLiteral("Copy"), QStringLiteral("copy"));
+    router.attachMenu(&menu);
+    router.attachMenu(&other);
+
+    router.validateAll();
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(cut->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(otherCopy->isEnabled());
+
+    // The chain changed between passes: the next pass, a menu about to open and a sent
+    // command all see the new one.
+    links = {&second};
+    router.validateAll();
+    EXPECT_FALSE(cut->isEnabled());
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_TRUE(otherCopy->isEnabled());
+    links = {&first};
+    emit other.aboutToShow();
+    EXPECT_FALSE(otherCopy->isEnabled());
+    const int before = reads;
+    EXPECT_TRUE(router.sendAction(QStringLiteral("cut")));
+    EXPECT_GT(reads, before);
+    EXPECT_EQ(first.performed, QStringList{"cut"});
 }

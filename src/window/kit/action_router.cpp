@@ -47,11 +47,17 @@ ActionRouter *ActionRouter::routerForWidget(const QWidget *widget) {
     return active;
 }
 
+QList<ActionResponder *> ActionRouter::currentChain() const {
+    if (m_passChain)
+        return *m_passChain;
+    return m_chain ? m_chain() : QList<ActionResponder *>();
+}
+
 ActionResponder *ActionRouter::nextTargetForAction(const ActionResponder *from, const QString &action) const {
     if (action.isEmpty() || !m_chain)
         return nullptr;
     bool after = false;
-    for (ActionResponder *responder : m_chain()) {
+    for (ActionResponder *responder : currentChain()) {
         if (!responder)
             continue;
         if (after && responder->respondsToAction(action))
@@ -74,7 +80,7 @@ bool ActionRouter::forwardAction(const ActionResponder *from, const QString &act
 ActionResponder *ActionRouter::targetForAction(const QString &action) const {
     if (action.isEmpty() || !m_chain)
         return nullptr;
-    for (ActionResponder *responder : m_chain())
+    for (ActionResponder *responder : currentChain())
         if (responder && responder->respondsToAction(action))
             return responder;
     return nullptr;
@@ -156,16 +162,26 @@ void ActionRouter::validateAction(QAction *item) {
 void ActionRouter::validateMenu(QMenu *menu) {
     if (!menu || isAutoValidationOff(menu) || !m_validationEnabled)
         return;
+    const bool outermost = !m_passChain;
+    if (outermost && m_chain)
+        m_passChain = m_chain();
     for (QAction *item : menu->actions())
         if (!item->isSeparator() && !menuActionName(item).isEmpty())
             validateAction(item);
+    if (outermost)
+        m_passChain.reset();
 }
 
 void ActionRouter::validateAll() {
     if (!m_validationEnabled)
         return;
+    const bool outermost = !m_passChain;
+    if (outermost && m_chain)
+        m_passChain = m_chain();
     for (const QPointer<QMenu> &menu : std::as_const(m_menus))
         validateMenu(menu);
+    if (outermost)
+        m_passChain.reset();
 }
 
 } // namespace quorvix

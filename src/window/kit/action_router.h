@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 #include "window/kit/ui_validator.h"
 
@@ -74,8 +75,13 @@ public:
 private:
     void routeAction(QAction *item);
     void validateAction(QAction *item);
+    // The chain now, or the one read at the start of the running validation pass.
+    QList<ActionResponder *> currentChain() const;
 
     Chain m_chain;
+    // While a pass validates many items: the chain read once for all of them (no
+    // item's validation moves the focus or the links).
+    std::optional<QList<ActionResponder *>> m_passChain;
     QList<QPointer<QMenu>> m_menus;
     QList<QPointer<QMenu>> m_popUpMenus;
     QPointer<QWidget> m_window;
