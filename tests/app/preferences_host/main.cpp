@@ -36,6 +36,9 @@ int main(int argc, char **argv) {
             }
             QTimer::singleShot(500, [&] {
                 showPreferences();
+                // Shown from here on, even when the user closes it again before
+                // the next look (a quick Escape on a busy machine).
+                wasVisible = true;
                 report();
             });
         }
