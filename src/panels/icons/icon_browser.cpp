@@ -745,20 +745,24 @@ int IconBrowserListView::columnCount() const {
                                        m_itemSize.width()};
     if (inputs == m_columnInputs)
         return m_columns;
-    // The width the grid lays out in: the viewport's, the scroll bar's kept
-    // free whether or not it shows.
-    const int width = this->width() - m_insets.left() - m_insets.right() -
-                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
-    const int step = m_itemSize.width() + spacing;
     m_columnInputs = inputs;
-    m_columns = std::max(1, (width - 1 - spacing) / std::max(1, step));
+    m_columns = columnsAtWidth(width());
     return m_columns;
 }
 
-IconBrowserListView::Grid IconBrowserListView::grid() const {
+int IconBrowserListView::columnsAtWidth(int width) const {
+    // The width the grid lays out in: the viewport's, the scroll bar's kept
+    // free whether or not it shows.
+    const int spacing = std::max(0, this->spacing());
+    const int inner = width - m_insets.left() - m_insets.right() -
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
+    return std::max(1, (inner - 1 - spacing) / std::max(1, m_itemSize.width() + spacing));
+}
+
+IconBrowserListView::Grid IconBrowserListView::grid(int columns) const {
     Grid grid;
     grid.count = m_model ? m_model->rowCount() : 0;
-    grid.columns = columnCount();
+    grid.columns = columns;
     grid.spacing = std::max(0, spacing());
     grid.item = m_itemSize;
     grid.header = m_model ? m_model->headerRow() : -1;
@@ -889,15 +893,7 @@ void IconBrowserListView::decodeAhead(QSize size) {
     if (!m_model || size.isEmpty())
         return;
     // The grid as it will be laid out at that size, at the current offset.
-    Grid grid = this->grid();
-    const int spacing = grid.spacing;
-    const int width = size.width() - m_insets.left() - m_insets.right() -
-                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
-    grid.columns = std::max(1, (width - 1 - spacing) / std::max(1, m_itemSize.width() + spacing));
-    if (grid.header >= 0) {
-        const int lines = (grid.header + grid.columns - 1) / grid.columns;
-        grid.headerTop = grid.spacing + lines * (grid.item.height() + grid.spacing);
-    }
+    const Grid grid = this->grid(columnsAtWidth(size.width()));
     const int top = verticalOffset();
     const int bottom = top + size.height() - m_insets.top() - m_insets.bottom();
     std::vector<int> rows;

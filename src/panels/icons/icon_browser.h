@@ -326,7 +326,11 @@ private:
         int headerTop = 0;
         QSize item;
     };
-    Grid grid() const;
+    // The grid as laid out now, or with `columns` columns.
+    Grid grid() const { return grid(columnCount()); }
+    Grid grid(int columns) const;
+    // How many columns fit when the whole grid is `width` wide.
+    int columnsAtWidth(int width) const;
     // A row's place with the grid scrolled to the top, left to right.
     QRect gridRect(const Grid &grid, int row) const;
     // The same in the viewport: scrolled, mirrored right to left.
