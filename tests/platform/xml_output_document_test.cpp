@@ -32,6 +32,24 @@ struct Case {
 // One builder body for both element kinds: the macro writes it once for each.
 #define BOTH(...) [](XmlElement e) { __VA_ARGS__ }, [](XmlOutputElement e) { __VA_ARGS__ }
 
+// One document written in pieces: the pieces joined, their sizes, and write()'s answer.
+struct Pieces {
+    QByteArray joined;
+    QList<qsizetype> sizes;
+    bool written = false;
+};
+Pieces writtenInPieces(const XmlOutputDocument &doc, const XmlWriteOptions &options) {
+    Pieces pieces;
+    pieces.written = doc.write(
+        [&pieces](const QByteArray &piece) {
+            pieces.joined += piece;
+            pieces.sizes << piece.size();
+            return true;
+        },
+        options);
+    return pieces;
+}
+
 } // namespace
 
 TEST(XmlOutputDocument, WritesTheBytesOfTheLibxml2Document) {
@@ -123,16 +141,10 @@ TEST(XmlOutputDocument, WrittenInPiecesGivesTheSameBytes) {
     const QByteArray whole = doc.toData(options);
     ASSERT_GT(whole.size(), 3 * XmlOutputDocument::kStreamedChunkBytes);
 
-    QByteArray joined;
-    QList<qsizetype> sizes;
-    EXPECT_TRUE(doc.write(
-        [&](const QByteArray &piece) {
-            joined += piece;
-            sizes << piece.size();
-            return true;
-        },
-        options));
-    EXPECT_EQ(joined, whole);
+    const Pieces pieces = writtenInPieces(doc, options);
+    const QList<qsizetype> &sizes = pieces.sizes;
+    EXPECT_TRUE(pieces.written);
+    EXPECT_EQ(pieces.joined, whole);
     EXPECT_GE(sizes.size(), 4);
     EXPECT_EQ(std::count_if(sizes.begin(), sizes.end(),
                             [](qsizetype size) { return size > XmlOutputDocument::kStreamedChunkBytes; }),
@@ -194,16 +206,10 @@ TEST(XmlOutputDocument, LargeDocumentWrittenByTwoThreadsGivesTheSameBytes) {
             const QByteArray whole = doc.toData(options);
             ASSERT_GT(whole.size(), XmlOutputDocument::kSplitWriteBytes);
 
-            QByteArray joined;
-            QList<qsizetype> sizes;
-            EXPECT_TRUE(doc.write(
-                [&](const QByteArray &piece) {
-                    joined += piece;
-                    sizes << piece.size();
-                    return true;
-                },
-                options));
-            EXPECT_EQ(joined, whole);
+            const Pieces pieces = writtenInPieces(doc, options);
+            QList<qsizetype> sizes = pieces.sizes;
+            EXPECT_TRUE(pieces.written);
+            EXPECT_EQ(pieces.joined, whole);
             // The caller's part ends in a short piece before the other thread's pieces.
             sizes.removeLast();
             EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](qsizetype size) {
@@ -211,9 +217,9 @@ TEST(XmlOutputDocument, LargeDocumentWrittenByTwoThreadsGivesTheSameBytes) {
             }));
 
             // Refused in the caller's part (the first piece) and in the other thread's (the last).
-            int pieces = 0;
-            doc.write([&](const QByteArray &) { return ++pieces > 0; }, options);
-            for (const int refused : {1, pieces}) {
+            int pieceCount = 0;
+            doc.write([&](const QByteArray &) { return ++pieceCount > 0; }, options);
+            for (const int refused : {1, pieceCount}) {
                 int calls = 0;
                 EXPECT_FALSE(doc.write([&](const QByteArray &) { return ++calls < refused; }, options));
                 EXPECT_EQ(calls, refused);
