@@ -13,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-
 #include <thread>
 
 #include <strings.h>
