@@ -124,6 +124,7 @@ TEST_F(CloudServiceTest, SigningOutAsksFirstAndForgetsTheAccount) {
 }
 
 TEST_F(CloudServiceTest, TheScheduleRunsWithinItsRandomBounds) {
+    const QDateTime start = clock.now();
     auto service = makeService();
     service->cache.insert(QStringLiteral("/open.qvrx"), {"v1", "v1", 1});
     remote.files.insert(QStringLiteral("/open.qvrx"), {"v1", 1});
@@ -150,9 +151,10 @@ TEST_F(CloudServiceTest, TheScheduleRunsWithinItsRandomBounds) {
     EXPECT_GE(nextPollIn, 480 * 0.95);
     EXPECT_LE(nextPollIn, 480 * 1.0499);
 
-    // The sync of every file comes about every 1,800 seconds.
+    // The sync of every file comes about every 1,800 seconds from the start.
     const QDateTime syncDue = service->nextSyncTime();
-    EXPECT_GE(secondsBetween(clock.now(), syncDue), 1800 * 0.95 - 480 * 1.05);
+    EXPECT_GE(secondsBetween(start, syncDue), 1800 * 0.95);
+    EXPECT_LE(secondsBetween(start, syncDue), 1800 * 1.0499);
     clock.advance(secondsBetween(clock.now(), syncDue) + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->nextSyncTime() > syncDue; }, 2000));
     const double syncIn = secondsBetween(clock.now(), service->nextSyncTime());
