@@ -95,12 +95,11 @@ void PictureCommands::addImageFromFile(const QString &path, MindMapNode *node, b
     if (ContainedElement *contained = map->selectedContainedElement())
         if (contained->container())
             map->setSelectedElement(contained->container());
-    const QImage image = decodeImageFile(path);
     if (PictureHandler *handler = PictureHandler::installed()) {
-        handler->addImage({m_viewer, m_editor, unlinked, std::nullopt}, image, path, QString());
+        handler->addImageFromFile({m_viewer, m_editor, unlinked, std::nullopt}, path);
         return;
     }
-    addFreeImage(map, image, path, unlinked);
+    addFreeImage(map, decodeImageFile(path), path, unlinked);
 }
 
 void PictureCommands::addImageFromPasteboard(Pasteboard *pasteboard, MindMapNode *node) {

@@ -1,5 +1,7 @@
 #include "canvas/picture_handler.h"
 
+#include "model/image_utilities.h"
+
 namespace quorvix {
 
 namespace {
@@ -13,6 +15,10 @@ std::shared_ptr<PictureHandler> &installedPictureHandler() {
 
 PictureHandler *PictureHandler::installed() {
     return installedPictureHandler().get();
+}
+
+bool PictureHandler::addImageFromFile(const PictureRequest &request, const QString &path) {
+    return addImage(request, decodeImageFile(path), path, QString());
 }
 
 void PictureHandler::install(std::shared_ptr<PictureHandler> handler) {

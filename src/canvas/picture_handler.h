@@ -37,6 +37,8 @@ public:
     // Adds the picture as a free picture of the map's selected topic; answers whether it was added.
     virtual bool addImage(const PictureRequest &request, const QImage &image, const QString &imagePath,
                           const QString &cloudLink) = 0;
+    // The same for the picture of a file, decoded under the program's limits.
+    virtual bool addImageFromFile(const PictureRequest &request, const QString &path);
     // Fetches a picture of the map's own cloud and adds it when it arrives.
     virtual void addImageFromCurrentCloud(const PictureRequest &request, const QString &cloudLink) = 0;
     // Replaces the free picture's image with the file's picture.

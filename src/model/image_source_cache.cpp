@@ -28,18 +28,23 @@ std::optional<ImageSource> ImageSourceCache::captureImage(const QImage &image) {
 
 ImageSourceCache::ImageSourceCache(const QString &cacheDirectory) : m_cacheDirectory(cacheDirectory) {}
 
-std::optional<ImageSource> ImageSourceCache::doCapturePicture(const QImage &image) {
-    if (image.isNull() || m_cacheDirectory.isEmpty())
-        return std::nullopt;
-    const QSize pixels = getRepresentationSize(image);
+QSize ImageSourceCache::captureSize(const QSize &pixels) {
     const double w = std::max(1, pixels.width());
     const double h = std::max(1, pixels.height());
     const double factor =
         std::min(std::min<double>(MaxImageSourceSize, w) / w, std::min<double>(MaxImageSourceSize, h) / h);
-    const int width = int(std::lround(w * factor));
-    const int height = int(std::lround(h * factor));
-    const QByteArray png = scaledImagePng(image, width, height);
-    if (png.isEmpty())
+    return QSize(int(std::lround(w * factor)), int(std::lround(h * factor)));
+}
+
+std::optional<ImageSource> ImageSourceCache::doCapturePicture(const QImage &image) {
+    if (image.isNull() || m_cacheDirectory.isEmpty())
+        return std::nullopt;
+    const QSize size = captureSize(getRepresentationSize(image));
+    return capturePng(size, scaledImagePng(image, size.width(), size.height()));
+}
+
+std::optional<ImageSource> ImageSourceCache::capturePng(const QSize &size, const QByteArray &png) {
+    if (png.isEmpty() || m_cacheDirectory.isEmpty())
         return std::nullopt;
     const QString id = sha1Hex(png);
     const QString path = getCacheFileName(id);
@@ -47,7 +52,7 @@ std::optional<ImageSource> ImageSourceCache::doCapturePicture(const QImage &imag
     if (!writeFileAtomically(path, png))
         return std::nullopt;
     ImageSource source(ImageSourceType::Cache, id);
-    source.setSize(QSizeF(width, height));
+    source.setSize(QSizeF(size));
     return source;
 }
 

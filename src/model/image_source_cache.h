@@ -25,6 +25,11 @@ public:
     explicit ImageSourceCache(const QString &cacheDirectory = QString());
 
     std::optional<ImageSource> doCapturePicture(const QImage &image);
+    // The size of the copy kept of a picture of that pixel size.
+    static QSize captureSize(const QSize &pixels);
+    // Keeps the PNG of a picture's copy made at captureSize (as
+    // scaledImagePng makes it); nothing for empty bytes.
+    std::optional<ImageSource> capturePng(const QSize &size, const QByteArray &png);
     // Deletes the "png" copies last modified at or before `now` minus 45 days;
     // answers their number.
     int cleanupImageSources(const QDateTime &now = QDateTime::currentDateTimeUtc());

@@ -9,13 +9,18 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <semaphore>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -266,14 +271,24 @@ std::vector<uchar> filterPngRows(const QImage &image, int first, int last) {
     return rows;
 }
 
-bool usesOwnPngWriter(const QImage &image) {
-    return image.format() == QImage::Format_ARGB32 &&
-           (size_t(image.width()) * kPngPixelBytes + 1) * size_t(image.height()) >= kPngOwnWriterMinimumData;
+bool ownPngWriterTakesSize(const QSize &size) {
+    return (size_t(size.width()) * kPngPixelBytes + 1) * size_t(size.height()) >= kPngOwnWriterMinimumData;
 }
 
+bool usesOwnPngWriter(const QImage &image) {
+    return image.format() == QImage::Format_ARGB32 && ownPngWriterTakesSize(image.size());
+}
+
+// Makes the picture's rows up to (not including) the given one ready to be
+// read; false when they cannot be had. Called in order on one thread.
+using PngRowsPreparer = std::function<bool(int rows)>;
+
 // The pixels of an ARGB32 picture (usesOwnPngWriter) as PNG bytes with the
-// given resolution; the picture's text and colour space are left out.
-QByteArray encodeArgbPng(const QImage &image, int dotsPerMeterX, int dotsPerMeterY) {
+// given resolution; the picture's text and colour space are left out. With a
+// preparer, the rows are read only as far as it made them ready; empty when
+// it fails.
+QByteArray encodeArgbPng(const QImage &image, int dotsPerMeterX, int dotsPerMeterY,
+                         const PngRowsPreparer &prepareRows = {}) {
     const int width = image.width();
     const int height = image.height();
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
@@ -302,12 +317,15 @@ QByteArray encodeArgbPng(const QImage &image, int dotsPerMeterX, int dotsPerMete
     for (auto &band : promised)
         filtered.push_back(band.get_future());
     std::counting_semaphore<> bandsAhead(4);
-    const auto filterAll = [&image, &promised, &bandsAhead, bands, height] {
+    const auto filterAll = [&image, &promised, &bandsAhead, &prepareRows, bands, height] {
         for (int band = 0; band < bands; ++band) {
             bandsAhead.acquire();
             try {
-                promised[size_t(band)].set_value(filterPngRows(image, int(qint64(height) * band / bands),
-                                                               int(qint64(height) * (band + 1) / bands)));
+                const int first = int(qint64(height) * band / bands);
+                const int last = int(qint64(height) * (band + 1) / bands);
+                if (prepareRows && !prepareRows(last))
+                    throw std::runtime_error("rows not available");
+                promised[size_t(band)].set_value(filterPngRows(image, first, last));
             } catch (...) {
                 promised[size_t(band)].set_exception(std::current_exception());
             }
@@ -424,6 +442,299 @@ QImage decodeImageFile(const QString &path, const QByteArray &format) {
     QImageReader reader(path, format);
     reader.setAutoTransform(false);
     return readWithLimits(reader);
+}
+
+namespace {
+
+// ---- a picture's copy made while the picture is decoded ---------------------
+
+// How many of a picture's rows are decoded, told by the decoding thread to
+// the one drawing the copy.
+class DecodedRowCount {
+public:
+    void publish(int rows) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_rows = rows;
+        }
+        m_changed.notify_all();
+    }
+    void fail() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_failed = true;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until that many rows are decoded; false when the decoding failed.
+    bool waitFor(int rows) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failed || m_rows >= rows; });
+        return !m_failed;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_rows = 0;
+    bool m_failed = false;
+};
+
+// scaledImagePng(source, size) while the source's rows are being decoded:
+// the copy is drawn band by band as the rows under each band arrive (a band
+// drawn under a clip has the pixels of the whole drawing), then converted and
+// encoded as encodePngDeterministic converts and encodes the whole copy.
+// Only for a copy the own PNG writer takes.
+QByteArray scaledPngOfDecodingPicture(const QImage &source, DecodedRowCount &decoded, const QSize &size) {
+    const int width = size.width();
+    const int height = size.height();
+    QImage drawn(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage rows(width, height, QImage::Format_ARGB32);
+    if (drawn.isNull() || rows.isNull())
+        return QByteArray();
+    drawn.fill(Qt::transparent);
+    uchar *const rowBits = rows.bits();
+    int ready = 0;
+    std::unique_ptr<QPainter> painter;
+    const auto prepare = [&](int upTo) {
+        if (upTo <= ready)
+            return true;
+        // The smooth scaling reads the two source rows around each row's centre.
+        const qint64 needed = (qint64(upTo) * source.height() + height - 1) / height + 2;
+        if (!decoded.waitFor(int(std::min<qint64>(needed, source.height()))))
+            return false;
+        if (!painter) {
+            painter = std::make_unique<QPainter>(&drawn);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter->setOpacity(1.0);
+        }
+        painter->setClipRect(QRect(0, ready, width, upTo - ready));
+        painter->drawImage(QRect(0, 0, width, height), source);
+        if (upTo == height)
+            painter.reset();
+        const QImage band(drawn.constScanLine(ready), width, upTo - ready, drawn.bytesPerLine(),
+                          QImage::Format_ARGB32_Premultiplied);
+        const QImage converted = band.convertToFormat(QImage::Format_ARGB32);
+        if (converted.isNull())
+            return false;
+        for (int y = 0; y < converted.height(); ++y)
+            std::memcpy(rowBits + qsizetype(ready + y) * rows.bytesPerLine(), converted.constScanLine(y),
+                        size_t(width) * 4);
+        ready = upTo;
+        return true;
+    };
+    const QImage fresh(1, 1, QImage::Format_ARGB32);
+    return encodeArgbPng(rows, fresh.dotsPerMeterX(), fresh.dotsPerMeterY(), prepare);
+}
+
+// libpng's reading from a QFile; a short read is an error.
+void readPngFromFile(png_structp png, png_bytep data, png_size_t length) {
+    auto *file = static_cast<QFile *>(png_get_io_ptr(png));
+    while (length > 0) {
+        const qint64 read = file->read(reinterpret_cast<char *>(data), qint64(length));
+        if (read <= 0) {
+            png_error(png, "Read Error");
+            return;
+        }
+        data += read;
+        length -= size_t(read);
+    }
+}
+
+void ignorePngWarning(png_structp, png_const_charp) {}
+
+// The steps below that libpng may leave by a long jump: each sets its own
+// return point and holds nothing that needs destroying.
+bool readPngInfo(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    return true;
+}
+
+bool setUpPngRows(png_structp png, png_infop info, bool opaque) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    // 8-bit RGB(A) as QImage's 32-bit formats: BGRA in memory.
+    if (opaque)
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool readPngRowsTelling(png_structp png, uchar *bits, qsizetype bytesPerLine, int height,
+                        DecodedRowCount *decoded) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, bits + qsizetype(y) * bytesPerLine, nullptr);
+        if ((y + 1) % 32 == 0 || y + 1 == height)
+            decoded->publish(y + 1);
+    }
+    return true;
+}
+
+bool readPngEnd(png_structp png, png_infop end) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_end(png, end);
+    return true;
+}
+
+void copyPngTexts(png_structp png, png_infop info, QImage &image) {
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(png, info, &texts, &count);
+    for (int i = 0; i < count; ++i) {
+        const png_text &text = texts[i];
+        const QString value = text.itxt_length ? QString::fromUtf8(text.text, qsizetype(text.itxt_length))
+                                               : QString::fromLatin1(text.text, qsizetype(text.text_length));
+        image.setText(QString::fromLatin1(text.key), value);
+    }
+}
+
+// The colour space the image reader gives a PNG without an ICC profile.
+QColorSpace pngColorSpace(png_structp png, png_infop info) {
+    int intent = -1;
+    if (png_get_valid(png, info, PNG_INFO_sRGB) && png_get_sRGB(png, info, &intent) && intent >= 0 && intent <= 3)
+        return QColorSpace(QColorSpace::SRgb);
+    double gamma = 0;
+    if (!png_get_valid(png, info, PNG_INFO_gAMA) || !png_get_gAMA(png, info, &gamma) || !(float(gamma) > 0.0f))
+        return QColorSpace();
+    if (png_get_valid(png, info, PNG_INFO_cHRM)) {
+        double wx, wy, rx, ry, gx, gy, bx, by;
+        png_get_cHRM(png, info, &wx, &wy, &rx, &ry, &gx, &gy, &bx, &by);
+        const QColorSpace primaries(QPointF(wx, wy), QPointF(rx, ry), QPointF(gx, gy), QPointF(bx, by),
+                                    QColorSpace::TransferFunction::Gamma, float(gamma));
+        if (primaries.isValid())
+            return primaries;
+    }
+    return QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, float(gamma));
+}
+
+struct PngReadState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_infop end = nullptr;
+    PngReadState() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignorePngWarning);
+        if (png) {
+            info = png_create_info_struct(png);
+            end = png_create_info_struct(png);
+        }
+    }
+    ~PngReadState() {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, end ? &end : nullptr);
+    }
+    PngReadState(const PngReadState &) = delete;
+    PngReadState &operator=(const PngReadState &) = delete;
+};
+
+} // namespace
+
+DecodedPictureFile decodeImageFileWithScaledPng(const QString &path,
+                                                const std::function<QSize(const QSize &)> &copySize) {
+    // The image reader's way, with the copy made afterwards.
+    const auto readWhole = [&] {
+        DecodedPictureFile result;
+        result.image = decodeImageFile(path);
+        if (!result.image.isNull() && copySize) {
+            result.copySize = copySize(result.image.size());
+            if (!result.copySize.isEmpty())
+                result.copyPng = scaledImagePng(result.image, result.copySize.width(), result.copySize.height());
+        }
+        return result;
+    };
+    if (!copySize)
+        return readWhole();
+    QFile file(path);
+    char signature[8];
+    if (!file.open(QIODevice::ReadOnly) || file.peek(signature, 8) != 8 ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(signature), 0, 8) != 0)
+        return readWhole();
+    PngReadState state;
+    if (!state.png || !state.info || !state.end)
+        return readWhole();
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_MAXIMUM_INFLATE_WINDOW)
+    // As the image reader: pictures with a too-far-back distance still read.
+    png_set_option(state.png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+#endif
+    png_set_read_fn(state.png, &file, readPngFromFile);
+    if (!readPngInfo(state.png, state.info))
+        return readWhole();
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    png_get_IHDR(state.png, state.info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    // Other kinds (and colour profiles) are left to the image reader.
+    if (depth != 8 || (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA) ||
+        interlace != PNG_INTERLACE_NONE || png_get_valid(state.png, state.info, PNG_INFO_tRNS) ||
+        png_get_valid(state.png, state.info, PNG_INFO_iCCP) || width > 0x7fffffffu || height > 0x7fffffffu)
+        return readWhole();
+    const QSize size{int(width), int(height)};
+    applyAllocationLimit();
+    if (size.isEmpty() || !withinDecodeLimits(size))
+        return DecodedPictureFile();
+    const bool opaque = colorType == PNG_COLOR_TYPE_RGB;
+    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    if (image.isNull() || !setUpPngRows(state.png, state.info, opaque))
+        return DecodedPictureFile();
+
+    DecodedPictureFile result;
+    result.copySize = copySize(size);
+    const QSize &copy = result.copySize;
+    const bool copyRefused = !copy.isEmpty() && (!isValidPngImageSize(copy.width(), copy.height()) ||
+                                                 !withinDecodeLimits(copy));
+    uchar *const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    DecodedRowCount decoded;
+    std::future<QByteArray> copying;
+    if (!copy.isEmpty() && !copyRefused &&
+        ownPngWriterTakesSize(copy)) {
+        // The rows as they are written, seen through an image that shares nothing with `image`.
+        const QImage source(static_cast<const uchar *>(bits), size.width(), size.height(), bytesPerLine,
+                            image.format());
+        try {
+            copying = std::async(std::launch::async, [source, &decoded, copy] {
+                return scaledPngOfDecodingPicture(source, decoded, copy);
+            });
+        } catch (const std::system_error &) {
+            // no thread to spare: the copy is made afterwards
+        }
+    }
+    const bool read = readPngRowsTelling(state.png, bits, bytesPerLine, size.height(), &decoded) &&
+                      readPngEnd(state.png, state.end);
+    if (!read) {
+        decoded.fail();
+        if (copying.valid())
+            copying.wait();
+        return DecodedPictureFile();
+    }
+    image.setDotsPerMeterX(int(png_get_x_pixels_per_meter(state.png, state.info)));
+    image.setDotsPerMeterY(int(png_get_y_pixels_per_meter(state.png, state.info)));
+    png_int_32 offsetX = 0;
+    png_int_32 offsetY = 0;
+    int unit = PNG_OFFSET_PIXEL;
+    png_get_oFFs(state.png, state.info, &offsetX, &offsetY, &unit);
+    if (unit == PNG_OFFSET_PIXEL)
+        image.setOffset(QPoint(offsetX, offsetY));
+    copyPngTexts(state.png, state.info, image);
+    copyPngTexts(state.png, state.end, image);
+    const QColorSpace colorSpace = pngColorSpace(state.png, state.info);
+    if (colorSpace.isValid())
+        image.setColorSpace(colorSpace);
+    if (copying.valid())
+        result.copyPng = copying.get();
+    else if (!copy.isEmpty() && !copyRefused)
+        result.copyPng = scaledImagePng(image, copy.width(), copy.height());
+    result.image = image;
+    return result;
 }
 
 bool isAcceptablePngData(const QByteArray &data) {

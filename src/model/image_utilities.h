@@ -55,6 +55,21 @@ QByteArray encodePngDeterministic(const QImage &image);
 QImage decodeImageData(const QByteArray &data, const QByteArray &format = QByteArray());
 QImage decodeImageFile(const QString &path, const QByteArray &format = QByteArray());
 
+// A picture file decoded together with a smaller copy of it as PNG.
+struct DecodedPictureFile {
+    QImage image;       // as decodeImageFile answers it
+    QSize copySize;     // the copy's size; empty when none was asked for
+    QByteArray copyPng; // scaledImagePng(image, copySize): empty when none or refused
+};
+
+// Decodes the file as decodeImageFile does and makes the PNG of its copy at
+// the size that `copySize` answers for the picture's size (an empty size for
+// none). The copy of a non-interlaced 8-bit RGB or RGBA PNG is drawn and
+// encoded on helper threads while its rows are being decoded, and is ready
+// soon after the picture.
+DecodedPictureFile decodeImageFileWithScaledPng(const QString &path,
+                                                const std::function<QSize(const QSize &)> &copySize);
+
 // Whether the bytes start a PNG whose header size is within the limits.
 bool isAcceptablePngData(const QByteArray &data);
 

@@ -210,6 +210,59 @@ TEST(ScaledPngTest, OwnWriterGivesTheImageWritersBytes) {
     }
 }
 
+// The copy made while a file decodes is the one made from the decoded
+// picture afterwards, and the picture is the image reader's, for the PNGs
+// read row by row and for the files left to the reader.
+TEST_F(ImageStoreTest, FileDecodedWithItsCopyGivesTheReadersPictureAndTheScaledPng) {
+    const auto write = [&](const QString &name, const QImage &picture, const char *format) {
+        QImageWriter writer(fileIn(name), format);
+        EXPECT_TRUE(writer.write(picture)) << name.toStdString();
+        return fileIn(name);
+    };
+    QImage described = makePicture(1900, 1300, false, 3);
+    described.setText("Comment", "kept as text");
+    const QImage tall = makePicture(900, 1400, true, 5);
+    QImage profiled = makePicture(700, 500, false, 4);
+    profiled.setColorSpace(QColorSpace::DisplayP3);
+    const struct {
+        QString path;
+        QSize (*copySize)(const QSize &);
+    } cases[] = {
+        {write("described.png", described, "png"), &ImageSourceCache::captureSize},
+        {write("tall.png", tall, "png"), &ImageSourceCache::captureSize},
+        {write("small.png", makePicture(100, 80, true, 1), "png"), &ImageSourceCache::captureSize},
+        {write("tiny.png", makePicture(30, 30, false, 2), "png"), &ImageSourceCache::captureSize},
+        {write("profiled.png", profiled, "png"), &ImageSourceCache::captureSize},
+        {write("photo.jpg", described, "jpg"), &ImageSourceCache::captureSize},
+        {fileIn("described.png"), [](const QSize &) { return QSize(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QImage expected = decodeImageFile(c.path);
+        ASSERT_FALSE(expected.isNull());
+        const DecodedPictureFile decoded = decodeImageFileWithScaledPng(c.path, c.copySize);
+        EXPECT_EQ(decoded.image, expected);
+        EXPECT_EQ(decoded.image.textKeys(), expected.textKeys());
+        EXPECT_EQ(decoded.image.text(), expected.text());
+        EXPECT_EQ(decoded.image.dotsPerMeterX(), expected.dotsPerMeterX());
+        EXPECT_EQ(decoded.image.colorSpace(), expected.colorSpace());
+        EXPECT_EQ(decoded.copySize, c.copySize(expected.size()));
+        const QByteArray copy = decoded.copySize.isEmpty()
+                                    ? QByteArray()
+                                    : scaledImagePng(expected, decoded.copySize.width(), decoded.copySize.height());
+        EXPECT_TRUE(decoded.copyPng == copy);
+    }
+
+    // A file that ends early decodes to nothing, as with the reader.
+    QByteArray bytes = readAll(fileIn("described.png"));
+    bytes.chop(bytes.size() / 2);
+    ASSERT_TRUE(writeFileAtomically(fileIn("cut.png"), bytes));
+    ASSERT_TRUE(decodeImageFile(fileIn("cut.png")).isNull());
+    const DecodedPictureFile cut = decodeImageFileWithScaledPng(fileIn("cut.png"), &ImageSourceCache::captureSize);
+    EXPECT_TRUE(cut.image.isNull());
+    EXPECT_TRUE(cut.copyPng.isEmpty());
+}
+
 TEST_F(ImageStoreTest, CraftedKeysAndIdsNeverReachAPath) {
     CustomImageStore store(storeDir);
     const QString goodKey = store.storeImage(makePicture(40, 40));

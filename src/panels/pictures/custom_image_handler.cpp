@@ -83,7 +83,7 @@ QString CustomImageHandler::handleImage(const QImage &image, const QString &imag
         return QString();
     const int thumbnailSize = thumbnailSizeLimit();
     if ((size.width() <= thumbnailSize && size.height() <= thumbnailSize) || m_forceUnlinked) {
-        m_imageSource = ImageSourceCache::captureImage(image);
+        captureSource(image);
         return map->imageStore()->importImage(image, thumbnailSize);
     }
 
@@ -103,7 +103,7 @@ QString CustomImageHandler::handleImage(const QImage &image, const QString &imag
     const QString thumbnailKey = map->imageStore()->importImage(image, int(data.thumbnailSize));
     if (thumbnailKey.isEmpty())
         return QString();
-    m_imageSource = ImageSourceCache::captureImage(image);
+    captureSource(image);
     switch (data.linkMode) {
     case ImageLinkMode::Embed:
         if (data.uploadSize > data.thumbnailSize) {
@@ -209,6 +209,7 @@ MindMapImage *CustomImageHandler::addImage(const QImage &image, const QString &i
     QString thumbnailHash;
     QString imageLink;
     const QString key = handleImage(image, imagePath, &thumbnailHash, &imageLink, cloudLink);
+    m_sourceCopyPng.clear();
     MindMap *map = mindMap();
     if (key.isEmpty() || !map)
         return nullptr;
@@ -226,18 +227,38 @@ MindMapImage *CustomImageHandler::addImage(const QImage &image, const QString &i
     return added;
 }
 
-MindMapImage *CustomImageHandler::addImageFromFile(const QString &path) {
+void CustomImageHandler::captureSource(const QImage &image) {
+    const QSize pixels = getRepresentationSize(image);
+    if (!m_sourceCopyPng.isEmpty() && pixels == m_sourceCopyOf)
+        m_imageSource =
+            ImageSourceCache::instance().capturePng(ImageSourceCache::captureSize(pixels), m_sourceCopyPng);
+    else
+        m_imageSource = ImageSourceCache::captureImage(image);
+    m_sourceCopyPng.clear();
+}
+
+QImage CustomImageHandler::decodeWithSourceCopy(const QString &path) {
     // Outside input: decoded under the program's allocation and pixel limits.
-    return addImage(decodeImageFile(path), path, QString());
+    // Every picture the handler keeps leaves a source copy, so it is made
+    // while the rows are still coming.
+    DecodedPictureFile decoded = decodeImageFileWithScaledPng(path, &ImageSourceCache::captureSize);
+    m_sourceCopyPng = decoded.copyPng;
+    m_sourceCopyOf = getRepresentationSize(decoded.image);
+    return decoded.image;
+}
+
+MindMapImage *CustomImageHandler::addImageFromFile(const QString &path) {
+    return addImage(decodeWithSourceCopy(path), path, QString());
 }
 
 bool CustomImageHandler::changeImage(MindMapImage *image, const QString &path) {
-    const QImage picture = decodeImageFile(path);
+    const QImage picture = decodeWithSourceCopy(path);
     if (picture.isNull() || !image)
         return false;
     QString thumbnailHash;
     QString imageLink;
     const QString key = handleImage(picture, path, &thumbnailHash, &imageLink, QString());
+    m_sourceCopyPng.clear();
     MindMap *map = mindMap();
     if (key.isEmpty() || !map)
         return false;
@@ -270,7 +291,7 @@ void CustomImageHandler::addImageFromCurrentCloud(const QString &cloudLink) {
             MindMapNode *node = current->selectedNode();
             if ((node ? node->guid() : QString()) != selectedGuid)
                 return;
-            handler->addImage(decodeImageFile(localPath), localPath, pathLink);
+            handler->addImage(handler->decodeWithSourceCopy(localPath), localPath, pathLink);
         });
 }
 
@@ -283,6 +304,14 @@ bool CustomImagePictureHandler::addImage(const PictureRequest &request, const QI
     if (request.targetPoint)
         handler.useTargetPoint(*request.targetPoint);
     return handler.addImage(image, imagePath, cloudLink) != nullptr;
+}
+
+bool CustomImagePictureHandler::addImageFromFile(const PictureRequest &request, const QString &path) {
+    CustomImageHandler handler(request.viewer, request.editor);
+    handler.setForceUnlinked(request.forceUnlinked);
+    if (request.targetPoint)
+        handler.useTargetPoint(*request.targetPoint);
+    return handler.addImageFromFile(path) != nullptr;
 }
 
 void CustomImagePictureHandler::addImageFromCurrentCloud(const PictureRequest &request,

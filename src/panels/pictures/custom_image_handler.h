@@ -62,6 +62,10 @@ private:
     MindMapStorage *currentStorage() const;
     QString uploadLink(MindMapStorage *storage, const ImageLinkData &data, const QImage &image,
                        const QString &imagePath);
+    // Keeps the picture's source copy: the one made while its file was decoded, when there is one.
+    void captureSource(const QImage &image);
+    // Decodes the file together with the source copy of its picture.
+    QImage decodeWithSourceCopy(const QString &path);
 
     QPointer<MindMapViewer> m_viewer;
     EditorInterface *m_editor;
@@ -70,6 +74,9 @@ private:
     bool m_useTargetPoint = false;
     bool m_forceUnlinked = false;
     std::optional<ImageSource> m_imageSource;
+    // The source copy's PNG made while the picture's file was decoded, and the picture's size.
+    QByteArray m_sourceCopyPng;
+    QSize m_sourceCopyOf;
 };
 
 // The canvas's picture handler: one CustomImageHandler per request.
@@ -77,6 +84,7 @@ class CustomImagePictureHandler : public PictureHandler {
 public:
     bool addImage(const PictureRequest &request, const QImage &image, const QString &imagePath,
                   const QString &cloudLink) override;
+    bool addImageFromFile(const PictureRequest &request, const QString &path) override;
     void addImageFromCurrentCloud(const PictureRequest &request, const QString &cloudLink) override;
     bool changeImage(const PictureRequest &request, MindMapImage *image, const QString &path) override;
 };
