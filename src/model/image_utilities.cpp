@@ -599,10 +599,12 @@ void copyPngTexts(png_structp png, png_infop info, QImage &image) {
 // The colour space the image reader gives a PNG without an ICC profile.
 QColorSpace pngColorSpace(png_structp png, png_infop info) {
     int intent = -1;
-    if (png_get_valid(png, info, PNG_INFO_sRGB) && png_get_sRGB(png, info, &intent) && intent >= 0 && intent <= 3)
+    if (png_get_valid(png, info, PNG_INFO_sRGB) && png_get_sRGB(png, info, &intent) && intent >= 0 &&
+        intent <= 3)
         return QColorSpace(QColorSpace::SRgb);
     double gamma = 0;
-    if (!png_get_valid(png, info, PNG_INFO_gAMA) || !png_get_gAMA(png, info, &gamma) || !(float(gamma) > 0.0f))
+    if (!png_get_valid(png, info, PNG_INFO_gAMA) || !png_get_gAMA(png, info, &gamma) ||
+        !(float(gamma) > 0.0f))
         return QColorSpace();
     if (png_get_valid(png, info, PNG_INFO_cHRM)) {
         double wx, wy, rx, ry, gx, gy, bx, by;
@@ -645,7 +647,8 @@ DecodedPictureFile decodeImageFileWithScaledPng(const QString &path,
         if (!result.image.isNull() && copySize) {
             result.copySize = copySize(result.image.size());
             if (!result.copySize.isEmpty())
-                result.copyPng = scaledImagePng(result.image, result.copySize.width(), result.copySize.height());
+                result.copyPng =
+                    scaledImagePng(result.image, result.copySize.width(), result.copySize.height());
         }
         return result;
     };
@@ -689,14 +692,13 @@ DecodedPictureFile decodeImageFileWithScaledPng(const QString &path,
     DecodedPictureFile result;
     result.copySize = copySize(size);
     const QSize &copy = result.copySize;
-    const bool copyRefused = !copy.isEmpty() && (!isValidPngImageSize(copy.width(), copy.height()) ||
-                                                 !withinDecodeLimits(copy));
+    const bool copyRefused =
+        !copy.isEmpty() && (!isValidPngImageSize(copy.width(), copy.height()) || !withinDecodeLimits(copy));
     uchar *const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     DecodedRowCount decoded;
     std::future<QByteArray> copying;
-    if (!copy.isEmpty() && !copyRefused &&
-        ownPngWriterTakesSize(copy)) {
+    if (!copy.isEmpty() && !copyRefused && ownPngWriterTakesSize(copy)) {
         // The rows as they are written, seen through an image that shares nothing with `image`.
         const QImage source(static_cast<const uchar *>(bits), size.width(), size.height(), bytesPerLine,
                             image.format());

@@ -247,9 +247,10 @@ TEST_F(ImageStoreTest, FileDecodedWithItsCopyGivesTheReadersPictureAndTheScaledP
         EXPECT_EQ(decoded.image.dotsPerMeterX(), expected.dotsPerMeterX());
         EXPECT_EQ(decoded.image.colorSpace(), expected.colorSpace());
         EXPECT_EQ(decoded.copySize, c.copySize(expected.size()));
-        const QByteArray copy = decoded.copySize.isEmpty()
-                                    ? QByteArray()
-                                    : scaledImagePng(expected, decoded.copySize.width(), decoded.copySize.height());
+        const QByteArray copy =
+            decoded.copySize.isEmpty()
+                ? QByteArray()
+                : scaledImagePng(expected, decoded.copySize.width(), decoded.copySize.height());
         EXPECT_TRUE(decoded.copyPng == copy);
     }
 
@@ -258,7 +259,8 @@ TEST_F(ImageStoreTest, FileDecodedWithItsCopyGivesTheReadersPictureAndTheScaledP
     bytes.chop(bytes.size() / 2);
     ASSERT_TRUE(writeFileAtomically(fileIn("cut.png"), bytes));
     ASSERT_TRUE(decodeImageFile(fileIn("cut.png")).isNull());
-    const DecodedPictureFile cut = decodeImageFileWithScaledPng(fileIn("cut.png"), &ImageSourceCache::captureSize);
+    const DecodedPictureFile cut =
+        decodeImageFileWithScaledPng(fileIn("cut.png"), &ImageSourceCache::captureSize);
     EXPECT_TRUE(cut.image.isNull());
     EXPECT_TRUE(cut.copyPng.isEmpty());
 }
