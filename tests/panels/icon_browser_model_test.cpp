@@ -106,8 +106,9 @@ TEST(IconBrowserModel, LetsItsPicturesGoPastItsBudget) {
 
 // The rows a grid paints, or is about to show, are decoded together (scaled
 // on several threads): each to the picture it has decoded alone, once, in
-// whatever format its source has; rows with no picture stay empty, and rows
-// already kept or found again after a reload are not decoded again.
+// whatever format its source has, and that shows the pixels of its
+// picture's pixmap plainly scaled; rows with no picture stay empty, and rows already kept or
+// found again after a reload are not decoded again.
 TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
     struct Rows {
         QStringList decoded;
@@ -136,6 +137,13 @@ TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
     };
     Rows alone;
     IconBrowserModel one(alone.source(), QSize(36, 36));
+    Rows plain;
+    const auto plainPixmap = [&](int row) {
+        const QImage picture = plain.source().picture(row);
+        return QPixmap::fromImage(picture.width() > 36 || picture.height() > 36
+                                      ? picture.scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                      : picture);
+    };
     std::vector<int> rows(60);
     for (int row = 0; row < 60; ++row)
         rows[size_t(row)] = row;
@@ -163,6 +171,8 @@ TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
             const QPixmap decodedTogether = pictureOf(all, row);
             ASSERT_EQ(decodedTogether.isNull(), decodedAlone.isNull());
             if (!decodedAlone.isNull()) {
+                EXPECT_EQ(decodedAlone.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                          plainPixmap(row).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
                 EXPECT_EQ(decodedTogether.toImage(), decodedAlone.toImage());
                 EXPECT_EQ(decodedTogether.devicePixelRatio(), decodedAlone.devicePixelRatio());
             }

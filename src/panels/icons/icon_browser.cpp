@@ -339,11 +339,28 @@ QSize IconBrowserModel::picturePixels() const {
 
 namespace {
 
-// The picture at most `pixels` large.
+bool hasOnlyOpaquePixels(const QImage &image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0xff)
+                return false;
+    }
+    return true;
+}
+
+// The picture at most `pixels` large. A picture with straight alpha is
+// given the format its pixmap would convert it to (opaque pixels without
+// alpha, others premultiplied), so that this work is done where the picture
+// is scaled, on a scaling thread too, and not by the pixmap.
 QImage iconAtItemSize(const QImage &image, QSize pixels) {
-    return image.width() > pixels.width() || image.height() > pixels.height()
-               ? image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-               : image;
+    QImage shown = image.width() > pixels.width() || image.height() > pixels.height()
+                       ? image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       : image;
+    if (shown.format() == QImage::Format_ARGB32)
+        shown.convertTo(hasOnlyOpaquePixels(shown) ? QImage::Format_RGB32
+                                                   : QImage::Format_ARGB32_Premultiplied);
+    return shown;
 }
 
 // Threads kept for scaling the pictures a grid paints: a few, woken instead
