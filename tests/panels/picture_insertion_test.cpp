@@ -175,6 +175,31 @@ TEST_F(PictureInsertionTest, SmallPicturesAndForcedThumbnailsNeedNoDialog) {
     ASSERT_TRUE(identify.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), QStringLiteral("240 120"));
 
+    // Added from its file, a picture keeps the thumbnail and the source copy
+    // it keeps when added as a decoded picture (there the copy is made while
+    // the file decodes).
+    QImage gradient(1900, 1300, QImage::Format_ARGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgba(x % 256, y % 256, (x * y) % 256, 128 + (x + y) % 128));
+    const QString drawn = dir.filePath(QStringLiteral("gradient.png"));
+    ASSERT_TRUE(gradient.save(drawn, "PNG"));
+    std::vector<const MindMapImage *> added;
+    for (const bool fromFile : {false, true}) {
+        map->setSelectedElement(a);
+        const PictureRequest request{viewer.get(), &editor, true, std::nullopt};
+        ASSERT_TRUE(fromFile ? handler.addImageFromFile(request, drawn)
+                             : handler.addImage(request, decodeImageFile(drawn), drawn, QString()));
+        added.push_back(map->selectedImage());
+        ASSERT_NE(added.back(), nullptr);
+        ASSERT_NE(added.back()->imageSource(), nullptr);
+    }
+    ASSERT_NE(added[0], added[1]);
+    EXPECT_EQ(added[1]->imageHash(), added[0]->imageHash());
+    EXPECT_EQ(added[1]->imageSource()->sourceId(), added[0]->imageSource()->sourceId());
+    EXPECT_EQ(added[1]->imageSource()->size(), QSizeF(1280, 876));
+    EXPECT_TRUE(QFileInfo::exists(added[1]->imageSource()->getCacheFileName()));
+
     // Below 24 × 24 nothing is added.
     map->setSelectedElement(b);
     EXPECT_EQ(add(pictureFile(QStringLiteral("tiny.png"), {20, 60})), nullptr);
