@@ -10,6 +10,8 @@
 #include <QtEndian>
 
 #include <png.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -529,6 +531,32 @@ QByteArray scaledPngOfDecodingPicture(const QImage &source, DecodedRowCount &dec
     return encodeArgbPng(rows, fresh.dotsPerMeterX(), fresh.dotsPerMeterY(), prepare);
 }
 
+// Has the system give a large picture's fresh memory its pages ahead of the
+// thread decoding into it, which then writes its rows without stopping at
+// each new page. The contents are not touched; where the system has no such
+// request nothing is done.
+void populatePictureMemory(const uchar *bits, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return;
+    const uintptr_t page = uintptr_t(pageSize);
+    uintptr_t start = (uintptr_t(bits) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(bits) + bytes) & ~(page - 1);
+    constexpr uintptr_t Step = uintptr_t(4) << 20;
+    for (; start < end; start += Step)
+        if (madvise(reinterpret_cast<void *>(start), size_t(std::min(Step, end - start)),
+                    MADV_POPULATE_WRITE) != 0)
+            return;
+#else
+    Q_UNUSED(bits);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// Pictures from this size on have their memory populated ahead of the decoding.
+constexpr size_t kPopulatedPictureBytes = size_t(16) << 20;
+
 // libpng's reading from a QFile; a short read is an error.
 void readPngFromFile(png_structp png, png_bytep data, png_size_t length) {
     auto *file = static_cast<QFile *>(png_get_io_ptr(png));
@@ -703,7 +731,12 @@ DecodedPictureFile decodeImageFileWithScaledPng(const QString &path,
         const QImage source(static_cast<const uchar *>(bits), size.width(), size.height(), bytesPerLine,
                             image.format());
         try {
-            copying = std::async(std::launch::async, [source, &decoded, copy] {
+            const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+            copying = std::async(std::launch::async, [source, &decoded, copy, bits, bytes] {
+                // Before the first rows are there to draw, this thread has time
+                // to spare: it has the picture's memory made ready meanwhile.
+                if (bytes >= kPopulatedPictureBytes)
+                    populatePictureMemory(bits, bytes);
                 return scaledPngOfDecodingPicture(source, decoded, copy);
             });
         } catch (const std::system_error &) {
