@@ -147,15 +147,19 @@ void LocalExplorerOutlineView::paintEvent(QPaintEvent *event) {
     // Set at the last paint: the viewport was not filled for this one.
     if (area->testAttribute(Qt::WA_OpaquePaintEvent)) {
         const QBrush &background = area->palette().brush(area->backgroundRole());
-        QPainter painter(area);
         if (plain) {
-            // Only where no row lies: below the last one.
+            // Only where no row lies: below the last one (usually nowhere in
+            // a full list, and then no painter is started for it).
             const int top = rowsBottom();
             const QRegion below =
                 event->region().intersected(QRect(0, top, area->width(), std::max(0, area->height() - top)));
-            for (const QRect &rect : below)
-                painter.fillRect(rect, background.color());
+            if (!below.isEmpty()) {
+                QPainter painter(area);
+                for (const QRect &rect : below)
+                    painter.fillRect(rect, background.color());
+            }
         } else {
+            QPainter painter(area);
             // The background changed since: filled with the palette's for now,
             // and painted again as the viewport paints it (a style sheet's, say).
             for (const QRect &rect : event->region())
