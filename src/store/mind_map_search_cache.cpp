@@ -21,7 +21,8 @@ constexpr QChar searchCacheTitleEnd(0xFFFF);
 // Whether a search of the folded text goes through the block of titles in
 // name order (else every record is visited, in no particular order).
 bool searchCacheUsesTitleBlock(const QString &folded, bool fullTextSearch) {
-    return !fullTextSearch && MindMapSearchInfo::nativeMatchCount() == 0 && !folded.contains(searchCacheTitleEnd);
+    return !fullTextSearch && MindMapSearchInfo::nativeMatchCount() == 0 &&
+           !folded.contains(searchCacheTitleEnd);
 }
 
 } // namespace

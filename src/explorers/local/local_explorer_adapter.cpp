@@ -989,7 +989,8 @@ void LocalExplorerAdapter::forgetReleasedItems() {
     }
     for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();) {
         const KnownItem *known = knownItem(it.key());
-        it = (known && known->address) || searchRowOf(it.key()) >= 0 ? std::next(it) : m_paintedRows.erase(it);
+        it =
+            (known && known->address) || searchRowOf(it.key()) >= 0 ? std::next(it) : m_paintedRows.erase(it);
     }
 }
 

@@ -334,7 +334,9 @@ private:
         const quintptr row = (id & ~SearchRowBit) - m_shownMatchesBase;
         return row < quintptr(m_shownMatches.size()) ? qsizetype(row) : -1;
     }
-    quintptr searchRowId(qsizetype row) const { return SearchRowBit | ((m_shownMatchesBase + quintptr(row)) & ~SearchRowBit); }
+    quintptr searchRowId(qsizetype row) const {
+        return SearchRowBit | ((m_shownMatchesBase + quintptr(row)) & ~SearchRowBit);
+    }
     // Whether the latest matches are the rows shown: the same maps in the same order.
     bool searchRowsKept() const;
     // The outline shows the latest matches from now on, under new numbers.

@@ -62,9 +62,10 @@ void sortLocalMatchesByName(QList<MindMapSearchInfoPtr> &matches) {
     matches.removeIf([](const MindMapSearchInfoPtr &match) {
         return !match || !LocalExplorerAdapter::itemOfMatch(*match);
     });
-    std::stable_sort(matches.begin(), matches.end(), [](const MindMapSearchInfoPtr &a, const MindMapSearchInfoPtr &b) {
-        return LocalExplorerAdapter::itemOfMatch(*a)->compare(*LocalExplorerAdapter::itemOfMatch(*b)) < 0;
-    });
+    std::stable_sort(
+        matches.begin(), matches.end(), [](const MindMapSearchInfoPtr &a, const MindMapSearchInfoPtr &b) {
+            return LocalExplorerAdapter::itemOfMatch(*a)->compare(*LocalExplorerAdapter::itemOfMatch(*b)) < 0;
+        });
 }
 
 } // namespace
