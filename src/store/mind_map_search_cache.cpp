@@ -18,6 +18,13 @@ namespace {
 // compared record by record.
 constexpr QChar searchCacheTitleEnd(0xFFFF);
 
+// Whether a search of the folded text goes through the block of titles in
+// name order (else every record is visited, in no particular order).
+bool searchCacheUsesTitleBlock(const QString &folded, bool fullTextSearch) {
+    return !fullTextSearch && MindMapSearchInfo::nativeMatchCount() == 0 &&
+           !folded.contains(searchCacheTitleEnd);
+}
+
 } // namespace
 
 MindMapSearchCache::MindMapSearchCache(MindMapProvider *provider)
@@ -122,7 +129,7 @@ QList<MindMapSearchInfoPtr> MindMapSearchCache::getSearchMatches(const QString &
     const QString folded = MindMapSearchInfo::foldForSearch(text);
     if (folded.isEmpty())
         return matches; // only marks: it would be found everywhere
-    if (fullTextSearch || MindMapSearchInfo::nativeMatchCount() > 0 || folded.contains(searchCacheTitleEnd)) {
+    if (!searchCacheUsesTitleBlock(folded, fullTextSearch)) {
         // Every record is visited (and full texts are read) anyway: no order is kept for these.
         for (const MindMapSearchInfoPtr &info : std::as_const(m_items)) {
             if (info->isFoldedSearchMatch(folded, fullTextSearch))
@@ -147,6 +154,10 @@ QList<MindMapSearchInfoPtr> MindMapSearchCache::getSearchMatches(const QString &
         from = *next;
     }
     return matches;
+}
+
+bool MindMapSearchCache::answersInNameOrder(const QString &text, bool fullTextSearch) const {
+    return searchCacheUsesTitleBlock(MindMapSearchInfo::foldForSearch(text), fullTextSearch);
 }
 
 void MindMapSearchCache::resetNativeMatches() {

@@ -50,6 +50,9 @@ public:
     // answers in name order (while no record is marked by a cloud), others
     // in no particular order.
     QList<MindMapSearchInfoPtr> getSearchMatches(const QString &text, bool fullTextSearch);
+    // Whether getSearchMatches answers that search in name order: the order
+    // of the records' titles by the file browser's collator.
+    bool answersInNameOrder(const QString &text, bool fullTextSearch) const;
     // Every record in name order (what title searches answer in).
     QList<MindMapSearchInfoPtr> recordsInNameOrder();
     void resetNativeMatches();

@@ -196,6 +196,42 @@ TEST_F(LocalExplorerTest, SearchRunsAgainOnStoreChangesAndModeChanges) {
     EXPECT_EQ(field.target(), nullptr);
 }
 
+TEST_F(LocalExplorerTest, SearchResultsListMapsByNameAndSelectTheOpenMap) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    LocalExplorerAdapter *adapter = explorer->adapter();
+    const MindMapInfoItemPtr m4 = addMap(QStringLiteral("alpha beta"), F.get());
+    const auto rows = [adapter] {
+        QStringList shown;
+        for (int row = 0; row < adapter->rowCount(); ++row)
+            shown << adapter->itemForIndex(adapter->index(row, 0))->title();
+        return shown;
+    };
+    editor.show(local(), m1->guid());
+    MindMapSearchField field;
+    explorer->setSearchBar(&field);
+    // Titles are searched in the cache's name order; full texts are sorted here.
+    for (const bool fullText : {false, true}) {
+        SCOPED_TRACE(fullText ? "full text" : "titles");
+        field.setFullTextSearch(fullText);
+        explorer->setSearchFilter(QStringLiteral("a"));
+        EXPECT_EQ(rows(), (QStringList{"alpha beta", "Alpha plan", "Beta", "Gamma"}));
+        EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{m1})) << "the open map's row";
+    }
+    field.setFullTextSearch(false);
+    // Rows of earlier results answer nothing; the selection follows its map.
+    const QModelIndex earlier = adapter->index(0, 0);
+    explorer->setSearchFilter(QStringLiteral("alpha"));
+    EXPECT_EQ(rows(), (QStringList{"alpha beta", "Alpha plan"}));
+    EXPECT_EQ(adapter->itemForIndex(earlier), nullptr);
+    EXPECT_FALSE(adapter->flags(earlier) & Qt::ItemIsSelectable);
+    EXPECT_EQ(adapter->selectedItems(), (QList<MindMapStoreItemPtr>{m1}));
+    EXPECT_EQ(explorer->outlineView()->currentIndex(), adapter->indexForItem(m1.get()));
+    explorer->setSearchFilter(QStringLiteral("Gamma"));
+    EXPECT_EQ(rows(), (QStringList{"Gamma"}));
+    EXPECT_TRUE(adapter->selectedItems().isEmpty()) << "the open map is not among them";
+    explorer->setSearchBar(static_cast<MindMapSearchField *>(nullptr));
+}
+
 TEST_F(LocalExplorerTest, PickerAnswersByModeAndSelection) {
     struct Case {
         int mode;

@@ -70,7 +70,7 @@ bool LocalExplorerOutlineView::rowPictureKey(QPainter *painter, const QStyleOpti
     if (index == currentIndex() || m_hovering || viewport()->underMouse() || selectionModel()->isSelected(index))
         return false;
     // Over a plain background, drawn at whole device pixels.
-    if (!plainBackground())
+    if (m_paintingPlain == 0 || (m_paintingPlain < 0 && !plainBackground()))
         return false;
     const QBrush &background = viewport()->palette().brush(viewport()->backgroundRole());
     const QTransform &transform = painter->deviceTransform();
@@ -147,15 +147,19 @@ void LocalExplorerOutlineView::paintEvent(QPaintEvent *event) {
     // Set at the last paint: the viewport was not filled for this one.
     if (area->testAttribute(Qt::WA_OpaquePaintEvent)) {
         const QBrush &background = area->palette().brush(area->backgroundRole());
-        QPainter painter(area);
         if (plain) {
-            // Only where no row lies: below the last one.
+            // Only where no row lies: below the last one (usually nowhere in
+            // a full list, and then no painter is started for it).
             const int top = rowsBottom();
             const QRegion below =
                 event->region().intersected(QRect(0, top, area->width(), std::max(0, area->height() - top)));
-            for (const QRect &rect : below)
-                painter.fillRect(rect, background.color());
+            if (!below.isEmpty()) {
+                QPainter painter(area);
+                for (const QRect &rect : below)
+                    painter.fillRect(rect, background.color());
+            }
         } else {
+            QPainter painter(area);
             // The background changed since: filled with the palette's for now,
             // and painted again as the viewport paints it (a style sheet's, say).
             for (const QRect &rect : event->region())
@@ -166,7 +170,9 @@ void LocalExplorerOutlineView::paintEvent(QPaintEvent *event) {
     }
     // Rows of later paints fill their background while it stays plain.
     area->setAttribute(Qt::WA_OpaquePaintEvent, plain);
+    m_paintingPlain = plain ? 1 : 0;
     MindMapOutlineView::paintEvent(event);
+    m_paintingPlain = -1;
     m_rowsFill = false;
 }
 
@@ -433,6 +439,10 @@ void LocalExplorerAdapter::setIsSearching(bool searching) {
         m_outlineView->setUniformRowHeights(searching);
     forgetAllItems();
     forgetShownShape();
+    if (!searching)
+        m_matches.clear();
+    m_shownMatchesBase += quintptr(m_shownMatches.size()) + 1;
+    m_shownMatches.clear();
     endResetModel();
 }
 
@@ -480,6 +490,8 @@ void LocalExplorerAdapter::forgetAllItems() {
 MindMapStoreItemPtr LocalExplorerAdapter::itemForIndex(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
+    if (const qsizetype row = searchRowOf(index.internalId()); row >= 0)
+        return m_shownMatches[row]->infoAs<MindMapStoreItem>();
     const KnownItem *known = knownItem(index.internalId());
     return known ? known->weak.lock() : nullptr;
 }
@@ -487,8 +499,15 @@ MindMapStoreItemPtr LocalExplorerAdapter::itemForIndex(const QModelIndex &index)
 MindMapStoreItem *LocalExplorerAdapter::liveItem(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
+    if (const qsizetype row = searchRowOf(index.internalId()); row >= 0)
+        return itemOfMatch(*m_shownMatches[row]);
     const KnownItem *known = knownItem(index.internalId());
     return known && !known->weak.expired() ? known->address : nullptr;
+}
+
+MindMapStoreItem *LocalExplorerAdapter::itemOfMatch(const MindMapSearchInfo &match) {
+    const auto *held = std::any_cast<std::shared_ptr<MindMapStoreItem>>(&match.info());
+    return held ? held->get() : nullptr;
 }
 
 QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) const {
@@ -496,10 +515,14 @@ QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) con
     if (!item || !root || item == root)
         return QModelIndex();
     if (m_isSearching) {
-        const QList<MindMapStoreItemPtr> &rows = root->orderedChildren();
-        for (int row = 0; row < rows.size(); ++row)
-            if (rows[row].get() == item)
-                return createIndex(row, 0, idForItem(rows[row]));
+        const qsizetype found = m_lastFoundRow;
+        if (found >= 0 && found < m_shownMatches.size() && itemOfMatch(*m_shownMatches[found]) == item)
+            return createIndex(int(found), 0, searchRowId(found));
+        for (qsizetype row = 0; row < m_shownMatches.size(); ++row)
+            if (itemOfMatch(*m_shownMatches[row]) == item) {
+                m_lastFoundRow = row;
+                return createIndex(int(row), 0, searchRowId(row));
+            }
         return QModelIndex();
     }
     MindMapStoreFolder *parent = item->parent();
@@ -522,9 +545,22 @@ QModelIndex LocalExplorerAdapter::indexForItem(const MindMapStoreItem *item) con
     return createIndex(row, 0, idForItem(siblings[row]));
 }
 
+QModelIndex LocalExplorerAdapter::indexForMatch(const MindMapSearchInfo *match) const {
+    if (!m_isSearching || !match)
+        return QModelIndex();
+    for (qsizetype row = 0; row < m_shownMatches.size(); ++row)
+        if (m_shownMatches[row].get() == match) {
+            m_lastFoundRow = row;
+            return createIndex(int(row), 0, searchRowId(row));
+        }
+    return QModelIndex();
+}
+
 QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &parent) const {
     if (column != 0 || row < 0)
         return QModelIndex();
+    if (m_isSearching && !parent.isValid())
+        return row < m_shownMatches.size() ? createIndex(row, 0, searchRowId(row)) : QModelIndex();
     MindMapStoreFolder *folder = nullptr;
     if (parent.isValid()) {
         MindMapStoreItem *parentItem = liveItem(parent);
@@ -550,8 +586,11 @@ QModelIndex LocalExplorerAdapter::index(int row, int column, const QModelIndex &
 }
 
 QModelIndex LocalExplorerAdapter::parent(const QModelIndex &child) const {
+    // Search results are all top rows.
+    if (m_isSearching)
+        return QModelIndex();
     const MindMapStoreItem *item = liveItem(child);
-    if (!item || m_isSearching)
+    if (!item)
         return QModelIndex();
     MindMapStoreFolder *parent = item->parent();
     if (!parent || parent == displayedRoot())
@@ -563,6 +602,8 @@ int LocalExplorerAdapter::rowCount(const QModelIndex &parent) const {
     if (parent.column() > 0)
         return 0;
     if (!parent.isValid()) {
+        if (m_isSearching)
+            return int(m_shownMatches.size());
         MindMapStoreFolder *root = displayedRoot();
         return root ? int(root->orderedChildren().size()) : 0;
     }
@@ -621,7 +662,11 @@ bool LocalExplorerAdapter::setData(const QModelIndex &index, const QVariant &val
 
 Qt::ItemFlags LocalExplorerAdapter::flags(const QModelIndex &index) const {
     // Asked for every row at each layout: answered from what the number
-    // keeps, without reading the item.
+    // keeps, without reading the item. Search results are maps.
+    if (index.isValid() && index.model() == this && searchRowOf(index.internalId()) >= 0) {
+        const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        return m_isExplorer ? flags | Qt::ItemIsEditable : flags;
+    }
     const KnownItem *known =
         index.isValid() && index.model() == this ? knownItem(index.internalId()) : nullptr;
     if (!known || known->weak.expired())
@@ -719,12 +764,16 @@ void LocalExplorerAdapter::reloadKeepingState() {
     // section instead of measuring it again (and relaying the outline once more).
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
+    QList<MindMapStoreItemPtr> items;
+    items.reserve(before.size());
+    for (const QModelIndex &index : before)
+        items << itemForIndex(index);
+    if (m_isSearching)
+        publishSearchRows();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex &index : before) {
-        const MindMapStoreItemPtr item = itemForIndex(index);
+    for (const MindMapStoreItemPtr &item : std::as_const(items))
         after << (item ? indexForItem(item.get()) : QModelIndex());
-    }
     changePersistentIndexList(before, after);
     forgetReleasedItems();
     m_paintedRows.clear();
@@ -833,20 +882,16 @@ void LocalExplorerAdapter::recordShownFolder(const QModelIndex &index) {
 
 void LocalExplorerAdapter::recordShownShape() {
     m_shownShape.clear();
-    m_shownResults.clear();
     m_shapeKnown = m_outlineView != nullptr;
     if (!m_shapeKnown)
         return;
     m_shapeSearching = m_isSearching;
-    if (const MindMapStoreFolder *root = displayedRoot()) {
-        // The results folder holds its items until the next search anyway:
-        // its list is shared rather than copied item by item.
-        if (m_isSearching)
-            m_shownResults = root->orderedChildren();
-        else
+    // (The search results are kept as shown anyway, in m_shownMatches.)
+    if (!m_isSearching) {
+        if (const MindMapStoreFolder *root = displayedRoot())
             m_shownShape.insert(0, localOutlineRowsOf(root));
-    } else {
-        m_shapeKnown = false;
+        else
+            m_shapeKnown = false;
     }
     for (const QModelIndex &index : persistentIndexList())
         if (m_outlineView->isExpanded(index))
@@ -855,6 +900,9 @@ void LocalExplorerAdapter::recordShownShape() {
 
 bool LocalExplorerAdapter::refreshRowsInPlace() {
     if (!m_shapeKnown || !m_outlineView || m_shapeSearching != m_isSearching)
+        return false;
+    // The search results list the same maps.
+    if (m_isSearching && !searchRowsKept())
         return false;
     // Every row the outline holds on to is where it was.
     const QModelIndexList held = persistentIndexList();
@@ -866,12 +914,6 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
             return false;
     }
     // The displayed root and every folder shown open have the same rows.
-    if (m_isSearching) {
-        const MindMapStoreFolder *root = displayedRoot();
-        if (!root || !std::equal(m_shownResults.cbegin(), m_shownResults.cend(),
-                                 root->orderedChildren().cbegin(), root->orderedChildren().cend()))
-            return false;
-    }
     for (auto it = m_shownShape.cbegin(); it != m_shownShape.cend(); ++it) {
         const MindMapStoreFolder *folder = nullptr;
         if (it.key() == 0) {
@@ -887,6 +929,9 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
             return false;
     }
     forgetReleasedItems();
+    // The same maps, perhaps from records of a newer search cache.
+    if (m_isSearching)
+        m_shownMatches = m_matches;
     // Only visible rows whose picture would change are repainted; rows out of
     // view are painted from the store when they scroll in.
     const int bottom = m_outlineView->viewport()->height();
@@ -900,6 +945,21 @@ bool LocalExplorerAdapter::refreshRowsInPlace() {
             emit dataChanged(index, index);
     }
     return true;
+}
+
+bool LocalExplorerAdapter::searchRowsKept() const {
+    if (m_matches.size() != m_shownMatches.size())
+        return false;
+    for (qsizetype row = 0; row < m_matches.size(); ++row)
+        if (m_matches[row] != m_shownMatches[row] &&
+            itemOfMatch(*m_matches[row]) != itemOfMatch(*m_shownMatches[row]))
+            return false;
+    return true;
+}
+
+void LocalExplorerAdapter::publishSearchRows() {
+    m_shownMatchesBase += quintptr(m_shownMatches.size()) + 1;
+    m_shownMatches = m_matches;
 }
 
 void LocalExplorerAdapter::forgetReleasedItems() {
@@ -929,7 +989,8 @@ void LocalExplorerAdapter::forgetReleasedItems() {
     }
     for (auto it = m_paintedRows.begin(); it != m_paintedRows.end();) {
         const KnownItem *known = knownItem(it.key());
-        it = known && known->address ? std::next(it) : m_paintedRows.erase(it);
+        it =
+            (known && known->address) || searchRowOf(it.key()) >= 0 ? std::next(it) : m_paintedRows.erase(it);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "explorers/base/deferred_row_work.h"
 #include "explorers/filelist/file_list_cell_view.h"
+#include "store/mind_map_search_info.h"
 #include "store/mind_map_store_ref_folder.h"
 #include "window/kit/mind_map_outline_view.h"
 
@@ -116,6 +117,8 @@ private:
     bool m_hovering = false;
     // While painting: rows fill their background themselves.
     bool m_rowsFill = false;
+    // While painting: whether the background is plain (1) or not (0); -1 otherwise.
+    int m_paintingPlain = -1;
 };
 
 // The outline's selection: before it changes, the adapter may make the editor
@@ -163,9 +166,15 @@ public:
 
     bool isSearching() const { return m_isSearching; }
     void setIsSearching(bool searching);
-    // The folder whose children are the top rows: the store's root or the search results.
+    // The folder whose children are the top rows: the store's root, or the
+    // (empty) folder standing for the search results.
     MindMapStoreFolder *displayedRoot() const;
-    MindMapStoreRefFolder *searchResults() const { return m_searchResults.get(); }
+    // While searching, the top rows are the search's matches, in name order
+    // (the maps their records hold; the local store's search records hold
+    // maps only). The outline shows them at the next reload.
+    void setSearchMatches(QList<MindMapSearchInfoPtr> matches) { m_matches = std::move(matches); }
+    // The map a search record holds, without taking a share of it.
+    static MindMapStoreItem *itemOfMatch(const MindMapSearchInfo &match);
 
     // The editor the sidebar follows, asked each time (never kept).
     void setEditorInterfaceSource(std::function<EditorInterface *()> source) {
@@ -184,6 +193,8 @@ public:
     // ---- items and indexes ----
     MindMapStoreItemPtr itemForIndex(const QModelIndex &index) const;
     QModelIndex indexForItem(const MindMapStoreItem *item) const;
+    // While searching, the row of the search record (found without reading the maps).
+    QModelIndex indexForMatch(const MindMapSearchInfo *match) const;
     // The items of the selected rows, in selection order.
     QList<MindMapStoreItemPtr> selectedItems() const;
     // Selects the item's row alone (its folders expanded) as the program, not the user.
@@ -308,7 +319,6 @@ private:
     void recordShownShape();
     void forgetShownShape() {
         m_shownShape.clear();
-        m_shownResults.clear();
         m_shapeKnown = false;
     }
     void recordShownFolder(const QModelIndex &index);
@@ -317,10 +327,35 @@ private:
     // keeps its layout, its scroll bar and the rest of its picture.
     bool refreshRowsInPlace();
     void forgetReleasedItems();
+    // The row of the search results the number names, or -1.
+    qsizetype searchRowOf(quintptr id) const {
+        if (!(id & SearchRowBit) || !m_isSearching)
+            return -1;
+        const quintptr row = (id & ~SearchRowBit) - m_shownMatchesBase;
+        return row < quintptr(m_shownMatches.size()) ? qsizetype(row) : -1;
+    }
+    quintptr searchRowId(qsizetype row) const {
+        return SearchRowBit | ((m_shownMatchesBase + quintptr(row)) & ~SearchRowBit);
+    }
+    // Whether the latest matches are the rows shown: the same maps in the same order.
+    bool searchRowsKept() const;
+    // The outline shows the latest matches from now on, under new numbers.
+    void publishSearchRows();
     QString thumbnailKey(const MindMapInfoItem &map) const;
     void readRequestedThumbnail(const MindMapStoreItemPtr &item);
 
     std::shared_ptr<MindMapStoreRefFolder> m_searchResults;
+    // The search results: the latest matches, and the ones the outline shows
+    // (published at each reload; they keep their maps alive). A row's number
+    // is SearchRowBit with m_shownMatchesBase plus the row, so the outline
+    // asks for a thousand rows without a look at their maps, and the rows of
+    // later results get other numbers.
+    static constexpr quintptr SearchRowBit = quintptr(1) << (sizeof(quintptr) * 8 - 1);
+    QList<MindMapSearchInfoPtr> m_matches;
+    QList<MindMapSearchInfoPtr> m_shownMatches;
+    quintptr m_shownMatchesBase = 0;
+    // The row last found for an item or record: asked again right after.
+    mutable qsizetype m_lastFoundRow = -1;
     bool m_isSearching = false;
     bool m_isExplorer = false;
     bool m_showThumbnails = false;
@@ -371,8 +406,6 @@ private:
     // m_shapeKnown. Items are compared by their shared owner, so an item the
     // store let go never passes for a new one at the same address.
     QHash<quintptr, QList<std::weak_ptr<MindMapStoreItem>>> m_shownShape;
-    // While searching, the displayed root's rows (the results) instead.
-    QList<MindMapStoreItemPtr> m_shownResults;
     bool m_shapeKnown = false;
     bool m_shapeSearching = false;
     // The signature of each row as last painted, by item number.

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "explorers/base/explorer_shell_services.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
@@ -53,6 +55,18 @@ const QStringList &localExplorerCommands() {
 }
 
 constexpr double NotificationSeconds = 6;
+
+// Matches in name order, as the store's folders order maps by name; records
+// without a map of the store are left out.
+void sortLocalMatchesByName(QList<MindMapSearchInfoPtr> &matches) {
+    matches.removeIf([](const MindMapSearchInfoPtr &match) {
+        return !match || !LocalExplorerAdapter::itemOfMatch(*match);
+    });
+    std::stable_sort(
+        matches.begin(), matches.end(), [](const MindMapSearchInfoPtr &a, const MindMapSearchInfoPtr &b) {
+            return LocalExplorerAdapter::itemOfMatch(*a)->compare(*LocalExplorerAdapter::itemOfMatch(*b)) < 0;
+        });
+}
 
 } // namespace
 
@@ -228,7 +242,12 @@ void LocalMindMapExplorer::selectItemInOutline(const MindMapStoreItem *item) {
     if (!m_outlineView)
         return;
     QModelIndex row;
-    if (item) {
+    if (item && m_adapter->isSearching() && m_searchCache && !item->isFolder()) {
+        // The results came from this cache: the map's row is the one of its
+        // record, found without reading every map listed.
+        const MindMapSearchInfoPtr match = m_searchCache->get(item->guid());
+        row = m_adapter->indexForMatch(match.get());
+    } else if (item) {
         m_adapter->expandParentsOf(item);
         row = m_adapter->indexForItem(item);
     }
@@ -318,8 +337,7 @@ void LocalMindMapExplorer::searchFilterChanged() {
     if (!active())
         return;
     ++m_filterLock;
-    MindMapStoreRefFolder *results = m_adapter->searchResults();
-    results->clear();
+    QList<MindMapSearchInfoPtr> matches;
     if (!m_searchFilter.isEmpty()) {
         ++m_searchCount;
         MindMapProvider *local = provider();
@@ -328,15 +346,15 @@ void LocalMindMapExplorer::searchFilterChanged() {
         if (local) {
             if (const std::shared_ptr<MindMapSearchCache> cache = m_searchCache) {
                 const bool fullText = m_searchBar && m_searchBar->fullTextSearch();
-                const QList<MindMapSearchInfoPtr> matches = cache->getSearchMatches(m_searchFilter, fullText);
-                results->reserve(matches.size());
-                for (const MindMapSearchInfoPtr &match : matches)
-                    if (MindMapStoreItemPtr item = match->infoAs<MindMapStoreItem>())
-                        results->referToItem(std::move(item));
+                matches = cache->getSearchMatches(m_searchFilter, fullText);
+                // Results show in name order: as a search of titles answers,
+                // or sorted here.
+                if (!cache->answersInNameOrder(m_searchFilter, fullText))
+                    sortLocalMatchesByName(matches);
             }
         }
     }
-    results->updateOrderedChildren();
+    m_adapter->setSearchMatches(std::move(matches));
     m_adapter->cancelEditing();
     m_adapter->reloadKeepingState();
     currentMindMapChangedNotify(nullptr, false);
