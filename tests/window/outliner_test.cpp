@@ -10,6 +10,8 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -587,6 +589,114 @@ TEST_F(OutlinerTest, AHiddenListKeepsItsRowsUntilTheHierarchyChanges) {
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+// After a topic is added, the list paints only the rows that changed; what it shows on screen is
+// still what a repaint of the whole list shows: scrolled to its top, middle and end, the topic added
+// above, among and below the rows in view, selected or not, with a text above changed in the same
+// step or not.
+TEST_F(OutlinerTest, AnAddedTopicLeavesTheListShowingWhatAWholeRepaintShows) {
+    for (int i = 0; i < 80; ++i)
+        map()->addNode(topic(0), QPointF(300, 0))->setText(QStringLiteral("Row %1").arg(i), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    list->resize(list->width(), 300);
+    QWidget *viewport = list->viewport();
+    // The regions the rows were painted in; the scroll bar is painted to wait for the repaints.
+    struct Spy : QObject {
+        QWidget *viewport = nullptr;
+        QRegion painted;
+        bool barPainted = false;
+        bool eventFilter(QObject *object, QEvent *event) override {
+            if (event->type() == QEvent::Paint) {
+                if (object == viewport)
+                    painted += static_cast<QPaintEvent *>(event)->region();
+                else
+                    barPainted = true;
+            }
+            return false;
+        }
+    } spy;
+    spy.viewport = viewport;
+    viewport->installEventFilter(&spy);
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->installEventFilter(&spy);
+    QRegion &painted = spy.painted;
+    // Waits for the repaints the last change asked for.
+    auto settle = [&] {
+        spy.barPainted = false;
+        bar->update(QRect(0, 0, 1, 1));
+        ASSERT_EVENTUALLY(spy.barPainted);
+        QApplication::processEvents();
+    };
+    auto onScreen = [&] {
+        const QPoint at = list->mapTo(list->window(), QPoint(0, 0));
+        return list->screen()
+            ->grabWindow(list->window()->winId(), at.x(), at.y(), list->width(), list->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto wholeRepaint = [&] { return list->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    ASSERT_GT(bar->maximum(), 0);
+    enum Place { Above, Among, Below };
+    for (const double scrolled : {0.0, 0.5, 1.0}) {
+        for (const Place place : {Above, Among, Below}) {
+            for (const bool select : {false, true}) {
+                for (const bool textAbove : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "scrolled " << scrolled << ", place " << place
+                                                    << (select ? ", selected" : "")
+                                                    << (textAbove ? ", a text above changed" : ""));
+                    bar->setValue(int(bar->maximum() * scrolled));
+                    settle();
+                    // A row of the place: its topic gets a child, the rows after it move down.
+                    MindMapNode *parent = nullptr;
+                    MindMapNode *firstInView = nullptr;
+                    for (const MindMapNodePtr &row : topic(0)->children()) {
+                        const QRect rect = list->visualRect(adapter->indexOfNode(row.get()));
+                        if (!firstInView && rect.top() >= 0)
+                            firstInView = row.get();
+                        if ((place == Above && rect.bottom() < 0) ||
+                            (place == Among && rect.top() > 40 && rect.bottom() < viewport->height() - 40) ||
+                            (place == Below && rect.top() > viewport->height() && !parent))
+                            parent = row.get();
+                    }
+                    // No such row at this scroll: nothing to add.
+                    if (!parent || !firstInView)
+                        continue;
+                    // A row in view is selected: the list stays where it is.
+                    map()->setSelectedNode(firstInView);
+                    settle();
+                    painted = QRegion();
+                    const int scrolledBefore = bar->value();
+                    map()->beginUpdate();
+                    if (textAbove) {
+                        firstInView->setText(firstInView->text() + QStringLiteral(" changed"),
+                                             TextFormatPlain);
+                        firstInView->validateNodeState();
+                    }
+                    MindMapNode *added = map()->addChildToNode(parent);
+                    ASSERT_NE(added, nullptr);
+                    if (select)
+                        map()->setSelectedNode(added);
+                    map()->endUpdate();
+                    settle();
+                    if (place == Among && !select && !textAbove && bar->value() == scrolledBefore) {
+                        EXPECT_GE(painted.boundingRect().top(),
+                                  list->visualRect(adapter->indexOfNode(parent)).top())
+                            << "the rows above the added one are not painted again";
+                    }
+                    EXPECT_LE(test::largestChannelDifference(onScreen(), wholeRepaint()), 2);
+                    map()->removeMindMapNode(added);
+                    if (textAbove)
+                        firstInView->setText(firstInView->text().chopped(8), TextFormatPlain);
+                }
+            }
+        }
+    }
+    viewport->removeEventFilter(&spy);
+    bar->removeEventFilter(&spy);
 }
 
 } // namespace
