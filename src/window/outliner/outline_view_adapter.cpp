@@ -294,7 +294,8 @@ OutlineCellView::RowLook OutlineCellView::lookOf(MindMapNode *node) const {
     RowLook look;
     if (!node)
         return look;
-    look.text = OutlineViewAdapter::singleLineText(OutlineViewAdapter::displayTextOf(node));
+    // The row shows this text on one line.
+    look.text = OutlineViewAdapter::displayTextOf(node);
     MindMap *map = m_adapter->mindMap();
     if (map && map->autoNumberStyle() != AutoNumberOff)
         look.number = node->validatedAutoNumberPath();
@@ -942,7 +943,8 @@ bool OutlineViewAdapter::followLoggedChanges(MindMap *map) {
         const qsizetype at = next ? findTriple(next) : m_signature.size() - kTrailer;
         if (parentAt < 0 || at < 0 || findTriple(leaf) >= 0)
             return false;
-        QList<quintptr> signature = m_signature;
+        // Taken over rather than copied: the list asks for no signature while it learns of the row.
+        QList<quintptr> signature = std::exchange(m_signature, QList<quintptr>());
         signature[parentAt + 2] += 4;
         const quintptr flags = (leaf->hasDate() ? 2 : 0) | (leaf->outlineCollapsed() ? 1 : 0);
         signature.insert(at, 3, 0);
