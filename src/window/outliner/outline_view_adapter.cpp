@@ -210,8 +210,8 @@ void OutlineListView::paintEvent(QPaintEvent *event) {
 }
 
 bool OutlineListView::styleDrawsSiblingLines() const {
-    const QStyle *current = style();
-    if (current == m_siblingLinesStyle)
+    QStyle *current = style();
+    if (current == m_siblingLinesStyle.data())
         return m_siblingLines;
     // The branch column drawn with and without a next sibling: a style that draws no lines paints
     // both alike.
@@ -890,9 +890,8 @@ void OutlineViewAdapter::repaintRefreshedRows() {
         const QRect rect = m_outlineView->visualRect(row);
         if (!rect.isValid() || rect.top() >= from || rect.top() > area.bottom())
             break;
-        if (!m_cellView->showsAsPainted(nodeAtIndex(row))) {
+        if (!m_cellView->showsAsPainted(nodeAtIndex(row)))
             dirty += QRect(area.left(), rect.top(), area.width(), rect.height());
-        }
     }
     if (!dirty.isEmpty())
         viewport->update(dirty);

@@ -59,7 +59,8 @@ protected:
 private:
     QPointer<OutlineViewAdapter> m_adapter;
     QRegion m_paintingRegion;
-    mutable const QStyle *m_siblingLinesStyle = nullptr;
+    // The style the answer of styleDrawsSiblingLines is for (null once that style is gone).
+    mutable QPointer<QStyle> m_siblingLinesStyle;
     mutable bool m_siblingLines = true;
 };
 
