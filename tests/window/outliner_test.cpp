@@ -10,8 +10,12 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 
 #include "model/mind_map.h"
@@ -587,6 +591,152 @@ TEST_F(OutlinerTest, AHiddenListKeepsItsRowsUntilTheHierarchyChanges) {
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+// What the list shows on screen beside what a repaint of the whole list shows, and the regions
+// its rows were painted in since `painted` was last cleared.
+class ListOnScreen : public QObject {
+public:
+    explicit ListOnScreen(QTreeView *list) : m_list(list) {
+        list->viewport()->installEventFilter(this);
+        list->verticalScrollBar()->installEventFilter(this);
+    }
+    QRegion painted;
+    // Waits for the repaints the last change asked for (the scroll bar is painted to know when).
+    void settle() {
+        m_barPainted = false;
+        m_list->verticalScrollBar()->update(QRect(0, 0, 1, 1));
+        ASSERT_EVENTUALLY(m_barPainted);
+        QApplication::processEvents();
+    }
+    QImage onScreen() const {
+        const QPoint at = m_list->mapTo(m_list->window(), QPoint(0, 0));
+        return m_list->screen()
+            ->grabWindow(m_list->window()->winId(), at.x(), at.y(), m_list->width(), m_list->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage wholeRepaint() const { return m_list->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            if (object == m_list->viewport())
+                painted += static_cast<QPaintEvent *>(event)->region();
+            else
+                m_barPainted = true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QTreeView> m_list;
+    bool m_barPainted = false;
+};
+
+// After a topic is added, the list paints only the rows that changed; what it shows on screen is
+// still what a repaint of the whole list shows: scrolled to its top, middle and end, the topic added
+// above, among and below the rows in view, selected or not, with a text above changed in the same
+// step or not.
+TEST_F(OutlinerTest, AnAddedTopicLeavesTheListShowingWhatAWholeRepaintShows) {
+    for (int i = 0; i < 80; ++i)
+        map()->addNode(topic(0), QPointF(300, 0))->setText(QStringLiteral("Row %1").arg(i), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    list->resize(list->width(), 300);
+    QWidget *viewport = list->viewport();
+    QScrollBar *bar = list->verticalScrollBar();
+    ListOnScreen screen(list);
+    QRegion &painted = screen.painted;
+    ASSERT_GT(bar->maximum(), 0);
+    enum Place { Above, Among, Below };
+    for (const double scrolled : {0.0, 0.5, 1.0}) {
+        for (const Place place : {Above, Among, Below}) {
+            for (const bool select : {false, true}) {
+                for (const bool textAbove : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "scrolled " << scrolled << ", place " << place
+                                                    << (select ? ", selected" : "")
+                                                    << (textAbove ? ", a text above changed" : ""));
+                    bar->setValue(int(bar->maximum() * scrolled));
+                    screen.settle();
+                    // A row of the place: its topic gets a child, the rows after it move down.
+                    MindMapNode *parent = nullptr;
+                    MindMapNode *firstInView = nullptr;
+                    for (const MindMapNodePtr &row : topic(0)->children()) {
+                        const QRect rect = list->visualRect(adapter->indexOfNode(row.get()));
+                        if (!firstInView && rect.top() >= 0)
+                            firstInView = row.get();
+                        if ((place == Above && rect.bottom() < 0) ||
+                            (place == Among && rect.top() > 40 && rect.bottom() < viewport->height() - 40) ||
+                            (place == Below && rect.top() > viewport->height() && !parent))
+                            parent = row.get();
+                    }
+                    // No such row at this scroll: nothing to add.
+                    if (!parent || !firstInView)
+                        continue;
+                    // A row in view is selected: the list stays where it is.
+                    map()->setSelectedNode(firstInView);
+                    screen.settle();
+                    painted = QRegion();
+                    const int scrolledBefore = bar->value();
+                    map()->beginUpdate();
+                    if (textAbove) {
+                        firstInView->setText(firstInView->text() + QStringLiteral(" changed"),
+                                             TextFormatPlain);
+                        firstInView->validateNodeState();
+                    }
+                    MindMapNode *added = map()->addChildToNode(parent);
+                    ASSERT_NE(added, nullptr);
+                    if (select)
+                        map()->setSelectedNode(added);
+                    map()->endUpdate();
+                    screen.settle();
+                    if (place == Among && !select && !textAbove && bar->value() == scrolledBefore) {
+                        EXPECT_GE(painted.boundingRect().top(),
+                                  list->visualRect(adapter->indexOfNode(parent)).top())
+                            << "the rows above the added one are not painted again";
+                    }
+                    EXPECT_LE(test::largestChannelDifference(screen.onScreen(), screen.wholeRepaint()), 2);
+                    map()->removeMindMapNode(added);
+                    if (textAbove)
+                        firstInView->setText(firstInView->text().chopped(8), TextFormatPlain);
+                }
+            }
+        }
+    }
+}
+
+// In a style that draws the lines between siblings, a topic added after a sibling with rows of its
+// own changes the line beside those rows too: they are painted again with the new one.
+TEST_F(OutlinerTest, AnAddedTopicRedrawsTheSiblingLinesOfTheRowsAboveIt) {
+    // Enough rows around for the list to scroll, and a topic whose child has rows of its own.
+    for (int i = 0; i < 80; ++i)
+        map()->addNode(topic(0), QPointF(300, 0))->setText(QStringLiteral("Row %1").arg(i), TextFormatPlain);
+    MindMapNode *sub = map()->addNode(topic(2), QPointF(300, 0));
+    sub->setText(QStringLiteral("Sub"), TextFormatPlain);
+    for (int i = 0; i < 6; ++i)
+        map()->addNode(sub, QPointF(400, 0))->setText(QStringLiteral("Sub %1").arg(i), TextFormatPlain);
+    MindMapNode *last = map()->addNode(theme(), QPointF(200, 300));
+    for (int i = 0; i < 80; ++i)
+        map()->addNode(last, QPointF(300, 300))->setText(QStringLiteral("End %1").arg(i), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    auto *list = static_cast<OutlineListView *>(outliner->outlineView());
+    QStyle *lined = QStyleFactory::create(QStringLiteral("Windows"));
+    ASSERT_NE(lined, nullptr);
+    lined->setParent(list); // lives as long as the list that uses it
+    list->setStyle(lined);
+    ASSERT_TRUE(list->styleDrawsSiblingLines());
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_EVENTUALLY(bar->isVisible() && bar->maximum() > 0);
+    ListOnScreen screen(list);
+    map()->setSelectedNode(topic(2));
+    list->scrollTo(outliner->adapter()->indexOfNode(topic(2)), QAbstractItemView::PositionAtTop);
+    screen.settle();
+    MindMapNode *added = map()->addChildToNode(topic(2));
+    ASSERT_NE(added, nullptr);
+    screen.settle();
+    EXPECT_LE(test::largestChannelDifference(screen.onScreen(), screen.wholeRepaint()), 2);
 }
 
 } // namespace

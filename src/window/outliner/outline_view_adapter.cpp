@@ -5,15 +5,18 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,6 +41,103 @@ namespace {
 constexpr double ProgressIconSide = 14;
 constexpr double NoteIconSide = 14;
 constexpr double DateIconSide = 12;
+
+// What a scroll bar shows: its handle and which of its ends it is at.
+struct OutlineBarLook {
+    bool visible = false;
+    bool enabled = false;
+    QRect handle;
+    bool atStart = false;
+    bool atEnd = false;
+    bool operator==(const OutlineBarLook &) const = default;
+};
+
+OutlineBarLook outlineBarLook(const QScrollBar *bar) {
+    OutlineBarLook look;
+    look.visible = bar->isVisible();
+    look.enabled = bar->isEnabled() && bar->minimum() < bar->maximum();
+    look.atStart = bar->value() <= bar->minimum();
+    look.atEnd = bar->value() >= bar->maximum();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    look.handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    return look;
+}
+
+// Holds back the repaints the tree view asks for itself while the list learns of a row (it
+// repaints its whole viewport on every insertion, fold and unfold): afterwards the scroll bars
+// are painted again only when they show otherwise, and the caller paints the rows that changed.
+class OutlineRepaintHold {
+public:
+    explicit OutlineRepaintHold(QTreeView *view) : m_view(view) {
+        if (!m_view)
+            return;
+        m_viewportSize = m_view->viewport()->size();
+        for (QScrollBar *bar : {m_view->verticalScrollBar(), m_view->horizontalScrollBar()})
+            m_bars.append({bar, bar->value(), outlineBarLook(bar)});
+        hold(m_view->viewport());
+        for (const Bar &bar : std::as_const(m_bars))
+            hold(bar.bar);
+    }
+    OutlineRepaintHold(const OutlineRepaintHold &) = delete;
+    OutlineRepaintHold &operator=(const OutlineRepaintHold &) = delete;
+    ~OutlineRepaintHold() { release(); }
+
+    // Whether the rows in view are where they were: the viewport keeps its size and the list
+    // has not scrolled, even for a moment. Checked as often as the list may have moved.
+    void check() {
+        if (!m_view || m_moved)
+            return;
+        m_moved = m_view->viewport()->size() != m_viewportSize;
+        for (const Bar &bar : std::as_const(m_bars))
+            m_moved = m_moved || bar.bar->value() != bar.value;
+    }
+    // Lets the view repaint again; returns whether the rows in view may all have moved.
+    bool release() {
+        if (!m_view)
+            return m_moved;
+        check();
+        for (QWidget *widget : std::as_const(m_held))
+            if (widget)
+                widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+        m_held.clear();
+        for (const Bar &bar : std::as_const(m_bars))
+            if (m_moved || outlineBarLook(bar.bar) != bar.look)
+                bar.bar->update();
+        m_view = nullptr;
+        return m_moved;
+    }
+
+private:
+    struct Bar {
+        QPointer<QScrollBar> bar;
+        int value;
+        OutlineBarLook look;
+    };
+    void hold(QWidget *widget) {
+        // A widget that repaints nothing already (its window is held back) is left alone.
+        if (!widget->updatesEnabled() || !widget->children().isEmpty())
+            return;
+        widget->setAttribute(Qt::WA_UpdatesDisabled, true);
+        m_held.append(widget);
+    }
+    QPointer<QTreeView> m_view;
+    QSize m_viewportSize;
+    QList<Bar> m_bars;
+    QList<QPointer<QWidget>> m_held;
+    bool m_moved = false;
+};
 
 // Raises a counter for the length of a scope.
 class CounterRaised {
@@ -103,6 +203,36 @@ void OutlineListView::dropEvent(QDropEvent *event) {
     QTreeView::dropEvent(event);
 }
 
+void OutlineListView::paintEvent(QPaintEvent *event) {
+    m_paintingRegion = event->region();
+    QTreeView::paintEvent(event);
+    m_paintingRegion = QRegion();
+}
+
+bool OutlineListView::styleDrawsSiblingLines() const {
+    QStyle *current = style();
+    if (current == m_siblingLinesStyle.data())
+        return m_siblingLines;
+    // The branch column drawn with and without a next sibling: a style that draws no lines paints
+    // both alike.
+    auto branch = [this, current](QStyle::State state) {
+        QImage image(indentation() > 0 ? indentation() : 16, OutlineViewAdapter::RowHeight,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOption option;
+        option.initFrom(this);
+        option.rect = image.rect();
+        option.state = state | QStyle::State_Enabled;
+        current->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter, this);
+        return image;
+    };
+    m_siblingLines = branch(QStyle::State_None) != branch(QStyle::State_Sibling) ||
+                     branch(QStyle::State_Item) != branch(QStyle::State_Item | QStyle::State_Sibling);
+    m_siblingLinesStyle = current;
+    return m_siblingLines;
+}
+
 void OutlineListView::keyPressEvent(QKeyEvent *event) {
     // Return starts editing the selected row, as a file list does.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -160,10 +290,44 @@ OutlineCellView::Layout OutlineCellView::layoutOfRow(MindMapNode *node, const QR
     return layout;
 }
 
+OutlineCellView::RowLook OutlineCellView::lookOf(MindMapNode *node) const {
+    RowLook look;
+    if (!node)
+        return look;
+    // The row shows this text on one line.
+    look.text = OutlineViewAdapter::displayTextOf(node);
+    MindMap *map = m_adapter->mindMap();
+    if (map && map->autoNumberStyle() != AutoNumberOff)
+        look.number = node->validatedAutoNumberPath();
+    if (node->hasDate())
+        look.date = node->validatedDateText();
+    look.checkboxColumn = m_adapter->hasCheckboxes();
+    if (look.checkboxColumn) {
+        look.checkbox = int(node->checkboxMode());
+        look.progress = node->progress();
+    }
+    look.note = node->hasNote();
+    look.dimmed = map && map->searching() && !map->searchMatches().contains(node);
+    return look;
+}
+
+bool OutlineCellView::showsAsPainted(MindMapNode *node) const {
+    const auto painted = m_painted.constFind(node);
+    return node && painted != m_painted.cend() && *painted == lookOf(node);
+}
+
 void OutlineCellView::paint(QPainter *painter, const QStyleOptionViewItem &option,
                             const QModelIndex &index) const {
     ++m_paintCount;
     MindMapNode *node = m_adapter->nodeAtIndex(index);
+    // What a row painted whole on the list shows, for the repaints after a change beside it.
+    const OutlineListView *list = m_adapter->outlineView();
+    if (node && list && painter->device() == list->viewport()) {
+        if (QRegion(option.rect).subtracted(list->paintingRegion()).isEmpty())
+            m_painted.insert(node, lookOf(node));
+        else
+            m_painted.remove(node);
+    }
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -478,6 +642,8 @@ void OutlineViewAdapter::updateOutlineState() {
 void OutlineViewAdapter::reloadData() {
     CounterRaised raised(m_reloading);
     m_signatureValid = false;
+    m_leafRepaint = LeafRepaint();
+    m_cellView->forgetPaintedRows();
     beginResetModel();
     endResetModel();
 }
@@ -492,8 +658,7 @@ void OutlineViewAdapter::refreshOutline() {
     MindMap *map = mindMap();
     if (map && followLoggedChanges(map)) {
         syncSelectedElement();
-        if (m_outlineView)
-            m_outlineView->viewport()->update();
+        repaintRefreshedRows();
         return;
     }
     const quint64 stamp = map ? map->outlineStamp() : 0;
@@ -585,11 +750,12 @@ void OutlineViewAdapter::refreshOutline() {
     }
     if (m_signatureValid && m_outlineMode == OutlineModeHierarchy && insertAddedLeaf(signature)) {
         syncSelectedElement();
-        if (m_outlineView)
-            m_outlineView->viewport()->update();
+        repaintRefreshedRows();
         return;
     }
     beginResetModel();
+    m_leafRepaint = LeafRepaint();
+    m_cellView->forgetPaintedRows();
     m_nodes = rows;
     m_hasCheckboxes = hasCheckboxes;
     m_signature = signature;
@@ -649,22 +815,86 @@ void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent, co
                         m_outlineView->isExpanded(parentRow);
     const int scrolledV = m_outlineView ? m_outlineView->verticalScrollBar()->value() : 0;
     const int scrolledH = m_outlineView ? m_outlineView->horizontalScrollBar()->value() : 0;
-    if (reopen)
+    // The list would repaint all its rows for each step; the rows that changed are painted after
+    // the refresh instead (repaintRefreshedRows).
+    OutlineRepaintHold hold(m_outlineView);
+    m_leafRepaint.leaf = leaf->sharedNode();
+    m_leafRepaint.parentGainedChild = parent->childCount() == 1;
+    m_leafRepaint.everything = m_leafRepaint.pending;
+    m_leafRepaint.pending = true;
+    if (reopen) {
         m_outlineView->collapse(parentRow);
+        hold.check();
+    }
     beginInsertRows(parentRow, row, row);
     m_announcedLeaf = nullptr;
     m_signature = signature;
     endInsertRows();
+    hold.check();
     if (reopen) {
         m_outlineView->expand(parentRow);
+        hold.check();
         m_outlineView->verticalScrollBar()->setValue(scrolledV);
         m_outlineView->horizontalScrollBar()->setValue(scrolledH);
+    } else if (m_outlineView && parentRow.isValid() && !parent->outlineCollapsed() &&
+               !m_outlineView->isExpanded(parentRow)) {
+        // A row that now has children opens unless its topic is folded in the outline, as after a
+        // reload.
+        m_outlineView->expand(parentRow);
+    }
+    if (hold.release())
+        m_leafRepaint.everything = true;
+}
+
+void OutlineViewAdapter::repaintRefreshedRows() {
+    const LeafRepaint done = std::exchange(m_leafRepaint, LeafRepaint());
+    if (!m_outlineView)
+        return;
+    QWidget *viewport = m_outlineView->viewport();
+    const MindMapNodePtr held = done.leaf.lock();
+    MindMapNode *leaf = held.get();
+    if (!done.pending || done.everything || !leaf || !leaf->parent()) {
+        viewport->update();
         return;
     }
-    // A row that now has children opens unless its topic is folded in the outline, as after a reload.
-    if (m_outlineView && parentRow.isValid() && !parent->outlineCollapsed() &&
-        !m_outlineView->isExpanded(parentRow))
-        m_outlineView->expand(parentRow);
+    const QRect area = viewport->rect();
+    // The rows from the new one down move by a row; in a style that draws sibling lines, the
+    // branch column of the previous sibling's rows changes too.
+    int from = area.bottom() + 1;
+    const QRect leafRect = m_outlineView->visualRect(indexOfNode(leaf));
+    if (leafRect.isValid()) {
+        from = leafRect.top();
+        const qsizetype at = leaf->indexInParent();
+        if (at > 0 && m_outlineView->styleDrawsSiblingLines()) {
+            const QRect sibling =
+                m_outlineView->visualRect(indexOfNode(leaf->parent()->children().at(at - 1).get()));
+            if (sibling.isValid())
+                from = std::min(from, sibling.top());
+        }
+    }
+    if (from <= area.top()) {
+        viewport->update();
+        return;
+    }
+    QRegion dirty;
+    if (from <= area.bottom())
+        dirty += QRect(area.left(), from, area.width(), area.bottom() - from + 1);
+    if (done.parentGainedChild) {
+        const QRect parentRect = m_outlineView->visualRect(indexOfNode(leaf->parent()));
+        if (parentRect.isValid())
+            dirty += QRect(area.left(), parentRect.top(), area.width(), parentRect.height());
+    }
+    // Rows above may show a change of the same batch (a text, a checkbox): those are painted too.
+    for (QModelIndex row = m_outlineView->indexAt(QPoint(area.left(), area.top())); row.isValid();
+         row = m_outlineView->indexBelow(row)) {
+        const QRect rect = m_outlineView->visualRect(row);
+        if (!rect.isValid() || rect.top() >= from || rect.top() > area.bottom())
+            break;
+        if (!m_cellView->showsAsPainted(nodeAtIndex(row)))
+            dirty += QRect(area.left(), rect.top(), area.width(), rect.height());
+    }
+    if (!dirty.isEmpty())
+        viewport->update(dirty);
 }
 
 bool OutlineViewAdapter::followLoggedChanges(MindMap *map) {
@@ -712,7 +942,8 @@ bool OutlineViewAdapter::followLoggedChanges(MindMap *map) {
         const qsizetype at = next ? findTriple(next) : m_signature.size() - kTrailer;
         if (parentAt < 0 || at < 0 || findTriple(leaf) >= 0)
             return false;
-        QList<quintptr> signature = m_signature;
+        // Taken over rather than copied: the list asks for no signature while it learns of the row.
+        QList<quintptr> signature = std::exchange(m_signature, QList<quintptr>());
         signature[parentAt + 2] += 4;
         const quintptr flags = (leaf->hasDate() ? 2 : 0) | (leaf->outlineCollapsed() ? 1 : 0);
         signature.insert(at, 3, 0);

@@ -4,9 +4,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -40,8 +42,14 @@ public:
     // Whether the drop event's drag started in this very view.
     bool isOwnDrag(const QDropEvent *event) const;
     bool isEditing() const { return state() == EditingState; }
+    // The region the list is painting now; empty outside its paints.
+    const QRegion &paintingRegion() const { return m_paintingRegion; }
+    // Whether the style draws the lines that join a row to its next sibling, so that a row added
+    // below a sibling changes the branch column of the sibling's rows.
+    bool styleDrawsSiblingLines() const;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -50,6 +58,10 @@ protected:
 
 private:
     QPointer<OutlineViewAdapter> m_adapter;
+    QRegion m_paintingRegion;
+    // The style the answer of styleDrawsSiblingLines is for (null once that style is gone).
+    mutable QPointer<QStyle> m_siblingLinesStyle;
+    mutable bool m_siblingLines = true;
 };
 
 // The view of one row: the topic's text, its outline number before it, the
@@ -92,6 +104,24 @@ public:
     // How many rows were painted (the benchmarks count them).
     qint64 paintCount() const { return m_paintCount; }
 
+    // What a row shows of its topic, beside what the list itself draws (selection, branches).
+    struct RowLook {
+        QString text;
+        QString number;
+        QString date;
+        qint64 progress = 0;
+        int checkbox = 0;
+        bool note = false;
+        bool dimmed = false;
+        bool checkboxColumn = false;
+        bool operator==(const RowLook &) const = default;
+    };
+    RowLook lookOf(MindMapNode *node) const;
+    // Whether the topic's row was last painted whole on the list as it shows now: such a row
+    // need not be painted again when rows beside it change.
+    bool showsAsPainted(MindMapNode *node) const;
+    void forgetPaintedRows() { m_painted.clear(); }
+
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
@@ -99,6 +129,7 @@ private:
     OutlineViewAdapter *m_adapter;
     mutable QPointer<QLineEdit> m_editor;
     mutable qint64 m_paintCount = 0;
+    mutable QHash<const MindMapNode *, RowLook> m_painted;
 };
 
 // The data source and delegate of the outliner's list. It serves the map's
@@ -212,6 +243,9 @@ private:
     bool followLoggedChanges(MindMap *map);
     // Announces the row of a topic added as a leaf, with the signature that includes it.
     void announceLeaf(MindMapNode *leaf, MindMapNode *parent, const QList<quintptr> &signature);
+    // Paints again what the rows show after a refresh: after an announced leaf the rows from it
+    // down that are in view and the rows above whose topics show otherwise; else the whole list.
+    void repaintRefreshedRows();
 
     MindMapViewer *m_editor;
     QPointer<OutlineListView> m_outlineView;
@@ -223,6 +257,16 @@ private:
     quint64 m_signatureStamp = 0;
     // While the list is told of this topic's row, the rows are answered as they were before it.
     MindMapNode *m_announcedLeaf = nullptr;
+    // The leaf announced since the last repaint of the rows and what its insertion changed.
+    struct LeafRepaint {
+        std::weak_ptr<MindMapNode> leaf;
+        // The parent's row gained its first child (its branch mark shows now).
+        bool parentGainedChild = false;
+        // The rows in view may all have moved (a scroll, another size): all are painted.
+        bool everything = false;
+        bool pending = false;
+    };
+    LeafRepaint m_leafRepaint;
     QPointer<QFrame> m_datePickerPopover;
     QPointer<QMenu> m_checkboxMenu;
     QByteArray m_undoState;
