@@ -76,9 +76,13 @@ SingleInstance::Role SingleInstance::claim() {
     const QString socketPath = QDir(folder).filePath(m_name + QStringLiteral(".socket"));
     QLocalServer::removeServer(socketPath); // left by a process that died
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // The socket is made for the owner alone by hand: with an access option the
+    // server makes it in a folder of its own, then moves it and removes that
+    // folder, three more changes to the disk on every start. The private
+    // folder already keeps everyone else out meanwhile.
     if (!m_server->listen(socketPath))
         return Role::Primary; // runs on its own; later starts find the lock and fail to hand over
+    ::chmod(QFile::encodeName(socketPath).constData(), S_IRWXU);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             if (!peerIsSameUser(socket)) {

@@ -185,8 +185,10 @@ quint64 renderKey(const QSize &size) {
 // window is made) are read on a thread of their own, one after the other, and
 // drawn there at the sizes their buttons said; the first drawing takes the
 // picture read, waits for the one being read, or reads one still waiting
-// itself. Never destroyed: the thread may outlive the statics; it is stopped
-// and joined when the application object goes.
+// itself. The thread waits for more once its list is done, as a window asks
+// for its pictures one by one while it is made: no thread is started and
+// joined again for each. Never destroyed: the thread may outlive the statics;
+// it is stopped and joined when the application object goes.
 struct Preparation {
     struct Job {
         QString name;
@@ -200,7 +202,8 @@ struct Preparation {
     QHash<QString, std::shared_ptr<Entry>> read;
     QThread *mainThread = nullptr;
     std::thread thread;
-    bool running = false;
+    bool running = false; // working through the list
+    bool stopping = false;
     bool stopOnExitRegistered = false;
 };
 
@@ -212,7 +215,17 @@ Preparation &preparation() {
 void prepareOnThread() {
     Preparation &p = preparation();
     std::unique_lock lock(p.mutex);
-    while (!p.waiting.isEmpty()) {
+    for (;;) {
+        // Idle once the list is done (or taken by the main thread meanwhile) until
+        // more is asked for; a stop ends the thread.
+        if (p.stopping || p.waiting.isEmpty()) {
+            p.running = false;
+            p.changed.notify_all();
+            if (p.stopping)
+                return;
+            p.changed.wait(lock, [&p] { return p.stopping || p.running; });
+            continue;
+        }
         const Preparation::Job job = p.waiting.takeFirst();
         std::shared_ptr<Entry> entry = job.path.isEmpty() ? p.read.value(job.name) : nullptr;
         if (job.path.isEmpty() && !entry)
@@ -234,19 +247,21 @@ void prepareOnThread() {
         p.reading.clear();
         p.changed.notify_all();
     }
-    p.running = false;
-    p.changed.notify_all();
 }
 
-// Waits until the thread is idle, with nothing left waiting.
+// Stops the thread once the picture it reads now is read, with nothing left waiting.
 void stopPreparing() {
     Preparation &p = preparation();
     std::unique_lock lock(p.mutex);
     p.waiting.clear();
+    p.stopping = true;
+    p.changed.notify_all();
     p.changed.wait(lock, [&p] { return !p.running; });
     lock.unlock();
     if (p.thread.joinable())
         p.thread.join();
+    lock.lock();
+    p.stopping = false;
 }
 
 // The picture prepared under that name, once it is read; null when it was not
@@ -375,8 +390,12 @@ void ResourceImages::prepare(const QString &name, const QSize &pixelSize) {
     }
     if (p.running)
         return;
-    if (p.thread.joinable())
-        p.thread.join(); // done with its list: it only had to return
+    if (p.thread.joinable()) {
+        // Idle, waiting for more.
+        p.running = true;
+        p.changed.notify_all();
+        return;
+    }
     if (!p.stopOnExitRegistered) {
         p.stopOnExitRegistered = true;
         // The routines run once, when the application object goes: a later one registers again.

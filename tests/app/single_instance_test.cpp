@@ -42,6 +42,10 @@ TEST(SingleInstance, ALaterStartHandsItsArgumentsToTheFirst) {
     SingleInstance first(QStringLiteral("quorvix-test"));
     ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
     EXPECT_EQ(QFileInfo(first.privateDirectory()).permissions() & 0x0077, 0);
+    // The socket is the owner's alone, and nothing else is left in the folder but the lock.
+    EXPECT_EQ(QFileInfo(first.socketPath()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QDir(first.privateDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList({"quorvix-test.lock", "quorvix-test.socket"}));
     QSignalSpy received(&first, &SingleInstance::argumentsReceived);
 
     SingleInstance second(QStringLiteral("quorvix-test"));

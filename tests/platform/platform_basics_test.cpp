@@ -161,6 +161,26 @@ TEST(ResourceImages, PicturesPreparedAheadDrawAsPicturesReadWhenAsked) {
         // Drawn once each, wherever that was.
         EXPECT_EQ(ResourceImages::cachedRenderCount(), 3);
     }
+    // The thread, done with its list, waits for more: pictures named one by one
+    // with pauses between them, as a window names them while it is made, are read
+    // and drawn all the same, and a clearing stops the waiting thread.
+    ResourceImages::clearCache();
+    for (const QString &name : names) {
+        ResourceImages::prepare(name, size);
+        QThread::msleep(20);
+    }
+    for (const QString &name : names)
+        EXPECT_EQ(ResourceImages::imageNamed(name, size), read.value(name)) << name.toStdString();
+    EXPECT_EQ(ResourceImages::cachedRenderCount(), 3);
+    // Named to the waiting thread and at once asked for, before it may take it: the
+    // asking reads it, and the thread, woken for nothing, stops when cleared.
+    for (int round = 0; round < 20; ++round) {
+        ResourceImages::clearCache();
+        ResourceImages::prepare(QStringLiteral("add"), size);
+        QThread::msleep(5);
+        ResourceImages::prepare(QStringLiteral("undo"), size);
+        EXPECT_EQ(ResourceImages::imageNamed(QStringLiteral("undo"), size), read.value(QStringLiteral("undo")));
+    }
     // Cleared while the thread may be reading: nothing prepared survives the clearing.
     ResourceImages::clearCache();
     ResourceImages::prepare(QStringLiteral("redo"), size);

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -258,6 +262,51 @@ TEST(DeferredIconStyle, LatePicturesDrawWhatTheStyleDraws) {
     // Other pictures come from the style unchanged.
     EXPECT_EQ(style.standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage(),
               style.baseStyle()->standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage());
+}
+
+// The main window's tool bar background, drawn strip by strip, has the pixels the
+// base style draws in one go: at widths around a strip's, shifted as in a window,
+// at two pixel densities, with and without a clip of the painter's own, which it
+// leaves as it found it.
+TEST(DeferredIconStyle, ToolBarBackgroundInStripsDrawsWhatTheStyleDraws) {
+    DeferredIconStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QMainWindow window;
+    auto *bar = new QToolBar(&window);
+    window.addToolBar(bar);
+    for (auto [ratio, shift] :
+         {std::pair{1.0, QPoint()}, std::pair{1.0, QPoint(7, 19)}, std::pair{2.0, QPoint()}}) {
+        for (int width : {1, 31, 32, 63, 64, 65, 129, 800, 1001}) {
+            for (bool clipped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "ratio " << ratio << " shift " << shift.x() << " width "
+                                                << width << " clipped " << clipped);
+                QStyleOptionToolBar option;
+                option.initFrom(bar);
+                option.rect = QRect(3, 2, width, 40);
+                option.state |= QStyle::State_Horizontal;
+                option.toolBarArea = Qt::TopToolBarArea;
+                option.positionOfLine = QStyleOptionToolBar::OnlyOne;
+                auto draw = [&](const QStyle *drawing) {
+                    QImage image(QSize(width + 6 + shift.x(), 44 + shift.y()) * ratio,
+                                 QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(ratio);
+                    image.fill(Qt::transparent);
+                    QPainter painter(&image);
+                    painter.translate(shift);
+                    if (clipped)
+                        painter.setClipRect(QRect(5, 0, width / 2 + 1, 30));
+                    drawing->drawControl(QStyle::CE_ToolBar, &option, &painter, bar);
+                    EXPECT_EQ(painter.hasClipping(), clipped);
+                    if (clipped)
+                        EXPECT_EQ(painter.clipBoundingRect(), QRectF(5, 0, width / 2 + 1, 30));
+                    return image;
+                };
+                const QImage own = draw(style.baseStyle());
+                if (!clipped)
+                    EXPECT_NE(own.pixel((QPoint(3, 20) + shift) * ratio), 0u); // the style drew a background
+                EXPECT_EQ(draw(&style), own);
+            }
+        }
+    }
 }
 
 TEST(ActionRouterPass, AValidationPassReadsTheChainOnceAndTheNextPassReadsItAfresh) {

@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/resource_images.h"
@@ -111,6 +112,28 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
     }
     default:
         return QProxyStyle::standardIcon(standardIcon, option, widget);
+    }
+}
+
+void DeferredIconStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                                    const QWidget *widget) const {
+    // Strips along a horizontal bar painted one device pixel per pixel, as most
+    // screens paint it; a scaled or turned painter draws the bar in one go.
+    const bool inStrips = element == CE_ToolBar && option && painter && (option->state & State_Horizontal) &&
+                          painter->deviceTransform().type() <= QTransform::TxTranslate &&
+                          option->rect.width() > StripDevicePixels;
+    if (!inStrips) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    const QRect rect = option->rect;
+    for (int x = rect.left(); x <= rect.right(); x += StripDevicePixels) {
+        painter->save();
+        painter->setClipRect(
+            QRect(x, rect.top(), std::min(StripDevicePixels, rect.right() + 1 - x), rect.height()),
+            painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        QProxyStyle::drawControl(element, option, painter, widget);
+        painter->restore();
     }
 }
 
