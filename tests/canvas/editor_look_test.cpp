@@ -67,6 +67,29 @@ TEST_F(EditorTest, AMisspelledWordIsUnderlinedInRed) {
     EXPECT_EQ(redPixels(frame.left(), frame.center().x() - 12), 0);
 }
 
+// The view of an edit is kept for the next one: a second new topic's editor shows as the first.
+TEST_F(EditorTest, ASecondNewTopicsEditorLooksAsTheFirst) {
+    auto grabTab = [&] {
+        map->setSelectedElement(a);
+        editor->setFocus();
+        key(Qt::Key_Tab);
+        QApplication::processEvents();
+        return editor->grab().toImage();
+    };
+    const QImage first = grabTab();
+    ASSERT_TRUE(editor->isInplaceEditing());
+    InplaceEditingView *view = editor->editingView();
+    key(Qt::Key_Escape);
+    QApplication::processEvents();
+    const QImage second = grabTab();
+    ASSERT_EQ(editor->editingView(), view);
+    if (qEnvironmentVariableIsSet("QUORVIX_SAVE_PICTURES")) {
+        first.save(QStringLiteral("/tmp/inplace_editor_first.png"));
+        second.save(QStringLiteral("/tmp/inplace_editor_second.png"));
+    }
+    EXPECT_EQ(first, second);
+}
+
 struct Placement {
     const char *name;
     double viewX;     // where the topic's centre is shown
