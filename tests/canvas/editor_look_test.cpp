@@ -2,6 +2,7 @@
 #include "editor_fixture.h"
 
 #include <QImage>
+#include <QScopeGuard>
 
 #include "canvas/inplace_editor_border.h"
 #include "canvas/spelling_service.h"
@@ -69,6 +70,10 @@ TEST_F(EditorTest, AMisspelledWordIsUnderlinedInRed) {
 
 // The view of an edit is kept for the next one: a second new topic's editor shows as the first.
 TEST_F(EditorTest, ASecondNewTopicsEditorLooksAsTheFirst) {
+    // A steady caret, whatever the time between the two pictures.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     auto grabTab = [&] {
         map->setSelectedElement(a);
         editor->setFocus();
