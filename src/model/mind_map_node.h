@@ -255,7 +255,7 @@ public:
     // Some derived state waits for validateNodeState().
     bool needsValidation() const { return m_updateState != 0; }
     // Leaves the map; the map no longer counts the topic among those waiting for validation.
-    void detachFromMap();
+    void detachFromMap() override;
     void invalidateAutoNumberPath();
     const QString &autoNumberPath() const { return m_autoNumberPath; }
     void setAutoNumberPath(const QString &path) { m_autoNumberPath = path; }
