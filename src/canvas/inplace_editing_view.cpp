@@ -1,6 +1,7 @@
 #include "canvas/inplace_editing_view.h"
 
 #include <QEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -75,12 +76,6 @@ InplaceEditingView::InplaceEditingView(InplaceEditorDelegate *delegate, MindMapE
     : QWidget(parent), m_delegate(delegate), m_border(new InplaceEditorBorder(this)), m_scale(scale) {
     setObjectName(QStringLiteral("inplaceEditor"));
     m_textView = new InplaceEditorTextView(this);
-    m_elementCenter = element ? element->location() : QPointF();
-    m_editingData = editingDataForElement(element);
-
-    QFont f = m_editingData.font;
-    f.setPointSizeF(std::max(1.0, m_editingData.font.pointSizeF() * scale));
-    m_textView->setFont(f);
     m_textView->setAcceptRichText(true);
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setLineWrapMode(QTextEdit::NoWrap);
@@ -89,6 +84,35 @@ InplaceEditingView::InplaceEditingView(InplaceEditorDelegate *delegate, MindMapE
     m_textView->viewport()->setAutoFillBackground(false);
     m_textView->setAutoFillBackground(false);
     m_textView->document()->setDocumentMargin(0);
+    loadElement(element, scale);
+    connect(m_textView->document(), &QTextDocument::contentsChanged, this,
+            &InplaceEditingView::textDidChange);
+}
+
+void InplaceEditingView::reuse(InplaceEditorDelegate *delegate, MindMapElement *element, double scale) {
+    m_delegate = delegate;
+    m_textView->attachEditor(this);
+    m_scale = scale;
+    m_loading = true;
+    // What the last edit left in the view: its scrolled text, its caret and typing format.
+    m_textView->horizontalScrollBar()->setValue(0);
+    m_textView->verticalScrollBar()->setValue(0);
+    // Placed and sized again, as a new view is, even where the last edit's frame fits: the text
+    // view lays its text out across its width (the alignment) only when it is resized.
+    setGeometry(QRect());
+    m_border->setGeometry(QRect());
+    m_textView->setGeometry(QRect());
+    loadElement(element, scale);
+    m_loading = false;
+}
+
+void InplaceEditingView::loadElement(MindMapElement *element, double scale) {
+    m_elementCenter = element ? element->location() : QPointF();
+    m_editingData = editingDataForElement(element);
+
+    QFont f = m_editingData.font;
+    f.setPointSizeF(std::max(1.0, m_editingData.font.pointSizeF() * scale));
+    m_textView->setFont(f);
 
     QString text;
     TextFormat format = TextFormatPlain;
@@ -106,7 +130,11 @@ InplaceEditingView::InplaceEditingView(InplaceEditorDelegate *delegate, MindMapE
         content = MarkdownSpanParser::plainTextAsAttributedString(text, f, m_editingData.fontStyle);
     else
         content = MarkdownSpanParser::markdownToAttributedString(text, f, m_editingData.fontStyle);
-    TextStorageConverter::setContent(m_textView->document(), content, f, m_editingData.textColor);
+    QTextDocument *doc = m_textView->document();
+    doc->setUndoRedoEnabled(false);
+    TextStorageConverter::setContent(doc, content, f, m_editingData.textColor);
+    // A caret of its own at the start, carrying no typing format of an earlier edit.
+    m_textView->setTextCursor(QTextCursor(doc));
 
     // No background of its own: the border's fill shows through.
     QPalette palette = m_textView->palette();
@@ -119,19 +147,16 @@ InplaceEditingView::InplaceEditingView(InplaceEditorDelegate *delegate, MindMapE
     m_border->setScale(scale);
 
     // The view's own document keeps the undo of typing.
-    m_textView->document()->setUndoRedoEnabled(true);
-    m_textView->document()->clearUndoRedoStacks();
+    doc->setUndoRedoEnabled(true);
+    doc->clearUndoRedoStacks();
     const Qt::Alignment alignment = textAlignmentToQtAlignment(m_editingData.alignment);
-    QTextCursor all(m_textView->document());
+    QTextCursor all(doc);
     all.select(QTextCursor::Document);
     QTextBlockFormat block;
     block.setAlignment(alignment & Qt::AlignHorizontal_Mask);
     all.mergeBlockFormat(block);
-    m_textView->document()->clearUndoRedoStacks();
+    doc->clearUndoRedoStacks();
     m_textView->selectAll();
-
-    connect(m_textView->document(), &QTextDocument::contentsChanged, this,
-            &InplaceEditingView::textDidChange);
 }
 
 InplaceEditingView::~InplaceEditingView() {
@@ -156,7 +181,8 @@ QString InplaceEditingView::elementText(TextFormat *format) const {
 }
 
 void InplaceEditingView::textDidChange() {
-    adjustFrameToText();
+    if (!m_loading)
+        adjustFrameToText();
 }
 
 bool InplaceEditingView::event(QEvent *event) {

@@ -55,6 +55,10 @@ public:
 
     static InplaceEditingData editingDataForElement(MindMapElement *element);
 
+    // Takes the view, hidden after an earlier edit, for another element: the element's text,
+    // look and scale, and nothing of the earlier edit (its text, caret, typing undo, scrolling).
+    void reuse(InplaceEditorDelegate *delegate, MindMapElement *element, double scale);
+
     InplaceEditorTextView *textView() const { return m_textView; }
     InplaceEditorBorder *border() const { return m_border; }
     const InplaceEditingData &editingData() const { return m_editingData; }
@@ -75,12 +79,15 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void loadElement(MindMapElement *element, double scale);
+
     InplaceEditorDelegate *m_delegate;
     InplaceEditorBorder *m_border;
     QPointer<InplaceEditorTextView> m_textView;
     double m_scale;
     QPointF m_elementCenter;
     InplaceEditingData m_editingData;
+    bool m_loading = false;
 };
 
 } // namespace quorvix

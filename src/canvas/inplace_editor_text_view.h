@@ -17,6 +17,8 @@ public:
     InplaceEditingView *inplaceEditor() const { return m_inplaceEditor; }
     // Cuts the view off from its editor, so that late events reach nobody.
     void dropEditor() { m_inplaceEditor = nullptr; }
+    // Joins the view to its editor again when the editor is reused.
+    void attachEditor(InplaceEditingView *editor) { m_inplaceEditor = editor; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -129,7 +129,14 @@ void MindMapEditor::startEditingElement(MindMapElement *element, const QByteArra
         node->setEditingState(creating ? 3 : 2);
     }
     m_editingElement = element->weak_from_this();
-    m_editingView = new InplaceEditingView(this, element, scaleFactor(), this);
+    // The view of an earlier edit is taken again: building a rich text view is a good part of
+    // what a new topic's edit costs on a large map.
+    if (InplaceEditingView *spare = std::exchange(m_spareEditingView, nullptr)) {
+        spare->reuse(this, element, scaleFactor());
+        m_editingView = spare;
+    } else {
+        m_editingView = new InplaceEditingView(this, element, scaleFactor(), this);
+    }
     updateElementToolsVisibility();
     m_editingView->adjustFrameToText();
     m_editingView->show();
@@ -167,7 +174,10 @@ void MindMapEditor::stopEditing(int reason) {
 
     TextFormat format = TextFormatPlain;
     const QString newText = MindMapNode::validateNodeText(view->elementText(&format));
-    view->deleteLater();
+    // Kept, hidden, for the next edit.
+    if (m_spareEditingView && m_spareEditingView != view)
+        m_spareEditingView->deleteLater();
+    m_spareEditingView = view;
 
     std::shared_ptr<MindMapElement> element = m_editingElement.lock();
     m_editingElement.reset();

@@ -162,6 +162,8 @@ private:
 
     std::weak_ptr<MindMapElement> m_editingElement;
     QPointer<InplaceEditingView> m_editingView;
+    // The view of the last edit, hidden until the next one.
+    QPointer<InplaceEditingView> m_spareEditingView;
     QByteArray m_undoState;
     std::unique_ptr<MindMapSpellChecker> m_spellChecker;
     QPointer<QWidget> m_datePickerPopover;

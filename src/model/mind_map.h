@@ -241,6 +241,10 @@ public:
     // built at a structure generation can bring itself up to date by visiting
     // them and what hangs on them instead of the whole map.
     quint64 structureGeneration() const { return m_structureGeneration; }
+    // How many of the map's topics wait for validation (their derived state pending); kept by
+    // the topics themselves, so that no pass over the whole map is needed to find out.
+    qsizetype pendingTopicCount() const { return m_pendingTopics; }
+    void notePendingTopic(bool pending) { m_pendingTopics += pending ? 1 : -1; }
     // Oldest first; a topic may appear more than once; expired entries are empty.
     const QList<std::weak_ptr<MindMapElement>> &movedTopics() const { return m_movedTopics; }
     // A topic changed place only; with notify the canvas and listeners hear of it
@@ -763,6 +767,7 @@ private:
     bool m_anyBranchBorder = true;
     bool m_hullColorsMaybeSet = false;
     quint64 m_structureGeneration = 1;
+    qsizetype m_pendingTopics = 0;
     QList<std::weak_ptr<MindMapElement>> m_movedTopics;
     quint64 m_paintExtentsStructure = 0;
     qsizetype m_paintExtentsMoved = 0;

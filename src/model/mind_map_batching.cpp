@@ -302,8 +302,7 @@ void MindMap::validateElementStates() {
         // changes the structure by itself; then nothing else may be due.
         onlyMoves = !changedMore;
         if (onlyMoves && !added.isEmpty()) {
-            for (qsizetype i = 0; onlyMoves && i < m_nodes.size(); ++i)
-                onlyMoves = !m_nodes.at(i)->needsValidation();
+            onlyMoves = m_pendingTopics == 0; // the topics keep the count, not a pass over them
             addedValidated = onlyMoves;
         }
     }

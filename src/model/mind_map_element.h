@@ -56,7 +56,7 @@ public:
 
     MindMap *mindMap() const { return m_mindMap; }
     // Called by the map when it lets go of the element.
-    void detachFromMap() { m_mindMap = nullptr; }
+    virtual void detachFromMap() { m_mindMap = nullptr; }
 
     QPointF dragOffset() const { return m_dragOffset; }
     void setDragOffset(const QPointF &offset) { m_dragOffset = offset; }

@@ -44,8 +44,22 @@ MindMapNodePtr MindMapNode::create(MindMap *map, MindMapNode *parent, const QPoi
     auto node = std::allocate_shared<MindMapNode>(PooledAllocator<MindMapNode>(), map, location, isLoading);
     node->setParent(parent);
     // Every derived state is due at the first validation; the map is not told.
-    node->m_updateState = NodeUpdateNewNode;
+    node->setUpdateState(NodeUpdateNewNode);
     return node;
+}
+
+void MindMapNode::setUpdateState(quint64 state) {
+    if ((m_updateState == 0) != (state == 0))
+        if (MindMap *map = mindMap())
+            map->notePendingTopic(state != 0);
+    m_updateState = state;
+}
+
+void MindMapNode::detachFromMap() {
+    if (m_updateState != 0)
+        if (MindMap *map = mindMap())
+            map->notePendingTopic(false);
+    MindMapElement::detachFromMap();
 }
 
 MindMapNode::~MindMapNode() {
@@ -74,7 +88,7 @@ void MindMapNode::loaded() {
         m_hidden = false; // a root can not be hidden
         setVisible(true);
     }
-    m_updateState |= NodeUpdateNewNode;
+    setUpdateState(m_updateState | NodeUpdateNewNode);
 }
 
 // ---- tree -----------------------------------------------------------------
@@ -233,11 +247,11 @@ void MindMapNode::linkToParent(MindMapNode *parent) {
     if (parent) {
         parent->insertChildNode(this);
     } else if (m_isLoading) {
-        m_updateState |= NodeUpdateOutlineNumber;
+        setUpdateState(m_updateState | NodeUpdateOutlineNumber);
     } else {
         // A new central theme renumbers its whole branch: marking only the
         // topic would leave a pending bit that stops every later walk there.
-        m_updateState &= ~quint64(NodeUpdateOutlineNumber);
+        setUpdateState(m_updateState & ~quint64(NodeUpdateOutlineNumber));
         invalidateAutoNumberPath();
     }
 }
@@ -441,7 +455,7 @@ void MindMapNode::setLocation(const QPointF &point) {
     // Only the place changed: the map lists the topic instead of treating it as
     // a change that may touch the whole map.
     const bool wasClean = m_updateState == 0;
-    m_updateState = NodeUpdateSize;
+    setUpdateState(NodeUpdateSize);
     m_onlyMoved = true;
     map->topicMoved(this, wasClean && !m_validatingState);
 }

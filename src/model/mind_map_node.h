@@ -254,6 +254,8 @@ public:
     virtual void validateNodeState();
     // Some derived state waits for validateNodeState().
     bool needsValidation() const { return m_updateState != 0; }
+    // Leaves the map; the map no longer counts the topic among those waiting for validation.
+    void detachFromMap() override;
     void invalidateAutoNumberPath();
     const QString &autoNumberPath() const { return m_autoNumberPath; }
     void setAutoNumberPath(const QString &path) { m_autoNumberPath = path; }
@@ -408,6 +410,9 @@ private:
     quint64 m_borderStyle = BorderHalfRound;
     bool m_dropTarget = false;
     int m_editingState = 0;
+    // Every change of m_updateState goes through here: the map counts its topics with a
+    // pending state.
+    void setUpdateState(quint64 state);
     quint64 m_updateState = 0;
     bool m_validatingState = false;
     // The pending state comes from setLocation() alone: the topic only moved.

@@ -271,10 +271,10 @@ void MindMapNode::includeNodeUpdateState(quint64 bits) {
     if ((m_updateState & bits) == bits)
         return;
     if (m_updateState != 0) {
-        m_updateState |= bits;
+        setUpdateState(m_updateState | bits);
         return;
     }
-    m_updateState = bits;
+    setUpdateState(bits);
     if (!m_validatingState)
         if (MindMap *map = mindMap()) {
             // What the box shows, not (yet) its size: the validation finds out.

@@ -178,7 +178,7 @@ void MindMapNode::validateNodeState() {
             if (font)
                 setFont(font);
         }
-        m_updateState |= NodeUpdateDisplayText;
+        setUpdateState(m_updateState | NodeUpdateDisplayText);
     }
 
     // 3. Display text, refilled in place, and its measured size.
@@ -210,7 +210,7 @@ void MindMapNode::validateNodeState() {
             m_textSize = QSizeF(qMax(measured.width(), m_minSize.width()),
                                 qMax(measured.height(), m_minSize.height()));
         }
-        m_updateState |= NodeUpdateSize;
+        setUpdateState(m_updateState | NodeUpdateSize);
     }
 
     // 4. A picture or a date replaces the empty text line.
@@ -238,7 +238,7 @@ void MindMapNode::validateNodeState() {
     const quint64 borderStyle = quint64(m_style->borderStyle());
     if (borderStyle != m_borderStyle) {
         m_borderStyle = borderStyle;
-        m_updateState |= NodeUpdateSize;
+        setUpdateState(m_updateState | NodeUpdateSize);
     }
 
     // 9. Date text.
@@ -283,7 +283,7 @@ void MindMapNode::validateNodeState() {
 
     // 12. Everything pending, including what the steps requested, is done.
     m_validatingState = false;
-    m_updateState = 0;
+    setUpdateState(0);
 }
 
 QSizeF MindMapNode::sizeForBorderStyle(double w, double h) {
@@ -405,9 +405,9 @@ void MindMapNode::doValidateAutoNumberPath() {
         m_autoNumberTextSize = QSizeF(0, 0);
         m_autoNumberIconSize.setWidth(0);
     }
-    m_updateState &= ~quint64(NodeUpdateOutlineNumber);
+    setUpdateState(m_updateState & ~quint64(NodeUpdateOutlineNumber));
     if (m_validatingState)
-        m_updateState |= NodeUpdateSize;
+        setUpdateState(m_updateState | NodeUpdateSize);
     else
         includeNodeUpdateState(NodeUpdateSize);
 }
@@ -437,9 +437,9 @@ void MindMapNode::doValidateDateText() {
         m_dateText = QStringLiteral("");
         m_dateTextSize = QSizeF(0, 0);
     }
-    m_updateState &= ~quint64(NodeUpdateDateText);
+    setUpdateState(m_updateState & ~quint64(NodeUpdateDateText));
     if (m_validatingState)
-        m_updateState |= NodeUpdateSize;
+        setUpdateState(m_updateState | NodeUpdateSize);
     else
         includeNodeUpdateState(NodeUpdateSize);
 }

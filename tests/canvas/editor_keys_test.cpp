@@ -4,7 +4,9 @@
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
 
+#include "canvas/inplace_editor_border.h"
 #include "model/markdown_settings_nexus.h"
 #include "model/mind_map_text.h"
 #include "model/rich_text_span_parser.h"
@@ -276,6 +278,67 @@ TEST_F(EditorTest, AClickAfterAConfirmedEditSelectsWhatItHits) {
     QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at(theme->location()));
     EXPECT_FALSE(editor->isInplaceEditing());
     EXPECT_NE(map->selectedElement(), theme);
+}
+
+// The editor's view is kept between edits: the next edit must start as a new view would, with
+// nothing of the last one (its text, look, caret, typing undo, scrolling).
+TEST_F(EditorTest, AnEditAfterAnEarlierOneStartsAsInANewEditor) {
+    QFont big = QApplication::font();
+    big.setPointSize(30);
+    big.setBold(true);
+    a->setFont(big);
+    a->setCustomFillColor(Color::fromQColor(QColor(200, 40, 40)), std::nullopt, Color::fromQColor(Qt::white));
+    map->validateElementStates();
+    map->setSelectedElement(a);
+    map->editText();
+    ASSERT_TRUE(editor->isInplaceEditing());
+    type(QStringLiteral(" and a long line typed before the next edit, wider than its frame"));
+    InplaceEditingView *first = editor->editingView();
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(editor->isInplaceEditing());
+    EXPECT_EQ(a->text(), QStringLiteral("A"));
+    EXPECT_FALSE(first->isVisible());
+
+    map->setSelectedElement(b);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(editor->isInplaceEditing());
+    MindMapNode *child = b->childAtIndex(0);
+    InplaceEditingView *reused = editor->editingView();
+    EXPECT_EQ(reused, first) << "the view of the last edit is taken again";
+    EXPECT_EQ(QApplication::focusWidget(), editorText());
+
+    // A view built for the new topic, on a stand-in of the canvas.
+    QWidget standIn;
+    standIn.resize(editor->size());
+    InplaceEditingView fresh(editor.get(), child, reused->scale(), &standIn);
+    fresh.adjustFrameToText();
+    InplaceEditorTextView *text = reused->textView();
+    EXPECT_EQ(text->document()->toHtml(), fresh.textView()->document()->toHtml());
+    EXPECT_EQ(text->font(), fresh.textView()->font());
+    EXPECT_EQ(text->currentCharFormat().font(), fresh.textView()->currentCharFormat().font());
+    EXPECT_EQ(text->palette().color(QPalette::Text), fresh.textView()->palette().color(QPalette::Text));
+    EXPECT_EQ(reused->border()->fillColor(), fresh.border()->fillColor());
+    EXPECT_EQ(reused->border()->strokeColor(), fresh.border()->strokeColor());
+    EXPECT_EQ(reused->geometry(), fresh.geometry());
+    EXPECT_EQ(text->geometry(), fresh.textView()->geometry());
+    EXPECT_EQ(text->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(text->textCursor().selectionStart(), fresh.textView()->textCursor().selectionStart());
+    EXPECT_EQ(text->textCursor().selectionEnd(), fresh.textView()->textCursor().selectionEnd());
+    EXPECT_FALSE(text->document()->isUndoAvailable());
+
+    // Typing replaces the start text in the new topic's own font; undo goes back to the start
+    // text, never to the last edit's.
+    type(QStringLiteral("Next"));
+    EXPECT_EQ(editedText(), QStringLiteral("Next"));
+    EXPECT_FALSE(text->currentCharFormat().font().bold());
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editedText(), fresh.textView()->toPlainText());
+    EXPECT_FALSE(text->document()->isUndoAvailable());
+    type(QStringLiteral("Next"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(child->text(), QStringLiteral("Next"));
+    EXPECT_EQ(child->textFormat(), TextFormatPlain);
+    EXPECT_EQ(a->text(), QStringLiteral("A"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "editor_fixture.h"
 
 #include <QImage>
+#include <QScopeGuard>
 
 #include "canvas/inplace_editor_border.h"
 #include "canvas/spelling_service.h"
@@ -65,6 +66,33 @@ TEST_F(EditorTest, AMisspelledWordIsUnderlinedInRed) {
     // The second word, in the right half of the text, is underlined; the first is not.
     EXPECT_GT(redPixels(frame.center().x(), frame.right()), 3);
     EXPECT_EQ(redPixels(frame.left(), frame.center().x() - 12), 0);
+}
+
+// The view of an edit is kept for the next one: a second new topic's editor shows as the first.
+TEST_F(EditorTest, ASecondNewTopicsEditorLooksAsTheFirst) {
+    // A steady caret, whatever the time between the two pictures.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    auto grabTab = [&] {
+        map->setSelectedElement(a);
+        editor->setFocus();
+        key(Qt::Key_Tab);
+        QApplication::processEvents();
+        return editor->grab().toImage();
+    };
+    const QImage first = grabTab();
+    ASSERT_TRUE(editor->isInplaceEditing());
+    InplaceEditingView *view = editor->editingView();
+    key(Qt::Key_Escape);
+    QApplication::processEvents();
+    const QImage second = grabTab();
+    ASSERT_EQ(editor->editingView(), view);
+    if (qEnvironmentVariableIsSet("QUORVIX_SAVE_PICTURES")) {
+        first.save(QStringLiteral("/tmp/inplace_editor_first.png"));
+        second.save(QStringLiteral("/tmp/inplace_editor_second.png"));
+    }
+    EXPECT_EQ(first, second);
 }
 
 struct Placement {

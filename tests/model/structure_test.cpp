@@ -292,3 +292,38 @@ TEST(Structure, OutlineNumbersFollowATopicThatBecomesACentralTheme) {
         EXPECT_EQ(m.a2->autoNumberPath(), theme + ".2");
     }
 }
+
+// The map counts its topics whose derived state waits for validation, so that a validation after
+// a new leaf need not look at every topic to know that nothing else is due.
+TEST(Structure, ThePendingTopicCountFollowsEveryChange) {
+    SmallMap m;
+    MindMap &map = m.map;
+    auto pendingByLook = [&] {
+        qsizetype pending = 0;
+        for (const MindMapNodePtr &node : map.nodes())
+            pending += node->needsValidation();
+        return pending;
+    };
+    map.validateElementStates();
+    ASSERT_EQ(map.pendingTopicCount(), 0);
+    const std::vector<std::pair<const char *, std::function<void()>>> steps{
+        {"a new leaf", [&] { map.addMindMapNodeAsChild(m.a1, QPointF(600, -30)); }},
+        {"a new text", [&] { m.b->setText("Bee", TextFormatPlain); }},
+        {"a move", [&] { m.a2->setLocation(QPointF(420, 60)); }},
+        {"a renumbered branch", [&] { map.reconnectNode(m.a2, m.b, 0); }},
+        {"a new central theme", [&] { map.addMindMapNodeAsChild(nullptr, QPointF(0, 600)); }},
+        {"a removed pending branch",
+         [&] {
+             m.a1->setText("Changed", TextFormatPlain);
+             map.removeMindMapNode(m.a);
+         }},
+        {"a loaded topic", [&] { map.addNode(m.theme, QPointF(200, 300), true)->loaded(); }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        EXPECT_EQ(map.pendingTopicCount(), pendingByLook()) << name;
+        map.validateElementStates();
+        EXPECT_EQ(map.pendingTopicCount(), 0) << name;
+        EXPECT_EQ(pendingByLook(), 0) << name;
+    }
+}

@@ -350,3 +350,35 @@ TEST(ActionRouterPass, AValidationPassReadsTheChainOnceAndTheNextPassReadsItAfre
     EXPECT_GT(reads, before);
     EXPECT_EQ(first.performed, QStringList{"cut"});
 }
+
+// A pass validates the items a menu has now: one added, renamed or replaced since the last pass,
+// also at the place of a removed one, is validated by its own command.
+TEST(ActionRouterPass, ItemsAddedRenamedOrReplacedSinceTheLastPassAreValidatedByTheirCommand) {
+    Responder responder;
+    responder.answers = {"cut", "copy", "paste"};
+    responder.enabled = {"copy", "paste"};
+    ActionRouter router([&] { return QList<ActionResponder *>{&responder}; });
+    QMenu menu;
+    QAction *first = addMenuAction(&menu, QStringLiteral("Cut"), QStringLiteral("cut"));
+    router.attachMenu(&menu);
+    router.validateAll();
+    EXPECT_FALSE(first->isEnabled());
+
+    QAction *added = addMenuAction(&menu, QStringLiteral("Copy"), QStringLiteral("copy"));
+    added->setEnabled(false);
+    router.validateAll();
+    EXPECT_TRUE(added->isEnabled());
+
+    setMenuAction(first, QStringLiteral("paste"));
+    router.validateAll();
+    EXPECT_TRUE(first->isEnabled());
+
+    // A new item in the place of a removed one, without a command of its own.
+    delete first;
+    QAction *plain = new QAction(QStringLiteral("Plain"), &menu);
+    menu.insertAction(added, plain);
+    responder.enabled = {};
+    router.validateAll();
+    EXPECT_TRUE(plain->isEnabled()) << "an item without a command is left as it is";
+    EXPECT_FALSE(added->isEnabled());
+}

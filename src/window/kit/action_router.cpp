@@ -144,8 +144,8 @@ void ActionRouter::attachMenu(QMenu *menu, bool popUp) {
     }
 }
 
-void ActionRouter::validateAction(QAction *item) {
-    UIValidator validator = UIValidator::forMenuAction(item);
+void ActionRouter::validateAction(QAction *item, const QString &name) {
+    UIValidator validator = UIValidator::forMenuAction(item, name);
     const bool enabled = validateItem(validator);
     if (item->isEnabled() != enabled)
         item->setEnabled(enabled);
@@ -165,9 +165,24 @@ void ActionRouter::validateMenu(QMenu *menu) {
     const bool outermost = !m_passChain;
     if (outermost && m_chain)
         m_passChain = m_chain();
-    for (QAction *item : menu->actions())
-        if (!item->isSeparator() && !menuActionName(item).isEmpty())
-            validateAction(item);
+    // The names are read again only when the menu's items changed (the kept list is shared with
+    // the menu's until then) or an item was named since.
+    const QList<QAction *> items = menu->actions();
+    NamedItems &known = m_namedItems[menu];
+    if (known.items.constData() != items.constData() || known.items.size() != items.size() ||
+        known.namesGeneration != menuActionNamesGeneration()) {
+        known.items = items;
+        known.namesGeneration = menuActionNamesGeneration();
+        known.named.clear();
+        for (QAction *item : items)
+            if (!item->isSeparator())
+                if (QString name = menuActionName(item); !name.isEmpty())
+                    known.named.append({item, std::move(name)});
+    }
+    // Validating an item may change the menu (a generated one): the list of this pass is kept.
+    const QList<std::pair<QAction *, QString>> named = known.named;
+    for (const auto &[item, name] : named)
+        validateAction(item, name);
     if (outermost)
         m_passChain.reset();
 }

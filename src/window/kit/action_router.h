@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "window/kit/ui_validator.h"
 
@@ -74,7 +76,7 @@ public:
 
 private:
     void routeAction(QAction *item);
-    void validateAction(QAction *item);
+    void validateAction(QAction *item, const QString &name);
     // The chain now, or the one read at the start of the running validation pass.
     QList<ActionResponder *> currentChain() const;
 
@@ -84,6 +86,15 @@ private:
     std::optional<QList<ActionResponder *>> m_passChain;
     QList<QPointer<QMenu>> m_menus;
     QList<QPointer<QMenu>> m_popUpMenus;
+    // The items of a menu that send a command, with the command's name, as read from the
+    // menu's list of items (kept, so that a change of the list is seen) at a generation of
+    // the names.
+    struct NamedItems {
+        QList<QAction *> items;
+        quint64 namesGeneration = 0;
+        QList<std::pair<QAction *, QString>> named;
+    };
+    QHash<const QMenu *, NamedItems> m_namedItems;
     QPointer<QWidget> m_window;
     bool m_validationEnabled = true;
 };

@@ -16,7 +16,16 @@ QAction *addMenuAction(QMenu *menu, const QString &title, const QString &action,
     return item;
 }
 
+namespace {
+quint64 g_menuActionNames = 0;
+} // namespace
+
+quint64 menuActionNamesGeneration() {
+    return g_menuActionNames;
+}
+
 void setMenuAction(QAction *item, const QString &action, qint64 tag) {
+    ++g_menuActionNames;
     item->setProperty(MenuActionProperty::Action, action);
     item->setProperty(MenuActionProperty::Tag, tag);
 }
@@ -30,7 +39,11 @@ qint64 menuActionTag(const QAction *item) {
 }
 
 UIValidator UIValidator::forMenuAction(const QAction *action) {
-    UIValidator item(menuActionName(action), menuActionTag(action));
+    return forMenuAction(action, menuActionName(action));
+}
+
+UIValidator UIValidator::forMenuAction(const QAction *action, const QString &name) {
+    UIValidator item(name, menuActionTag(action));
     item.setIsMenuItem(true);
     if (action)
         item.setTitle(action->text());

@@ -22,6 +22,8 @@ QAction *addMenuAction(QMenu *menu, const QString &title, const QString &action,
 void setMenuAction(QAction *item, const QString &action, qint64 tag = 0);
 // The command an item sends; empty for items that send none (submenus, separators).
 QString menuActionName(const QAction *item);
+// Grows whenever setMenuAction() names an item: what was read of items' names before is stale.
+quint64 menuActionNamesGeneration();
 qint64 menuActionTag(const QAction *item);
 
 } // namespace quorvix

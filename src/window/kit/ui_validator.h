@@ -37,6 +37,8 @@ public:
 
     // The validated item of a menu action (its name, tag and title).
     static UIValidator forMenuAction(const QAction *action);
+    // The same, of an item whose name was read already.
+    static UIValidator forMenuAction(const QAction *action, const QString &name);
 
 private:
     QString m_action;
