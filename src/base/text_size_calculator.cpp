@@ -364,9 +364,13 @@ void TextSizeCalculator::MeasuringAhead::handOver() {
     m_pending.clear();
 }
 
-void TextSizeCalculator::MeasuringAhead::finish() {
+void TextSizeCalculator::MeasuringAhead::flush() {
     if (!m_pending.isEmpty())
         handOver();
+}
+
+void TextSizeCalculator::MeasuringAhead::finish() {
+    flush();
     std::unique_lock lock(m_shared->mutex);
     m_shared->draining = true;
     m_shared->wake.notify_all();

@@ -72,6 +72,8 @@ public:
         MeasuringAhead(const MeasuringAhead &) = delete;
         MeasuringAhead &operator=(const MeasuringAhead &) = delete;
         void add(const QString &text, const QFont &font);
+        // Hands the texts added since the last batch to the thread at once.
+        void flush();
         // Waits until every text added is measured, then ends.
         void finish();
         void stop();

@@ -403,8 +403,9 @@ void QvrxMindMapReader::readStreamedDocument() {
             return false;
         },
         nullptr, options);
+    // The last texts too, measured while the topics are linked; the measuring stops at the end.
     if (measuring)
-        measuring->stop();
+        measuring->flush();
     const XmlElement mindmapElement = firstElementForName(document.rootElement(), "mindmap");
     if (topicsStarted)
         linkLoadedNodesToParents(first);
