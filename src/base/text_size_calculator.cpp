@@ -270,7 +270,7 @@ void TextSizeCalculator::rememberLinesMeasuredAhead(std::vector<std::pair<LineKe
 namespace {
 
 // The thread that measures ahead: one, kept a while between two maps read. Made once and never
-// destroyed.
+// destroyed; the thread itself (with the fonts it loaded) ends with the application object.
 QThreadPool &measuringAheadThreads() {
     static QThreadPool *const pool = [] {
         auto *threads = new QThreadPool;
@@ -278,6 +278,15 @@ QThreadPool &measuringAheadThreads() {
         threads->setExpiryTimeout(30 * 1000);
         return threads;
     }();
+    static bool endsWithApplication = false;
+    if (!endsWithApplication && QCoreApplication::instance()) {
+        endsWithApplication = true;
+        // The routines run once, when the application object goes: a later one registers again.
+        qAddPostRoutine([] {
+            pool->waitForDone();
+            endsWithApplication = false;
+        });
+    }
     return *pool;
 }
 
