@@ -5,10 +5,13 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QThreadPool>
 
 #include <atomic>
 #include <bitset>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -218,6 +221,179 @@ TextSizeCalculator &TextSizeCalculator::instance() {
 void TextSizeCalculator::clearCache() {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_cache.clear();
+    m_linesAhead.clear();
+    m_hasLinesAhead = false;
+}
+
+qsizetype TextSizeCalculator::rememberedSizes() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return qsizetype(m_cache.size());
+}
+
+qsizetype TextSizeCalculator::linesMeasuredAhead() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return qsizetype(m_linesAhead.size());
+}
+
+TextSizeCalculator::LineKey TextSizeCalculator::lineKey(const QString &text, const QFont &font) {
+    QtPrivate::QHashCombine combine;
+    size_t hash = combine(QHashSeed::globalSeed(), text);
+    hash = combine(hash, font);
+    return LineKey{text, font, hash};
+}
+
+std::optional<QSizeF> TextSizeCalculator::takeLineMeasuredAhead(const QString &text,
+                                                                const QFont &font) const {
+    const LineKey key = lineKey(text, font);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto it = m_linesAhead.find(key);
+    if (it == m_linesAhead.end())
+        return std::nullopt;
+    const QSizeF size = it->second;
+    m_linesAhead.erase(it);
+    if (m_linesAhead.empty())
+        m_hasLinesAhead = false;
+    return size;
+}
+
+void TextSizeCalculator::rememberLinesMeasuredAhead(std::vector<std::pair<LineKey, QSizeF>> &lines) const {
+    if (lines.empty())
+        return;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (qsizetype(m_linesAhead.size() + lines.size()) > kCacheCapacity)
+        m_linesAhead.clear();
+    for (auto &[key, size] : lines)
+        m_linesAhead.insert_or_assign(std::move(key), size);
+    m_hasLinesAhead = true;
+}
+
+namespace {
+
+// The thread that measures ahead: one, kept a while between two maps read. Made once and never
+// destroyed; the thread itself (with the fonts it loaded) ends with the application object.
+QThreadPool &measuringAheadThreads() {
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(30 * 1000);
+        return threads;
+    }();
+    static bool endsWithApplication = false;
+    if (!endsWithApplication && QCoreApplication::instance()) {
+        endsWithApplication = true;
+        // The routines run once, when the application object goes: a later one registers again.
+        qAddPostRoutine([] {
+            pool->waitForDone();
+            endsWithApplication = false;
+        });
+    }
+    return *pool;
+}
+
+// Texts handed to the measuring thread at a time.
+constexpr qsizetype kMeasuredAheadBatch = 256;
+
+} // namespace
+
+struct TextSizeCalculator::MeasuringAhead::Shared {
+    std::mutex mutex;
+    std::condition_variable wake; // a batch came, or the measuring stops
+    std::condition_variable idle; // the thread is done
+    std::deque<QList<QPair<QString, QFont>>> batches;
+    bool stopped = false;
+    bool draining = false; // ends once the batches are measured
+    bool running = false;
+    std::atomic<bool> stopNow{false};
+};
+
+TextSizeCalculator::MeasuringAhead::MeasuringAhead() : m_shared(std::make_shared<Shared>()) {}
+
+TextSizeCalculator::MeasuringAhead::~MeasuringAhead() {
+    stop();
+}
+
+void TextSizeCalculator::MeasuringAhead::add(const QString &text, const QFont &font) {
+    m_pending.append(qMakePair(text, font));
+    if (m_pending.size() >= kMeasuredAheadBatch)
+        handOver();
+}
+
+void TextSizeCalculator::MeasuringAhead::handOver() {
+    if (!m_started) {
+        m_started = true;
+        m_shared->running = true;
+        // Fonts used on two threads at once hand their engines back and forth: the thread
+        // measures in copies of its own.
+        const bool started = measuringAheadThreads().tryStart([shared = m_shared] {
+            QList<QPair<QFont, QFont>> copies;
+            auto copyOf = [&copies](const QFont &font) {
+                for (const auto &pair : std::as_const(copies))
+                    if (pair.first == font)
+                        return pair.second;
+                QFont own(font);
+                own.setKerning(!font.kerning());
+                own.setKerning(font.kerning());
+                copies.append(qMakePair(font, own));
+                return own;
+            };
+            std::unique_lock lock(shared->mutex);
+            for (;;) {
+                shared->wake.wait(lock, [&shared] {
+                    return shared->stopped || shared->draining || !shared->batches.empty();
+                });
+                if (shared->stopped || (shared->draining && shared->batches.empty()))
+                    break;
+                const QList<QPair<QString, QFont>> batch = std::move(shared->batches.front());
+                shared->batches.pop_front();
+                lock.unlock();
+                std::vector<std::pair<LineKey, QSizeF>> lines;
+                lines.reserve(size_t(batch.size()));
+                for (const auto &[text, font] : batch) {
+                    if (shared->stopNow.load(std::memory_order_relaxed))
+                        break;
+                    if (const std::optional<QSizeF> size = simpleLineSize(text, copyOf(font)))
+                        lines.emplace_back(lineKey(text, font), *size);
+                }
+                TextSizeCalculator::instance().rememberLinesMeasuredAhead(lines);
+                lock.lock();
+            }
+            shared->running = false;
+            shared->idle.notify_all();
+        });
+        if (!started)
+            m_shared->running = false;
+    }
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->running) {
+            m_shared->batches.push_back(std::move(m_pending));
+            m_shared->wake.notify_one();
+        }
+    }
+    m_pending.clear();
+}
+
+void TextSizeCalculator::MeasuringAhead::flush() {
+    if (!m_pending.isEmpty())
+        handOver();
+}
+
+void TextSizeCalculator::MeasuringAhead::finish() {
+    flush();
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->draining = true;
+    m_shared->wake.notify_all();
+    m_shared->idle.wait(lock, [this] { return !m_shared->running; });
+}
+
+void TextSizeCalculator::MeasuringAhead::stop() {
+    m_pending.clear();
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->stopped = true;
+    m_shared->stopNow = true;
+    m_shared->batches.clear();
+    m_shared->wake.notify_all();
+    m_shared->idle.wait(lock, [this] { return !m_shared->running; });
 }
 
 QSizeF TextSizeCalculator::cachedSize(const Key &key) const {
@@ -229,8 +405,12 @@ QSizeF TextSizeCalculator::cachedSize(const Key &key) const {
     }
     std::optional<QSizeF> simple;
     if (s_fontMetricsShortcut)
-        if (const QFont *font = key.formatted ? singleFontOf(key.text, key.font) : &key.font)
-            simple = simpleLineSize(key.text.string(), *font);
+        if (const QFont *font = key.formatted ? singleFontOf(key.text, key.font) : &key.font) {
+            if (m_hasLinesAhead.load(std::memory_order_relaxed))
+                simple = takeLineMeasuredAhead(key.text.string(), *font);
+            if (!simple)
+                simple = simpleLineSize(key.text.string(), *font);
+        }
     QSizeF size = simple ? *simple : measureWithLineLayout(key.text, key.font, key.formatted);
     if (simple && s_checkShortcut) {
         const QSizeF laidOut = measureWithLineLayout(key.text, key.font, key.formatted);

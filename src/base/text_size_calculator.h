@@ -2,11 +2,17 @@
 
 #include <QFont>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "base/attributed_string.h"
 
@@ -48,6 +54,37 @@ public:
 
     // Forgets every remembered size.
     void clearCache();
+    // How many one-line texts measured ahead wait to be asked for.
+    qsizetype linesMeasuredAhead() const;
+    // How many sizes are remembered.
+    qsizetype rememberedSizes() const;
+
+    // Measures one-line texts on a kept thread of its own while the caller goes on (a large map
+    // being read hands over its topics' texts and the fonts they will most likely show in); what
+    // it finds is remembered by text and font, for a later measure of the same one-line text in
+    // that font, even with other colours. stop() (and the destructor) ends it at once, dropping the
+    // texts not measured yet. Only while nothing else measures much meanwhile: the threads share
+    // the fonts' locks.
+    class MeasuringAhead {
+    public:
+        MeasuringAhead();
+        ~MeasuringAhead();
+        MeasuringAhead(const MeasuringAhead &) = delete;
+        MeasuringAhead &operator=(const MeasuringAhead &) = delete;
+        void add(const QString &text, const QFont &font);
+        // Hands the texts added since the last batch to the thread at once.
+        void flush();
+        // Waits until every text added is measured, then ends.
+        void finish();
+        void stop();
+
+    private:
+        struct Shared;
+        void handOver();
+        std::shared_ptr<Shared> m_shared;
+        QList<QPair<QString, QFont>> m_pending;
+        bool m_started = false;
+    };
     // How many sizes are remembered at most; past it the memory starts afresh.
     static constexpr qsizetype kCacheCapacity = 200000;
 
@@ -72,9 +109,27 @@ private:
 
     QSizeF cachedSize(const Key &key) const;
 
+    // One-line texts measured ahead, by text and font (see MeasuringAhead); an entry goes once used.
+    struct LineKey {
+        QString text;
+        QFont font;
+        size_t hash = 0;
+        bool operator==(const LineKey &other) const {
+            return hash == other.hash && text == other.text && font == other.font;
+        }
+    };
+    struct LineKeyHash {
+        size_t operator()(const LineKey &key) const noexcept { return key.hash; }
+    };
+    static LineKey lineKey(const QString &text, const QFont &font);
+    std::optional<QSizeF> takeLineMeasuredAhead(const QString &text, const QFont &font) const;
+    void rememberLinesMeasuredAhead(std::vector<std::pair<LineKey, QSizeF>> &lines) const;
+
     mutable std::mutex m_mutex; // thumbnails measure on their own threads
     // Each entry keeps its key's hash, so growing the table hashes no key again.
     mutable std::unordered_map<Key, QSizeF, KeyHash> m_cache;
+    mutable std::unordered_map<LineKey, QSizeF, LineKeyHash> m_linesAhead;
+    mutable std::atomic<bool> m_hasLinesAhead{false};
 };
 
 } // namespace quorvix

@@ -50,4 +50,8 @@ void NodeTextMeasurer::setInstance(NodeTextMeasurer *measurer) {
     installedMeasurer = measurer;
 }
 
+bool NodeTextMeasurer::measuresWithTextSizeCalculator() {
+    return installedMeasurer == nullptr;
+}
+
 } // namespace quorvix

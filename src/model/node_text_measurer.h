@@ -25,6 +25,8 @@ public:
     static NodeTextMeasurer &instance();
     // Installs a measurer (not owned); nullptr brings back the default.
     static void setInstance(NodeTextMeasurer *measurer);
+    // Whether texts are measured by the program's text measurer (no other measurer is installed).
+    static bool measuresWithTextSizeCalculator();
 };
 
 } // namespace quorvix

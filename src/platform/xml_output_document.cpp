@@ -298,7 +298,7 @@ template <typename Out> void XmlOutputDocument::writeHeader(Out &out, const XmlW
 
 template <typename Out>
 bool XmlOutputDocument::writeElements(Out &out, const XmlWriteOptions &options,
-                                      std::vector<OpenElement> stack, const OpenElement *stop) const {
+                                      std::vector<OpenElement> &stack, const OpenElement *stop) const {
     // One indentation string as libxml2 builds it: the unit repeated up to its limit.
     const QByteArray unit = options.indentString.left(kMaximumIndent);
     const qsizetype maximumLevel = unit.isEmpty() ? 0 : kMaximumIndent / unit.size();
@@ -340,9 +340,9 @@ bool XmlOutputDocument::writeElements(Out &out, const XmlWriteOptions &options,
         startElement(0, options.indent);
     while (!stack.empty()) {
         OpenElement &top = stack.back();
+        if (stop && top.element == stop->element && top.child == stop->child)
+            return false;
         if (top.child >= 0) {
-            if (stop && top.element == stop->element && top.child == stop->child)
-                return false;
             const int child = top.child;
             top.child = m_elements[size_t(child)].next;
             const bool inner = top.formatted;
@@ -367,7 +367,8 @@ bool XmlOutputDocument::writeElements(Out &out, const XmlWriteOptions &options,
 
 template <typename Out> void XmlOutputDocument::writeInto(Out &out, const XmlWriteOptions &options) const {
     writeHeader(out, options);
-    writeElements(out, options, {});
+    std::vector<OpenElement> open;
+    writeElements(out, options, open);
 }
 
 namespace {
@@ -461,7 +462,8 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
                 return true;
             };
             Appender out(window, &keep);
-            writeElements(out, options, split.open);
+            std::vector<OpenElement> open = split.open;
+            writeElements(out, options, open);
             out.flush();
             std::lock_guard lock(second->mutex);
             second->pieces = std::move(pieces);
@@ -471,7 +473,8 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
         if (started) {
             Appender out(window, &sink);
             writeHeader(out, options);
-            writeElements(out, options, {}, &split.open.back());
+            std::vector<OpenElement> open;
+            writeElements(out, options, open, &split.open.back());
             bool ok = out.flush();
             {
                 std::unique_lock lock(second->mutex);
@@ -485,6 +488,34 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
     }
     Appender out(window, &sink);
     writeInto(out, options);
+    return out.flush();
+}
+
+bool XmlOutputDocument::writeWithInsert(const ChunkSink &sink, const XmlWriteOptions &options,
+                                        XmlOutputElement element, const std::function<bool()> &insert) const {
+    Appender out(qMin<qsizetype>(expectedSize(), kStreamedChunkBytes), &sink);
+    writeHeader(out, options);
+    std::vector<OpenElement> open;
+    const OpenElement stop{element.m_index, -1, false};
+    // An element without a child here is never entered: the walk then runs to the end without stopping.
+    if (writeElements(out, options, open, &stop))
+        return false;
+    bool ok = out.flush();
+    ok = insert() && ok;
+    writeElements(out, options, open);
+    return out.flush() && ok;
+}
+
+bool XmlOutputDocument::writeRootChildren(const ChunkSink &sink, const XmlWriteOptions &options,
+                                          int level) const {
+    Appender out(qMin<qsizetype>(expectedSize(), kStreamedChunkBytes), &sink);
+    // Open elements standing for the levels above: only their number (the indentation) is read,
+    // as the walk stops when the root's last child is done, before leaving the root.
+    const bool formatted = options.indent && !m_elements.front().hasText;
+    std::vector<OpenElement> open(size_t(qMax(level, 1)), OpenElement{0, -1, formatted});
+    open.back().child = m_elements.front().firstChild;
+    const OpenElement stop{0, -1, formatted};
+    writeElements(out, options, open, &stop);
     return out.flush();
 }
 

@@ -57,6 +57,20 @@ public:
     static constexpr qsizetype kSplitWriteBytes = 2 * kStreamedChunkBytes;
     bool write(const ChunkSink &sink, const XmlWriteOptions &options = {}) const;
 
+    // A document built by two threads: this one holds all but a run of elements
+    // at the end of one element's children, which another document built
+    // meanwhile (see writeRootChildren()). Writes as write() does, calling
+    // `insert` once, on the caller's thread, when the sink has had everything up
+    // to the end of that element's children; it hands the sink the missing
+    // pieces and answers false when the sink refused one. The element must have a
+    // child here. Written by the caller's thread alone.
+    bool writeWithInsert(const ChunkSink &sink, const XmlWriteOptions &options, XmlOutputElement element,
+                         const std::function<bool()> &insert) const;
+    // The children of the root element only (not the root itself), written as
+    // elements at that level of a document written with the same options (the
+    // root's own children are at level 1): the part that writeWithInsert() inserts.
+    bool writeRootChildren(const ChunkSink &sink, const XmlWriteOptions &options, int level) const;
+
 private:
     friend class XmlOutputElement;
 
@@ -99,9 +113,10 @@ private:
     template <typename Out> void writeHeader(Out &out, const XmlWriteOptions &options) const;
     // Writes the elements depth first from the open ones (none: from the root) and
     // the final line break; with a stop, stops before starting that open element's
-    // next child instead and answers false.
+    // next child (a child of -1: before its end tag) instead and answers false.
+    // The open elements are left as the walk left them, so that a stopped walk can go on.
     template <typename Out>
-    bool writeElements(Out &out, const XmlWriteOptions &options, std::vector<OpenElement> open,
+    bool writeElements(Out &out, const XmlWriteOptions &options, std::vector<OpenElement> &open,
                        const OpenElement *stop = nullptr) const;
     bool findSplitPoint(const XmlWriteOptions &options, SplitPoint *split) const;
 

@@ -32,6 +32,7 @@ public:
     void setAttributeUtf8(QByteArrayView name, QByteArrayView utf8Value);
 
 private:
+    friend class XmlOutputDocument;
     XmlOutputDocument *m_document = nullptr;
     int m_index = -1;
 };

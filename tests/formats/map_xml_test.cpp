@@ -356,6 +356,38 @@ TEST(MapXml, ClipboardDocumentPastesIntoAnotherMap) {
     EXPECT_EQ(error.code, 2);
 }
 
+// A large map's streamed document is built by two threads, the later topics apart: its pieces
+// join to the writer's bytes whether the rich topics (styles, links, pictures, groups, cross
+// links) fall among the earlier topics or the later ones, and a refused piece stops the writing.
+TEST(MapXml, LargeMapStreamedByTwoBuildersGivesTheWrittenBytes) {
+    for (const bool plainTopicsFirst : {false, true}) {
+        SCOPED_TRACE(plainTopicsFirst ? "rich topics among the later ones"
+                                      : "rich topics among the earlier ones");
+        MindMap map;
+        test::buildRichMap(map);
+        MindMapNode *theme = map.centralThemes().first().get();
+        // The first topic's branch comes first in the document.
+        MindMapNode *parent = plainTopicsFirst ? theme->children().first().get() : theme;
+        for (int i = 0; i < int(QvrxMindMapWriter::kBuiltByTwoTopics) + 500; ++i)
+            map.addNode(parent, QPointF(300, i * 30))
+                ->setText(QStringLiteral("Topic %1").arg(i), TextFormatPlain);
+        const QByteArray expected = write(map);
+        QByteArray joined;
+        int pieces = 0;
+        EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&map, [&](const QByteArray &piece) {
+            joined += piece;
+            ++pieces;
+            return true;
+        }));
+        EXPECT_EQ(joined, expected);
+        for (const int refused : {1, pieces}) {
+            int calls = 0;
+            EXPECT_FALSE(
+                QvrxMindMapWriter::writeMindMap(&map, [&](const QByteArray &) { return ++calls < refused; }));
+        }
+    }
+}
+
 // A save streams the document into its file: the file holds exactly the bytes of the writer,
 // the observer sees them too, and a save that cannot be written says why and leaves the old file.
 TEST(MapXml, SavedFileHoldsTheWrittenDocument) {

@@ -3,10 +3,12 @@
 // the map.
 #include <gtest/gtest.h>
 
+#include "base/text_size_calculator.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "model/mind_map_node.h"
 #include "model/mind_map_serializer.h"
 #include "rich_map.h"
 #include "support/test_support.h"
@@ -163,4 +165,47 @@ TEST(StreamedMapReading, OwnSnapshotsAndCopiesRestoreTheSameMap) {
     QuorvixError error;
     EXPECT_TRUE(restore(copy.left(copy.size() / 2), &error).isEmpty());
     EXPECT_EQ(error.code, int(XmlErrorParse));
+}
+
+// A large map has its topics' texts measured on another thread while it is read: its topics get
+// the sizes and places they get when the map is read from the tree, measured on this thread alone.
+TEST(StreamedMapReading, TextsMeasuredWhileReadingGiveTheSameSizesAndPlaces) {
+    MindMap source;
+    test::buildRichMap(source);
+    MindMapNode *theme = source.centralThemes().first().get();
+    theme->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+    for (int branch = 0; branch < 30; ++branch) {
+        MindMapNode *main = source.addNode(theme, QPointF(200, branch * 40));
+        main->setText(QStringLiteral("Branch %1").arg(branch), TextFormatPlain);
+        for (int i = 0; i < 100; ++i)
+            source.addNode(main, QPointF(400, i * 30))
+                ->setText(QStringLiteral("Topic %1 of WAVE %2").arg(i).arg(branch),
+                          i % 2 ? TextFormatPlain : TextFormatMarkdown);
+    }
+    const QByteArray data = QvrxMindMapWriter::writeMindMap(&source);
+    ASSERT_GT(data.size(), 256 * 1024); // large enough to be measured while read
+
+    struct Read {
+        QList<QSizeF> sizes;
+        QByteArray written;
+    };
+    auto read = [&data](bool streamed) {
+        TextSizeCalculator::instance().clearCache();
+        MindMap map;
+        map.changeIdentity(kGuid);
+        map.beginLoading();
+        QvrxMindMapReader reader(&map);
+        reader.setStreamingAllowed(streamed);
+        EXPECT_TRUE(reader.readMindMapFromData(data, nullptr));
+        map.loadingCompleted();
+        Read result;
+        for (const MindMapNodePtr &node : map.nodes())
+            result.sizes << node->size();
+        result.written = QvrxMindMapWriter::writeMindMap(&map);
+        return result;
+    };
+    const Read fromTree = read(false);
+    const Read streamed = read(true);
+    EXPECT_EQ(streamed.sizes, fromTree.sizes);
+    EXPECT_EQ(streamed.written, fromTree.written);
 }

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
+#include <thread>
+
 #include "layout/image_utils.h"
 #include "styles/min_text_size_calculator.h"
 #include "base/text_size_calculator.h"
@@ -175,6 +178,58 @@ TEST(TextSizeCalculator, FontMetricsShortcutGivesTheLineLayoutSizes) {
                                 QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"), QString()})
         EXPECT_EQ(calc.sizeForText(text, font),
                   TextSizeCalculator::measureWithLineLayout(AttributedString(text), font, false));
+}
+
+// Texts measured ahead on the measuring thread give the sizes measured here, whatever their colour,
+// each once; what that thread cannot measure from the font metrics is left to the usual measuring,
+// and a measuring stopped early drops what it has not measured.
+TEST(TextSizeCalculator, TextsMeasuredAheadGiveTheSizesMeasuredHere) {
+    const QList<QFont> fonts = {dejaVu(12), dejaVu(15, true), QFont(QStringLiteral("Liberation Serif"))};
+    QStringList texts = {QStringLiteral("WAVE To"), QStringLiteral("fi fl office"),
+                         QStringLiteral("two\nlines"), QString::fromUtf8("\xe4\xb8\xad\xe6\x96\x87")};
+    for (int i = 0; i < 600; ++i) // more than one batch
+        texts << QStringLiteral("Topic %1").arg(i);
+    auto coloured = [](const QString &text, const QFont &font, double red) {
+        return AttributedString(text, TextAttributes{font, Color::fromRgb(red, 0, 0)});
+    };
+    TextSizeCalculator &calc = TextSizeCalculator::instance();
+    calc.clearCache();
+    QList<QSizeF> expected;
+    for (const QFont &font : fonts)
+        for (const QString &text : std::as_const(texts))
+            expected << calc.sizeForAttributedString(coloured(text, font, 0.1), font);
+
+    calc.clearCache();
+    {
+        TextSizeCalculator::MeasuringAhead ahead;
+        for (const QFont &font : fonts)
+            for (const QString &text : std::as_const(texts))
+                ahead.add(text, font);
+        ahead.finish();
+    }
+    // All but the two lines and the other script, in each font.
+    EXPECT_EQ(calc.linesMeasuredAhead(), fonts.size() * (texts.size() - 2));
+    QList<QSizeF> measured;
+    for (const QFont &font : fonts)
+        for (const QString &text : std::as_const(texts))
+            measured << calc.sizeForAttributedString(coloured(text, font, 0.9), font);
+    EXPECT_EQ(measured, expected);
+    EXPECT_EQ(calc.linesMeasuredAhead(), 0);
+
+    calc.clearCache();
+    {
+        TextSizeCalculator::MeasuringAhead ahead;
+        for (int round = 0; round < 20; ++round)
+            for (const QString &text : std::as_const(texts))
+                ahead.add(text + QString::number(round), fonts.first());
+        ahead.stop();
+    }
+    // Nothing comes in after the stop.
+    const qsizetype kept = calc.linesMeasuredAhead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(calc.linesMeasuredAhead(), kept);
+    calc.clearCache();
+    EXPECT_EQ(calc.linesMeasuredAhead(), 0);
 }
 
 TEST(MinTextSizeCalculator, SquareOfLineHeightCachedForStyleSheetFonts) {

@@ -155,6 +155,88 @@ TEST(XmlOutputDocument, WrittenInPiecesGivesTheSameBytes) {
     EXPECT_EQ(calls, 2);
 }
 
+// A document built by two threads: one document lacking the end of a list, the other holding
+// that end under its root. Written with the other's pieces inserted, it is the bytes of the whole
+// document, wherever the list sits and with or without indentation; the inserted pieces come
+// once, in place; a sink refusing a piece on either side stops the writing.
+TEST(XmlOutputDocument, ListEndBuiltApartIsInsertedInPlace) {
+    auto item = [](XmlOutputElement list, int i) {
+        XmlOutputElement topic = list.addChild("topic");
+        topic.setAttribute("text", QStringLiteral("topic <%1> & text").arg(i));
+        if (i % 3 == 0)
+            topic.addChild("note", QStringLiteral("note\n%1").arg(i));
+        if (i % 5 == 0)
+            topic.addChild("style").addChild("fill").setAttributeUtf8("color", "#aabbcc");
+    };
+    // The list `depth` levels below the root, followed by more elements; its items from `from` to `to`.
+    auto build = [&](XmlOutputDocument &doc, int depth, int from, int to) {
+        XmlOutputElement parent = doc.rootElement();
+        for (int level = 1; level < depth; ++level) {
+            parent.addChild("before").setAttributeUtf8("level", QByteArray::number(level));
+            parent = parent.addChild("level");
+        }
+        XmlOutputElement list = parent.addChild("topics");
+        for (int i = from; i < to; ++i)
+            item(list, i);
+        parent.addChild("after", u"text after the list");
+        return list;
+    };
+    for (const int depth : {1, 3})
+        for (const bool indent : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "list at depth " << depth << (indent ? " indented" : " flat"));
+            XmlWriteOptions options;
+            options.indent = indent;
+            options.byteOrderMark = indent;
+            const int count = 9000; // the part apart in several pieces
+            const int split = 4000;
+            XmlOutputDocument whole("root");
+            whole.setDocumentType("root");
+            build(whole, depth, 0, count);
+            const QByteArray expected = whole.toData(options);
+
+            XmlOutputDocument head("root");
+            head.setDocumentType("root");
+            const XmlOutputElement list = build(head, depth, 0, split);
+            XmlOutputDocument tail("topics");
+            for (int i = split; i < count; ++i)
+                item(tail.rootElement(), i);
+            QList<QByteArray> tailPieces;
+            ASSERT_TRUE(tail.writeRootChildren(
+                [&](const QByteArray &piece) {
+                    tailPieces << piece;
+                    return true;
+                },
+                options, depth + 1));
+            ASSERT_GT(tailPieces.size(), 1);
+
+            QByteArray joined;
+            int inserts = 0;
+            auto sink = [&](const QByteArray &piece) {
+                joined += piece;
+                return true;
+            };
+            auto insert = [&] {
+                ++inserts;
+                for (const QByteArray &piece : tailPieces)
+                    sink(piece);
+                return true;
+            };
+            EXPECT_TRUE(head.writeWithInsert(sink, options, list, insert));
+            EXPECT_EQ(inserts, 1);
+            EXPECT_EQ(joined, expected);
+
+            // Refused before the insert, by the insert, and after it.
+            int calls = 0;
+            EXPECT_FALSE(head.writeWithInsert([&](const QByteArray &) { return ++calls > 1; }, options, list,
+                                              [] { return true; }));
+            EXPECT_FALSE(head.writeWithInsert([](const QByteArray &) { return true; }, options, list,
+                                              [] { return false; }));
+            calls = 0;
+            EXPECT_FALSE(head.writeWithInsert([&](const QByteArray &) { return ++calls < 2; }, options, list,
+                                              [] { return true; }));
+        }
+}
+
 // A large document is written by two threads, the later part of its longest list on a
 // thread of its own: the pieces still join to the bytes of toData(), wherever that
 // list sits, whether it is followed by more elements or holds texts, and a sink that

@@ -1,6 +1,7 @@
 #include "formats/document/qvrx_mind_map_reader.h"
 
 #include "base/data_helpers.h"
+#include "base/text_size_calculator.h"
 #include "base/value_set_strings.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/xml_element_helpers.h"
@@ -16,26 +17,31 @@
 #include "model/node_hull_style.h"
 #include "model/node_icon.h"
 #include "model/node_layout_params.h"
+#include "model/node_text_measurer.h"
 #include "model/style_sheet_application.h"
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
+#include "styles/custom_style_sheet.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
 #include "styles/style_manager.h"
-#include "model/style_sheet_application.h"
-#include "styles/custom_style_sheet.h"
 #include "styles/style_sheet.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace quorvix {
 
 namespace {
+
+// A document at least this large (a map of some 2,000 topics) has its topics' texts measured while
+// it is read.
+constexpr qsizetype kMeasuredAheadBytes = 256 * 1024;
 
 double finiteOr(double value, double fallback) {
     return std::isfinite(value) ? value : fallback;
@@ -344,6 +350,34 @@ void QvrxMindMapReader::readStreamedDocument() {
                             firstElementForName(mindmapElement, "topics") == topics;
         return lastTopicsIsFirst;
     };
+    // The topics' texts of a large map are measured on another thread while the rest is read, each
+    // in the font of its level in the style sheet (as the validation after the reading sets it),
+    // unless the topic's style has a font of its own; the validation then finds most sizes ready.
+    // Not when the text measurer already remembers as many sizes as the map has topics (the map
+    // read again: most of its texts are remembered).
+    std::optional<TextSizeCalculator::MeasuringAhead> measuring;
+    QHash<qint64, int> levels;
+    QFont levelFonts[3];
+    const qsizetype expectedTopics = m_streamedData.size() / 128;
+    if (m_streamedData.size() >= kMeasuredAheadBytes && !m_isPasting &&
+        NodeTextMeasurer::measuresWithTextSizeCalculator() &&
+        TextSizeCalculator::instance().rememberedSizes() < expectedTopics) {
+        measuring.emplace();
+        levels.reserve(expectedTopics);
+        levelFonts[0] = StyleSheet::centralThemeFont();
+        levelFonts[1] = StyleSheet::mainBranchFont();
+        levelFonts[2] = StyleSheet::subBranchFont();
+    }
+    auto measureAhead = [&](const MindMapNode *node) {
+        const int level = node->parentId < 0 ? 0 : qMin(levels.value(node->parentId, 1) + 1, 2);
+        levels.insert(node->temporaryId, level);
+        const QString &text = node->text();
+        // Texts of more lines, or of other scripts, the measuring thread leaves alone.
+        if (text.isEmpty() || node->textFormat() == TextFormatRich ||
+            node->style()->isPropDefined(NodeStyle::FontBit))
+            return;
+        measuring->add(text, levelFonts[level]);
+    };
     XmlParseOptions options;
     options.dropBlankText = true;
     options.attributesCounted = m_streamedDataChecked;
@@ -358,6 +392,8 @@ void QvrxMindMapReader::readStreamedDocument() {
                     if (!topicsStarted)
                         startTopics(element.parentElement().parentElement());
                     readNode(element);
+                    if (measuring)
+                        measureAhead(map->nodes().last().get());
                 }
                 return true;
             }
@@ -367,6 +403,9 @@ void QvrxMindMapReader::readStreamedDocument() {
             return false;
         },
         nullptr, options);
+    // The last texts too, measured while the topics are linked; the measuring stops at the end.
+    if (measuring)
+        measuring->flush();
     const XmlElement mindmapElement = firstElementForName(document.rootElement(), "mindmap");
     if (topicsStarted)
         linkLoadedNodesToParents(first);

@@ -22,6 +22,12 @@
 #include "styles/style_sheet.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace quorvix {
 
@@ -105,6 +111,8 @@ bool QvrxMindMapWriter::writeMindMap(MindMap *mindMap, const XmlOutputDocument::
     if (!mindMap)
         return false;
     QvrxMindMapWriter writer(mindMap);
+    if (mindMap->nodes().size() >= kBuiltByTwoTopics)
+        return writer.writeBuiltByTwo(sink);
     return writer.buildMindMapDocument().write(sink, documentWriteOptions(true));
 }
 
@@ -276,19 +284,115 @@ QByteArray QvrxMindMapWriter::writeMindMap() {
 }
 
 XmlOutputDocument QvrxMindMapWriter::buildMindMapDocument() {
-    XmlOutputDocument doc = createQvrxOutputDocument();
-    // A topic takes a few elements, about eight attributes and a hundred-odd bytes of them.
-    const qsizetype topics = mindMap()->nodes().size();
-    doc.reserve(2 * topics + 64, 8 * topics + 256, 128 * topics + 4096);
-    XmlOutputElement mindmap = doc.rootElement().addChild("mindmap");
     collectHierarchicallyOrderedNodes();
     buildNodeIndexMap();
+    return buildDocument(m_nodes.size(), nullptr);
+}
+
+namespace {
+
+// Room for the elements of so many topics: a topic takes a few elements, about
+// eight attributes and a hundred-odd bytes of them.
+void reserveForTopics(XmlOutputDocument &doc, qsizetype topics) {
+    doc.reserve(2 * topics + 64, 8 * topics + 256, 128 * topics + 4096);
+}
+
+} // namespace
+
+XmlOutputDocument QvrxMindMapWriter::buildDocument(qsizetype topicCount, XmlOutputElement *topics) {
+    XmlOutputDocument doc = createQvrxOutputDocument();
+    reserveForTopics(doc, topicCount);
+    XmlOutputElement mindmap = doc.rootElement().addChild("mindmap");
     writeMetaData(mindmap);
-    writeNodes(mindmap);
+    const XmlOutputElement list = writeNodes(mindmap, topicCount);
+    if (topics)
+        *topics = list;
     writeCrossLinks(mindmap);
     writeNodeGroups(mindmap);
     writeCustomStyleSheet(mindmap);
     return doc;
+}
+
+namespace {
+
+// Threads kept for building the later topics of a large saved document: woken
+// for each save rather than started. Made once and never destroyed.
+QThreadPool &laterTopicThreads() {
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(2);
+        threads->setExpiryTimeout(60 * 1000);
+        return threads;
+    }();
+    return *pool;
+}
+
+// The later topics' pieces, handed over when they are written.
+struct LaterTopicPieces {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::vector<QByteArray> pieces;
+
+    void waitUntilFinished() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return finished; });
+    }
+};
+
+// The caller's share of the topics, in percent: it also builds and writes the
+// rest of the document and hands every piece on.
+constexpr qsizetype kEarlierTopicsShare = 48;
+
+// The level of a topic element in the document: under the root, "mindmap" and "topics".
+constexpr int kTopicLevel = 3;
+
+} // namespace
+
+bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink) {
+    const XmlWriteOptions options = documentWriteOptions(true);
+    collectHierarchicallyOrderedNodes();
+    buildNodeIndexMap();
+    const qsizetype count = m_nodes.size();
+    if (count < 2)
+        return buildDocument(count, nullptr).write(sink, options);
+    const qsizetype first = qMax<qsizetype>(1, count * kEarlierTopicsShare / 100);
+    // The second builder only reads the map, the topic list and the index, as this thread does.
+    auto later = std::make_shared<LaterTopicPieces>();
+    auto buildLater = [this, later, first, count, options] {
+        std::vector<QByteArray> pieces;
+        {
+            XmlOutputDocument part("topics");
+            reserveForTopics(part, count - first);
+            const XmlOutputElement topics = part.rootElement();
+            for (qsizetype i = first; i < count; ++i)
+                writeNode(topics, m_nodes.at(i), i);
+            part.writeRootChildren(
+                [&pieces](const QByteArray &piece) {
+                    pieces.push_back(piece);
+                    return true;
+                },
+                options, kTopicLevel);
+        }
+        std::lock_guard lock(later->mutex);
+        later->pieces = std::move(pieces);
+        later->finished = true;
+        later->done.notify_one();
+    };
+    if (!laterTopicThreads().tryStart(buildLater))
+        buildLater(); // without a free thread: here, first
+    XmlOutputElement topics;
+    const XmlOutputDocument doc = buildDocument(first, &topics);
+    const bool ok = doc.writeWithInsert(sink, options, topics, [&later, &sink] {
+        later->waitUntilFinished();
+        for (const QByteArray &piece : later->pieces)
+            if (!sink(piece))
+                return false;
+        return true;
+    });
+    // The job uses this writer: it is done before the writer goes, whatever happened.
+    later->waitUntilFinished();
+    return ok;
 }
 
 void QvrxMindMapWriter::writeMetaData(XmlOutputElement mindmapElement) {
@@ -373,10 +477,12 @@ void QvrxMindMapWriter::writeCustomStyleSheet(XmlOutputElement mindmapElement) {
     copyElement(mindmapElement.addChild("stylesheet"), scratch.rootElement());
 }
 
-void QvrxMindMapWriter::writeNodes(XmlOutputElement parent) {
+XmlOutputElement QvrxMindMapWriter::writeNodes(XmlOutputElement parent, qsizetype count) {
     XmlOutputElement topics = parent.addChild("topics");
-    for (qsizetype i = 0; i < m_nodes.size(); ++i)
+    const qsizetype end = count < 0 ? m_nodes.size() : qMin(count, m_nodes.size());
+    for (qsizetype i = 0; i < end; ++i)
         writeNode(topics, m_nodes.at(i), i);
+    return topics;
 }
 
 void QvrxMindMapWriter::writeNode(XmlOutputElement topics, MindMapNode *node, qint64 id) {

@@ -46,8 +46,13 @@ public:
     // ---- class operations ----
     static QByteArray writeMindMap(MindMap *mindMap, QuorvixError *error = nullptr);
     // The same bytes handed to the sink in pieces as they are written (a save
-    // streams them into its file); false when the sink refused a piece.
+    // streams them into its file); false when the sink refused a piece. A map of
+    // kBuiltByTwoTopics topics or more is built by two threads: a kept thread
+    // builds and writes the later topics while the caller does the rest (both
+    // only read the map, which must not change meanwhile); the sink is only
+    // called on the caller's thread, in the order of the bytes.
     static bool writeMindMap(MindMap *mindMap, const XmlOutputDocument::ChunkSink &sink);
+    static constexpr qsizetype kBuiltByTwoTopics = 2000;
     // Saves the map document into the file at the path in one step (an
     // AtomicFile: flushed to the disk, then renamed over the old file), the bytes
     // streamed into the file as they are written; each piece also goes to the
@@ -103,12 +108,18 @@ public:
     qint64 indexOfNode(const MindMapNode *node) const;
 
 private:
+    // The document with only the first topicCount topics; *topics (when asked
+    // for) is its topics element. The topics must have been collected.
+    XmlOutputDocument buildDocument(qsizetype topicCount, XmlOutputElement *topics);
+    // The streamed write of a large map, built by two threads.
+    bool writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink);
     void buildNodeIndexMap();
     void collectHierarchicallyOrderedNodes();
     void writeMetaData(XmlOutputElement mindmapElement);
     void writeSelectedElement(XmlOutputElement meta);
     void writeMapStyle(XmlOutputElement meta);
-    void writeNodes(XmlOutputElement parent);
+    // The "topics" element with the first `count` topics (all when negative).
+    XmlOutputElement writeNodes(XmlOutputElement parent, qsizetype count = -1);
     void writeNode(XmlOutputElement topics, MindMapNode *node, qint64 id);
     void writeParentRelation(XmlOutputElement topicElement, MindMapRelation *relation);
     void writeCrossLinks(XmlOutputElement parent);
