@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "base/line_breaks.h"
+#include "platform/handed_over_pieces.h"
 
 namespace quorvix {
 
@@ -272,12 +273,7 @@ namespace {
 // The thread that measures ahead: one, kept a while between two maps read. Made once and never
 // destroyed; the thread itself (with the fonts it loaded) ends with the application object.
 QThreadPool &measuringAheadThreads() {
-    static QThreadPool *const pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(1);
-        threads->setExpiryTimeout(30 * 1000);
-        return threads;
-    }();
+    static QThreadPool *const pool = makeKeptThreadPool(1, 30 * 1000);
     static bool endsWithApplication = false;
     if (!endsWithApplication && QCoreApplication::instance()) {
         endsWithApplication = true;

@@ -1,12 +1,12 @@
 #include "platform/xml_output_document.h"
 
+#include "platform/handed_over_pieces.h"
+
 #include <QStringEncoder>
 #include <QThreadPool>
 
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace quorvix {
 
@@ -427,25 +427,11 @@ QByteArray XmlOutputDocument::toData(const XmlWriteOptions &options) const {
 
 namespace {
 
-// Threads kept for the later part of large documents: woken for each write
-// rather than started. Made once and never destroyed.
+// Threads kept for the later part of large documents.
 QThreadPool &splitWriteThreads() {
-    static QThreadPool *const pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(2);
-        threads->setExpiryTimeout(60 * 1000);
-        return threads;
-    }();
+    static QThreadPool *const pool = makeKeptThreadPool(2, 60 * 1000);
     return *pool;
 }
-
-// The second writer's pieces, handed over when it is done.
-struct SecondWriterPieces {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::vector<QByteArray> pieces;
-};
 
 } // namespace
 
@@ -453,7 +439,7 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
     const qsizetype window = qMin<qsizetype>(expectedSize(), kStreamedChunkBytes);
     SplitPoint split;
     if (expectedSize() >= kSplitWriteBytes && findSplitPoint(options, &split)) {
-        auto second = std::make_shared<SecondWriterPieces>();
+        auto second = std::make_shared<HandedOverPieces>();
         // The document outlives the job: this call waits for it below whatever happens.
         const bool started = splitWriteThreads().tryStart([this, second, options, window, split] {
             std::vector<QByteArray> pieces;
@@ -465,10 +451,7 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
             std::vector<OpenElement> open = split.open;
             writeElements(out, options, open);
             out.flush();
-            std::lock_guard lock(second->mutex);
-            second->pieces = std::move(pieces);
-            second->finished = true;
-            second->done.notify_one();
+            second->handOver(std::move(pieces));
         });
         if (started) {
             Appender out(window, &sink);
@@ -476,11 +459,8 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
             std::vector<OpenElement> open;
             writeElements(out, options, open, &split.open.back());
             bool ok = out.flush();
-            {
-                std::unique_lock lock(second->mutex);
-                second->done.wait(lock, [&second] { return second->finished; });
-            }
-            for (const QByteArray &piece : second->pieces)
+            second->waitUntilFinished();
+            for (const QByteArray &piece : second->pieces())
                 if (ok)
                     ok = sink(piece);
             return ok;

@@ -15,6 +15,7 @@
 #include "model/node_icon.h"
 #include "model/node_layout_params.h"
 #include "platform/pasteboard.h"
+#include "platform/handed_over_pieces.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
@@ -24,9 +25,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace quorvix {
@@ -315,30 +314,11 @@ XmlOutputDocument QvrxMindMapWriter::buildDocument(qsizetype topicCount, XmlOutp
 
 namespace {
 
-// Threads kept for building the later topics of a large saved document: woken
-// for each save rather than started. Made once and never destroyed.
+// Threads kept for building the later topics of a large saved document.
 QThreadPool &laterTopicThreads() {
-    static QThreadPool *const pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(2);
-        threads->setExpiryTimeout(60 * 1000);
-        return threads;
-    }();
+    static QThreadPool *const pool = makeKeptThreadPool(2, 60 * 1000);
     return *pool;
 }
-
-// The later topics' pieces, handed over when they are written.
-struct LaterTopicPieces {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::vector<QByteArray> pieces;
-
-    void waitUntilFinished() {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [this] { return finished; });
-    }
-};
 
 // The caller's share of the topics, in percent: it also builds and writes the
 // rest of the document and hands every piece on.
@@ -358,7 +338,7 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
         return buildDocument(count, nullptr).write(sink, options);
     const qsizetype first = qMax<qsizetype>(1, count * kEarlierTopicsShare / 100);
     // The second builder only reads the map, the topic list and the index, as this thread does.
-    auto later = std::make_shared<LaterTopicPieces>();
+    auto later = std::make_shared<HandedOverPieces>();
     auto buildLater = [this, later, first, count, options] {
         std::vector<QByteArray> pieces;
         {
@@ -374,10 +354,7 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
                 },
                 options, kTopicLevel);
         }
-        std::lock_guard lock(later->mutex);
-        later->pieces = std::move(pieces);
-        later->finished = true;
-        later->done.notify_one();
+        later->handOver(std::move(pieces));
     };
     if (!laterTopicThreads().tryStart(buildLater))
         buildLater(); // without a free thread: here, first
@@ -385,7 +362,7 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
     const XmlOutputDocument doc = buildDocument(first, &topics);
     const bool ok = doc.writeWithInsert(sink, options, topics, [&later, &sink] {
         later->waitUntilFinished();
-        for (const QByteArray &piece : later->pieces)
+        for (const QByteArray &piece : later->pieces())
             if (!sink(piece))
                 return false;
         return true;

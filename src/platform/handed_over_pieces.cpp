@@ -1,0 +1,12 @@
+#include "platform/handed_over_pieces.h"
+
+namespace quorvix {
+
+QThreadPool *makeKeptThreadPool(int maxThreads, int expiryMs) {
+    auto *threads = new QThreadPool;
+    threads->setMaxThreadCount(maxThreads);
+    threads->setExpiryTimeout(expiryMs);
+    return threads;
+}
+
+} // namespace quorvix
