@@ -34,9 +34,10 @@ public:
     QPointF p1;
     QPointF p2;
     QPointF p3;
+    // Next to the ends: a layout moving a branch shifts these five on every line of it.
+    QPointF leadOutPoint;
     bool autoStraighten = false; // a cubic whose ends differ by <= 2 in x or y is drawn straight
     QPointF leadInPoint;
-    QPointF leadOutPoint;
     bool hasLeadOut = false;
     double leadInRadius = 0.0;
     PathLayoutDirection layoutDirection = PathDirectionNone;

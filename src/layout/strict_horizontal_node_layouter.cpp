@@ -327,17 +327,19 @@ void StrictHorizontalNodeLayouter::placeMovedBranch(MindMapNode *node, double ma
         for (qsizetype i = 0; i < m_moveStack.size(); ++i) {
             if (i + 8 < m_moveStack.size()) {
                 const MindMapNode *ahead = m_moveStack.at(i + 8);
+                // The fields the walk touches lie side by side at the topic's start.
                 __builtin_prefetch(&ahead->connectionPoint);
-                __builtin_prefetch(&ahead->branchPaintBounds());
                 __builtin_prefetch(&ahead->children());
             }
             if (i + 4 < m_moveStack.size()) {
                 const MindMapNode *ahead = m_moveStack.at(i + 4);
-                __builtin_prefetch(&ahead->parentRelation()->relationPath());
+                const RelationPath &aheadPath = ahead->parentRelation()->relationPath();
+                __builtin_prefetch(&aheadPath.p0);
+                __builtin_prefetch(&aheadPath.leadOutPoint);
                 __builtin_prefetch(ahead->children().constData());
             }
             MindMapNode *n = m_moveStack.at(i);
-            n->setLocation(QPointF(n->location().x(), n->location().y() + dy));
+            n->shiftWhileLaidOut(dy);
             n->connectionPoint.ry() += dy;
             RelationPath &path = pathOf(n);
             path.p0.ry() += dy;
@@ -345,7 +347,6 @@ void StrictHorizontalNodeLayouter::placeMovedBranch(MindMapNode *node, double ma
             path.p2.ry() += dy;
             path.p3.ry() += dy;
             path.leadOutPoint.ry() += dy;
-            n->setBranchPaintBounds(n->branchPaintBounds().translated(0, dy));
             for (const MindMapNodePtr &child : n->children())
                 m_moveStack.append(child.get());
         }

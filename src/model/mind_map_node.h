@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QUrl>
 
+#include <cmath>
 #include <optional>
 
 #include "base/attributed_string.h"
@@ -203,6 +204,13 @@ public:
     // markers), as the painter last measured it; used to skip whole branches.
     const QRectF &branchPaintBounds() const { return m_branchPaintBounds; }
     void setBranchPaintBounds(const QRectF &rect) { m_branchPaintBounds = rect; }
+    // Moves the topic and its branch bounds down by dy while the map lays itself out, when
+    // nothing is told of a move: for the layout's walk over a branch moved whole.
+    void shiftWhileLaidOut(double dy) {
+        const double y = m_location.y() + dy;
+        m_location.setY(std::isnan(y) ? 0.0 : y);
+        m_branchPaintBounds.translate(0, dy);
+    }
 
     // Style and colours. fillColor/strokeColor/textColor answer the style's
     // resolved colour when it has one, else the colour the colour scheme assigned.
@@ -260,6 +268,23 @@ public:
     const QString &autoNumberPath() const { return m_autoNumberPath; }
     void setAutoNumberPath(const QString &path) { m_autoNumberPath = path; }
 
+private:
+    // First and side by side: what the layout reads and writes on every topic it places or moves
+    // (a branch moved whole walks thousands of topics spread over the heap, so each one it
+    // touches should cost as few cache lines as can be).
+    QPointF m_location;
+
+public:
+    // Where the lines to the children start; written by the layouters.
+    QPointF connectionPoint;
+
+private:
+    QRectF m_branchPaintBounds;
+    QList<MindMapNodePtr> m_children;
+    std::shared_ptr<ParentRelation> m_parentRelation;
+    MindMapNode *m_parent = nullptr;
+
+public:
     // Written directly by loaders, layouters, the painter and the search.
     qint64 temporaryId = -1;
     qint64 parentId = -1;
@@ -288,7 +313,6 @@ public:
         bool valid = false;
     };
     StrictPlacementInputs strictPlacementInputs;
-    QPointF connectionPoint;
     bool noteSearchMatch = false;
     qint64 originalLevel = 0;
     QRectF belowAutoNumberIcon;
@@ -373,7 +397,6 @@ private:
     QSizeF sizeForBorderStyle(double w, double h);
     void applyVisibilityOfParent();
 
-    MindMapNode *m_parent = nullptr;
     std::shared_ptr<NodeStyle> m_style;
     // Level and layout of the ancestors, derived from the tree and kept until the
     // tree or a layout mode changes anywhere (a process-wide generation), so that
@@ -390,9 +413,6 @@ private:
     static void treeChanged();
     // Tells the map that what an outline lists changed.
     void noteOutlineChanged();
-    QList<MindMapNodePtr> m_children;
-    std::shared_ptr<ParentRelation> m_parentRelation;
-    QPointF m_location;
     QSizeF m_size{100, 20};
     QSizeF m_textSize{100, 20};
     QSizeF m_minSize{0, 0};
@@ -405,7 +425,6 @@ private:
     Color m_colorSchemeStrokeColor = Color::fromRgb(0.0, 1.0, 1.0);
     Color m_colorSchemeTextColor = Color::fromRgb(0.0, 0.0, 0.0);
     Color m_hullColor;
-    QRectF m_branchPaintBounds;
     std::shared_ptr<NodeHullStyle> m_hullStyle;
     quint64 m_borderStyle = BorderHalfRound;
     bool m_dropTarget = false;

@@ -39,13 +39,13 @@ void CheckboxMenuHandler::buildCheckboxSetupMenu(QMenu *menu) {
 
     auto handled = [this, menu](const QString &title, qint64 tag) {
         QAction *item = menu->addAction(title);
-        item->setProperty(MenuActionProperty::Tag, tag);
+        setMenuActionTag(item, tag);
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, item] { handleCheckboxSetupMenuClick(item); });
         return item;
     };
     auto separator = [menu] {
-        menu->addSeparator()->setProperty(MenuActionProperty::Tag, qint64(CheckboxMenuTagSeparator));
+        setMenuActionTag(menu->addSeparator(), qint64(CheckboxMenuTagSeparator));
     };
 
     handled(text("checkbox_mode_hidden"), CheckboxMenuTagHidden)

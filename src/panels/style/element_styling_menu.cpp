@@ -304,7 +304,7 @@ void PaletteMenu::validateColorPalette(const std::shared_ptr<StyleSheet> &sheet)
         title.replace(QLatin1String("%ld"), QString::number(i + 1));
         QAction *item = addAction(createPalettePreviewImage(scheme, i), title);
         item->setProperty(HookedItem, true);
-        item->setProperty(MenuActionProperty::Tag, qint64(i));
+        setMenuActionTag(item, qint64(i));
         item->setData(QVariant::fromValue<qint64>(i));
     }
 }

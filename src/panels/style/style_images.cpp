@@ -124,7 +124,7 @@ QIcon iconNamed(const QString &name) {
 QAction *addStyleItem(QMenu *menu, const QString &title, const QIcon &image, qint64 tag) {
     QAction *item = menu->addAction(title);
     item->setIcon(image);
-    item->setProperty(MenuActionProperty::Tag, tag);
+    setMenuActionTag(item, tag);
     return item;
 }
 

@@ -63,7 +63,7 @@ QMenu *StyleToolsBuilder::makeFontSizeMenu(EditorWindowController *window, QWidg
     QPointer<EditorWindowController> target(window);
     for (int size : fontSizes()) {
         QAction *item = menu->addAction(leftToRightMark + QString::number(size));
-        item->setProperty(MenuActionProperty::Tag, qint64(size));
+        setMenuActionTag(item, qint64(size));
         QObject::connect(item, &QAction::triggered, menu, [target, size, item] {
             if (target)
                 target->performAction(QStringLiteral("fontSizeSelected"), size, item);

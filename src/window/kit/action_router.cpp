@@ -144,8 +144,8 @@ void ActionRouter::attachMenu(QMenu *menu, bool popUp) {
     }
 }
 
-void ActionRouter::validateAction(QAction *item, const QString &name) {
-    UIValidator validator = UIValidator::forMenuAction(item, name);
+void ActionRouter::validateAction(QAction *item, const QString &name, qint64 tag) {
+    UIValidator validator = UIValidator::forMenuAction(item, name, tag);
     const bool enabled = validateItem(validator);
     if (item->isEnabled() != enabled)
         item->setEnabled(enabled);
@@ -165,8 +165,8 @@ void ActionRouter::validateMenu(QMenu *menu) {
     const bool outermost = !m_passChain;
     if (outermost && m_chain)
         m_passChain = m_chain();
-    // The names are read again only when the menu's items changed (the kept list is shared with
-    // the menu's until then) or an item was named since.
+    // The names and tags are read again only when the menu's items changed (the kept list is
+    // shared with the menu's until then) or an item was named or tagged since.
     const QList<QAction *> items = menu->actions();
     NamedItems &known = m_namedItems[menu];
     if (known.items.constData() != items.constData() || known.items.size() != items.size() ||
@@ -177,12 +177,12 @@ void ActionRouter::validateMenu(QMenu *menu) {
         for (QAction *item : items)
             if (!item->isSeparator())
                 if (QString name = menuActionName(item); !name.isEmpty())
-                    known.named.append({item, std::move(name)});
+                    known.named.append({item, std::move(name), menuActionTag(item)});
     }
     // Validating an item may change the menu (a generated one): the list of this pass is kept.
-    const QList<std::pair<QAction *, QString>> named = known.named;
-    for (const auto &[item, name] : named)
-        validateAction(item, name);
+    const QList<NamedItems::Named> named = known.named;
+    for (const NamedItems::Named &entry : named)
+        validateAction(entry.item, entry.name, entry.tag);
     if (outermost)
         m_passChain.reset();
 }

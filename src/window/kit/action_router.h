@@ -76,7 +76,7 @@ public:
 
 private:
     void routeAction(QAction *item);
-    void validateAction(QAction *item, const QString &name);
+    void validateAction(QAction *item, const QString &name, qint64 tag);
     // The chain now, or the one read at the start of the running validation pass.
     QList<ActionResponder *> currentChain() const;
 
@@ -92,7 +92,12 @@ private:
     struct NamedItems {
         QList<QAction *> items;
         quint64 namesGeneration = 0;
-        QList<std::pair<QAction *, QString>> named;
+        struct Named {
+            QAction *item;
+            QString name;
+            qint64 tag;
+        };
+        QList<Named> named;
     };
     QHash<const QMenu *, NamedItems> m_namedItems;
     QPointer<QWidget> m_window;

@@ -30,6 +30,11 @@ void setMenuAction(QAction *item, const QString &action, qint64 tag) {
     item->setProperty(MenuActionProperty::Tag, tag);
 }
 
+void setMenuActionTag(QAction *item, qint64 tag) {
+    ++g_menuActionNames;
+    item->setProperty(MenuActionProperty::Tag, tag);
+}
+
 QString menuActionName(const QAction *item) {
     return item ? item->property(MenuActionProperty::Action).toString() : QString();
 }
@@ -43,7 +48,11 @@ UIValidator UIValidator::forMenuAction(const QAction *action) {
 }
 
 UIValidator UIValidator::forMenuAction(const QAction *action, const QString &name) {
-    UIValidator item(name, menuActionTag(action));
+    return forMenuAction(action, name, menuActionTag(action));
+}
+
+UIValidator UIValidator::forMenuAction(const QAction *action, const QString &name, qint64 tag) {
+    UIValidator item(name, tag);
     item.setIsMenuItem(true);
     if (action)
         item.setTitle(action->text());

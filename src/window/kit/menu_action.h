@@ -20,9 +20,12 @@ inline constexpr const char *Tag = "quorvixTag";
 QAction *addMenuAction(QMenu *menu, const QString &title, const QString &action,
                        const QKeySequence &keys = QKeySequence(), qint64 tag = 0);
 void setMenuAction(QAction *item, const QString &action, qint64 tag = 0);
+// Gives an item a tag (with or without a command).
+void setMenuActionTag(QAction *item, qint64 tag);
 // The command an item sends; empty for items that send none (submenus, separators).
 QString menuActionName(const QAction *item);
-// Grows whenever setMenuAction() names an item: what was read of items' names before is stale.
+// Grows whenever setMenuAction() or setMenuActionTag() names or tags an item: what was read of
+// items' names and tags before is stale.
 quint64 menuActionNamesGeneration();
 qint64 menuActionTag(const QAction *item);
 

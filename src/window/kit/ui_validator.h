@@ -39,6 +39,8 @@ public:
     static UIValidator forMenuAction(const QAction *action);
     // The same, of an item whose name was read already.
     static UIValidator forMenuAction(const QAction *action, const QString &name);
+    // The same, of an item whose name and tag were read already.
+    static UIValidator forMenuAction(const QAction *action, const QString &name, qint64 tag);
 
 private:
     QString m_action;

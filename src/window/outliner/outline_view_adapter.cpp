@@ -149,6 +149,11 @@ private:
     int &m_counter;
 };
 
+// The spare entries a rows' signature of `size` entries is given beyond what it holds.
+qsizetype outlineSignatureSpare(qsizetype size) {
+    return 3 * 16 + size / 32;
+}
+
 } // namespace
 
 // ---- the list ---------------------------------------------------------------------------------------------
@@ -727,7 +732,8 @@ void OutlineViewAdapter::refreshOutline() {
         for (const MindMapNodePtr &theme : map->centralThemes())
             theme->collectNodeAndChildrenInArray(all);
         // Written in place: on large maps the appends' checks were most of the cost.
-        signature.reserve(all.size() * 3 + 2);
+        // Room to spare for the next added topics, each taken in place (followLoggedChanges).
+        signature.reserve(all.size() * 3 + 2 + outlineSignatureSpare(all.size() * 3));
         signature.resize(all.size() * 3);
         quintptr *out = signature.data();
         for (MindMapNode *node : std::as_const(all)) {
@@ -946,6 +952,9 @@ bool OutlineViewAdapter::followLoggedChanges(MindMap *map) {
         QList<quintptr> signature = std::exchange(m_signature, QList<quintptr>());
         signature[parentAt + 2] += 4;
         const quintptr flags = (leaf->hasDate() ? 2 : 0) | (leaf->outlineCollapsed() ? 1 : 0);
+        // Grown with room to spare, not by the three entries each time (a copy of the whole list).
+        if (signature.capacity() < signature.size() + 3)
+            signature.reserve(signature.size() + 3 + outlineSignatureSpare(signature.size()));
         signature.insert(at, 3, 0);
         signature[at] = quintptr(leaf);
         signature[at + 1] = quintptr(parent);
