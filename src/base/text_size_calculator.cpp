@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "base/line_breaks.h"
-#include "platform/handed_over_pieces.h"
+#include "platform/kept_threads.h"
 
 namespace quorvix {
 

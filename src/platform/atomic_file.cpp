@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/kept_threads.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -99,12 +101,7 @@ int holdReplacedFile(const QByteArray &target) {
 // being started for each save. Made once and never destroyed, so that no
 // write at exit waits for it.
 QThreadPool &fileThreads() {
-    static QThreadPool *const pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(4);
-        threads->setExpiryTimeout(60 * 1000);
-        return threads;
-    }();
+    static QThreadPool *const pool = makeKeptThreadPool(4, 60 * 1000);
     return *pool;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/xml_output_document.h"
 
-#include "platform/handed_over_pieces.h"
+#include "platform/kept_threads.h"
 
 #include <QStringEncoder>
 #include <QThreadPool>

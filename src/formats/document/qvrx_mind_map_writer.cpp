@@ -15,7 +15,7 @@
 #include "model/node_icon.h"
 #include "model/node_layout_params.h"
 #include "platform/pasteboard.h"
-#include "platform/handed_over_pieces.h"
+#include "platform/kept_threads.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"

@@ -26,6 +26,7 @@
 
 #include "model/icon_provider.h"
 #include "panels/icons/collection_image_view_item.h"
+#include "platform/kept_threads.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "window/kit/cached_look_buttons.h"
@@ -368,12 +369,8 @@ QImage iconAtItemSize(const QImage &image, QSize pixels) {
 // Threads kept for scaling the pictures a grid paints: a few, woken instead
 // of started for each page. Made once and never destroyed.
 QThreadPool &iconScalingThreads() {
-    static QThreadPool *const pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
-        threads->setExpiryTimeout(60 * 1000);
-        return threads;
-    }();
+    static QThreadPool *const pool =
+        makeKeptThreadPool(std::clamp(QThread::idealThreadCount() - 1, 1, 3), 60 * 1000);
     return *pool;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Work handed to a kept thread and the pieces of a document it writes,
-// taken by the caller once the thread is done.
+// Threads kept between jobs (woken rather than started each time) and the
+// pieces of a document one of them writes, taken by the caller once it is done.
 
 #include <QByteArray>
 #include <QThreadPool>

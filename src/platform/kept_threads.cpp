@@ -1,4 +1,4 @@
-#include "platform/handed_over_pieces.h"
+#include "platform/kept_threads.h"
 
 namespace quorvix {
 
