@@ -120,9 +120,16 @@ EditorWindowController *makeEditorWindow(QV1EditorDocument *document) {
     }
     // The empty canvas says what the window offers to open a map.
     QObject::connect(controller, &EditorWindowController::windowUpdated, menu, [controller, menu] {
-        const QAction *newItem = menu->actionNamed(QStringLiteral("newDocument"));
-        const QAction *openItem = menu->actionNamed(QStringLiteral("openDocument"));
-        const bool offered = (newItem && newItem->isEnabled()) || (openItem && openItem->isEnabled());
+        // Asked of the chain now: the menus themselves are validated only when needed.
+        const auto enabled = [menu](const QString &name) {
+            const QAction *item = menu->actionNamed(name);
+            if (!item)
+                return false;
+            UIValidator validator = UIValidator::forMenuAction(item);
+            return menu->router().validateItem(validator);
+        };
+        const bool offered =
+            enabled(QStringLiteral("newDocument")) || enabled(QStringLiteral("openDocument"));
         controller->mindMapView()->setEmptyHint(
             localizedString(offered ? QStringLiteral("editor_no_mindmap_hint")
                                     : QStringLiteral("editor_no_mindmap_hint_unavailable")));

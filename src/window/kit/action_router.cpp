@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -197,6 +198,39 @@ void ActionRouter::validateAll() {
         validateMenu(menu);
     if (outermost)
         m_passChain.reset();
+    m_menusStale = false;
+}
+
+void ActionRouter::validateBeforeShortcut(const QKeyEvent *key) {
+    if (!m_menusStale || !m_validationEnabled)
+        return;
+    // With a modifier (Shift included: the key may arrive as its shifted symbol) any shortcut may
+    // match. A key alone matches only a shortcut of that key alone.
+    const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+    int code = key->key();
+    if (code == Qt::Key_Backtab)
+        code = Qt::Key_Tab;
+    bool mayMatch = held != Qt::NoModifier;
+    for (qsizetype m = 0; !mayMatch && m < m_menus.size(); ++m) {
+        const QMenu *menu = m_menus.at(m);
+        if (!menu)
+            continue;
+        for (const QAction *item : menu->actions()) {
+            for (const QKeySequence &shortcut : item->shortcuts()) {
+                if (shortcut.isEmpty())
+                    continue;
+                const int first = shortcut[0].key();
+                if ((first == Qt::Key_Backtab ? int(Qt::Key_Tab) : first) == code) {
+                    mayMatch = true;
+                    break;
+                }
+            }
+            if (mayMatch)
+                break;
+        }
+    }
+    if (mayMatch)
+        validateAll();
 }
 
 } // namespace quorvix

@@ -12,6 +12,7 @@
 #include "window/kit/ui_validator.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -68,6 +69,15 @@ public:
     void validateMenu(QMenu *menu);
     // Every item of every attached menu.
     void validateAll();
+    // Leaves the attached menus to be validated when next needed: before one of them opens (as
+    // always) or before a key that may be the shortcut of one of their items is matched
+    // (validateBeforeShortcut). Until then their items keep the state of the last validation.
+    void invalidateMenus() { m_menusStale = true; }
+    bool menusStale() const { return m_menusStale; }
+    // With the menus left stale: validates them all if the key pressed (a shortcut override,
+    // sent before the shortcuts are matched) may be the shortcut of one of their items, so that
+    // the shortcut finds its item enabled or disabled as the state is now.
+    void validateBeforeShortcut(const QKeyEvent *key);
     // Menus whose items always stay enabled (the checkbox menu).
     static bool isAutoValidationOff(const QMenu *menu);
     // While off, nothing is validated (a window that closes stops here).
@@ -102,6 +112,7 @@ private:
     QHash<const QMenu *, NamedItems> m_namedItems;
     QPointer<QWidget> m_window;
     bool m_validationEnabled = true;
+    bool m_menusStale = false;
 };
 
 } // namespace quorvix

@@ -72,6 +72,7 @@ struct MenuCommandsTest : WindowFixture {
 
 TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
     window->windowDidUpdate();
+    validateMenus();
     int documentItems = 0;
     for (const auto &[action, target] : routedItems())
         if (target == &menu().documentActions()) {
@@ -153,6 +154,7 @@ TEST_F(MenuCommandsTest, DuringTheQuitEveryApplicationCommandIsOff) {
     ASSERT_EQ(controller->applicationShouldTerminate(), QvrDocumentController::TerminateReply::Cancel);
     ASSERT_TRUE(controller->isShuttingDown());
     window->windowDidUpdate();
+    validateMenus();
     for (const auto &[action, target] : routedItems())
         EXPECT_FALSE(action->isEnabled()) << menuActionName(action).toStdString();
     upload->setCompleted();
@@ -167,7 +169,7 @@ TEST_F(MenuCommandsTest, WorkOfflineFlipsItsTitleAndTheNetworkState) {
     offline->trigger();
     EXPECT_TRUE(network.userOffline());
     EXPECT_FALSE(network.isOnline());
-    window->windowDidUpdate();
+    validateMenus();
     EXPECT_EQ(offline->text(), "Work Online");
     offline->trigger();
     EXPECT_FALSE(network.userOffline());
