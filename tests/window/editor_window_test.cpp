@@ -524,6 +524,14 @@ TEST_F(WindowTest, MenusAreValidatedBeforeTheyOpenAndBeforeAShortcutKey) {
         EXPECT_TRUE(itemsValidated()) << int(modifiers);
         EXPECT_FALSE(main->router().menusStale());
     }
+
+    // A shortcut given to an item since the last key counts too.
+    ASSERT_TRUE(leftStale());
+    QTest::keyClick(main->mindMapView(), Qt::Key_F9);
+    ASSERT_TRUE(main->router().menusStale());
+    unknown->setShortcut(QKeySequence(Qt::Key_F9));
+    QTest::keyClick(main->mindMapView(), Qt::Key_F9);
+    EXPECT_TRUE(itemsValidated());
 }
 
 // The message table is made when the pane opens, or after the first frame when it stays closed.

@@ -85,6 +85,7 @@ public:
     bool isValidationEnabled() const { return m_validationEnabled; }
 
 private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void routeAction(QAction *item);
     void validateAction(QAction *item, const QString &name, qint64 tag);
     // The chain now, or the one read at the start of the running validation pass.
@@ -113,6 +114,10 @@ private:
     QPointer<QWidget> m_window;
     bool m_validationEnabled = true;
     bool m_menusStale = false;
+    // The first keys of the shortcuts of the attached menus' items, sorted; read again after an
+    // item of theirs was added, removed or changed.
+    QList<int> m_shortcutKeys;
+    bool m_shortcutKeysKnown = false;
 };
 
 } // namespace quorvix
