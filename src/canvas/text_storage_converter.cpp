@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
 
 namespace quorvix {
 
@@ -79,9 +81,30 @@ void TextStorageConverter::insert(QTextCursor &cursor, const AttributedString &t
     }
 }
 
+namespace {
+
+// Leaves the document as clear() does: one empty block in the default block and character
+// formats. A document of one block without lists or frames, keeping no undo, is emptied in place:
+// clear() makes a new root frame and lays the document out afresh.
+void emptyTextDocument(QTextDocument *document) {
+    const QTextBlock first = document->firstBlock();
+    if (document->isUndoRedoEnabled() || document->blockCount() != 1 || first.textList() ||
+        !document->rootFrame()->childFrames().isEmpty()) {
+        document->clear();
+        return;
+    }
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    all.removeSelectedText();
+    all.setBlockFormat(QTextBlockFormat());
+    all.setBlockCharFormat(QTextCharFormat());
+}
+
+} // namespace
+
 void TextStorageConverter::setContent(QTextDocument *document, const AttributedString &text,
                                       const QFont &baseFont, const QColor &textColor) {
-    document->clear();
+    emptyTextDocument(document);
     QTextCursor cursor(document);
     QTextCharFormat base;
     base.setFont(baseFont);
