@@ -83,35 +83,35 @@ void TextStorageConverter::insert(QTextCursor &cursor, const AttributedString &t
 
 namespace {
 
-// Leaves the document as clear() does: one empty block in the default block and character
-// formats. A document of one block without lists or frames, keeping no undo, is emptied in place:
-// clear() makes a new root frame and lays the document out afresh.
-void emptyTextDocument(QTextDocument *document) {
-    const QTextBlock first = document->firstBlock();
-    if (document->isUndoRedoEnabled() || document->blockCount() != 1 || first.textList() ||
-        !document->rootFrame()->childFrames().isEmpty()) {
-        document->clear();
-        return;
-    }
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    all.removeSelectedText();
-    all.setBlockFormat(QTextBlockFormat());
-    all.setBlockCharFormat(QTextCharFormat());
+// Whether the document can be left as clear() leaves it (one empty block in the default block
+// and character formats) by emptying it in place: one block without lists or frames, keeping no
+// undo. clear() makes a new root frame and lays the document out afresh.
+bool emptiesInPlace(const QTextDocument *document) {
+    return !document->isUndoRedoEnabled() && document->blockCount() == 1 &&
+           !document->firstBlock().textList() && document->rootFrame()->childFrames().isEmpty();
 }
 
 } // namespace
 
 void TextStorageConverter::setContent(QTextDocument *document, const AttributedString &text,
                                       const QFont &baseFont, const QColor &textColor) {
-    emptyTextDocument(document);
+    const bool inPlace = emptiesInPlace(document);
+    if (!inPlace)
+        document->clear();
     QTextCursor cursor(document);
+    // One edit: the document is laid out once, with its new content.
+    cursor.beginEditBlock();
+    if (inPlace) {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
+    }
     QTextCharFormat base;
     base.setFont(baseFont);
     if (textColor.isValid())
         base.setForeground(textColor);
     cursor.setCharFormat(base);
-    cursor.beginEditBlock();
     insert(cursor, text, baseFont, textColor);
     cursor.endEditBlock();
 }
