@@ -80,6 +80,8 @@ TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
             EXPECT_FALSE(action->isEnabled()) << menuActionName(action).toStdString();
         }
     EXPECT_GT(documentItems, 80);
+    // The empty canvas offers the New and Open commands it has, whatever the menus last showed.
+    EXPECT_EQ(window->mindMapView()->emptyHint(), localizedString(QStringLiteral("editor_no_mindmap_hint")));
     EXPECT_FALSE(item("selectAllNodes")->isEnabled());
     EXPECT_TRUE(item("orderFrontStandardAboutPanel")->isEnabled());
     // The window's own view commands stay on without a map.
