@@ -4,6 +4,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+
+#include <array>
+#include <memory>
 
 #include "app/menus/checkbox_menu_handler.h"
 #include "app/menus/editor_main_menu.h"
@@ -119,10 +123,20 @@ EditorWindowController *makeEditorWindow(QV1EditorDocument *document) {
                          &EditorWindowController::setNeedsUpdate, Qt::QueuedConnection);
     }
     // The empty canvas says what the window offers to open a map.
-    QObject::connect(controller, &EditorWindowController::windowUpdated, menu, [controller, menu] {
-        const QAction *newItem = menu->actionNamed(QStringLiteral("newDocument"));
-        const QAction *openItem = menu->actionNamed(QStringLiteral("openDocument"));
-        const bool offered = (newItem && newItem->isEnabled()) || (openItem && openItem->isEnabled());
+    // The two items are looked up in the menus once (again once an item is gone).
+    auto items = std::make_shared<std::array<QPointer<QAction>, 2>>();
+    QObject::connect(controller, &EditorWindowController::windowUpdated, menu, [controller, menu, items] {
+        // Asked of the chain now: the menus themselves are validated only when needed.
+        const auto enabled = [menu](QPointer<QAction> &item, const QString &name) {
+            if (!item)
+                item = menu->actionNamed(name);
+            if (!item)
+                return false;
+            UIValidator validator = UIValidator::forMenuAction(item);
+            return menu->router().validateItem(validator);
+        };
+        const bool offered = enabled((*items)[0], QStringLiteral("newDocument")) ||
+                             enabled((*items)[1], QStringLiteral("openDocument"));
         controller->mindMapView()->setEmptyHint(
             localizedString(offered ? QStringLiteral("editor_no_mindmap_hint")
                                     : QStringLiteral("editor_no_mindmap_hint_unavailable")));

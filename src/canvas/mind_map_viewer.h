@@ -292,6 +292,7 @@ public:
 
     // A line under the empty canvas's text (what the window offers to open a map).
     void setEmptyHint(const QString &hint);
+    const QString &emptyHint() const { return m_emptyHint; }
 
     QSize sizeHint() const override { return {800, 600}; }
 

@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
 
 namespace quorvix {
 
@@ -79,16 +81,37 @@ void TextStorageConverter::insert(QTextCursor &cursor, const AttributedString &t
     }
 }
 
+namespace {
+
+// Whether the document can be left as clear() leaves it (one empty block in the default block
+// and character formats) by emptying it in place: one block without lists or frames, keeping no
+// undo. clear() makes a new root frame and lays the document out afresh.
+bool emptiesInPlace(const QTextDocument *document) {
+    return !document->isUndoRedoEnabled() && document->blockCount() == 1 &&
+           !document->firstBlock().textList() && document->rootFrame()->childFrames().isEmpty();
+}
+
+} // namespace
+
 void TextStorageConverter::setContent(QTextDocument *document, const AttributedString &text,
                                       const QFont &baseFont, const QColor &textColor) {
-    document->clear();
+    const bool inPlace = emptiesInPlace(document);
+    if (!inPlace)
+        document->clear();
     QTextCursor cursor(document);
+    // One edit: the document is laid out once, with its new content.
+    cursor.beginEditBlock();
+    if (inPlace) {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
+    }
     QTextCharFormat base;
     base.setFont(baseFont);
     if (textColor.isValid())
         base.setForeground(textColor);
     cursor.setCharFormat(base);
-    cursor.beginEditBlock();
     insert(cursor, text, baseFont, textColor);
     cursor.endEditBlock();
 }

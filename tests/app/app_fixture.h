@@ -103,8 +103,12 @@ struct WindowFixture : AppFixture {
         QApplication::setActiveWindow(window->window());
     }
     EditorMainMenu &menu() const { return *window->window()->menuBar()->findChild<EditorMainMenu *>(); }
-    // The first menu bar item that sends the command (with the tag, when given).
+    // The menu bar's menus as they show when they open: validated now (the window's passes leave
+    // them to be validated when needed).
+    void validateMenus() const { menu().router().validateAll(); }
+    // The first menu bar item that sends the command (with the tag, when given), as its menu shows it.
     QAction *item(const char *action, qint64 tag = -1000) const {
+        validateMenus();
         return menu().actionNamed(QString::fromLatin1(action), tag);
     }
 };

@@ -213,7 +213,7 @@ TEST_F(EditorWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
         items.at(mode)->trigger();
         EXPECT_EQ(focusser->autoFocusMode(), mode);
     }
-    window->windowDidUpdate();
+    validateMenus();
     EXPECT_TRUE(items.at(1)->isChecked());
     EXPECT_FALSE(items.at(0)->isChecked());
     // Locking takes the selected topic's branch.

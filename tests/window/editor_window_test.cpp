@@ -482,24 +482,56 @@ TEST_F(WindowTest, TheActivityPaneOpensToItsCaptionPlusEightyAndRemembersItsHeig
     EXPECT_TRUE(window->activityCaptionLabel()->isVisibleTo(window->window()));
 }
 
-// A pass before a shown window's first frame leaves the menus to just after it: they still follow the state.
-TEST_F(WindowTest, MenusLeftByAPassBeforeTheFirstFrameAreValidatedRightAfterIt) {
-    main = std::make_unique<MainEditorWindowController>(&mainDocument);
-    QMenu menu;
-    QAction *unknown = addMenuAction(&menu, QStringLiteral("Unknown"), QStringLiteral("noSuchCommand"));
-    main->window();
-    main->router().attachMenu(&menu);
-    // The pass asked for when the window was made, while it is hidden, validates at once.
-    ASSERT_EVENTUALLY(main->updatePassCount() > 0);
-    EXPECT_FALSE(unknown->isEnabled());
-    unknown->setEnabled(true);
-    main->showWindow();
-    main->windowDidUpdate();
-    ASSERT_EVENTUALLY(!unknown->isEnabled());
-    // Later passes validate at once.
-    unknown->setEnabled(true);
-    main->windowDidUpdate();
-    EXPECT_FALSE(unknown->isEnabled());
+// The window's passes leave the menus to be validated when needed: a menu before it opens, and
+// all of them before a key that may be the shortcut of one of their items (the shortcuts are
+// matched after the focused widget is offered the key), so a shortcut finds its item enabled or
+// disabled as the state is now.
+TEST_F(WindowTest, MenusAreValidatedBeforeTheyOpenAndBeforeAShortcutKey) {
+    openMain();
+    QMenu *menu = main->window()->menuBar()->addMenu(QStringLiteral("Test"));
+    QAction *unknown = addMenuAction(menu, QStringLiteral("Unknown"), QStringLiteral("noSuchCommand"));
+    QAction *styleBar =
+        addMenuAction(menu, QStringLiteral("Style Bar"), QStringLiteral("toggleStyleToolbar"));
+    styleBar->setShortcut(QKeySequence(Qt::Key_F11));
+    main->router().attachMenu(menu);
+    QApplication::setActiveWindow(main->window());
+    main->mindMapView()->setFocus();
+    ASSERT_EVENTUALLY(main->mindMapView()->hasFocus());
+    const auto leftStale = [&] {
+        unknown->setEnabled(true);
+        styleBar->setEnabled(false);
+        main->windowDidUpdate();
+        return main->router().menusStale() && unknown->isEnabled() && !styleBar->isEnabled();
+    };
+    const auto itemsValidated = [&] { return !unknown->isEnabled() && styleBar->isEnabled(); };
+
+    // A pass leaves the items as they were; so does a key alone that no item has.
+    ASSERT_TRUE(leftStale());
+    QTest::keyClick(main->mindMapView(), Qt::Key_F10);
+    EXPECT_TRUE(main->router().menusStale());
+    EXPECT_TRUE(unknown->isEnabled());
+
+    // The menu about to open.
+    emit menu->aboutToShow();
+    EXPECT_TRUE(itemsValidated());
+
+    // A key alone that an item has as its shortcut; any key with a modifier, which may be one.
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier),
+          Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        ASSERT_TRUE(leftStale());
+        QTest::keyClick(main->mindMapView(), modifiers ? Qt::Key_F10 : Qt::Key_F11, modifiers);
+        EXPECT_TRUE(itemsValidated()) << int(modifiers);
+        EXPECT_FALSE(main->router().menusStale());
+    }
+
+    // A shortcut given to an item since the last key counts too.
+    ASSERT_TRUE(leftStale());
+    QTest::keyClick(main->mindMapView(), Qt::Key_F9);
+    ASSERT_TRUE(main->router().menusStale());
+    unknown->setShortcut(QKeySequence(Qt::Key_F9));
+    QTest::keyClick(main->mindMapView(), Qt::Key_F9);
+    EXPECT_TRUE(itemsValidated());
 }
 
 // The message table is made when the pane opens, or after the first frame when it stays closed.

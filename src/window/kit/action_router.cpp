@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <algorithm>
 
 #include "window/kit/menu_action.h"
 
@@ -128,6 +131,10 @@ void ActionRouter::attachMenu(QMenu *menu, bool popUp) {
     if (!menu || m_menus.contains(menu) || m_popUpMenus.contains(menu))
         return;
     (popUp ? m_popUpMenus : m_menus).append(menu);
+    if (!popUp) {
+        m_shortcutKeysKnown = false;
+        menu->installEventFilter(this);
+    }
     connect(menu, &QMenu::aboutToShow, this, [this, menu, popUp] {
         // Generated menus may have gained items since.
         for (QAction *item : menu->actions()) {
@@ -197,6 +204,44 @@ void ActionRouter::validateAll() {
         validateMenu(menu);
     if (outermost)
         m_passChain.reset();
+    m_menusStale = false;
 }
 
+bool ActionRouter::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::ActionAdded:
+    case QEvent::ActionChanged:
+    case QEvent::ActionRemoved:
+        m_shortcutKeysKnown = false;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ActionRouter::validateBeforeShortcut(const QKeyEvent *key) {
+    if (!m_menusStale || !m_validationEnabled)
+        return;
+    // With a modifier (Shift included: the key may arrive as its shifted symbol) any shortcut may
+    // match. A key alone matches only a shortcut of that key alone.
+    const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+    if (held == Qt::NoModifier) {
+        const auto normalized = [](int code) { return code == Qt::Key_Backtab ? int(Qt::Key_Tab) : code; };
+        if (!m_shortcutKeysKnown) {
+            m_shortcutKeys.clear();
+            for (const QPointer<QMenu> &menu : std::as_const(m_menus))
+                if (menu)
+                    for (const QAction *item : menu->actions())
+                        for (const QKeySequence &shortcut : item->shortcuts())
+                            if (!shortcut.isEmpty())
+                                m_shortcutKeys.append(normalized(shortcut[0].key()));
+            std::sort(m_shortcutKeys.begin(), m_shortcutKeys.end());
+            m_shortcutKeysKnown = true;
+        }
+        if (!std::binary_search(m_shortcutKeys.cbegin(), m_shortcutKeys.cend(), normalized(key->key())))
+            return;
+    }
+    validateAll();
+}
 } // namespace quorvix

@@ -12,6 +12,7 @@
 #include "window/kit/ui_validator.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -68,6 +69,15 @@ public:
     void validateMenu(QMenu *menu);
     // Every item of every attached menu.
     void validateAll();
+    // Leaves the attached menus to be validated when next needed: before one of them opens (as
+    // always) or before a key that may be the shortcut of one of their items is matched
+    // (validateBeforeShortcut). Until then their items keep the state of the last validation.
+    void invalidateMenus() { m_menusStale = true; }
+    bool menusStale() const { return m_menusStale; }
+    // With the menus left stale: validates them all if the key pressed (a shortcut override,
+    // sent before the shortcuts are matched) may be the shortcut of one of their items, so that
+    // the shortcut finds its item enabled or disabled as the state is now.
+    void validateBeforeShortcut(const QKeyEvent *key);
     // Menus whose items always stay enabled (the checkbox menu).
     static bool isAutoValidationOff(const QMenu *menu);
     // While off, nothing is validated (a window that closes stops here).
@@ -75,6 +85,7 @@ public:
     bool isValidationEnabled() const { return m_validationEnabled; }
 
 private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void routeAction(QAction *item);
     void validateAction(QAction *item, const QString &name, qint64 tag);
     // The chain now, or the one read at the start of the running validation pass.
@@ -102,6 +113,11 @@ private:
     QHash<const QMenu *, NamedItems> m_namedItems;
     QPointer<QWidget> m_window;
     bool m_validationEnabled = true;
+    bool m_menusStale = false;
+    // The first keys of the shortcuts of the attached menus' items, sorted; read again after an
+    // item of theirs was added, removed or changed.
+    QList<int> m_shortcutKeys;
+    bool m_shortcutKeysKnown = false;
 };
 
 } // namespace quorvix

@@ -365,7 +365,7 @@ void OutlineCellView::paint(QPainter *painter, const QStyleOptionViewItem &optio
     } else {
         painter->setPen(textColor);
         painter->drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(text, Qt::ElideRight, int(layout.text.width())));
+                          elidedText(node, text, option.fontMetrics, int(layout.text.width())));
     }
     if (!layout.note.isEmpty())
         windowImage(QStringLiteral("note")).paint(painter, layout.note.toRect());
@@ -389,6 +389,18 @@ void OutlineCellView::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->drawText(layout.dateText, Qt::AlignLeft | Qt::AlignVCenter, node->validatedDateText());
     }
     painter->restore();
+}
+
+const QString &OutlineCellView::elidedText(const MindMapNode *node, const QString &text,
+                                           const QFontMetrics &metrics, int width) const {
+    ElidedText &kept = m_elided[node];
+    if (!kept.metrics || kept.width != width || kept.text != text || *kept.metrics != metrics) {
+        kept.text = text;
+        kept.metrics = metrics;
+        kept.width = width;
+        kept.shown = metrics.elidedText(text, Qt::ElideRight, width);
+    }
+    return kept.shown;
 }
 
 QSize OutlineCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -809,7 +821,8 @@ bool OutlineViewAdapter::insertAddedLeaf(const QList<quintptr> &signature) {
     return true;
 }
 
-void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent, const QList<quintptr> &signature) {
+void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent,
+                                      const QList<quintptr> &signature) {
     // The list asks for the rows as they were until it has been told of the new one.
     m_announcedLeaf = leaf;
     const QModelIndex parentRow = indexOfNode(parent);
@@ -937,7 +950,8 @@ bool OutlineViewAdapter::followLoggedChanges(MindMap *map) {
         // The leaf's triple goes before the topic that follows it in pre-order.
         const MindMapNode *next = nullptr;
         for (const MindMapNode *n = leaf; n && !next; n = n->parent()) {
-            const QList<MindMapNodePtr> &siblings = n->parent() ? n->parent()->children() : map->centralThemes();
+            const QList<MindMapNodePtr> &siblings =
+                n->parent() ? n->parent()->children() : map->centralThemes();
             qsizetype i = 0;
             while (i < siblings.size() && siblings.at(i).get() != n)
                 ++i;

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QByteArray>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHash>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 
 #include "window/dialogs/date_picker_view_controller.h"
 
@@ -120,7 +122,10 @@ public:
     // Whether the topic's row was last painted whole on the list as it shows now: such a row
     // need not be painted again when rows beside it change.
     bool showsAsPainted(MindMapNode *node) const;
-    void forgetPaintedRows() { m_painted.clear(); }
+    void forgetPaintedRows() {
+        m_painted.clear();
+        m_elided.clear();
+    }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
@@ -130,6 +135,17 @@ private:
     mutable QPointer<QLineEdit> m_editor;
     mutable qint64 m_paintCount = 0;
     mutable QHash<const MindMapNode *, RowLook> m_painted;
+    // The text a row showed last, cut to its width in its font: a row painted again as it was (one
+    // moved by a row added above it) does not measure its text again.
+    struct ElidedText {
+        QString text;
+        std::optional<QFontMetrics> metrics;
+        int width = 0;
+        QString shown;
+    };
+    const QString &elidedText(const MindMapNode *node, const QString &text, const QFontMetrics &metrics,
+                              int width) const;
+    mutable QHash<const MindMapNode *, ElidedText> m_elided;
 };
 
 // The data source and delegate of the outliner's list. It serves the map's

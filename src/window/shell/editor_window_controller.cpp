@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
@@ -524,12 +525,12 @@ bool EditorWindowController::eventFilter(QObject *watched, QEvent *event) {
     if (!m_firstFrameShown && event->type() == QEvent::Paint && watched == m_mindMapView) {
         m_firstFrameShown = true;
         traceStartupStep("first paint of the canvas");
-        QTimer::singleShot(0, this, [this] {
-            if (std::exchange(m_menusWaitForFirstFrame, false) && !m_windowClosing)
-                m_router->validateAll();
-            emit firstFrameShown();
-        });
+        QTimer::singleShot(0, this, [this] { emit firstFrameShown(); });
     }
+    // Menus left to validate are validated before a key that may be one of their shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && m_router->menusStale() && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == m_window)
+        m_router->validateBeforeShortcut(static_cast<QKeyEvent *>(event));
     // One pass after the input events of a turn of the event loop, however many there were.
     if (isInputEvent(event->type()) && !m_updateTimer.isActive() && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == m_window)
@@ -553,13 +554,10 @@ void EditorWindowController::windowDidUpdate() {
         style->selectionChanged(map ? map->focusedElement() : nullptr);
     if (m_toolbar)
         m_toolbar->validateVisibleItems();
-    // Menu items are validated too, so that their shortcuts follow the state. A shown
-    // window's first pass leaves them to just after its first frame: nothing opens a
-    // menu before that, and a shortcut's action is validated again when it is sent.
-    if (!m_firstFrameShown && m_window && m_window->isVisible())
-        m_menusWaitForFirstFrame = true;
-    else
-        m_router->validateAll();
+    // Menu items are validated when needed, not in every pass: a menu before it opens, all of
+    // them before a key that may be the shortcut of one of their items (the items' shortcuts
+    // follow the state), and a shortcut's action again when it is sent.
+    m_router->invalidateMenus();
     emit windowUpdated();
 }
 

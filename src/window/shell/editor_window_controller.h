@@ -67,7 +67,8 @@ private:
 // step, carries the window's commands and decides which of them are enabled
 // (one rule table, window_validation.h). After the input events of each turn
 // of the event loop the window runs one update pass (windowDidUpdate): the
-// toolbar, the strip and the menus are validated again, the read-only state is
+// toolbar and the strip are validated again (the menus are left to be validated
+// when needed, see ActionRouter::invalidateMenus), the read-only state is
 // recomputed and the focused element goes to the style inspector.
 //
 // MainEditorWindowController adds the explorer sidebar and the activity pane;
@@ -368,7 +369,6 @@ protected:
     bool m_windowClosing = false;
     bool m_disposed = false;
     bool m_firstFrameShown = false;
-    bool m_menusWaitForFirstFrame = false;
     bool m_closingForDocument = false;
     bool m_hasRtlLayout = false;
     bool m_restoreClosedInspector = false;

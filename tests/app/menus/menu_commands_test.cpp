@@ -72,6 +72,7 @@ struct MenuCommandsTest : WindowFixture {
 
 TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
     window->windowDidUpdate();
+    validateMenus();
     int documentItems = 0;
     for (const auto &[action, target] : routedItems())
         if (target == &menu().documentActions()) {
@@ -79,6 +80,8 @@ TEST_F(MenuCommandsTest, WithoutAMapEveryMapAndDocumentCommandIsOff) {
             EXPECT_FALSE(action->isEnabled()) << menuActionName(action).toStdString();
         }
     EXPECT_GT(documentItems, 80);
+    // The empty canvas offers the New and Open commands it has, whatever the menus last showed.
+    EXPECT_EQ(window->mindMapView()->emptyHint(), localizedString(QStringLiteral("editor_no_mindmap_hint")));
     EXPECT_FALSE(item("selectAllNodes")->isEnabled());
     EXPECT_TRUE(item("orderFrontStandardAboutPanel")->isEnabled());
     // The window's own view commands stay on without a map.
@@ -153,6 +156,7 @@ TEST_F(MenuCommandsTest, DuringTheQuitEveryApplicationCommandIsOff) {
     ASSERT_EQ(controller->applicationShouldTerminate(), QvrDocumentController::TerminateReply::Cancel);
     ASSERT_TRUE(controller->isShuttingDown());
     window->windowDidUpdate();
+    validateMenus();
     for (const auto &[action, target] : routedItems())
         EXPECT_FALSE(action->isEnabled()) << menuActionName(action).toStdString();
     upload->setCompleted();
@@ -167,7 +171,7 @@ TEST_F(MenuCommandsTest, WorkOfflineFlipsItsTitleAndTheNetworkState) {
     offline->trigger();
     EXPECT_TRUE(network.userOffline());
     EXPECT_FALSE(network.isOnline());
-    window->windowDidUpdate();
+    validateMenus();
     EXPECT_EQ(offline->text(), "Work Online");
     offline->trigger();
     EXPECT_FALSE(network.userOffline());
