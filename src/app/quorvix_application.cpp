@@ -31,6 +31,7 @@
 #include "formats/ui/calendar_export_dialogs.h"
 #include "platform/first_frame_gate.h"
 #include "platform/process_limits.h"
+#include "platform/resource_images.h"
 #include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "styles/style_manager.h"
@@ -97,12 +98,15 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     applicationFont.set_value(QApplication::font());
     traceStartupStep("application object");
     preloadLocalizedStrings();
+    // The pictures' listing is read meanwhile; the window icon, the first picture asked
+    // for, is set once the controller is made, before any window.
+    ResourceImages::listAhead();
     DeferredIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("quorvix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvix"));
     QApplication::setDesktopFileName(QStringLiteral("quorvix"));
     // Drawn by the resources' own engine: an icon read from a file would start every image plugin.
-    QApplication::setWindowIcon(windowImage(QStringLiteral("quorvix")));
+    const auto setWindowIcon = [] { QApplication::setWindowIcon(windowImage(QStringLiteral("quorvix"))); };
     QApplication::setQuitOnLastWindowClosed(false);
 
     const LaunchRequest request = LaunchRequest::fromArguments(app.arguments().mid(1), QDir::currentPath());
@@ -135,8 +139,10 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
         std::fprintf(stderr, "quorvix: %s\n", qPrintable(message));
         // A display without a user (offscreen) has nobody to read a box.
         const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+            setWindowIcon();
             QMessageBox::critical(nullptr, QStringLiteral("Quorvix"), message);
+        }
         return 1;
     }
     rootLock.recordHandOver(instance.socketPath());
@@ -150,6 +156,7 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     auto *controller = new QvrDocumentController(std::move(services));
     controller->init();
     traceStartupStep("controller initialised");
+    setWindowIcon();
     ApplicationCommands::shared().setController(controller);
     ApplicationCommands::shared().setPreferencesHook([](const QString &pane) {
         showPreferences(pane);

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -71,6 +72,7 @@ bool isSafeName(const QString &name) {
 struct ResourceListing {
     QHash<QString, QString> paths;
     bool read = false;
+    std::future<QHash<QString, QString>> ahead; // the listing read on a thread of its own
 };
 
 ResourceListing &resourceListing() {
@@ -78,15 +80,11 @@ ResourceListing &resourceListing() {
     return listing;
 }
 
-const QHash<QString, QString> &listedPictures() {
-    ResourceListing &listing = resourceListing();
-    if (listing.read)
-        return listing.paths;
-    listing.read = true;
-    const QDir root(resourceDirectory());
-    // Read on the way to the first frame (the window's icon asks first): one
-    // table, filled in the order of preference, each name decoded once.
-    QHash<QString, QString> &paths = listing.paths;
+// Touches nothing shared: the listing may be read on a thread of its own.
+QHash<QString, QString> listPictures(const QString &resources) {
+    const QDir root(resources);
+    // One table, filled in the order of preference, each name decoded once.
+    QHash<QString, QString> paths;
     paths.reserve(1024);
     // Read with the system's own listing: hundreds of names, no file information made for each.
     const auto read = [&](const QString &folder, bool drawings) {
@@ -127,6 +125,15 @@ const QHash<QString, QString> &listedPictures() {
     read(QStringLiteral("icons"), true);
     read(QStringLiteral("images"), false);
     return paths;
+}
+
+const QHash<QString, QString> &listedPictures() {
+    ResourceListing &listing = resourceListing();
+    if (listing.read)
+        return listing.paths;
+    listing.read = true;
+    listing.paths = listing.ahead.valid() ? listing.ahead.get() : listPictures(resourceDirectory());
+    return listing.paths;
 }
 
 QString locate(const QString &name) {
@@ -407,6 +414,13 @@ void ResourceImages::prepare(const QString &name, const QSize &pixelSize) {
     p.mainThread = application->thread();
     p.running = true;
     p.thread = std::thread(prepareOnThread);
+}
+
+void ResourceImages::listAhead() {
+    ResourceListing &listing = resourceListing();
+    if (listing.read || listing.ahead.valid())
+        return;
+    listing.ahead = std::async(std::launch::async, listPictures, resourceDirectory());
 }
 
 void ResourceImages::clearCache() {

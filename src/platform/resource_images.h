@@ -31,6 +31,10 @@ public:
     // nothing happens for a name that is refused, missing or already read, or
     // without an application object.
     static void prepare(const QString &name, const QSize &pixelSize = QSize());
+    // Starts reading the resources' listing on a thread of its own (the first
+    // question about a picture waits for it), so that the application's start
+    // goes on meanwhile. Asked on the main thread, once the application object exists.
+    static void listAhead();
     // The file the name resolves to; empty when none (or the name is refused).
     static QString filePath(const QString &name);
     // How many drawings the cache holds (for tests and benchmarks).

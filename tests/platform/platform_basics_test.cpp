@@ -113,24 +113,32 @@ TEST(ErrorCodes, TheProgramsOwnCodesAreUniqueAndContractCodesStaySmall) {
 }
 
 TEST(ResourceImages, ExistenceComesFromTheFoldersAndAgreesWithTheDrawing) {
-    ResourceImages::clearCache();
     struct Case {
         const char *name;
         bool exists;
     };
-    // A drawing in icons/, a picture in images/, unknown names and refused ones.
-    for (const Case &c : {Case{"add", true}, Case{"trash", true}, Case{"no_such_picture", false},
-                          Case{"add.svg", false}, Case{"../icons/add", false}, Case{".hidden", false},
-                          Case{"", false}}) {
-        SCOPED_TRACE(c.name);
-        const QString name = QString::fromLatin1(c.name);
-        EXPECT_EQ(ResourceImages::hasImage(name), c.exists);
-        // Asked before and after the picture is read, the answer is the same.
-        EXPECT_EQ(!ResourceImages::imageNamed(name, QSize(16, 16)).isNull(), c.exists);
-        EXPECT_EQ(ResourceImages::hasImage(name), c.exists);
-        EXPECT_EQ(!ResourceImages::filePath(name).isEmpty(), c.exists);
+    // The listing read when first asked, or read ahead on its own thread (a listing
+    // still being read when the cache is cleared is dropped with it).
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "listed ahead" : "listed when asked");
+        ResourceImages::listAhead();
+        ResourceImages::clearCache();
+        if (ahead)
+            ResourceImages::listAhead();
+        // A drawing in icons/, a picture in images/, unknown names and refused ones.
+        for (const Case &c : {Case{"add", true}, Case{"trash", true}, Case{"no_such_picture", false},
+                              Case{"add.svg", false}, Case{"../icons/add", false}, Case{".hidden", false},
+                              Case{"", false}}) {
+            SCOPED_TRACE(c.name);
+            const QString name = QString::fromLatin1(c.name);
+            EXPECT_EQ(ResourceImages::hasImage(name), c.exists);
+            // Asked before and after the picture is read, the answer is the same.
+            EXPECT_EQ(!ResourceImages::imageNamed(name, QSize(16, 16)).isNull(), c.exists);
+            EXPECT_EQ(ResourceImages::hasImage(name), c.exists);
+            EXPECT_EQ(!ResourceImages::filePath(name).isEmpty(), c.exists);
+        }
+        EXPECT_TRUE(ResourceImages::filePath(QStringLiteral("add")).endsWith(QLatin1String("icons/add.svg")));
     }
-    EXPECT_TRUE(ResourceImages::filePath(QStringLiteral("add")).endsWith(QLatin1String("icons/add.svg")));
 }
 
 TEST(ResourceImages, PicturesPreparedAheadDrawAsPicturesReadWhenAsked) {
