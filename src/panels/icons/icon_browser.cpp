@@ -484,7 +484,7 @@ void startAwakeIconHelper(quint64 wakeUp, int helpers) {
         AwakeIconHelpers &awake = awakeIconHelpers();
         std::shared_ptr<IconDecodeBatch> batch;
         quint64 seen = 0;
-        bool wakeNext = false;
+        bool wakeOthers = false;
         {
             const std::lock_guard<std::mutex> guard(awake.lock);
             if (awake.wakeUp != wakeUp)
@@ -494,13 +494,15 @@ void startAwakeIconHelper(quint64 wakeUp, int helpers) {
             if (batch || awake.ended) {
                 --awake.expected;
             } else if (helpers > 1) {
-                // The next one is woken while this one has nothing to do yet.
-                ++awake.expected;
-                wakeNext = true;
+                // The first one wakes the others while it has nothing to do
+                // yet: they come up together rather than one after another.
+                awake.expected += helpers - 1;
+                wakeOthers = true;
             }
         }
-        if (wakeNext)
-            startAwakeIconHelper(wakeUp, helpers - 1);
+        if (wakeOthers)
+            for (int other = 1; other < helpers; ++other)
+                startAwakeIconHelper(wakeUp, 1);
         if (batch) {
             // Handed over before this helper woke: it wakes the next as any helper.
             if (helpers > 1 && batch->next.load() < batch->count())
