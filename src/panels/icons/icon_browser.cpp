@@ -477,7 +477,7 @@ AwakeIconHelpers &awakeIconHelpers() {
 // How long a helper woken ahead waits for its batch: a page is built in
 // far less, and a page whose pictures are slow to read would keep it
 // waiting for nothing.
-constexpr auto AwakeHelperPatience = std::chrono::milliseconds(2);
+constexpr auto AwakeHelperPatience = std::chrono::milliseconds(1);
 
 void startAwakeIconHelper(quint64 wakeUp, int helpers) {
     iconScalingThreads().start([wakeUp, helpers] {
