@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "canvas_bench_support.h"
 #include "ratio_report.h"
 #include "core/initialize_core.h"
@@ -352,18 +354,46 @@ void BM_DecodeAndScaleAlone(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_OpenStockPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DecodeVisibleOnly)->Args({0, 66})->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenEmojiPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DecodeVisibleOnly)->Args({1, 78})->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenOwnIconsPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DecodeVisibleOnly)->Args({2, 45})->Unit(benchmark::kMillisecond)->Iterations(5);
+// The figures and their references are measured alike in several
+// repetitions run in an interleaved order (see main), their medians
+// compared: one delay of the shared machine then decides neither side.
+// The pages of a fraction of a millisecond are opened many times in each;
+// the history's scans, far within their goal, run once each.
+constexpr int QuickRepetitions = 15;
+constexpr int SlowRepetitions = 5;
+BENCHMARK(BM_OpenStockPage)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(QuickRepetitions);
+BENCHMARK(BM_DecodeVisibleOnly)
+    ->Args({0, 66})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(QuickRepetitions);
+BENCHMARK(BM_OpenEmojiPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(SlowRepetitions);
+BENCHMARK(BM_DecodeVisibleOnly)
+    ->Args({1, 78})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(SlowRepetitions);
+BENCHMARK(BM_OpenOwnIconsPage)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(QuickRepetitions);
+BENCHMARK(BM_DecodeVisibleOnly)
+    ->Args({2, 45})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(QuickRepetitions);
 BENCHMARK(BM_HistoryScan)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectReferencedIcons)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PickIconThousandSelected)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_SelectIconAlone)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_AddLargePictureAtThumbnailSize)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DecodeAndScaleAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PickIconThousandSelected)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12)
+    ->Repetitions(2 * QuickRepetitions);
+BENCHMARK(BM_SelectIconAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12)
+    ->Repetitions(2 * QuickRepetitions);
+BENCHMARK(BM_AddLargePictureAtThumbnailSize)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(SlowRepetitions);
+BENCHMARK(BM_DecodeAndScaleAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(SlowRepetitions);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -373,22 +403,30 @@ int main(int argc, char **argv) {
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
-    benchmark::Initialize(&argc, argv);
+    // Repetitions run in an interleaved order unless the command line says
+    // otherwise (a later flag wins).
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char *> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + 1, interleaved);
+    int argumentCount = int(arguments.size());
+    benchmark::Initialize(&argumentCount, arguments.data());
     RatioReporter reporter({
-        {"stock page (183) ÷ its visible decodes", "BM_OpenStockPage/iterations:5",
-         "BM_DecodeVisibleOnly/0/66/iterations:5", 1.2},
-        {"emoji page (500) ÷ its visible decodes", "BM_OpenEmojiPage/iterations:5",
-         "BM_DecodeVisibleOnly/1/78/iterations:5", 1.2},
-        {"own-icons page (2,000) ÷ its visible decodes", "BM_OpenOwnIconsPage/iterations:5",
-         "BM_DecodeVisibleOnly/2/45/iterations:5", 1.2},
+        {"stock page (183) ÷ its visible decodes", "BM_OpenStockPage/iterations:20/repeats:15",
+         "BM_DecodeVisibleOnly/0/66/iterations:20/repeats:15", 1.2},
+        {"emoji page (500) ÷ its visible decodes", "BM_OpenEmojiPage/iterations:5/repeats:5",
+         "BM_DecodeVisibleOnly/1/78/iterations:5/repeats:5", 1.2},
+        {"own-icons page (2,000) ÷ its visible decodes", "BM_OpenOwnIconsPage/iterations:20/repeats:15",
+         "BM_DecodeVisibleOnly/2/45/iterations:20/repeats:15", 1.2},
         {"history scan ÷ collectReferencedIcons, 10,000", "BM_HistoryScan/10000",
          "BM_CollectReferencedIcons/10000", 1.2},
         {"history scan ÷ collectReferencedIcons, 50,000", "BM_HistoryScan/50000",
          "BM_CollectReferencedIcons/50000", 1.2},
-        {"pick with 1,000 selected ÷ selectIcon alone", "BM_PickIconThousandSelected/iterations:40",
-         "BM_SelectIconAlone/iterations:40", 1.05},
+        {"pick with 1,000 selected ÷ selectIcon alone",
+         "BM_PickIconThousandSelected/iterations:12/repeats:30",
+         "BM_SelectIconAlone/iterations:12/repeats:30", 1.05},
         {"6000 × 4000 picture added ÷ decode and scale alone",
-         "BM_AddLargePictureAtThumbnailSize/iterations:3", "BM_DecodeAndScaleAlone/iterations:3", 1.3},
+         "BM_AddLargePictureAtThumbnailSize/iterations:3/repeats:5",
+         "BM_DecodeAndScaleAlone/iterations:3/repeats:5", 1.3},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

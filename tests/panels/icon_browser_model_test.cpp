@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSet>
+#include <QThread>
+
+#include <optional>
 
 #include "panels/icons/icon_browser.h"
 
@@ -116,23 +119,36 @@ TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
             IconBrowserModel::Source source;
             source.count = [] { return 60; };
             source.key = [](int row) { return row == 7 ? QString() : QStringLiteral("row %1").arg(row); };
+            // Read at once, as from a store that keeps them: threads woken
+            // ahead are still waiting when they are handed over.
             source.picture = [this](int row) {
                 decoded << QString::number(row);
-                if (row == 11)
-                    return QImage();
-                // Gradients opaque and transparent, in several
-                // formats and sizes, small ones kept as they are.
-                const QImage::Format formats[] = {QImage::Format_ARGB32, QImage::Format_RGB32,
-                                                  QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888};
-                QImage image(20 + row * 3, row < 6 ? 30 : 64 - row % 5, formats[row % 4]);
-                for (int y = 0; y < image.height(); ++y)
-                    for (int x = 0; x < image.width(); ++x)
-                        image.setPixelColor(x, y,
-                                            QColor((x * 7 + row) % 256, (y * 5) % 256, row * 4 % 256,
-                                                   row % 3 == 0 ? 255 : 255 - (x + y) % 200));
-                return image;
+                return pictures().at(row);
             };
             return source;
+        }
+        static const std::vector<QImage> &pictures() {
+            static const std::vector<QImage> all = [] {
+                std::vector<QImage> made(60);
+                for (int row = 0; row < 60; ++row) {
+                    if (row == 11)
+                        continue;
+                    // Gradients opaque and transparent, in several
+                    // formats and sizes, small ones kept as they are.
+                    const QImage::Format formats[] = {QImage::Format_ARGB32, QImage::Format_RGB32,
+                                                      QImage::Format_ARGB32_Premultiplied,
+                                                      QImage::Format_RGB888};
+                    QImage image(20 + row * 3, row < 6 ? 30 : 64 - row % 5, formats[row % 4]);
+                    for (int y = 0; y < image.height(); ++y)
+                        for (int x = 0; x < image.width(); ++x)
+                            image.setPixelColor(x, y,
+                                                QColor((x * 7 + row) % 256, (y * 5) % 256, row * 4 % 256,
+                                                       row % 3 == 0 ? 255 : 255 - (x + y) % 200));
+                    made[size_t(row)] = image;
+                }
+                return made;
+            }();
+            return all;
         }
     };
     Rows alone;
@@ -151,16 +167,26 @@ TEST(IconBrowserModel, PicturesDecodedTogetherAreThoseDecodedOneByOne) {
     for (int row = 0; row < 60; ++row)
         if (row != 7)
             expected << QString::number(row);
-    // Decoded for a paint, or ahead of a grid's showing (taken by the paint).
-    for (const bool ahead : {false, true}) {
-        SCOPED_TRACE(ahead ? "ahead" : "for a paint");
+    // Decoded for a paint, or ahead of a grid's showing (taken by the
+    // paint): by threads woken for them, by threads woken before (waiting
+    // for them, or gone back to sleep after waiting too long).
+    enum Way { ForPaint, Ahead, AheadToWaitingThreads, AheadAfterThreadsWaitedTooLong };
+    for (const Way way : {ForPaint, Ahead, AheadToWaitingThreads, AheadAfterThreadsWaitedTooLong}) {
+        SCOPED_TRACE(int(way));
+        const bool ahead = way != ForPaint;
         Rows together;
         IconBrowserModel all(together.source(), QSize(36, 36));
         pictureOf(all, 3);
-        if (ahead)
+        if (ahead) {
+            std::optional<IconScalingWakeUp> wakeUp;
+            if (way != Ahead)
+                wakeUp.emplace();
+            if (way == AheadAfterThreadsWaitedTooLong)
+                QThread::msleep(20);
             all.decodeAhead(rows);
-        else
+        } else {
             all.preparePictures(rows);
+        }
         EXPECT_EQ(QSet<QString>(together.decoded.cbegin(), together.decoded.cend()),
                   QSet<QString>(expected.cbegin(), expected.cend()));
         EXPECT_EQ(together.decoded.size(), expected.size());

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -374,6 +375,15 @@ QThreadPool &iconScalingThreads() {
     return *pool;
 }
 
+// A moment's pause in a wait kept awake.
+inline void pauseIconThread() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 } // namespace
 
 // Pictures being decoded: their sources read, their scaling run by `count`
@@ -381,6 +391,7 @@ QThreadPool &iconScalingThreads() {
 // thread costs its waker a good part of a picture's scaling: the owner
 // wakes one, and each helper wakes the next before it sets to work. A
 // helper that starts only after the owner found nothing left does nothing.
+// Helpers woken ahead (IconScalingWakeUp) are handed the batch instead.
 struct IconDecodeBatch {
     struct Decode {
         int row;
@@ -394,7 +405,7 @@ struct IconDecodeBatch {
     std::atomic<int> next{0};
     std::mutex lock;
     std::condition_variable idle;
-    int running = 0;
+    std::atomic<int> running{0};
     bool closed = false;
 
     int count() const { return int(decodes.size()); }
@@ -405,30 +416,160 @@ struct IconDecodeBatch {
                 image = iconAtItemSize(image, pixels);
         }
     }
+    // A helper's part, unless the owner is done with the batch.
+    void help() {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (closed)
+                return;
+            running.fetch_add(1, std::memory_order_relaxed);
+        }
+        drain();
+        const std::lock_guard<std::mutex> guard(lock);
+        if (running.fetch_sub(1, std::memory_order_release) == 1)
+            idle.notify_all();
+    }
     static void startHelper(const std::shared_ptr<IconDecodeBatch> &batch, int helpers) {
         iconScalingThreads().start([batch, helpers] {
-            {
-                const std::lock_guard<std::mutex> guard(batch->lock);
-                if (batch->closed)
-                    return;
-                ++batch->running;
-            }
             if (helpers > 1 && batch->next.load() < batch->count())
                 startHelper(batch, helpers - 1);
-            batch->drain();
-            const std::lock_guard<std::mutex> guard(batch->lock);
-            if (--batch->running == 0)
-                batch->idle.notify_all();
+            batch->help();
         });
     }
-    // The owner's part: what is left, then the helpers' end.
+    // The owner's part: what is left, then the helpers' end. Their last
+    // pictures take a scaling's time: waited for awake, as a sleeping owner
+    // would wait for the system to wake it too.
     void finish() {
         drain();
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            closed = true;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+        while (running.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until)
+            pauseIconThread();
         std::unique_lock<std::mutex> guard(lock);
-        closed = true;
-        idle.wait(guard, [this] { return running == 0; });
+        idle.wait(guard, [this] { return running.load(std::memory_order_acquire) == 0; });
     }
 };
+
+namespace {
+
+// The scaling threads woken ahead of a batch (see IconScalingWakeUp): they
+// wait awake for it, for a while at most.
+struct AwakeIconHelpers {
+    std::mutex lock;
+    // The wake-up under way; a helper of an earlier one goes back to sleep.
+    quint64 wakeUp = 0;
+    // Helpers started in this wake-up and not gone back to sleep.
+    int expected = 0;
+    bool ended = false;
+    std::shared_ptr<IconDecodeBatch> batch;
+    // Bumped when a batch is posted or the wake-up ends.
+    std::atomic<quint64> events{0};
+};
+
+AwakeIconHelpers &awakeIconHelpers() {
+    static AwakeIconHelpers *const helpers = new AwakeIconHelpers;
+    return *helpers;
+}
+
+// How long a helper woken ahead waits for its batch: a page is built in
+// far less, and a page whose pictures are slow to read would keep it
+// waiting for nothing.
+constexpr auto AwakeHelperPatience = std::chrono::milliseconds(1);
+
+void startAwakeIconHelper(quint64 wakeUp, int helpers) {
+    iconScalingThreads().start([wakeUp, helpers] {
+        AwakeIconHelpers &awake = awakeIconHelpers();
+        std::shared_ptr<IconDecodeBatch> batch;
+        quint64 seen = 0;
+        bool wakeOthers = false;
+        {
+            const std::lock_guard<std::mutex> guard(awake.lock);
+            if (awake.wakeUp != wakeUp)
+                return;
+            batch = awake.batch;
+            seen = awake.events.load(std::memory_order_relaxed);
+            if (batch || awake.ended) {
+                --awake.expected;
+            } else if (helpers > 1) {
+                // The first one wakes the others while it has nothing to do
+                // yet: they come up together rather than one after another.
+                awake.expected += helpers - 1;
+                wakeOthers = true;
+            }
+        }
+        if (wakeOthers)
+            for (int other = 1; other < helpers; ++other)
+                startAwakeIconHelper(wakeUp, 1);
+        if (batch) {
+            // Handed over before this helper woke: it wakes the next as any helper.
+            if (helpers > 1 && batch->next.load() < batch->count())
+                IconDecodeBatch::startHelper(batch, helpers - 1);
+        } else {
+            const auto until = std::chrono::steady_clock::now() + AwakeHelperPatience;
+            while (awake.events.load(std::memory_order_acquire) == seen &&
+                   std::chrono::steady_clock::now() < until)
+                pauseIconThread();
+            const std::lock_guard<std::mutex> guard(awake.lock);
+            if (awake.wakeUp != wakeUp)
+                return;
+            --awake.expected;
+            batch = awake.batch;
+        }
+        if (batch)
+            batch->help();
+    });
+}
+
+// Hands `batch` to the helpers woken ahead, if some are still waiting.
+bool postToAwakeIconHelpers(const std::shared_ptr<IconDecodeBatch> &batch) {
+    AwakeIconHelpers &awake = awakeIconHelpers();
+    const std::lock_guard<std::mutex> guard(awake.lock);
+    if (awake.ended || awake.batch || awake.expected <= 0)
+        return false;
+    awake.batch = batch;
+    awake.events.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+// The owner is done with `batch`: helpers woken ahead no longer take it.
+void forgetAwakeIconBatch(const IconDecodeBatch *batch) {
+    AwakeIconHelpers &awake = awakeIconHelpers();
+    const std::lock_guard<std::mutex> guard(awake.lock);
+    if (awake.batch.get() == batch) {
+        awake.batch.reset();
+        awake.ended = true;
+        awake.events.fetch_add(1, std::memory_order_release);
+    }
+}
+
+} // namespace
+
+IconScalingWakeUp::IconScalingWakeUp() {
+    AwakeIconHelpers &awake = awakeIconHelpers();
+    {
+        const std::lock_guard<std::mutex> guard(awake.lock);
+        m_wakeUp = ++awake.wakeUp;
+        awake.expected = 1;
+        awake.ended = false;
+        awake.batch.reset();
+        awake.events.fetch_add(1, std::memory_order_release);
+    }
+    startAwakeIconHelper(m_wakeUp, iconScalingThreads().maxThreadCount());
+}
+
+IconScalingWakeUp::~IconScalingWakeUp() {
+    AwakeIconHelpers &awake = awakeIconHelpers();
+    const std::lock_guard<std::mutex> guard(awake.lock);
+    if (awake.wakeUp != m_wakeUp)
+        return;
+    awake.ended = true;
+    // A batch handed over stays with its helpers until its owner is done.
+    if (!awake.batch)
+        awake.events.fetch_add(1, std::memory_order_release);
+}
 
 QPixmap IconBrowserModel::pictureAt(int row) const {
     if (!m_source.key || !m_source.picture)
@@ -486,13 +627,14 @@ std::shared_ptr<IconDecodeBatch> IconBrowserModel::startDecodes(const std::vecto
     }
     const int helpers =
         std::min(count / PerThread - (helpsItself ? 1 : 0), iconScalingThreads().maxThreadCount());
-    if (helpers > 0)
+    if (helpers > 0 && !postToAwakeIconHelpers(batch))
         IconDecodeBatch::startHelper(batch, helpers);
     return batch;
 }
 
 void IconBrowserModel::keepDecodes(IconDecodeBatch &batch) const {
     batch.finish();
+    forgetAwakeIconBatch(&batch);
     // Decoded for another pixel ratio: let go.
     if (batch.ratio != m_picturesRatio)
         return;

@@ -119,6 +119,21 @@ private:
     NotificationCenter::Token m_sizeObserver = 0;
 };
 
+// Wakes the threads that scale the pictures of a page about to be built:
+// they wait awake for the page's first pictures (handed to them by
+// IconBrowserModel::decodeAhead), so that these start scaling without a
+// thread's waking up, until the object goes or for a moment at most.
+class IconScalingWakeUp {
+public:
+    IconScalingWakeUp();
+    ~IconScalingWakeUp();
+    IconScalingWakeUp(const IconScalingWakeUp &) = delete;
+    IconScalingWakeUp &operator=(const IconScalingWakeUp &) = delete;
+
+private:
+    quint64 m_wakeUp = 0;
+};
+
 // The model of a browser's grid: a row count and a picture per row from the
 // browser, each picture decoded only when its item is first painted and then
 // kept, scaled to the item, by the model: a row's picture is found again by

@@ -8,6 +8,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "canvas/mind_map_editor.h"
 #include "model/custom_image_store.h"
 #include "model/image_utilities.h"
@@ -177,6 +179,11 @@ IconBrowserViewController *EmbeddedIconPickerController::ensurePage(int page) {
         return built;
     // Each page's grid, strip and list are made when the page first shows:
     // opening the tab pays for one page, not four.
+    // A page built to show in a shown tab: the threads that scale its
+    // first pictures wake while it is made, ready to take them.
+    std::optional<IconScalingWakeUp> scalingWakeUp;
+    if (m_view->isVisible())
+        scalingWakeUp.emplace();
     IconBrowserViewController *picker = nullptr;
     QWidget *pageView = m_tabs->widget(page);
     switch (page) {
@@ -206,7 +213,7 @@ IconBrowserViewController *EmbeddedIconPickerController::ensurePage(int page) {
         m_historyIconPicker->mindMapChanged(m_window->getActiveMindMap());
     // A page built to show in a shown tab: its first pictures are decoded
     // while the page is put up.
-    if (m_view->isVisible())
+    if (scalingWakeUp)
         picker->browserView()->decodeAhead(m_tabs->size());
     return picker;
 }
