@@ -842,6 +842,7 @@ void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent,
     m_leafRepaint.everything = m_leafRepaint.pending;
     m_leafRepaint.pending = true;
     if (reopen) {
+        m_reopeningRow = true;
         m_outlineView->collapse(parentRow);
         hold.check();
     }
@@ -852,6 +853,7 @@ void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent,
     hold.check();
     if (reopen) {
         m_outlineView->expand(parentRow);
+        m_reopeningRow = false;
         hold.check();
         m_outlineView->verticalScrollBar()->setValue(scrolledV);
         m_outlineView->horizontalScrollBar()->setValue(scrolledH);
@@ -1058,7 +1060,7 @@ void OutlineViewAdapter::autoSyncSelectedElement() {
 }
 
 void OutlineViewAdapter::itemExpandedOrCollapsed(const QModelIndex &index, bool collapsed) {
-    if (m_outlineMode != OutlineModeHierarchy || m_reloading > 0)
+    if (m_outlineMode != OutlineModeHierarchy || m_reloading > 0 || m_reopeningRow)
         return;
     MindMapNode *node = nodeAtIndex(index);
     if (!node)

@@ -273,6 +273,9 @@ private:
     quint64 m_signatureStamp = 0;
     // While the list is told of this topic's row, the rows are answered as they were before it.
     MindMapNode *m_announcedLeaf = nullptr;
+    // While a parent row is closed and opened again around an inserted row: the list's own
+    // trick, not a fold of the topic.
+    bool m_reopeningRow = false;
     // The leaf announced since the last repaint of the rows and what its insertion changed.
     struct LeafRepaint {
         std::weak_ptr<MindMapNode> leaf;
