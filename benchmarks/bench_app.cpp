@@ -88,6 +88,13 @@ Shell &shell() {
     return *instance;
 }
 
+// Opens the generated map of the benchmark's size in the editor; false (the benchmark stopped with
+// an error) unless the editor then holds a map of that many topics.
+bool openGenerated(benchmark::State &state, Shell &s) {
+    s.editor->openStorage(s.provider.get(), s.mapOf(int(state.range(0))), QVariant());
+    return expectTopics(state, s.editor->mindMap(), state.range(0));
+}
+
 void BM_OpenToFirstFrame(benchmark::State &state) {
     Shell &s = shell();
     const QString id = s.mapOf(int(state.range(0)));
@@ -95,8 +102,11 @@ void BM_OpenToFirstFrame(benchmark::State &state) {
         s.editor->openStorage(s.provider.get(), id, QVariant());
         benchmark::DoNotOptimize(s.frame());
         state.PauseTiming();
+        const bool whole = expectTopics(state, s.editor->mindMap(), state.range(0));
         s.editor->openStorage(nullptr, QString(), QVariant());
         state.ResumeTiming();
+        if (!whole)
+            break;
     }
 }
 
@@ -106,22 +116,26 @@ void BM_ReadAlone(benchmark::State &state) {
     MindMap map;
     for (auto _ : state) {
         QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(map.readFromData(file.readAll(), QString(), MindMapFormatXml));
+        if (!file.open(QIODevice::ReadOnly) || !map.readFromData(file.readAll(), QString(), MindMapFormatXml)) {
+            state.SkipWithError("the map was not read");
+            break;
+        }
     }
+    expectTopics(state, &map, state.range(0));
 }
 
 void BM_OneFrameAlone(benchmark::State &state) {
     Shell &s = shell();
-    s.editor->openStorage(s.provider.get(), s.mapOf(int(state.range(0))), QVariant());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.frame());
+    if (openGenerated(state, s))
+        for (auto _ : state)
+            benchmark::DoNotOptimize(s.frame());
     s.editor->openStorage(nullptr, QString(), QVariant());
 }
 
 void BM_AutosaveCommit(benchmark::State &state) {
     Shell &s = shell();
-    s.editor->openStorage(s.provider.get(), s.mapOf(int(state.range(0))), QVariant());
+    if (!openGenerated(state, s))
+        return;
     for (auto _ : state) {
         s.editor->updateChangeCount(MindMapDocument::ChangeKind::Done);
         QuorvixError error;
@@ -133,7 +147,8 @@ void BM_AutosaveCommit(benchmark::State &state) {
 
 void BM_MapWriterAlone(benchmark::State &state) {
     Shell &s = shell();
-    s.editor->openStorage(s.provider.get(), s.mapOf(int(state.range(0))), QVariant());
+    if (!openGenerated(state, s))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(QvrxMindMapWriter::writeMindMap(s.editor->mindMap()));
     s.editor->openStorage(nullptr, QString(), QVariant());
@@ -141,7 +156,8 @@ void BM_MapWriterAlone(benchmark::State &state) {
 
 void BM_MapWriterToFileAlone(benchmark::State &state) {
     Shell &s = shell();
-    s.editor->openStorage(s.provider.get(), s.mapOf(int(state.range(0))), QVariant());
+    if (!openGenerated(state, s))
+        return;
     const QString path = s.dir.filePath("written.xml");
     for (auto _ : state) {
         const QByteArray xml = QvrxMindMapWriter::writeMindMap(s.editor->mindMap());
@@ -238,8 +254,15 @@ void BM_ReadMapFileAlone(benchmark::State &state) {
         file.open(QIODevice::ReadOnly);
         MindMap map;
         QvrxArchiveReader reader(file.readAll());
-        benchmark::DoNotOptimize(
-            map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
+        const bool read = map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml);
+        state.PauseTiming();
+        const bool whole = read && expectTopics(state, &map, state.range(0));
+        state.ResumeTiming();
+        if (!whole) {
+            if (!read)
+                state.SkipWithError("the map file was not read");
+            break;
+        }
     }
 }
 
@@ -278,10 +301,9 @@ int main(int argc, char **argv) {
          "BM_AppStartWithMapFile/10000/iterations:10/manual_time",
          "BM_AppStartToWelcomeFrame/iterations:10/manual_time", 1.3, "BM_ReadMapFileAlone/10000"},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     delete &shell();
     StyleManager::releaseStyleManagerInstance();
-    return 0;
+    return status;
 }

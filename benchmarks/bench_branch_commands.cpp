@@ -15,6 +15,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/node_layout_params.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -117,7 +118,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

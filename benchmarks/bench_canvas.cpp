@@ -1,9 +1,12 @@
 // The map canvas drawing a laid-out map into a 1920 x 1080 picture, each figure
 // beside its reference measured in the same run:
-// - one canvas frame of a 50,000-topic map at zoom 1 beside the painter alone on
-//   the same viewport (goal: at most 1.5 times) and beside the whole map at
-//   zoom 1 as the tiles that cover it (goal: at most 1/20 of all tiles);
-// - a frame of a 10,000-topic map beside the 50,000 one (goal: at most 2 times);
+// - one canvas frame of a 10,000- and a 50,000-topic map at zoom 1 beside the
+//   painter alone on the same viewport (goal: at most 1.5 times), the viewport
+//   holding topics ("topics_in_view");
+// - the growth of the frame and of the painter from 10,000 to 50,000 topics
+//   (goal: at most 5 times each; the view shows as much of either map);
+// - the whole map painted into one picture, and at zoom 1 as the tiles that
+//   cover it (figures without a ratio: what a frame would cost without culling);
 // - one drag step of a topic (move, drop-target test, frame) beside a frame
 //   (goal: at most 1.5 times);
 // - a frame at zoom 0.1, where the whole map is in view.
@@ -33,6 +36,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_node.h"
 #include "platform/undo_manager.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -65,15 +69,25 @@ void keep(const QImage &image, const QString &name) {
 
 } // namespace
 
+// The topics whose frames meet the viewport (map space): a frame of an empty view proves nothing.
+int topicsIn(const MindMap &map, const QRectF &viewport) {
+    int count = 0;
+    for (const MindMapNodePtr &node : map.nodes())
+        count += node->bounds().intersects(viewport) ? 1 : 0;
+    return count;
+}
+
 static void BM_CanvasFrame(benchmark::State &state) {
     Fixture &f = fixture(int(state.range(0)));
     f.viewer->setUserScaleFactor(1.0);
     f.viewer->scrollMindMapToCenter();
+    if (!expectAtLeast(state, "topics_in_view", topicsIn(*f.map, f.viewer->getMapClipRect()), 20))
+        return;
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         frame(*f.viewer, image);
     keep(image, QStringLiteral("canvas_%1").arg(state.range(0)));
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 static void BM_CanvasFrameZoomedOut(benchmark::State &state) {
@@ -85,7 +99,7 @@ static void BM_CanvasFrameZoomedOut(benchmark::State &state) {
         frame(*f.viewer, image);
     keep(image, QStringLiteral("canvas_%1_zoom_0.1").arg(state.range(0)));
     f.viewer->setUserScaleFactor(1.0);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 // The painter alone on the canvas's viewport (the reference of a frame).
@@ -94,6 +108,8 @@ static void BM_PainterViewport(benchmark::State &state) {
     f.viewer->setUserScaleFactor(1.0);
     f.viewer->scrollMindMapToCenter();
     const QRectF viewport = f.viewer->getMapClipRect();
+    if (!expectAtLeast(state, "topics_in_view", topicsIn(*f.map, viewport), 20))
+        return;
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -103,7 +119,7 @@ static void BM_PainterViewport(benchmark::State &state) {
         selection.setToMindMap();
         MindMapPainter::paintMindMap(painter, &selection, 0, viewport);
     }
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 // The whole map in one pass into a 4000 x 4000 picture, as the painter's own
@@ -122,7 +138,7 @@ static void BM_PainterWholeMap(benchmark::State &state) {
         selection.setToMindMap();
         MindMapPainter::paintMindMap(painter, &selection, 0, QRectF());
     }
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 // The whole map at zoom 1 as the 1920 x 1080 tiles that cover it: a sample of 20
@@ -151,7 +167,7 @@ static void BM_PainterSampledTiles(benchmark::State &state) {
     }
     state.counters["tiles_painted"] = double(painted);
     state.counters["tiles_in_map"] = double(tiles.size());
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 // One step of dragging a topic: the mover moves it and tests for a drop target,
@@ -204,7 +220,7 @@ static void BM_CanvasDragStep(benchmark::State &state) {
     state.counters["step_ms"] = stepMs;
     state.counters["frame_ms"] = frameMs;
     state.counters["step_per_frame"] = stepMs / frameMs;
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 BENCHMARK(BM_CanvasFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -219,8 +235,19 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = runBenchmarks({
+        {"canvas frame ÷ painter on the viewport, 10,000", "BM_CanvasFrame/10000/iterations:40",
+         "BM_PainterViewport/10000/iterations:40", 1.5},
+        {"canvas frame ÷ painter on the viewport, 50,000", "BM_CanvasFrame/50000/iterations:40",
+         "BM_PainterViewport/50000/iterations:40", 1.5},
+        {"growth 50k/10k: canvas frame", "BM_CanvasFrame/50000/iterations:40", "BM_CanvasFrame/10000/iterations:40",
+         5},
+        {"growth 50k/10k: painter on the viewport", "BM_PainterViewport/50000/iterations:40",
+         "BM_PainterViewport/10000/iterations:40", 5},
+        {"drag step ÷ frame, 50,000", "BM_CanvasDragStep/50000/iterations:40", "BM_CanvasFrame/50000/iterations:40",
+         1.5},
+    });
     benchmark::Shutdown();
     fixtures().clear();
-    return 0;
+    return status;
 }

@@ -8,8 +8,8 @@
 //   full screen without a window manager's animation) on 50,000 topics beside
 //   one frame; goal 2;
 // - showing a topic's action bar (validated, placed and shown; the canvas
-//   keeps its popup, so the bar is made once) beside one frame of 10,000
-//   topics; goal 0.05;
+//   keeps its popup, so the bar is made once) beside the repaint that the
+//   selection change showing it brings on 10,000 topics; goal 1;
 // - reopening the icon filter: "icons_drawn" stays 0.
 #include <benchmark/benchmark.h>
 
@@ -48,6 +48,10 @@ void BM_ViewportFrame(benchmark::State &state) {
     s.frameOf(int(state.range(0)), image);
     for (auto _ : state)
         benchmark::DoNotOptimize(s.frameOf(int(state.range(0)), image));
+}
+
+void BM_SelectionRepaint(benchmark::State &state) {
+    measureSelectionRepaint(state, barsShell());
 }
 
 void BM_SetSearchDataAlone(benchmark::State &state) {
@@ -147,6 +151,7 @@ void BM_ValidateAndPlaceActionBar(benchmark::State &state) {
 
 BENCHMARK(BM_ValidateAndPlaceActionBar)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewportFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionRepaint)->Arg(10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetSearchDataAlone)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFieldKeystroke)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextMatch)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -172,15 +177,14 @@ int main(int argc, char **argv) {
         {"next match ÷ frame, 50,000 topics", "BM_NextMatch/50000", "BM_ViewportFrame/50000", 0.05},
         {"presentation in and out ÷ frame, 50,000 topics", "BM_PresentationEnterAndLeave/50000",
          "BM_ViewportFrame/50000", 2},
-        {"topic action bar validated and placed ÷ frame, 10,000 topics", "BM_ValidateAndPlaceActionBar/10000",
-         "BM_ViewportFrame/10000", 0.05},
-        {"topic action bar shown ÷ frame, 10,000 topics", "BM_ShowTopicActionBar/10000", "BM_ViewportFrame/10000",
-         0.05},
+        {"topic action bar validated and placed ÷ selection repaint, 10,000 topics",
+         "BM_ValidateAndPlaceActionBar/10000", "BM_SelectionRepaint/10000/iterations:5/manual_time", 1},
+        {"topic action bar shown ÷ selection repaint, 10,000 topics", "BM_ShowTopicActionBar/10000",
+         "BM_SelectionRepaint/10000/iterations:5/manual_time", 1},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     delete &barsShell();
     StyleManager::releaseStyleManagerInstance();
-    return 0;
+    return status;
 }

@@ -16,6 +16,7 @@
 #include "store/cloud/cloud_service.h"
 #include "store/cloud/cloud_services.h"
 #include "store/mind_map_provider.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -264,7 +265,7 @@ int main(int argc, char **argv) {
     UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -162,13 +162,17 @@ struct ShownExplorer {
             QCoreApplication::processEvents();
         paint();
     }
-    // The rows laid out and painted, as the next frame shows them.
+    // The rows laid out and painted with their thumbnails, as the screen settles on them.
     void paint() {
         // The list lays its rows out in batches on the event loop: the first screenful counts.
         CloudTableView *table = explorer->tableView();
         for (int turn = 0; turn < 100 && explorer->adapter()->rowCount() > 0 &&
                            !table->indexAt(QPoint(4, table->viewport()->height() - 4)).isValid();
              ++turn)
+            QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        // The painted rows' thumbnails, read one an event-loop turn, then painted.
+        for (int turn = 0; turn < 1000 && explorer->adapter()->requestedThumbnailCount() > 0; ++turn)
             QCoreApplication::processEvents();
         table->viewport()->repaint();
     }
@@ -289,8 +293,7 @@ int main(int argc, char **argv) {
         {"breadcrumb resize step ÷ 60 Hz frame", "BM_BreadcrumbResizeStep",
          "BM_Frame60Hz/iterations:10/manual_time", 0.1},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -42,13 +42,16 @@ void BM_CommandUndoRedo(benchmark::State &state) {
     BenchDocument document;
     MindMap map(&document);
     buildMap(map, int(state.range(0)));
+    if (!bench::expectTopics(state, &map, state.range(0)))
+        return;
     for (auto _ : state) {
         map.setSelectedElement(map.nodes().last().get());
         map.deleteSelection();
         document.undo.undo();
         document.undo.redo();
     }
-    state.counters["topics"] = double(map.nodes().size());
+    // One leaf fewer once the last redo has deleted it again.
+    bench::expectInput(state, "topics_after", double(map.nodes().size()), double(state.range(0) - 1));
 }
 
 // The reference: the same map written once and read once into a map.
@@ -58,9 +61,12 @@ void BM_WriteAndRead(benchmark::State &state) {
     MindMap target;
     for (auto _ : state) {
         const QByteArray data = QvrxMindMapWriter::writeMindMap(&map);
-        const bool ok = target.readFromData(data, QString(), MindMapFormatXml);
-        benchmark::DoNotOptimize(ok);
+        if (!target.readFromData(data, QString(), MindMapFormatXml)) {
+            state.SkipWithError("the map was not read");
+            break;
+        }
     }
+    bench::expectTopics(state, &target, state.range(0));
 }
 
 // The reference of the figure: one whole load of the same map's document.
@@ -70,9 +76,12 @@ void BM_WholeLoad(benchmark::State &state) {
     const QByteArray data = QvrxMindMapWriter::writeMindMap(&map);
     MindMap target;
     for (auto _ : state) {
-        const bool ok = target.readFromData(data, QString(), MindMapFormatXml);
-        benchmark::DoNotOptimize(ok);
+        if (!target.readFromData(data, QString(), MindMapFormatXml)) {
+            state.SkipWithError("the map was not read");
+            break;
+        }
     }
+    bench::expectTopics(state, &target, state.range(0));
 }
 
 // The same load as the first open of the map: no text size remembered from an earlier load.
@@ -85,9 +94,12 @@ void BM_WholeLoadFirstOpen(benchmark::State &state) {
         state.PauseTiming();
         TextSizeCalculator::instance().clearCache();
         state.ResumeTiming();
-        const bool ok = target.readFromData(data, QString(), MindMapFormatXml);
-        benchmark::DoNotOptimize(ok);
+        if (!target.readFromData(data, QString(), MindMapFormatXml)) {
+            state.SkipWithError("the map was not read");
+            break;
+        }
     }
+    bench::expectTopics(state, &target, state.range(0));
 }
 
 } // namespace
@@ -115,8 +127,7 @@ int main(int argc, char **argv) {
         {"growth 50k/10k: whole load, first open", "BM_WholeLoadFirstOpen/50000",
          "BM_WholeLoadFirstOpen/10000", 5},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -9,6 +9,7 @@
 #include "model/image_utilities.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@ using namespace quorvix;
 namespace {
 
 constexpr int kPictures = 200;
+constexpr int kTopics = 10000;
 
 struct Fixture {
     QTemporaryDir imagesDir;
@@ -45,7 +47,7 @@ Fixture &fixture() {
         slot = std::make_unique<Fixture>();
         slot->store = std::make_shared<CustomImageStore>(slot->imagesDir.path());
         slot->map = std::make_unique<MindMap>(nullptr, slot->store);
-        bench::generateMap(*slot->map, bench::MapShape::Balanced, 10000, true);
+        bench::generateMap(*slot->map, bench::MapShape::Balanced, kTopics, true);
         slot->map->rethinkCentralThemes();
         for (int i = 0; i < kPictures; ++i) {
             QImage image(160, 120, QImage::Format_RGB32);
@@ -92,16 +94,20 @@ void BM_PackContainerOnly(benchmark::State &state) {
 
 void BM_ReadPlainXml(benchmark::State &state) {
     Fixture &f = fixture();
+    qsizetype topics = 0;
     for (auto _ : state) {
         MindMap map(nullptr, f.store);
-        benchmark::DoNotOptimize(map.readFromData(f.xml, QString(), MindMapFormatXml));
+        map.readFromData(f.xml, QString(), MindMapFormatXml);
+        topics = map.nodes().size();
     }
+    bench::expectInput(state, "topics", double(topics), kTopics);
 }
 
 // Reading the container into a map whose picture store is empty, so every picture is checked
 // (CRC and SHA-1) and written.
 void BM_ReadContainer(benchmark::State &state) {
     Fixture &f = fixture();
+    qsizetype topics = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
@@ -112,13 +118,15 @@ void BM_ReadContainer(benchmark::State &state) {
             MindMap map(nullptr, store);
             QvrxArchiveReader reader(f.container);
             reader.importCustomImages(store.get());
-            benchmark::DoNotOptimize(map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
+            map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml);
+            topics = map.nodes().size();
         }
         state.PauseTiming();
         store.reset();
         dir.reset();
         state.ResumeTiming();
     }
+    bench::expectInput(state, "topics", double(topics), kTopics);
 }
 
 // Only the zip part of reading: the map document and every picture extracted and checked in memory.
@@ -148,8 +156,8 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     fixtureSlot().reset();
-    return 0;
+    return status;
 }

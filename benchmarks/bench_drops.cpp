@@ -26,6 +26,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_node.h"
 #include "platform/undo_manager.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -76,7 +77,7 @@ static void BM_CanvasFrame(benchmark::State &state) {
     frame(*f.viewer, image);
     for (auto _ : state)
         frame(*f.viewer, image);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 // range(1): 0 stays over one topic, 1 moves onto the other topic on every step.
@@ -98,7 +99,7 @@ static void BM_DragMove(benchmark::State &state) {
         frame(*f.viewer, image);
     }
     f.handler->dragExited();
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 namespace {
@@ -157,7 +158,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -8,6 +8,7 @@
 #include "core/initialize_core.h"
 #include "model/cross_link.h"
 #include "model/mind_map.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 
@@ -117,7 +118,7 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -3,7 +3,8 @@
 //   most 1.5 times the 1k one: the map is not touched while typing);
 // - opening an edit (its undo snapshot) and committing it (text, validation, layout, undo step) on a
 //   10,000-topic map beside the map writer alone making one snapshot (goal: at most 1.5 times);
-// - one arrow-key step in a 50,000-topic free map beside one canvas frame (goal: at most 1 frame);
+// - one arrow-key step in a 50,000-topic free map beside the repaint that follows it, where the
+//   selected look was and is (goal: at most 1);
 // - the whole-map spell check of a 10,000-topic map beside libhunspell checking the same words
 //   (goal: at most 1.3 times).
 // The ratios, of this thread's CPU time, are printed after the run.
@@ -27,6 +28,7 @@
 #include "canvas/inplace_editor_text_view.h"
 #include "canvas/keyboard_handler.h"
 #include "canvas/mind_map_editor.h"
+#include "layout/mind_map_painter.h"
 #include "canvas/mind_map_spell_checker.h"
 #include "canvas/spelling_service.h"
 #include "core/initialize_core.h"
@@ -37,6 +39,7 @@
 #include "model/mind_map_node.h"
 #include "model/mind_map_serializer.h"
 #include "platform/undo_manager.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -177,7 +180,7 @@ static void BM_TypeCharacter(benchmark::State &state) {
     }
     f.editor->stopEditing(InplaceStopCancel);
     record(state, "type_" + std::to_string(state.range(0)), total);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 static void BM_EditOpenAndCommit(benchmark::State &state) {
@@ -198,7 +201,7 @@ static void BM_EditOpenAndCommit(benchmark::State &state) {
         state.ResumeTiming();
     }
     record(state, "edit_" + std::to_string(state.range(0)), total);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 // The map's own part of a commit: a topic's text set and the map validated again.
@@ -215,7 +218,7 @@ static void BM_TextChangeValidation(benchmark::State &state) {
         total += clock.nsecsElapsed();
     }
     record(state, "validate_" + std::to_string(state.range(0)), total);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 static void BM_MapWriterSnapshot(benchmark::State &state) {
@@ -229,7 +232,7 @@ static void BM_MapWriterSnapshot(benchmark::State &state) {
         total += clock.nsecsElapsed();
     }
     record(state, "writer_" + std::to_string(state.range(0)), total);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 static void BM_ArrowKeyStep(benchmark::State &state) {
@@ -248,7 +251,36 @@ static void BM_ArrowKeyStep(benchmark::State &state) {
         total += clock.nsecsElapsed();
     }
     record(state, "arrow_" + std::to_string(state.range(0)), total);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
+}
+
+// The repaint that follows the same arrow keys: the canvas paints where the selected look was and
+// where it is now, as it does for a change of the selection alone (the key itself not measured).
+static void BM_ArrowKeyRepaint(benchmark::State &state) {
+    Fixture &f = fixture(int(state.range(0)));
+    MindMapNode *node = topicNearCentre(f);
+    KeyboardHandler *keys = f.editor->keyboardHandler();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    CpuClock clock;
+    qint64 total = 0;
+    int i = 0;
+    f.map->setSelectedElement(node);
+    for (auto _ : state) {
+        MindMapElement *from = f.map->selectedElement();
+        keys->arrowKeyPressed(i++ % 2 == 0 ? KeyboardHandler::KeyRight : KeyboardHandler::KeyLeft);
+        f.map->validateElementStates();
+        clock.start();
+        const QRectF area = MindMapPainter::selectedLookRect(from).united(
+            MindMapPainter::selectedLookRect(f.map->selectedElement()));
+        const QRectF view = f.editor->mapRectToViewRect(area).adjusted(-2, -2, 2, 2);
+        QPainter painter(&image);
+        painter.setClipRect(view);
+        f.editor->paintCanvas(painter, view);
+        painter.end();
+        total += clock.nsecsElapsed();
+    }
+    record(state, "arrow_repaint_" + std::to_string(state.range(0)), total);
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 static void BM_CanvasFrame(benchmark::State &state) {
@@ -264,7 +296,7 @@ static void BM_CanvasFrame(benchmark::State &state) {
         total += clock.nsecsElapsed();
     }
     record(state, "frame_" + std::to_string(state.range(0)), total);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 static void BM_SpellCheckMap(benchmark::State &state) {
@@ -278,7 +310,7 @@ static void BM_SpellCheckMap(benchmark::State &state) {
         total += clock.nsecsElapsed();
     }
     record(state, "spell_" + std::to_string(state.range(0)), total);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 static void BM_HunspellWords(benchmark::State &state) {
@@ -311,6 +343,7 @@ BENCHMARK(BM_EditOpenAndCommit)->Arg(10000)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_TextChangeValidation)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_CanvasFrame)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ArrowKeyStep)->Arg(50000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_ArrowKeyRepaint)->Arg(50000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_HunspellWords)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SpellCheckMap)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -320,7 +353,7 @@ int main(int argc, char **argv) {
     initializeCore(CoreService::AllButLayout);
     installDefaultLayoutServices();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     const auto &f = figures();
     auto ratio = [&](const char *title, const std::string &a, const std::string &b, double goal) {
         if (!f.count(a) || !f.count(b) || f.at(b) <= 0)
@@ -332,9 +365,10 @@ int main(int argc, char **argv) {
     ratio("typed character, 50k map vs 1k map", "type_50000", "type_1000", 1.5);
     ratio("open + commit an edit vs the map writer alone (10k)", "edit_10000", "writer_10000", 1.5);
     ratio("  of which the map's text change and validation", "validate_10000", "writer_10000", 1.0);
-    ratio("arrow-key step vs one canvas frame (50k free map)", "arrow_50000", "frame_50000", 1.0);
+    ratio("arrow-key step vs the repaint that follows it (50k free map)", "arrow_50000", "arrow_repaint_50000",
+          1.0);
     ratio("spell check of the map vs hunspell on its words (10k)", "spell_10000", "hunspell_10000", 1.3);
     benchmark::Shutdown();
     fixtures().clear();
-    return 0;
+    return status;
 }

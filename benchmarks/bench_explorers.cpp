@@ -363,9 +363,8 @@ int main(int argc, char **argv) {
          "BM_Frame60Hz/iterations:10/manual_time", 0.1},
         {"title search shown ÷ search cache query", "BM_TitleSearchShown", "BM_SearchCacheQuery", 1.5},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     poolSlot().reset();
-    return 0;
+    return status;
 }

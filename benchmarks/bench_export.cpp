@@ -36,6 +36,7 @@
 #include "base/node_shapes.h"
 #include "base/page_format.h"
 #include "core/initialize_core.h"
+#include "formats/container/qvrx_archive_reader.h"
 #include "formats/outputs/mind_map_exporter.h"
 #include "formats/outputs/pdf_outline_generator.h"
 #include "layout/default_map_layout_services.h"
@@ -48,6 +49,8 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
+#include "platform/atomic_file.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -93,30 +96,34 @@ struct MapFile {
     QString path;
 };
 
-// The generated 10,000-topic map, laid out strict-horizontal, saved as a zipped map.
+constexpr int kFileTopics = 10000;
+
+// The generated 10,000-topic map, laid out strict-horizontal, saved as a zipped map; the path is
+// empty when it could not be written.
 MapFile &mapFile() {
     static std::unique_ptr<MapFile> file;
     if (!file) {
         file = std::make_unique<MapFile>();
         MindMap map;
-        generateMap(map, MapShape::Balanced, 10000);
+        generateMap(map, MapShape::Balanced, kFileTopics);
         map.centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
         map.requestLayout();
         map.validateElementStates();
-        file->path = file->dir.filePath(QStringLiteral("map.qvrx"));
-        QFile out(file->path);
-        out.open(QIODevice::WriteOnly);
-        out.write(map.dataOfType(MindMapFormatQvrx));
+        const QString path = file->dir.filePath(QStringLiteral("map.qvrx"));
+        if (writeFileAtomically(path, map.dataOfType(MindMapFormatQvrx)))
+            file->path = path;
     }
     malloc_trim(0); // the generator's memory back to the system before anything is measured
     return *file;
 }
 
+// The map read from the file as the application opens it (the container, then its map
+// document), or null when it could not be read.
 std::unique_ptr<MindMap> openMap(const QString &path) {
-    QFile in(path);
-    in.open(QIODevice::ReadOnly);
+    QvrxArchiveReader container(path);
     auto map = std::make_unique<MindMap>();
-    map->readFromData(in.readAll(), QString(), MindMapFormatQvrx);
+    if (!map->readFromData(container.extractMindMapDocument(), QString(), MindMapFormatXml))
+        return nullptr;
     return map;
 }
 
@@ -125,11 +132,12 @@ std::map<int, std::unique_ptr<MindMap>> &openMaps() {
     return maps;
 }
 
-// An opened map of that many topics (the 10,000 one from the file).
-MindMap &openedMap(int topics) {
+// An opened map of that many topics (the 10,000 one from the file), or null when the file could
+// not be read; the benchmark stops with an error unless the map has that many topics.
+MindMap *openedMap(benchmark::State &state, int topics) {
     auto &slot = openMaps()[topics];
     if (!slot) {
-        if (topics == 10000) {
+        if (topics == kFileTopics) {
             slot = openMap(mapFile().path);
         } else {
             slot = std::make_unique<MindMap>();
@@ -138,7 +146,9 @@ MindMap &openedMap(int topics) {
             slot->validateElementStates();
         }
     }
-    return *slot;
+    if (!expectInput(state, "topics", slot ? double(slot->nodes().size()) : 0, topics))
+        return nullptr;
+    return slot.get();
 }
 
 void openAndPng(benchmark::State &state, bool reference) {
@@ -146,7 +156,6 @@ void openAndPng(benchmark::State &state, bool reference) {
     QTemporaryDir out;
     double openSeconds = 0, pngSeconds = 0, mapMegabytes = 0, peak = 0, base = 0;
     QSize size;
-    qsizetype topics = 0;
     for (auto _ : state) {
         base = residentMegabytes();
         PeakMemory memory;
@@ -155,7 +164,8 @@ void openAndPng(benchmark::State &state, bool reference) {
         std::unique_ptr<MindMap> map = openMap(path);
         openSeconds = timer.nsecsElapsed() / 1e9;
         mapMegabytes = residentMegabytes() - base;
-        topics = map->nodes().size();
+        if (!expectInput(state, "topics", map ? double(map->nodes().size()) : 0, kFileTopics))
+            break;
         timer.restart();
         const QString png = out.filePath(QStringLiteral("map.png"));
         if (!reference) {
@@ -188,7 +198,6 @@ void openAndPng(benchmark::State &state, bool reference) {
     state.counters["map_MB"] = mapMegabytes;
     state.counters["peak_above_start_MB"] = peak - base;
     state.counters["peak_MB"] = peak;
-    state.counters["topics"] = double(topics);
     state.counters["png_MB"] = QFileInfo(out.filePath(QStringLiteral("map.png"))).size() / 1048576.0;
 }
 
@@ -202,8 +211,10 @@ void BM_OpenAndFullScalePngWholeImageReference(benchmark::State &state) {
 
 // 24 bands of the map's middle, filtered and deflated on one thread at a zlib level.
 void BM_PngBandEncoding(benchmark::State &state) {
-    MindMap &map = openedMap(10000);
-    MindMapPaintSelection selection(&map);
+    MindMap *map = openedMap(state, kFileTopics);
+    if (!map)
+        return;
+    MindMapPaintSelection selection(map);
     selection.setToMindMap();
     const QRectF b = MindMapPainter::visualAreaToImageBounds(selection.visualArea());
     std::vector<QImage> bands;
@@ -232,8 +243,10 @@ void BM_PngBandEncoding(benchmark::State &state) {
 
 // The image writer's own PNG encoding of the same amount of picture, for comparison.
 void BM_PngImageWriterReference(benchmark::State &state) {
-    MindMap &map = openedMap(10000);
-    MindMapPaintSelection selection(&map);
+    MindMap *map = openedMap(state, kFileTopics);
+    if (!map)
+        return;
+    MindMapPaintSelection selection(map);
     selection.setToMindMap();
     const QRectF b = MindMapPainter::visualAreaToImageBounds(selection.visualArea());
     QImage block(int(b.width()), 24 * 676, QImage::Format_RGB32);
@@ -259,14 +272,16 @@ void BM_PngImageWriterReference(benchmark::State &state) {
 }
 
 void BM_PdfExport(benchmark::State &state) {
-    MindMap &map = openedMap(10000);
+    MindMap *map = openedMap(state, kFileTopics);
+    if (!map)
+        return;
     double peak = 0, base = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
         base = residentMegabytes();
         PeakMemory memory;
         QuorvixError error;
-        const QByteArray pdf = MindMapExporter::pdfDataWithMindMap(&map, false, &error);
+        const QByteArray pdf = MindMapExporter::pdfDataWithMindMap(map, false, &error);
         if (pdf.isEmpty())
             state.SkipWithError(error.failureReason.toUtf8().constData());
         bytes = pdf.size();
@@ -279,8 +294,10 @@ void BM_PdfExport(benchmark::State &state) {
 
 // Reference: the whole map painted in one pass into one image at the PDF's scale.
 void BM_PaintWholeMapIntoImageReference(benchmark::State &state) {
-    MindMap &map = openedMap(10000);
-    MindMapRenderingView view(&map, false);
+    MindMap *map = openedMap(state, kFileTopics);
+    if (!map)
+        return;
+    MindMapRenderingView view(map, false);
     const QSize size = view.bounds().size().toSize();
     for (auto _ : state) {
         QImage image(size, QImage::Format_RGB32);
@@ -292,10 +309,12 @@ void BM_PaintWholeMapIntoImageReference(benchmark::State &state) {
 }
 
 void BM_OutlinePdf(benchmark::State &state) {
-    MindMap &map = openedMap(int(state.range(0)));
+    MindMap *map = openedMap(state, int(state.range(0)));
+    if (!map)
+        return;
     int pages = 0;
     for (auto _ : state) {
-        PdfOutlineGenerator generator(&map, false, OutlineHierarchy | OutlineNumbering | OutlineNotes,
+        PdfOutlineGenerator generator(map, false, OutlineHierarchy | OutlineNumbering | OutlineNotes,
                                       PageFormatA4);
         QByteArray pdf = generator.generateOutline();
         pages = generator.pageCount();
@@ -326,6 +345,8 @@ MindMap &laidOutMap(int topics) {
 
 void BM_TiledPrintAgainstOnePagePdf(benchmark::State &state) {
     MindMap &map = laidOutMap(int(state.range(0)));
+    if (!expectInput(state, "topics", double(map.nodes().size()), double(state.range(0))))
+        return;
     double onePage = 0, tiled = 0;
     qint64 onePageBytes = 0, tiledBytes = 0;
     int pages = 0;
@@ -387,9 +408,9 @@ int main(int argc, char **argv) {
     initializeCore(CoreService::All);
     initCloudShapePoints();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     openMaps().clear();
     laidOutMaps().clear();
-    return 0;
+    return status;
 }

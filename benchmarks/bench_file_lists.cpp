@@ -221,8 +221,7 @@ int main(int argc, char **argv) {
         {"name editor keystroke ÷ 60 Hz frame", "BM_NameEditorKeystroke", "BM_Frame60Hz/iterations:10/manual_time",
          0.1},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -14,6 +14,7 @@
 #include "store/documents_provider.h"
 #include "store/external_provider.h"
 #include "store/mind_map_storage.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,31 +74,35 @@ Fixture &fixture() {
 
 void BM_OpenWithMapReaderAlone(benchmark::State &state) {
     Fixture &f = fixture();
+    qsizetype topics = 0;
     for (auto _ : state) {
         MindMap map(nullptr, f.store);
         QvrxArchiveReader reader(readFile(f.path));
         reader.importCustomImages(f.store.get());
-        benchmark::DoNotOptimize(
-            map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
+        map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml);
+        topics = map.nodes().size();
     }
+    bench::expectInput(state, "topics", double(topics), 10000);
 }
 
 void BM_OpenThroughFilesProvider(benchmark::State &state) {
     Fixture &f = fixture();
     DocumentsProvider *provider = f.services->provider().get();
+    qsizetype topics = 0;
     for (auto _ : state) {
         const QString id = f.services->openURL(QUrl::fromLocalFile(f.path));
         const MindMapStoragePtr storage = provider->createStorage(id);
         storage->open();
         {
             MindMap map(nullptr, storage->imageStore());
-            benchmark::DoNotOptimize(map.readFromData(readFile(storage->mindMapFileUrl().toLocalFile()),
-                                                      QString(), MindMapFormatXml));
+            map.readFromData(readFile(storage->mindMapFileUrl().toLocalFile()), QString(), MindMapFormatXml);
+            topics = map.nodes().size();
         }
         state.PauseTiming();
         storage->dispose(); // closing deletes the working folder: not part of opening
         state.ResumeTiming();
     }
+    bench::expectInput(state, "topics", double(topics), 10000);
 }
 
 void BM_SaveWithContainerWriterAlone(benchmark::State &state) {
@@ -131,8 +136,8 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     fixtureSlot().reset();
-    return 0;
+    return status;
 }

@@ -428,9 +428,8 @@ int main(int argc, char **argv) {
          "BM_AddLargePictureAtThumbnailSize/iterations:3/repeats:5",
          "BM_DecodeAndScaleAlone/iterations:3/repeats:5", 1.3},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     iconCanvases().clear();
-    return 0;
+    return status;
 }

@@ -7,6 +7,7 @@
 #include "formats/outputs/ics_calendar_exporter.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,8 +89,8 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     maps().clear();
-    return 0;
+    return status;
 }

@@ -2,6 +2,8 @@
 // same pictures as PNG: the ratio shows what hashing and atomic writes add.
 #include <benchmark/benchmark.h>
 
+#include "ratio_report.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -110,4 +112,11 @@ BENCHMARK(BM_StoreExistingPictures)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int status = quorvix::bench::runBenchmarks();
+    benchmark::Shutdown();
+    return status;
+}

@@ -11,6 +11,7 @@
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,8 +113,8 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     initializeCore(CoreService::All);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     documents().clear();
-    return 0;
+    return status;
 }

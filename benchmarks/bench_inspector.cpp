@@ -28,6 +28,7 @@
 #include "model/map_slides.h"
 #include "window/outliner/outline_view_adapter.h"
 #include "window/slides/slides_view_controller.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -243,8 +244,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     canvases().clear();
-    return 0;
+    return status;
 }

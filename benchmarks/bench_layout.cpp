@@ -13,6 +13,7 @@
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -98,7 +99,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     initializeCore();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

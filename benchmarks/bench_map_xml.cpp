@@ -52,6 +52,8 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NO
 
 void BM_WriteMap(benchmark::State &state) {
     Fixture &fixture = fixtureFor(int(state.range(0)));
+    if (!bench::expectTopics(state, fixture.map.get(), state.range(0)))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(QvrxMindMapWriter::writeMindMap(fixture.map.get()));
     state.counters["bytes"] = double(fixture.document.size());
@@ -76,9 +78,12 @@ void BM_ReadMap(benchmark::State &state) {
     Fixture &fixture = fixtureFor(int(state.range(0)));
     MindMap target;
     for (auto _ : state) {
-        const bool ok = target.readFromData(fixture.document, QString(), MindMapFormatXml);
-        benchmark::DoNotOptimize(ok);
+        if (!target.readFromData(fixture.document, QString(), MindMapFormatXml)) {
+            state.SkipWithError("the map was not read");
+            break;
+        }
     }
+    bench::expectTopics(state, &target, state.range(0));
 }
 
 // The same as the first open of the map: no text size remembered from an earlier load.
@@ -89,9 +94,12 @@ void BM_ReadMapFirstOpen(benchmark::State &state) {
         state.PauseTiming();
         TextSizeCalculator::instance().clearCache();
         state.ResumeTiming();
-        const bool ok = target.readFromData(fixture.document, QString(), MindMapFormatXml);
-        benchmark::DoNotOptimize(ok);
+        if (!target.readFromData(fixture.document, QString(), MindMapFormatXml)) {
+            state.SkipWithError("the map was not read");
+            break;
+        }
     }
+    bench::expectTopics(state, &target, state.range(0));
 }
 
 // Copies an element with its attributes and children into a new tree.
@@ -143,11 +151,15 @@ void BM_ReadMapDocumentOnly(benchmark::State &state) {
     for (auto _ : state) {
         target.beginLoading();
         const bool ok = QvrxMindMapReader::readMindMap(&target, fixture.document);
-        benchmark::DoNotOptimize(ok);
         state.PauseTiming();
         target.loadingCompleted();
         state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("the map was not read");
+            break;
+        }
     }
+    bench::expectTopics(state, &target, state.range(0));
 }
 
 // libxml2 merely parsing the same bytes into a tree. One parse before the timed ones, so that the
@@ -201,9 +213,8 @@ int main(int argc, char **argv) {
         {"growth 50k/10k: reload", "BM_ReadMap/50000", "BM_ReadMap/10000", 5},
         {"growth 50k/10k: map writer", "BM_WriteMap/50000", "BM_WriteMap/10000", 5},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     fixtures().clear();
-    return 0;
+    return status;
 }

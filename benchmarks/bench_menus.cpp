@@ -26,6 +26,7 @@
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
 #include "window/shell/editor_window_controller.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -47,6 +48,8 @@ struct Shell {
         window = dynamic_cast<EditorWindowController *>(editor->windowHost());
         addStrictMap(*provider, QStringLiteral("big"), count);
         editor->openStorage(provider.get(), QStringLiteral("big"), QVariant());
+        if (editor->mindMap()->nodes().size() != count)
+            qFatal("the map of %d topics opened with %d", count, int(editor->mindMap()->nodes().size()));
         window->showWindow();
         QApplication::setActiveWindow(window->window());
         window->mindMapView()->setFocus();
@@ -127,9 +130,9 @@ int main(int argc, char **argv) {
     QvrDocumentController::registerDefaults();
     CustomImageStore::initDefaultImageStores();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     delete &shell();
     StyleManager::releaseStyleManagerInstance();
-    return 0;
+    return status;
 }

@@ -11,6 +11,7 @@
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "styles/style_sheet.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -87,8 +88,8 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     StyleSheet::restoreDefaultFonts();
-    return 0;
+    return status;
 }

@@ -436,8 +436,7 @@ int main(int argc, char **argv) {
          "BM_OneDriveUploadChangedMaps/1000/iterations:3/real_time",
          "BM_OneDriveUploadBarePuts/1000/iterations:3/real_time", 2.5},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,7 +1,8 @@
 // Painting a laid-out 50,000-topic map: the whole map into one image, the whole
 // map at scale 1 as the 1920 x 1080 tiles that cover it, and one 1920 x 1080
-// viewport of it (clip culling; the goal is at most 1/20 of all the tiles), and a
-// 10,000-topic map's 108 x 72 thumbnail.
+// viewport of it at its centre (clip culling), which must show topics
+// ("topics_in_view"); and a 10,000-topic map's 108 x 72 thumbnail. The frame of
+// the canvas is measured beside the viewport in bench_canvas.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -19,6 +20,7 @@
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -66,7 +68,7 @@ static void BM_PaintWholeMap(benchmark::State &state) {
         image.fill(Qt::white);
         paintArea(map, area, QRectF(), image);
     }
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, &map, state.range(0));
     state.SetLabel(QStringLiteral("area %1 x %2").arg(area.width()).arg(area.height()).toStdString());
 }
 
@@ -74,12 +76,17 @@ static void BM_PaintViewport(benchmark::State &state) {
     MindMap &map = laidOutMap(int(state.range(0)));
     const QRectF all = map.getVisualArea(false);
     const QRectF viewport(all.center() - QPointF(960, 540), QSizeF(1920, 1080));
+    int inView = 0;
+    for (const MindMapNodePtr &node : map.nodes())
+        inView += node->bounds().intersects(viewport) ? 1 : 0;
+    if (!expectAtLeast(state, "topics_in_view", inView, 20))
+        return;
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
         paintArea(map, viewport, viewport, image);
     }
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, &map, state.range(0));
 }
 
 // The whole map at scale 1, as 1920x1080 tiles: a sample of 20 tiles spread
@@ -103,7 +110,7 @@ static void BM_PaintSampledTiles(benchmark::State &state) {
             ++painted;
         }
     }
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, &map, state.range(0));
     state.counters["tiles_painted"] = double(painted);
     state.counters["tiles_in_map"] = double(tiles.size());
 }
@@ -112,7 +119,7 @@ static void BM_Thumbnail(benchmark::State &state) {
     MindMap &map = laidOutMap(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(MindMapPainter::createThumbnailImage(&map));
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, &map, state.range(0));
 }
 
 BENCHMARK(BM_PaintWholeMap)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -126,8 +133,8 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     laidOutMaps().clear();
-    return 0;
+    return status;
 }

@@ -5,6 +5,8 @@
 // path stroker and asks whether the stroke contains the point.
 #include <benchmark/benchmark.h>
 
+#include "ratio_report.h"
+
 #include "base/geometry_functions.h"
 #include "base/relation_path.h"
 
@@ -137,4 +139,11 @@ BENCHMARK(BM_ReferenceQtStrokeContains)->Arg(1000)->Arg(10000)->Arg(50000)->Unit
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int status = quorvix::bench::runBenchmarks();
+    benchmark::Shutdown();
+    return status;
+}

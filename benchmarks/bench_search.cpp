@@ -8,6 +8,7 @@
 #include "core/initialize_core.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -87,7 +88,7 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -37,6 +37,7 @@
 #include "platform/memory_tuning.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -117,6 +118,8 @@ struct Shell {
             provider->addMap(id, &map);
         }
         editor->openStorage(provider.get(), id, QVariant());
+        if (editor->mindMap()->nodes().size() != count)
+            qFatal("the map of %d topics opened with %d", count, int(editor->mindMap()->nodes().size()));
         window->show();
         window->resize(window->size() + QSize(1920, 1080) - canvas->size());
         QApplication::setActiveWindow(window);
@@ -297,7 +300,7 @@ int main(int argc, char **argv) {
     QvrDocumentController::registerDefaults();
     CustomImageStore::initDefaultImageStores();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     for (const char *name : {"BM_ArrowKeyStep", "BM_ClickSelect"}) {
         const std::string prefix = std::string(name) + "/";
         const auto small = steps().find(prefix + "10000"), large = steps().find(prefix + "50000");
@@ -308,5 +311,5 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
     delete &shell();
     StyleManager::releaseStyleManagerInstance();
-    return 0;
+    return status;
 }

@@ -121,10 +121,9 @@ int main(int argc, char **argv) {
         {"share as PDF and PNG ÷ their exports, 10,000 topics", "BM_SharePdfAndPng/10000",
          "BM_ExportPdfAndPng/10000", 1.1},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     delete &shareShell();
     StyleManager::releaseStyleManagerInstance();
-    return 0;
+    return status;
 }

@@ -19,6 +19,7 @@
 #include "store/local_provider.h"
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_store.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -273,14 +274,15 @@ void BM_MapByScan(benchmark::State &state) {
 // Reference for the search: reading every map of the store into a map object.
 void BM_ReadAllMaps(benchmark::State &state) {
     OpenStore open(kLargest);
+    int read = 0;
     for (auto _ : state) {
+        read = 0;
         for (const MindMapInfoItemPtr &item : open.store.mindMaps()) {
             MindMap map(nullptr, MindMapInfoItem::storeImageStore());
-            benchmark::DoNotOptimize(
-                map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+            read += map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml) ? 1 : 0;
         }
     }
-    state.counters["maps"] = kLargest;
+    quorvix::bench::expectInput(state, "maps", read, kLargest);
 }
 
 // The explorer's full-text search: the cache refreshed, then every record
@@ -344,8 +346,8 @@ int main(int argc, char **argv) {
     initializeCore(CoreService::AllButLayout);
     CustomImageStore::initLocalImageStore(home.filePath(QStringLiteral("images")));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     poolSlot().reset();
-    return 0;
+    return status;
 }

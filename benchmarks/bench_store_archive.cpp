@@ -1,23 +1,19 @@
 // Store archives of 1,000 maps (in 50 folders, with 100 pictures), each figure
-// beside a reference measured in the same run:
-// - packing the store into an archive beside zipping the same files with the
-//   zip classes alone;
+// beside what a user would do without them, measured in the same run:
+// - packing the store into an archive beside copying the same files into a folder;
 // - merging the archive into an empty store (every entry checked, every file
 //   created exclusively, every map registered, the folder tree merged) beside
-//   unpacking it with the zip classes alone (extractToDirectory(), whose
-//   writes are durable and atomic), and beside the stricter reference of
-//   reading every entry with the zip classes into a plain file;
-// - the whole round trip as a ratio to the two references (target: at most 1.5).
+//   copying those files into a new folder;
+// - the whole round trip beside both copies (counter "ratio"; goal: at most 1.5).
 #include "base/data_helpers.h"
 #include "core/initialize_core.h"
-#include "formats/unzip_archive.h"
-#include "formats/zip_archive.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
 #include "platform/user_defaults.h"
 #include "store/mind_map_store.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +42,6 @@ struct Fixture {
     QString storeFolder() const { return dir.filePath(QStringLiteral("source/Mind Maps")); }
     QString imagesFolder() const { return dir.filePath(QStringLiteral("source/Images")); }
     QString archive() const { return dir.filePath(QStringLiteral("store.qvrstore")); }
-    QString plainZip() const { return dir.filePath(QStringLiteral("plain.zip")); }
     QStringList files;   // absolute paths of what an archive holds
     QStringList entries; // their entry names
     std::unique_ptr<MindMapStore> store;
@@ -140,15 +135,35 @@ double exportSeconds(Fixture &f) {
     return seconds;
 }
 
-double zipSeconds(Fixture &f) {
+// The reference of packing: the same files copied as they are into a folder.
+double copyOutSeconds(Fixture &f) {
+    const QString root = f.dir.filePath(QStringLiteral("copies"));
+    QDir(root).removeRecursively();
+    QDir().mkpath(root + QStringLiteral("/images"));
     QElapsedTimer timer;
     timer.start();
-    ZipArchive zip;
-    zip.CreateZipFile2(f.plainZip());
     for (qsizetype i = 0; i < f.files.size(); ++i)
-        zip.addFileToZip(f.files.at(i), f.entries.at(i));
-    zip.CloseZipFile2();
+        if (!QFile::copy(f.files.at(i), QDir(root).filePath(f.entries.at(i))))
+            qFatal("a file was not copied");
     return double(timer.nsecsElapsed()) * 1e-9;
+}
+
+// The reference of merging: those copies copied into a new folder, as a user would bring a
+// store's files over by hand.
+double copyInSeconds(Fixture &f) {
+    const QString source = f.dir.filePath(QStringLiteral("copies"));
+    if (!QFile::exists(QDir(source).filePath(f.entries.constLast())))
+        copyOutSeconds(f);
+    const QString root = f.dir.filePath(QStringLiteral("copied-in-%1").arg(++f.round));
+    QDir().mkpath(root + QStringLiteral("/images"));
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &entry : std::as_const(f.entries))
+        if (!QFile::copy(QDir(source).filePath(entry), QDir(root).filePath(entry)))
+            qFatal("a file was not copied");
+    const double seconds = double(timer.nsecsElapsed()) * 1e-9;
+    QDir(root).removeRecursively();
+    return seconds;
 }
 
 // Into a store that does not exist yet; making it is not measured.
@@ -175,98 +190,51 @@ double importSeconds(Fixture &f) {
     return seconds;
 }
 
-double unzipSeconds(Fixture &f) {
-    const QString root = f.dir.filePath(QStringLiteral("unzip-%1").arg(++f.round));
-    QDir().mkpath(root);
-    QElapsedTimer timer;
-    timer.start();
-    UnzipArchive unzip;
-    unzip.UnzipOpenFile(f.archive());
-    const bool ok = unzip.extractToDirectory(root);
-    unzip.UnzipCloseFile();
-    const double seconds = double(timer.nsecsElapsed()) * 1e-9;
-    if (!ok)
-        qFatal("unzip failed");
-    QDir(root).removeRecursively();
-    return seconds;
-}
-
-// A stricter reference: every entry read with the zip classes and written as a
-// plain file, without the durable, atomic writes of extractToDirectory().
-double readEntriesSeconds(Fixture &f) {
-    const QString root = f.dir.filePath(QStringLiteral("plain-%1").arg(++f.round));
-    QDir().mkpath(root + QStringLiteral("/images"));
-    QElapsedTimer timer;
-    timer.start();
-    UnzipArchive unzip;
-    unzip.UnzipOpenFile(f.archive());
-    QStringList names;
-    unzip.readContainedFiles(names);
-    for (const QString &name : std::as_const(names)) {
-        QFile file(QDir(root).filePath(name));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(unzip.extractFileData(name));
-    }
-    unzip.UnzipCloseFile();
-    const double seconds = double(timer.nsecsElapsed()) * 1e-9;
-    QDir(root).removeRecursively();
-    return seconds;
-}
-
 void manual(benchmark::State &state, double (*measure)(Fixture &)) {
     Fixture &f = fixture();
+    if (!quorvix::bench::expectInput(state, "maps", double(f.store->mindMaps().size()), kMaps) ||
+        !quorvix::bench::expectInput(state, "files", double(f.files.size()), kMaps + kPictures + 1))
+        return;
     for (auto _ : state)
         state.SetIterationTime(measure(f));
-    state.counters["maps"] = kMaps;
 }
 
 void BM_ExportStoreArchive(benchmark::State &state) {
     manual(state, exportSeconds);
 }
-void BM_ZipSameFilesWithZipClasses(benchmark::State &state) {
-    manual(state, zipSeconds);
+void BM_CopyFilesOut(benchmark::State &state) {
+    manual(state, copyOutSeconds);
 }
 void BM_ImportStoreArchive(benchmark::State &state) {
     manual(state, importSeconds);
 }
-void BM_UnzipSameArchiveWithZipClasses(benchmark::State &state) {
-    manual(state, unzipSeconds);
-}
-void BM_ReadEntriesIntoPlainFiles(benchmark::State &state) {
-    manual(state, readEntriesSeconds);
+void BM_CopyFilesIn(benchmark::State &state) {
+    manual(state, copyInSeconds);
 }
 
-// Export and import against zip and unzip, measured alternately.
-void BM_RoundTripBesideZipClasses(benchmark::State &state) {
+// Export and import beside copying the files out and in, measured alternately.
+void BM_RoundTripBesideFileCopies(benchmark::State &state) {
     Fixture &f = fixture();
     double ours = 0;
     double reference = 0;
-    double plainReference = 0;
     for (auto _ : state) {
         const double exported = exportSeconds(f);
         const double imported = importSeconds(f);
-        const double zipped = zipSeconds(f);
-        const double unzipped = unzipSeconds(f);
-        const double read = readEntriesSeconds(f);
+        reference += copyOutSeconds(f) + copyInSeconds(f);
         ours += exported + imported;
-        reference += zipped + unzipped;
-        plainReference += zipped + read;
         state.SetIterationTime(exported + imported);
     }
-    state.counters["reference_ms"] = reference * 1e3 / double(state.iterations());
+    state.counters["copies_ms"] = reference * 1e3 / double(state.iterations());
     state.counters["ratio"] = ours / reference;
-    state.counters["plain_reference_ms"] = plainReference * 1e3 / double(state.iterations());
-    state.counters["ratio_to_plain"] = ours / plainReference;
 }
 
 } // namespace
 
 BENCHMARK(BM_ExportStoreArchive)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZipSameFilesWithZipClasses)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFilesOut)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportStoreArchive)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnzipSameArchiveWithZipClasses)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadEntriesIntoPlainFiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RoundTripBesideZipClasses)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFilesIn)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripBesideFileCopies)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -278,8 +246,13 @@ int main(int argc, char **argv) {
     UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks({
+        {"store archive packed ÷ the same files copied", "BM_ExportStoreArchive/iterations:5/manual_time",
+         "BM_CopyFilesOut/iterations:5/manual_time", 1.5},
+        {"store archive merged ÷ the same files copied", "BM_ImportStoreArchive/iterations:5/manual_time",
+         "BM_CopyFilesIn/iterations:5/manual_time", 1.5},
+    });
     benchmark::Shutdown();
     slot().reset();
-    return 0;
+    return status;
 }

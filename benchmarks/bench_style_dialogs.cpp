@@ -199,8 +199,7 @@ int main(int argc, char **argv) {
         {"editor save ÷ sheet commit", "BM_EditorSave", "BM_SheetCommit", 1.2},
         {"group dialog open ÷ 20 preset pictures", "BM_GroupDialogOpen", "BM_GroupPresetPictures", 1.1},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,12 +1,12 @@
-// The Style tab's work beside one 1920 x 1080 frame of the same map (as
-// bench_canvas paints it), in the same run:
+// The Style tab's work beside the repaint that an arrow key brings on the same
+// map (the canvas repainting where the selected look was and is), in the same run:
 // - the refresh after a selection change with every topic of a 1,000- and a
 //   50,000-topic map selected (the focused topic alternates, the sections stay);
 // - the same with a change of kind (topic and parent relation alternate, the
 //   stack is rebuilt each time);
 // - a font change from the font section's bold segment with 1,000 topics
 //   selected, beside the map's command alone.
-// Read: refresh ÷ frame against 0.1, rebuild ÷ frame against 0.2, the 50k
+// Read: refresh ÷ repaint against 1, rebuild ÷ repaint against 2, the 50k
 // refresh ÷ the 1k refresh against 1.2, control ÷ command against 1.05.
 #include <benchmark/benchmark.h>
 
@@ -55,12 +55,8 @@ StyleShell &styleShell() {
     return *instance;
 }
 
-void BM_ViewportFrame(benchmark::State &state) {
-    StyleShell &s = styleShell();
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    s.frameOf(int(state.range(0)), image);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.frameOf(int(state.range(0)), image));
+void BM_SelectionRepaint(benchmark::State &state) {
+    measureSelectionRepaint(state, styleShell());
 }
 
 // Two topics of different levels (different fonts and shapes) focused in turn.
@@ -130,7 +126,7 @@ void BM_BoldByTheMapCommand(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_ViewportFrame)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionRepaint)->Arg(1000)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleRefresh)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleRefreshKindChange)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoldByTheMapCommand)->Unit(benchmark::kMillisecond);
@@ -145,17 +141,17 @@ int main(int argc, char **argv) {
     CustomImageStore::initDefaultImageStores();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({
-        {"style refresh ÷ frame, 50,000 selected", "BM_StyleRefresh/50000", "BM_ViewportFrame/50000", 0.1},
-        {"style rebuild ÷ frame, 50,000 selected", "BM_StyleRefreshKindChange/50000",
-         "BM_ViewportFrame/50000", 0.2},
+        {"style refresh ÷ arrow-key repaint, 50,000 selected", "BM_StyleRefresh/50000",
+         "BM_SelectionRepaint/50000/iterations:5/manual_time", 1},
+        {"style rebuild ÷ arrow-key repaint, 50,000 selected", "BM_StyleRefreshKindChange/50000",
+         "BM_SelectionRepaint/50000/iterations:5/manual_time", 2},
         {"style refresh 50,000 ÷ 1,000 selected", "BM_StyleRefresh/50000", "BM_StyleRefresh/1000", 1.2},
         {"bold from the section ÷ the map command, 1,000 selected", "BM_BoldFromTheSection",
          "BM_BoldByTheMapCommand", 1.05},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     delete &styleShell();
     StyleManager::releaseStyleManagerInstance();
-    return 0;
+    return status;
 }

@@ -12,6 +12,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "styles/style_manager.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 
@@ -66,7 +67,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     initializeCore();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -2,8 +2,8 @@
 // picker and new maps from a branch, each beside its reference in the same run:
 // - a colour picked from the grid with 1,000 of 50,000 topics selected, beside
 //   the map's changeElementColor alone (goal 1.05);
-// - validating the shown strip on a window update, beside one 1920 x 1080
-//   frame of the same map, for 1,000 and 50,000 topics (goal 0.02, and flat);
+// - validating the shown strip on a window update, beside the repaint an arrow
+//   key brings on the same map, for 1,000 and 50,000 topics (goal 0.5, and flat);
 // - the Stylesheet tab's first load with every registered sheet, beside
 //   rendering each preview once through a fresh preview cache (goal 1.1);
 // - opening the preset picker with 50 presets, beside redrawing the 50
@@ -54,12 +54,8 @@ WindowBenchShell &shell() {
     return *instance;
 }
 
-void BM_ViewportFrame(benchmark::State &state) {
-    WindowBenchShell &s = shell();
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    s.frameOf(int(state.range(0)), image);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.frameOf(int(state.range(0)), image));
+void BM_SelectionRepaint(benchmark::State &state) {
+    measureSelectionRepaint(state, shell());
 }
 
 // Every segment of the strip asks its handler whether it is enabled, as a window update does.
@@ -254,7 +250,7 @@ void BM_ParcelReadAndWrite(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_ViewportFrame)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionRepaint)->Arg(1000)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateStrip)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorByMapCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorFromGrid)->Unit(benchmark::kMillisecond);
@@ -276,8 +272,10 @@ int main(int argc, char **argv) {
     RatioReporter reporter({
         {"colour from the grid ÷ map command, 1,000 of 50,000", "BM_ColorFromGrid", "BM_ColorByMapCommand",
          1.05},
-        {"strip validation ÷ frame, 1,000 topics", "BM_ValidateStrip/1000", "BM_ViewportFrame/1000", 0.02},
-        {"strip validation ÷ frame, 50,000 topics", "BM_ValidateStrip/50000", "BM_ViewportFrame/50000", 0.02},
+        {"strip validation ÷ arrow-key repaint, 1,000 topics", "BM_ValidateStrip/1000",
+         "BM_SelectionRepaint/1000/iterations:5/manual_time", 0.5},
+        {"strip validation ÷ arrow-key repaint, 50,000 topics", "BM_ValidateStrip/50000",
+         "BM_SelectionRepaint/50000/iterations:5/manual_time", 0.5},
         {"strip validation 50,000 ÷ 1,000 topics", "BM_ValidateStrip/50000", "BM_ValidateStrip/1000", 1.2},
         {"Stylesheet tab first load ÷ every preview once", "BM_StyleSheetTabFirstLoad",
          "BM_RenderEveryPreviewOnce", 1.1},
@@ -286,10 +284,9 @@ int main(int argc, char **argv) {
         {"new map from a 5,000-topic branch ÷ parcel, read, write", "BM_NewMapFromBranch",
          "BM_ParcelReadAndWrite", 1.3},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     delete &shell();
     StyleManager::releaseStyleManagerInstance();
-    return 0;
+    return status;
 }

@@ -10,6 +10,7 @@
 #include "styles/style_manager.h"
 #include "styles/style_sheet.h"
 #include "styles/style_sheet_options.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -27,7 +28,7 @@ static void BM_ApplyStyleSheet(benchmark::State &state) {
         map.validateElementStates();
         flip = !flip;
     }
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, &map, state.range(0));
 }
 
 static void BM_SwitchDarkOption(benchmark::State &state) {
@@ -42,7 +43,7 @@ static void BM_SwitchDarkOption(benchmark::State &state) {
         map.validateElementStates();
     }
     options->setColorMode(StyleColorModeLight);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, &map, state.range(0));
 }
 
 static void BM_ReferenceValidateUnchanged(benchmark::State &state) {
@@ -55,7 +56,7 @@ static void BM_ReferenceValidateUnchanged(benchmark::State &state) {
             node->includeNodeUpdateState(NodeUpdateFont | NodeUpdateDisplayText);
         map.validateElementStates();
     }
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, &map, state.range(0));
 }
 
 BENCHMARK(BM_ApplyStyleSheet)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -68,7 +69,7 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,7 +20,9 @@
 #include "core/initialize_core.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
+#include "formats/container/qvrx_archive_reader.h"
 #include "model/mind_map_format.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 
@@ -62,6 +65,16 @@ void BM_Thumbnailer(benchmark::State &state) {
     const int topics = int(state.range(0));
     const QString input = mapFile(topics);
     const QString output = workFolder().filePath(QStringLiteral("thumb-%1.png").arg(topics));
+    if (topics > 0) {
+        // The file holds the map it names.
+        MindMap map;
+        QvrxArchiveReader reader(input);
+        const bool read = map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml);
+        if (!read)
+            state.SkipWithError("the map file was not read");
+        else if (!bench::expectInput(state, "topics", double(map.nodes().size()), topics))
+            return;
+    }
     for (auto _ : state) {
         QProcess process;
         process.start(commandPath(), {QStringLiteral("-s"), QStringLiteral("256"), input, output});
@@ -71,8 +84,9 @@ void BM_Thumbnailer(benchmark::State &state) {
             break;
         }
     }
-    state.counters["topics"] = double(topics);
     state.counters["input_bytes"] = double(QFile(input).size());
+    if (!state.error_occurred() && QImage(output).isNull())
+        state.SkipWithError("the thumbnailer wrote no picture");
 }
 
 } // namespace
@@ -85,6 +99,5 @@ int main(int argc, char **argv) {
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return quorvix::bench::runBenchmarks();
 }

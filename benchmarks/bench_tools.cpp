@@ -1,11 +1,14 @@
-// The canvas's editing aids on large maps, each figure beside one 1920 x 1080
-// canvas frame of the same map measured in the same run (counter of_frame):
+// The canvas's editing aids on large maps, each figure beside the 1920 x 1080
+// repaint that follows it on the same map, measured in the same run (counter
+// of_frame, the repaint in frame_ms):
 // - one snap of a dragged topic with all six guide lines on 10,000 and 50,000
-//   topics (goal: at most 1/10 of a frame at 50,000, growing linearly);
-// - one rearrange hit test of a topic dragged over a 10,000-topic strict layout
-//   (goal: at most 1/10 of a frame);
-// - the auto-focus update before a paint of a 50,000-topic map (goal: at most
-//   1/4 of a frame): after the selection changed, and while nothing changed;
+//   topics, beside the frame a drag step paints after the topic moved (goal: at
+//   most 1/10 of it at 50,000, growing linearly);
+// - one rearrange hit test of a topic dragged over a 10,000-topic strict layout,
+//   beside the same drag-step frame (goal: at most 1/10 of it);
+// - the auto-focus update before a paint of a 50,000-topic map, beside the
+//   frame it is done for (auto focus repaints the whole view; goal: at most 1/4
+//   of it): after the selection changed, and while nothing changed;
 // - one rotate step of a 10,000-topic branch, beside one layout pass of the same
 //   branch (counter of_layout).
 #include <benchmark/benchmark.h>
@@ -32,6 +35,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_node.h"
 #include "platform/undo_manager.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -39,7 +43,8 @@ using namespace quorvix::bench;
 namespace {
 
 struct Fixture : StrictCanvas {
-    double frameSeconds = 0;
+    double frameSeconds = 0;     // a frame of the unchanged map
+    double dragFrameSeconds = 0; // the frame a drag step paints after its topic moved
 };
 
 std::map<int, std::unique_ptr<Fixture>> &fixtures() {
@@ -47,7 +52,7 @@ std::map<int, std::unique_ptr<Fixture>> &fixtures() {
     return all;
 }
 
-// A strictly laid-out map on a 1920 x 1080 canvas, with the time of one frame at zoom 1.
+// A strictly laid-out map on a 1920 x 1080 canvas, with the times of its frames at zoom 1.
 Fixture &fixture(int count) {
     auto &slot = fixtures()[count];
     if (!slot) {
@@ -61,33 +66,22 @@ Fixture &fixture(int count) {
         for (int i = 0; i < frames; ++i)
             frame(*slot->viewer, image);
         slot->frameSeconds = double(clock.nsecsElapsed()) / 1e9 / frames;
+        slot->dragFrameSeconds = dragRepaintMs(*slot) / 1e3;
     }
     return *slot;
 }
 
-// The topic nearest to the view's centre that has a parent.
 MindMapNode *centreTopic(Fixture &f) {
-    const QPointF centre = f.viewer->viewToMapSpace(f.viewer->getViewCenterPoint());
-    MindMapNode *found = nullptr;
-    double best = 1e300;
-    for (const MindMapNodePtr &node : f.map->nodes()) {
-        const QPointF d = node->location() - centre;
-        const double distance = d.x() * d.x() + d.y() * d.y();
-        if (node->parent() && distance < best) {
-            best = distance;
-            found = node.get();
-        }
-    }
-    return found;
+    return topicNearViewCentre(f);
 }
 
-// Sets the counters that read each figure beside its reference.
-void report(benchmark::State &state, double seconds, double frameSeconds, double goal) {
+// Sets the counters that read each figure beside the repaint that follows it.
+void report(benchmark::State &state, const Fixture &f, double seconds, double frameSeconds, double goal) {
     const double perIteration = seconds / double(state.iterations());
     state.counters["frame_ms"] = frameSeconds * 1000;
     state.counters["of_frame"] = perIteration / frameSeconds;
     state.counters["goal_of_frame"] = goal;
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 } // namespace
@@ -97,7 +91,7 @@ static void BM_CanvasFrame(benchmark::State &state) {
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         frame(*f.viewer, image);
-    state.counters["topics"] = double(state.range(0));
+    expectTopics(state, f.map.get(), state.range(0));
 }
 
 static void BM_SnapAllGuideLines(benchmark::State &state) {
@@ -117,7 +111,7 @@ static void BM_SnapAllGuideLines(benchmark::State &state) {
         benchmark::DoNotOptimize(engine.snapNodeToGuideLines(f.map.get(), dragged,
                                                              start + QPointF(step % 40, step % 30)));
     }
-    report(state, double(clock.nsecsElapsed()) / 1e9, f.frameSeconds, 0.1);
+    report(state, f, double(clock.nsecsElapsed()) / 1e9, f.dragFrameSeconds, 0.1);
 }
 
 static void BM_RearrangeHitTest(benchmark::State &state) {
@@ -132,7 +126,7 @@ static void BM_RearrangeHitTest(benchmark::State &state) {
     clock.start();
     for (auto _ : state)
         f.map->hitTestRearrangeMarker(dragged, roots, point);
-    report(state, double(clock.nsecsElapsed()) / 1e9, f.frameSeconds, 0.1);
+    report(state, f, double(clock.nsecsElapsed()) / 1e9, f.dragFrameSeconds, 0.1);
     f.map->setSelectedElement(nullptr);
 }
 
@@ -159,7 +153,7 @@ static void BM_AutoFocusUpdate(benchmark::State &state) {
         focusser.updateMindMap(f.map.get());
         nanoseconds += clock.nsecsElapsed();
     }
-    report(state, double(nanoseconds) / 1e9, f.frameSeconds, 0.25);
+    report(state, f, double(nanoseconds) / 1e9, f.frameSeconds, 0.25);
     state.counters["mode"] = double(state.range(1));
     f.map->setSelectedElement(nullptr);
 }
@@ -175,7 +169,7 @@ static void BM_AutoFocusUnchanged(benchmark::State &state) {
     clock.start();
     for (auto _ : state)
         focusser.updateMindMap(f.map.get());
-    report(state, double(clock.nsecsElapsed()) / 1e9, f.frameSeconds, 0.25);
+    report(state, f, double(clock.nsecsElapsed()) / 1e9, f.frameSeconds, 0.25);
     f.map->setSelectedElement(nullptr);
 }
 
@@ -205,7 +199,7 @@ static void BM_RotateStep(benchmark::State &state) {
         tools->rotateBranch(c + 100 * QPointF(std::sin(a), std::cos(a)), theme);
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    report(state, seconds, f.frameSeconds, 0);
+    report(state, f, seconds, f.frameSeconds, 0);
     state.counters["layout_ms"] = layoutSeconds * 1000;
     state.counters["of_layout"] = seconds / double(state.iterations()) / layoutSeconds;
     f.map->clearDelayedUndoState();
@@ -230,8 +224,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
     fixtures().clear();
-    return 0;
+    return status;
 }

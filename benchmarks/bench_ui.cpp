@@ -30,6 +30,7 @@
 #include "model/mind_map_format.h"
 #include "platform/user_defaults.h"
 #include "store/ui/templates_window_controller.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
@@ -197,7 +198,7 @@ int main(int argc, char **argv) {
     QTemporaryDir settings;
     UserDefaults::standardUserDefaults().setStorageFile(settings.filePath(QStringLiteral("settings.ini")));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -434,8 +434,7 @@ int main(int argc, char **argv) {
         {"cache-manager pass over 10,000 cached files ÷ a recursive walk with sizes",
          "BM_WebDavCacheManagerPass/10000/real_time", "BM_WebDavCacheWalkReference/10000/real_time", 2},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

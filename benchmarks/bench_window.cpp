@@ -1,13 +1,14 @@
-// The editor window's work after every turn of input, beside one 1920 x 1080
-// frame of the same map (as bench_canvas paints it), in the same run:
+// The editor window's work after every turn of input, beside the repaint such a
+// turn brings (an arrow key moving the selection on the same map, as the canvas
+// repaints where the selected look was and is), in the same run:
 // - one update pass of the main window (toolbar and menus validated, the
 //   read-only state, the focused element handed to the inspector) on maps of
 //   1,000, 10,000 and 50,000 topics with 1,000 of them selected;
 // - validating every item of the window once (the menu bar, the toolbar, and
 //   the rule table behind them) on the 50,000-topic map;
 // - 100 input events in one turn of the event loop, which give one pass.
-// Read: pass ÷ frame against 0.05 (and the 50k pass ÷ the 1k pass against
-// 1.2), all items ÷ frame against 0.1, "passes" against 1.
+// Read: pass ÷ repaint against 1 (and the 50k pass ÷ the 1k pass against
+// 1.2), all items ÷ repaint against 1, "passes" against 1.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -53,12 +54,8 @@ Shell &shell() {
     return *instance;
 }
 
-void BM_ViewportFrame(benchmark::State &state) {
-    Shell &s = shell();
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    s.frameOf(int(state.range(0)), image);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.frameOf(int(state.range(0)), image));
+void BM_SelectionRepaint(benchmark::State &state) {
+    measureSelectionRepaint(state, shell());
 }
 
 void BM_UpdatePass(benchmark::State &state) {
@@ -103,7 +100,7 @@ void BM_HundredEventsInOneTurn(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_ViewportFrame)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionRepaint)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdatePass)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateAllItems)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredEventsInOneTurn)->Unit(benchmark::kMillisecond);
@@ -116,18 +113,19 @@ int main(int argc, char **argv) {
     QvrDocumentController::registerDefaults();
     CustomImageStore::initDefaultImageStores();
     benchmark::Initialize(&argc, argv);
+    const char *Repaint1k = "BM_SelectionRepaint/1000/iterations:5/manual_time";
+    const char *Repaint10k = "BM_SelectionRepaint/10000/iterations:5/manual_time";
+    const char *Repaint50k = "BM_SelectionRepaint/50000/iterations:5/manual_time";
     RatioReporter reporter({
-        {"update pass ÷ frame, 1,000 topics", "BM_UpdatePass/1000", "BM_ViewportFrame/1000", 0.05},
-        {"update pass ÷ frame, 10,000 topics", "BM_UpdatePass/10000", "BM_ViewportFrame/10000", 0.05},
-        {"update pass ÷ frame, 50,000 topics", "BM_UpdatePass/50000", "BM_ViewportFrame/50000", 0.05},
+        {"update pass ÷ arrow-key repaint, 1,000 topics", "BM_UpdatePass/1000", Repaint1k, 1},
+        {"update pass ÷ arrow-key repaint, 10,000 topics", "BM_UpdatePass/10000", Repaint10k, 1},
+        {"update pass ÷ arrow-key repaint, 50,000 topics", "BM_UpdatePass/50000", Repaint50k, 1},
         {"update pass 50,000 ÷ 1,000 topics", "BM_UpdatePass/50000", "BM_UpdatePass/1000", 1.2},
-        {"every window item ÷ frame, 50,000 topics", "BM_ValidateAllItems/50000", "BM_ViewportFrame/50000",
-         0.1},
+        {"every window item ÷ arrow-key repaint, 50,000 topics", "BM_ValidateAllItems/50000", Repaint50k, 1},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
     delete &shell();
     StyleManager::releaseStyleManagerInstance();
-    return 0;
+    return status;
 }

@@ -9,6 +9,7 @@
 #include "base/text_size_calculator.h"
 #include "model/text_paragraph.h"
 #include "model/word_wrap_state.h"
+#include "ratio_report.h"
 
 using namespace quorvix;
 
@@ -121,7 +122,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = quorvix::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -73,10 +73,9 @@ inline int runCloudBenchmarks(int argc, char **argv, std::vector<Ratio> ratios) 
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(std::move(ratios));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }
 
 } // namespace quorvix::bench

@@ -6,6 +6,7 @@
 #include "formats/conversions/mind_map_converter.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map.h"
+#include "ratio_report.h"
 
 namespace quorvix::bench {
 
@@ -87,6 +88,10 @@ GeneratedDocuments generateDocuments(MapShape shape, int topicCount) {
         theme->setDefaultLayoutMode(LayoutStrictHorizontal);
     map.validateElementStates();
     return {QvrxMindMapWriter::writeMindMap(&map), MindMapConverter::exportToFreemind(&map)};
+}
+
+bool expectTopics(benchmark::State &state, const MindMap *map, qsizetype topics) {
+    return expectInput(state, "topics", map ? double(map->nodes().size()) : 0, double(topics));
 }
 
 } // namespace quorvix::bench

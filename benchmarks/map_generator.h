@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace benchmark {
+class State;
+}
+
 namespace quorvix {
 class MindMap;
 }
@@ -32,5 +36,9 @@ struct GeneratedDocuments {
     QByteArray freemind;
 };
 GeneratedDocuments generateDocuments(MapShape shape, int topicCount);
+
+// Stops the benchmark with an error unless `map` (null for one that failed to load) holds
+// `topics` topics; the count is printed with the figure as "topics".
+bool expectTopics(benchmark::State &state, const MindMap *map, qsizetype topics);
 
 } // namespace quorvix::bench

@@ -2,6 +2,10 @@
 
 // Prints each figure beside its reference from the same run: the console table as usual, then one
 // line per ratio with its goal. With --benchmark_repetitions the medians are compared.
+//
+// A benchmark that finds its input other than it names (a map of fewer topics, a view with nothing
+// in it) or whose work fails stops with SkipWithError; runBenchmarks() then answers a non-zero exit
+// status, so that `make bench` stops on it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,8 +30,10 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            if (run.error_occurred)
+            if (run.error_occurred) {
+                m_errors.push_back(run.benchmark_name() + ": " + run.error_message);
                 continue;
+            }
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median")
@@ -40,6 +46,8 @@ public:
     }
 
     void printRatios() const {
+        if (m_ratios.empty())
+            return;
         std::printf("\n%-58s %12s %12s %8s %6s\n", "figure ÷ reference (real time, same run)", "figure",
                     "reference", "ratio", "goal");
         for (const Ratio &ratio : m_ratios) {
@@ -54,6 +62,9 @@ public:
         }
     }
 
+    // The benchmarks that reported an error, with their messages.
+    const std::vector<std::string> &errors() const { return m_errors; }
+
 private:
     double timeOf(const std::string &name) const {
         if (const auto it = m_medians.find(name); it != m_medians.end())
@@ -65,6 +76,53 @@ private:
     std::vector<Ratio> m_ratios;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
+    std::vector<std::string> m_errors;
 };
+
+// Stops the benchmark with an error unless `actual` is what it names; the count is printed with
+// the figure as the counter `name`. Answers whether the input is as named.
+inline bool expectInput(benchmark::State &state, const char *name, double actual, double expected) {
+    state.counters[name] = actual;
+    if (actual == expected)
+        return true;
+    if (state.error_occurred())
+        return false;
+    const std::string message =
+        std::string("the input is not what the benchmark names: ") + name + "=" + std::to_string(actual) +
+        ", expected " + std::to_string(expected);
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
+// The same for a count that must be at least `least` (topics in a view, rows painted).
+inline bool expectAtLeast(benchmark::State &state, const char *name, double actual, double least) {
+    state.counters[name] = actual;
+    if (actual >= least)
+        return true;
+    if (state.error_occurred())
+        return false;
+    const std::string message = std::string("the input is not what the benchmark names: ") + name + "=" +
+                                std::to_string(actual) + ", expected at least " + std::to_string(least);
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
+// Runs the benchmarks the command line selects (benchmark::Initialize having read it), prints the
+// ratios and answers the program's exit status: 1 when any benchmark reported an error.
+inline int runBenchmarks(RatioReporter &reporter) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    if (reporter.errors().empty())
+        return 0;
+    std::fprintf(stderr, "\n%zu benchmark(s) failed:\n", reporter.errors().size());
+    for (const std::string &error : reporter.errors())
+        std::fprintf(stderr, "  ERROR %s\n", error.c_str());
+    return 1;
+}
+
+inline int runBenchmarks(std::vector<Ratio> ratios = {}) {
+    RatioReporter reporter(std::move(ratios));
+    return runBenchmarks(reporter);
+}
 
 } // namespace quorvix::bench

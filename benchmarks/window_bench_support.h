@@ -1,8 +1,11 @@
 #pragma once
 
 // The application's main editor window over a folder of generated maps, with
-// the reference frames of the same maps (as bench_canvas paints them), for
-// the benchmarks of the window and of what plugs into it.
+// the reference frames of the same maps (as bench_canvas paints them) and the
+// repaint an arrow key brings on them, for the benchmarks of the window and of
+// what plugs into it.
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -51,6 +54,9 @@ struct WindowBenchShell {
         const QString id = QStringLiteral("map-%1").arg(count);
         addStrictMap(*provider, id, count);
         editor->openStorage(provider.get(), id, QVariant());
+        // Every benchmark of the window measures the map it names, or none.
+        if (map()->nodes().size() != count)
+            qFatal("the map of %d topics opened with %d", count, int(map()->nodes().size()));
         window->mindMapView()->setFocus();
         QApplication::processEvents();
         shown = count;
@@ -67,15 +73,28 @@ struct WindowBenchShell {
         for (int i = 1; i < selected && i < nodes.size(); ++i)
             map()->toggleSelection(nodes[i].get(), false);
     }
-    QImage &frameOf(int count, QImage &image) {
+    StrictCanvas &referenceOf(int count) {
         auto &canvas = references[count];
         if (!canvas) {
             canvas = std::make_unique<StrictCanvas>();
             buildStrictCanvas(*canvas, count);
         }
-        frame(*canvas->viewer, image);
+        return *canvas;
+    }
+    QImage &frameOf(int count, QImage &image) {
+        frame(*referenceOf(count).viewer, image);
         return image;
     }
+    // The mean repaint that follows an arrow key on the reference canvas of the map, in ms.
+    double selectionRepaintOf(int count) { return selectionRepaintMs(referenceOf(count)); }
 };
+
+// The repaint that follows a change of the selection on the map of the benchmark's size (the
+// reference of work done on every turn of input that paints nothing itself).
+template <typename Shell>
+void measureSelectionRepaint(benchmark::State &state, Shell &shell) {
+    for (auto _ : state)
+        state.SetIterationTime(shell.selectionRepaintOf(int(state.range(0))) / 1e3);
+}
 
 } // namespace quorvix::bench
