@@ -56,11 +56,14 @@ TEST_F(CanvasTest, ASingleClickOnEmptyCanvasNarrowsTheSelectionAfterTheDoubleCli
     QTest::mouseClick(viewer.get(), Qt::LeftButton, {}, at(QPointF(0, 250)));
     EXPECT_TRUE(viewer->selectionClearPending());
     EXPECT_EQ(map->selection().size(), 2);
-    QTest::qWait(QApplication::doubleClickInterval() + 150);
+    // The selection narrows when the canvas's own double-click timer ends, however late that is.
+    ASSERT_EVENTUALLY(!viewer->selectionClearPending());
     EXPECT_EQ(selectedTopics(), QList<MindMapNode *>{a});
     // A second click clears a single selection.
     QTest::mouseClick(viewer.get(), Qt::LeftButton, {}, at(QPointF(0, 250)));
-    QTest::qWait(QApplication::doubleClickInterval() + 150);
+    EXPECT_TRUE(viewer->selectionClearPending());
+    EXPECT_EQ(map->selectedElement(), a);
+    ASSERT_EVENTUALLY(!viewer->selectionClearPending());
     EXPECT_EQ(map->selectedElement(), nullptr);
 }
 

@@ -282,7 +282,7 @@ TEST_F(WebDavCredentials, ConnectDialogOfferedOnlineAndCancelChangesNothing) {
     prompt.answer = WebDAVCredentialData::credentialDataWithServer(QStringLiteral("https://cloud.example"),
                                                                    QStringLiteral("ann"), QString());
     nextcloud->authorize(nullptr);
-    QTest::qWait(20);
+    ASSERT_EVENTUALLY(prompt.asked.size() >= 2);
     EXPECT_EQ(prompt.asked.size(), 2);
     EXPECT_EQ(keychain->count(), 0);
     EXPECT_FALSE(nextcloud->isAuthorized());
@@ -296,7 +296,7 @@ TEST_F(WebDavCredentials, ConnectDialogOfferedOnlineAndCancelChangesNothing) {
         QStringLiteral("http://cloud.example"), QStringLiteral("ann"), QStringLiteral("pw"));
     prompt.confirmUnencrypted = false;
     nextcloud->authorize(nullptr);
-    QTest::qWait(20);
+    ASSERT_EVENTUALLY(!prompt.confirmations.isEmpty());
     EXPECT_EQ(prompt.confirmations, QStringList{QStringLiteral("http://cloud.example")});
     EXPECT_EQ(keychain->count(), 0);
     // Loopback over http asks nothing.

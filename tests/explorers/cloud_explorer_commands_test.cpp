@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
+#include "support/test_support.h"
 #include "cloud_explorer_fixture.h"
 #include "explorers/base/explorer_texts.h"
 
@@ -171,7 +172,7 @@ TEST_F(CloudExplorerTest, CopyToMenuListsOtherEnabledProvidersThatReceiveCopies)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->explorer()->explorerMode(), ExplorerModeCopyTarget);
     shown->endBrowserWithSelection(QStringLiteral("/Maps/"));
-    QTest::qWait(5);
+    ASSERT_EVENTUALLY(!cloud->calls.isEmpty());
     EXPECT_EQ(cloud->calls, QStringList{"copyToCloud(/Welcome.qvrx,R&D Drive,/Maps/)"});
     ExplorerBrowserController::unregisterExplorerFactory(ProviderType::GoogleDrive);
     for (const auto &provider : {target, same, off})
@@ -369,7 +370,7 @@ TEST_F(CloudExplorerTest, MoveToFolderGoesThroughTheProvidersPicker) {
     ASSERT_TRUE(settle(pickerExplorer));
     EXPECT_EQ(pickerExplorer->selectedBrowserItem(), QStringLiteral("/Maps/"));
     shown->endBrowserWithSelection(pickerExplorer->selectedBrowserItem());
-    QTest::qWait(5);
+    ASSERT_EVENTUALLY(!cloud->calls.isEmpty());
     EXPECT_EQ(cloud->calls, QStringList{"moveFile(/Welcome.qvrx,false,/,/Maps/)"});
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "support/test_support.h"
 #include "explorer_fixture.h"
 #include "explorers/files/documents_explorer.h"
 #include "model/custom_image_store.h"
@@ -162,7 +163,8 @@ TEST_F(DocumentsExplorerTest, ThumbnailBurstInvalidatesOnceAndSwitchingRebuildsO
     for (int i = 0; i < 100; ++i) // a burst well within the delay
         NotificationCenter::defaultCenter().postNotification(customImagesChangedNotification, thumbnails);
     EXPECT_EQ(explorer->thumbnailInvalidationCount(), 0);
-    QTest::qWait(DocumentsExplorer::ThumbnailInvalidationDelayMs + 80);
+    // The burst's one invalidation comes when the explorer's delay ends, however late.
+    ASSERT_EVENTUALLY(explorer->thumbnailInvalidationCount() > 0);
     EXPECT_EQ(explorer->thumbnailInvalidationCount(), 1);
 
     // A damaged file in the list gets no thumbnail and keeps its type picture.

@@ -59,12 +59,13 @@ TEST_F(ExplorerShotsTest, SidebarWithAndWithoutThumbnails) {
     shot(explorer->view(), QStringLiteral("local-thumbnails-on"));
     shot(explorer->view(), QStringLiteral("local-thumbnails-on-scale2"), 2);
     // The selected row (the shown map) is painted in the highlight colour.
+    ASSERT_TRUE(explorer->outlineView()->viewport()->isVisible());
     const QRect row = explorer->outlineView()->visualRect(explorer->adapter()->indexForItem(shown.get()));
+    ASSERT_TRUE(explorer->outlineView()->viewport()->rect().contains(row)) << "the shown map's row is in view";
     const QPoint probe =
         explorer->outlineView()->viewport()->mapTo(explorer->view(), row.topLeft() + QPoint(2, 2));
-    EXPECT_TRUE(colorsNear(off.pixelColor(probe),
-                           explorer->outlineView()->palette().color(QPalette::Highlight), 60) ||
-                !explorer->outlineView()->viewport()->isVisible());
+    EXPECT_TRUE(colorsNear(off.pixelColor(probe), explorer->outlineView()->palette().color(QPalette::Highlight), 60))
+        << "the shown map's row is painted in the highlight colour";
 }
 
 TEST_F(ExplorerShotsTest, SearchResultsRightToLeftAndDark) {

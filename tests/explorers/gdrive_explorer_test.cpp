@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/test_support.h"
 #include "cloud/cloud_test_support.h"
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
@@ -182,8 +183,7 @@ TEST_F(GDriveExplorer, HomeListsBothRootsReadOnly) {
     // The root of the bar stands for "home"; a click on a root lists it.
     explorer->navigateToBreadcrumbPath(GDriveExplorerRootId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->listerBusy(); }, 5000));
-    QTest::qWait(20);
-    EXPECT_FALSE(explorer->adapter()->readOnly());
+    ASSERT_EVENTUALLY(!explorer->adapter()->readOnly());
     UIValidator addFolder{QStringLiteral("addFolder")};
     EXPECT_TRUE(explorer->validateUserInterfaceItem(addFolder));
     saveShot(explorer->view()->grab(), QStringLiteral("gdrive-explorer-my-drive.png"));

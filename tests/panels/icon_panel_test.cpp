@@ -22,7 +22,10 @@ TEST(IconProvidersTest, NamesPreviewsAndSelections) {
     EXPECT_TRUE(StockIconProvider::instance().iconNameIsEqualTo(small, large));
     EXPECT_FALSE(CustomIconProvider::instance().iconNameIsEqualTo(small, large));
     EXPECT_FALSE(EmojiIconProvider::instance().iconNameIsEqualTo(small, large));
-    EXPECT_EQ(&StockIconProvider::instance(), &StockIconProvider::instance());
+    // The names files store for each provider's icons.
+    EXPECT_EQ(StockIconProvider::instance().identifier(), QStringLiteral("stock"));
+    EXPECT_EQ(CustomIconProvider::instance().identifier(), QStringLiteral("custom"));
+    EXPECT_EQ(EmojiIconProvider::instance().identifier(), QStringLiteral("emoji"));
 
     MindMap map;
     MapCustomIconProvider mapProvider(&map);

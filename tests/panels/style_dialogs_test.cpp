@@ -217,8 +217,7 @@ TEST_F(StyleDialogsTest, GroupPresetFillsTheFrameOnceAndOkCommitsTheFrame) {
         QListView *view = dialog->collectionView();
         view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
         selectedAtOnce = dialog->selectedPreset() != nullptr;
-        QTest::qWait(450);
-        clearedLater = dialog->selectedPreset() == nullptr;
+        clearedLater = QTest::qWaitFor([&] { return dialog->selectedPreset() == nullptr; }, 5000);
         framePadding = int(dialog->styleFrame()->paddingSlider()->value());
         // The user changes the frame after the preset: OK takes the frame.
         QTest::mouseClick(dialog->styleFrame()->borderStyleSegments()->segmentButton(GroupDiamond), Qt::LeftButton);

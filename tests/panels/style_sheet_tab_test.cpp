@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "support/test_shots.h"
+#include "support/test_support.h"
 #include "layout/style_preview_cache.h"
 #include "panels/stylesheets/style_selector_view_controller.h"
 #include "styles/custom_style_sheet.h"
@@ -185,8 +186,7 @@ TEST_F(StyleSheetTab, SettingsMenuTicksTheColourModeAndClassicLook) {
     const int reloads = browser->reloadCount();
     selector->classicStylesItem()->trigger();
     EXPECT_TRUE(options->useClassicStyles());
-    QTest::qWait(20);
-    EXPECT_GT(browser->reloadCount(), reloads);
+    ASSERT_EVENTUALLY(browser->reloadCount() > reloads);
     list()->viewport()->repaint();
     list()->viewport()->repaint();
     const int redrawn = StylePreviewCache::instance().renderCount() - renders;

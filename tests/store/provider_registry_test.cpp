@@ -135,10 +135,14 @@ TEST(MindMapProviders, ValidatesEveryProviderInOrder) {
 }
 
 TEST(MindMapProviders, SharedRegistryAndLocalProvider) {
-    EXPECT_EQ(&MindMapProviders::instance(), &MindMapProviders::instance());
+    // A registry of its own is not the shared one.
+    MindMapProviders own;
+    own.registerProvider(std::make_shared<FakeProvider>(ProviderType::Local));
+    EXPECT_EQ(MindMapProviders::localProvider(), nullptr);
     auto local = std::make_shared<FakeProvider>(ProviderType::Local);
     MindMapProviders::instance().registerProvider(local);
     EXPECT_EQ(MindMapProviders::localProvider(), local);
+    EXPECT_EQ(MindMapProviders::instance().getLocalProvider(), local);
     MindMapProviders::instance().unregisterProvider(local.get());
     EXPECT_EQ(MindMapProviders::localProvider(), nullptr);
 }

@@ -3,6 +3,7 @@
 #include "canvas_bars_fixture.h"
 
 #include <QDir>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -12,7 +13,9 @@
 #include "window/bars/map_search_bar_controller.h"
 #include "window/dialogs/layout_mode_panel_controller.h"
 #include "window/dialogs/url_link_panel_controller.h"
+#include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -63,10 +66,9 @@ TEST_F(BarPicturesTest, TheSearchAndBrainstormBarsOverTheMap) {
     // The mode bar of cross-link drawing.
     mainDocument.map->setSelectedElement(mainDocument.map->centralThemes().first()->children().at(0).get());
     main->mindMapView()->addCrossLink();
-    QTest::qWait(400);
-    saveBarPicture(window, "mode-bar");
     ASSERT_NE(main->mindMapView()->feedbackModeViewController(), nullptr);
-    EXPECT_GT(main->mindMapView()->feedbackModeViewController()->view()->height(), 20);
+    ASSERT_EVENTUALLY(main->mindMapView()->feedbackModeViewController()->view()->height() > 20);
+    saveBarPicture(window, "mode-bar");
     main->mindMapView()->feedbackModeViewController()->closeButtonClick();
 
     main->togglePresentationMode();
@@ -83,9 +85,26 @@ TEST_F(BarPicturesTest, TheActionBarsAndTheDialogs) {
     relation.setIsCrossLink(true);
     relation.view()->show();
     saveBarPicture(relation.view(), "cross-link-action-bar");
-    // Every segment of the topic bar has a picture.
-    const QImage image = node.view()->grab().toImage();
-    EXPECT_FALSE(image.isNull());
+    // Every segment of the topic bar has a picture: its button shows more than its background.
+    const QImage image = node.view()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), node.view()->size());
+    for (SegmentedControl *control : {node.topTools(), node.bottomTools()}) {
+        for (int segment = 0; segment < control->segmentCount(); ++segment) {
+            // Inside the button's edges: the commonest colour is its background.
+            const QWidget *button = control->segmentButton(segment);
+            const QRect area =
+                QRect(button->mapTo(node.view(), QPoint(0, 0)), button->size()).adjusted(3, 3, -3, -3);
+            QHash<QRgb, int> colours;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ++colours[image.pixel(x, y)];
+            int background = 0;
+            for (const int count : std::as_const(colours))
+                background = std::max(background, count);
+            const int drawn = area.width() * area.height() - background;
+            EXPECT_GT(drawn, 20) << "segment " << segment << " of a control of " << control->segmentCount();
+        }
+    }
 
     URLLinkPanelController link;
     link.urlField()->setText("https://example.org/");

@@ -14,6 +14,7 @@
 #include "model/diagram_link.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
+#include "support/test_support.h"
 #include "window/dialogs/layout_mode_panel_controller.h"
 #include "window/dialogs/url_link_panel_controller.h"
 #include "window/kit/window_frames.h"
@@ -180,9 +181,10 @@ TEST(HyperlinkDialog, ReopensWhereItWasMoved) {
         URLLinkPanelController dialog;
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        dialog.move(dialog.pos() + QPoint(37, 23));
-        QTest::qWait(20);
-        moved = dialog.pos();
+        // Away from where a new dialog opens, so that the check below needs the kept place.
+        moved = dialog.pos() + QPoint(37, 23);
+        dialog.move(moved);
+        ASSERT_EVENTUALLY(dialog.pos() == moved);
     }
     URLLinkPanelController again;
     again.show();

@@ -110,8 +110,9 @@ TEST_F(NotificationTest, TheCloseButtonCancelsThePendingHide) {
     // A later notification keeps its full time: the earlier timer does not cut it short.
     show(0, "long", 30.0);
     EXPECT_FALSE(controller.hideButton()->isChecked());
-    QTest::qWait(600);
     EXPECT_TRUE(controller.isShowing());
+    ASSERT_TRUE(controller.hideTimer().isActive());
+    EXPECT_GT(controller.hideTimer().remainingTime(), 20000) << "the hide timer runs the new notification's time";
     // Its own time ends it.
     show(0, "ends", 0.2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isShowing(); }));

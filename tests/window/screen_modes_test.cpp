@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "canvas/mind_map_editor.h"
+#include "support/test_support.h"
 #include "platform/notification_center.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
@@ -98,12 +99,13 @@ TEST_F(ScreenModesTest, ShowingAndHidingTheStripAnimatesFrameAndOpacity) {
     openMain();
     main->toggleStyleToolbar();
     ASSERT_NE(main->styleToolbar()->graphicsEffect(), nullptr) << "fading in";
-    QTest::qWait(BarAnimation::DefaultDuration + 150);
-    EXPECT_EQ(main->styleToolbar()->graphicsEffect(), nullptr);
+    // The animation ends on its own timer, however busy the machine is.
+    ASSERT_EVENTUALLY(main->styleToolbar()->graphicsEffect() == nullptr);
     EXPECT_EQ(main->mindMapView()->geometry().top(), 33);
     main->hideStyleToolbar();
-    QTest::qWait(BarAnimation::DefaultDuration + 150);
-    EXPECT_FALSE(main->styleToolbar()->isVisible());
+    EXPECT_TRUE(main->styleToolbar()->isVisible()) << "still fading out";
+    EXPECT_NE(main->styleToolbar()->graphicsEffect(), nullptr) << "fading out";
+    ASSERT_EVENTUALLY(!main->styleToolbar()->isVisible());
     EXPECT_EQ(main->mindMapView()->geometry().top(), 0);
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(StripKey));
 }
@@ -144,8 +146,12 @@ TEST_F(ScreenModesTest, RightToLeftTheStripsControlsAreMirrored) {
     ASSERT_EQ(strip->segmentedControlItems().size(), 2);
     const SegmentedControl *first = strip->segmentedControlItems().at(0)->segmentedControl();
     EXPECT_EQ(first->geometry().right() + 1, strip->width() - 10);
+    const int stripWidth = strip->width();
+    const int right = first->geometry().right();
     main->window()->resize(main->window()->width() + 100, main->window()->height());
-    QTest::qWait(20);
+    // The strip follows the window, and the control keeps its margin from the strip's end.
+    ASSERT_EVENTUALLY(strip->width() == stripWidth + 100);
+    EXPECT_EQ(first->geometry().right(), right + 100);
     EXPECT_EQ(first->geometry().right() + 1, strip->width() - 10);
 }
 
