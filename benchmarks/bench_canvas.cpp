@@ -176,23 +176,7 @@ static void BM_CanvasDragStep(benchmark::State &state) {
     Fixture &f = fixture(int(state.range(0)));
     f.viewer->setUserScaleFactor(1.0);
     f.viewer->scrollMindMapToCenter();
-    // A topic near the view's centre.
-    const QPointF centre = f.viewer->viewToMapSpace(f.viewer->getViewCenterPoint());
-    MindMapNode *dragged = nullptr;
-    double best = 1e300;
-    for (const MindMapNodePtr &node : f.map->nodes()) {
-        const QPointF d = node->location() - centre;
-        const double distance = d.x() * d.x() + d.y() * d.y();
-        if (node->parent() && distance < best) {
-            best = distance;
-            dragged = node.get();
-        }
-    }
-    ElementMover *mover = f.viewer->elementMover();
-    const QPointF start = dragged->location();
-    bool canSelectBranch = false;
-    mover->beginMoveOperation(dragged, Qt::NoModifier, start, &canSelectBranch);
-    mover->startMoving();
+    const auto [mover, start] = startDragNearViewCentre(f);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     for (auto _ : state) {

@@ -28,6 +28,7 @@
 #include "canvas/inplace_editor_text_view.h"
 #include "canvas/keyboard_handler.h"
 #include "canvas/mind_map_editor.h"
+#include "canvas_bench_support.h"
 #include "layout/mind_map_painter.h"
 #include "canvas/mind_map_spell_checker.h"
 #include "canvas/spelling_service.h"
@@ -46,17 +47,17 @@ using namespace quorvix::bench;
 
 namespace {
 
-class BenchDocument : public MindMapDocument {
+class EditingDocument : public MindMapDocument {
 public:
     UndoManager undo;
-    BenchDocument() { undo.setLevelsOfUndo(4); }
+    EditingDocument() { undo.setLevelsOfUndo(4); }
     void updateChangeCount(ChangeKind) override {}
     bool isDocumentEdited() const override { return false; }
     UndoManager *undoManager() override { return &undo; }
 };
 
 struct Fixture {
-    BenchDocument document;
+    EditingDocument document;
     std::unique_ptr<MindMap> map;
     std::unique_ptr<MindMapEditor> editor;
 };
@@ -141,18 +142,7 @@ void record(benchmark::State &state, const std::string &name, qint64 nanoseconds
 }
 
 MindMapNode *topicNearCentre(Fixture &f) {
-    const QPointF centre = f.editor->viewToMapSpace(f.editor->getViewCenterPoint());
-    MindMapNode *best = nullptr;
-    double distance = 1e300;
-    for (const MindMapNodePtr &node : f.map->nodes()) {
-        const QPointF d = node->location() - centre;
-        const double dd = d.x() * d.x() + d.y() * d.y();
-        if (node->parent() && node->childCount() > 0 && dd < distance) {
-            distance = dd;
-            best = node.get();
-        }
-    }
-    return best;
+    return topicNearViewCentre(*f.map, *f.editor, true);
 }
 
 } // namespace
@@ -270,13 +260,7 @@ static void BM_ArrowKeyRepaint(benchmark::State &state) {
         keys->arrowKeyPressed(i++ % 2 == 0 ? KeyboardHandler::KeyRight : KeyboardHandler::KeyLeft);
         f.map->validateElementStates();
         clock.start();
-        const QRectF area = MindMapPainter::selectedLookRect(from).united(
-            MindMapPainter::selectedLookRect(f.map->selectedElement()));
-        const QRectF view = f.editor->mapRectToViewRect(area).adjusted(-2, -2, 2, 2);
-        QPainter painter(&image);
-        painter.setClipRect(view);
-        f.editor->paintCanvas(painter, view);
-        painter.end();
+        paintSelectionChange(*f.editor, from, f.map->selectedElement(), image);
         total += clock.nsecsElapsed();
     }
     record(state, "arrow_repaint_" + std::to_string(state.range(0)), total);

@@ -113,10 +113,5 @@ BENCHMARK(BM_StoreExistingPictures)
     ->Complexity();
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const int status = quorvix::bench::runBenchmarks();
-    benchmark::Shutdown();
-    return status;
+    return quorvix::bench::runBenchmarkProgram(argc, argv);
 }

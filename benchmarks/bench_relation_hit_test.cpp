@@ -140,10 +140,5 @@ BENCHMARK(BM_ReferenceQtStrokeContains)->Arg(1000)->Arg(10000)->Arg(50000)->Unit
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const int status = quorvix::bench::runBenchmarks();
-    benchmark::Shutdown();
-    return status;
+    return quorvix::bench::runBenchmarkProgram(argc, argv);
 }

@@ -119,10 +119,5 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.
     initializeCore(CoreService::AllButLayout);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const int status = quorvix::bench::runBenchmarks();
-    benchmark::Shutdown();
-    return status;
+    return quorvix::bench::runBenchmarkProgram(argc, argv);
 }

@@ -148,10 +148,5 @@ BENCHMARK(BM_BuildAndWriteWrapper)->Arg(10000)->Arg(50000)->Unit(benchmark::kMil
 BENCHMARK(BM_BuildAndWriteRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const int status = quorvix::bench::runBenchmarks();
-    benchmark::Shutdown();
-    return status;
+    return quorvix::bench::runBenchmarkProgram(argc, argv);
 }

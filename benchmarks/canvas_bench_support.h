@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <utility>
 
 #include "canvas/element_mover.h"
 #include "canvas/mind_map_viewer.h"
@@ -58,20 +59,36 @@ inline void frame(MindMapViewer &viewer, QImage &image) {
     viewer.paintCanvas(painter, QRectF(0, 0, 1920, 1080));
 }
 
-// The topic nearest to the view's centre that has a parent.
-inline MindMapNode *topicNearViewCentre(StrictCanvas &canvas) {
-    const QPointF centre = canvas.viewer->viewToMapSpace(canvas.viewer->getViewCenterPoint());
+// The topic nearest to the view's centre that has a parent (and, when asked, children).
+inline MindMapNode *topicNearViewCentre(const MindMap &map, const MindMapViewer &viewer,
+                                        bool withChildren = false) {
+    const QPointF centre = viewer.viewToMapSpace(viewer.getViewCenterPoint());
     MindMapNode *found = nullptr;
     double best = 1e300;
-    for (const MindMapNodePtr &node : canvas.map->nodes()) {
+    for (const MindMapNodePtr &node : map.nodes()) {
         const QPointF d = node->location() - centre;
         const double distance = d.x() * d.x() + d.y() * d.y();
-        if (node->parent() && distance < best) {
+        if (node->parent() && (!withChildren || node->childCount() > 0) && distance < best) {
             best = distance;
             found = node.get();
         }
     }
     return found;
+}
+
+inline MindMapNode *topicNearViewCentre(StrictCanvas &canvas) {
+    return topicNearViewCentre(*canvas.map, *canvas.viewer);
+}
+
+// Paints what the canvas repaints after the selection went from one element to another: where
+// the selected look was and where it is now.
+inline void paintSelectionChange(MindMapViewer &viewer, MindMapElement *from, MindMapElement *to,
+                                 QImage &image) {
+    const QRectF area = MindMapPainter::selectedLookRect(from).united(MindMapPainter::selectedLookRect(to));
+    const QRectF view = viewer.mapRectToViewRect(area).adjusted(-2, -2, 2, 2);
+    QPainter painter(&image);
+    painter.setClipRect(view);
+    viewer.paintCanvas(painter, view);
 }
 
 // The repaint that follows an arrow key: the selection goes from the topic near the view's centre
@@ -90,28 +107,30 @@ inline double selectionRepaintMs(StrictCanvas &canvas, int repaints = 20) {
         MindMapNode *from = pair[(i + 1) % 2];
         MindMapNode *to = pair[i % 2];
         canvas.map->setSelectedElement(to);
-        const QRectF area = MindMapPainter::selectedLookRect(from).united(MindMapPainter::selectedLookRect(to));
-        const QRectF view = canvas.viewer->mapRectToViewRect(area).adjusted(-2, -2, 2, 2);
-        QPainter painter(&image);
-        painter.setClipRect(view);
-        canvas.viewer->paintCanvas(painter, view);
-        painter.end();
+        paintSelectionChange(*canvas.viewer, from, to, image);
         nanoseconds += clock.nsecsElapsed();
     }
     canvas.map->setSelectedElement(nullptr);
     return double(nanoseconds) / 1e6 / repaints;
 }
 
-// The repaint that follows a step of dragging the topic near the view's centre: the mover has
-// moved it (not measured), then the canvas paints the frame of the changed map. Answers the
-// milliseconds of the mean repaint; the drag is cancelled afterwards.
-inline double dragRepaintMs(StrictCanvas &canvas, int repaints = 20) {
+// Starts dragging the topic near the view's centre; answers the canvas's mover and where the
+// topic started.
+inline std::pair<ElementMover *, QPointF> startDragNearViewCentre(StrictCanvas &canvas) {
     MindMapNode *dragged = topicNearViewCentre(canvas);
     ElementMover *mover = canvas.viewer->elementMover();
     const QPointF start = dragged->location();
     bool canSelectBranch = false;
     mover->beginMoveOperation(dragged, Qt::NoModifier, start, &canSelectBranch);
     mover->startMoving();
+    return {mover, start};
+}
+
+// The repaint that follows a step of dragging the topic near the view's centre: the mover has
+// moved it (not measured), then the canvas paints the frame of the changed map. Answers the
+// milliseconds of the mean repaint; the drag is cancelled afterwards.
+inline double dragRepaintMs(StrictCanvas &canvas, int repaints = 20) {
+    const auto [mover, start] = startDragNearViewCentre(canvas);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     qint64 nanoseconds = 0;
     for (int i = 1; i <= repaints; ++i) {

@@ -125,4 +125,15 @@ inline int runBenchmarks(std::vector<Ratio> ratios = {}) {
     return runBenchmarks(reporter);
 }
 
+// The whole program of a benchmark that needs no application object: the command line read
+// (unknown flags refused), the benchmarks run, the exit status as runBenchmarks() answers it.
+inline int runBenchmarkProgram(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int status = runBenchmarks();
+    benchmark::Shutdown();
+    return status;
+}
+
 } // namespace quorvix::bench
