@@ -74,9 +74,15 @@ void BM_SerialiseRawLibxml2(benchmark::State &state) {
     xmlFreeDoc(doc);
 }
 
+// A reload: the map read again over itself, its texts' sizes remembered from the read before the
+// timed ones (without it, a size measured once would time a first read into an empty map).
 void BM_ReadMap(benchmark::State &state) {
     Fixture &fixture = fixtureFor(int(state.range(0)));
     MindMap target;
+    if (!target.readFromData(fixture.document, QString(), MindMapFormatXml)) {
+        state.SkipWithError("the map was not read");
+        return;
+    }
     for (auto _ : state) {
         if (!target.readFromData(fixture.document, QString(), MindMapFormatXml)) {
             state.SkipWithError("the map was not read");
