@@ -46,6 +46,13 @@ std::optional<DropboxMetadata> DropboxMetadata::fromJson(const QJsonObject &obje
     return metadata;
 }
 
+std::optional<DropboxMetadata> DropboxMetadata::fromApiResult(const QByteArray &header) {
+    QJsonObject object = QJsonDocument::fromJson(header).object();
+    if (!object.contains(QStringLiteral(".tag")))
+        object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
+    return fromJson(object);
+}
+
 bool DropboxError::routeErrorIs(const QString &tagPath) const {
     return routeErrorSummary == tagPath || routeErrorSummary.startsWith(tagPath + QLatin1Char('/')) ||
            routeErrorSummary.startsWith(tagPath + QLatin1Char('.'));
@@ -201,11 +208,8 @@ CloudHttpCall DropboxClient::download(const QString &path, const QString &localF
                 done(std::nullopt, DropboxError::fromResponse(response));
                 return;
             }
-            QJsonObject object =
-                QJsonDocument::fromJson(response.header(QByteArrayLiteral("Dropbox-API-Result"))).object();
-            if (!object.contains(QStringLiteral(".tag")))
-                object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
-            done(DropboxMetadata::fromJson(object), DropboxError());
+            done(DropboxMetadata::fromApiResult(response.header(QByteArrayLiteral("Dropbox-API-Result"))),
+                 DropboxError());
         },
         std::move(progress));
 }
