@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "clouds/auth/cloud_oauth_session.h"
+#include "clouds/common/cloud_files.h"
 
 namespace quorvix {
 
@@ -42,7 +43,7 @@ std::optional<DropboxMetadata> DropboxMetadata::fromJson(const QJsonObject &obje
     metadata.rev = object.value(QStringLiteral("rev")).toString();
     metadata.serverModified =
         QDateTime::fromString(object.value(QStringLiteral("server_modified")).toString(), Qt::ISODate);
-    metadata.size = qint64(object.value(QStringLiteral("size")).toDouble());
+    metadata.size = cloudJsonByteCount(object.value(QStringLiteral("size")), false).value_or(0);
     return metadata;
 }
 
