@@ -21,7 +21,8 @@ FUZZ_TIMEOUT ?= 10
 FUZZ_RSS_MB ?= 2048
 FUZZ_TARGETS ?= map_reader container_reader pasteboard_parcel older_map_reader opml_import \
   freemind_import text_outline html_to_text pdf_outline store_archive contacts_and_calendars \
-  canvas_drop hand_over_message
+  canvas_drop hand_over_message webdav_answers dropbox_answers gdrive_answers onedrive_answers \
+  sign_in_request cloud_caches
 
 # `make asan`: test programs built with AddressSanitizer and UBSan in a
 # build of their own and run under ctest (slow; CI does not run it).

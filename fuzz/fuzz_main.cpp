@@ -8,6 +8,9 @@
 #ifdef QUORVIX_FUZZ_UI
 #include "fuzz/fuzz_ui_entries.h"
 #endif
+#ifdef QUORVIX_FUZZ_CLOUD
+#include "fuzz/fuzz_cloud_entries.h"
+#endif
 
 #ifndef QUORVIX_FUZZ_TARGET
 #error "QUORVIX_FUZZ_TARGET names the entry function"

@@ -4,6 +4,8 @@
 // keychain and nowhere else.
 #include "dropbox_fixture.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -28,6 +30,49 @@ QUrl withQueryItem(QUrl url, const QString &name, const QString &value) {
     query.addQueryItem(name, value);
     url.setQuery(query);
     return url;
+}
+
+// Sends the pieces to the listener one after another, as a local program
+// would, and reads until the listener closes the connection.
+struct ListenerAnswer {
+    QByteArray bytes;
+    bool closed = false;
+    int status() const { return bytes.startsWith("HTTP/1.1 ") ? bytes.mid(9, 3).toInt() : 0; }
+};
+
+ListenerAnswer sendToListener(quint16 port, const QList<QByteArray> &pieces) {
+    ListenerAnswer answer;
+    QTcpSocket socket;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer.bytes += socket.readAll(); });
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
+        return answer;
+    for (const QByteArray &piece : pieces) {
+        socket.write(piece);
+        QTest::qWaitFor([&] { return socket.bytesToWrite() == 0 || socket.state() != QAbstractSocket::ConnectedState; }, 5000);
+        // The listener takes each piece on its own before the next one comes.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    answer.closed = QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    answer.bytes += socket.readAll();
+    return answer;
+}
+
+// The address the authorisation page sends the browser back to (code and state).
+QUrl authorisationRedirect(const QUrl &authorisationPage) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(authorisationPage);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = manager.get(request);
+    QTest::qWaitFor([&] { return reply->isFinished(); }, 5000);
+    const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
+    delete reply;
+    return location;
+}
+
+QByteArray getRequest(const QByteArray &target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\n\r\n";
 }
 
 } // namespace
@@ -132,6 +177,93 @@ TEST_F(DropboxSignIn, RedirectWithAnotherStateIsRefused) {
     EXPECT_FALSE(service->isAuthorized());
     EXPECT_TRUE(service->signIn()->isRunning());
     service->signIn()->cancel();
+}
+
+// A local program that knows the port but not the state changes nothing: each
+// of its requests is refused with its status and the connection closed; the
+// browser's redirect, even in pieces, then completes the sign-in, and only it
+// gets the success page.
+TEST_F(DropboxSignIn, TheListenerHearsOnlyTheRedirectOfItsOwnFlow) {
+    QUrl authorisationPage;
+    browser.rewrite = [&](const QUrl &url) {
+        authorisationPage = url;
+        return QUrl(); // the user has not answered yet
+    };
+    startAndWaitForListener();
+    const quint16 port = quint16(service->signIn()->redirectUrl().port());
+    const QUrl redirect = authorisationRedirect(authorisationPage);
+    const QString state = QUrlQuery(redirect).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    const QString code = QUrlQuery(redirect).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    ASSERT_FALSE(state.isEmpty());
+    ASSERT_FALSE(code.isEmpty());
+    const QByteArray goodState = QUrl::toPercentEncoding(state);
+
+    const struct {
+        const char *name;
+        QList<QByteArray> pieces;
+        int status;
+    } forged[] = {
+        {"error without the state", {getRequest("/?error=access_denied&error_description=Call%20this%20number")}, 400},
+        {"error with another state", {getRequest("/?error=access_denied&state=guessed")}, 400},
+        {"code with another state", {getRequest("/?code=stolen&state=guessed")}, 400},
+        {"code without a state", {getRequest("/?code=stolen")}, 400},
+        {"the state without a code", {getRequest("/?state=" + goodState)}, 400},
+        {"the state twice", {getRequest("/?code=stolen&state=" + goodState + "&state=guessed")}, 400},
+        {"code and error at once", {getRequest("/?code=stolen&error=x&state=" + goodState)}, 400},
+        {"another path", {getRequest("/favicon.ico?code=stolen&state=" + goodState)}, 404},
+        {"another method", {"POST /?code=stolen&state=" + goodState + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, 400},
+        {"no request line", {"\r\n\r\n"}, 400},
+        // All of it read (one byte beyond the limit), so the answer is not cut by a reset.
+        {"a head beyond 8 KB", {"GET /?" + QByteArray(8193 - 6, 'a')}, 431},
+    };
+    for (const auto &c : forged) {
+        SCOPED_TRACE(c.name);
+        const ListenerAnswer answer = sendToListener(port, c.pieces);
+        EXPECT_TRUE(answer.closed);
+        EXPECT_EQ(answer.status(), c.status);
+        EXPECT_FALSE(answer.bytes.contains(localizedString(QStringLiteral("cloud_sign_in_close_tab")).toUtf8()));
+        EXPECT_TRUE(service->signIn()->isRunning());
+    }
+    // Bytes without end are not kept: the connection is closed after the limit.
+    EXPECT_TRUE(sendToListener(port, {QByteArray(1024 * 1024, 'x')}).closed);
+    EXPECT_TRUE(service->signIn()->isRunning());
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/oauth2/token")), 0);
+    EXPECT_TRUE(feedback.shown.isEmpty());
+    EXPECT_FALSE(service->isAuthorized());
+
+    const QByteArray target = redirect.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const QByteArray request = getRequest(target);
+    const ListenerAnswer answer = sendToListener(port, {request.left(10), request.mid(10)});
+    EXPECT_TRUE(answer.closed);
+    EXPECT_EQ(answer.status(), 200);
+    EXPECT_TRUE(answer.bytes.contains(localizedString(QStringLiteral("cloud_sign_in_close_tab")).toUtf8()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isAuthorized(); }, 10000));
+    EXPECT_EQ(fake.tokenExchanges, 1);
+    EXPECT_TRUE(feedback.shown.isEmpty());
+}
+
+// The service's refusal, with the flow's state, ends the sign-in with its text
+// and a page that does not claim a sign-in.
+TEST_F(DropboxSignIn, TheServicesRefusalWithTheStateEndsTheSignIn) {
+    QUrl authorisationPage;
+    browser.rewrite = [&](const QUrl &url) {
+        authorisationPage = url;
+        return QUrl();
+    };
+    startAndWaitForListener();
+    const quint16 port = quint16(service->signIn()->redirectUrl().port());
+    const QString state =
+        QUrlQuery(authorisationPage).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    const ListenerAnswer answer = sendToListener(
+        port, {getRequest("/?error=access_denied&error_description=The+user+said+no&state=" +
+                          QUrl::toPercentEncoding(state))});
+    EXPECT_EQ(answer.status(), 200);
+    EXPECT_TRUE(answer.bytes.contains(localizedString(QStringLiteral("cloud_sign_in_not_signed_in_tab")).toUtf8()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->signIn()->isRunning(); }, 5000));
+    EXPECT_FALSE(service->isAuthorized());
+    ASSERT_FALSE(feedback.shown.isEmpty());
+    EXPECT_EQ(feedback.shown.last().second, QStringLiteral("The user said no"));
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/oauth2/token")), 0);
 }
 
 TEST_F(DropboxSignIn, WrongVerifierIsRefusedByTheService) {

@@ -358,6 +358,46 @@ TEST(WebDavMultistatus, ReadsResponsesInsideTheRootOnly) {
     EXPECT_FALSE(webDAVETagsMatch(QStringLiteral("\"6-a\""), QStringLiteral("\"6-b\"")));
 }
 
+// A listing nested deeper than any server writes is refused at the cap, after
+// reading only as far as the cap, whatever follows; nesting up to the cap
+// (properties of other namespaces inside a response) is read.
+TEST(WebDavMultistatus, DeepNestingIsRefusedAtTheDepthCap) {
+    const auto nested = [](int depth, const QByteArray &inner) {
+        QByteArray open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += "<x:n>";
+            close.prepend("</x:n>");
+        }
+        return "<D:multistatus xmlns:D=\"DAV:\" xmlns:x=\"urn:x\"><D:response><D:href>/dav/a.qvrx</D:href>"
+               "<D:propstat><D:prop><D:getcontentlength>7</D:getcontentlength>" +
+               open + inner + close +
+               "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>";
+    };
+    // Five levels of DAV elements around the nested property.
+    const int allowed = WebDAVMultistatusMaxDepth - 5;
+    WebDAVMultistatusFailure failure = WebDAVMultistatusFailure::TooDeep;
+    const auto read = parseWebDAVMultistatus(nested(allowed, "<D:prop>x</D:prop>"), QStringLiteral("/dav"),
+                                             &failure);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(failure, WebDAVMultistatusFailure::None);
+    ASSERT_EQ(read->size(), 1);
+    EXPECT_EQ(read->first().contentLength, 7);
+
+    // 1.4 MB of nesting, and the same behind an unclosed element: refused as too deep.
+    for (const QByteArray &body : {nested(120000, QByteArray()), nested(120000, QByteArray()).left(700000)}) {
+        qint64 elements = 0;
+        EXPECT_FALSE(parseWebDAVMultistatus(body, QStringLiteral("/dav"), &failure, &elements));
+        EXPECT_EQ(failure, WebDAVMultistatusFailure::TooDeep);
+        // Up to the cap, with the two closed elements before the nesting (href, getcontentlength).
+        EXPECT_EQ(elements, WebDAVMultistatusMaxDepth + 1 + 2);
+    }
+    // One level beyond the cap.
+    EXPECT_FALSE(parseWebDAVMultistatus(nested(allowed + 2, QByteArray()), QStringLiteral("/dav"), &failure));
+    EXPECT_EQ(failure, WebDAVMultistatusFailure::TooDeep);
+    EXPECT_FALSE(parseWebDAVMultistatus("<html/>", QStringLiteral("/"), &failure));
+    EXPECT_EQ(failure, WebDAVMultistatusFailure::NotAListing);
+}
+
 TEST(WebDavRequests, RequestPathsOfTheTwoServicesAndTheirAddresses) {
     // The rule of each service, composed (NFC) whatever the DAV path's form.
     EXPECT_EQ(WebDAVCloud::requestPathWithPrefix(QStringLiteral("remote.php/webdav"), QStringLiteral("/")),

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fuzz/fuzz_cloud_entries.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_ui_entries.h"
 #include "support/test_support.h"
@@ -29,6 +30,9 @@ QList<fuzz::FuzzTarget> allTargets() {
     const fuzz::FuzzTarget *ui = fuzz::uiFuzzTargets(&count);
     for (std::size_t i = 0; i < count; ++i)
         all.append(ui[i]);
+    const fuzz::FuzzTarget *cloud = fuzz::cloudFuzzTargets(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        all.append(cloud[i]);
     return all;
 }
 
@@ -75,14 +79,16 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("map_reader", "container_reader", "pasteboard_parcel",
                                            "older_map_reader", "opml_import", "freemind_import",
                                            "text_outline", "html_to_text", "pdf_outline", "store_archive",
-                                           "contacts_and_calendars", "canvas_drop", "hand_over_message"),
+                                           "contacts_and_calendars", "canvas_drop", "hand_over_message",
+                                           "webdav_answers", "dropbox_answers", "gdrive_answers",
+                                           "onedrive_answers", "sign_in_request", "cloud_caches"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
                          });
 
 TEST(FuzzTargets, EveryTargetIsReplayedAndHasACorpusFolder) {
     const QList<fuzz::FuzzTarget> targets = allTargets();
-    EXPECT_EQ(targets.size(), 13);
+    EXPECT_EQ(targets.size(), 19);
     for (const fuzz::FuzzTarget &target : targets)
         EXPECT_TRUE(QFileInfo(test::dataPath(QStringLiteral("fuzz/") + QLatin1String(target.name))).isDir())
             << target.name;

@@ -9,9 +9,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
-#include <QOAuthHttpServerReplyHandler>
 #include <QRandomGenerator>
+#include <QUrlQuery>
 
+#include "clouds/auth/cloud_sign_in_listener.h"
 #include "clouds/http/cloud_http_client.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_clock.h"
@@ -45,25 +46,6 @@ QString refusalText(const QByteArray &body, int status) {
     return status > 0 ? QStringLiteral("HTTP %1").arg(status) : QString();
 }
 
-// The loopback listener under the host name the service expects in the
-// redirect address (the listener itself is bound to 127.0.0.1 only).
-class LoopbackReplyHandler : public QOAuthHttpServerReplyHandler {
-public:
-    LoopbackReplyHandler(const QString &redirectHost, QObject *parent)
-        : QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0, parent),
-          m_redirectHost(redirectHost) {}
-
-    QString callback() const override {
-        if (m_redirectHost.isEmpty())
-            return QOAuthHttpServerReplyHandler::callback();
-        // "http://localhost:PORT", as such services register it (any port, no path).
-        return QStringLiteral("http://%1:%2").arg(m_redirectHost).arg(port());
-    }
-
-private:
-    QString m_redirectHost;
-};
-
 } // namespace
 
 CloudDesktopSignIn::CloudDesktopSignIn(CloudHttpClient *http, QObject *parent)
@@ -90,8 +72,9 @@ bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser o
     m_verifier = makeCodeVerifier();
 
     // 127.0.0.1 only: the default of the handler is every interface.
-    m_handler = new LoopbackReplyHandler(settings.redirectHost, this);
-    m_handler->setCallbackText(localizedString(QStringLiteral("cloud_sign_in_close_tab")));
+    m_handler = new CloudSignInListener(settings.redirectHost, this);
+    m_handler->setPages(localizedString(QStringLiteral("cloud_sign_in_close_tab")),
+                        localizedString(QStringLiteral("cloud_sign_in_not_signed_in_tab")));
     if (!m_handler->isListening()) {
         QTimer::singleShot(0, this, [this] {
             finish({false, {}, localizedString(QStringLiteral("cloud_sign_in_no_listener"))});
@@ -106,6 +89,8 @@ bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser o
     m_flow->setAuthorizationUrl(settings.authorizationUrl);
     m_flow->setAccessTokenUrl(settings.tokenUrl);
     m_flow->setScope(settings.scope);
+    // A state of our own making, of characters that need no escaping.
+    m_flow->setState(QString::fromLatin1(makeCodeVerifier().left(32)));
     m_flow->setReplyHandler(m_handler);
     const QByteArray challenge = codeChallengeS256(m_verifier);
     const QByteArray verifier = m_verifier;
@@ -130,6 +115,10 @@ bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser o
                 parameters->remove(QStringLiteral("client_secret"));
         });
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this, openBrowser](const QUrl &url) {
+        // Only the browser coming back with the state of this request is heard.
+        if (m_handler)
+            m_handler->setExpectedState(
+                QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
         if (!openBrowser || !openBrowser(url))
             finish({false, {}, localizedString(QStringLiteral("cloud_sign_in_no_browser"))});
     });

@@ -11,12 +11,12 @@
 #include "clouds/auth/cloud_oauth_types.h"
 
 class QOAuth2AuthorizationCodeFlow;
-class QOAuthHttpServerReplyHandler;
 class QNetworkReply;
 
 namespace quorvix {
 
 class CloudHttpClient;
+class CloudSignInListener;
 
 struct CloudSignInResult {
     bool success = false;
@@ -28,11 +28,14 @@ struct CloudSignInResult {
 // the system browser with PKCE (S256) and a loopback redirect, on QtNetworkAuth
 // (QOAuth2AuthorizationCodeFlow with a QOAuthHttpServerReplyHandler).
 //
-// The redirect listener is bound to 127.0.0.1 only, on a free port, for the
-// time of one flow; the browser tab it answers says it may be closed. The
-// flow's `state` must come back unchanged (a redirect with another state is
-// ignored, the flow keeps waiting), and the token request carries the PKCE
-// verifier whose S256 challenge went with the authorisation request. A flow
+// The redirect listener (CloudSignInListener) is bound to 127.0.0.1 only, on
+// a free port, for the time of one flow. Only the browser coming back with the
+// flow's `state` is heard: any other request a local program sends (another
+// state, none, an "error" without the state, a head beyond 8 KB) is refused
+// with its HTTP status and changes nothing, the flow keeps waiting; the tab of
+// the redirect that completes the sign-in says it may be closed. The token
+// request carries the PKCE verifier whose S256 challenge went with the
+// authorisation request. A flow
 // that has not finished after MaximumFlowSeconds ends with an error, so that a
 // closed browser tab never blocks the next sign-in.
 //
@@ -76,7 +79,7 @@ private:
     Completion m_done;
     bool m_running = false;
     QPointer<QOAuth2AuthorizationCodeFlow> m_flow;
-    QPointer<QOAuthHttpServerReplyHandler> m_handler;
+    QPointer<CloudSignInListener> m_handler;
     QByteArray m_verifier;
     QTimer m_expiry;
 };

@@ -1,5 +1,6 @@
 #include "clouds/auth/cloud_oauth_types.h"
 
+#include <algorithm>
 #include <QJsonDocument>
 
 namespace quorvix {
@@ -42,8 +43,10 @@ CloudOAuthTokens CloudOAuthTokens::fromTokenResponse(const QJsonObject &response
     const QJsonValue expiresValue = response.value(QStringLiteral("expires_in"));
     const double expiresIn =
         expiresValue.isString() ? expiresValue.toString().toDouble() : expiresValue.toDouble(-1);
+    // A lifetime that is no positive number gives no known end; the comparison
+    // comes before the conversion, which is undefined beyond 64 bits.
     if (expiresIn > 0)
-        tokens.expiresAt = now.addMSecs(qint64(expiresIn * 1000.0));
+        tokens.expiresAt = now.addMSecs(qint64(std::min(expiresIn, double(MaxLifetimeSeconds)) * 1000.0));
     return tokens;
 }
 

@@ -29,6 +29,10 @@ struct CloudOAuthSettings {
 
 // What a sign-in yields. It lives only in memory and in the keychain.
 struct CloudOAuthTokens {
+    // A longer lifetime in a token answer counts as this long: the access
+    // token is refreshed within a year at the latest.
+    static constexpr qint64 MaxLifetimeSeconds = 366 * 24 * 3600;
+
     QString accessToken;
     QString refreshToken;
     QDateTime expiresAt; // invalid: no known end

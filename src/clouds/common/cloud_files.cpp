@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonValue>
 #include <QUuid>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/atomic_file.h"
@@ -15,6 +17,8 @@ namespace quorvix {
 namespace {
 
 constexpr qint64 maximumIndexFileSize = 256 * 1024 * 1024;
+// The largest count a JSON number (a double) holds exactly.
+constexpr qint64 largestExactJsonCount = qint64(1) << 53;
 
 } // namespace
 
@@ -37,6 +41,24 @@ bool writeCloudFileAtomically(const QString &fileName, const QByteArray &data, c
         return false;
     }
     return true;
+}
+
+std::optional<qint64> cloudJsonByteCount(const QJsonValue &value, bool textAllowed) {
+    if (value.isString() && textAllowed) {
+        bool ok = false;
+        const qint64 count = value.toString().toLongLong(&ok);
+        if (ok && count >= 0 && count <= largestExactJsonCount)
+            return count;
+        return std::nullopt;
+    }
+    if (!value.isDouble())
+        return std::nullopt;
+    // Compared as a double first: a conversion of a number beyond 64 bits is undefined.
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < 0 || number > double(largestExactJsonCount) ||
+        number != std::floor(number))
+        return std::nullopt;
+    return qint64(number);
 }
 
 } // namespace quorvix

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "clouds/auth/cloud_oauth_session.h"
+#include "clouds/common/cloud_files.h"
 
 namespace quorvix {
 
@@ -42,8 +43,15 @@ std::optional<DropboxMetadata> DropboxMetadata::fromJson(const QJsonObject &obje
     metadata.rev = object.value(QStringLiteral("rev")).toString();
     metadata.serverModified =
         QDateTime::fromString(object.value(QStringLiteral("server_modified")).toString(), Qt::ISODate);
-    metadata.size = qint64(object.value(QStringLiteral("size")).toDouble());
+    metadata.size = cloudJsonByteCount(object.value(QStringLiteral("size")), false).value_or(0);
     return metadata;
+}
+
+std::optional<DropboxMetadata> DropboxMetadata::fromApiResult(const QByteArray &header) {
+    QJsonObject object = QJsonDocument::fromJson(header).object();
+    if (!object.contains(QStringLiteral(".tag")))
+        object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
+    return fromJson(object);
 }
 
 bool DropboxError::routeErrorIs(const QString &tagPath) const {
@@ -201,11 +209,8 @@ CloudHttpCall DropboxClient::download(const QString &path, const QString &localF
                 done(std::nullopt, DropboxError::fromResponse(response));
                 return;
             }
-            QJsonObject object =
-                QJsonDocument::fromJson(response.header(QByteArrayLiteral("Dropbox-API-Result"))).object();
-            if (!object.contains(QStringLiteral(".tag")))
-                object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
-            done(DropboxMetadata::fromJson(object), DropboxError());
+            done(DropboxMetadata::fromApiResult(response.header(QByteArrayLiteral("Dropbox-API-Result"))),
+                 DropboxError());
         },
         std::move(progress));
 }

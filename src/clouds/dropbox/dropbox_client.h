@@ -31,6 +31,8 @@ struct DropboxMetadata {
     bool isFolder() const { return tag == Tag::Folder; }
     // From an entry object (".tag" "file", "folder" or "deleted"); nullopt for anything else.
     static std::optional<DropboxMetadata> fromJson(const QJsonObject &object);
+    // From the "Dropbox-API-Result" header of a download (a file's entry without its ".tag").
+    static std::optional<DropboxMetadata> fromApiResult(const QByteArray &header);
 };
 
 // A failed Dropbox request, kept as the service answered it.
@@ -111,13 +113,14 @@ public:
     static bool isTooManyWriteOperations(const CloudHttpResponse &response);
     // Whether a 401 answer says the access token expired (it is refreshed then).
     static bool isExpiredTokenResponse(const CloudHttpResponse &response);
+    // A page of a listing ("entries") or of a search ("matches", each entry's metadata inside).
+    static DropboxListResult listResult(const QJsonObject &result, const QString &entriesKey);
 
 private:
     CloudHttpCall rpc(const QString &route, const QJsonObject &argument,
                       std::function<void(const QJsonObject &result, const DropboxError &error)> done);
     CloudHttpCall rpcMetadata(const QString &route, const QJsonObject &argument, const QString &resultKey,
                               MetadataCompletion done);
-    static DropboxListResult listResult(const QJsonObject &result, const QString &entriesKey);
 
     CloudOAuthSession *m_session;
     DropboxSettings m_settings;

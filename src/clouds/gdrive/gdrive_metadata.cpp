@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QTimeZone>
 
+#include "clouds/common/cloud_files.h"
+
 namespace quorvix {
 
 namespace {
@@ -97,10 +99,7 @@ GDriveMetadata GDriveMetadata::fromDriveFile(const QJsonObject &file) {
     if (!modified.isEmpty())
         metadata.m_modifiedTime = parseDriveTime(modified);
     // Drive sends 64-bit numbers as text.
-    bool ok = false;
-    const qint64 bytes = size.isString() ? size.toString().toLongLong(&ok) : qint64(size.toDouble(-1));
-    if (ok || (size.isDouble() && bytes >= 0))
-        metadata.m_fileSize = bytes;
+    metadata.m_fileSize = cloudJsonByteCount(size, true);
     return metadata;
 }
 

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include "clouds/common/cloud_files.h"
+
 namespace quorvix {
 
 OneDriveMetadata::OneDriveMetadata(const QString &oneDriveId, const QString &extension)
@@ -30,7 +32,7 @@ std::shared_ptr<OneDriveMetadata> OneDriveMetadata::fromDriveItem(const QJsonObj
         record = std::make_shared<OneDriveMetadata>(id, suffix.isEmpty() ? QString() : suffix);
     }
     record->m_name = name;
-    record->m_size = qint64(item.value(QStringLiteral("size")).toDouble());
+    record->m_size = cloudJsonByteCount(item.value(QStringLiteral("size")), false).value_or(0);
     record->m_cTag = item.value(QStringLiteral("cTag")).toString();
     record->m_eTag = item.value(QStringLiteral("eTag")).toString();
     const QJsonValue system = item.value(QStringLiteral("fileSystemInfo"));

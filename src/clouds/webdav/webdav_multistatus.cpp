@@ -117,34 +117,54 @@ QString webDAVStrongETag(const QString &eTag) {
     return text.startsWith(QLatin1String("W/")) ? text.mid(2) : text;
 }
 
-std::optional<QList<WebDAVResource>> parseWebDAVMultistatus(const QByteArray &body, const QString &davRoot) {
+std::optional<QList<WebDAVResource>> parseWebDAVMultistatus(const QByteArray &body, const QString &davRoot,
+                                                            WebDAVMultistatusFailure *failure,
+                                                            qint64 *elementsRead) {
     QXmlStreamReader xml(body);
     const QString root = withoutTrailingSlash(davRoot.isEmpty() ? QStringLiteral("/") : davRoot);
     QList<WebDAVResource> resources;
     bool sawRoot = false;
-    // The open elements of the DAV namespace by local name, innermost last.
+    // The open elements of the DAV namespace by local name, innermost last,
+    // and how many "prop" and "resourcetype" elements are open among them,
+    // so that no step looks through the whole stack.
     QStringList open;
+    int openProps = 0;
+    int openResourceTypes = 0;
+    qint64 elements = 0;
     WebDAVResource resource;
     PropStat propStat;
     bool inResponse = false;
     bool responseUsable = false;
     QString text;
 
-    const auto inside = [&](const char *name) { return open.contains(QLatin1String(name)); };
+    const auto refuse = [&](WebDAVMultistatusFailure why) -> std::optional<QList<WebDAVResource>> {
+        if (failure)
+            *failure = why;
+        if (elementsRead)
+            *elementsRead = elements;
+        return std::nullopt;
+    };
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
             // Entities of a document type are nothing a WebDAV server sends.
-            return std::nullopt;
+            return refuse(WebDAVMultistatusFailure::NotAListing);
         case QXmlStreamReader::StartElement: {
+            ++elements;
+            if (open.size() >= WebDAVMultistatusMaxDepth)
+                return refuse(WebDAVMultistatusFailure::TooDeep);
             const bool dav = xml.namespaceUri() == DavNamespace;
             const QString name = dav ? xml.name().toString() : QStringLiteral("#other");
             if (!sawRoot) {
                 if (name != QLatin1String("multistatus"))
-                    return std::nullopt;
+                    return refuse(WebDAVMultistatusFailure::NotAListing);
                 sawRoot = true;
             }
             open.append(name);
+            if (name == QLatin1String("prop"))
+                ++openProps;
+            else if (name == QLatin1String("resourcetype"))
+                ++openResourceTypes;
             text.clear();
             if (name == QLatin1String("response")) {
                 inResponse = true;
@@ -152,7 +172,7 @@ std::optional<QList<WebDAVResource>> parseWebDAVMultistatus(const QByteArray &bo
                 resource = WebDAVResource();
             } else if (name == QLatin1String("propstat")) {
                 propStat = PropStat();
-            } else if (name == QLatin1String("collection") && inside("resourcetype")) {
+            } else if (name == QLatin1String("collection") && openResourceTypes > 0) {
                 propStat.isCollection = true;
             }
             break;
@@ -162,9 +182,13 @@ std::optional<QList<WebDAVResource>> parseWebDAVMultistatus(const QByteArray &bo
             break;
         case QXmlStreamReader::EndElement: {
             const QString name = open.isEmpty() ? QString() : open.takeLast();
+            if (name == QLatin1String("prop"))
+                --openProps;
+            else if (name == QLatin1String("resourcetype"))
+                --openResourceTypes;
             if (!inResponse)
                 break;
-            const bool inProp = open.contains(QLatin1String("prop"));
+            const bool inProp = openProps > 0;
             if (name == QLatin1String("href") && open.size() >= 1 &&
                 open.last() == QLatin1String("response")) {
                 const QString path = decodeWebDAVHrefPath(text);
@@ -222,7 +246,11 @@ std::optional<QList<WebDAVResource>> parseWebDAVMultistatus(const QByteArray &bo
         }
     }
     if (xml.hasError() || !sawRoot)
-        return std::nullopt;
+        return refuse(WebDAVMultistatusFailure::NotAListing);
+    if (failure)
+        *failure = WebDAVMultistatusFailure::None;
+    if (elementsRead)
+        *elementsRead = elements;
     return resources;
 }
 

@@ -28,14 +28,27 @@ struct WebDAVResource {
     QString fileName() const;
 };
 
+// Elements nested deeper than this in a multistatus answer refuse it: a
+// listing's own elements are six deep, a server's own properties a few more.
+constexpr int WebDAVMultistatusMaxDepth = 64;
+
+enum class WebDAVMultistatusFailure {
+    None,
+    NotAListing, // not XML, another root, a document type declaration
+    TooDeep,     // elements nested beyond WebDAVMultistatusMaxDepth
+};
+
 // Reads a multistatus document (RFC 4918) without building a tree: the
-// responses in document order. `davRoot` is the server path of the DAV root
-// ("/remote.php/webdav", "/cloud/remote.php/webdav", "/dav"): a response whose
-// href lies outside it is left out, and so is one whose href names a
-// component with "/" or NUL once decoded, or a "." or ".." component. Answers
-// nullopt when the bytes are no multistatus document (not XML, another root,
-// a document type declaration).
-std::optional<QList<WebDAVResource>> parseWebDAVMultistatus(const QByteArray &body, const QString &davRoot);
+// responses in document order, in time linear in the size of the answer.
+// `davRoot` is the server path of the DAV root ("/remote.php/webdav",
+// "/cloud/remote.php/webdav", "/dav"): a response whose href lies outside it
+// is left out, and so is one whose href names a component with "/" or NUL
+// once decoded, or a "." or ".." component. Answers nullopt when the bytes are
+// no multistatus document, or nest too deep (`failure` tells which);
+// `elementsRead` (when given) counts the elements read before it stopped.
+std::optional<QList<WebDAVResource>> parseWebDAVMultistatus(const QByteArray &body, const QString &davRoot,
+                                                            WebDAVMultistatusFailure *failure = nullptr,
+                                                            qint64 *elementsRead = nullptr);
 
 // The path of an href ("http://host/a%20b/" or "/a%20b/") decoded component
 // by component, with "/" between them; null when a component decodes to text
