@@ -43,6 +43,8 @@ std::optional<DropboxMetadata> DropboxMetadata::fromJson(const QJsonObject &obje
     metadata.serverModified =
         QDateTime::fromString(object.value(QStringLiteral("server_modified")).toString(), Qt::ISODate);
     metadata.size = qint64(object.value(QStringLiteral("size")).toDouble());
+    metadata.sizeKnown = object.value(QStringLiteral("size")).isDouble();
+    metadata.contentHash = object.value(QStringLiteral("content_hash")).toString();
     return metadata;
 }
 
@@ -186,11 +188,12 @@ CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const Q
 }
 
 CloudHttpCall DropboxClient::download(const QString &path, const QString &localFile, MetadataCompletion done,
-                                      Progress progress) {
+                                      Progress progress, qint64 expectedBytes) {
     CloudHttpRequest request;
     request.method = QByteArrayLiteral("POST");
     request.url = endpoint(m_settings.contentUrl, QStringLiteral("files/download"));
     request.downloadFile = localFile;
+    request.expectedDownloadBytes = expectedBytes;
     request.idempotent = true;
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(pathArgument(path)));
