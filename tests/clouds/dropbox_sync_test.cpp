@@ -381,14 +381,6 @@ TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
     }
 }
 
-// A map whose bytes tell their place, so that half of it is not a shorter copy of the whole.
-QByteArray numberedMap(int size, char version) {
-    QByteArray data(size, version);
-    for (int i = 0; i < size; i += 64)
-        data.replace(i, 8, QByteArray::number(i).rightJustified(8, '0'));
-    return data;
-}
-
 // A download cut after half its body, whether its framing shows the cut or
 // not, replaces nothing and is never sent back; the next pass takes it whole.
 TEST_F(DropboxSync, CutDownloadReplacesNothingAndIsNeverUploaded) {
@@ -406,7 +398,7 @@ TEST_F(DropboxSync, CutDownloadReplacesNothingAndIsNeverUploaded) {
         EXPECT_FALSE(failed.error.isEmpty());
         EXPECT_EQ(readLocal(SyncedPlan), cached);
         EXPECT_NE(service->fileInfo()->get(SyncedPlan)->rev(), rev);
-        EXPECT_TRUE(QDir(paths->scratchDirectory()).isEmpty(QDir::Files | QDir::Hidden));
+        EXPECT_TRUE(holdsNoFile(paths->scratchDirectory()));
 
         const SyncReport second = sync(SyncedPlan, CloudSyncMode::Sync);
         EXPECT_TRUE(second.error.isNull()) << second.error.toStdString();

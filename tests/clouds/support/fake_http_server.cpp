@@ -151,7 +151,13 @@ void FakeHttpServer::enqueue(const QString &pathSuffix, const FakeHttpResponse &
 }
 
 void FakeHttpServer::cutNextAnswer(const QString &pathSuffix, bool untilClose) {
-    m_cuts.append({pathSuffix, untilClose});
+    cutNextAnswer([pathSuffix](const FakeHttpRequest &request) { return request.path.endsWith(pathSuffix); },
+                  untilClose);
+}
+
+void FakeHttpServer::cutNextAnswer(std::function<bool(const FakeHttpRequest &request)> which,
+                                   bool untilClose) {
+    m_cuts.append({std::move(which), untilClose});
 }
 
 int FakeHttpServer::requestCount(const QString &pathSuffix) const {
@@ -238,7 +244,7 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpRequest &request) 
     if (!response)
         response = m_handler ? m_handler(request) : FakeHttpResponse::text(404, "no handler");
     for (qsizetype i = 0; i < m_cuts.size(); ++i) {
-        if (request.path.endsWith(m_cuts.at(i).first)) {
+        if (m_cuts.at(i).first(request)) {
             response->cutAfter = response->body.size() / 2;
             response->untilClose = m_cuts.takeAt(i).second;
             break;

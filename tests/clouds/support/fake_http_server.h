@@ -100,6 +100,7 @@ public:
     // `pathSuffix` goes out with only half its body: short of its length, or
     // `untilClose`, ending with the connection so that nothing shows the cut.
     void cutNextAnswer(const QString &pathSuffix, bool untilClose);
+    void cutNextAnswer(std::function<bool(const FakeHttpRequest &request)> which, bool untilClose);
 
     const QList<FakeHttpRequest> &requests() const { return m_requests; }
     int requestCount(const QString &pathSuffix) const;
@@ -123,7 +124,7 @@ private:
     Handler m_handler;
     Script m_script;
     QList<std::pair<QString, FakeHttpResponse>> m_queued;
-    QList<std::pair<QString, bool>> m_cuts;
+    QList<std::pair<std::function<bool(const FakeHttpRequest &)>, bool>> m_cuts;
     QList<FakeHttpRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
     std::shared_ptr<FakeHttpStream> m_lastStream;
