@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "cloud/cloud_test_support.h"
+#include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/http/cloud_http_client.h"
 #include "fake_http_server.h"
 
@@ -493,6 +494,50 @@ TEST_P(CloudHttp, BasicChallengeIsAnsweredOnceThenTheCredentialGoesAtOnce) {
     server.clearRequests();
     EXPECT_EQ(run(davRequest("GET", "/d", server)).status, 401);
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+// A token endpoint that never answers holds no request for ever: the refresh
+// has a limit of its own, the requests waiting on it fail with it, and the
+// next request starts a refresh afresh.
+TEST_P(CloudHttp, SilentTokenRefreshFailsItsWaitersAndIsTriedAfresh) {
+    CloudOAuthSession session(&client);
+    CloudOAuthSettings settings;
+    settings.clientId = QStringLiteral("client");
+    settings.tokenUrl = url(QStringLiteral("/token"));
+    session.setSettings(settings);
+    session.setRefreshTimeoutSeconds(20);
+    CloudOAuthTokens expired;
+    expired.accessToken = QStringLiteral("old");
+    expired.refreshToken = QStringLiteral("refresh");
+    expired.expiresAt = clock.now().addSecs(-10);
+    session.setTokens(expired);
+    FakeHttpResponse silent;
+    silent.hang = true;
+    server.enqueue(QStringLiteral("/token"), silent);
+
+    CloudHttpRequest request;
+    request.url = url(QStringLiteral("/files"));
+    std::optional<CloudHttpResponse> first, second;
+    session.send(request, [&](const CloudHttpResponse &response) { first = response; });
+    session.send(request, [&](const CloudHttpResponse &response) { second = response; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount(QStringLiteral("/token")) == 1; }, 5000));
+    EXPECT_EQ(client.awaitedAnswerCount(), 1); // one refresh for both
+    clock.advance(21);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, 5000));
+    EXPECT_EQ(first->error, CloudHttpErrorKind::TimedOut);
+    EXPECT_EQ(second->error, CloudHttpErrorKind::TimedOut);
+    EXPECT_FALSE(session.isRefreshing());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/files")), 0);
+
+    server.enqueue(QStringLiteral("/token"),
+                   FakeHttpResponse::json(200, {{QStringLiteral("access_token"), QStringLiteral("new")},
+                                                {QStringLiteral("expires_in"), 3600}}));
+    std::optional<CloudHttpResponse> third;
+    session.send(request, [&](const CloudHttpResponse &response) { third = response; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third.has_value(); }, 5000));
+    EXPECT_TRUE(third->ok()) << qPrintable(third->errorText) << third->status;
+    EXPECT_EQ(server.requestCount(QStringLiteral("/token")), 2);
+    EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer new"));
 }
 
 } // namespace quorvix::test
