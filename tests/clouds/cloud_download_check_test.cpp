@@ -51,7 +51,8 @@ TEST(CloudDownloadCheck, QuickXorHashMatchesThePublishedVectors) {
         {"Mb7EGva2rEE5fENDL85P+BsapHEEjv2/siVhKjvAQe02feExVOQSkfmuYzU/kTF1MaKjPmKF/w+cbvwfdWL8aQ==",
          "n1anP5NfvD4XDYWIeRPW3ZkPv1Y="},
         {"PfxMcUd0vIW6VbHG/uj/Y0W6qEoKmyBD0nYebEKazKaKG+UaDqBEcmQjbfQeVnVLuodMoPp7P7TR1htX5n2VnkHh22xDyoJ8C/"
-         "ZQKiSNqQfXvh83judf4RVr9exJCud8Uvgip6aVZTaPrJHVjQhMCp/dEnGvqg0oN5OVkM2qqAXvA0teKUDhgNM71sDBVBCGXxNOR2bp"
+         "ZQKiSNqQfXvh83judf4RVr9exJCud8Uvgip6aVZTaPrJHVjQhMCp/"
+         "dEnGvqg0oN5OVkM2qqAXvA0teKUDhgNM71sDBVBCGXxNOR2bp"
          "bD1iM4dnuT0ey4L+loXEHTL0fqMeUcEi2asgImnlNakwenDzz0x57aBwyq3AspCFGB1ncX4yYCr/OaCcS5OKi/00WH+wNQU3",
          "QX/YEpG0gDsmhEpCdWhsxDzsfVE="},
     };
@@ -77,10 +78,11 @@ TEST(CloudDownloadCheck, DropboxContentHashGoesByBlocks) {
     const QByteArray data = randomBytes(2 * DropboxContentHasher::BlockBytes + 123, 5);
     QByteArray blockDigests;
     for (qsizetype at = 0; at < data.size(); at += DropboxContentHasher::BlockBytes)
-        blockDigests +=
-            QCryptographicHash::hash(data.mid(at, DropboxContentHasher::BlockBytes), QCryptographicHash::Sha256);
+        blockDigests += QCryptographicHash::hash(data.mid(at, DropboxContentHasher::BlockBytes),
+                                                 QCryptographicHash::Sha256);
     const QString expected = hexOf(blockDigests, QCryptographicHash::Sha256);
-    for (const qsizetype piece : {qsizetype(1000003), qsizetype(DropboxContentHasher::BlockBytes), data.size()}) {
+    for (const qsizetype piece :
+         {qsizetype(1000003), qsizetype(DropboxContentHasher::BlockBytes), data.size()}) {
         DropboxContentHasher hasher;
         for (qsizetype at = 0; at < data.size(); at += piece)
             hasher.add(data.constData() + at, std::min(piece, data.size() - at));
@@ -117,7 +119,8 @@ TEST(CloudDownloadCheck, OnlyAFileMatchingAllTheServiceSaysPasses) {
         {"sha1", [&](CloudFileFingerprint &f) { f.sha1Hex = hexOf("other", QCryptographicHash::Sha1); }},
         {"sha256", [&](CloudFileFingerprint &f) { f.sha256Hex = other; }},
         {"dropbox", [&](CloudFileFingerprint &f) { f.dropboxContentHash = other; }},
-        {"quickXor", [](CloudFileFingerprint &f) { f.quickXorHash = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA="); }},
+        {"quickXor",
+         [](CloudFileFingerprint &f) { f.quickXorHash = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA="); }},
         {"nothing named", [](CloudFileFingerprint &f) { f = CloudFileFingerprint(); }},
     };
     for (const Case &c : cases) {
@@ -138,7 +141,8 @@ TEST(CloudDownloadCheck, OnlyAFileMatchingAllTheServiceSaysPasses) {
 TEST(CloudDownloadCheck, DownloadFilesAreTheUsersAloneInThePrivateScratchFolder) {
     QTemporaryDir root;
     const AppPaths paths(root.path());
-    QFile::setPermissions(paths.scratchDirectory(), QFileDevice::Permissions(0x7755)); // as a shared umask leaves it
+    QFile::setPermissions(paths.scratchDirectory(),
+                          QFileDevice::Permissions(0x7755)); // as a shared umask leaves it
     QString error;
     const QString first = createCloudDownloadFile(&paths, QStringLiteral("quorvix-test-"), &error);
     const QString second = createCloudDownloadFile(&paths, QStringLiteral("quorvix-test-"), &error);

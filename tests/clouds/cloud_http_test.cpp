@@ -415,7 +415,8 @@ TEST_P(CloudHttp, TrickleAndSilenceEndTheRequest) {
     int reports = 0;
     std::optional<CloudHttpResponse> result;
     client.send(
-        request, [&](const CloudHttpResponse &response) { result = response; }, [&](qint64, qint64) { ++reports; });
+        request, [&](const CloudHttpResponse &response) { result = response; },
+        [&](qint64, qint64) { ++reports; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.lastStream() != before && reports > 0; }, 5000));
     const auto stream = server.lastStream();
     // A byte every 10 seconds: never silent for 30, far below 100 bytes a second.
@@ -448,7 +449,9 @@ TEST_P(CloudHttp, TrickleAndSilenceEndTheRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CloudHttp, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Own" : "Qt"; });
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Own" : "Qt";
+                         });
 
 } // namespace quorvix::test
 

@@ -412,7 +412,8 @@ TEST_F(DropboxSync, CutDownloadReplacesNothingAndIsNeverUploaded) {
 TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
     signedInService();
     cacheFile(SyncedPlan, "version 1", QStringLiteral("0123456789abc"));
-    const QString thumbnail = service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(SyncedPlan));
+    const QString thumbnail =
+        service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(SyncedPlan));
     QFile png(thumbnail);
     ASSERT_TRUE(png.open(QIODevice::WriteOnly));
     png.write("png");

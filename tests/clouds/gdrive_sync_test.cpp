@@ -240,7 +240,8 @@ TEST_F(GDriveSync, CutDownloadReplacesNothingAndIsNeverUploaded) {
         const SyncReport failed = sync(id, CloudSyncMode::Sync);
         EXPECT_FALSE(failed.error.isEmpty());
         EXPECT_EQ(readLocal(id), cached);
-        EXPECT_EQ(recordedDigest(id), QString::fromLatin1(QCryptographicHash::hash(cached, QCryptographicHash::Md5).toHex()));
+        EXPECT_EQ(recordedDigest(id),
+                  QString::fromLatin1(QCryptographicHash::hash(cached, QCryptographicHash::Md5).toHex()));
         EXPECT_TRUE(holdsNoFile(paths->scratchDirectory()));
 
         const SyncReport second = sync(id, CloudSyncMode::Sync);

@@ -131,7 +131,9 @@ TEST_F(OneDriveSync, ACutDownloadReplacesNothingAndIsNeverUploaded) {
         const QByteArray remote = numberedMap(20000, 'b');
         fake.changeContent(id, remote);
         fake.http().cutNextAnswer(
-            [](const FakeHttpRequest &request) { return request.path.startsWith(QLatin1String("/download/")); },
+            [](const FakeHttpRequest &request) {
+                return request.path.startsWith(QLatin1String("/download/"));
+            },
             untilClose);
         fake.http().clearRequests();
 

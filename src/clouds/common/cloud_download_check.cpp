@@ -85,7 +85,8 @@ bool sameHex(const QString &a, const QString &b) {
 }
 
 QString mismatchText(const QString &reason) {
-    return stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")), {reason});
+    return stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
+                                  {reason});
 }
 
 } // namespace
@@ -133,8 +134,9 @@ QString cloudDownloadMismatch(const QString &path, const CloudFileFingerprint &e
             quickXor.add(piece.constData(), n);
     }
     const auto differs = [](const char *name) {
-        return mismatchText(stringWithObjectFormat(
-            localizedString(QStringLiteral("cloud_download_digest_differs_fmt")), {QString::fromLatin1(name)}));
+        return mismatchText(
+            stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_digest_differs_fmt")),
+                                   {QString::fromLatin1(name)}));
     };
     if (md5 && !sameHex(QString::fromLatin1(md5->result().toHex()), expected.md5Hex))
         return differs("MD5");
@@ -153,7 +155,8 @@ QString cloudDownloadMismatch(const QString &path, const CloudFileFingerprint &e
 QString createCloudDownloadFile(const AppPaths *paths, const QString &prefix, QString *error) {
     const QString folder = paths ? paths->scratchDirectory() : QString();
     if (folder.isEmpty() || !QDir().mkpath(folder) ||
-        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        !QFile::setPermissions(folder,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         if (error)
             *error = localizedString(QStringLiteral("cloud_download_no_scratch_folder"));
         return QString();

@@ -408,9 +408,8 @@ private:
         // ContentNotFoundError …): that is the status's to tell. A failure of
         // the connection, or any failure after a success status (the body cut
         // short, a coding that cannot be read), fails the request.
-        const bool connectionFailure =
-            networkError != QNetworkReply::NoError &&
-            (networkError < 200 || status == 0 || (status >= 200 && status < 300));
+        const bool connectionFailure = networkError != QNetworkReply::NoError &&
+                                       (networkError < 200 || status == 0 || (status >= 200 && status < 300));
         if (connectionFailure) {
             const bool tls = networkError == QNetworkReply::SslHandshakeFailedError || !m_tlsErrors.isEmpty();
             failure = tls ? CloudHttpErrorKind::Tls : CloudHttpErrorKind::Network;
@@ -512,7 +511,8 @@ private:
     bool shouldRetry() const {
         if (m_attempts > m_request.maxRetries)
             return false;
-        // A server asking to be left alone for longer is asked again by a later pass, not by a waiting request.
+        // A server that asks to be left alone for longer is asked again by a
+        // later pass, not by a request waiting here.
         if (m_response.retryAfterSeconds > m_client->limits().maxRetryWaitSeconds)
             return false;
         if (m_response.error == CloudHttpErrorKind::TooManyRequests || m_response.status == 503)

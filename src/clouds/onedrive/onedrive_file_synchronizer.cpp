@@ -389,9 +389,9 @@ void OneDriveFileSynchronizer::downloadFromOneDrive() {
         return;
     }
     const qint64 size = m_downloadedMetadata->size();
-    m_call = client->downloadContent(m_downloadedMetadata->oneDriveId(), m_tempFile,
-                                     answer(&OneDriveFileSynchronizer::downloadReplied), {},
-                                     size > 0 ? size : -1);
+    m_call =
+        client->downloadContent(m_downloadedMetadata->oneDriveId(), m_tempFile,
+                                answer(&OneDriveFileSynchronizer::downloadReplied), {}, size > 0 ? size : -1);
 }
 
 void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response) {

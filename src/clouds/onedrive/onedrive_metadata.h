@@ -66,7 +66,9 @@ public:
         m_sha1Hash = sha1;
         m_sha256Hash = sha256;
     }
-    bool hasHashes() const { return !m_quickXorHash.isEmpty() || !m_sha1Hash.isEmpty() || !m_sha256Hash.isEmpty(); }
+    bool hasHashes() const {
+        return !m_quickXorHash.isEmpty() || !m_sha1Hash.isEmpty() || !m_sha256Hash.isEmpty();
+    }
 
 private:
     OneDriveMetadata() = default;

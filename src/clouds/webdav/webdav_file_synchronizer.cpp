@@ -18,8 +18,8 @@
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
-#include "store/object_format.h"
 #include "store/mind_map_storage.h"
+#include "store/object_format.h"
 
 namespace quorvix {
 
@@ -131,7 +131,8 @@ void WebDAVUniqueNameFinder::propfindAnswered(const WebDAVResult &result) {
             remote->contentLength == QFileInfo(source).size() && manager) {
             deleteTempFile();
             QString failure;
-            m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-webdav-"), &failure);
+            m_tempFile =
+                createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-webdav-"), &failure);
             if (m_tempFile.isNull()) {
                 completed(QString(), failure);
                 return;
@@ -731,8 +732,9 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
     QString mismatch = expected.isEmpty() ? QString() : cloudDownloadMismatch(m_tempFile, expected);
     if (mismatch.isEmpty() && !m_getETag.isEmpty() && !listedETag.isEmpty() &&
         !webDAVETagsMatch(m_getETag, listedETag))
-        mismatch = stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
-                                          {localizedString(QStringLiteral("cloud_download_version_changed"))});
+        mismatch =
+            stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
+                                   {localizedString(QStringLiteral("cloud_download_version_changed"))});
     if (!mismatch.isEmpty()) {
         deleteTempFile();
         syncCompleted(mismatch);

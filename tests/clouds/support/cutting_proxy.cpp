@@ -10,8 +10,8 @@ struct CuttingProxy::Pipe {
     QByteArray toUpstream; // what the client sent before the upstream connection was open
     bool cutting = false;  // the answer now coming is to be cut
     bool untilClose = false;
-    QByteArray head;       // of the answer being cut, until it is complete
-    qint64 bodyLeft = -1;  // body bytes still to pass before the cut; -1 while the head is read
+    QByteArray head;      // of the answer being cut, until it is complete
+    qint64 bodyLeft = -1; // body bytes still to pass before the cut; -1 while the head is read
 };
 
 CuttingProxy::CuttingProxy(const QUrl &target) : m_target(target) {
@@ -45,9 +45,8 @@ void CuttingProxy::accept() {
         m_pipes.append(pipe);
         connect(client, &QTcpSocket::readyRead, this, [this, pipe] { fromClient(pipe); });
         connect(client, &QTcpSocket::disconnected, this, [this, pipe] { close(pipe); });
-        connect(pipe->upstream, &QTcpSocket::connected, this, [pipe] {
-            pipe->upstream->write(std::exchange(pipe->toUpstream, QByteArray()));
-        });
+        connect(pipe->upstream, &QTcpSocket::connected, this,
+                [pipe] { pipe->upstream->write(std::exchange(pipe->toUpstream, QByteArray())); });
         connect(pipe->upstream, &QTcpSocket::readyRead, this, [this, pipe] { fromUpstream(pipe); });
         connect(pipe->upstream, &QTcpSocket::disconnected, this, [this, pipe] { close(pipe); });
         pipe->upstream->connectToHost(m_target.host(), quint16(m_target.port(80)));

@@ -61,10 +61,10 @@ struct FakeHttpResponse {
     int status = 200;
     FakeHttpHeaders headers;
     QByteArray body;
-    int delayMs = 0;     // real milliseconds before the answer goes out
-    bool hang = false;   // no answer at all; the connection stays open
-    bool drop = false;   // the connection closes without an answer
-    bool stream = false; // headers and `body` now, the rest through stream()
+    int delayMs = 0;      // real milliseconds before the answer goes out
+    bool hang = false;    // no answer at all; the connection stays open
+    bool drop = false;    // the connection closes without an answer
+    bool stream = false;  // headers and `body` now, the rest through stream()
     bool chunked = false; // the body in chunks (Transfer-Encoding: chunked) instead of a Content-Length
     // Only this many bytes of the body go out (the headers announce all of
     // it; a chunked body lacks its end), then the connection closes. -1: all.
