@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "cloud/cloud_test_support.h"
+#include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/http/cloud_http_client.h"
 #include "fake_http_server.h"
 
@@ -141,22 +143,22 @@ TEST_P(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
         EXPECT_EQ(response.ok(), idempotent);
         EXPECT_EQ(server.requests().size(), idempotent ? 2 : 1);
     }
-    // A long Retry-After is capped.
-    FakeHttpResponse throttled = FakeHttpResponse::text(429, "");
-    throttled.setHeader("Retry-After", "86400");
-    server.enqueue(QStringLiteral("/x"), throttled);
-    CloudHttpRequest request;
-    request.url = url(QStringLiteral("/x"));
-    std::optional<CloudHttpResponse> result;
-    client.send(request, [&](const CloudHttpResponse &response) { result = response; });
-    // Were the day it asks for waited, these steps of a minute would not get there.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            clock.advance(CloudHttpClient::MaxRetryWaitSeconds);
-            return result.has_value();
-        },
-        5000));
-    EXPECT_EQ(server.requests().size(), 3);
+    // A Retry-After beyond the longest wait is not waited for: the request
+    // fails at once and a later pass tries again.
+    for (const QByteArray &seconds : {QByteArray("86400"), QByteArray("31536000")}) {
+        SCOPED_TRACE(seconds.toStdString());
+        server.clearRequests();
+        FakeHttpResponse throttled = FakeHttpResponse::text(429, "");
+        throttled.setHeader("Retry-After", seconds);
+        server.enqueue(QStringLiteral("/x"), throttled);
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/x"));
+        const CloudHttpResponse response = run(request);
+        EXPECT_EQ(response.error, CloudHttpErrorKind::TooManyRequests);
+        EXPECT_EQ(response.attempts, 1);
+        EXPECT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(response.retryAfterSeconds, seconds.toDouble());
+    }
 }
 
 TEST_P(CloudHttp, UploadFromFileAndDownloadIntoFile) {
@@ -212,6 +214,9 @@ TEST_P(CloudHttp, UploadFromFileAndDownloadIntoFile) {
 }
 
 TEST_P(CloudHttp, InactivityTimeOutIsResetByProgress) {
+    CloudHttpLimits limits;
+    limits.minimumBytesPerSecond = 0; // the time-out alone (the rate is TrickleAndSilenceEndTheRequest's)
+    client.setLimits(limits);
     for (const bool progress : {true, false}) {
         SCOPED_TRACE(progress ? "progress every 200 s" : "silent");
         FakeHttpResponse streamed = FakeHttpResponse::text(200, "first");
@@ -282,8 +287,171 @@ TEST_P(CloudHttp, LoggedRequestsShowMethodHostPathAndStatusOnly) {
     EXPECT_EQ(lines.first(), QStringLiteral("POST 127.0.0.1/oauth2/token 200"));
 }
 
+// A download cut after its headers is a failure, never a shorter file taken as complete.
+TEST_P(CloudHttp, AnswerCutAfterItsHeadersFails) {
+    QTemporaryDir dir;
+    const QByteArray body(20000, 'm');
+    struct Case {
+        const char *name;
+        bool chunked;
+        bool intoFile;
+    };
+    for (const Case &c : {Case{"short of its Content-Length, into a file", false, true},
+                          Case{"chunked without its end, into a file", true, true},
+                          Case{"short of its Content-Length, in memory", false, false},
+                          Case{"chunked without its end, in memory", true, false}}) {
+        SCOPED_TRACE(c.name);
+        FakeHttpResponse cut = FakeHttpResponse::text(200, body);
+        cut.chunked = c.chunked;
+        cut.cutAfter = body.size() / 2;
+        server.enqueue(QStringLiteral("/map"), cut);
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/map"));
+        if (c.intoFile)
+            request.downloadFile = dir.filePath(QStringLiteral("map.part"));
+        const CloudHttpResponse response = run(request);
+        EXPECT_FALSE(response.ok());
+        EXPECT_EQ(response.error, CloudHttpErrorKind::Network);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_FALSE(response.errorText.isEmpty());
+    }
+    // The same answers whole are taken.
+    for (const bool chunked : {false, true}) {
+        FakeHttpResponse whole = FakeHttpResponse::text(200, body);
+        whole.chunked = chunked;
+        server.enqueue(QStringLiteral("/map"), whole);
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/map"));
+        const CloudHttpResponse response = run(request);
+        EXPECT_TRUE(response.ok()) << qPrintable(response.errorText);
+        EXPECT_EQ(response.body, body);
+    }
+}
+
+// A download stops at the size its service announced (with a margin) or at
+// the cap, whichever comes first; an announced length over the cap is refused
+// before anything is written; a full disk is an error.
+TEST_P(CloudHttp, DownloadsStayWithinTheirBounds) {
+    CloudHttpLimits limits;
+    limits.maxDownloadBytes = 1024 * 1024;
+    limits.downloadMarginBytes = 1000;
+    client.setLimits(limits);
+    QTemporaryDir dir;
+    CloudHttpRequest request;
+    request.url = url(QStringLiteral("/map"));
+    request.downloadFile = dir.filePath(QStringLiteral("map.part"));
+    const auto written = [&] { return QFileInfo(request.downloadFile).size(); };
+
+    // 10 GiB announced: nothing is read (the server would send nothing more anyway).
+    FakeHttpResponse huge = FakeHttpResponse::text(200, "x");
+    huge.stream = true;
+    huge.setHeader("Content-Length", "10737418240");
+    server.enqueue(QStringLiteral("/map"), huge);
+    CloudHttpResponse response = run(request);
+    EXPECT_EQ(response.error, CloudHttpErrorKind::TooLarge);
+    EXPECT_EQ(written(), 0);
+
+    // Listed at 1,000 bytes, streamed on and on without a length.
+    FakeHttpResponse endless = FakeHttpResponse::text(200, QByteArray(300000, 'e'));
+    endless.chunked = true;
+    server.enqueue(QStringLiteral("/map"), endless);
+    request.expectedDownloadBytes = 1000;
+    response = run(request);
+    EXPECT_EQ(response.error, CloudHttpErrorKind::TooLarge);
+    EXPECT_LE(written(), 2000);
+
+    // Within the margin it is taken (the file may have grown since it was listed).
+    server.enqueue(QStringLiteral("/map"), FakeHttpResponse::text(200, QByteArray(1500, 'g')));
+    EXPECT_TRUE(run(request).ok());
+    EXPECT_EQ(written(), 1500);
+
+    // Nothing announced: the cap holds, also against a body that inflates (a "zip bomb").
+    request.expectedDownloadBytes = -1;
+    FakeHttpResponse bomb = FakeHttpResponse::text(200, qCompress(QByteArray(64 * 1024 * 1024, '\0')).mid(4));
+    bomb.setHeader("Content-Encoding", "deflate");
+    server.enqueue(QStringLiteral("/map"), bomb);
+    response = run(request);
+    EXPECT_LE(written(), limits.maxDownloadBytes);
+    if (!GetParam()) // Qt's client inflates it; the own transport asks for no coding and keeps it as sent
+        EXPECT_FALSE(response.ok());
+
+    // A disk that takes nothing more.
+    if (QFileInfo(QStringLiteral("/dev/full")).exists()) {
+        server.enqueue(QStringLiteral("/map"), FakeHttpResponse::text(200, QByteArray(200000, 'f')));
+        request.downloadFile = QStringLiteral("/dev/full");
+        response = run(request);
+        EXPECT_EQ(response.error, CloudHttpErrorKind::LocalFile);
+        EXPECT_FALSE(response.errorText.isEmpty());
+    }
+}
+
+// Downloaded files are the user's alone.
+TEST_P(CloudHttp, DownloadedFilesAreCreatedForTheUserOnly) {
+    QTemporaryDir dir;
+    server.enqueue(QStringLiteral("/map"), FakeHttpResponse::text(200, "map"));
+    CloudHttpRequest request;
+    request.url = url(QStringLiteral("/map"));
+    request.downloadFile = dir.filePath(QStringLiteral("map.part"));
+    ASSERT_TRUE(run(request).ok());
+    EXPECT_EQ(QFileInfo(request.downloadFile).permissions() & 0x0777,
+              QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+// A server sending a byte now and then cannot hold a request open, nor can
+// one that never answers; a request without a time-out of its own has the client's.
+TEST_P(CloudHttp, TrickleAndSilenceEndTheRequest) {
+    CloudHttpLimits limits;
+    limits.inactivitySeconds = 30;
+    limits.minimumBytesPerSecond = 100;
+    client.setLimits(limits);
+
+    FakeHttpResponse trickle = FakeHttpResponse::text(200, "x");
+    trickle.stream = true;
+    trickle.setHeader("Content-Length", "100000");
+    const auto before = server.lastStream();
+    server.enqueue(QStringLiteral("/trickle"), trickle);
+    CloudHttpRequest request;
+    request.url = url(QStringLiteral("/trickle"));
+    int reports = 0;
+    std::optional<CloudHttpResponse> result;
+    client.send(
+        request, [&](const CloudHttpResponse &response) { result = response; },
+        [&](qint64, qint64) { ++reports; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lastStream() != before && reports > 0; }, 5000));
+    const auto stream = server.lastStream();
+    // A byte every 10 seconds: never silent for 30, far below 100 bytes a second.
+    int bytes = 0;
+    while (!result && bytes < 20) {
+        clock.advance(10);
+        const int seen = reports;
+        stream->write("y");
+        ++bytes;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports > seen || result.has_value(); }, 5000));
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->error, CloudHttpErrorKind::TimedOut);
+    EXPECT_LE(bytes, 5); // ended soon after the first 30 seconds, not by running out of bytes
+    EXPECT_TRUE(result->errorText.contains(QStringLiteral("100"))) << qPrintable(result->errorText);
+
+    FakeHttpResponse silent;
+    silent.hang = true;
+    server.enqueue(QStringLiteral("/silent"), silent);
+    request.url = url(QStringLiteral("/silent"));
+    result.reset();
+    client.send(request, [&](const CloudHttpResponse &response) { result = response; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.awaitedAnswerCount() == 1; }, 5000));
+    clock.advance(29);
+    QTest::qWait(20);
+    EXPECT_FALSE(result.has_value());
+    clock.advance(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(result->error, CloudHttpErrorKind::TimedOut);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, CloudHttp, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Own" : "Qt"; });
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Own" : "Qt";
+                         });
 
 } // namespace quorvix::test
 
@@ -329,6 +497,50 @@ TEST_P(CloudHttp, BasicChallengeIsAnsweredOnceThenTheCredentialGoesAtOnce) {
     server.clearRequests();
     EXPECT_EQ(run(davRequest("GET", "/d", server)).status, 401);
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+// A token endpoint that never answers holds no request for ever: the refresh
+// has a limit of its own, the requests waiting on it fail with it, and the
+// next request starts a refresh afresh.
+TEST_P(CloudHttp, SilentTokenRefreshFailsItsWaitersAndIsTriedAfresh) {
+    CloudOAuthSession session(&client);
+    CloudOAuthSettings settings;
+    settings.clientId = QStringLiteral("client");
+    settings.tokenUrl = url(QStringLiteral("/token"));
+    session.setSettings(settings);
+    session.setRefreshTimeoutSeconds(20);
+    CloudOAuthTokens expired;
+    expired.accessToken = QStringLiteral("old");
+    expired.refreshToken = QStringLiteral("refresh");
+    expired.expiresAt = clock.now().addSecs(-10);
+    session.setTokens(expired);
+    FakeHttpResponse silent;
+    silent.hang = true;
+    server.enqueue(QStringLiteral("/token"), silent);
+
+    CloudHttpRequest request;
+    request.url = url(QStringLiteral("/files"));
+    std::optional<CloudHttpResponse> first, second;
+    session.send(request, [&](const CloudHttpResponse &response) { first = response; });
+    session.send(request, [&](const CloudHttpResponse &response) { second = response; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount(QStringLiteral("/token")) == 1; }, 5000));
+    EXPECT_EQ(client.awaitedAnswerCount(), 1); // one refresh for both
+    clock.advance(21);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, 5000));
+    EXPECT_EQ(first->error, CloudHttpErrorKind::TimedOut);
+    EXPECT_EQ(second->error, CloudHttpErrorKind::TimedOut);
+    EXPECT_FALSE(session.isRefreshing());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/files")), 0);
+
+    server.enqueue(QStringLiteral("/token"),
+                   FakeHttpResponse::json(200, {{QStringLiteral("access_token"), QStringLiteral("new")},
+                                                {QStringLiteral("expires_in"), 3600}}));
+    std::optional<CloudHttpResponse> third;
+    session.send(request, [&](const CloudHttpResponse &response) { third = response; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third.has_value(); }, 5000));
+    EXPECT_TRUE(third->ok()) << qPrintable(third->errorText) << third->status;
+    EXPECT_EQ(server.requestCount(QStringLiteral("/token")), 2);
+    EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer new"));
 }
 
 } // namespace quorvix::test

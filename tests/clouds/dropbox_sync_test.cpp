@@ -4,6 +4,7 @@
 // service must not be trusted with.
 #include "dropbox_fixture.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 
 #include "platform/string_table.h"
@@ -316,7 +317,15 @@ TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
 
 TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
     signedInService();
+    CloudHttpLimits limits;
+    limits.minimumBytesPerSecond = 1; // the 1,000 bytes every 200 s keep up with it
+    service->http()->setLimits(limits);
     fake.putFile(SyncedPlan, QByteArray(4000, 'x'));
+    // Dropbox's content hash of a file of one block.
+    const QString wholeFileHash = QString::fromLatin1(
+        QCryptographicHash::hash(QCryptographicHash::hash(QByteArray(4000, 'x'), QCryptographicHash::Sha256),
+                                 QCryptographicHash::Sha256)
+            .toHex());
     for (const bool progress : {true, false}) {
         SCOPED_TRACE(progress ? "progress every 200 s" : "silent");
         FakeHttpResponse streamed = FakeHttpResponse::text(200, QByteArray(1000, 'x'));
@@ -325,7 +334,9 @@ TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
         streamed.setHeader("Dropbox-API-Result",
                            QJsonDocument(QJsonObject{{QStringLiteral(".tag"), QStringLiteral("file")},
                                                      {QStringLiteral("path_display"), SyncedPlan},
-                                                     {QStringLiteral("rev"), fake.file(SyncedPlan).rev}})
+                                                     {QStringLiteral("rev"), fake.file(SyncedPlan).rev},
+                                                     {QStringLiteral("size"), 4000},
+                                                     {QStringLiteral("content_hash"), wholeFileHash}})
                                .toJson(QJsonDocument::Compact));
         fake.http().enqueue(QStringLiteral("/2/files/download"), streamed);
         const auto streamsBefore = fake.http().lastStream();
@@ -370,10 +381,39 @@ TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
     }
 }
 
+// A download cut after half its body, whether its framing shows the cut or
+// not, replaces nothing and is never sent back; the next pass takes it whole.
+TEST_F(DropboxSync, CutDownloadReplacesNothingAndIsNeverUploaded) {
+    signedInService();
+    for (const bool untilClose : {false, true}) {
+        SCOPED_TRACE(untilClose ? "body ending with the connection" : "short of its length");
+        const QByteArray cached = numberedMap(20000, 'a');
+        cacheFile(SyncedPlan, cached, fake.putFile(SyncedPlan, cached));
+        const QByteArray remote = numberedMap(20000, 'b');
+        const QString rev = fake.putFile(SyncedPlan, remote);
+        fake.http().cutNextAnswer(QStringLiteral("/2/files/download"), untilClose);
+        fake.http().clearRequests();
+
+        const SyncReport failed = sync(SyncedPlan, CloudSyncMode::Sync);
+        EXPECT_FALSE(failed.error.isEmpty());
+        EXPECT_EQ(readLocal(SyncedPlan), cached);
+        EXPECT_NE(service->fileInfo()->get(SyncedPlan)->rev(), rev);
+        EXPECT_TRUE(holdsNoFile(paths->scratchDirectory()));
+
+        const SyncReport second = sync(SyncedPlan, CloudSyncMode::Sync);
+        EXPECT_TRUE(second.error.isNull()) << second.error.toStdString();
+        EXPECT_EQ(readLocal(SyncedPlan), remote);
+        EXPECT_EQ(fake.file(SyncedPlan).data, remote);
+        EXPECT_EQ(fake.file(SyncedPlan).rev, rev);
+        EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 0);
+    }
+}
+
 TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
     signedInService();
     cacheFile(SyncedPlan, "version 1", QStringLiteral("0123456789abc"));
-    const QString thumbnail = service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(SyncedPlan));
+    const QString thumbnail =
+        service->thumbnailFilePath(DropboxFileInfoCache::thumbnailHashForPath(SyncedPlan));
     QFile png(thumbnail);
     ASSERT_TRUE(png.open(QIODevice::WriteOnly));
     png.write("png");

@@ -218,6 +218,40 @@ TEST_F(GDriveSync, ASecondConflictCopyGetsANumberedName) {
               QByteArray("local 2"));
 }
 
+// A download cut after half its body, whether its framing shows the cut or
+// not, replaces nothing and is never sent back over Drive's good copy; the
+// next pass takes it whole.
+TEST_F(GDriveSync, CutDownloadReplacesNothingAndIsNeverUploaded) {
+    signedInService();
+    for (const bool untilClose : {false, true}) {
+        SCOPED_TRACE(untilClose ? "body ending with the connection" : "short of its length");
+        const QByteArray cached = numberedMap(20000, 'a');
+        const QString id = fake.putFile(QStringLiteral("Plan.qvrx"), QString(), cached);
+        cacheFile(id);
+        const QByteArray remote = numberedMap(20000, 'b');
+        fake.putFile(QString(), QString(), remote, id);
+        fake.http().cutNextAnswer(
+            [](const FakeHttpRequest &request) {
+                return request.query.queryItemValue(QStringLiteral("alt")) == QLatin1String("media");
+            },
+            untilClose);
+        fake.http().clearRequests();
+
+        const SyncReport failed = sync(id, CloudSyncMode::Sync);
+        EXPECT_FALSE(failed.error.isEmpty());
+        EXPECT_EQ(readLocal(id), cached);
+        EXPECT_EQ(recordedDigest(id),
+                  QString::fromLatin1(QCryptographicHash::hash(cached, QCryptographicHash::Md5).toHex()));
+        EXPECT_TRUE(holdsNoFile(paths->scratchDirectory()));
+
+        const SyncReport second = sync(id, CloudSyncMode::Sync);
+        EXPECT_TRUE(second.error.isNull()) << second.error.toStdString();
+        EXPECT_EQ(readLocal(id), remote);
+        EXPECT_EQ(fake.file(id).data, remote);
+        EXPECT_EQ(requestsTo(QStringLiteral("/upload/")), 0);
+    }
+}
+
 TEST_F(GDriveSync, ARenameOnDriveIsRecordedWithoutTransfer) {
     signedInService();
     const QString id = cachedPlan();

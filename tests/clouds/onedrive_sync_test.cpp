@@ -5,6 +5,8 @@
 // failures; and the service's choice of the files to synchronise.
 #include "onedrive_fixture.h"
 
+#include <QCryptographicHash>
+
 #include <QJsonDocument>
 
 #include "clouds/onedrive/onedrive_graph_client.h"
@@ -115,6 +117,39 @@ TEST_F(OneDriveSync, TheDownloadAddressGetsNoToken) {
     // The Graph request itself was signed.
     EXPECT_TRUE(
         requestsTo(QStringLiteral("/content"), "GET").first().header("Authorization").startsWith("Bearer "));
+}
+
+// A download cut after half its body, whether its framing shows the cut or
+// not, replaces nothing and is never sent back over the drive's good copy;
+// the next pass takes it whole.
+TEST_F(OneDriveSync, ACutDownloadReplacesNothingAndIsNeverUploaded) {
+    signedInService();
+    for (const bool untilClose : {false, true}) {
+        SCOPED_TRACE(untilClose ? "body ending with the connection" : "short of its length");
+        const QByteArray cached = numberedMap(20000, 'a');
+        const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), cached);
+        const QByteArray remote = numberedMap(20000, 'b');
+        fake.changeContent(id, remote);
+        fake.http().cutNextAnswer(
+            [](const FakeHttpRequest &request) {
+                return request.path.startsWith(QLatin1String("/download/"));
+            },
+            untilClose);
+        fake.http().clearRequests();
+
+        const SyncReport failed = sync(id, CloudSyncMode::Sync);
+        EXPECT_FALSE(failed.error.isEmpty());
+        EXPECT_EQ(readLocal(id), cached);
+        EXPECT_EQ(fileInfo()->get(id)->md5Checksum().toLower(),
+                  QString::fromLatin1(QCryptographicHash::hash(cached, QCryptographicHash::Md5).toHex()));
+        EXPECT_TRUE(holdsNoFile(paths->scratchDirectory()));
+
+        const SyncReport second = sync(id, CloudSyncMode::Sync);
+        EXPECT_TRUE(second.error.isNull()) << second.error.toStdString();
+        EXPECT_EQ(readLocal(id), remote);
+        EXPECT_EQ(fake.item(id).data, remote);
+        EXPECT_TRUE(requestsTo(QStringLiteral("/content"), "PUT").isEmpty());
+    }
 }
 
 TEST_F(OneDriveSync, ARenameOnTheDriveIsFollowedWithoutATransfer) {

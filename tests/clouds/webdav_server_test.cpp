@@ -7,6 +7,9 @@
 // server (rclone) with its quirks.
 #include "webdav_fixture.h"
 
+#include "cloud_test_helpers.h"
+#include "cutting_proxy.h"
+
 #include "platform/string_table.h"
 #include "store/cloud/cloud_synchronizer.h"
 
@@ -290,6 +293,41 @@ TEST_F(WebDavServerSync, RemoteChangeComesDownOnPollAndWaitsOnUpload) {
     report = sync(WebDavPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("local version 5"));
+}
+
+// A download cut after half its body by a proxy in front of the real server,
+// whether its framing shows the cut or not, replaces nothing and is never
+// sent back over the server's good copy; the next pass takes it whole.
+TEST_F(WebDavServerFixture, CutDownloadReplacesNothingAndIsNeverUploaded) {
+    CuttingProxy proxy(serverUrl());
+    connectNextcloud(proxy.address());
+    ASSERT_TRUE(nextcloud->isInitialized());
+    int cuts = 0;
+    for (const bool untilClose : {false, true}) {
+        SCOPED_TRACE(untilClose ? "body ending with the connection" : "short of its length");
+        const QByteArray cached = numberedMap(20000, 'a');
+        ASSERT_EQ(server().put(dav(WebDavPlan), cached) / 100, 2);
+        cacheFile(WebDavPlan, cached, server().eTag(dav(WebDavPlan)));
+        const QByteArray remote = numberedMap(20000, 'b');
+        ASSERT_EQ(server().put(dav(WebDavPlan), remote) / 100, 2);
+        const QString remoteETag = server().eTag(dav(WebDavPlan));
+        proxy.cutNextGet(untilClose);
+        server().clearRequests();
+
+        const WebDavSyncReport failed = sync(WebDavPlan, CloudSyncMode::Sync);
+        EXPECT_FALSE(failed.error.isEmpty());
+        EXPECT_EQ(proxy.cutCount(), ++cuts);
+        EXPECT_EQ(readLocal(WebDavPlan), cached);
+        EXPECT_EQ(nextcloud->fileInfo()->get(WebDavPlan)->md5Checksum(), stringByHexEncoding(MD5(cached)));
+        EXPECT_TRUE(holdsNoFile(paths->scratchDirectory()));
+
+        const WebDavSyncReport second = sync(WebDavPlan, CloudSyncMode::Sync);
+        EXPECT_TRUE(second.error.isNull()) << second.error.toStdString();
+        EXPECT_EQ(readLocal(WebDavPlan), remote);
+        EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), remote);
+        EXPECT_EQ(server().eTag(dav(WebDavPlan)), remoteETag);
+        EXPECT_TRUE(answered("PUT", dav(WebDavPlan)).isEmpty());
+    }
 }
 
 TEST_F(WebDavServerSync, ChangesOnBothSidesMakeConflictCopies) {

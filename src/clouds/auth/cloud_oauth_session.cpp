@@ -150,7 +150,8 @@ void CloudOAuthSession::refresh(RefreshCompletion done) {
                                              {QStringLiteral("client_id"), m_settings.clientId}};
     if (!m_settings.clientSecret.isEmpty())
         fields.append({QStringLiteral("client_secret"), m_settings.clientSecret});
-    const CloudHttpRequest request = CloudHttpRequest::form(m_settings.tokenUrl, fields);
+    CloudHttpRequest request = CloudHttpRequest::form(m_settings.tokenUrl, fields);
+    request.inactivityTimeoutSeconds = m_refreshTimeoutSeconds;
     QPointer<CloudOAuthSession> self(this);
     m_http->send(request, [self](const CloudHttpResponse &response) {
         if (self)

@@ -17,10 +17,13 @@ namespace quorvix {
 // sent once more after one refresh. Requests that wait meanwhile share that
 // one refresh. A refresh the token endpoint refuses (invalid_grant and the
 // like) answers every waiting request as Unauthorized: the account must sign
-// in again. Main thread only.
+// in again. A refresh has a time limit of its own (refreshTimeoutSeconds):
+// when the endpoint does not answer in time, every waiting request fails with
+// it and the next request starts a new refresh. Main thread only.
 class CloudOAuthSession : public QObject {
 public:
     static constexpr double RefreshMarginSeconds = 60.0;
+    static constexpr double DefaultRefreshTimeoutSeconds = 30.0;
 
     using TokensChanged = std::function<void(const CloudOAuthTokens &tokens)>;
     using ExpiredTokenCheck = std::function<bool(const CloudHttpResponse &response)>;
@@ -47,6 +50,9 @@ public:
     // failure: Unauthorized when refused, another kind when the endpoint could not be reached.
     void refresh(RefreshCompletion done);
     bool isRefreshing() const { return m_refreshing; }
+    // Seconds a refresh may go without a sign of life before it fails.
+    void setRefreshTimeoutSeconds(double seconds) { m_refreshTimeoutSeconds = seconds; }
+    double refreshTimeoutSeconds() const { return m_refreshTimeoutSeconds; }
 
     // A refusal of the token endpoint: 400 or 401 (invalid_grant, invalid_client …).
     static bool isRefusal(const CloudHttpResponse &response);
@@ -60,6 +66,7 @@ private:
     TokensChanged m_tokensChanged;
     ExpiredTokenCheck m_expiredCheck;
     bool m_refreshing = false;
+    double m_refreshTimeoutSeconds = DefaultRefreshTimeoutSeconds;
     QList<RefreshCompletion> m_refreshWaiters;
 };
 

@@ -43,7 +43,10 @@ std::optional<DropboxMetadata> DropboxMetadata::fromJson(const QJsonObject &obje
     metadata.rev = object.value(QStringLiteral("rev")).toString();
     metadata.serverModified =
         QDateTime::fromString(object.value(QStringLiteral("server_modified")).toString(), Qt::ISODate);
-    metadata.size = cloudJsonByteCount(object.value(QStringLiteral("size")), false).value_or(0);
+    const std::optional<qint64> size = cloudJsonByteCount(object.value(QStringLiteral("size")), false);
+    metadata.size = size.value_or(0);
+    metadata.sizeKnown = size.has_value();
+    metadata.contentHash = object.value(QStringLiteral("content_hash")).toString();
     return metadata;
 }
 
@@ -194,11 +197,12 @@ CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const Q
 }
 
 CloudHttpCall DropboxClient::download(const QString &path, const QString &localFile, MetadataCompletion done,
-                                      Progress progress) {
+                                      Progress progress, qint64 expectedBytes) {
     CloudHttpRequest request;
     request.method = QByteArrayLiteral("POST");
     request.url = endpoint(m_settings.contentUrl, QStringLiteral("files/download"));
     request.downloadFile = localFile;
+    request.expectedDownloadBytes = expectedBytes;
     request.idempotent = true;
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(pathArgument(path)));

@@ -26,6 +26,9 @@ struct DropboxMetadata {
     QString rev;
     QDateTime serverModified;
     qint64 size = 0;
+    bool sizeKnown = false;
+    // Dropbox's "content_hash" of a file (CloudFileFingerprint).
+    QString contentHash;
 
     bool isFile() const { return tag == Tag::File; }
     bool isFolder() const { return tag == Tag::Folder; }
@@ -95,9 +98,10 @@ public:
     // Uploads the local file to `path`: mode add, or update of the revision `rev`.
     CloudHttpCall upload(const QString &path, WriteMode mode, const QString &rev, bool autorename,
                          const QString &localFile, MetadataCompletion done, Progress progress = {});
-    // Downloads `path` into the local file (made or truncated).
+    // Downloads `path` into the local file (made or truncated); a download
+    // growing well past `expectedBytes` (the size last listed, -1 unknown) is stopped.
     CloudHttpCall download(const QString &path, const QString &localFile, MetadataCompletion done,
-                           Progress progress = {});
+                           Progress progress = {}, qint64 expectedBytes = -1);
     CloudHttpCall listFolder(const QString &path, ListCompletion done);
     CloudHttpCall listFolderContinue(const QString &cursor, ListCompletion done);
     // Files whose names match, among the map files ("qvrx").

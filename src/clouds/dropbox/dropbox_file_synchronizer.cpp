@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include "base/file_helpers.h"
+#include "clouds/common/cloud_download_check.h"
 #include "clouds/common/cloud_files.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_paths.h"
@@ -228,7 +228,7 @@ void DropboxFileSynchronizer::metadataLoaded(const DropboxMetadata &metadata) {
     const bool localUnchanged = isPracticallyEqualTimestamp(m_lastModified, m_fileInfo->localModified());
     switch (CloudSyncDecision::decide(mode(), remoteChanged, !localUnchanged, m_editorModified)) {
     case CloudSyncDecision::Action::Download:
-        downloadFromDropbox();
+        downloadFromDropbox(metadata.sizeKnown ? metadata.size : -1);
         return;
     case CloudSyncDecision::Action::ConflictCopy:
         setState(DropboxSyncState::UploadingConflictCopy);
@@ -328,17 +328,22 @@ void DropboxFileSynchronizer::linkCurrentRevision() {
     m_service->fileInfo()->update(m_dbPath, dropboxFileTimestamp(cachePath), m_metadata->rev);
 }
 
-void DropboxFileSynchronizer::downloadFromDropbox() {
+void DropboxFileSynchronizer::downloadFromDropbox(qint64 expectedBytes) {
     deleteTempFile();
     setState(DropboxSyncState::Downloading);
-    m_tempFile = QDir(QDir::tempPath())
-                     .filePath(QStringLiteral("quorvix-dropbox-") +
-                               QUuid::createUuid().toString(QUuid::WithoutBraces));
-    m_call = m_dropboxClient->download(m_dbPath, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
-                                       [this, alive = std::weak_ptr<bool>(m_alive)](qint64, qint64) {
-                                           if (alive.lock())
-                                               countProgress();
-                                       });
+    QString failure;
+    m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-dropbox-"), &failure);
+    if (m_tempFile.isNull()) {
+        syncCompleted(failure);
+        return;
+    }
+    m_call = m_dropboxClient->download(
+        m_dbPath, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
+        [this, alive = std::weak_ptr<bool>(m_alive)](qint64, qint64) {
+            if (alive.lock())
+                countProgress();
+        },
+        expectedBytes);
 }
 
 void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata> &metadata,
@@ -351,6 +356,16 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
     }
     if (!error.isNull() || !metadata) {
         syncCompleted(DropboxTask::getDBErrorDescription(error));
+        return;
+    }
+    // Only what Dropbox says it sent takes the cached copy's place.
+    CloudFileFingerprint expected;
+    expected.size = metadata->sizeKnown ? metadata->size : -1;
+    expected.dropboxContentHash = metadata->contentHash;
+    const QString mismatch = cloudDownloadMismatch(m_tempFile, expected);
+    if (!mismatch.isEmpty()) {
+        deleteTempFile();
+        syncCompleted(mismatch);
         return;
     }
     QDir().mkpath(QFileInfo(m_sourceFile).absolutePath());

@@ -72,7 +72,8 @@ private:
     void uploadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void dispatchFileRenamed();
     void linkCurrentRevision();
-    void downloadFromDropbox();
+    // `expectedBytes`: the size the metadata named, -1 when not asked yet.
+    void downloadFromDropbox(qint64 expectedBytes = -1);
     void downloadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void timeoutTick();
     // Cancelled, signed out or answered in the wrong state: true when the reply was dealt with.

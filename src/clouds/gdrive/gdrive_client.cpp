@@ -152,10 +152,11 @@ CloudHttpCall GDriveClient::getFile(const QString &fileId, const QString &fields
 }
 
 CloudHttpCall GDriveClient::downloadFile(const QString &fileId, const QString &localFile, Completion done,
-                                         Progress progress) {
+                                         Progress progress, qint64 expectedBytes) {
     CloudHttpRequest download = request("GET", url(QStringLiteral("/drive/v3/files/") + encodedId(fileId),
                                                    {{QStringLiteral("alt"), QStringLiteral("media")}}));
     download.downloadFile = localFile;
+    download.expectedDownloadBytes = expectedBytes;
     return send(
         download,
         [done = std::move(done)](const CloudHttpResponse &response) {

@@ -50,9 +50,10 @@ public:
     const GDriveSettings &settings() const { return m_settings; }
 
     CloudHttpCall getFile(const QString &fileId, const QString &fields, FileCompletion done);
-    // The content of the file streamed into the local file (made or truncated).
+    // The content of the file streamed into the local file (made or truncated);
+    // stopped once well past `expectedBytes` (-1: unknown).
     CloudHttpCall downloadFile(const QString &fileId, const QString &localFile, Completion done,
-                               Progress progress = {});
+                               Progress progress = {}, qint64 expectedBytes = -1);
     // A new file from the file object (id, name, parents …) with the local
     // file's content as media of the MIME type; the file object alone when
     // `localFile` is empty. One parent only (enforceSingleParent).

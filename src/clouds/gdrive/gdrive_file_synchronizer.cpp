@@ -1,12 +1,11 @@
 #include "clouds/gdrive/gdrive_file_synchronizer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include "base/data_helpers.h"
 #include "base/file_helpers.h"
+#include "clouds/common/cloud_download_check.h"
 #include "clouds/common/cloud_files.h"
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_auth_helper.h"
@@ -309,14 +308,20 @@ void GDriveFileSynchronizer::newFileMetadataAnswered(const std::optional<GDriveM
 void GDriveFileSynchronizer::downloadFromGDrive(const GDriveMetadata &metadata) {
     setState(GDriveSyncState::Downloading);
     deleteTempFile();
-    m_tempFile =
-        QDir(QDir::tempPath())
-            .filePath(QStringLiteral("quorvix-gdrive-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QString failure;
+    m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-gdrive-"), &failure);
+    if (m_tempFile.isNull()) {
+        syncCompleted(failure);
+        return;
+    }
     m_downloader = std::make_unique<GDriveFileDownload>(m_service->driveClient());
-    m_downloader->download(m_fileId, m_tempFile, [this, run = m_run, metadata](const GDriveError &error) {
-        if (run == m_run)
-            downloadAnswered(metadata, error);
-    });
+    m_downloader->download(
+        m_fileId, m_tempFile,
+        [this, run = m_run, metadata](const GDriveError &error) {
+            if (run == m_run)
+                downloadAnswered(metadata, error);
+        },
+        {}, metadata.fileSize().value_or(-1));
 }
 
 void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, const GDriveError &error) {
@@ -330,6 +335,16 @@ void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, co
     }
     if (metadata.md5Checksum().isEmpty()) {
         syncCompleted(QStringLiteral("Internal Error: GDrive did not return md5"));
+        return;
+    }
+    // Only the bytes Drive says the file holds take the cached copy's place.
+    CloudFileFingerprint expected;
+    expected.size = metadata.fileSize().value_or(-1);
+    expected.md5Hex = metadata.md5Checksum();
+    const QString mismatch = cloudDownloadMismatch(m_tempFile, expected);
+    if (!mismatch.isEmpty()) {
+        deleteTempFile();
+        syncCompleted(mismatch);
         return;
     }
     // The new version takes the old copy's place in one step.

@@ -42,9 +42,9 @@ void GDriveFileUpdate::update(const QString &fileId, const QString &filePath, co
 }
 
 void GDriveFileDownload::download(const QString &fileId, const QString &savePath, Completion done,
-                                  GDriveClient::Progress progress) {
+                                  GDriveClient::Progress progress, qint64 expectedBytes) {
     cancel();
-    m_call = m_client->downloadFile(fileId, savePath, std::move(done), std::move(progress));
+    m_call = m_client->downloadFile(fileId, savePath, std::move(done), std::move(progress), expectedBytes);
 }
 
 } // namespace quorvix

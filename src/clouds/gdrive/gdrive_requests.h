@@ -69,8 +69,9 @@ class GDriveFileDownload : public GDriveRequest {
 public:
     using GDriveRequest::GDriveRequest;
     using Completion = std::function<void(const GDriveError &error)>;
+    // A download growing well past `expectedBytes` (the size Drive listed, -1 unknown) is stopped.
     void download(const QString &fileId, const QString &savePath, Completion done,
-                  GDriveClient::Progress progress = {});
+                  GDriveClient::Progress progress = {}, qint64 expectedBytes = -1);
 };
 
 } // namespace quorvix

@@ -116,10 +116,15 @@ private:
         m_response.attempts = m_attempts;
         m_tlsErrors.clear();
         m_timedOut = false;
+        m_tooSlow = false;
+        m_tooLarge = false;
         m_localFileError.clear();
         m_received = 0;
+        m_sent = 0;
         m_status = 0;
         m_contentLength = -1;
+        m_attemptStarted = clock()->now();
+        m_downloadLimit = m_client->downloadLimit(m_request.expectedDownloadBytes);
 
         m_sentCredential = m_client->hasBasicCredential() &&
                            (m_answerChallenge || m_client->sendsCredentialTo(m_request.url));
@@ -155,7 +160,9 @@ private:
         }
         if (!m_request.downloadFile.isEmpty()) {
             m_downloadFile = std::make_unique<QFile>(m_request.downloadFile);
-            if (!m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // Readable by the user only: a map may hold anything.
+            if (!m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
                 failLocally(m_downloadFile->errorString());
                 return;
             }
@@ -191,6 +198,14 @@ private:
         QNetworkReply *reply = body ? manager->sendCustomRequest(request, m_request.method, body)
                                     : manager->sendCustomRequest(request, m_request.method, bytes);
         m_reply = reply;
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            if (!m_reply)
+                return;
+            m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            m_contentLength = length.isValid() ? length.toLongLong() : -1;
+            headersArrived();
+        });
         connect(reply, &QNetworkReply::readyRead, this, &CloudHttpJob::readBody);
         connect(reply, &QNetworkReply::uploadProgress, this, &CloudHttpJob::bodySent);
         connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
@@ -224,6 +239,7 @@ private:
             m_status = response.status();
             m_contentLength = response.contentLength();
             touch();
+            headersArrived();
         };
         handler.body = [this](const char *data, qsizetype size) { return takeBody(data, size); };
         handler.sent = [this](qint64 done, qint64 total) { bodySent(done, total); };
@@ -251,7 +267,28 @@ private:
 
     bool isSuccessStatus() const { return m_status >= 200 && m_status < 300; }
 
+    // A download announcing more than it may write is refused before any of its bytes is written.
+    void headersArrived() {
+        if (!m_downloadFile || !isSuccessStatus() || m_contentLength <= m_downloadLimit || m_tooLarge)
+            return;
+        m_tooLarge = true;
+        // Ended from the event loop: this runs inside the transport's reading.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_running || !m_tooLarge)
+                return;
+            if (m_reply) {
+                m_reply->abort();
+                return;
+            }
+            if (m_exchange) {
+                dropReply();
+                conclude(0, QByteArray(), {}, CloudHttpErrorKind::TooLarge, QString());
+            }
+        });
+    }
+
     void bodySent(qint64 done, qint64 total) {
+        m_sent = std::max(m_sent, done);
         touch();
         if (m_progress && done > 0 && !m_request.uploadFile.isEmpty())
             m_progress(done, total);
@@ -261,7 +298,8 @@ private:
         if (!m_reply || !m_reply->isReadable())
             return;
         m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        m_contentLength = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        m_contentLength = length.isValid() ? length.toLongLong() : -1;
         const QByteArray data = m_reply->readAll();
         if (!takeBody(data.constData(), data.size()))
             m_reply->abort();
@@ -277,7 +315,17 @@ private:
             m_progress(m_received, m_contentLength);
         if (!m_running)
             return false;
+        if (fellBehindMinimumRate()) {
+            // Bytes come, but too few: the request ends as if it had gone silent.
+            m_timedOut = true;
+            m_tooSlow = true;
+            return false;
+        }
         if (m_downloadFile && isSuccessStatus()) {
+            if (m_tooLarge || m_received > m_downloadLimit) {
+                m_tooLarge = true;
+                return false;
+            }
             if (m_downloadFile->write(data, size) != size) {
                 m_localFileError = m_downloadFile->errorString();
                 return false;
@@ -289,24 +337,49 @@ private:
         return true;
     }
 
+    double inactivitySeconds() const {
+        return m_request.inactivityTimeoutSeconds > 0 ? m_request.inactivityTimeoutSeconds
+                                                      : m_client->limits().inactivitySeconds;
+    }
+
+    // The latest moment the attempt may go on without moving more bytes: its
+    // inactivity time-out after the last sign of life, and no later than the
+    // minimum average rate allows for the bytes moved so far.
+    QDateTime rateDeadline() const {
+        const double rate = m_client->limits().minimumBytesPerSecond;
+        if (rate <= 0)
+            return QDateTime();
+        const double allowed = inactivitySeconds() + double(m_sent + m_received) / rate;
+        return m_attemptStarted.addMSecs(qint64(std::min(allowed, 1e9) * 1000.0));
+    }
+
+    bool fellBehindMinimumRate() const {
+        const QDateTime byRate = rateDeadline();
+        return byRate.isValid() && clock()->now() > byRate;
+    }
+
     // Every sign of life moves the deadline; the timer looks at it when it fires.
     void touch() {
-        if (m_request.inactivityTimeoutSeconds <= 0 || !m_running)
+        if (!m_running)
             return;
-        m_deadline = clock()->now().addMSecs(qint64(m_request.inactivityTimeoutSeconds * 1000.0));
+        m_deadline = clock()->now().addMSecs(qint64(inactivitySeconds() * 1000.0));
         if (!m_inactivityTimer.isActive())
-            m_inactivityTimer.start(std::max(1, clock()->timerInterval(m_request.inactivityTimeoutSeconds)));
+            m_inactivityTimer.start(std::max(1, clock()->timerInterval(inactivitySeconds())));
     }
 
     void checkInactivity() {
         if (!m_running || (!m_reply && !m_exchange))
             return;
-        const qint64 remaining = clock()->now().msecsTo(m_deadline);
+        const QDateTime now = clock()->now();
+        const QDateTime byRate = rateDeadline();
+        const bool rateFirst = byRate.isValid() && byRate < m_deadline;
+        const qint64 remaining = now.msecsTo(rateFirst ? byRate : m_deadline);
         if (remaining > 0) {
             m_inactivityTimer.start(std::max(1, clock()->timerInterval(remaining / 1000.0)));
             return;
         }
         m_timedOut = true;
+        m_tooSlow = rateFirst;
         if (m_reply) {
             m_reply->abort();
             return;
@@ -331,7 +404,13 @@ private:
         dropReply();
         CloudHttpErrorKind failure = CloudHttpErrorKind::None;
         QString failureText;
-        if (networkError != QNetworkReply::NoError) {
+        // Qt names a failed HTTP status as an error of its own (404 as
+        // ContentNotFoundError …): that is the status's to tell. A failure of
+        // the connection, or any failure after a success status (the body cut
+        // short, a coding that cannot be read), fails the request.
+        const bool connectionFailure = networkError != QNetworkReply::NoError &&
+                                       (networkError < 200 || status == 0 || (status >= 200 && status < 300));
+        if (connectionFailure) {
             const bool tls = networkError == QNetworkReply::SslHandshakeFailedError || !m_tlsErrors.isEmpty();
             failure = tls ? CloudHttpErrorKind::Tls : CloudHttpErrorKind::Network;
             failureText = tls && !m_tlsErrors.isEmpty() ? m_tlsErrors.join(QLatin1Char('\n'))
@@ -354,12 +433,28 @@ private:
             failLocally(m_localFileError);
             return;
         }
-        if (m_timedOut) {
+        if (m_tooLarge) {
+            m_response.status = 0;
+            m_response.error = CloudHttpErrorKind::TooLarge;
+            m_response.errorText =
+                stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_too_large_fmt")),
+                                       {QString::number(m_downloadLimit)});
+        } else if (m_timedOut) {
             m_response.status = 0;
             m_response.error = CloudHttpErrorKind::TimedOut;
             m_response.errorText =
-                stringWithObjectFormat(localizedString(QStringLiteral("cloud_request_timed_out_fmt")),
-                                       {QString::number(m_request.inactivityTimeoutSeconds)});
+                m_tooSlow
+                    ? stringWithObjectFormat(localizedString(QStringLiteral("cloud_request_too_slow_fmt")),
+                                             {QString::number(m_client->limits().minimumBytesPerSecond)})
+                    : stringWithObjectFormat(localizedString(QStringLiteral("cloud_request_timed_out_fmt")),
+                                             {QString::number(inactivitySeconds())});
+        } else if (failure != CloudHttpErrorKind::None) {
+            // Whatever the status said: an answer cut short is no answer.
+            m_response.status = 0;
+            m_response.error = failure;
+            m_response.errorText = failureText.isEmpty()
+                                       ? localizedString(QStringLiteral("cloud_response_cut_short"))
+                                       : failureText;
         } else if (m_response.status > 0) {
             m_response.error = m_response.status >= 300 && m_response.status < 400
                                    ? CloudHttpErrorKind::OtherStatus
@@ -369,9 +464,9 @@ private:
                                            .arg(m_response.status)
                                            .arg(QString::fromLatin1(reason))
                                            .trimmed();
-        } else if (failure != CloudHttpErrorKind::None) {
-            m_response.error = failure;
-            m_response.errorText = failureText;
+        } else {
+            m_response.error = CloudHttpErrorKind::Network;
+            m_response.errorText = localizedString(QStringLiteral("cloud_response_cut_short"));
         }
         if (m_response.ok() && m_downloadFile && !m_downloadFile->flush()) {
             failLocally(m_downloadFile->errorString());
@@ -416,6 +511,10 @@ private:
     bool shouldRetry() const {
         if (m_attempts > m_request.maxRetries)
             return false;
+        // A server that asks to be left alone for longer is asked again by a
+        // later pass, not by a request waiting here.
+        if (m_response.retryAfterSeconds > m_client->limits().maxRetryWaitSeconds)
+            return false;
         if (m_response.error == CloudHttpErrorKind::TooManyRequests || m_response.status == 503)
             return true;
         if (m_response.status > 0 && m_request.isThrottled && m_request.isThrottled(m_response))
@@ -427,7 +526,7 @@ private:
         double wait = m_response.retryAfterSeconds;
         if (wait < 0)
             wait = CloudHttpClient::FirstRetryWaitSeconds * std::pow(2.0, m_attempts - 1);
-        wait = std::min(wait, CloudHttpClient::MaxRetryWaitSeconds);
+        wait = std::min(wait, m_client->limits().maxRetryWaitSeconds);
         m_retryAt = clock()->now().addMSecs(qint64(wait * 1000.0));
         m_retryTimer.start(std::max(1, clock()->timerInterval(wait)));
     }
@@ -512,9 +611,14 @@ private:
     QStringList m_tlsErrors;
     QString m_localFileError;
     bool m_timedOut = false;
+    bool m_tooSlow = false;
+    bool m_tooLarge = false;
     bool m_sentCredential = false;
     bool m_answerChallenge = false;
     qint64 m_received = 0;
+    qint64 m_sent = 0;
+    qint64 m_downloadLimit = 0;
+    QDateTime m_attemptStarted;
     QTimer m_inactivityTimer;
     QTimer m_retryTimer;
     QDateTime m_deadline;
@@ -525,6 +629,12 @@ int CloudHttpClient::awaitedAnswerCount() const {
     return int(
         std::count_if(m_jobs.cbegin(), m_jobs.cend(),
                       [](const std::shared_ptr<CloudHttpCancelable> &job) { return job->awaitsAnswer(); }));
+}
+
+qint64 CloudHttpClient::downloadLimit(qint64 expectedBytes) const {
+    if (expectedBytes < 0)
+        return m_limits.maxDownloadBytes;
+    return std::min(m_limits.maxDownloadBytes, expectedBytes + m_limits.downloadMarginBytes);
 }
 
 CloudHttpClient::CloudHttpClient(CloudClock *clock, QObject *parent)

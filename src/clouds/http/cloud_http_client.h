@@ -17,6 +17,27 @@ namespace quorvix {
 class CloudClock;
 class CloudHttpTransport;
 
+// The bounds every request of a client keeps, whatever the server does.
+struct CloudHttpLimits {
+    // Seconds without any sign of life for a request that names no time-out of its own.
+    double inactivitySeconds = 120.0;
+    // The least average rate, in bytes sent and received a second, that a
+    // request must keep up once its first inactivity period is over: a request
+    // running t seconds must have moved (t - its inactivity time-out) times
+    // this many bytes. A server sending a byte now and then to hold the
+    // connection open fails the request all the same.
+    double minimumBytesPerSecond = 1024.0;
+    // The largest file a download writes: a map with its pictures stays far
+    // below it. An answer announcing more is refused before a byte is written.
+    qint64 maxDownloadBytes = qint64(512) * 1024 * 1024;
+    // How far a download may grow past the size its service announced (the
+    // file may have changed a little since it was listed).
+    qint64 downloadMarginBytes = 64 * 1024;
+    // A Retry-After asking for more than this many seconds is not waited for:
+    // the request fails at once and a later pass tries again.
+    double maxRetryWaitSeconds = 60.0;
+};
+
 // Something running that its starter may stop.
 class CloudHttpCancelable {
 public:
@@ -52,11 +73,17 @@ private:
 // or, when a client asks for it, on its own HTTP/1.1 transport (CloudHttpTransport).
 // It sends JSON, form and raw requests, streams an upload from a file and a
 // download into a file, ends a request that shows no sign of life for its
-// inactivity time-out (every byte sent or received counts as one), classifies
+// inactivity time-out (every byte sent or received counts as one) or falls
+// below the minimum average rate, stops a download that grows past its
+// announced size or the cap, and fails a response cut short after its
+// headers (a body shorter than its Content-Length, a chunked body without its
+// end, a connection error while the body is read), classifies
 // every failure the same way for all clouds (CloudHttpErrorKind) with the
 // response's Retry-After, and tries a throttled request again by itself:
-// after the Retry-After it asks for (at most MaxRetryWaitSeconds), or after
-// 1, 2, 4 … seconds without one, at most request.maxRetries times.
+// after the Retry-After it asks for (one asking for more than the limits'
+// maxRetryWaitSeconds is not waited for), or after 1, 2, 4 … seconds without
+// one, at most request.maxRetries times. Downloaded files are created
+// readable by the user only.
 //
 // TLS is always verified: a certificate the system does not trust fails the
 // request with the reason; certificate authorities added to the client are
@@ -74,7 +101,7 @@ private:
 // default, or the logger set here).
 class CloudHttpClient : public QObject {
 public:
-    static constexpr double MaxRetryWaitSeconds = 60.0;
+    static constexpr double MaxRetryWaitSeconds = CloudHttpLimits().maxRetryWaitSeconds;
     static constexpr double FirstRetryWaitSeconds = 1.0;
     // Error bodies kept in memory stop growing here.
     static constexpr qint64 MaxKeptBodyBytes = 16 * 1024 * 1024;
@@ -95,6 +122,12 @@ public:
     int runningCount() const { return int(m_jobs.size()); }
     // Requests sent whose answers have not come in yet.
     int awaitedAnswerCount() const;
+
+    // The bounds of every request of this client (tests make them short).
+    void setLimits(const CloudHttpLimits &limits) { m_limits = limits; }
+    const CloudHttpLimits &limits() const { return m_limits; }
+    // The most bytes a download with this announced size (-1: unknown) may write.
+    qint64 downloadLimit(qint64 expectedBytes) const;
 
     // Certificate authorities trusted beside the system's for every request of this client.
     void setCaCertificates(const QList<QSslCertificate> &certificates);
@@ -134,6 +167,7 @@ private:
     CloudHttpTransport *m_transport = nullptr;
     bool m_usesOwnTransport = false;
     Logger m_logger;
+    CloudHttpLimits m_limits;
     QList<std::shared_ptr<CloudHttpCancelable>> m_jobs;
     QList<QSslCertificate> m_caCertificates;
     QString m_basicUser;

@@ -32,8 +32,15 @@ struct CloudHttpRequest {
     QByteArray uploadPrefix;
     QByteArray uploadSuffix;
     QString downloadFile;
+    // The size the service announced for the file being downloaded (its
+    // listing or metadata); -1 when unknown. A download that grows past it
+    // by more than a small margin is stopped and fails (TooLarge).
+    qint64 expectedDownloadBytes = -1;
     // Seconds without any sign of life (sent or received bytes) after which
-    // the request ends with CloudHttpErrorKind::TimedOut; 0 for none.
+    // the request ends with CloudHttpErrorKind::TimedOut; 0 for the client's
+    // default (CloudHttpLimits). Beyond these first seconds the request must
+    // also keep up the client's minimum average rate, so that a trickle
+    // cannot keep it alive.
     double inactivityTimeoutSeconds = 0;
     // Whether sending it twice does no harm: then a server error (5xx) is
     // tried again like a throttled request. 429 and 503 are always tried again.
@@ -60,6 +67,7 @@ enum class CloudHttpErrorKind {
     Tls,                // the certificate or the handshake was refused
     TimedOut,           // no sign of life for the inactivity time-out
     LocalFile,          // the file to send or to fill could not be opened or written
+    TooLarge,           // the answer is larger than announced or than the download cap
     Unauthorized,       // 401
     Forbidden,          // 403
     NotFound,           // 404

@@ -12,6 +12,8 @@
 #include <cstdio>
 
 #include "base/data_helpers.h"
+#include "base/file_helpers.h"
+#include "clouds/common/cloud_download_check.h"
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
 #include "clouds/onedrive/onedrive_graph_client.h"
@@ -379,12 +381,17 @@ void OneDriveFileSynchronizer::downloadFromOneDrive() {
         asyncSyncCompleted(operationText("Unable to write file (%1)", "downloadFromOneDrive"));
         return;
     }
-    // Beside the copy, so that it takes the copy's place in one step.
     deleteTempFile();
-    m_tempFile =
-        m_sourceFile + QStringLiteral(".download-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_call = client->downloadContent(m_downloadedMetadata->oneDriveId(), m_tempFile,
-                                     answer(&OneDriveFileSynchronizer::downloadReplied));
+    QString failure;
+    m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-onedrive-"), &failure);
+    if (m_tempFile.isNull()) {
+        asyncSyncCompleted(failure);
+        return;
+    }
+    const qint64 size = m_downloadedMetadata->size();
+    m_call =
+        client->downloadContent(m_downloadedMetadata->oneDriveId(), m_tempFile,
+                                answer(&OneDriveFileSynchronizer::downloadReplied), {}, size > 0 ? size : -1);
 }
 
 void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response) {
@@ -398,8 +405,19 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
         asyncSyncCompleted(operationText("Empty file received (%1)", "downloadFromOneDrive"));
         return;
     }
-    if (std::rename(QFile::encodeName(m_tempFile).constData(), QFile::encodeName(m_sourceFile).constData()) !=
-        0) {
+    // Only the bytes the drive says the item holds take the cached copy's place.
+    CloudFileFingerprint expected;
+    expected.size = m_downloadedMetadata->size() > 0 ? m_downloadedMetadata->size() : -1;
+    expected.quickXorHash = m_downloadedMetadata->quickXorHash();
+    expected.sha1Hex = m_downloadedMetadata->sha1Hash();
+    expected.sha256Hex = m_downloadedMetadata->sha256Hash();
+    const QString mismatch = cloudDownloadMismatch(m_tempFile, expected);
+    if (!mismatch.isEmpty()) {
+        deleteTempFile();
+        asyncSyncCompleted(mismatch);
+        return;
+    }
+    if (!replaceFileAtomically(m_tempFile, m_sourceFile)) {
         asyncSyncCompleted(operationText("Unable to write file (%1)", "downloadFromOneDrive"));
         return;
     }

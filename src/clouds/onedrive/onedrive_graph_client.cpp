@@ -109,16 +109,17 @@ CloudHttpCall OneDriveGraphClient::sendUnsigned(CloudHttpRequest request, CloudH
 
 CloudHttpCall OneDriveGraphClient::downloadContent(const QString &itemId, const QString &localFile,
                                                    CloudHttpClient::Completion done,
-                                                   CloudHttpClient::Progress progress) {
+                                                   CloudHttpClient::Progress progress, qint64 expectedBytes) {
     auto chain = std::make_shared<ChainedCall>();
     CloudHttpRequest request;
     request.url = address(QStringLiteral("items/%1/content").arg(itemId));
     request.downloadFile = localFile;
+    request.expectedDownloadBytes = expectedBytes;
     request.idempotent = true;
     const QUrl asked = request.url;
     chain->inner = send(
         request,
-        [this, chain, asked, localFile, done, progress](const CloudHttpResponse &response) {
+        [this, chain, asked, localFile, done, progress, expectedBytes](const CloudHttpResponse &response) {
             if (!chain->running)
                 return;
             const QByteArray location = response.header(QByteArrayLiteral("Location"));
@@ -136,6 +137,7 @@ CloudHttpCall OneDriveGraphClient::downloadContent(const QString &itemId, const 
             CloudHttpRequest next;
             next.url = target;
             next.downloadFile = localFile;
+            next.expectedDownloadBytes = expectedBytes;
             next.idempotent = true;
             chain->inner = sendUnsigned(
                 next,

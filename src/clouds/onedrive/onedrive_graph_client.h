@@ -54,9 +54,11 @@ public:
     // The item's content into the local file (made or truncated). The Graph
     // answers with a redirect to a pre-authenticated address, which is fetched
     // without the token; a direct 200 is taken as well. The response is the
-    // final one.
+    // final one. A download growing well past `expectedBytes` (the item's
+    // size, -1 unknown) is stopped.
     CloudHttpCall downloadContent(const QString &itemId, const QString &localFile,
-                                  CloudHttpClient::Completion done, CloudHttpClient::Progress progress = {});
+                                  CloudHttpClient::Completion done, CloudHttpClient::Progress progress = {},
+                                  qint64 expectedBytes = -1);
 
     // A 401 whose error code says the access token is no longer valid.
     static bool isExpiredTokenResponse(const CloudHttpResponse &response);

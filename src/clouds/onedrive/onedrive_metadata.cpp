@@ -47,6 +47,11 @@ std::shared_ptr<OneDriveMetadata> OneDriveMetadata::fromDriveItem(const QJsonObj
     if (parent.isObject())
         record->m_parentIdentifier = parent.toObject().value(QStringLiteral("id")).toString();
     record->m_deleted = item.contains(QStringLiteral("deleted"));
+    const QJsonObject hashes =
+        item.value(QStringLiteral("file")).toObject().value(QStringLiteral("hashes")).toObject();
+    record->setHashes(hashes.value(QStringLiteral("quickXorHash")).toString(),
+                      hashes.value(QStringLiteral("sha1Hash")).toString(),
+                      hashes.value(QStringLiteral("sha256Hash")).toString());
     return record;
 }
 
@@ -62,6 +67,10 @@ void OneDriveMetadata::merge(const OneDriveMetadata &other) {
         m_modifiedTime = other.m_modifiedTime;
     if (!other.m_parentIdentifier.isNull())
         m_parentIdentifier = other.m_parentIdentifier;
+    if (other.hasHashes())
+        setHashes(other.m_quickXorHash, other.m_sha1Hash, other.m_sha256Hash);
+    else if (!other.m_cTag.isNull() && other.m_cTag != m_cTag)
+        setHashes(QString(), QString(), QString());
     if (!other.m_cTag.isNull())
         m_cTag = other.m_cTag;
     if (!other.m_eTag.isNull())

@@ -16,8 +16,9 @@ namespace quorvix {
 //
 // Members of the Graph's drive-item JSON that are read: "id", "name", "size",
 // "cTag", "eTag", "fileSystemInfo"."lastModifiedDateTime",
-// "parentReference"."id", "folder" (present for folders) and "deleted"
-// (present for deleted items); every other member is ignored.
+// "parentReference"."id", "folder" (present for folders), "deleted"
+// (present for deleted items) and the content's digests in "file"."hashes"
+// ("quickXorHash", "sha1Hash", "sha256Hash"); every other member is ignored.
 class OneDriveMetadata {
 public:
     // A file record; the extension sets the item type.
@@ -29,7 +30,8 @@ public:
     static std::shared_ptr<OneDriveMetadata> fromDriveItem(const QJsonObject &item); // initFromDriveItem:
 
     // Takes over the other's name, modification time, parent, cTag and eTag
-    // where it has them, its size when greater than 0, and its deleted mark
+    // where it has them, its size when greater than 0, its digests (forgotten
+    // when only its cTag says the content changed), and its deleted mark
     // when set (a set mark is never cleared). Id, extension and type stay.
     void merge(const OneDriveMetadata &other);
 
@@ -55,6 +57,18 @@ public:
     void setModifiedTime(const QDateTime &time) { m_modifiedTime = time; }
     qint64 size() const { return m_size; }
     void setSize(qint64 size) { m_size = size; }
+    // The digests of the content the Graph named (empty when it named none).
+    QString quickXorHash() const { return m_quickXorHash; }
+    QString sha1Hash() const { return m_sha1Hash; }
+    QString sha256Hash() const { return m_sha256Hash; }
+    void setHashes(const QString &quickXor, const QString &sha1, const QString &sha256) {
+        m_quickXorHash = quickXor;
+        m_sha1Hash = sha1;
+        m_sha256Hash = sha256;
+    }
+    bool hasHashes() const {
+        return !m_quickXorHash.isEmpty() || !m_sha1Hash.isEmpty() || !m_sha256Hash.isEmpty();
+    }
 
 private:
     OneDriveMetadata() = default;
@@ -69,6 +83,9 @@ private:
     QString m_eTag;
     QDateTime m_modifiedTime;
     qint64 m_size = 0;
+    QString m_quickXorHash;
+    QString m_sha1Hash;
+    QString m_sha256Hash;
 };
 
 using OneDriveMetadataPtr = std::shared_ptr<OneDriveMetadata>;

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <QUuid>
 
 #include "base/data_helpers.h"
 #include "base/file_helpers.h"
+#include "clouds/common/cloud_download_check.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
@@ -19,6 +19,7 @@
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_storage.h"
+#include "store/object_format.h"
 
 namespace quorvix {
 
@@ -129,13 +130,19 @@ void WebDAVUniqueNameFinder::propfindAnswered(const WebDAVResult &result) {
         if (m_index == 0 && remote && !remote->isCollection && remote->contentLength >= 0 &&
             remote->contentLength == QFileInfo(source).size() && manager) {
             deleteTempFile();
-            m_tempFile = QDir(QDir::tempPath())
-                             .filePath(QStringLiteral("quorvix-webdav-") +
-                                       QUuid::createUuid().toString(QUuid::WithoutBraces));
-            m_call = manager->get(m_service->buildDavURLString(m_fileToTest), m_tempFile,
-                                  [self = shared_from_this(), listed = remote->eTag](const WebDAVResult &read) {
-                                      self->takenNameRead(read, listed);
-                                  });
+            QString failure;
+            m_tempFile =
+                createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-webdav-"), &failure);
+            if (m_tempFile.isNull()) {
+                completed(QString(), failure);
+                return;
+            }
+            m_call = manager->get(
+                m_service->buildDavURLString(m_fileToTest), m_tempFile,
+                [self = shared_from_this(), listed = remote->eTag](const WebDAVResult &read) {
+                    self->takenNameRead(read, listed);
+                },
+                {}, remote->contentLength);
             return;
         }
         takeNextName();
@@ -318,6 +325,8 @@ void WebDAVFileSynchronizer::clearSyncState() {
     m_remoteETag.clear();
     m_uploadMd5.clear();
     m_downloadMd5.clear();
+    m_listedSize = -1;
+    m_getETag.clear();
     m_uploadIsNew = false;
     m_foldersCreated = false;
     m_nameSearches = 0;
@@ -446,6 +455,7 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
         md5HexStringOfFile(m_sourceFile).compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0;
     const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), remote.eTag);
     m_remoteETag = remote.eTag;
+    m_listedSize = remote.contentLength;
     switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
     case CloudSyncDecision::Action::Download:
         download();
@@ -671,11 +681,14 @@ void WebDAVFileSynchronizer::download() {
         syncCompleted(m_service->provider()->cloudDisconnectedStateString());
         return;
     }
-    m_tempFile =
-        QDir(QDir::tempPath())
-            .filePath(QStringLiteral("quorvix-webdav-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QString failure;
+    m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-webdav-"), &failure);
+    if (m_tempFile.isNull()) {
+        syncCompleted(failure);
+        return;
+    }
     m_call = manager->get(m_service->buildDavURLString(m_fileId), m_tempFile,
-                          guarded(&WebDAVFileSynchronizer::getAnswered));
+                          guarded(&WebDAVFileSynchronizer::getAnswered), {}, m_listedSize);
 }
 
 void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
@@ -694,12 +707,9 @@ void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
         syncCompleted(localizedString(QStringLiteral("title_error_saving_data")));
         return;
     }
-    // The entity tag of the very bytes received; asked for only when the answer has none.
-    const QString eTag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
-    if (!eTag.isEmpty()) {
-        downloadRecorded(eTag);
-        return;
-    }
+    // The entity tag of the very bytes received; the server's listing of the
+    // file then tells whether they are all of it, and of that version.
+    m_getETag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
     WebDAVRequestManager *manager = m_service->webDavManager();
     if (!manager) {
         syncCompleted(m_service->provider()->cloudDisconnectedStateString());
@@ -714,7 +724,23 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
         syncCompleted(failureText(result));
         return;
     }
-    downloadRecorded(result.resources.isEmpty() ? QString() : result.resources.first().eTag);
+    const WebDAVResource *listed = result.resources.isEmpty() ? nullptr : &result.resources.first();
+    const QString listedETag = listed ? listed->eTag : QString();
+    // Only bytes of the listed size and of the listed version take the cached copy's place.
+    CloudFileFingerprint expected;
+    expected.size = listed ? listed->contentLength : -1;
+    QString mismatch = expected.isEmpty() ? QString() : cloudDownloadMismatch(m_tempFile, expected);
+    if (mismatch.isEmpty() && !m_getETag.isEmpty() && !listedETag.isEmpty() &&
+        !webDAVETagsMatch(m_getETag, listedETag))
+        mismatch =
+            stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
+                                   {localizedString(QStringLiteral("cloud_download_version_changed"))});
+    if (!mismatch.isEmpty()) {
+        deleteTempFile();
+        syncCompleted(mismatch);
+        return;
+    }
+    downloadRecorded(listedETag.isEmpty() ? m_getETag : listedETag);
 }
 
 void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {

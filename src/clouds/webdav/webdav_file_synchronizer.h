@@ -203,6 +203,9 @@ private:
     // The MD5 of the bytes being uploaded, and the downloaded ones.
     QString m_uploadMd5;
     QString m_downloadMd5;
+    // The size the server listed for the file (-1 unknown) and the entity tag its GET answered with.
+    qint64 m_listedSize = -1;
+    QString m_getETag;
     bool m_uploadIsNew = false;
     bool m_foldersCreated = false;
     int m_nameSearches = 0;

@@ -182,11 +182,12 @@ CloudHttpCall WebDAVRequestManager::remove(const QString &requestPath, Completio
 }
 
 CloudHttpCall WebDAVRequestManager::get(const QString &requestPath, const QString &downloadFile,
-                                        Completion done, Progress progress) {
+                                        Completion done, Progress progress, qint64 expectedBytes) {
     CloudHttpRequest request;
     request.method = QByteArrayLiteral("GET");
     request.url = urlForPath(requestPath);
     request.downloadFile = downloadFile;
+    request.expectedDownloadBytes = expectedBytes;
     request.idempotent = true;
     return enqueue(std::move(request), false, std::move(done), std::move(progress));
 }

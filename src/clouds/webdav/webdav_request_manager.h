@@ -78,8 +78,9 @@ public:
     CloudHttpCall mkcol(const QString &requestPath, Completion done);
     CloudHttpCall move(const QString &sourcePath, const QString &destinationPath, Completion done);
     CloudHttpCall remove(const QString &requestPath, Completion done);
+    // A download growing well past `expectedBytes` (the listed size, -1 unknown) is stopped.
     CloudHttpCall get(const QString &requestPath, const QString &downloadFile, Completion done,
-                      Progress progress = {});
+                      Progress progress = {}, qint64 expectedBytes = -1);
     // `headers` carry the conditions ("If-Match", "If-None-Match").
     CloudHttpCall put(const QString &requestPath, const QString &uploadFile, const CloudHttpHeaders &headers,
                       Completion done, Progress progress = {});

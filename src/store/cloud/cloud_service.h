@@ -370,6 +370,8 @@ public:
     bool isTickScheduled() const { return m_tickTimer.isActive(); }
 
     CloudClock *clock() const { return m_clock; }
+    // The data root the service keeps its files below.
+    const AppPaths *paths() const { return m_paths; }
     CloudNetworkStatus *networkStatus() const { return m_network; }
     bool networkAvailable() const { return m_network->networkAvailable(); }
 

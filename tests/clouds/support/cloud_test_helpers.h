@@ -70,6 +70,19 @@ inline SyncReport runSynchronizer(CloudFileSynchronizer &synchronizer, const QSt
     return delegate.reports.value(0);
 }
 
+// A map whose bytes tell their place, so that half of it is no shorter copy of the whole.
+inline QByteArray numberedMap(int size, char version) {
+    QByteArray data(size, version);
+    for (int i = 0; i + 8 <= size; i += 64)
+        data.replace(i, 8, QByteArray::number(i).rightJustified(8, '0'));
+    return data;
+}
+
+// Whether the folder holds no file (hidden ones included).
+inline bool holdsNoFile(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
+
 // Every file below the folder (and the settings file) that holds the text.
 inline QStringList filesHolding(const QString &folder, const QByteArray &text) {
     QStringList found;

@@ -101,8 +101,23 @@ std::optional<FakeHttpResponse> FakeDropboxServer::checkToken(const FakeHttpRequ
                                    {QStringLiteral("error"), QJsonObject{{QStringLiteral(".tag"), tag}}}});
 }
 
+namespace {
+
+// Dropbox's content hash, as its documentation tells it: the SHA-256 of the
+// SHA-256 digests of the file's 4 MiB blocks, in hex.
+QString contentHashOf(const QByteArray &data) {
+    constexpr qsizetype Block = 4 * 1024 * 1024;
+    QByteArray digests;
+    for (qsizetype at = 0; at < data.size(); at += Block)
+        digests += QCryptographicHash::hash(data.mid(at, Block), QCryptographicHash::Sha256);
+    return QString::fromLatin1(QCryptographicHash::hash(digests, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
 QJsonObject FakeDropboxServer::fileMetadata(const File &file) const {
     return {{QStringLiteral(".tag"), QStringLiteral("file")},
+            {QStringLiteral("content_hash"), contentHashOf(file.data)},
             {QStringLiteral("name"), nameOf(file.pathDisplay)},
             {QStringLiteral("path_display"), file.pathDisplay},
             {QStringLiteral("path_lower"), file.pathDisplay.toLower()},

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "clouds/common/cloud_download_check.h"
+
 namespace quorvix::test {
 
 namespace {
@@ -103,6 +105,9 @@ void FakeGraphServer::setContent(Item &item, const QByteArray &data) {
         QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().toUpper());
     item.sha256Hash =
         QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toUpper());
+    QuickXorHasher quickXor;
+    quickXor.add(data.constData(), data.size());
+    item.quickXorHash = quickXor.base64Digest();
 }
 
 void FakeGraphServer::changeContent(const QString &id, const QByteArray &data) {
@@ -367,7 +372,8 @@ QJsonObject FakeGraphServer::itemJson(const Item &item) const {
                 QJsonObject{{QStringLiteral("mimeType"), QStringLiteral("application/octet-stream")},
                             {QStringLiteral("hashes"),
                              QJsonObject{{QStringLiteral("sha1Hash"), item.sha1Hash},
-                                         {QStringLiteral("sha256Hash"), item.sha256Hash}}}});
+                                         {QStringLiteral("sha256Hash"), item.sha256Hash},
+                                         {QStringLiteral("quickXorHash"), item.quickXorHash}}}});
     return json;
 }
 

@@ -50,6 +50,7 @@ public:
         QByteArray data;
         QString sha1Hash; // of the data, upper-case hexadecimal
         QString sha256Hash;
+        QString quickXorHash; // base64
         int contentVersion = 1;
         int version = 1;
         QDateTime modified;

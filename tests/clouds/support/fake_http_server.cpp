@@ -150,6 +150,16 @@ void FakeHttpServer::enqueue(const QString &pathSuffix, const FakeHttpResponse &
         m_queued.append({pathSuffix, response});
 }
 
+void FakeHttpServer::cutNextAnswer(const QString &pathSuffix, bool untilClose) {
+    cutNextAnswer([pathSuffix](const FakeHttpRequest &request) { return request.path.endsWith(pathSuffix); },
+                  untilClose);
+}
+
+void FakeHttpServer::cutNextAnswer(std::function<bool(const FakeHttpRequest &request)> which,
+                                   bool untilClose) {
+    m_cuts.append({std::move(which), untilClose});
+}
+
 int FakeHttpServer::requestCount(const QString &pathSuffix) const {
     int count = 0;
     for (const FakeHttpRequest &request : m_requests) {
@@ -233,6 +243,13 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpRequest &request) 
         response = m_script(request);
     if (!response)
         response = m_handler ? m_handler(request) : FakeHttpResponse::text(404, "no handler");
+    for (qsizetype i = 0; i < m_cuts.size(); ++i) {
+        if (m_cuts.at(i).first(request)) {
+            response->cutAfter = response->body.size() / 2;
+            response->untilClose = m_cuts.takeAt(i).second;
+            break;
+        }
+    }
     const bool closeAfter = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
     if (response->drop) {
         m_connections.remove(socket);
@@ -266,13 +283,34 @@ void FakeHttpServer::send(QTcpSocket *socket, const FakeHttpResponse &response, 
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    if (!hasHeader(response.headers, "Content-Length"))
+    const bool cut = response.cutAfter >= 0;
+    QByteArray payload = cut ? response.body.left(response.cutAfter) : response.body;
+    if (response.chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+        QByteArray encoded;
+        for (qsizetype at = 0; at < payload.size(); at += 4096) {
+            const QByteArray piece = payload.mid(at, 4096);
+            encoded += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        if (!cut)
+            encoded += "0\r\n\r\n";
+        payload = encoded;
+    } else if (response.untilClose) {
+        head += "Connection: close\r\n";
+    } else if (!hasHeader(response.headers, "Content-Length")) {
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    if (closeAfter)
+    }
+    if (closeAfter && !response.untilClose)
         head += "Connection: close\r\n";
     head += "\r\n";
-    socket->write(head + response.body);
+    socket->write(head + payload);
     socket->flush();
+    if (cut || response.untilClose) {
+        // The rest never comes: the connection ends once what was written is out.
+        m_connections[socket].busy = true;
+        socket->disconnectFromHost();
+        return;
+    }
     if (response.stream) {
         m_connections[socket].busy = true;
         auto stream = std::make_shared<FakeHttpStream>();

@@ -61,10 +61,17 @@ struct FakeHttpResponse {
     int status = 200;
     FakeHttpHeaders headers;
     QByteArray body;
-    int delayMs = 0;     // real milliseconds before the answer goes out
-    bool hang = false;   // no answer at all; the connection stays open
-    bool drop = false;   // the connection closes without an answer
-    bool stream = false; // headers and `body` now, the rest through stream()
+    int delayMs = 0;      // real milliseconds before the answer goes out
+    bool hang = false;    // no answer at all; the connection stays open
+    bool drop = false;    // the connection closes without an answer
+    bool stream = false;  // headers and `body` now, the rest through stream()
+    bool chunked = false; // the body in chunks (Transfer-Encoding: chunked) instead of a Content-Length
+    // Only this many bytes of the body go out (the headers announce all of
+    // it; a chunked body lacks its end), then the connection closes. -1: all.
+    qint64 cutAfter = -1;
+    // No length and no chunks: the body ends with the connection (as HTTP/1.0
+    // servers do), so a cut one looks complete to the client.
+    bool untilClose = false;
 
     FakeHttpResponse &setHeader(const QByteArray &name, const QByteArray &value);
     static FakeHttpResponse json(int status, const QJsonObject &object);
@@ -89,6 +96,11 @@ public:
     void setScript(Script script) { m_script = std::move(script); }
     // The next `count` requests whose path ends with `pathSuffix` get this answer (before the script).
     void enqueue(const QString &pathSuffix, const FakeHttpResponse &response, int count = 1);
+    // The next answer (whoever makes it) to a request whose path ends with
+    // `pathSuffix` goes out with only half its body: short of its length, or
+    // `untilClose`, ending with the connection so that nothing shows the cut.
+    void cutNextAnswer(const QString &pathSuffix, bool untilClose);
+    void cutNextAnswer(std::function<bool(const FakeHttpRequest &request)> which, bool untilClose);
 
     const QList<FakeHttpRequest> &requests() const { return m_requests; }
     int requestCount(const QString &pathSuffix) const;
@@ -112,6 +124,7 @@ private:
     Handler m_handler;
     Script m_script;
     QList<std::pair<QString, FakeHttpResponse>> m_queued;
+    QList<std::pair<std::function<bool(const FakeHttpRequest &)>, bool>> m_cuts;
     QList<FakeHttpRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
     std::shared_ptr<FakeHttpStream> m_lastStream;
