@@ -3,8 +3,8 @@
 // folder, refused passwords, TLS with a CA of the server's own, new maps under
 // free names, missing folders, downloads, conflict copies, conditional
 // updates, weak entity tags, a stopped or throttling server, offline starts,
-// Nutstore's differences, composed names on the server, and a second kind of
-// server (rclone) with its quirks.
+// Nutstore's differences, decomposed names sent as spelt, and a second kind
+// of server (rclone) with its quirks.
 #include "webdav_fixture.h"
 
 #include "platform/string_table.h"
@@ -89,7 +89,15 @@ TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
     EXPECT_EQ(readLocal(WebDavPlan), QByteArray("kept"));
     EXPECT_TRUE(nextcloud->fileInfo()->get(WebDavPlan));
     ASSERT_FALSE(feedback.shown.isEmpty());
-    EXPECT_EQ(feedback.shown.last().second, nextcloud->provider()->reauthenticationWithCloudRequiredString());
+    // The refusal speaks of the user name and password.
+    EXPECT_EQ(feedback.shown.last().second,
+              WebDAVCloud::signInFailureMessage(
+                  [] {
+                      WebDAVResult refused;
+                      refused.http.status = 401;
+                      return refused;
+                  }(),
+                  serverUrl().toString(), server().user()));
     // Both the challenge and the answer with the refused password were 401; nothing was made.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return server().requestsFor("PROPFIND", dav(QStringLiteral("/Quorvix"))).size() >= 2; },
@@ -259,8 +267,8 @@ TEST_F(WebDavServerSync, PutIntoAMissingFolderMakesItsFoldersOnce) {
                                  QString::number(request.status));
     }
     EXPECT_EQ(sequence, (QStringList{QStringLiteral("PUT /remote.php/webdav/a/b/Plan.qvrx 409"),
-                                     QStringLiteral("MKCOL /remote.php/webdav/a 405"),
-                                     QStringLiteral("MKCOL /remote.php/webdav/a/b 201"),
+                                     QStringLiteral("MKCOL /remote.php/webdav/a/ 405"),
+                                     QStringLiteral("MKCOL /remote.php/webdav/a/b/ 201"),
                                      QStringLiteral("PUT /remote.php/webdav/a/b/Plan.qvrx 201")}));
 }
 
@@ -367,15 +375,17 @@ TEST_F(WebDavServerSync, UploadThenSyncWithinASecondIsInStep) {
         std::cout << "note: the upload's tag was strong already (" << recorded.toStdString() << ")\n";
 }
 
-TEST_F(WebDavServerSync, DecomposedNameLandsComposedOnTheServer) {
+// A name goes to the server spelt as it is held here (for a listed name, the
+// server's own form): a decomposed name is not turned into the composed one.
+TEST_F(WebDavServerSync, DecomposedNameGoesUpAsSpelt) {
     const QString decomposed = QStringLiteral("/Quorvix/Plan e\u0301.qvrx");
     cacheFile(decomposed, "accent", QString());
     const WebDavSyncReport report = sync(decomposed, CloudSyncMode::Upload);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     const QStringList names =
         QDir(QDir(server().dataDirectory()).filePath(QStringLiteral("Quorvix"))).entryList(QDir::Files);
-    EXPECT_EQ(names, QStringList{QStringLiteral("Plan \u00e9.qvrx")});
-    EXPECT_TRUE(logShows("PUT", QStringLiteral("/Quorvix/Plan \u00e9.qvrx")));
+    EXPECT_EQ(names, QStringList{QStringLiteral("Plan e\u0301.qvrx")});
+    EXPECT_TRUE(logShows("PUT", QStringLiteral("/Quorvix/Plan e\u0301.qvrx")));
     EXPECT_FALSE(nextcloud->fileInfo()->get(decomposed)->isNew());
 }
 

@@ -83,14 +83,13 @@ bool WebDAVUniqueNameFinder::fileExistsInCache(const QString &candidate) const {
             QDir(cacheFolder)
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         for (const QString &entry : entries) {
-            const QString decoded = decodeWebDAVCachePath(entry);
-            if ((decoded.isNull() ? entry : decoded).compare(name, Qt::CaseInsensitive) == 0)
+            if (WebDAVCloud::cacheEntryHasName(entry, name))
                 return true;
         }
     }
     if (const QList<WebDAVBrowsingItem> *listing = m_service->browsingCache()->get(folder)) {
         for (const WebDAVBrowsingItem &item : *listing) {
-            if (item.fileName.compare(name, Qt::CaseInsensitive) == 0)
+            if (WebDAVCloud::sameName(item.fileName, name))
                 return true;
         }
     }
@@ -133,7 +132,8 @@ void WebDAVUniqueNameFinder::propfindAnswered(const WebDAVResult &result) {
                              .filePath(QStringLiteral("quorvix-webdav-") +
                                        QUuid::createUuid().toString(QUuid::WithoutBraces));
             m_call = manager->get(m_service->buildDavURLString(m_fileToTest), m_tempFile,
-                                  [self = shared_from_this(), listed = remote->eTag](const WebDAVResult &read) {
+                                  [self = shared_from_this(),
+                                   listed = webDAVVersionOf(*remote)](const WebDAVResult &read) {
                                       self->takenNameRead(read, listed);
                                   });
             return;
@@ -163,7 +163,7 @@ void WebDAVUniqueNameFinder::takenNameRead(const WebDAVResult &result, const QSt
     if (!remoteMd5.isNull() && remoteMd5 == md5HexStringOfFile(source)) {
         // The tag of the bytes just read; the listing's when the answer named none.
         const QString eTag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
-        m_adoptedETag = eTag.isEmpty() ? listedETag : eTag;
+        m_adoptedETag = eTag.isEmpty() || !isWebDAVEntityTag(listedETag) ? listedETag : eTag;
         if (!m_adoptedETag.isEmpty()) {
             completed(m_fileToTest, QString());
             return;
@@ -318,6 +318,8 @@ void WebDAVFileSynchronizer::clearSyncState() {
     m_remoteETag.clear();
     m_uploadMd5.clear();
     m_downloadMd5.clear();
+    m_uploadSize = -1;
+    m_putETag.clear();
     m_uploadIsNew = false;
     m_foldersCreated = false;
     m_nameSearches = 0;
@@ -444,8 +446,9 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
     }
     const bool localChanged =
         md5HexStringOfFile(m_sourceFile).compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0;
-    const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), remote.eTag);
-    m_remoteETag = remote.eTag;
+    const QString version = webDAVVersionOf(remote);
+    const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), version);
+    m_remoteETag = version;
     switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
     case CloudSyncDecision::Action::Download:
         download();
@@ -525,11 +528,43 @@ void WebDAVFileSynchronizer::upload() {
         syncCompleted(file.errorString());
         return;
     }
+    m_uploadSize = QFileInfo(m_sourceFile).size();
+    if (m_uploadIsNew || m_remoteETag.isEmpty()) {
+        // A new name was just found free on the server.
+        put();
+        return;
+    }
+    // The server may not keep to the condition: the version is read once more first.
+    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
+                               guarded(&WebDAVFileSynchronizer::versionCheckedBeforePut));
+}
+
+void WebDAVFileSynchronizer::versionCheckedBeforePut(const WebDAVResult &result) {
+    if (!result.ok() && result.status() != 404) {
+        syncCompleted(failureText(result));
+        return;
+    }
+    const QString current = result.ok() && !result.resources.isEmpty() ? webDAVVersionOf(result.resources.first())
+                                                                        : QString();
+    if (!result.ok() || !webDAVETagsMatch(current, m_remoteETag)) {
+        // Changed (or gone) on the server since this job read it: both versions stay.
+        createConflictCopy();
+        return;
+    }
+    put();
+}
+
+void WebDAVFileSynchronizer::put() {
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager) {
+        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+        return;
+    }
     // Nothing the server got from someone else since this job looked is overwritten.
     CloudHttpHeaders conditions;
     if (m_uploadIsNew)
         conditions.append({QByteArrayLiteral("If-None-Match"), QByteArrayLiteral("*")});
-    else if (!m_remoteETag.isEmpty())
+    else if (isWebDAVEntityTag(m_remoteETag))
         conditions.append({QByteArrayLiteral("If-Match"), webDAVStrongETag(m_remoteETag).toUtf8()});
     m_call = manager->put(m_service->buildDavURLString(m_fileId), m_sourceFile, conditions,
                           guarded(&WebDAVFileSynchronizer::putAnswered));
@@ -537,6 +572,7 @@ void WebDAVFileSynchronizer::upload() {
 
 void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
     if (result.ok()) {
+        m_putETag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
         WebDAVRequestManager *manager = m_service->webDavManager();
         if (!manager) {
             syncCompleted(m_service->provider()->cloudDisconnectedStateString());
@@ -595,7 +631,7 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
         syncCompleted(failureText(result));
         return;
     }
-    const QString current = result.resources.isEmpty() ? QString() : result.resources.first().eTag;
+    const QString current = result.resources.isEmpty() ? QString() : webDAVVersionOf(result.resources.first());
     if (current.isEmpty() || !webDAVETagsMatch(current, m_remoteETag)) {
         createConflictCopy();
         return;
@@ -611,7 +647,7 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
     setState(WebDAVSyncState::Uploading);
     QTimer::singleShot(WeakTagWaitMs, [this, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.lock() && !isCancelled())
-            upload();
+            put();
     });
 }
 
@@ -624,8 +660,18 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
         syncCompleted(localizedString(QStringLiteral("webdav_upload_not_described")));
         return;
     }
-    m_service->fileInfo()->update(m_fileId, m_uploadMd5, result.resources.first().eTag,
-                                  QDateTime::currentDateTimeUtc());
+    const WebDAVResource &written = result.resources.first();
+    // Someone else's write went over this one right after it (a server that
+    // does not keep to conditions takes both): theirs stays, this version
+    // is kept as a conflict copy.
+    const bool overwritten = (written.contentLength >= 0 && written.contentLength != m_uploadSize) ||
+                             (!m_putETag.isEmpty() && !written.eTag.isEmpty() &&
+                              !webDAVETagsMatch(m_putETag, written.eTag));
+    if (overwritten) {
+        createConflictCopy();
+        return;
+    }
+    m_service->fileInfo()->update(m_fileId, m_uploadMd5, webDAVVersionOf(written), QDateTime::currentDateTimeUtc());
     // Written at once, not a moment later with the rest of the index: after a
     // crash in between, the old record would make the next pass take the
     // upload for a change on both sides and leave a conflict copy.
@@ -694,13 +740,15 @@ void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
         syncCompleted(localizedString(QStringLiteral("title_error_saving_data")));
         return;
     }
-    // The entity tag of the very bytes received; asked for only when the answer has none.
+    // The entity tag of the very bytes received; asked for only when the
+    // answer has none, or when the server's listings name none (the version
+    // is then the listing's date and length).
+    WebDAVRequestManager *manager = m_service->webDavManager();
     const QString eTag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
-    if (!eTag.isEmpty()) {
+    if (!eTag.isEmpty() && manager && manager->listsEntityTags()) {
         downloadRecorded(eTag);
         return;
     }
-    WebDAVRequestManager *manager = m_service->webDavManager();
     if (!manager) {
         syncCompleted(m_service->provider()->cloudDisconnectedStateString());
         return;
@@ -714,7 +762,7 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
         syncCompleted(failureText(result));
         return;
     }
-    downloadRecorded(result.resources.isEmpty() ? QString() : result.resources.first().eTag);
+    downloadRecorded(result.resources.isEmpty() ? QString() : webDAVVersionOf(result.resources.first()));
 }
 
 void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
