@@ -124,7 +124,8 @@ WebDAVConnectDialog::WebDAVConnectDialog(const WebDAVConnectDialogSettings &sett
     m_errorLabel->setMaximumWidth(420);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette errorPalette = m_errorLabel->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
+    const bool dark = errorPalette.color(QPalette::Window).lightness() < 128;
+    errorPalette.setColor(QPalette::WindowText, dark ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28));
     m_errorLabel->setPalette(errorPalette);
 
     m_form->setHelpURLKey(settings.helpKey);
