@@ -3,8 +3,8 @@
 // folder, refused passwords, TLS with a CA of the server's own, new maps under
 // free names, missing folders, downloads, conflict copies, conditional
 // updates, weak entity tags, a stopped or throttling server, offline starts,
-// Nutstore's differences, decomposed names sent as spelt, and a second kind
-// of server (rclone) with its quirks.
+// Nutstore's differences and decomposed names sent as spelt. The cases every
+// server must pass (nginx and rclone beside Apache) are webdav_servers_test.cpp's.
 #include "webdav_fixture.h"
 
 #include "platform/string_table.h"
@@ -530,44 +530,6 @@ TEST_F(WebDavServerNutstore, DifferencesFromNextcloud) {
     report = sync(QStringLiteral("/Quorvix/y/Plan.qvrx"), CloudSyncMode::Upload);
     EXPECT_FALSE(report.error.isNull());
     EXPECT_TRUE(server().requestsFor("MKCOL", QStringLiteral("/dav/Quorvix")).isEmpty());
-}
-
-// ---- a second kind of server ----
-
-TEST_F(WebDavServerFixture, RcloneQuirksEndEveryJob) {
-    QUORVIX_REQUIRE_TOOL(WebDavTestServer::available(WebDavTestServer::Kind::Rclone),
-                         "rclone and openssl (Debian packages rclone, openssl)");
-    WebDavTestServer rclone;
-    QString error;
-    ASSERT_TRUE(rclone.start(WebDavTestServer::Kind::Rclone, &error)) << error.toStdString();
-    makeNextcloud();
-    nextcloud->authorizeWithData(WebDAVCredentialData::credentialDataWithServer(
-        rclone.address().toString(), rclone.user(), rclone.password()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isInitialized(); }, 20000));
-    EXPECT_TRUE(rclone.dataExists(QStringLiteral("Quorvix")));
-
-    // Into a missing folder (404; MKCOL of an existing folder answers 201), a
-    // taken name, and an update with a stale condition the server ignores.
-    cacheFile(QStringLiteral("/Quorvix/a/b/Deep.qvrx"), "deep", QString());
-    WebDavSyncReport report = sync(QStringLiteral("/Quorvix/a/b/Deep.qvrx"), CloudSyncMode::Upload);
-    EXPECT_TRUE(report.done);
-    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(rclone.readData(QStringLiteral("Quorvix/a/b/Deep.qvrx")), QByteArray("deep"));
-
-    ASSERT_EQ(rclone.put(QStringLiteral("/remote.php/webdav/Quorvix/Plan.qvrx"), "theirs") / 100, 2);
-    cacheFile(WebDavPlan, "mine", QString());
-    report = sync(WebDavPlan, CloudSyncMode::Upload);
-    EXPECT_TRUE(report.done);
-    EXPECT_TRUE(rclone.dataExists(QStringLiteral("Quorvix/Plan (1).qvrx")));
-
-    cacheFile(QStringLiteral("/Quorvix/u.qvrx"), "one", QString());
-    report = sync(QStringLiteral("/Quorvix/u.qvrx"), CloudSyncMode::Upload);
-    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
-    writeLocal(QStringLiteral("/Quorvix/u.qvrx"), "two");
-    report = sync(QStringLiteral("/Quorvix/u.qvrx"), CloudSyncMode::Sync);
-    EXPECT_TRUE(report.done);
-    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(rclone.readData(QStringLiteral("Quorvix/u.qvrx")), QByteArray("two"));
 }
 
 } // namespace quorvix::test

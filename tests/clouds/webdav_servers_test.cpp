@@ -200,6 +200,30 @@ TEST_P(WebDavServers, MapsGoUpAndChangesComeBothWays) {
     EXPECT_EQ(serverFiles(), QStringList{QStringLiteral("Plan.qvrx")});
 }
 
+// A new map goes up under a free name when its own is taken on the server,
+// and into folders made for it when they are missing (Apache answers such a
+// PUT 409, rclone 404 and nginx 500; rclone answers MKCOL of an existing
+// folder 201, the others 405).
+TEST_P(WebDavServers, NewMapsFindFreeNamesAndMissingFolders) {
+    connect();
+    writeOnServer(WebDavPlan, "someone else's plan");
+    writeLocal(WebDavPlan, "my new plan");
+    nextcloud->fileInfo()->update(WebDavPlan, stringByHexEncoding(MD5("my new plan")), QString());
+    WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Upload);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(report.fileId, QStringLiteral("/Quorvix/Plan (1).qvrx"));
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan (1).qvrx")), QByteArray("my new plan"));
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("someone else's plan"));
+
+    const QString deep = QStringLiteral("/Quorvix/a/b/Deep.qvrx");
+    cacheFile(deep, "deep", QString());
+    report = sync(deep, CloudSyncMode::Upload);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/a/b/Deep.qvrx")), QByteArray("deep"));
+    ASSERT_TRUE(nextcloud->fileInfo()->get(deep));
+    EXPECT_FALSE(nextcloud->fileInfo()->get(deep)->isNew());
+}
+
 // Names up to the file systems' limit of 255 bytes, ASCII and CJK: longer
 // than their hexadecimal cache names may be. A map of such a name is
 // downloaded, opened, saved back, renamed, and a new one goes up.

@@ -521,14 +521,6 @@ void WebDAVFileSynchronizer::upload() {
         syncCompleted(m_service->provider()->cloudDisconnectedStateString());
         return;
     }
-    m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
-    if (m_uploadMd5.isNull()) {
-        QFile file(m_sourceFile);
-        file.open(QIODevice::ReadOnly);
-        syncCompleted(file.errorString());
-        return;
-    }
-    m_uploadSize = QFileInfo(m_sourceFile).size();
     if (m_uploadIsNew || m_remoteETag.isEmpty()) {
         // A new name was just found free on the server.
         put();
@@ -560,6 +552,15 @@ void WebDAVFileSynchronizer::put() {
         syncCompleted(m_service->provider()->cloudDisconnectedStateString());
         return;
     }
+    // What goes up now: its digest is recorded, its size checked afterwards.
+    m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
+    if (m_uploadMd5.isNull()) {
+        QFile file(m_sourceFile);
+        file.open(QIODevice::ReadOnly);
+        syncCompleted(file.errorString());
+        return;
+    }
+    m_uploadSize = QFileInfo(m_sourceFile).size();
     // Nothing the server got from someone else since this job looked is overwritten.
     CloudHttpHeaders conditions;
     if (m_uploadIsNew)
@@ -601,8 +602,12 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
         }
         return;
     }
+    // nginx answers a PUT into a missing folder 500: where 404 may mean a
+    // missing folder, so may that (the folders are made once, then the PUT
+    // goes again; a real failure ends the job with its answer then).
     const bool missingFolder =
-        result.status() == 409 || (result.status() == 404 && m_rules.putMissingFolderOn404);
+        result.status() == 409 ||
+        ((result.status() == 404 || result.status() == 500) && m_rules.putMissingFolderOn404);
     QString parent = WebDAVCloud::parentFolderId(m_fileId);
     if (parent.startsWith(QLatin1Char('/')))
         parent.remove(0, 1);
