@@ -12,20 +12,6 @@
 
 namespace quorvix::test {
 
-namespace {
-
-// An editor that records what it was asked to open.
-class OpeningEditor : public TestEditor {
-public:
-    OpeningEditor() : TestEditor(nullptr, QString()) {}
-    void openStorage(MindMapProvider *, const QString &storageId, const QVariant &) override {
-        opened << storageId;
-    }
-    QStringList opened;
-};
-
-} // namespace
-
 class WebDavServerConnect : public WebDavServerFixture {};
 
 TEST_F(WebDavServerConnect, FirstConnectionMakesTheApplicationFolderOnce) {
@@ -391,7 +377,7 @@ TEST_F(WebDavServerSync, DecomposedNameGoesUpAsSpelt) {
 
 TEST_F(WebDavServerSync, MapNotCachedIsDownloadedBeforeItOpens) {
     ASSERT_EQ(server().put(dav(WebDavPlan), "only on the server"), 201);
-    OpeningEditor editor;
+    WebDavOpeningEditor editor;
     nextcloud->openMindMap(WebDavPlan, QVariant(), editor.editorId());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.opened.isEmpty(); }, 20000));
     EXPECT_EQ(editor.opened, QStringList{WebDavPlan});

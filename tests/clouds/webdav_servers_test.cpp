@@ -35,15 +35,6 @@ std::string caseName(const ::testing::TestParamInfo<ServerCase> &info) {
 const QList<ServerCase> AllServers = {{Kind::Apache, false}, {Kind::Apache, true}, {Kind::Nginx, false},
                                       {Kind::Nginx, true},   {Kind::Rclone, false}, {Kind::Rclone, true}};
 
-// An editor that records what it was asked to open.
-class MapOpeningEditor : public TestEditor {
-public:
-    MapOpeningEditor() : TestEditor(nullptr, QString()) {}
-    void openStorage(MindMapProvider *, const QString &storageId, const QVariant &) override {
-        opened << storageId;
-    }
-    QStringList opened;
-};
 
 // SSL_CERT_FILE for the time of a test.
 class CertFileScope {
@@ -146,7 +137,7 @@ protected:
     }
     // Opens a map as the explorer does: downloaded when not cached, then opened.
     void open(const QString &path) {
-        MapOpeningEditor editor;
+        WebDavOpeningEditor editor;
         nextcloud->openMindMap(path, QVariant(), editor.editorId());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.opened.isEmpty(); }, 20000))
             << "not opened: " << path.toStdString();
