@@ -87,6 +87,38 @@ TEST(WebDavConnectDialog, NutstoreServerIsPresetAndReadOnly) {
     keepShot(&dialog, QStringLiteral("webdav-connect-nutstore.png"));
 }
 
+// Asked again after a failed sign-in: what failed stands above the form, the
+// server and user name are kept, the password is typed again.
+TEST(WebDavConnectDialog, AskedAgainShowsWhatFailed) {
+    WebDAVConnectDialogSettings settings = nextcloudSettings();
+    settings.server = QStringLiteral("https://127.0.0.1:8443");
+    settings.username = QStringLiteral("ann");
+    settings.error = QStringLiteral("The certificate of “127.0.0.1”, issued by “Test CA”, is not trusted by this "
+                                    "computer.");
+    WebDAVConnectDialog dialog(settings);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    ASSERT_TRUE(dialog.errorLabel()->isVisible());
+    EXPECT_EQ(dialog.errorLabel()->text(), settings.error);
+    EXPECT_LT(dialog.errorLabel()->geometry().bottom(), dialog.form()->geometry().top());
+    EXPECT_EQ(dialog.form()->server(), settings.server);
+    EXPECT_EQ(dialog.form()->username(), QStringLiteral("ann"));
+    EXPECT_TRUE(dialog.form()->password().isEmpty());
+    ASSERT_EQ(dialog.focusWidget(), dialog.form()->passwordTextField());
+    keepShot(&dialog, QStringLiteral("webdav-connect-failed.png"));
+    // The message is drawn in its error colour.
+    const QImage shot = dialog.grab().toImage();
+    const QColor errorColor = dialog.errorLabel()->palette().color(QPalette::WindowText);
+    EXPECT_GT(countPixelsNear(shot, dialog.errorLabel()->geometry(), errorColor, 60), 30);
+
+    // A first showing has no such line.
+    WebDAVConnectDialog first(nextcloudSettings());
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    EXPECT_FALSE(first.errorLabel()->isVisible());
+}
+
 TEST(WebDavConnectDialog, CancelAnswersNothingAndPlainHttpIsQuestioned) {
     WebDAVDialogPrompt prompt;
     QTimer::singleShot(0, [] {

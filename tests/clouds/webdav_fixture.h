@@ -51,6 +51,16 @@ public:
     QList<WebDavSyncReport> reports;
 };
 
+// An editor that records what it was asked to open.
+class WebDavOpeningEditor : public TestEditor {
+public:
+    WebDavOpeningEditor() : TestEditor(nullptr, QString()) {}
+    void openStorage(MindMapProvider *, const QString &storageId, const QVariant &) override {
+        opened << storageId;
+    }
+    QStringList opened;
+};
+
 // Answers the connect dialog as a user would.
 class ScriptedConnectPrompt : public WebDAVConnectPrompt {
 public:

@@ -38,15 +38,6 @@ public:
     QList<WebDavListerAnswer> answers;
 };
 
-// An editor that records what it was asked to open.
-class OpeningEditorForLister : public TestEditor {
-public:
-    OpeningEditorForLister() : TestEditor(nullptr, QString()) {}
-    void openStorage(MindMapProvider *, const QString &storageId, const QVariant &) override {
-        opened << storageId;
-    }
-    QStringList opened;
-};
 
 // Writes a file straight into the server's data folder (no request).
 void writeServerFile(const QString &dataDirectory, const QString &relative, const QByteArray &data) {
@@ -116,7 +107,7 @@ TEST_F(WebDavServerLister, EncodedNamesAreDecodedAndOpen) {
     EXPECT_EQ(row->type(), FileListItemType::MindMap);
     EXPECT_TRUE(row->modified().isValid());
     // The row's path opens the map.
-    OpeningEditorForLister editor;
+    WebDavOpeningEditor editor;
     nextcloud->openMindMap(row->path(), QVariant(), editor.editorId());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.opened.isEmpty(); }, 20000));
     EXPECT_EQ(readLocal(path), QByteArray("accented"));

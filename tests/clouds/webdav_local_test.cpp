@@ -399,7 +399,7 @@ TEST(WebDavMultistatus, DeepNestingIsRefusedAtTheDepthCap) {
 }
 
 TEST(WebDavRequests, RequestPathsOfTheTwoServicesAndTheirAddresses) {
-    // The rule of each service, composed (NFC) whatever the DAV path's form.
+    // The rule of each service, the DAV path spelt as given (the server's own form).
     EXPECT_EQ(WebDAVCloud::requestPathWithPrefix(QStringLiteral("remote.php/webdav"), QStringLiteral("/")),
               QStringLiteral("remote.php/webdav/"));
     EXPECT_EQ(
@@ -410,6 +410,8 @@ TEST(WebDavRequests, RequestPathsOfTheTwoServicesAndTheirAddresses) {
     EXPECT_EQ(WebDAVCloud::requestPathWithPrefix(QStringLiteral("/dav"), QStringLiteral("Quorvix")),
               QStringLiteral("/dav/Quorvix"));
     EXPECT_EQ(WebDAVCloud::requestPathWithPrefix(QStringLiteral("/dav"), QStringLiteral("/Cafe\u0301")),
+              QStringLiteral("/dav/Cafe\u0301"));
+    EXPECT_EQ(WebDAVCloud::requestPathWithPrefix(QStringLiteral("/dav"), QStringLiteral("/Caf\u00e9")),
               QStringLiteral("/dav/Caf\u00e9"));
 
     // Below the typed address's path for Nextcloud, at the host's root for Nutstore.

@@ -3,8 +3,8 @@
 // folder, refused passwords, TLS with a CA of the server's own, new maps under
 // free names, missing folders, downloads, conflict copies, conditional
 // updates, weak entity tags, a stopped or throttling server, offline starts,
-// Nutstore's differences, composed names on the server, and a second kind of
-// server (rclone) with its quirks.
+// Nutstore's differences and decomposed names sent as spelt. The cases every
+// server must pass (nginx and rclone beside Apache) are webdav_servers_test.cpp's.
 #include "webdav_fixture.h"
 
 #include "cloud_test_helpers.h"
@@ -14,20 +14,6 @@
 #include "store/cloud/cloud_synchronizer.h"
 
 namespace quorvix::test {
-
-namespace {
-
-// An editor that records what it was asked to open.
-class OpeningEditor : public TestEditor {
-public:
-    OpeningEditor() : TestEditor(nullptr, QString()) {}
-    void openStorage(MindMapProvider *, const QString &storageId, const QVariant &) override {
-        opened << storageId;
-    }
-    QStringList opened;
-};
-
-} // namespace
 
 class WebDavServerConnect : public WebDavServerFixture {};
 
@@ -92,7 +78,15 @@ TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
     EXPECT_EQ(readLocal(WebDavPlan), QByteArray("kept"));
     EXPECT_TRUE(nextcloud->fileInfo()->get(WebDavPlan));
     ASSERT_FALSE(feedback.shown.isEmpty());
-    EXPECT_EQ(feedback.shown.last().second, nextcloud->provider()->reauthenticationWithCloudRequiredString());
+    // The refusal speaks of the user name and password.
+    EXPECT_EQ(feedback.shown.last().second,
+              WebDAVCloud::signInFailureMessage(
+                  [] {
+                      WebDAVResult refused;
+                      refused.http.status = 401;
+                      return refused;
+                  }(),
+                  serverUrl().toString(), server().user()));
     // Both the challenge and the answer with the refused password were 401; nothing was made.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return server().requestsFor("PROPFIND", dav(QStringLiteral("/Quorvix"))).size() >= 2; },
@@ -262,8 +256,8 @@ TEST_F(WebDavServerSync, PutIntoAMissingFolderMakesItsFoldersOnce) {
                                  QString::number(request.status));
     }
     EXPECT_EQ(sequence, (QStringList{QStringLiteral("PUT /remote.php/webdav/a/b/Plan.qvrx 409"),
-                                     QStringLiteral("MKCOL /remote.php/webdav/a 405"),
-                                     QStringLiteral("MKCOL /remote.php/webdav/a/b 201"),
+                                     QStringLiteral("MKCOL /remote.php/webdav/a/ 405"),
+                                     QStringLiteral("MKCOL /remote.php/webdav/a/b/ 201"),
                                      QStringLiteral("PUT /remote.php/webdav/a/b/Plan.qvrx 201")}));
 }
 
@@ -405,21 +399,23 @@ TEST_F(WebDavServerSync, UploadThenSyncWithinASecondIsInStep) {
         std::cout << "note: the upload's tag was strong already (" << recorded.toStdString() << ")\n";
 }
 
-TEST_F(WebDavServerSync, DecomposedNameLandsComposedOnTheServer) {
+// A name goes to the server spelt as it is held here (for a listed name, the
+// server's own form): a decomposed name is not turned into the composed one.
+TEST_F(WebDavServerSync, DecomposedNameGoesUpAsSpelt) {
     const QString decomposed = QStringLiteral("/Quorvix/Plan e\u0301.qvrx");
     cacheFile(decomposed, "accent", QString());
     const WebDavSyncReport report = sync(decomposed, CloudSyncMode::Upload);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     const QStringList names =
         QDir(QDir(server().dataDirectory()).filePath(QStringLiteral("Quorvix"))).entryList(QDir::Files);
-    EXPECT_EQ(names, QStringList{QStringLiteral("Plan \u00e9.qvrx")});
-    EXPECT_TRUE(logShows("PUT", QStringLiteral("/Quorvix/Plan \u00e9.qvrx")));
+    EXPECT_EQ(names, QStringList{QStringLiteral("Plan e\u0301.qvrx")});
+    EXPECT_TRUE(logShows("PUT", QStringLiteral("/Quorvix/Plan e\u0301.qvrx")));
     EXPECT_FALSE(nextcloud->fileInfo()->get(decomposed)->isNew());
 }
 
 TEST_F(WebDavServerSync, MapNotCachedIsDownloadedBeforeItOpens) {
     ASSERT_EQ(server().put(dav(WebDavPlan), "only on the server"), 201);
-    OpeningEditor editor;
+    WebDavOpeningEditor editor;
     nextcloud->openMindMap(WebDavPlan, QVariant(), editor.editorId());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.opened.isEmpty(); }, 20000));
     EXPECT_EQ(editor.opened, QStringList{WebDavPlan});
@@ -558,44 +554,6 @@ TEST_F(WebDavServerNutstore, DifferencesFromNextcloud) {
     report = sync(QStringLiteral("/Quorvix/y/Plan.qvrx"), CloudSyncMode::Upload);
     EXPECT_FALSE(report.error.isNull());
     EXPECT_TRUE(server().requestsFor("MKCOL", QStringLiteral("/dav/Quorvix")).isEmpty());
-}
-
-// ---- a second kind of server ----
-
-TEST_F(WebDavServerFixture, RcloneQuirksEndEveryJob) {
-    QUORVIX_REQUIRE_TOOL(WebDavTestServer::available(WebDavTestServer::Kind::Rclone),
-                         "rclone and openssl (Debian packages rclone, openssl)");
-    WebDavTestServer rclone;
-    QString error;
-    ASSERT_TRUE(rclone.start(WebDavTestServer::Kind::Rclone, &error)) << error.toStdString();
-    makeNextcloud();
-    nextcloud->authorizeWithData(WebDAVCredentialData::credentialDataWithServer(
-        rclone.address().toString(), rclone.user(), rclone.password()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isInitialized(); }, 20000));
-    EXPECT_TRUE(rclone.dataExists(QStringLiteral("Quorvix")));
-
-    // Into a missing folder (404; MKCOL of an existing folder answers 201), a
-    // taken name, and an update with a stale condition the server ignores.
-    cacheFile(QStringLiteral("/Quorvix/a/b/Deep.qvrx"), "deep", QString());
-    WebDavSyncReport report = sync(QStringLiteral("/Quorvix/a/b/Deep.qvrx"), CloudSyncMode::Upload);
-    EXPECT_TRUE(report.done);
-    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(rclone.readData(QStringLiteral("Quorvix/a/b/Deep.qvrx")), QByteArray("deep"));
-
-    ASSERT_EQ(rclone.put(QStringLiteral("/remote.php/webdav/Quorvix/Plan.qvrx"), "theirs") / 100, 2);
-    cacheFile(WebDavPlan, "mine", QString());
-    report = sync(WebDavPlan, CloudSyncMode::Upload);
-    EXPECT_TRUE(report.done);
-    EXPECT_TRUE(rclone.dataExists(QStringLiteral("Quorvix/Plan (1).qvrx")));
-
-    cacheFile(QStringLiteral("/Quorvix/u.qvrx"), "one", QString());
-    report = sync(QStringLiteral("/Quorvix/u.qvrx"), CloudSyncMode::Upload);
-    ASSERT_TRUE(report.error.isNull()) << report.error.toStdString();
-    writeLocal(QStringLiteral("/Quorvix/u.qvrx"), "two");
-    report = sync(QStringLiteral("/Quorvix/u.qvrx"), CloudSyncMode::Sync);
-    EXPECT_TRUE(report.done);
-    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
-    EXPECT_EQ(rclone.readData(QStringLiteral("Quorvix/u.qvrx")), QByteArray("two"));
 }
 
 } // namespace quorvix::test

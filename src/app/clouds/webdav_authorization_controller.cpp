@@ -101,7 +101,7 @@ void WebDAVAuthorizationController::showAuthHelp() {
 // ---- WebDAVConnectDialog ----
 
 WebDAVConnectDialog::WebDAVConnectDialog(const WebDAVConnectDialogSettings &settings, QWidget *parent)
-    : QDialog(parent), m_form(new WebDAVAuthorizationController(this)) {
+    : QDialog(parent), m_form(new WebDAVAuthorizationController(this)), m_errorLabel(new QLabel(this)) {
     setObjectName(QStringLiteral("WebDAVConnectDialog"));
     setWindowTitle(settings.title);
     auto *iconLabel = new QLabel(this);
@@ -115,9 +115,24 @@ WebDAVConnectDialog::WebDAVConnectDialog(const WebDAVConnectDialogSettings &sett
     bold.setBold(true);
     titleLabel->setFont(bold);
 
+    // What failed at the last attempt, in the palette's error colour, above the form.
+    m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setText(settings.error);
+    m_errorLabel->setVisible(!settings.error.isEmpty());
+    m_errorLabel->setMaximumWidth(420);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette errorPalette = m_errorLabel->palette();
+    const bool dark = errorPalette.color(QPalette::Window).lightness() < 128;
+    errorPalette.setColor(QPalette::WindowText, dark ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28));
+    m_errorLabel->setPalette(errorPalette);
+
     m_form->setHelpURLKey(settings.helpKey);
     if (!settings.server.isEmpty())
         m_form->setServer(settings.server);
+    if (!settings.username.isEmpty())
+        m_form->usernameTextField()->setText(settings.username);
     if (!settings.serverEditable)
         m_form->disableServerInput();
 
@@ -133,6 +148,7 @@ WebDAVConnectDialog::WebDAVConnectDialog(const WebDAVConnectDialogSettings &sett
     auto *content = new QVBoxLayout;
     content->addWidget(titleLabel);
     content->addSpacing(8);
+    content->addWidget(m_errorLabel);
     content->addWidget(m_form);
     auto *top = new QHBoxLayout;
     top->addWidget(iconLabel, 0, Qt::AlignTop);
@@ -143,7 +159,11 @@ WebDAVConnectDialog::WebDAVConnectDialog(const WebDAVConnectDialogSettings &sett
     layout->addSpacing(12);
     layout->addWidget(buttons);
 
-    (settings.focusServer ? m_form->serverTextField() : m_form->usernameTextField())->setFocus();
+    // Asked again with the user name kept: the password is what is left to type.
+    if (!settings.username.isEmpty())
+        m_form->passwordTextField()->setFocus();
+    else
+        (settings.focusServer ? m_form->serverTextField() : m_form->usernameTextField())->setFocus();
 }
 
 WebDAVCredentialData WebDAVConnectDialog::credentials() const {

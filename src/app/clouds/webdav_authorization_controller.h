@@ -61,11 +61,14 @@ public:
     WebDAVAuthorizationController *form() const { return m_form; }
     QPushButton *connectButton() const { return m_connectButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
+    // What failed at the last attempt (hidden when nothing did).
+    QLabel *errorLabel() const { return m_errorLabel; }
     // The values as the user left them.
     WebDAVCredentialData credentials() const;
 
 private:
     WebDAVAuthorizationController *m_form;
+    QLabel *m_errorLabel;
     QPushButton *m_connectButton;
     QPushButton *m_cancelButton;
 };

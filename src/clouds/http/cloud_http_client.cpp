@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "clouds/http/cloud_http_transport.h"
+#include "clouds/http/cloud_trust_store.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_clock.h"
 #include "store/object_format.h"
@@ -115,6 +116,7 @@ private:
         m_response = CloudHttpResponse();
         m_response.attempts = m_attempts;
         m_tlsErrors.clear();
+        m_failureDetail = CloudHttpFailureDetail();
         m_timedOut = false;
         m_tooSlow = false;
         m_tooLarge = false;
@@ -182,11 +184,8 @@ private:
         request.setAttribute(QNetworkRequest::User, CloudHttpClient::RequestMarker);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        if (!m_client->caCertificates().isEmpty() && m_request.url.scheme() == QLatin1String("https")) {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.addCaCertificates(m_client->caCertificates());
-            request.setSslConfiguration(tls);
-        }
+        if (m_request.url.scheme() == QLatin1String("https"))
+            request.setSslConfiguration(cloudTlsConfiguration(m_client->caCertificates()));
         if (m_sentCredential)
             request.setRawHeader(QByteArrayLiteral("Authorization"), m_client->basicAuthorization());
         if (body)
@@ -208,9 +207,13 @@ private:
         });
         connect(reply, &QNetworkReply::readyRead, this, &CloudHttpJob::readBody);
         connect(reply, &QNetworkReply::uploadProgress, this, &CloudHttpJob::bodySent);
-        connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+        connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError> &errors) {
             for (const QSslError &error : errors)
                 m_tlsErrors << error.errorString();
+            const CloudCertificateFacts facts = cloudCertificateFactsOf(
+                reply->sslConfiguration().peerCertificate(), errors, m_request.url.host());
+            m_failureDetail.certificateSubject = facts.subject;
+            m_failureDetail.certificateIssuer = facts.issuer;
         });
         connect(reply, &QNetworkReply::finished, this, &CloudHttpJob::replyFinished);
     }
@@ -244,16 +247,17 @@ private:
         handler.body = [this](const char *data, qsizetype size) { return takeBody(data, size); };
         handler.sent = [this](qint64 done, qint64 total) { bodySent(done, total); };
         handler.finished = [this](const CloudHttpResponseParser *response, CloudHttpErrorKind failure,
-                                  const QString &reason, const QStringList &tlsErrors) {
+                                  const QString &reason, const CloudHttpFailureDetail &detail) {
             m_exchange = 0;
             if (!m_running)
                 return;
             m_inactivityTimer.stop();
             if (failure != CloudHttpErrorKind::None || !response) {
                 // An answer cut short is no answer: its status does not stand.
-                m_tlsErrors = tlsErrors;
-                const QString text = failure == CloudHttpErrorKind::Tls && !tlsErrors.isEmpty()
-                                         ? tlsErrors.join(QLatin1Char('\n'))
+                m_tlsErrors = detail.tlsErrors;
+                m_failureDetail = detail;
+                const QString text = failure == CloudHttpErrorKind::Tls && !detail.tlsErrors.isEmpty()
+                                         ? detail.tlsErrors.join(QLatin1Char('\n'))
                                          : withoutAddress(reason);
                 conclude(0, QByteArray(), {},
                          failure == CloudHttpErrorKind::None ? CloudHttpErrorKind::Network : failure, text);
@@ -410,6 +414,10 @@ private:
         // short, a coding that cannot be read), fails the request.
         const bool connectionFailure = networkError != QNetworkReply::NoError &&
                                        (networkError < 200 || status == 0 || (status >= 200 && status < 300));
+        if (networkError == QNetworkReply::ConnectionRefusedError)
+            m_failureDetail.connectFailure = CloudHttpConnectFailure::Refused;
+        else if (networkError == QNetworkReply::HostNotFoundError)
+            m_failureDetail.connectFailure = CloudHttpConnectFailure::HostNotFound;
         if (connectionFailure) {
             const bool tls = networkError == QNetworkReply::SslHandshakeFailedError || !m_tlsErrors.isEmpty();
             failure = tls ? CloudHttpErrorKind::Tls : CloudHttpErrorKind::Network;
@@ -455,6 +463,11 @@ private:
             m_response.errorText = failureText.isEmpty()
                                        ? localizedString(QStringLiteral("cloud_response_cut_short"))
                                        : failureText;
+            m_response.connectFailure = m_failureDetail.connectFailure;
+            if (failure == CloudHttpErrorKind::Tls) {
+                m_response.certificateSubject = m_failureDetail.certificateSubject;
+                m_response.certificateIssuer = m_failureDetail.certificateIssuer;
+            }
         } else if (m_response.status > 0) {
             m_response.error = m_response.status >= 300 && m_response.status < 400
                                    ? CloudHttpErrorKind::OtherStatus
@@ -609,6 +622,7 @@ private:
     std::unique_ptr<QFile> m_downloadFile;
     CloudHttpResponse m_response;
     QStringList m_tlsErrors;
+    CloudHttpFailureDetail m_failureDetail;
     QString m_localFileError;
     bool m_timedOut = false;
     bool m_tooSlow = false;

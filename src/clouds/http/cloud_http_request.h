@@ -61,6 +61,14 @@ struct CloudHttpRequest {
 
 // How a request ended. HTTP statuses that callers act on have their own kind;
 // every other status outside 2xx is OtherStatus.
+// What failed before any answer, where a person needs to tell it apart (the kind stays Network).
+enum class CloudHttpConnectFailure {
+    None,
+    Refused,      // nothing listens at that address
+    HostNotFound, // the name does not resolve
+    Other,
+};
+
 enum class CloudHttpErrorKind {
     None,
     Network,            // no answer: refused, reset, dropped, host not found
@@ -88,6 +96,11 @@ struct CloudHttpResponse {
     CloudHttpHeaders headers;
     QByteArray body; // empty for a body that went into the download file
     int attempts = 0;
+    // Without an answer: what failed; for a refused certificate (Tls) whose
+    // it is and who issued it, as a person reads them.
+    CloudHttpConnectFailure connectFailure = CloudHttpConnectFailure::None;
+    QString certificateSubject;
+    QString certificateIssuer;
     // The token endpoint refused to refresh the sign-in (CloudOAuthSession):
     // the account must sign in again in the browser. A 401 of the service
     // itself leaves it false.

@@ -4,6 +4,8 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+
+#include "clouds/http/cloud_trust_store.h"
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -375,15 +377,15 @@ public:
           tls(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         if (tls) {
             auto *ssl = new QSslSocket(this);
-            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-            if (!transport->caCertificates().isEmpty())
-                configuration.addCaCertificates(transport->caCertificates());
-            configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-            ssl->setSslConfiguration(configuration);
+            ssl->setSslConfiguration(cloudTlsConfiguration(transport->caCertificates()));
             connect(ssl, &QSslSocket::encrypted, this, &CloudHttpConnection::ready);
-            connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+            connect(ssl, &QSslSocket::sslErrors, this, [this, ssl](const QList<QSslError> &errors) {
                 for (const QSslError &error : errors)
                     tlsErrors << error.errorString();
+                const CloudCertificateFacts facts =
+                    cloudCertificateFactsOf(ssl->peerCertificate(), errors, ssl->peerName());
+                certificateSubject = facts.subject;
+                certificateIssuer = facts.issuer;
             });
             socket = ssl;
         } else {
@@ -435,6 +437,8 @@ public:
     QTcpSocket *socket = nullptr;
     CloudHttpExchange *exchange = nullptr;
     QStringList tlsErrors;
+    QString certificateSubject;
+    QString certificateIssuer;
     int served = 0;
     bool open = false;
 
@@ -555,9 +559,25 @@ private:
     void fail(CloudHttpErrorKind kind, const QString &reason) {
         CloudHttpExchange *e = exchange;
         e->connection = nullptr;
-        const QStringList errors = tlsErrors;
+        CloudHttpFailureDetail detail;
+        detail.tlsErrors = tlsErrors;
+        detail.certificateSubject = certificateSubject;
+        detail.certificateIssuer = certificateIssuer;
+        if (!open) {
+            switch (socket->error()) {
+            case QAbstractSocket::ConnectionRefusedError:
+                detail.connectFailure = CloudHttpConnectFailure::Refused;
+                break;
+            case QAbstractSocket::HostNotFoundError:
+                detail.connectFailure = CloudHttpConnectFailure::HostNotFound;
+                break;
+            default:
+                detail.connectFailure = CloudHttpConnectFailure::Other;
+                break;
+            }
+        }
         close();
-        m_transport->exchangeFailed(e, kind, reason, errors);
+        m_transport->exchangeFailed(e, kind, reason, detail);
     }
 
     void ended(bool handshakeFailed) {
@@ -725,15 +745,15 @@ void CloudHttpTransport::connectionGone(CloudHttpConnection *connection) {
 void CloudHttpTransport::exchangeDone(CloudHttpExchange *exchange) {
     std::unique_ptr<CloudHttpExchange> owned(m_exchanges.take(exchange->id));
     if (owned && owned->handler.finished)
-        owned->handler.finished(&owned->parser, CloudHttpErrorKind::None, QString(), {});
+        owned->handler.finished(&owned->parser, CloudHttpErrorKind::None, QString(), CloudHttpFailureDetail());
 }
 
 void CloudHttpTransport::exchangeFailed(CloudHttpExchange *exchange, CloudHttpErrorKind kind,
-                                        const QString &reason, const QStringList &tlsErrors) {
+                                        const QString &reason, const CloudHttpFailureDetail &detail) {
     std::unique_ptr<CloudHttpExchange> owned(m_exchanges.take(exchange->id));
     if (owned && owned->handler.finished)
         owned->handler.finished(owned->parser.headersDone() ? &owned->parser : nullptr, kind, reason,
-                                tlsErrors);
+                                detail);
 }
 
 int CloudHttpTransport::connectionCount() const {

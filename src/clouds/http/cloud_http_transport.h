@@ -116,6 +116,15 @@ struct CloudHttpWireRequest {
     bool idempotent = false;
 };
 
+// Why an exchange failed, beyond its kind: the refused certificate's
+// errors and facts, or what failed on the way to the server.
+struct CloudHttpFailureDetail {
+    QStringList tlsErrors;
+    QString certificateSubject;
+    QString certificateIssuer;
+    CloudHttpConnectFailure connectFailure = CloudHttpConnectFailure::None;
+};
+
 // What the transport tells the one who started an exchange.
 struct CloudHttpExchangeHandler {
     // The status line and headers are in.
@@ -125,9 +134,9 @@ struct CloudHttpExchangeHandler {
     // Bytes of the request body written to the connection so far, and their total.
     std::function<void(qint64 done, qint64 total)> sent;
     // The exchange ended: a complete response, or a failure with its reason
-    // (for a refused certificate `tlsErrors` lists what was refused).
+    // and what is known of it (for a refused certificate what was refused and whose).
     std::function<void(const CloudHttpResponseParser *response, CloudHttpErrorKind failure,
-                       const QString &reason, const QStringList &tlsErrors)>
+                       const QString &reason, const CloudHttpFailureDetail &detail)>
         finished;
 };
 
@@ -142,8 +151,8 @@ class CloudHttpExchange;
 // connection before any answer came is sent once more on a new one when it
 // is idempotent or none of its bytes went out. Responses are read from a
 // buffer of everything that arrived. TLS always verifies the peer and its
-// host name against the system's certificate authorities and the ones given
-// here. Proxies are not used.
+// host name against the system's certificate authorities (cloudTrustedCaCertificates)
+// and the ones given here. Proxies are not used.
 class CloudHttpTransport : public QObject {
 public:
     static constexpr int MaxIdleConnectionsPerOrigin = 4;
@@ -173,7 +182,7 @@ private:
     void connectionGone(CloudHttpConnection *connection);
     void exchangeDone(CloudHttpExchange *exchange);
     void exchangeFailed(CloudHttpExchange *exchange, CloudHttpErrorKind kind, const QString &reason,
-                        const QStringList &tlsErrors);
+                        const CloudHttpFailureDetail &detail);
 
     QList<QSslCertificate> m_caCertificates;
     QList<CloudHttpConnection *> m_connections;

@@ -41,7 +41,7 @@ public:
 
     void instantiateProvider() override;
     std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
-    // "remote.php/webdav" followed by the path, in composed form (NFC).
+    // "remote.php/webdav" followed by the path as the server spells it.
     QString buildDavURLString(const QString &davPath) const override;
     WebDAVConnectDialogSettings connectDialogSettings() const override;
     std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;

@@ -53,7 +53,7 @@ public:
 
     void instantiateProvider() override;
     std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
-    // "/dav" followed by the path, in composed form (NFC).
+    // "/dav" followed by the path as the server spells it.
     QString buildDavURLString(const QString &davPath) const override;
     WebDAVConnectDialogSettings connectDialogSettings() const override;
     std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;

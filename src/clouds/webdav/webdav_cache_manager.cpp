@@ -31,6 +31,7 @@ WebDAVCacheManager::WebDAVCacheManager(WebDAVFileInfoCache *fileInfo, WebDAVProv
     : m_fileInfo(fileInfo), m_provider(provider) {}
 
 void WebDAVCacheManager::cleanup() {
+    m_digestCachePaths.clear();
     m_editorStorageIds.clear();
     m_recentFiles.clear();
 }
@@ -81,9 +82,16 @@ void WebDAVCacheManager::cleanupCache() {
     }
     m_modifiedFileSize = 0;
     m_recentFileSize = 0;
+    const QString root = m_provider->rootDirectory();
+    // Long names are cached under digests that do not decode: their records tell whose they are.
+    m_digestCachePaths.clear();
+    for (const WebDAVFileInfoItemPtr &item : m_fileInfo->itemsList()) {
+        const QString cachePath = m_provider->cacheFilePathForFileId(item->path());
+        if (cachePath.mid(root.size()).contains(QLatin1Char('~')))
+            m_digestCachePaths.insert(cachePath, item->path());
+    }
     m_fileInfo->beginUpdate();
     m_fileInfo->unmarkAll();
-    const QString root = m_provider->rootDirectory();
     if (!root.isEmpty())
         collectFilesInDirectory(root, QStringLiteral("/"), true);
     processFiles();
@@ -150,10 +158,12 @@ void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const
         const QString path = prefix + entry.name;
         // Only the entry's own name is decoded: the folder's part is known.
         const QString name = decodeWebDAVCachePath(entry.name);
-        const QString fileId =
+        QString fileId =
             folderId.isNull() || name.isNull()
                 ? QString()
                 : (folderId == QLatin1String("/") ? QLatin1Char('/') + name : folderId + QLatin1Char('/') + name);
+        if (fileId.isNull() && !entry.isDirectory)
+            fileId = m_digestCachePaths.value(path);
         if (entry.isDirectory) {
             collectFilesInDirectory(path, fileId, false);
             continue;

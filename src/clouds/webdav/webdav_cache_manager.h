@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,8 @@ private:
     quint64 m_recentFileSize = 0;
     QList<WebDAVFileTime> m_recentFiles;
     QStringList m_editorStorageIds;
+    // The cache paths with a long name's digest in them, and the files' paths.
+    QHash<QString, QString> m_digestCachePaths;
     std::optional<qint64> m_volumeSizeOverride;
 };
 

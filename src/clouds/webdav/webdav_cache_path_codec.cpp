@@ -1,6 +1,8 @@
 #include "clouds/webdav/webdav_cache_path_codec.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QStringList>
 #include <QtDebug>
 
 namespace quorvix {
@@ -29,6 +31,23 @@ int hexValue(QChar c) {
     return -1;
 }
 
+QString hexOfName(const QByteArray &bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    QString encoded;
+    encoded.reserve(bytes.size() * 2);
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        encoded += QLatin1Char(digits[b >> 4]);
+        encoded += QLatin1Char(digits[b & 0x0F]);
+    }
+    return encoded;
+}
+
+QString digestOfName(const QByteArray &bytes) {
+    return QLatin1Char('~') +
+           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+}
+
 } // namespace
 
 QString encodeWebDAVCachePath(const QString &path, bool wholeName) {
@@ -41,22 +60,29 @@ QString encodeWebDAVCachePath(const QString &path, bool wholeName) {
         if (!extension.isEmpty())
             body.chop(extension.size() + 1);
     }
-    static const char digits[] = "0123456789ABCDEF";
-    const QByteArray bytes = body.toUtf8();
-    QString encoded;
-    encoded.reserve(bytes.size() * 2 + extension.size() + 1);
-    for (const char byte : bytes) {
-        if (byte == '/') {
-            encoded += QLatin1Char('/');
+    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension.toLower();
+    const qsizetype suffixBytes = suffix.toUtf8().size();
+    const QStringList parts = body.split(QLatin1Char('/'));
+    QStringList encoded;
+    encoded.reserve(parts.size());
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i == parts.size() - 1;
+        const QByteArray bytes = parts.at(i).toUtf8();
+        const qsizetype extra = last ? suffixBytes : 0;
+        if (bytes.size() * 2 + extra <= MaxCacheNameBytes) {
+            encoded << hexOfName(bytes) + (last ? suffix : QString());
+        } else if (!last || 41 + extra <= MaxCacheNameBytes) {
+            encoded << digestOfName(bytes) + (last ? suffix : QString());
         } else {
-            const auto b = static_cast<unsigned char>(byte);
-            encoded += QLatin1Char(digits[b >> 4]);
-            encoded += QLatin1Char(digits[b & 0x0F]);
+            // An extension too long to keep readable goes into the digest too.
+            encoded << digestOfName((parts.at(i) + QLatin1Char('.') + extension).toUtf8());
         }
     }
-    if (!extension.isEmpty())
-        encoded += QLatin1Char('.') + extension.toLower();
-    return encoded;
+    return encoded.join(QLatin1Char('/'));
+}
+
+bool isWebDAVCacheDigestName(const QString &entry) {
+    return entry.startsWith(QLatin1Char('~'));
 }
 
 QString decodeWebDAVCachePath(const QString &encoded) {
@@ -70,6 +96,8 @@ QString decodeWebDAVCachePath(const QString &encoded) {
     QStringList decoded;
     decoded.reserve(parts.size());
     for (const QString &part : parts) {
+        if (isWebDAVCacheDigestName(part))
+            return QString();
         QByteArray bytes;
         bytes.reserve(part.size() / 2);
         // A single character left over at the end is not a byte.

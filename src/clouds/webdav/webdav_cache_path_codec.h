@@ -11,10 +11,20 @@ namespace quorvix {
 // folder (".." becomes "2E2E"). Unless `wholeName` is set, a file's extension
 // stays readable in lower case ("a.b" becomes "61.b"); a folder's name is
 // encoded whole. Null for an empty path.
+//
+// A name whose encoding would pass the file systems' limit of
+// MaxCacheNameBytes (a name of more than 125 bytes) is written instead as
+// "~" and the upper-case hexadecimal SHA-1 of its UTF-8 bytes, its extension
+// kept as above: such a name cannot be decoded, and the file's record (which
+// holds its whole path) tells which file it is.
 QString encodeWebDAVCachePath(const QString &path, bool wholeName);
+inline constexpr int MaxCacheNameBytes = 255;
+// Whether a cache entry's name is the digest form of a long name.
+bool isWebDAVCacheDigestName(const QString &entry);
 // The path back from its cache name; an extension comes back in lower case.
 // Pairs that are not hexadecimal, and bytes that are no UTF-8, give a null
-// string (a name the encoder did not make). Null for an empty text.
+// string (a name the encoder did not make), and so does a digest of a long
+// name. Null for an empty text.
 QString decodeWebDAVCachePath(const QString &encoded);
 // One step of the self-check: logs a mismatch of the encoding of `input` with
 // `expected` (null for none), or of its decoding with `input`; true when both agree.

@@ -164,6 +164,55 @@ void WebDAVCloud::authorize(QObject *presenter) {
         !prompt->confirmUnencryptedServer(provider->actionConnectToCloudString(), data->server()))
         return;
     authorizeWithData(*data);
+    m_dialogSignIn = *data;
+}
+
+void WebDAVCloud::signInFailed(const WebDAVResult &result) {
+    const QString server = m_webDavManager ? m_webDavManager->baseUrl().toString() : QString();
+    const QString user = m_webDavManager ? m_webDavManager->user() : QString();
+    m_signInFailure = signInFailureMessage(result, server, user);
+    delayedReauthorize();
+}
+
+QString WebDAVCloud::signInFailureMessage(const WebDAVResult &result, const QString &server,
+                                          const QString &user) {
+    const QUrl url(server);
+    QString shown = url.host();
+    if (url.port() > 0)
+        shown += QLatin1Char(':') + QString::number(url.port());
+    if (shown.isEmpty())
+        shown = server;
+    const auto format = [](const char *key, const QStringList &values) {
+        return stringWithObjectFormat(localizedString(QString::fromLatin1(key)), values);
+    };
+    if (result.status() == 401)
+        return format("webdav_sign_in_password_refused_fmt", {shown, user});
+    if (result.status() > 0)
+        return format("webdav_sign_in_failed_fmt", {shown, result.errorText()});
+    switch (result.http.error) {
+    case CloudHttpErrorKind::Tls: {
+        const QString subject =
+            result.http.certificateSubject.isEmpty() ? url.host() : result.http.certificateSubject;
+        const QString issuer = result.http.certificateIssuer.isEmpty() ? QStringLiteral("?")
+                                                                       : result.http.certificateIssuer;
+        return format("webdav_sign_in_untrusted_certificate_fmt", {subject, issuer});
+    }
+    case CloudHttpErrorKind::TimedOut:
+        return format("webdav_sign_in_timed_out_fmt", {shown});
+    default:
+        break;
+    }
+    switch (result.http.connectFailure) {
+    case CloudHttpConnectFailure::Refused:
+        return format("webdav_sign_in_connection_refused_fmt", {shown});
+    case CloudHttpConnectFailure::HostNotFound:
+        return format("webdav_sign_in_unknown_host_fmt", {url.host().isEmpty() ? server : url.host()});
+    default:
+        break;
+    }
+    const QString reason =
+        result.errorText().isEmpty() ? localizedString(QStringLiteral("webdav_request_failed")) : result.errorText();
+    return format("webdav_sign_in_unreachable_fmt", {shown, reason});
 }
 
 void WebDAVCloud::authorizeWithData(const WebDAVCredentialData &data) {
@@ -214,9 +263,34 @@ void WebDAVCloud::reauthorize() {
     UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
     CloudService::reauthorize();
     WebDAVProvider *provider = webDAVProvider();
-    FeedbackCenter::feedbackCenter().showEditorNotification(
-        provider->cloudDisconnectedStateString(), provider->reauthenticationWithCloudRequiredString(),
-        FeedbackStateError);
+    const QString failure = std::exchange(m_signInFailure, QString());
+    const std::optional<WebDAVCredentialData> typed = std::exchange(m_dialogSignIn, std::nullopt);
+    const QString message = failure.isEmpty() ? provider->reauthenticationWithCloudRequiredString() : failure;
+    FeedbackCenter::feedbackCenter().showEditorNotification(provider->cloudDisconnectedStateString(), message,
+                                                            FeedbackStateError);
+    if (failure.isEmpty() || !typed)
+        return;
+    // The connect dialog comes again with what failed, once this event is handled.
+    QPointer<WebDAVCloud> self(this);
+    QTimer::singleShot(0, this, [self, typed, failure] {
+        WebDAVConnectPrompt *prompt = connectPrompt();
+        if (!self || !prompt || self->isAuthorized())
+            return;
+        WebDAVConnectDialogSettings settings = self->connectDialogSettings();
+        if (settings.serverEditable)
+            settings.server = typed->server();
+        settings.username = typed->username();
+        settings.error = failure;
+        const std::optional<WebDAVCredentialData> data = prompt->askForCredentials(settings);
+        if (!self || !data || !data->isValid() || self->isAuthorized())
+            return;
+        WebDAVProvider *provider = self->webDAVProvider();
+        if (isUnencryptedRemoteServer(data->server()) &&
+            !prompt->confirmUnencryptedServer(provider->actionConnectToCloudString(), data->server()))
+            return;
+        self->authorizeWithData(*data);
+        self->m_dialogSignIn = *data;
+    });
 }
 
 void WebDAVCloud::dropPersonality() {
@@ -226,11 +300,15 @@ void WebDAVCloud::dropPersonality() {
     ++m_authorizationGeneration;
     m_authHelper->removeCredential();
     releaseManager();
+    m_dialogSignIn.reset();
+    m_signInFailure.clear();
     UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
 }
 
 void WebDAVCloud::initializationTaskCompleted(CloudInitializationTask *task, bool success) {
     CloudService::initializationTaskCompleted(task, success);
+    if (success)
+        m_dialogSignIn.reset();
     if (success)
         UserDefaults::standardUserDefaults().setBool(userDefaultsInitSuccessKey(), true);
 }
@@ -420,21 +498,17 @@ bool WebDAVCloud::fileExistsInParentFolder(const QString &name, const QString &p
         const QStringList entries =
             dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         for (const QString &entry : entries) {
-            const QString decoded = decodeWebDAVCachePath(entry);
-            if (decoded.isNull()) {
-                if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                    return true;
+            if (!cacheEntryHasName(entry, name))
                 continue;
-            }
-            if (decoded.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            if (!isFolder || !QFileInfo(dir.filePath(entry)).isDir())
+            // An entry that cannot be decoded takes the name whatever it is.
+            const bool undecodable = decodeWebDAVCachePath(entry).isNull() && !isWebDAVCacheDigestName(entry);
+            if (!isFolder || undecodable || !QFileInfo(dir.filePath(entry)).isDir())
                 return true;
         }
     }
     if (const QList<WebDAVBrowsingItem> *listing = m_browsingCache->get(parentFolderId)) {
         for (const WebDAVBrowsingItem &item : *listing) {
-            if (item.fileName.compare(name, Qt::CaseInsensitive) == 0 && (!isFolder || !item.isFolder))
+            if (sameName(item.fileName, name) && (!isFolder || !item.isFolder))
                 return true;
         }
     }
@@ -455,9 +529,25 @@ QString WebDAVCloud::parentFolderId(const QString &path) {
 }
 
 QString WebDAVCloud::requestPathWithPrefix(const QString &prefix, const QString &davPath) {
-    const QString path =
-        davPath.startsWith(QLatin1Char('/')) ? prefix + davPath : prefix + QLatin1Char('/') + davPath;
-    return path.normalized(QString::NormalizationForm_C);
+    // The path as the server spells it: a name listed in decomposed form is
+    // found only under that form.
+    return davPath.startsWith(QLatin1Char('/')) ? prefix + davPath : prefix + QLatin1Char('/') + davPath;
+}
+
+bool WebDAVCloud::cacheEntryHasName(const QString &entry, const QString &name) {
+    const QString decoded = decodeWebDAVCachePath(entry);
+    if (!decoded.isNull())
+        return sameName(decoded, name);
+    if (isWebDAVCacheDigestName(entry)) {
+        const QString decomposed = name.normalized(QString::NormalizationForm_D);
+        return entry == encodeWebDAVCachePath(decomposed, false) || entry == encodeWebDAVCachePath(decomposed, true);
+    }
+    return entry.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool WebDAVCloud::sameName(const QString &first, const QString &second) {
+    return first.normalized(QString::NormalizationForm_C)
+               .compare(second.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive) == 0;
 }
 
 QString WebDAVCloud::joinPath(const QString &folder, const QString &name) {

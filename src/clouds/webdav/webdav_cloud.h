@@ -25,6 +25,7 @@ class WebDAVFileInfoCache;
 class WebDAVFileInfoItem;
 class WebDAVProvider;
 class WebDAVRequestManager;
+struct WebDAVResult;
 
 // Posted by WebDAVCloud::dispatchFolderChanged (object: the service; user
 // info "folder-id": the folder's DAV path with a trailing "/").
@@ -48,6 +49,10 @@ struct WebDAVConnectDialogSettings {
     bool serverEditable = true;
     QString helpKey;         // the help page's key ("nextcloud-mac")
     bool focusServer = true; // else the user-name field takes the focus
+    // Asked again after a failed sign-in: what failed, above the form, and
+    // the user name typed before (the password is typed again).
+    QString error;
+    QString username;
 };
 
 // The questions a WebDAV service asks the user; the user interface installs
@@ -149,6 +154,13 @@ public:
     // Every holder of a request answered 401 calls it: the service is
     // disconnected a moment later and the user asked to connect again.
     void delayedReauthorize();
+    // A sign-in that failed with this answer: the same, and the user is told
+    // what failed (the certificate, the address, the time, or only for an
+    // answer 401 the user name or password). After a sign-in made in the
+    // connect dialog, the dialog comes again with the message.
+    void signInFailed(const WebDAVResult &result);
+    // What a person reads about a failed sign-in to `server` as `user`.
+    static QString signInFailureMessage(const WebDAVResult &result, const QString &server, const QString &user);
     using ConfirmationHandler = std::function<bool(const QString &, const QString &, const QString &)>;
     // Asks before disconnecting (the shell sets it; without one nothing is asked).
     void setConfirmationHandler(ConfirmationHandler handler) { m_confirmationHandler = std::move(handler); }
@@ -190,8 +202,14 @@ public:
     // The folder joined with a name.
     static QString joinPath(const QString &folder, const QString &name);
     // The prefix followed by the path (a "/" between them unless the path
-    // begins with one), in composed form (NFC).
+    // begins with one), spelt as given: the server's own form of a listed name.
     static QString requestPathWithPrefix(const QString &prefix, const QString &davPath);
+    // Whether two names are one for a typed name that must match a listed or
+    // cached one: equal ignoring letter case and Unicode normalisation.
+    static bool sameName(const QString &first, const QString &second);
+    // Whether an entry of a cache folder holds that name (see sameName; a
+    // long name's entry by the digest of the name).
+    static bool cacheEntryHasName(const QString &entry, const QString &name);
     // The data root the service keeps its files in.
     const AppPaths *appPaths() const { return m_paths; }
 
@@ -243,6 +261,10 @@ private:
     ConfirmationHandler m_confirmationHandler;
     // Counts the sign-ins, so that a keychain answer for an older one is ignored.
     int m_authorizationGeneration = 0;
+    // The sign-in in progress came from the connect dialog: on failure it is asked again.
+    std::optional<WebDAVCredentialData> m_dialogSignIn;
+    // Shown instead of the general reauthentication text by the next reauthorisation.
+    QString m_signInFailure;
 };
 
 } // namespace quorvix

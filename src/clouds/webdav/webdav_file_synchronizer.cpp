@@ -84,14 +84,13 @@ bool WebDAVUniqueNameFinder::fileExistsInCache(const QString &candidate) const {
             QDir(cacheFolder)
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         for (const QString &entry : entries) {
-            const QString decoded = decodeWebDAVCachePath(entry);
-            if ((decoded.isNull() ? entry : decoded).compare(name, Qt::CaseInsensitive) == 0)
+            if (WebDAVCloud::cacheEntryHasName(entry, name))
                 return true;
         }
     }
     if (const QList<WebDAVBrowsingItem> *listing = m_service->browsingCache()->get(folder)) {
         for (const WebDAVBrowsingItem &item : *listing) {
-            if (item.fileName.compare(name, Qt::CaseInsensitive) == 0)
+            if (WebDAVCloud::sameName(item.fileName, name))
                 return true;
         }
     }
@@ -139,7 +138,7 @@ void WebDAVUniqueNameFinder::propfindAnswered(const WebDAVResult &result) {
             }
             m_call = manager->get(
                 m_service->buildDavURLString(m_fileToTest), m_tempFile,
-                [self = shared_from_this(), listed = remote->eTag](const WebDAVResult &read) {
+                [self = shared_from_this(), listed = webDAVVersionOf(*remote)](const WebDAVResult &read) {
                     self->takenNameRead(read, listed);
                 },
                 {}, remote->contentLength);
@@ -170,7 +169,7 @@ void WebDAVUniqueNameFinder::takenNameRead(const WebDAVResult &result, const QSt
     if (!remoteMd5.isNull() && remoteMd5 == md5HexStringOfFile(source)) {
         // The tag of the bytes just read; the listing's when the answer named none.
         const QString eTag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
-        m_adoptedETag = eTag.isEmpty() ? listedETag : eTag;
+        m_adoptedETag = eTag.isEmpty() || !isWebDAVEntityTag(listedETag) ? listedETag : eTag;
         if (!m_adoptedETag.isEmpty()) {
             completed(m_fileToTest, QString());
             return;
@@ -327,6 +326,8 @@ void WebDAVFileSynchronizer::clearSyncState() {
     m_downloadMd5.clear();
     m_listedSize = -1;
     m_getETag.clear();
+    m_uploadSize = -1;
+    m_putETag.clear();
     m_uploadIsNew = false;
     m_foldersCreated = false;
     m_nameSearches = 0;
@@ -453,8 +454,9 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
     }
     const bool localChanged =
         md5HexStringOfFile(m_sourceFile).compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0;
-    const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), remote.eTag);
-    m_remoteETag = remote.eTag;
+    const QString version = webDAVVersionOf(remote);
+    const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), version);
+    m_remoteETag = version;
     m_listedSize = remote.contentLength;
     switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
     case CloudSyncDecision::Action::Download:
@@ -528,6 +530,38 @@ void WebDAVFileSynchronizer::upload() {
         syncCompleted(m_service->provider()->cloudDisconnectedStateString());
         return;
     }
+    if (m_uploadIsNew || m_remoteETag.isEmpty()) {
+        // A new name was just found free on the server.
+        put();
+        return;
+    }
+    // The server may not keep to the condition: the version is read once more first.
+    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
+                               guarded(&WebDAVFileSynchronizer::versionCheckedBeforePut));
+}
+
+void WebDAVFileSynchronizer::versionCheckedBeforePut(const WebDAVResult &result) {
+    if (!result.ok() && result.status() != 404) {
+        syncCompleted(failureText(result));
+        return;
+    }
+    const QString current = result.ok() && !result.resources.isEmpty() ? webDAVVersionOf(result.resources.first())
+                                                                        : QString();
+    if (!result.ok() || !webDAVETagsMatch(current, m_remoteETag)) {
+        // Changed (or gone) on the server since this job read it: both versions stay.
+        createConflictCopy();
+        return;
+    }
+    put();
+}
+
+void WebDAVFileSynchronizer::put() {
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager) {
+        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+        return;
+    }
+    // What goes up now: its digest is recorded, its size checked afterwards.
     m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
     if (m_uploadMd5.isNull()) {
         QFile file(m_sourceFile);
@@ -535,11 +569,12 @@ void WebDAVFileSynchronizer::upload() {
         syncCompleted(file.errorString());
         return;
     }
+    m_uploadSize = QFileInfo(m_sourceFile).size();
     // Nothing the server got from someone else since this job looked is overwritten.
     CloudHttpHeaders conditions;
     if (m_uploadIsNew)
         conditions.append({QByteArrayLiteral("If-None-Match"), QByteArrayLiteral("*")});
-    else if (!m_remoteETag.isEmpty())
+    else if (isWebDAVEntityTag(m_remoteETag))
         conditions.append({QByteArrayLiteral("If-Match"), webDAVStrongETag(m_remoteETag).toUtf8()});
     m_call = manager->put(m_service->buildDavURLString(m_fileId), m_sourceFile, conditions,
                           guarded(&WebDAVFileSynchronizer::putAnswered));
@@ -547,6 +582,7 @@ void WebDAVFileSynchronizer::upload() {
 
 void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
     if (result.ok()) {
+        m_putETag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
         WebDAVRequestManager *manager = m_service->webDavManager();
         if (!manager) {
             syncCompleted(m_service->provider()->cloudDisconnectedStateString());
@@ -575,8 +611,12 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
         }
         return;
     }
+    // nginx answers a PUT into a missing folder 500: where 404 may mean a
+    // missing folder, so may that (the folders are made once, then the PUT
+    // goes again; a real failure ends the job with its answer then).
     const bool missingFolder =
-        result.status() == 409 || (result.status() == 404 && m_rules.putMissingFolderOn404);
+        result.status() == 409 ||
+        ((result.status() == 404 || result.status() == 500) && m_rules.putMissingFolderOn404);
     QString parent = WebDAVCloud::parentFolderId(m_fileId);
     if (parent.startsWith(QLatin1Char('/')))
         parent.remove(0, 1);
@@ -605,7 +645,7 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
         syncCompleted(failureText(result));
         return;
     }
-    const QString current = result.resources.isEmpty() ? QString() : result.resources.first().eTag;
+    const QString current = result.resources.isEmpty() ? QString() : webDAVVersionOf(result.resources.first());
     if (current.isEmpty() || !webDAVETagsMatch(current, m_remoteETag)) {
         createConflictCopy();
         return;
@@ -621,7 +661,7 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
     setState(WebDAVSyncState::Uploading);
     QTimer::singleShot(WeakTagWaitMs, [this, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.lock() && !isCancelled())
-            upload();
+            put();
     });
 }
 
@@ -634,8 +674,18 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
         syncCompleted(localizedString(QStringLiteral("webdav_upload_not_described")));
         return;
     }
-    m_service->fileInfo()->update(m_fileId, m_uploadMd5, result.resources.first().eTag,
-                                  QDateTime::currentDateTimeUtc());
+    const WebDAVResource &written = result.resources.first();
+    // Someone else's write went over this one right after it (a server that
+    // does not keep to conditions takes both): theirs stays, this version
+    // is kept as a conflict copy.
+    const bool overwritten = (written.contentLength >= 0 && written.contentLength != m_uploadSize) ||
+                             (!m_putETag.isEmpty() && !written.eTag.isEmpty() &&
+                              !webDAVETagsMatch(m_putETag, written.eTag));
+    if (overwritten) {
+        createConflictCopy();
+        return;
+    }
+    m_service->fileInfo()->update(m_fileId, m_uploadMd5, webDAVVersionOf(written), QDateTime::currentDateTimeUtc());
     // Written at once, not a moment later with the rest of the index: after a
     // crash in between, the old record would make the next pass take the
     // upload for a change on both sides and leave a conflict copy.
@@ -708,7 +758,9 @@ void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
         return;
     }
     // The entity tag of the very bytes received; the server's listing of the
-    // file then tells whether they are all of it, and of that version.
+    // file then tells whether they are all of it, and of that version (where
+    // the listings name no entity tags, the version is the listing's date and
+    // length).
     m_getETag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
     WebDAVRequestManager *manager = m_service->webDavManager();
     if (!manager) {
@@ -740,7 +792,10 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
         syncCompleted(mismatch);
         return;
     }
-    downloadRecorded(listedETag.isEmpty() ? m_getETag : listedETag);
+    // An entity tag of a GET counts only on a server whose listings name them.
+    const WebDAVRequestManager *manager = m_service->webDavManager();
+    const QString getVersion = manager && manager->listsEntityTags() ? m_getETag : QString();
+    downloadRecorded(listed ? webDAVVersionOf(*listed) : getVersion);
 }
 
 void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {

@@ -130,8 +130,16 @@ enum class WebDAVSyncState {
 // copy, nothing is overwritten). Entity tags compare weakly; an update
 // refused only because the server's tag is still weak (a file written within
 // the last second) goes again a second later. A PUT is repeated at most once
-// after folders were made. One instance serves one
-// job at a time; after cancel() every late answer is ignored.
+// after folders were made.
+//
+// Not every server keeps to the conditions (rclone and nginx write a PUT
+// whatever it carries) or names entity tags (nginx): a file's version is then
+// its date and length. So an update reads the version again just before its
+// PUT, and every upload reads it just after: a version that moved before
+// gives a conflict copy instead of the PUT, and one that is not what was
+// uploaded afterwards (someone else's write went over it) keeps the local
+// version as a conflict copy beside theirs. One instance serves one job at a
+// time; after cancel() every late answer is ignored.
 class WebDAVFileSynchronizer : public CloudFileSynchronizer {
 public:
     // A first upload whose name is taken meanwhile looks for another at most this often.
@@ -174,6 +182,8 @@ private:
     void uploadNewFile();
     void uniqueNameFound(const QString &path, const QString &error);
     void upload();
+    void versionCheckedBeforePut(const WebDAVResult &result);
+    void put();
     void putAnswered(const WebDAVResult &result);
     void preconditionChecked(const WebDAVResult &result);
     void uploadRecorded(const WebDAVResult &result);
@@ -206,6 +216,9 @@ private:
     // The size the server listed for the file (-1 unknown) and the entity tag its GET answered with.
     qint64 m_listedSize = -1;
     QString m_getETag;
+    // The size of the bytes uploaded, and the entity tag the PUT's answer named.
+    qint64 m_uploadSize = -1;
+    QString m_putETag;
     bool m_uploadIsNew = false;
     bool m_foldersCreated = false;
     int m_nameSearches = 0;

@@ -54,7 +54,7 @@ void WebDAVInitializationTask::folderNotMade(const WebDAVResult &result) {
         completed(false);
         return;
     }
-    m_delegate->delayedReauthorize();
+    m_delegate->signInFailed(result);
     completed(false);
 }
 
@@ -69,10 +69,10 @@ void NextCloudInitializationTask::check() {
                                                           completed(true);
                                                       } else if (result.isTransportFailure()) {
                                                           if (!previousSuccess())
-                                                              service()->delayedReauthorize();
+                                                              service()->signInFailed(result);
                                                           completed(false);
                                                       } else if (result.status() == 401) {
-                                                          service()->delayedReauthorize();
+                                                          service()->signInFailed(result);
                                                           completed(false);
                                                       } else {
                                                           createSandboxDirectory();
@@ -117,7 +117,7 @@ void NutstoreInitializationTask::check() {
             if (result.ok()) {
                 completed(true);
             } else if (result.status() == 401 || result.status() == 400) {
-                service()->delayedReauthorize();
+                service()->signInFailed(result);
                 completed(false);
             } else if (result.status() == 405) {
                 confirmExistingFolder(result);

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTimer>
+
+#include <optional>
 
 #include "clouds/webdav/nutstore.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
@@ -266,8 +269,23 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
     const QString folder = listerWithoutTrailingSlash(m_folderId);
     WebDAVFileInfoCache *fileInfo = m_service->fileInfo();
     FileListItems rows;
+    // A long name's copy is known by its record only (its cache name is a digest).
+    std::optional<QHash<QString, QString>> digestNames;
+    const auto digestName = [&](const QFileInfo &entry) {
+        if (!digestNames) {
+            digestNames.emplace();
+            for (const WebDAVFileInfoItemPtr &item : fileInfo->itemsList()) {
+                if (WebDAVCloud::parentFolderId(item->path()) == (folder.isEmpty() ? QStringLiteral("/") : folder))
+                    digestNames->insert(QFileInfo(provider->cacheFilePathForFileId(item->path())).fileName(),
+                                        lastPathComponent(item->path()));
+            }
+        }
+        return digestNames->value(entry.fileName());
+    };
     for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const QString name = decodeWebDAVCachePath(entry.fileName());
+        QString name = decodeWebDAVCachePath(entry.fileName());
+        if (name.isNull() && !entry.isDir() && isWebDAVCacheDigestName(entry.fileName()))
+            name = digestName(entry);
         if (name.isNull() || !isPlainName(name))
             continue;
         const QString path = WebDAVCloud::joinPath(folder, name);

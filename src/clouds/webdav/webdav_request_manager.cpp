@@ -14,6 +14,18 @@ const QByteArray ExpectHeader = QByteArrayLiteral("Expect");
 
 } // namespace
 
+QString webDAVVersionOf(const WebDAVResource &resource) {
+    if (!resource.eTag.isEmpty())
+        return resource.eTag;
+    if (!resource.lastModified.isValid() || resource.contentLength < 0)
+        return QString();
+    return QStringLiteral("~%1-%2").arg(resource.lastModified.toMSecsSinceEpoch()).arg(resource.contentLength);
+}
+
+bool isWebDAVEntityTag(const QString &version) {
+    return !version.isEmpty() && !version.startsWith(QLatin1Char('~'));
+}
+
 // One request from the moment it is asked for: waiting for a free place,
 // then running in the HTTP layer, until it has reported or was cancelled.
 class WebDAVCall : public CloudHttpCancelable, public std::enable_shared_from_this<WebDAVCall> {
@@ -72,6 +84,12 @@ private:
                 resources = parseWebDAVMultistatus(response.body, m_manager->davRoot());
             if (resources) {
                 result.resources = *resources;
+                for (const WebDAVResource &resource : std::as_const(result.resources)) {
+                    if (!resource.isCollection) {
+                        m_manager->setListsEntityTags(!resource.eTag.isEmpty());
+                        break;
+                    }
+                }
             } else {
                 result.http.error = CloudHttpErrorKind::OtherStatus;
                 result.http.errorText = localizedString(QStringLiteral("webdav_not_a_listing_fmt"))
@@ -157,7 +175,10 @@ CloudHttpCall WebDAVRequestManager::propfind(const QString &requestPath, int dep
 CloudHttpCall WebDAVRequestManager::mkcol(const QString &requestPath, Completion done) {
     CloudHttpRequest request;
     request.method = QByteArrayLiteral("MKCOL");
+    // A collection's address ends in "/": some servers refuse MKCOL without it (409).
     request.url = urlForPath(requestPath);
+    if (request.url.isValid() && !request.url.path(QUrl::FullyEncoded).endsWith(QLatin1Char('/')))
+        request.url.setPath(request.url.path(QUrl::FullyEncoded) + QLatin1Char('/'), QUrl::StrictMode);
     return enqueue(std::move(request), false, std::move(done), {});
 }
 

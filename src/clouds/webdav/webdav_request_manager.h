@@ -31,6 +31,15 @@ struct WebDAVResult {
     QString errorText() const { return http.errorText; }
 };
 
+// The version of a file as the server describes it: its entity tag, or
+// where the server names none (nginx), its last-modified date with its
+// length ("~<milliseconds>-<bytes>", never taken for an entity tag). Null
+// when neither is given.
+QString webDAVVersionOf(const WebDAVResource &resource);
+// Whether a recorded version is the server's entity tag (which a condition
+// may carry) rather than a date and length.
+bool isWebDAVEntityTag(const QString &version);
+
 // The WebDAV requests of one service, on the shared HTTP layer: PROPFIND
 // (all properties, Depth 0 or 1), MKCOL, MOVE (Overwrite F), DELETE, GET
 // streamed into a file and PUT streamed from a file, with optional
@@ -85,6 +94,12 @@ public:
     CloudHttpCall put(const QString &requestPath, const QString &uploadFile, const CloudHttpHeaders &headers,
                       Completion done, Progress progress = {});
 
+    // Whether the server's listings name entity tags, as far as a listing
+    // of a file showed it (none seen yet: false). A server that names none
+    // in listings may still send them with a download; they are not its version then.
+    bool listsEntityTags() const { return m_listsEntityTags; }
+    void setListsEntityTags(bool names) { m_listsEntityTags = names; }
+
     int runningCount() const { return m_running; }
     int waitingCount() const { return int(m_waiting.size()); }
     // Stops every request, running or waiting (nothing is reported).
@@ -105,6 +120,7 @@ private:
     QList<std::shared_ptr<WebDAVCall>> m_waiting;
     QList<std::shared_ptr<WebDAVCall>> m_active;
     int m_running = 0;
+    bool m_listsEntityTags = false;
 };
 
 } // namespace quorvix

@@ -97,12 +97,27 @@ QString WebDavTestServer::scriptPath() {
     return QStringLiteral(QUORVIX_WEBDAV_TEST_SERVER);
 }
 
+const char *WebDavTestServer::kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Apache:
+        return "apache";
+    case Kind::Nginx:
+        return "nginx";
+    case Kind::Rclone:
+        return "rclone";
+    }
+    return "";
+}
+
 bool WebDavTestServer::available(Kind kind) {
     // The script makes the test CA and the password with openssl.
     if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
         return false;
     if (kind == Kind::Rclone)
         return !QStandardPaths::findExecutable(QStringLiteral("rclone")).isEmpty();
+    if (kind == Kind::Nginx)
+        return QFileInfo(QStringLiteral("/usr/sbin/nginx")).isExecutable() &&
+               QFileInfo::exists(QStringLiteral("/usr/lib/nginx/modules/ngx_http_dav_ext_module.so"));
     return QFileInfo(QStringLiteral("/usr/sbin/apache2")).isExecutable() ||
            !QStandardPaths::findExecutable(QStringLiteral("apache2")).isEmpty();
 }
@@ -131,9 +146,8 @@ bool WebDavTestServer::launch(const QStringList &arguments, QString *error) {
 bool WebDavTestServer::start(Kind kind, QString *error) {
     stop();
     m_kind = kind;
-    QStringList arguments{QStringLiteral("--watch"), QString::number(QCoreApplication::applicationPid())};
-    if (kind == Kind::Rclone)
-        arguments << QStringLiteral("--kind") << QStringLiteral("rclone");
+    QStringList arguments{QStringLiteral("--watch"), QString::number(QCoreApplication::applicationPid()),
+                          QStringLiteral("--kind"), QString::fromLatin1(kindName(kind))};
     return launch(arguments, error);
 }
 
@@ -147,8 +161,7 @@ bool WebDavTestServer::restart(QString *error) {
                           QStringLiteral("--password"), m_password};
     if (m_tlsAddress.isValid())
         arguments << QStringLiteral("--tls-port") << QString::number(m_tlsAddress.port());
-    if (m_kind == Kind::Rclone)
-        arguments << QStringLiteral("--kind") << QStringLiteral("rclone");
+    arguments << QStringLiteral("--kind") << QString::fromLatin1(kindName(m_kind));
     return launch(arguments, error);
 }
 
@@ -179,9 +192,9 @@ void WebDavTestServer::clearRequests() {
     QFile log(m_accessLog);
     if (!log.exists())
         return;
-    if (m_running && m_kind == Kind::Apache) {
+    if (m_running && logsRequests()) {
         // A request of our own, answered after the ones before it: once its
-        // line is there, theirs are too.
+        // line is there, theirs are too (both servers write a line after the answer).
         static int marks = 0;
         const QByteArray mark = "/.log-mark-" + QByteArray::number(++marks);
         exchange(m_address, "HEAD", mark, {}, QByteArray());
@@ -246,7 +259,9 @@ int WebDavTestServer::put(const QString &serverPath, const QByteArray &data) con
 }
 
 int WebDavTestServer::mkcol(const QString &serverPath) const {
-    return send("MKCOL", serverPath, QByteArray(), {}, nullptr);
+    // A collection's address ends in "/" (nginx refuses it otherwise).
+    return send("MKCOL", serverPath.endsWith(QLatin1Char('/')) ? serverPath : serverPath + QLatin1Char('/'),
+                QByteArray(), {}, nullptr);
 }
 
 QByteArray WebDavTestServer::get(const QString &serverPath, int *status) const {

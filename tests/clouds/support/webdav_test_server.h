@@ -2,7 +2,8 @@
 
 // A real WebDAV server for the tests and the benchmarks, started through
 // scripts/webdav-test-server on free loopback ports: Apache httpd with
-// mod_dav (HTTP and HTTPS with a CA of its own), or `rclone serve webdav`.
+// mod_dav, nginx with its dav modules, or `rclone serve webdav`, each over
+// HTTP and HTTPS with a CA of its own.
 // Besides starting and stopping it, it reads the server's access log, acts as
 // "another client" of the same server, and runs a forwarding proxy whose
 // per-request script can answer in the server's place (503 with Retry-After,
@@ -24,7 +25,8 @@ namespace quorvix::test {
 
 class WebDavTestServer {
 public:
-    enum class Kind { Apache, Rclone };
+    enum class Kind { Apache, Nginx, Rclone };
+    static const char *kindName(Kind kind);
 
     // One line of the access log: the listener's port, the status and the request line.
     struct Request {
@@ -52,7 +54,12 @@ public:
     bool isRunning() const { return m_running; }
 
     QUrl address() const { return m_address; }       // http://127.0.0.1:port
-    QUrl tlsAddress() const { return m_tlsAddress; } // https://127.0.0.1:port (Apache only)
+    QUrl tlsAddress() const { return m_tlsAddress; } // https://127.0.0.1:port
+    Kind kind() const { return m_kind; }
+    // The CA file that signed the server's certificate.
+    QString caFile() const { return m_caFile; }
+    // Whether the server writes an access log (rclone does not).
+    bool logsRequests() const { return m_kind != Kind::Rclone; }
     QString user() const { return m_user; }
     QString password() const { return m_password; }
     QString dataDirectory() const { return m_data; }
