@@ -21,7 +21,7 @@ namespace quorvix {
 
 namespace {
 
-Dropbox::PdfLinkHandler &pdfLinkHandlerSlot() {
+Dropbox::PdfLinkHandler &dropboxPdfLinkHandlerSlot() {
     static Dropbox::PdfLinkHandler handler;
     return handler;
 }
@@ -64,7 +64,7 @@ bool isPlainName(const QString &name) {
 } // namespace
 
 void Dropbox::setPdfLinkHandler(PdfLinkHandler handler) {
-    pdfLinkHandlerSlot() = std::move(handler);
+    dropboxPdfLinkHandlerSlot() = std::move(handler);
 }
 
 void Dropbox::setRecentMapsSource(RecentMapsSource source) {
@@ -144,7 +144,7 @@ void Dropbox::importNonNativeMindMap(const QString &path, const QString &editorI
 // ---- the second halves, on the downloaded copy ----
 
 Dropbox::PdfLinkHandler Dropbox::pdfLinkHandler() const {
-    return pdfLinkHandlerSlot();
+    return dropboxPdfLinkHandlerSlot();
 }
 
 void Dropbox::offlineCopyDownloaded(const QString &path) {

@@ -38,7 +38,7 @@ std::shared_ptr<GDrive> &sharedGDrive() {
     return service;
 }
 
-GDrive::PdfLinkHandler &pdfLinkHandlerSlot() {
+GDrive::PdfLinkHandler &gDrivePdfLinkHandlerSlot() {
     static GDrive::PdfLinkHandler handler;
     return handler;
 }
@@ -260,7 +260,7 @@ void GDrive::offlineCopyDownloaded(const QString &fileId) {
 // ---- the user's operations ----
 
 void GDrive::setPdfLinkHandler(PdfLinkHandler handler) {
-    pdfLinkHandlerSlot() = std::move(handler);
+    gDrivePdfLinkHandlerSlot() = std::move(handler);
 }
 
 void GDrive::openMindMap(const QString &reference, const QVariant &info, const QString &editorId) {
@@ -322,7 +322,7 @@ void GDrive::pathResolver(GDrivePathResolverTask *resolver, const QString &fileP
 }
 
 GDrive::PdfLinkHandler GDrive::pdfLinkHandler() const {
-    return pdfLinkHandlerSlot();
+    return gDrivePdfLinkHandlerSlot();
 }
 
 QString GDrive::openedDocumentName(const QString &fileId) {

@@ -353,7 +353,7 @@ QString OneDrive::createNewMindMapInFolder(const QString &folderId, const QStrin
 
 namespace {
 
-OneDrive::PdfLinkHandler &pdfLinkHandlerSlot() {
+OneDrive::PdfLinkHandler &oneDrivePdfLinkHandlerSlot() {
     static OneDrive::PdfLinkHandler handler;
     return handler;
 }
@@ -369,7 +369,7 @@ QString copyNameOf(const QString &name) {
 } // namespace
 
 void OneDrive::setPdfLinkHandler(PdfLinkHandler handler) {
-    pdfLinkHandlerSlot() = std::move(handler);
+    oneDrivePdfLinkHandlerSlot() = std::move(handler);
 }
 
 void OneDrive::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
@@ -476,7 +476,7 @@ void OneDrive::importNonNativeMindMap(const QString &fileId, const QString &edit
 // ---- the second halves, on the downloaded copy ----
 
 OneDrive::PdfLinkHandler OneDrive::pdfLinkHandler() const {
-    return pdfLinkHandlerSlot();
+    return oneDrivePdfLinkHandlerSlot();
 }
 
 QString OneDrive::openedDocumentName(const QString &fileId) {

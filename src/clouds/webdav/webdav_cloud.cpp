@@ -41,7 +41,7 @@ WebDAVConnectPrompt *&promptSlot() {
     return prompt;
 }
 
-WebDAVCloud::PdfLinkHandler &pdfLinkHandlerSlot() {
+WebDAVCloud::PdfLinkHandler &webDAVPdfLinkHandlerSlot() {
     static WebDAVCloud::PdfLinkHandler handler;
     return handler;
 }
@@ -90,7 +90,7 @@ WebDAVConnectPrompt *WebDAVCloud::connectPrompt() {
 }
 
 void WebDAVCloud::setPdfLinkHandler(PdfLinkHandler handler) {
-    pdfLinkHandlerSlot() = std::move(handler);
+    webDAVPdfLinkHandlerSlot() = std::move(handler);
 }
 
 void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
@@ -668,7 +668,7 @@ QImage WebDAVCloud::downloadErrorIcon() const {
 }
 
 WebDAVCloud::PdfLinkHandler WebDAVCloud::pdfLinkHandler() const {
-    return pdfLinkHandlerSlot();
+    return webDAVPdfLinkHandlerSlot();
 }
 
 void WebDAVCloud::offlineCopyDownloaded(const QString &fileId) {
