@@ -24,10 +24,47 @@
 #include "clouds/auth/cloud_token_store.h"
 #include "fake_oauth_endpoints.h"
 #include "platform/keychain.h"
+#include "formats/container/qvrx_archive_writer.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
 #include "platform/memory_keychain_backend.h"
 #include "store/cloud/cloud_file_synchronizer.h"
+#include "store/mind_map_store.h"
 
 namespace quorvix::test {
+
+// A zipped map whose central topic is the text.
+inline QByteArray mapContainer(const QString &theme) {
+    MindMap map;
+    map.setEnabled(true);
+    map.internalAddCentralTheme(theme);
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(map.dataOfType(MindMapFormatXml));
+    return writer.getArchiveData();
+}
+
+// The local store on a data root, where maps that exist only here are kept.
+class LocalStoreProbe {
+public:
+    explicit LocalStoreProbe(const AppPaths &paths)
+        : m_folder(paths.documentsDirectory()),
+          m_store(std::make_unique<MindMapStore>(paths.documentsDirectory(), paths.cachesDirectory())) {}
+    int mapCount() const { return int(m_store->mindMaps().size()); }
+    // Whether a map of the store holds the text.
+    bool holds(const QString &text) const {
+        QDirIterator it(m_folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QString m_folder;
+    std::unique_ptr<MindMapStore> m_store;
+};
 
 // The base of a cloud service's fixture; the service keeps its tokens in the
 // keychain item `tokenStore` names.

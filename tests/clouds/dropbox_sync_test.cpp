@@ -386,6 +386,48 @@ TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
     EXPECT_FALSE(QFileInfo::exists(thumbnail));
 }
 
+// What a file gone from the service had: no changes, changes saved in the
+// cached copy, or unsaved edits in an open editor.
+enum class DropboxLocalEdit { None, Saved, InEditor };
+
+struct DropboxGoneCase {
+    const char *name;
+    DropboxLocalEdit edit;
+};
+
+class DropboxSyncGone : public DropboxFixture, public ::testing::WithParamInterface<DropboxGoneCase> {};
+
+TEST_P(DropboxSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
+    const DropboxGoneCase c = GetParam();
+    LocalStoreProbe store(*paths);
+    signedInService();
+    // Synced once, then deleted at the service.
+    cacheFile(SyncedPlan, mapContainer(QStringLiteral("As synced")), QStringLiteral("0123456789abc"));
+    std::unique_ptr<TestEditor> editor;
+    if (c.edit == DropboxLocalEdit::Saved)
+        editLocal(SyncedPlan, mapContainer(QStringLiteral("Edited here")));
+    if (c.edit == DropboxLocalEdit::InEditor) {
+        editor = std::make_unique<TestEditor>(service->dropboxProvider(), SyncedPlan);
+        editor->modified = true;
+        editor->onCommit = [&] { editLocal(SyncedPlan, mapContainer(QStringLiteral("Edited here"))); };
+    }
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
+    EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
+    const bool kept = c.edit != DropboxLocalEdit::None;
+    EXPECT_EQ(store.mapCount(), kept ? 1 : 0);
+    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), kept);
+    EXPECT_EQ(feedback.shown.isEmpty(), !kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DropboxSyncGone,
+                         ::testing::Values(DropboxGoneCase{"Unchanged", DropboxLocalEdit::None},
+                                           DropboxGoneCase{"EditedAndSaved", DropboxLocalEdit::Saved},
+                                           DropboxGoneCase{"UnsavedInAnEditor", DropboxLocalEdit::InEditor}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(DropboxSync, HostilePathFromTheServiceIsSkipped) {
     signedInService();
     for (const QString hostile :

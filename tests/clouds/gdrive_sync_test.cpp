@@ -333,22 +333,54 @@ TEST_F(GDriveSync, ANewFileWhoseFolderIsGoneGoesToMyDrive) {
     EXPECT_EQ(readLocal(id), QByteArray("kept"));
 }
 
-TEST_F(GDriveSync, AFileGoneOrTrashedOnDriveIsForgottenHere) {
+// What a file gone from Drive had: no changes, changes saved in the cached
+// copy, or unsaved edits in an open editor.
+enum class GDriveLocalEdit { None, Saved, InEditor };
+
+struct GDriveGoneCase {
+    const char *name;
+    bool trashed; // moved to the trash rather than deleted
+    GDriveLocalEdit edit;
+};
+
+class GDriveSyncGone : public GDriveSync, public ::testing::WithParamInterface<GDriveGoneCase> {};
+
+TEST_P(GDriveSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
+    const GDriveGoneCase c = GetParam();
+    LocalStoreProbe store(*paths);
     signedInService();
-    const QString trashed = cachedPlan();
-    const QString gone = fake.putFile(QStringLiteral("Gone.qvrx"), work, "gone");
-    cacheFile(gone);
-    const QString gonePath = cachePath(gone);
-    fake.trashFile(trashed);
-    fake.removeFile(gone);
-    for (const QString &id : {trashed, gone}) {
-        const QString path = cachePath(id);
-        const SyncReport report = sync(id, CloudSyncMode::Sync);
-        EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
-        EXPECT_EQ(service->fileInfo()->get(id), nullptr);
-        EXPECT_FALSE(QFileInfo::exists(path));
+    const QString id = cachedPlan(mapContainer(QStringLiteral("As synced")));
+    const QString path = cachePath(id);
+    std::unique_ptr<TestEditor> editor;
+    if (c.edit == GDriveLocalEdit::Saved)
+        writeLocal(id, mapContainer(QStringLiteral("Edited here")));
+    if (c.edit == GDriveLocalEdit::InEditor) {
+        editor = std::make_unique<TestEditor>(service->gdriveProvider(), id);
+        editor->modified = true;
+        editor->onCommit = [&] { writeLocal(id, mapContainer(QStringLiteral("Edited here"))); };
     }
+    if (c.trashed)
+        fake.trashFile(id);
+    else
+        fake.removeFile(id);
+
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
+    EXPECT_EQ(service->fileInfo()->get(id), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const bool kept = c.edit != GDriveLocalEdit::None;
+    EXPECT_EQ(store.mapCount(), kept ? 1 : 0);
+    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GDriveSyncGone,
+    ::testing::Values(GDriveGoneCase{"DeletedUnchanged", false, GDriveLocalEdit::None},
+                      GDriveGoneCase{"DeletedEditedAndSaved", false, GDriveLocalEdit::Saved},
+                      GDriveGoneCase{"DeletedUnsavedInAnEditor", false, GDriveLocalEdit::InEditor},
+                      GDriveGoneCase{"TrashedUnchanged", true, GDriveLocalEdit::None},
+                      GDriveGoneCase{"TrashedEditedAndSaved", true, GDriveLocalEdit::Saved}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct GDriveSyncTokenCase {
     const char *name;
