@@ -477,12 +477,18 @@ TEST_F(DropboxSync, SecondRequestWhileBusyIsAnsweredAtOnce) {
     EXPECT_FALSE(synchronizer->busy());
 }
 
-TEST_F(DropboxSync, LocalCopyWithoutRecordIsRemoved) {
+TEST_F(DropboxSync, LocalCopyWithoutRecordIsRemovedAfterItsMapIsKept) {
+    LocalStoreProbe store(*paths);
     signedInService();
-    writeLocal(SyncedPlan, "stray");
+    writeLocal(SyncedPlan, mapContainer(QStringLiteral("Never recorded")));
     const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, localizedString(QStringLiteral("db_local_file_info_not_found")));
     EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
+    EXPECT_TRUE(store.holds(QStringLiteral("Never recorded")));
+    // A copy that is not a map is a stray.
+    writeLocal(QStringLiteral("/stray.bin"), "stray");
+    sync(QStringLiteral("/stray.bin"), CloudSyncMode::Sync);
+    EXPECT_FALSE(QFileInfo::exists(cachePath(QStringLiteral("/stray.bin"))));
 }
 
 TEST_F(DropboxSync, QueuedPassesRunThroughTheService) {

@@ -146,7 +146,8 @@ void DropboxFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSync
     m_fileInfo = m_service->fileInfo()->getCopy(fileId);
     const bool hasLocalCopy = !m_lastModified.isNull();
     if (hasLocalCopy && (!m_fileInfo || !m_fileInfo->isValid())) {
-        m_service->deleteLocalFile(fileId);
+        if (provider->keepUnrecordedCopy(fileId))
+            m_service->deleteLocalFile(fileId);
         syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
         return;
     }
