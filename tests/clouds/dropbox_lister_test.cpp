@@ -157,6 +157,60 @@ TEST_F(DropboxListerTest, PagedListingIsCompleteOrLeavesNothingBehind) {
     }
 }
 
+// A service whose listing never ends: has_more stays true, with a cursor it
+// sent before or a new one on every page. The listing stops at the repeated
+// cursor or at the limits, shows what it read with the error, and leaves
+// the browsing cache as it was.
+TEST_F(DropboxListerTest, ListingThatNeverEndsStopsAndShowsWhatItRead) {
+    struct Case {
+        const char *name;
+        bool repeatCursors;
+        CloudListingLimits limits;
+        int pages;
+    } cases[] = {
+        {"cursors A, B, A", true, {}, 3},
+        {"a new cursor every page, page limit", false, {6, 1000}, 6},
+        {"a new cursor every page, entry limit", false, {1000, 8}, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        listingLimits = c.limits;
+        signedInService();
+        answers.answers.clear();
+        feedback.shown.clear();
+        int page = 0;
+        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!request.path.startsWith(QLatin1String("/2/files/list_folder")))
+                return std::nullopt;
+            ++page;
+            const QString cursor = c.repeatCursors ? QString(page % 2 ? QLatin1Char('A') : QLatin1Char('B'))
+                                                   : QStringLiteral("c%1").arg(page);
+            QJsonArray entries;
+            for (int i = 0; i < 2; ++i) {
+                const QString name = QStringLiteral("m%1-%2.qvrx").arg(page).arg(i);
+                entries.append(dropboxListerEntry(QStringLiteral("file"), name, QStringLiteral("/Loop/") + name));
+            }
+            return FakeHttpResponse::json(200, {{QStringLiteral("entries"), entries},
+                                                {QStringLiteral("cursor"), cursor},
+                                                {QStringLiteral("has_more"), true}});
+        });
+        DropboxLister lister(service.get(), &answers);
+        lister.loadContentsOfFolderId(QStringLiteral("/Loop"), DropboxListerAllTypes, false);
+        ASSERT_TRUE(answers.waitForCount(1));
+        QTest::qWait(20);
+        fake.http().setScript({});
+        EXPECT_EQ(page, c.pages);
+        ASSERT_EQ(answers.answers.size(), 1);
+        EXPECT_EQ(answers.answers[0].result, ListerResult::Online);
+        EXPECT_EQ(answers.names(0).size(), 2 * c.pages);
+        ASSERT_FALSE(feedback.shown.isEmpty());
+        EXPECT_EQ(feedback.shown.last().second, CloudListingBounds::didNotEndText());
+        EXPECT_EQ(service->browsingCache()->get(QStringLiteral("/Loop")), nullptr);
+        Dropbox::releaseShared();
+        service.reset();
+    }
+}
+
 // After a complete listing: an open uploaded map the service no longer lists
 // is forgotten and the user told; with changes not uploaded it is kept as a
 // new file (uploaded again) and the user told; a never-uploaded map is kept.

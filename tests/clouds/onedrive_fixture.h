@@ -64,6 +64,7 @@ protected:
         environment.cloud.network = &network;
         environment.cloud.paths = paths.get();
         environment.settings = OneDriveSettings::atBase(fake.baseUrl(), FakeGraphServer::ClientId);
+        environment.settings->listing = listingLimits;
         environment.openBrowser = [this](const QUrl &url) { return browser.open(url); };
         return environment;
     }
@@ -182,6 +183,7 @@ protected:
     TestNetwork network;
     MemoryKeychainBackend *keychain = nullptr;
     FakeGraphServer fake;
+    CloudListingLimits listingLimits;
     FakeBrowser browser;
     RecordingFeedbackDelegate feedback;
     std::shared_ptr<OneDrive> service;
