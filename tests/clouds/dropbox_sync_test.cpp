@@ -428,6 +428,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, DropboxSyncGone,
                                            DropboxGoneCase{"UnsavedInAnEditor", DropboxLocalEdit::InEditor}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The argument of an upload or a download travels in the Dropbox-API-Arg
+// header, which the service takes in printable ASCII only (the fake refuses
+// anything else as it does): names beyond ASCII go up and come down whole.
+TEST_F(DropboxSync, NamesBeyondAsciiTravelEscapedInTheArgumentHeader) {
+    signedInService();
+    const QString path = QStringLiteral("/Work/Pl\u00e4n \u2603 \U0001F600.qvrx");
+    writeLocal(path, "new map");
+    service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)), DropboxFileInfoItem::makeNewFileRev());
+    const SyncReport up = sync(path, CloudSyncMode::Sync);
+    EXPECT_TRUE(up.error.isNull()) << up.error.toStdString();
+    EXPECT_TRUE(fake.filePaths().contains(path));
+    const QByteArray header = requestsTo(fake, QStringLiteral("/2/files/upload")).last().header("Dropbox-API-Arg");
+    EXPECT_TRUE(header.contains("\\u00e4")) << header.constData();
+    EXPECT_TRUE(header.contains("\\ud83d\\ude00")) << header.constData();
+
+    fake.putFile(path, "changed at the service");
+    const SyncReport down = sync(path, CloudSyncMode::Sync);
+    EXPECT_TRUE(down.error.isNull()) << down.error.toStdString();
+    EXPECT_EQ(readLocal(path), QByteArray("changed at the service"));
+
+    // DEL is no printable character either.
+    const QByteArray del = DropboxClient::apiArgHeader({{QStringLiteral("path"), QStringLiteral("/a\x7f")}});
+    EXPECT_EQ(del, QByteArray("{\"path\":\"/a\\u007f\"}"));
+}
+
 TEST_F(DropboxSync, HostilePathFromTheServiceIsSkipped) {
     signedInService();
     for (const QString hostile :
