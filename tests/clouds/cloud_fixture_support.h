@@ -22,11 +22,12 @@
 #include "cloud/cloud_test_support.h"
 #include "cloud_test_helpers.h"
 #include "clouds/auth/cloud_token_store.h"
+#include "clouds/common/cloud_listing_bounds.h"
 #include "fake_oauth_endpoints.h"
-#include "platform/keychain.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/keychain.h"
 #include "platform/memory_keychain_backend.h"
 #include "store/cloud/cloud_file_synchronizer.h"
 #include "store/mind_map_store.h"
@@ -64,6 +65,64 @@ public:
 private:
     QString m_folder;
     std::unique_ptr<MindMapStore> m_store;
+};
+
+// What a map gone from its cloud had: no changes, changes saved in the
+// cached copy, or unsaved edits in an open editor.
+enum class LocalEdit { None, Saved, InEditor };
+
+struct GoneCase {
+    const char *name;
+    LocalEdit edit;
+    bool trashed = false; // moved to the trash rather than deleted
+    // Whether the map must be found in the local store afterwards.
+    bool kept() const { return edit != LocalEdit::None; }
+};
+
+inline std::string goneCaseName(const ::testing::TestParamInfo<GoneCase> &info) {
+    return info.param.name;
+}
+
+// Makes the case's edit of the cached copy of `id`: `write` puts the edited
+// map there (at once, or when the editor saves).
+inline std::unique_ptr<TestEditor> makeLocalEdit(LocalEdit edit, MindMapProvider *provider, const QString &id,
+                                                 const std::function<void(const QByteArray &)> &write) {
+    const QByteArray edited = mapContainer(QStringLiteral("Edited here"));
+    if (edit == LocalEdit::Saved)
+        write(edited);
+    if (edit != LocalEdit::InEditor)
+        return nullptr;
+    auto editor = std::make_unique<TestEditor>(provider, id);
+    editor->modified = true;
+    editor->onCommit = [write, edited] { write(edited); };
+    return editor;
+}
+
+// The edit survives in the local store, and nothing else went there.
+inline void expectOnlyTheEditKept(const LocalStoreProbe &store, const GoneCase &c) {
+    EXPECT_EQ(store.mapCount(), c.kept() ? 1 : 0);
+    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), c.kept());
+}
+
+// A server whose listing never ends: it names a page it named before (A, B,
+// A, …) or a new one on every page. The listing stops after `pages` pages.
+struct EndlessListingCase {
+    const char *name;
+    bool repeat;
+    CloudListingLimits limits;
+    int pages;
+
+    // What the server names as the page after page `page` (from 1).
+    QString continuation(int page) const {
+        return repeat ? QString(page % 2 ? QLatin1Char('A') : QLatin1Char('B')) : QString::number(page);
+    }
+};
+
+// Two entries a page.
+inline const EndlessListingCase EndlessListingCases[] = {
+    {"repeated continuation", true, {}, 3},
+    {"a new continuation every page, page limit", false, {6, 1000}, 6},
+    {"a new continuation every page, entry limit", false, {1000, 8}, 4},
 };
 
 // The base of a cloud service's fixture; the service keeps its tokens in the

@@ -386,47 +386,30 @@ TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
     EXPECT_FALSE(QFileInfo::exists(thumbnail));
 }
 
-// What a file gone from the service had: no changes, changes saved in the
-// cached copy, or unsaved edits in an open editor.
-enum class DropboxLocalEdit { None, Saved, InEditor };
-
-struct DropboxGoneCase {
-    const char *name;
-    DropboxLocalEdit edit;
-};
-
-class DropboxSyncGone : public DropboxFixture, public ::testing::WithParamInterface<DropboxGoneCase> {};
+class DropboxSyncGone : public DropboxFixture, public ::testing::WithParamInterface<GoneCase> {};
 
 TEST_P(DropboxSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
-    const DropboxGoneCase c = GetParam();
+    const GoneCase c = GetParam();
     LocalStoreProbe store(*paths);
     signedInService();
     // Synced once, then deleted at the service.
     cacheFile(SyncedPlan, mapContainer(QStringLiteral("As synced")), QStringLiteral("0123456789abc"));
-    std::unique_ptr<TestEditor> editor;
-    if (c.edit == DropboxLocalEdit::Saved)
-        editLocal(SyncedPlan, mapContainer(QStringLiteral("Edited here")));
-    if (c.edit == DropboxLocalEdit::InEditor) {
-        editor = std::make_unique<TestEditor>(service->dropboxProvider(), SyncedPlan);
-        editor->modified = true;
-        editor->onCommit = [&] { editLocal(SyncedPlan, mapContainer(QStringLiteral("Edited here"))); };
-    }
+    const auto editor = makeLocalEdit(c.edit, service->dropboxProvider(), SyncedPlan,
+                                      [&](const QByteArray &data) { editLocal(SyncedPlan, data); });
 
     const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
     EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
     EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
-    const bool kept = c.edit != DropboxLocalEdit::None;
-    EXPECT_EQ(store.mapCount(), kept ? 1 : 0);
-    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), kept);
-    EXPECT_EQ(feedback.shown.isEmpty(), !kept);
+    expectOnlyTheEditKept(store, c);
+    EXPECT_EQ(feedback.shown.isEmpty(), !c.kept());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DropboxSyncGone,
-                         ::testing::Values(DropboxGoneCase{"Unchanged", DropboxLocalEdit::None},
-                                           DropboxGoneCase{"EditedAndSaved", DropboxLocalEdit::Saved},
-                                           DropboxGoneCase{"UnsavedInAnEditor", DropboxLocalEdit::InEditor}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(GoneCase{"Unchanged", LocalEdit::None},
+                                           GoneCase{"EditedAndSaved", LocalEdit::Saved},
+                                           GoneCase{"UnsavedInAnEditor", LocalEdit::InEditor}),
+                         goneCaseName);
 
 // The argument of an upload or a download travels in the Dropbox-API-Arg
 // header, which the service takes in printable ASCII only (the fake refuses
@@ -435,11 +418,13 @@ TEST_F(DropboxSync, NamesBeyondAsciiTravelEscapedInTheArgumentHeader) {
     signedInService();
     const QString path = QStringLiteral("/Work/Pl\u00e4n \u2603 \U0001F600.qvrx");
     writeLocal(path, "new map");
-    service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)), DropboxFileInfoItem::makeNewFileRev());
+    service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
+                                DropboxFileInfoItem::makeNewFileRev());
     const SyncReport up = sync(path, CloudSyncMode::Sync);
     EXPECT_TRUE(up.error.isNull()) << up.error.toStdString();
     EXPECT_TRUE(fake.filePaths().contains(path));
-    const QByteArray header = requestsTo(fake, QStringLiteral("/2/files/upload")).last().header("Dropbox-API-Arg");
+    const QByteArray header =
+        requestsTo(fake, QStringLiteral("/2/files/upload")).last().header("Dropbox-API-Arg");
     EXPECT_TRUE(header.contains("\\u00e4")) << header.constData();
     EXPECT_TRUE(header.contains("\\ud83d\\ude00")) << header.constData();
 

@@ -245,7 +245,8 @@ TEST_F(GDriveLister, PageTokensThatRepeatEndTheListingWithWhatItRead) {
     ASSERT_EQ(recorder.answers.size(), 1);
     EXPECT_EQ(recorder.answers[0].result, ListerResult::Online);
     EXPECT_EQ(recorder.answers[0].names(),
-              (QStringList{QStringLiteral("Map 1.qvrx"), QStringLiteral("Map 2.qvrx"), QStringLiteral("Map 3.qvrx")}));
+              (QStringList{QStringLiteral("Map 1.qvrx"), QStringLiteral("Map 2.qvrx"),
+                           QStringLiteral("Map 3.qvrx")}));
     ASSERT_EQ(feedback.shown.size(), 1);
     EXPECT_EQ(feedback.shown.first().second, CloudListingBounds::didNotEndText());
     const GDriveFolderInfoItem *folder = service->folderCache()->get(work);

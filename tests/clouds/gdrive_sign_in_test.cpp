@@ -125,7 +125,8 @@ TEST_F(GDriveSignIn, TheClientSecretOfTheSettingsGoesWithEveryTokenRequest) {
     bool listed = false;
     service->driveClient()->listFiles(QStringLiteral("'root' in parents"), GDriveClient::FolderFields,
                                       [&](const QList<QJsonObject> &, const GDriveError &error) {
-                                          EXPECT_TRUE(error.isNull()) << error.errorDescription().toStdString();
+                                          EXPECT_TRUE(error.isNull())
+                                              << error.errorDescription().toStdString();
                                           listed = true;
                                       });
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 10000));

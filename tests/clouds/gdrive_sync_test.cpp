@@ -333,32 +333,16 @@ TEST_F(GDriveSync, ANewFileWhoseFolderIsGoneGoesToMyDrive) {
     EXPECT_EQ(readLocal(id), QByteArray("kept"));
 }
 
-// What a file gone from Drive had: no changes, changes saved in the cached
-// copy, or unsaved edits in an open editor.
-enum class GDriveLocalEdit { None, Saved, InEditor };
-
-struct GDriveGoneCase {
-    const char *name;
-    bool trashed; // moved to the trash rather than deleted
-    GDriveLocalEdit edit;
-};
-
-class GDriveSyncGone : public GDriveSync, public ::testing::WithParamInterface<GDriveGoneCase> {};
+class GDriveSyncGone : public GDriveSync, public ::testing::WithParamInterface<GoneCase> {};
 
 TEST_P(GDriveSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
-    const GDriveGoneCase c = GetParam();
+    const GoneCase c = GetParam();
     LocalStoreProbe store(*paths);
     signedInService();
     const QString id = cachedPlan(mapContainer(QStringLiteral("As synced")));
     const QString path = cachePath(id);
-    std::unique_ptr<TestEditor> editor;
-    if (c.edit == GDriveLocalEdit::Saved)
-        writeLocal(id, mapContainer(QStringLiteral("Edited here")));
-    if (c.edit == GDriveLocalEdit::InEditor) {
-        editor = std::make_unique<TestEditor>(service->gdriveProvider(), id);
-        editor->modified = true;
-        editor->onCommit = [&] { writeLocal(id, mapContainer(QStringLiteral("Edited here"))); };
-    }
+    const auto editor = makeLocalEdit(c.edit, service->gdriveProvider(), id,
+                                      [&](const QByteArray &data) { writeLocal(id, data); });
     if (c.trashed)
         fake.trashFile(id);
     else
@@ -368,19 +352,16 @@ TEST_P(GDriveSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
     EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
     EXPECT_EQ(service->fileInfo()->get(id), nullptr);
     EXPECT_FALSE(QFileInfo::exists(path));
-    const bool kept = c.edit != GDriveLocalEdit::None;
-    EXPECT_EQ(store.mapCount(), kept ? 1 : 0);
-    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), kept);
+    expectOnlyTheEditKept(store, c);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GDriveSyncGone,
-    ::testing::Values(GDriveGoneCase{"DeletedUnchanged", false, GDriveLocalEdit::None},
-                      GDriveGoneCase{"DeletedEditedAndSaved", false, GDriveLocalEdit::Saved},
-                      GDriveGoneCase{"DeletedUnsavedInAnEditor", false, GDriveLocalEdit::InEditor},
-                      GDriveGoneCase{"TrashedUnchanged", true, GDriveLocalEdit::None},
-                      GDriveGoneCase{"TrashedEditedAndSaved", true, GDriveLocalEdit::Saved}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GDriveSyncGone,
+                         ::testing::Values(GoneCase{"DeletedUnchanged", LocalEdit::None},
+                                           GoneCase{"DeletedEditedAndSaved", LocalEdit::Saved},
+                                           GoneCase{"DeletedUnsavedInAnEditor", LocalEdit::InEditor},
+                                           GoneCase{"TrashedUnchanged", LocalEdit::None, true},
+                                           GoneCase{"TrashedEditedAndSaved", LocalEdit::Saved, true}),
+                         goneCaseName);
 
 struct GDriveSyncTokenCase {
     const char *name;

@@ -114,17 +114,7 @@ TEST_F(OneDriveLister, FolderOfFiveThousandChildrenReadsEveryPage) {
 // every page. The listing stops at the repeated link or at the limits, shows
 // what it read with the error, and leaves the caches as they were.
 TEST_F(OneDriveLister, NextLinksThatNeverEndStopTheListingWithWhatItRead) {
-    struct Case {
-        const char *name;
-        bool repeatLinks;
-        CloudListingLimits limits;
-        int pages;
-    } cases[] = {
-        {"links A, B, A", true, {}, 3},
-        {"a new link every page, page limit", false, {6, 1000}, 6},
-        {"a new link every page, entry limit", false, {1000, 8}, 4},
-    };
-    for (const Case &c : cases) {
+    for (const EndlessListingCase &c : EndlessListingCases) {
         SCOPED_TRACE(c.name);
         listingLimits = c.limits;
         signedInService();
@@ -136,8 +126,7 @@ TEST_F(OneDriveLister, NextLinksThatNeverEndStopTheListingWithWhatItRead) {
             if (!request.path.endsWith(QLatin1String("/children")))
                 return std::nullopt;
             ++page;
-            const QString token = c.repeatLinks ? QString(page % 2 ? QLatin1Char('A') : QLatin1Char('B'))
-                                                : QString::number(page);
+            const QString token = c.continuation(page);
             QJsonArray values;
             for (int i = 0; i < 2; ++i) {
                 values.append(QJsonObject{

@@ -390,47 +390,30 @@ TEST_F(OneDriveSync, ANewFileWhoseFolderIsGoneMovesToTheLocalStore) {
     EXPECT_FALSE(feedback.shown.isEmpty());
 }
 
-// What a file deleted on the drive had: no changes, changes saved in the
-// cached copy, or unsaved edits in an open editor.
-enum class OneDriveLocalEdit { None, Saved, InEditor };
-
-struct OneDriveGoneCase {
-    const char *name;
-    OneDriveLocalEdit edit;
-};
-
-class OneDriveSyncGone : public OneDriveSync, public ::testing::WithParamInterface<OneDriveGoneCase> {};
+class OneDriveSyncGone : public OneDriveSync, public ::testing::WithParamInterface<GoneCase> {};
 
 TEST_P(OneDriveSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
-    const OneDriveGoneCase c = GetParam();
+    const GoneCase c = GetParam();
     LocalStoreProbe store(*paths);
     signedInService();
     const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), mapContainer(QStringLiteral("As synced")));
     const QString path = cachePath(id);
-    std::unique_ptr<TestEditor> editor;
-    if (c.edit == OneDriveLocalEdit::Saved)
-        writeLocal(id, mapContainer(QStringLiteral("Edited here")));
-    if (c.edit == OneDriveLocalEdit::InEditor) {
-        editor = std::make_unique<TestEditor>(provider(), id);
-        editor->modified = true;
-        editor->onCommit = [&] { writeLocal(id, mapContainer(QStringLiteral("Edited here"))); };
-    }
+    const auto editor =
+        makeLocalEdit(c.edit, provider(), id, [&](const QByteArray &data) { writeLocal(id, data); });
     fake.deleteItem(id);
 
     const SyncReport report = sync(id, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, provider()->fileNotFoundOnCloudError());
     EXPECT_EQ(fileInfo()->get(id), nullptr);
     EXPECT_FALSE(QFileInfo::exists(path));
-    const bool kept = c.edit != OneDriveLocalEdit::None;
-    EXPECT_EQ(store.mapCount(), kept ? 1 : 0);
-    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), kept);
+    expectOnlyTheEditKept(store, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneDriveSyncGone,
-                         ::testing::Values(OneDriveGoneCase{"Unchanged", OneDriveLocalEdit::None},
-                                           OneDriveGoneCase{"EditedAndSaved", OneDriveLocalEdit::Saved},
-                                           OneDriveGoneCase{"UnsavedInAnEditor", OneDriveLocalEdit::InEditor}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(GoneCase{"Unchanged", LocalEdit::None},
+                                           GoneCase{"EditedAndSaved", LocalEdit::Saved},
+                                           GoneCase{"UnsavedInAnEditor", LocalEdit::InEditor}),
+                         goneCaseName);
 
 TEST_F(OneDriveSync, AnItemMarkedDeletedIsRemovedHere) {
     signedInService();

@@ -310,29 +310,14 @@ TEST_F(WebDavServerSync, ChangesOnBothSidesMakeConflictCopies) {
     }
 }
 
-// What a file deleted on the server had: no changes, changes saved in the
-// cached copy, or unsaved edits in an open editor.
-enum class WebDavLocalEdit { None, Saved, InEditor };
-
-struct WebDavGoneCase {
-    const char *name;
-    WebDavLocalEdit edit;
-};
-
-class WebDavServerSyncGone : public WebDavServerSync, public ::testing::WithParamInterface<WebDavGoneCase> {};
+class WebDavServerSyncGone : public WebDavServerSync, public ::testing::WithParamInterface<GoneCase> {};
 
 TEST_P(WebDavServerSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
-    const WebDavGoneCase c = GetParam();
+    const GoneCase c = GetParam();
     LocalStoreProbe store(*paths);
     cacheFromServer(WebDavPlan, mapContainer(QStringLiteral("As synced")));
-    std::unique_ptr<TestEditor> editor;
-    if (c.edit == WebDavLocalEdit::Saved)
-        writeLocal(WebDavPlan, mapContainer(QStringLiteral("Edited here")));
-    if (c.edit == WebDavLocalEdit::InEditor) {
-        editor = std::make_unique<TestEditor>(nextcloud->webDAVProvider(), WebDavPlan);
-        editor->modified = true;
-        editor->onCommit = [&] { writeLocal(WebDavPlan, mapContainer(QStringLiteral("Edited here"))); };
-    }
+    const auto editor = makeLocalEdit(c.edit, nextcloud->webDAVProvider(), WebDavPlan,
+                                      [&](const QByteArray &data) { writeLocal(WebDavPlan, data); });
     // Another client deletes it.
     ASSERT_TRUE(QFile::remove(QDir(server().dataDirectory()).filePath(QStringLiteral("Quorvix/Plan.qvrx"))));
 
@@ -340,18 +325,16 @@ TEST_P(WebDavServerSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
     EXPECT_EQ(report.error, nextcloud->provider()->fileNotFoundOnCloudError());
     EXPECT_FALSE(nextcloud->fileInfo()->get(WebDavPlan));
     EXPECT_FALSE(QFileInfo::exists(cachePath(WebDavPlan)));
-    const bool kept = c.edit != WebDavLocalEdit::None;
-    EXPECT_EQ(store.mapCount(), kept ? 1 : 0);
-    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), kept);
+    expectOnlyTheEditKept(store, c);
     // Nothing of it went back to the server.
     EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/Plan.qvrx")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WebDavServerSyncGone,
-                         ::testing::Values(WebDavGoneCase{"Unchanged", WebDavLocalEdit::None},
-                                           WebDavGoneCase{"EditedAndSaved", WebDavLocalEdit::Saved},
-                                           WebDavGoneCase{"UnsavedInAnEditor", WebDavLocalEdit::InEditor}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(GoneCase{"Unchanged", LocalEdit::None},
+                                           GoneCase{"EditedAndSaved", LocalEdit::Saved},
+                                           GoneCase{"UnsavedInAnEditor", LocalEdit::InEditor}),
+                         goneCaseName);
 
 TEST_F(WebDavServerSync, RemoteChangeBetweenReadingAndWritingIsNotOverwritten) {
     WebDavForwardingProxy proxy(serverUrl());

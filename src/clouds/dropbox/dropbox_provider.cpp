@@ -11,6 +11,7 @@
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "model/feedback_center.h"
+#include "platform/atomic_file.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
@@ -18,7 +19,6 @@
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_search_info.h"
 #include "store/object_format.h"
-#include "platform/atomic_file.h"
 
 namespace quorvix {
 

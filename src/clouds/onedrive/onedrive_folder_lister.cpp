@@ -381,7 +381,8 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
             if (reportFailure(response, ListerResult::SearchError))
                 return;
             if (pages.bounds.didNotEnd()) {
-                asyncListerCompleted(std::nullopt, ListerResult::SearchError, CloudListingBounds::didNotEndText());
+                asyncListerCompleted(std::nullopt, ListerResult::SearchError,
+                                     CloudListingBounds::didNotEndText());
                 return;
             }
             const QJsonArray &values = pages.values;

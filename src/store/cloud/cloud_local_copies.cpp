@@ -41,10 +41,9 @@ bool keepChangesOfFileGoneFromCloud(const CloudFileGone &file) {
     const bool unsaved = CloudFileSynchronizer::commitEditorsOfFile(file.provider, file.fileId);
     if (!unsaved && !(file.changedHere && file.changedHere()))
         return true;
-    const QString message =
-        stringWithObjectFormat(localizedString(QStringLiteral("cloud_map_moved_to_local_store_fmt")),
-                               {file.name.isEmpty() ? file.fileId : file.name,
-                                file.provider ? file.provider->title() : QString()});
+    const QString message = stringWithObjectFormat(
+        localizedString(QStringLiteral("cloud_map_moved_to_local_store_fmt")),
+        {file.name.isEmpty() ? file.fileId : file.name, file.provider ? file.provider->title() : QString()});
     return keepCachedMapInLocalStore(file.provider, file.cachePath, file.extension, message);
 }
 

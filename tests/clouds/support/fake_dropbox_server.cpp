@@ -93,7 +93,7 @@ FakeHttpResponse FakeDropboxServer::handle(const FakeHttpRequest &request) {
 }
 
 std::optional<FakeHttpResponse> FakeDropboxServer::checkApiArgHeader(const FakeHttpRequest &request,
-                                                                    const QString &route) const {
+                                                                     const QString &route) const {
     // The argument of a content call travels in an HTTP header: the service
     // takes only printable ASCII there, with every other character (0x7F and
     // all non-ASCII ones) written as a JSON escape "\uXXXX".
@@ -102,7 +102,8 @@ std::optional<FakeHttpResponse> FakeDropboxServer::checkApiArgHeader(const FakeH
                                        [](char c) { return uchar(c) >= 0x20 && uchar(c) < 0x7f; });
     QJsonParseError error{};
     const QJsonDocument parsed = QJsonDocument::fromJson(argument, &error);
-    if (argument.isEmpty() && route != QLatin1String("files/upload") && route != QLatin1String("files/download"))
+    if (argument.isEmpty() && route != QLatin1String("files/upload") &&
+        route != QLatin1String("files/download"))
         return std::nullopt;
     if (printable && error.error == QJsonParseError::NoError && parsed.isObject())
         return std::nullopt;
