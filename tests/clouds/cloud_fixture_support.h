@@ -79,6 +79,13 @@ struct GoneCase {
     bool kept() const { return edit != LocalEdit::None; }
 };
 
+// A map deleted on the server, unchanged here or with either kind of edit.
+inline const GoneCase DeletedGoneCases[] = {
+    {"Unchanged", LocalEdit::None},
+    {"EditedAndSaved", LocalEdit::Saved},
+    {"UnsavedInAnEditor", LocalEdit::InEditor},
+};
+
 inline std::string goneCaseName(const ::testing::TestParamInfo<GoneCase> &info) {
     return info.param.name;
 }

@@ -405,11 +405,7 @@ TEST_P(DropboxSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
     EXPECT_EQ(feedback.shown.isEmpty(), !c.kept());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DropboxSyncGone,
-                         ::testing::Values(GoneCase{"Unchanged", LocalEdit::None},
-                                           GoneCase{"EditedAndSaved", LocalEdit::Saved},
-                                           GoneCase{"UnsavedInAnEditor", LocalEdit::InEditor}),
-                         goneCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, DropboxSyncGone, ::testing::ValuesIn(DeletedGoneCases), goneCaseName);
 
 // The argument of an upload or a download travels in the Dropbox-API-Arg
 // header, which the service takes in printable ASCII only (the fake refuses

@@ -409,11 +409,7 @@ TEST_P(OneDriveSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
     expectOnlyTheEditKept(store, c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OneDriveSyncGone,
-                         ::testing::Values(GoneCase{"Unchanged", LocalEdit::None},
-                                           GoneCase{"EditedAndSaved", LocalEdit::Saved},
-                                           GoneCase{"UnsavedInAnEditor", LocalEdit::InEditor}),
-                         goneCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, OneDriveSyncGone, ::testing::ValuesIn(DeletedGoneCases), goneCaseName);
 
 TEST_F(OneDriveSync, AnItemMarkedDeletedIsRemovedHere) {
     signedInService();

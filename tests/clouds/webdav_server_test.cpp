@@ -330,11 +330,7 @@ TEST_P(WebDavServerSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
     EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/Plan.qvrx")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebDavServerSyncGone,
-                         ::testing::Values(GoneCase{"Unchanged", LocalEdit::None},
-                                           GoneCase{"EditedAndSaved", LocalEdit::Saved},
-                                           GoneCase{"UnsavedInAnEditor", LocalEdit::InEditor}),
-                         goneCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, WebDavServerSyncGone, ::testing::ValuesIn(DeletedGoneCases), goneCaseName);
 
 TEST_F(WebDavServerSync, RemoteChangeBetweenReadingAndWritingIsNotOverwritten) {
     WebDavForwardingProxy proxy(serverUrl());
