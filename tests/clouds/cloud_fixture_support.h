@@ -22,12 +22,115 @@
 #include "cloud/cloud_test_support.h"
 #include "cloud_test_helpers.h"
 #include "clouds/auth/cloud_token_store.h"
+#include "clouds/common/cloud_listing_bounds.h"
 #include "fake_oauth_endpoints.h"
+#include "formats/container/qvrx_archive_writer.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
 #include "platform/keychain.h"
 #include "platform/memory_keychain_backend.h"
 #include "store/cloud/cloud_file_synchronizer.h"
+#include "store/mind_map_store.h"
 
 namespace quorvix::test {
+
+// A zipped map whose central topic is the text.
+inline QByteArray mapContainer(const QString &theme) {
+    MindMap map;
+    map.setEnabled(true);
+    map.internalAddCentralTheme(theme);
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(map.dataOfType(MindMapFormatXml));
+    return writer.getArchiveData();
+}
+
+// The local store on a data root, where maps that exist only here are kept.
+class LocalStoreProbe {
+public:
+    explicit LocalStoreProbe(const AppPaths &paths)
+        : m_folder(paths.documentsDirectory()),
+          m_store(std::make_unique<MindMapStore>(paths.documentsDirectory(), paths.cachesDirectory())) {}
+    int mapCount() const { return int(m_store->mindMaps().size()); }
+    // Whether a map of the store holds the text.
+    bool holds(const QString &text) const {
+        QDirIterator it(m_folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QString m_folder;
+    std::unique_ptr<MindMapStore> m_store;
+};
+
+// What a map gone from its cloud had: no changes, changes saved in the
+// cached copy, or unsaved edits in an open editor.
+enum class LocalEdit { None, Saved, InEditor };
+
+struct GoneCase {
+    const char *name;
+    LocalEdit edit;
+    bool trashed = false; // moved to the trash rather than deleted
+    // Whether the map must be found in the local store afterwards.
+    bool kept() const { return edit != LocalEdit::None; }
+};
+
+// A map deleted on the server, unchanged here or with either kind of edit.
+inline const GoneCase DeletedGoneCases[] = {
+    {"Unchanged", LocalEdit::None},
+    {"EditedAndSaved", LocalEdit::Saved},
+    {"UnsavedInAnEditor", LocalEdit::InEditor},
+};
+
+inline std::string goneCaseName(const ::testing::TestParamInfo<GoneCase> &info) {
+    return info.param.name;
+}
+
+// Makes the case's edit of the cached copy of `id`: `write` puts the edited
+// map there (at once, or when the editor saves).
+inline std::unique_ptr<TestEditor> makeLocalEdit(LocalEdit edit, MindMapProvider *provider, const QString &id,
+                                                 const std::function<void(const QByteArray &)> &write) {
+    const QByteArray edited = mapContainer(QStringLiteral("Edited here"));
+    if (edit == LocalEdit::Saved)
+        write(edited);
+    if (edit != LocalEdit::InEditor)
+        return nullptr;
+    auto editor = std::make_unique<TestEditor>(provider, id);
+    editor->modified = true;
+    editor->onCommit = [write, edited] { write(edited); };
+    return editor;
+}
+
+// The edit survives in the local store, and nothing else went there.
+inline void expectOnlyTheEditKept(const LocalStoreProbe &store, const GoneCase &c) {
+    EXPECT_EQ(store.mapCount(), c.kept() ? 1 : 0);
+    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), c.kept());
+}
+
+// A server whose listing never ends: it names a page it named before (A, B,
+// A, …) or a new one on every page. The listing stops after `pages` pages.
+struct EndlessListingCase {
+    const char *name;
+    bool repeat;
+    CloudListingLimits limits;
+    int pages;
+
+    // What the server names as the page after page `page` (from 1).
+    QString continuation(int page) const {
+        return repeat ? QString(page % 2 ? QLatin1Char('A') : QLatin1Char('B')) : QString::number(page);
+    }
+};
+
+// Two entries a page.
+inline const EndlessListingCase EndlessListingCases[] = {
+    {"repeated continuation", true, {}, 3},
+    {"a new continuation every page, page limit", false, {6, 1000}, 6},
+    {"a new continuation every page, entry limit", false, {1000, 8}, 4},
+};
 
 // The base of a cloud service's fixture; the service keeps its tokens in the
 // keychain item `tokenStore` names.

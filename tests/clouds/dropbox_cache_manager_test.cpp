@@ -105,4 +105,39 @@ TEST_F(DropboxCacheManagerTest, SweepEvictsOldestCandidatesOnlyAndCleansStrays) 
     EXPECT_EQ(service->fileInfo()->count(), 0);
 }
 
+// The program may stop at any moment while a new map is made: before the map's
+// record reached the disk, or just after. Neither way does the next day's
+// sweep delete a map that never reached the service.
+TEST_F(DropboxCacheManagerTest, ANewMapSurvivesAStopBeforeOrAfterItsRecordIsWritten) {
+    LocalStoreProbe store(*paths);
+    makeService();
+    network.setOnline(false); // no upload starts
+    // Stopped after: the record is on the disk as soon as the map is made.
+    const QString made = service->dropboxProvider()->createNewFile(
+        QStringLiteral("Made.qvrx"), QStringLiteral("/Work"), mapContainer(QStringLiteral("Made here")));
+    ASSERT_FALSE(made.isEmpty());
+    {
+        const DropboxFileInfoCache onDisk(service->fileInfo()->fileName());
+        ASSERT_NE(onDisk.get(made), nullptr);
+        EXPECT_TRUE(onDisk.get(made)->isNew());
+    }
+    // Stopped before: a map in the cache whose record never left memory.
+    const QString unrecorded = QStringLiteral("/Work/Unrecorded.qvrx");
+    writeLocal(unrecorded, mapContainer(QStringLiteral("Never recorded")));
+
+    // The next run, without anything the stopped one held in memory.
+    Dropbox::releaseShared();
+    service.reset();
+    makeService();
+    network.setOnline(false);
+    service->cacheManager()->cleanupCache();
+
+    EXPECT_TRUE(QFileInfo::exists(cachePath(made)));
+    EXPECT_NE(service->fileInfo()->get(made), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(cachePath(unrecorded)));
+    EXPECT_EQ(store.mapCount(), 1);
+    EXPECT_TRUE(store.holds(QStringLiteral("Never recorded")));
+    EXPECT_FALSE(feedback.shown.isEmpty());
+}
+
 } // namespace quorvix::test

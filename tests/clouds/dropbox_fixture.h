@@ -50,6 +50,7 @@ protected:
         environment.cloud.network = &network;
         environment.cloud.paths = paths.get();
         environment.settings = DropboxSettings::atBase(fake.baseUrl(), FakeDropboxServer::AppKey);
+        environment.settings->listing = listingLimits;
         environment.openBrowser = [this](const QUrl &url) { return browser.open(url); };
         return environment;
     }
@@ -111,6 +112,7 @@ protected:
     }
 
     FakeDropboxServer fake;
+    CloudListingLimits listingLimits;
     std::shared_ptr<Dropbox> service;
 };
 

@@ -27,8 +27,8 @@ public:
                          ListerResult result) override {
         answers.append({items, folderId, result});
     }
-    bool waitForCount(int count) {
-        return QTest::qWaitFor([&] { return answers.size() >= count; }, 20000);
+    bool waitForCount(int count, int timeoutMs = 20000) {
+        return QTest::qWaitFor([&] { return answers.size() >= count; }, timeoutMs);
     }
     QStringList names(int index) const {
         QStringList names;
@@ -154,6 +154,83 @@ TEST_F(DropboxListerTest, PagedListingIsCompleteOrLeavesNothingBehind) {
             EXPECT_EQ(service->browsingCache()->get(QStringLiteral("/big/"))->size(), 5000);
             EXPECT_EQ(service->fileInfo()->get(QStringLiteral("/Big/Gone.qvrx")), nullptr);
         }
+    }
+}
+
+// The listing bounds leave room for large folders: 100,000 entries in pages
+// of 2,000 list whole, with the default limits.
+TEST_F(DropboxListerTest, AFolderOfAHundredThousandEntriesListsWhole) {
+    signedInService();
+    constexpr int PerPage = 2000;
+    constexpr int Pages = 100000 / PerPage;
+    int page = 0;
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!request.path.startsWith(QLatin1String("/2/files/list_folder")))
+            return std::nullopt;
+        QJsonArray entries;
+        for (int i = 0; i < PerPage; ++i) {
+            const QString name = QStringLiteral("m%1.qvrx").arg(page * PerPage + i, 6, 10, QLatin1Char('0'));
+            entries.append(dropboxListerEntry(QStringLiteral("file"), name, QStringLiteral("/Huge/") + name));
+        }
+        ++page;
+        return FakeHttpResponse::json(200, {{QStringLiteral("entries"), entries},
+                                            {QStringLiteral("cursor"), QStringLiteral("c%1").arg(page)},
+                                            {QStringLiteral("has_more"), page < Pages}});
+    });
+    DropboxLister lister(service.get(), &answers);
+    lister.loadContentsOfFolderId(QStringLiteral("/Huge"), DropboxListerAllTypes, false);
+    // Fifty pages of 2,000 entries: a busy machine may take a while.
+    ASSERT_TRUE(answers.waitForCount(1, 300000)) << page << " pages";
+    fake.http().setScript({});
+    ASSERT_EQ(answers.answers.size(), 1);
+    EXPECT_EQ(page, Pages);
+    EXPECT_EQ(answers.answers[0].result, ListerResult::Online);
+    ASSERT_TRUE(answers.answers[0].items.has_value());
+    EXPECT_EQ(answers.answers[0].items->size(), 100000);
+    EXPECT_TRUE(feedback.shown.isEmpty());
+}
+
+// A service whose listing never ends: has_more stays true, with a cursor it
+// sent before or a new one on every page. The listing stops at the repeated
+// cursor or at the limits, shows what it read with the error, and leaves
+// the browsing cache as it was.
+TEST_F(DropboxListerTest, ListingThatNeverEndsStopsAndShowsWhatItRead) {
+    for (const EndlessListingCase &c : EndlessListingCases) {
+        SCOPED_TRACE(c.name);
+        listingLimits = c.limits;
+        signedInService();
+        answers.answers.clear();
+        feedback.shown.clear();
+        int page = 0;
+        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!request.path.startsWith(QLatin1String("/2/files/list_folder")))
+                return std::nullopt;
+            ++page;
+            const QString cursor = c.continuation(page);
+            QJsonArray entries;
+            for (int i = 0; i < 2; ++i) {
+                const QString name = QStringLiteral("m%1-%2.qvrx").arg(page).arg(i);
+                entries.append(
+                    dropboxListerEntry(QStringLiteral("file"), name, QStringLiteral("/Loop/") + name));
+            }
+            return FakeHttpResponse::json(200, {{QStringLiteral("entries"), entries},
+                                                {QStringLiteral("cursor"), cursor},
+                                                {QStringLiteral("has_more"), true}});
+        });
+        DropboxLister lister(service.get(), &answers);
+        lister.loadContentsOfFolderId(QStringLiteral("/Loop"), DropboxListerAllTypes, false);
+        ASSERT_TRUE(answers.waitForCount(1));
+        QTest::qWait(20);
+        fake.http().setScript({});
+        EXPECT_EQ(page, c.pages);
+        ASSERT_EQ(answers.answers.size(), 1);
+        EXPECT_EQ(answers.answers[0].result, ListerResult::Online);
+        EXPECT_EQ(answers.names(0).size(), 2 * c.pages);
+        ASSERT_FALSE(feedback.shown.isEmpty());
+        EXPECT_EQ(feedback.shown.last().second, CloudListingBounds::didNotEndText());
+        EXPECT_EQ(service->browsingCache()->get(QStringLiteral("/Loop")), nullptr);
+        Dropbox::releaseShared();
+        service.reset();
     }
 }
 

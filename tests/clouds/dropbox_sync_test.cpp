@@ -426,6 +426,54 @@ TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
     EXPECT_FALSE(QFileInfo::exists(thumbnail));
 }
 
+class DropboxSyncGone : public DropboxFixture, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(DropboxSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
+    const GoneCase c = GetParam();
+    LocalStoreProbe store(*paths);
+    signedInService();
+    // Synced once, then deleted at the service.
+    cacheFile(SyncedPlan, mapContainer(QStringLiteral("As synced")), QStringLiteral("0123456789abc"));
+    const auto editor = makeLocalEdit(c.edit, service->dropboxProvider(), SyncedPlan,
+                                      [&](const QByteArray &data) { editLocal(SyncedPlan, data); });
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
+    EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan), nullptr);
+    expectOnlyTheEditKept(store, c);
+    EXPECT_EQ(feedback.shown.isEmpty(), !c.kept());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DropboxSyncGone, ::testing::ValuesIn(DeletedGoneCases), goneCaseName);
+
+// The argument of an upload or a download travels in the Dropbox-API-Arg
+// header, which the service takes in printable ASCII only (the fake refuses
+// anything else as it does): names beyond ASCII go up and come down whole.
+TEST_F(DropboxSync, NamesBeyondAsciiTravelEscapedInTheArgumentHeader) {
+    signedInService();
+    const QString path = QStringLiteral("/Work/Pl\u00e4n \u2603 \U0001F600.qvrx");
+    writeLocal(path, "new map");
+    service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
+                                DropboxFileInfoItem::makeNewFileRev());
+    const SyncReport up = sync(path, CloudSyncMode::Sync);
+    EXPECT_TRUE(up.error.isNull()) << up.error.toStdString();
+    EXPECT_TRUE(fake.filePaths().contains(path));
+    const QByteArray header =
+        requestsTo(fake, QStringLiteral("/2/files/upload")).last().header("Dropbox-API-Arg");
+    EXPECT_TRUE(header.contains("\\u00e4")) << header.constData();
+    EXPECT_TRUE(header.contains("\\ud83d\\ude00")) << header.constData();
+
+    fake.putFile(path, "changed at the service");
+    const SyncReport down = sync(path, CloudSyncMode::Sync);
+    EXPECT_TRUE(down.error.isNull()) << down.error.toStdString();
+    EXPECT_EQ(readLocal(path), QByteArray("changed at the service"));
+
+    // DEL is no printable character either.
+    const QByteArray del = DropboxClient::apiArgHeader({{QStringLiteral("path"), QStringLiteral("/a\x7f")}});
+    EXPECT_EQ(del, QByteArray("{\"path\":\"/a\\u007f\"}"));
+}
+
 TEST_F(DropboxSync, HostilePathFromTheServiceIsSkipped) {
     signedInService();
     for (const QString hostile :
@@ -475,12 +523,18 @@ TEST_F(DropboxSync, SecondRequestWhileBusyIsAnsweredAtOnce) {
     EXPECT_FALSE(synchronizer->busy());
 }
 
-TEST_F(DropboxSync, LocalCopyWithoutRecordIsRemoved) {
+TEST_F(DropboxSync, LocalCopyWithoutRecordIsRemovedAfterItsMapIsKept) {
+    LocalStoreProbe store(*paths);
     signedInService();
-    writeLocal(SyncedPlan, "stray");
+    writeLocal(SyncedPlan, mapContainer(QStringLiteral("Never recorded")));
     const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, localizedString(QStringLiteral("db_local_file_info_not_found")));
     EXPECT_FALSE(QFileInfo::exists(cachePath(SyncedPlan)));
+    EXPECT_TRUE(store.holds(QStringLiteral("Never recorded")));
+    // A copy that is not a map is a stray.
+    writeLocal(QStringLiteral("/stray.bin"), "stray");
+    sync(QStringLiteral("/stray.bin"), CloudSyncMode::Sync);
+    EXPECT_FALSE(QFileInfo::exists(cachePath(QStringLiteral("/stray.bin"))));
 }
 
 TEST_F(DropboxSync, QueuedPassesRunThroughTheService) {

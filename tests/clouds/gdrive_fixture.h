@@ -54,6 +54,7 @@ protected:
         environment.cloud.network = &network;
         environment.cloud.paths = paths.get();
         environment.settings = GDriveSettings::atBase(fake.baseUrl(), FakeGDriveServer::ClientId);
+        environment.settings->clientSecret = clientSecret;
         environment.openBrowser = [this](const QUrl &url) { return browser.open(url); };
         return environment;
     }
@@ -136,6 +137,8 @@ protected:
         return count;
     }
     FakeGDriveServer fake;
+    // The client secret of the settings.
+    QString clientSecret;
     std::shared_ptr<GDrive> service;
 };
 

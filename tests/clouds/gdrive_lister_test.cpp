@@ -218,6 +218,41 @@ TEST_F(GDriveLister, PagesAreFollowedToTheEndAndABrokenListingChangesNoCache) {
     EXPECT_EQ(feedback.shown.size(), 1);
 }
 
+// Drive answers page tokens A, B, A, … for ever: the listing stops at the
+// repeated token, shows what it read with the error, and leaves the caches
+// as they were.
+TEST_F(GDriveLister, PageTokensThatRepeatEndTheListingWithWhatItRead) {
+    int page = 0;
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.path != QLatin1String("/drive/v3/files") || request.method != "GET")
+            return std::nullopt;
+        ++page;
+        const QString name = QStringLiteral("Map %1.qvrx").arg(page);
+        const QJsonObject file{{QStringLiteral("id"), QStringLiteral("1Looped%1").arg(page)},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("fileExtension"), QStringLiteral("qvrx")},
+                               {QStringLiteral("mimeType"), QStringLiteral("application/octet-stream")},
+                               {QStringLiteral("parents"), QJsonArray{work}},
+                               {QStringLiteral("trashed"), false}};
+        return FakeHttpResponse::json(
+            200, {{QStringLiteral("files"), QJsonArray{file}},
+                  {QStringLiteral("nextPageToken"), page % 2 ? QStringLiteral("A") : QStringLiteral("B")}});
+    });
+    lister->loadContentsOfFolderId(work, FileListAllTypesMask, false);
+    ASSERT_TRUE(waitAnswers(1));
+    fake.http().setScript({});
+    EXPECT_EQ(page, 3);
+    ASSERT_EQ(recorder.answers.size(), 1);
+    EXPECT_EQ(recorder.answers[0].result, ListerResult::Online);
+    EXPECT_EQ(recorder.answers[0].names(),
+              (QStringList{QStringLiteral("Map 1.qvrx"), QStringLiteral("Map 2.qvrx"),
+                           QStringLiteral("Map 3.qvrx")}));
+    ASSERT_EQ(feedback.shown.size(), 1);
+    EXPECT_EQ(feedback.shown.first().second, CloudListingBounds::didNotEndText());
+    const GDriveFolderInfoItem *folder = service->folderCache()->get(work);
+    EXPECT_TRUE(!folder || !folder->items() || folder->items()->isEmpty());
+}
+
 TEST_F(GDriveLister, NotConnectedFallsBackToTheOfflineListing) {
     service->folderCache()->folderUpdated(GDriveMetadata::fromDriveFile(
         QJsonObject{{"id", work}, {"name", "Work"}, {"mimeType", GDriveMetadata::FolderMimeType},

@@ -6,6 +6,7 @@
 
 #include <QUrlQuery>
 
+#include "clouds/gdrive/gdrive_client.h"
 #include "platform/string_table.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_store.h"
@@ -89,6 +90,68 @@ TEST_F(GDriveSignIn, AClientSecretIsSentOnlyWhenTheKeychainHoldsOne) {
     service->authorize(nullptr);
     QTest::qWait(50);
     EXPECT_EQ(browser.opened, 1);
+}
+
+// A desktop client registered with a secret: Google refuses every token
+// request without it. The secret of the settings goes with the code exchange
+// and with every refresh, and into no log line.
+TEST_F(GDriveSignIn, TheClientSecretOfTheSettingsGoesWithEveryTokenRequest) {
+    const QString secret = QStringLiteral("GOCSPX-of-the-users-own-client");
+    fake.requiredClientSecret = secret;
+    // Without it in the settings, the service refuses the exchange.
+    QStringList alerts;
+    makeService();
+    service->authHelper()->setAlertHandler(
+        [&](const QString &message, const QString &, const QString &) { alerts << message; });
+    service->initiateSession();
+    service->authorize(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));
+    EXPECT_FALSE(service->isAuthorized());
+    EXPECT_EQ(fake.refusedTokenRequests, 1);
+    GDrive::releaseShared();
+    service.reset();
+
+    clientSecret = secret;
+    makeService();
+    QStringList logLines;
+    service->http()->setLogger([&](const QString &line) { logLines << line; });
+    service->initiateSession();
+    service->authorize(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 10000));
+    EXPECT_EQ(fake.tokenExchanges, 1);
+    // An expired access token is refreshed with the secret too.
+    fake.expireAccessTokens();
+    fake.http().clearRequests();
+    bool listed = false;
+    service->driveClient()->listFiles(QStringLiteral("'root' in parents"), GDriveClient::FolderFields,
+                                      [&](const QList<QJsonObject> &, const GDriveError &error) {
+                                          EXPECT_TRUE(error.isNull())
+                                              << error.errorDescription().toStdString();
+                                          listed = true;
+                                      });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 10000));
+    EXPECT_EQ(fake.refreshes, 1);
+    EXPECT_EQ(fake.lastClientSecret, secret);
+    EXPECT_EQ(fake.refusedTokenRequests, 1);
+    for (const QString &line : std::as_const(logLines))
+        EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+}
+
+TEST_F(GDriveSignIn, SignInValuesAreSettingsWithThePlaceholdersAsDefaults) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    for (const QString &key : {GDriveSettings::ClientIdKey, GDriveSettings::ClientSecretKey})
+        defaults.removeObjectForKey(key);
+    const GDriveSettings builtIn = GDriveSettings::current();
+    EXPECT_TRUE(builtIn.clientId.endsWith(QLatin1String(".apps.googleusercontent.com")));
+    EXPECT_TRUE(builtIn.clientSecret.isEmpty());
+    EXPECT_TRUE(builtIn.oauthSettings().clientSecret.isEmpty());
+    defaults.setString(GDriveSettings::ClientIdKey, QStringLiteral("1234-mine.apps.googleusercontent.com"));
+    defaults.setString(GDriveSettings::ClientSecretKey, QStringLiteral("my-secret"));
+    const GDriveSettings mine = GDriveSettings::current();
+    EXPECT_EQ(mine.oauthSettings().clientId, QStringLiteral("1234-mine.apps.googleusercontent.com"));
+    EXPECT_EQ(mine.oauthSettings().clientSecret, QStringLiteral("my-secret"));
+    for (const QString &key : {GDriveSettings::ClientIdKey, GDriveSettings::ClientSecretKey})
+        defaults.removeObjectForKey(key);
 }
 
 TEST_F(GDriveSignIn, ARefusedSignInShowsTheAlertAndStaysSignedOut) {

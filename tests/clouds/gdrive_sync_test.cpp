@@ -367,22 +367,35 @@ TEST_F(GDriveSync, ANewFileWhoseFolderIsGoneGoesToMyDrive) {
     EXPECT_EQ(readLocal(id), QByteArray("kept"));
 }
 
-TEST_F(GDriveSync, AFileGoneOrTrashedOnDriveIsForgottenHere) {
+class GDriveSyncGone : public GDriveSync, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(GDriveSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
+    const GoneCase c = GetParam();
+    LocalStoreProbe store(*paths);
     signedInService();
-    const QString trashed = cachedPlan();
-    const QString gone = fake.putFile(QStringLiteral("Gone.qvrx"), work, "gone");
-    cacheFile(gone);
-    const QString gonePath = cachePath(gone);
-    fake.trashFile(trashed);
-    fake.removeFile(gone);
-    for (const QString &id : {trashed, gone}) {
-        const QString path = cachePath(id);
-        const SyncReport report = sync(id, CloudSyncMode::Sync);
-        EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
-        EXPECT_EQ(service->fileInfo()->get(id), nullptr);
-        EXPECT_FALSE(QFileInfo::exists(path));
-    }
+    const QString id = cachedPlan(mapContainer(QStringLiteral("As synced")));
+    const QString path = cachePath(id);
+    const auto editor = makeLocalEdit(c.edit, service->gdriveProvider(), id,
+                                      [&](const QByteArray &data) { writeLocal(id, data); });
+    if (c.trashed)
+        fake.trashFile(id);
+    else
+        fake.removeFile(id);
+
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
+    EXPECT_EQ(service->fileInfo()->get(id), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    expectOnlyTheEditKept(store, c);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, GDriveSyncGone,
+                         ::testing::Values(GoneCase{"DeletedUnchanged", LocalEdit::None},
+                                           GoneCase{"DeletedEditedAndSaved", LocalEdit::Saved},
+                                           GoneCase{"DeletedUnsavedInAnEditor", LocalEdit::InEditor},
+                                           GoneCase{"TrashedUnchanged", LocalEdit::None, true},
+                                           GoneCase{"TrashedEditedAndSaved", LocalEdit::Saved, true}),
+                         goneCaseName);
 
 struct GDriveSyncTokenCase {
     const char *name;

@@ -16,6 +16,7 @@
 
 #include "base/data_helpers.h"
 #include "cloud/cloud_test_support.h"
+#include "cloud_fixture_support.h"
 #include "cloud_test_helpers.h"
 #include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/auth/cloud_token_store.h"
@@ -36,16 +37,6 @@
 #include "support/test_support.h"
 
 namespace quorvix::test {
-
-// A zipped map whose central topic is the text.
-inline QByteArray mapContainer(const QString &theme) {
-    MindMap map;
-    map.setEnabled(true);
-    map.internalAddCentralTheme(theme);
-    QvrxArchiveWriter writer;
-    writer.addMindMapDocumentData(map.dataOfType(MindMapFormatXml));
-    return writer.getArchiveData();
-}
 
 class OneDriveFixture : public ::testing::Test {
 protected:
@@ -73,6 +64,7 @@ protected:
         environment.cloud.network = &network;
         environment.cloud.paths = paths.get();
         environment.settings = OneDriveSettings::atBase(fake.baseUrl(), FakeGraphServer::ClientId);
+        environment.settings->listing = listingLimits;
         environment.openBrowser = [this](const QUrl &url) { return browser.open(url); };
         return environment;
     }
@@ -191,6 +183,7 @@ protected:
     TestNetwork network;
     MemoryKeychainBackend *keychain = nullptr;
     FakeGraphServer fake;
+    CloudListingLimits listingLimits;
     FakeBrowser browser;
     RecordingFeedbackDelegate feedback;
     std::shared_ptr<OneDrive> service;

@@ -137,7 +137,7 @@ TEST_F(OneDriveInit, AnotherAccountsDriveKeepsTheMapsThatExistOnlyHere) {
                            [&](const auto &shown) { return shown.first == text || shown.second == text; });
     };
     EXPECT_TRUE(said(provider()->cloudDisconnectedStateString()));
-    EXPECT_TRUE(said(localizedString(QStringLiteral("onedrive_maps_moved_to_local_store_title"))));
+    EXPECT_TRUE(said(localizedString(QStringLiteral("cloud_maps_moved_to_local_store_title"))));
     (void)newId;
 }
 

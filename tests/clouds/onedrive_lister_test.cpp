@@ -4,6 +4,9 @@
 // safely, only maps kept), sign-in failures and offline listings.
 #include "onedrive_fixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include "clouds/onedrive/onedrive_folder_lister.h"
 #include "platform/string_table.h"
 
@@ -105,6 +108,55 @@ TEST_F(OneDriveLister, FolderOfFiveThousandChildrenReadsEveryPage) {
     EXPECT_EQ(folders->get(QStringLiteral("GONE!1")), nullptr)
         << "a folder gone from the drive leaves the cache";
     EXPECT_EQ(folders->getSubFoldersForFolderId(folder).size(), 10);
+}
+
+// A drive whose next links never end: one it sent before, or a new one on
+// every page. The listing stops at the repeated link or at the limits, shows
+// what it read with the error, and leaves the caches as they were.
+TEST_F(OneDriveLister, NextLinksThatNeverEndStopTheListingWithWhatItRead) {
+    for (const EndlessListingCase &c : EndlessListingCases) {
+        SCOPED_TRACE(c.name);
+        listingLimits = c.limits;
+        signedInService();
+        delegate.answers.clear();
+        feedback.shown.clear();
+        const QString folder = fake.addFolder(fake.rootId(), QStringLiteral("Loop"));
+        int page = 0;
+        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!request.path.endsWith(QLatin1String("/children")))
+                return std::nullopt;
+            ++page;
+            const QString token = c.continuation(page);
+            QJsonArray values;
+            for (int i = 0; i < 2; ++i) {
+                values.append(QJsonObject{
+                    {QStringLiteral("id"), QStringLiteral("LOOP!%1-%2").arg(page).arg(i)},
+                    {QStringLiteral("name"), QStringLiteral("Map %1-%2.qvrx").arg(page).arg(i)},
+                    {QStringLiteral("size"), 1},
+                    {QStringLiteral("file"), QJsonObject()},
+                    {QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("id"), folder}}}});
+            }
+            const QString next =
+                fake.baseUrl().toString() + request.path + QStringLiteral("?$skiptoken=") + token;
+            return FakeHttpResponse::json(
+                200, {{QStringLiteral("value"), values}, {QStringLiteral("@odata.nextLink"), next}});
+        });
+        auto lister = makeLister();
+        lister->loadContentsOfFolderId(folder, FileListAllTypesMask, false);
+        ASSERT_TRUE(waitForAnswers(1));
+        QTest::qWait(20);
+        fake.http().setScript({});
+        EXPECT_EQ(page, c.pages);
+        EXPECT_EQ(delegate.answers.size(), 1);
+        const ListerAnswer &last = delegate.answers.last();
+        EXPECT_EQ(last.result, ListerResult::Online);
+        EXPECT_EQ(listedNames(last).size(), 2 * c.pages);
+        EXPECT_TRUE(wasShown(CloudListingBounds::didNotEndText()));
+        const auto *cached = service->folderCache()->get(folder);
+        EXPECT_TRUE(!cached || cached->items().isEmpty());
+        OneDrive::releaseShared();
+        service.reset();
+    }
 }
 
 TEST_F(OneDriveLister, ThrottledPageIsReadAfterItsWait) {

@@ -425,6 +425,27 @@ TEST_F(OneDriveSync, ANewFileWhoseFolderIsGoneMovesToTheLocalStore) {
     EXPECT_FALSE(feedback.shown.isEmpty());
 }
 
+class OneDriveSyncGone : public OneDriveSync, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(OneDriveSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
+    const GoneCase c = GetParam();
+    LocalStoreProbe store(*paths);
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), mapContainer(QStringLiteral("As synced")));
+    const QString path = cachePath(id);
+    const auto editor =
+        makeLocalEdit(c.edit, provider(), id, [&](const QByteArray &data) { writeLocal(id, data); });
+    fake.deleteItem(id);
+
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, provider()->fileNotFoundOnCloudError());
+    EXPECT_EQ(fileInfo()->get(id), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    expectOnlyTheEditKept(store, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneDriveSyncGone, ::testing::ValuesIn(DeletedGoneCases), goneCaseName);
+
 TEST_F(OneDriveSync, AnItemMarkedDeletedIsRemovedHere) {
     signedInService();
     fake.answerDeletedItems = true;

@@ -17,6 +17,7 @@
 
 #include "base/data_helpers.h"
 #include "cloud/cloud_test_support.h"
+#include "cloud_fixture_support.h"
 #include "clouds/webdav/next_cloud.h"
 #include "clouds/webdav/nutstore.h"
 #include "clouds/webdav/webdav_browsing_cache.h"

@@ -342,6 +342,28 @@ TEST_F(WebDavServerSync, ChangesOnBothSidesMakeConflictCopies) {
     }
 }
 
+class WebDavServerSyncGone : public WebDavServerSync, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(WebDavServerSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
+    const GoneCase c = GetParam();
+    LocalStoreProbe store(*paths);
+    cacheFromServer(WebDavPlan, mapContainer(QStringLiteral("As synced")));
+    const auto editor = makeLocalEdit(c.edit, nextcloud->webDAVProvider(), WebDavPlan,
+                                      [&](const QByteArray &data) { writeLocal(WebDavPlan, data); });
+    // Another client deletes it.
+    ASSERT_TRUE(QFile::remove(QDir(server().dataDirectory()).filePath(QStringLiteral("Quorvix/Plan.qvrx"))));
+
+    const WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, nextcloud->provider()->fileNotFoundOnCloudError());
+    EXPECT_FALSE(nextcloud->fileInfo()->get(WebDavPlan));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(WebDavPlan)));
+    expectOnlyTheEditKept(store, c);
+    // Nothing of it went back to the server.
+    EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/Plan.qvrx")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebDavServerSyncGone, ::testing::ValuesIn(DeletedGoneCases), goneCaseName);
+
 TEST_F(WebDavServerSync, RemoteChangeBetweenReadingAndWritingIsNotOverwritten) {
     WebDavForwardingProxy proxy(serverUrl());
     NextCloud::releaseShared();

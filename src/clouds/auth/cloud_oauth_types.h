@@ -14,8 +14,8 @@ namespace quorvix {
 // is a setting with the program's default; no client secret is built in.
 struct CloudOAuthSettings {
     QString clientId;
-    // Sent with the token requests only when the user's keychain holds one
-    // (a service that registers desktop clients with a secret); empty otherwise.
+    // Sent with the token requests when set (a service that registers desktop
+    // clients with a secret that is not confidential); empty otherwise.
     QString clientSecret;
     QUrl authorizationUrl;
     QUrl tokenUrl;

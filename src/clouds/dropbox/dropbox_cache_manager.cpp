@@ -118,7 +118,10 @@ void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool is
         const QString key = dbKeyPathForCacheFilePath(file.path);
         const DropboxFileInfoItemPtr record = m_fileInfo->get(key);
         if (!record) {
-            QFile::remove(file.path);
+            // A map with no record never reached the service (the program
+            // stopped before its record was written): it goes to the local store.
+            if (m_provider->keepUnrecordedCopy(key))
+                QFile::remove(file.path);
             continue;
         }
         record->setMarked(true);

@@ -39,7 +39,8 @@ private:
 // removed, empty folders removed, and while the cache is larger than the
 // budget the least recently used copies that can be fetched again are
 // deleted. A map open in an editor, a file never uploaded, an offline file
-// and a copy changed here are never deleted. The walk never leaves the cache
+// and a copy changed here are never deleted; a map without a record is
+// moved to the local store before its copy goes. The walk never leaves the cache
 // folder: links are neither followed nor deleted, and the root stays.
 class DropboxCacheManager {
 public:

@@ -101,7 +101,7 @@ QByteArray DropboxClient::apiArgHeader(const QJsonObject &argument) {
     QByteArray header;
     header.reserve(text.size());
     for (const QChar c : text) {
-        if (c.unicode() < 0x80)
+        if (c.unicode() < 0x7f)
             header += char(c.unicode());
         else
             header += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();

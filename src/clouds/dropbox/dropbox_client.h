@@ -111,7 +111,9 @@ public:
     CloudHttpCall moveV2(const QString &fromPath, const QString &toPath, bool autorename,
                          MetadataCompletion done);
 
-    // The JSON of a "Dropbox-API-Arg" header: compact, every character beyond ASCII as \uXXXX.
+    // The JSON of a "Dropbox-API-Arg" header: compact, printable ASCII only
+    // (the service refuses anything else in a header): DEL (0x7F) and every
+    // character beyond ASCII as \uXXXX.
     static QByteArray apiArgHeader(const QJsonObject &argument);
     // Whether an answer other than 429 says the account writes too much at once.
     static bool isTooManyWriteOperations(const CloudHttpResponse &response);

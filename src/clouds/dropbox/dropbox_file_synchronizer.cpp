@@ -13,6 +13,7 @@
 #include "clouds/dropbox/dropbox_task.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -145,7 +146,8 @@ void DropboxFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSync
     m_fileInfo = m_service->fileInfo()->getCopy(fileId);
     const bool hasLocalCopy = !m_lastModified.isNull();
     if (hasLocalCopy && (!m_fileInfo || !m_fileInfo->isValid())) {
-        m_service->deleteLocalFile(fileId);
+        if (provider->keepUnrecordedCopy(fileId))
+            m_service->deleteLocalFile(fileId);
         syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
         return;
     }
@@ -191,8 +193,19 @@ bool DropboxFileSynchronizer::replyHandledEarly(const DropboxError &error, bool 
 
 void DropboxFileSynchronizer::fileNotFoundOnService() {
     deleteTempFile();
-    m_service->deleteLocalFile(m_dbPath);
     setFailureIsPermanent(true);
+    CloudFileGone gone;
+    gone.provider = m_service->dropboxProvider();
+    gone.fileId = m_dbPath;
+    gone.cachePath = m_sourceFile;
+    gone.extension = QFileInfo(m_dbPath).suffix();
+    gone.name = m_dbPath.section(QLatin1Char('/'), -1);
+    gone.changedHere = [record = m_fileInfo, path = m_sourceFile] {
+        return !record || record->isNew() ||
+               !isPracticallyEqualTimestamp(dropboxFileTimestamp(path), record->localModified());
+    };
+    if (keepChangesOfFileGoneFromCloud(gone))
+        m_service->deleteLocalFile(m_dbPath);
     syncCompleted(m_service->provider()->fileNotFoundOnCloudError());
 }
 

@@ -166,6 +166,7 @@ void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 type
         return;
     }
     m_folderContents.clear();
+    m_bounds = CloudListingBounds(service->settings().listing);
     m_call = m_client->listFolder(m_requestPath,
                                   guarded([this](const DropboxListResult &page, const DropboxError &error) {
                                       listReply(page, error, true);
@@ -217,6 +218,13 @@ void DropboxLister::processListResult(const DropboxListResult &page, const Dropb
     if (page.hasMore) {
         if (!m_client || page.cursor.isEmpty()) {
             listerCompleted(std::nullopt, ListerResult::Error, DropboxTask::getDBErrorDescription(error));
+            return;
+        }
+        if (!m_bounds.follow(page.entries.size(), page.cursor)) {
+            // What was read is shown; the caches keep the last complete listing.
+            FileListItems items = convertMetaData(m_folderContents);
+            sortItems(items);
+            listerCompleted(items, ListerResult::Online, CloudListingBounds::didNotEndText());
             return;
         }
         m_call = m_client->listFolderContinue(

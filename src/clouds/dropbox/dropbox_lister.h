@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "clouds/common/cloud_listing_bounds.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "store/cloud/cloud_lister_task.h"
 
@@ -75,6 +76,7 @@ private:
     quint32 m_filter = 0;
     bool m_sortOnDate = false;
     QList<DropboxMetadata> m_folderContents;
+    CloudListingBounds m_bounds;
     QString m_searchText;
     bool m_fullTextSearch = false;
     DropboxClient *m_client = nullptr;

@@ -87,6 +87,7 @@ void DropboxMetadataPreloader::processDirectories() {
     m_processedDirectories << folder;
     setProgress(localizedString(QStringLiteral("db_indexing_progress")));
     m_currentContents.clear();
+    m_bounds = CloudListingBounds(service->settings().listing);
     m_currentDbPath = folder;
     m_call =
         client->listFolder(folder, guarded([this](const DropboxListResult &page, const DropboxError &error) {
@@ -118,6 +119,12 @@ void DropboxMetadataPreloader::processListResult(const DropboxListResult &page, 
         DropboxClient *client = service->dropboxClient();
         if (!client) {
             terminate();
+            return;
+        }
+        if (!m_bounds.follow(page.entries.size(), page.cursor)) {
+            // A listing that does not end is skipped like a failed one.
+            m_currentContents.clear();
+            processDirectories();
             return;
         }
         m_call = client->listFolderContinue(

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "clouds/common/cloud_listing_bounds.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_task.h"
 
@@ -48,6 +49,7 @@ private:
     QStringList m_directories;
     QStringList m_processedDirectories;
     QList<DropboxMetadata> m_currentContents;
+    CloudListingBounds m_bounds;
     QString m_currentDbPath;
     CloudHttpCall m_call;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

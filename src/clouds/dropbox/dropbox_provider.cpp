@@ -11,13 +11,14 @@
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "model/feedback_center.h"
+#include "platform/atomic_file.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_search_info.h"
 #include "store/object_format.h"
-#include "platform/atomic_file.h"
 
 namespace quorvix {
 
@@ -170,9 +171,20 @@ QString DropboxProvider::createNewFile(const QString &fileName, const QString &f
         return QString();
     }
     fileInfo->update(newPath, dropboxFileTimestamp(cachePath), DropboxFileInfoItem::makeNewFileRev());
+    // The record that the map exists here goes to the disk at once, not with
+    // the index's next write: the cache sweep treats a copy without a record
+    // as a stray.
+    fileInfo->flush();
     m_service->dispatchDirectoryChanged(dbFolder);
     startUploadForFileId(newPath);
     return newPath;
+}
+
+bool DropboxProvider::keepUnrecordedCopy(const QString &dbPath) {
+    const QString name = dbPath.section(QLatin1Char('/'), -1);
+    return keepCachedMapInLocalStore(
+        this, cacheFilePathForFileId(dbPath), QFileInfo(name).suffix(),
+        stringWithObjectFormat(localizedString(QStringLiteral("cloud_map_kept_in_local_store_fmt")), {name}));
 }
 
 void DropboxProvider::duplicateMindMap(MindMapStorage *storage, const QString &editorId) {

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "clouds/auth/cloud_oauth_types.h"
+#include "clouds/common/cloud_listing_bounds.h"
 
 namespace quorvix {
 
@@ -23,6 +24,9 @@ struct DropboxSettings {
     QUrl tokenUrl;
     QUrl apiUrl;
     QUrl contentUrl;
+
+    // How long a listing read page by page may go on.
+    CloudListingLimits listing;
 
     // Registers the program's values as the defaults of the keys.
     static void registerDefaults();

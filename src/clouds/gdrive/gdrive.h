@@ -162,6 +162,9 @@ public:
     // store, in a folder named after the provider. Answers how many.
     int moveUnsentMapsToLocalStore();
 
+    // The record's copy changed since its last transfer (its digest differs).
+    bool hasLocalChanges(const GDriveFileInfoItemPtr &item) const;
+
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
     // The second halves of the user operations, on the downloaded copy.
@@ -174,8 +177,6 @@ protected:
     QString copyTitle(const QString &sourceFileId) override;
 
 private:
-    // The record's copy changed since its last transfer (its digest differs).
-    bool hasLocalChanges(const GDriveFileInfoItemPtr &item) const;
     // Starts a task of the commands as a user task.
     std::shared_ptr<class GDriveSimpleTasks> startSimpleTask();
 

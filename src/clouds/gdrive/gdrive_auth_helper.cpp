@@ -43,9 +43,7 @@ void GDriveAuthHelper::restoreAuthorization(Completion done) {
         KeychainService, ClientSecretAccount, [self, done](const QString &secret, const QString &) {
             if (!self)
                 return;
-            CloudOAuthSettings oauth = self->m_settings.oauthSettings();
-            oauth.clientSecret = secret;
-            self->m_session->setSettings(oauth);
+            self->m_session->setSettings(self->oauthSettingsWith(secret));
             self->tokenStore().load([self, done](const CloudOAuthTokens &tokens, const QString &error) {
                 if (!self)
                     return;
@@ -57,6 +55,14 @@ void GDriveAuthHelper::restoreAuthorization(Completion done) {
                     done();
             });
         });
+}
+
+CloudOAuthSettings GDriveAuthHelper::oauthSettingsWith(const QString &keychainSecret) const {
+    CloudOAuthSettings oauth = m_settings.oauthSettings();
+    // The secret of the settings; one kept in the keychain before serves when none is set there.
+    if (oauth.clientSecret.isEmpty())
+        oauth.clientSecret = keychainSecret;
+    return oauth;
 }
 
 void GDriveAuthHelper::authenticate(Completion completion) {
@@ -80,8 +86,7 @@ void GDriveAuthHelper::reauthenticate(Completion completion) {
 }
 
 void GDriveAuthHelper::startFlow(const QString &clientSecret, Completion completion) {
-    CloudOAuthSettings oauth = m_settings.oauthSettings();
-    oauth.clientSecret = clientSecret;
+    const CloudOAuthSettings oauth = oauthSettingsWith(clientSecret);
     m_session->setSettings(oauth);
     m_listenerFailed = false;
     QPointer<GDriveAuthHelper> self(this);

@@ -27,8 +27,8 @@ public:
     // The keychain item of the account's tokens.
     static const QString KeychainService; // "Quorvix Google Drive"
     static const QString KeychainAccount; // "oauth2"
-    // Where a client secret may be kept by whoever registered the program
-    // with a secret; none is built in, and none is needed with PKCE.
+    // Where a client secret may have been kept before it became the setting
+    // "GoogleDrive.ClientSecret"; read only when that setting is empty.
     static const QString ClientSecretAccount; // "client-secret"
 
     using Completion = std::function<void()>;
@@ -64,6 +64,8 @@ public:
     void setAlertHandler(AlertHandler handler) { m_alertHandler = std::move(handler); }
 
 private:
+    // The settings' sign-in values, with the keychain's secret when the settings have none.
+    CloudOAuthSettings oauthSettingsWith(const QString &keychainSecret) const;
     void startFlow(const QString &clientSecret, Completion completion);
     void flowFinished(const CloudSignInResult &result, const Completion &completion);
 

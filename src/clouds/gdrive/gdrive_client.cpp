@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include "clouds/auth/cloud_oauth_session.h"
+#include "clouds/common/cloud_listing_bounds.h"
 
 namespace quorvix {
 
@@ -25,7 +26,8 @@ class GDriveListChain : public CloudHttpCancelable, public std::enable_shared_fr
 public:
     GDriveListChain(GDriveClient *client, const QString &query, const QString &fields,
                     GDriveClient::ListCompletion done)
-        : m_client(client), m_query(query), m_fields(fields), m_done(std::move(done)) {}
+        : m_client(client), m_query(query), m_fields(fields), m_done(std::move(done)),
+          m_bounds(client->settings().listing) {}
 
     void cancel() override {
         m_running = false;
@@ -56,21 +58,26 @@ private:
             return;
         }
         const QJsonObject page = response.json();
-        for (const QJsonValue &file : page.value(QStringLiteral("files")).toArray())
+        const QJsonArray files = page.value(QStringLiteral("files")).toArray();
+        for (const QJsonValue &file : files)
             m_files.append(file.toObject());
         const QString next = page.value(QStringLiteral("nextPageToken")).toString();
-        if (next.isEmpty() || next == m_lastToken) {
+        if (next.isEmpty()) {
             finish(GDriveError());
             return;
         }
-        m_lastToken = next;
+        if (!m_bounds.follow(files.size(), next)) {
+            finish(GDriveError::listingDidNotEnd());
+            return;
+        }
         requestPage(next);
     }
     void finish(const GDriveError &error) {
         m_running = false;
         const auto done = std::exchange(m_done, nullptr);
+        const bool keepFiles = error.isNull() || error.isListingDidNotEnd();
         if (done)
-            done(error.isNull() ? m_files : QList<QJsonObject>(), error);
+            done(keepFiles ? m_files : QList<QJsonObject>(), error);
     }
 
     GDriveClient *m_client;
@@ -78,7 +85,7 @@ private:
     QString m_fields;
     GDriveClient::ListCompletion m_done;
     QList<QJsonObject> m_files;
-    QString m_lastToken;
+    CloudListingBounds m_bounds;
     CloudHttpCall m_page;
     bool m_running = true;
 };

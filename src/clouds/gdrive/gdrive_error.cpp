@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "clouds/common/cloud_listing_bounds.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -33,11 +34,22 @@ bool GDriveError::isAuthenticationError(const GDriveError &error) {
     return code == 401 || (code == 400 && error.invalidCredentials());
 }
 
+GDriveError GDriveError::listingDidNotEnd() {
+    GDriveError error;
+    error.m_failed = true;
+    error.m_listingDidNotEnd = true;
+    error.m_response.error = CloudHttpErrorKind::OtherStatus;
+    error.m_response.errorText = CloudListingBounds::didNotEndText();
+    return error;
+}
+
 QString GDriveError::getDefaultErrorMessage(const GDriveError &error) {
     if (error.m_serviceError) {
         const int code = error.m_serviceError->code != 0 ? error.m_serviceError->code : error.code();
         return QStringLiteral("%1 (%2)").arg(error.m_serviceError->message).arg(code);
     }
+    if (error.m_listingDidNotEnd)
+        return error.m_response.errorText;
     return QStringLiteral("%1 (%2)").arg(error.m_response.errorText).arg(error.code());
 }
 

@@ -29,7 +29,12 @@ public:
     // errorWithFoundationError: made from an answer that is not ok.
     static GDriveError fromResponse(const CloudHttpResponse &response);
 
+    // A listing whose pages did not end (a page token answered before, or
+    // past the listing limits); its text is CloudListingBounds::didNotEndText().
+    static GDriveError listingDidNotEnd();
+
     bool isNull() const { return !m_failed; }
+    bool isListingDidNotEnd() const { return m_listingDidNotEnd; }
     const CloudHttpResponse &foundationError() const { return m_response; }
     const std::optional<GDriveServiceError> &serviceError() const { return m_serviceError; }
 
@@ -60,6 +65,7 @@ public:
 
 private:
     bool m_failed = false;
+    bool m_listingDidNotEnd = false;
     CloudHttpResponse m_response;
     std::optional<GDriveServiceError> m_serviceError;
     QJsonObject m_json; // the answer's JSON object, when it was one

@@ -13,6 +13,7 @@
 #include "clouds/gdrive/gdrive_provider.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -167,8 +168,20 @@ void GDriveFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncM
 }
 
 void GDriveFileSynchronizer::fileNotFoundOnGDrive(const QString &parentId) {
-    m_service->deleteLocalFile(m_fileId, parentId);
     setFailureIsPermanent(true);
+    CloudFileGone gone;
+    gone.provider = m_service->gdriveProvider();
+    gone.fileId = m_fileId;
+    gone.cachePath = m_sourceFileExists ? m_sourceFile : QString();
+    if (m_fileInfo) {
+        gone.extension = m_fileInfo->extension();
+        gone.name = m_fileInfo->name();
+        gone.changedHere = [service = m_service, record = m_fileInfo] {
+            return record->isNew() || service->hasLocalChanges(record);
+        };
+    }
+    if (keepChangesOfFileGoneFromCloud(gone))
+        m_service->deleteLocalFile(m_fileId, parentId);
     syncCompleted(m_service->gdriveProvider()->fileNotFoundOnCloudError());
 }
 

@@ -224,6 +224,26 @@ void GDriveFolderLister::loadOnlineContentsOfFolder() {
 void GDriveFolderLister::onlineListingAnswered(const QList<QJsonObject> &files, const GDriveError &error) {
     m_serviceTicket = CloudHttpCall();
     GDrive *gdrive = service();
+    QList<GDriveMetadata> metadata;
+    metadata.reserve(files.size());
+    for (const QJsonObject &file : files)
+        metadata << GDriveMetadata::fromDriveFile(file);
+    const auto rows = [&] {
+        FileListItems items;
+        items.reserve(metadata.size());
+        for (const GDriveMetadata &entry : std::as_const(metadata)) {
+            if (!entry.deleted() && matchesFilter(entry.itemType()))
+                items << gdriveMetadataToFileListItem(entry, entry.itemType(), gdrive->fileInfo());
+        }
+        appendNewFiles(items);
+        sortItems(items);
+        return items;
+    };
+    if (error.isListingDidNotEnd()) {
+        // What was read is shown; the caches keep the last complete listing.
+        listerCompleted(rows(), ListerResult::Online, GDriveError::getDefaultErrorMessage(error));
+        return;
+    }
     if (!error.isNull()) {
         // Not connected: the listing the caches give. A listing that broke off
         // on a later page changes nothing in the caches.
@@ -243,21 +263,9 @@ void GDriveFolderLister::onlineListingAnswered(const QList<QJsonObject> &files, 
     }
     GDriveFolderCache *folders = gdrive->folderCache();
     GDriveFolderInfoItem *folder = folders->assureFolder(m_folderId);
-    QList<GDriveMetadata> metadata;
-    metadata.reserve(files.size());
-    for (const QJsonObject &file : files)
-        metadata << GDriveMetadata::fromDriveFile(file);
     folders->updateFolder(folder, metadata, true);
     gdrive->fileInfo()->updateBrowsingInfoWithMetadata(metadata);
-    FileListItems items;
-    items.reserve(metadata.size());
-    for (const GDriveMetadata &entry : std::as_const(metadata)) {
-        if (!entry.deleted() && matchesFilter(entry.itemType()))
-            items << gdriveMetadataToFileListItem(entry, entry.itemType(), gdrive->fileInfo());
-    }
-    appendNewFiles(items);
-    sortItems(items);
-    listerCompleted(items, ListerResult::Online);
+    listerCompleted(rows(), ListerResult::Online);
 }
 
 std::optional<FileListItems> GDriveFolderLister::loadOfflineContentsOfFolder() const {

@@ -5,6 +5,7 @@
 namespace quorvix {
 
 const QString GDriveSettings::ClientIdKey = QStringLiteral("GoogleDrive.ClientID");
+const QString GDriveSettings::ClientSecretKey = QStringLiteral("GoogleDrive.ClientSecret");
 const QString GDriveSettings::AuthorizationUrlKey = QStringLiteral("GoogleDrive.AuthorizationURL");
 const QString GDriveSettings::TokenUrlKey = QStringLiteral("GoogleDrive.TokenURL");
 const QString GDriveSettings::ApiUrlKey = QStringLiteral("GoogleDrive.APIURL");
@@ -14,6 +15,7 @@ void GDriveSettings::registerDefaults() {
     UserDefaults::standardUserDefaults().registerDefaults(
         {{ClientIdKey,
           QStringLiteral("482915730264-q7v2r9x4k1m8d3pq7v2r9x4k1m8d3pab.apps.googleusercontent.com")},
+         {ClientSecretKey, QString()},
          {AuthorizationUrlKey, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")},
          {TokenUrlKey, QStringLiteral("https://oauth2.googleapis.com/token")},
          {ApiUrlKey, QStringLiteral("https://www.googleapis.com")}});
@@ -24,6 +26,7 @@ GDriveSettings GDriveSettings::current() {
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     GDriveSettings settings;
     settings.clientId = defaults.stringForKey(ClientIdKey);
+    settings.clientSecret = defaults.stringForKey(ClientSecretKey);
     settings.authorizationUrl = QUrl(defaults.stringForKey(AuthorizationUrlKey));
     settings.tokenUrl = QUrl(defaults.stringForKey(TokenUrlKey));
     settings.apiUrl = QUrl(defaults.stringForKey(ApiUrlKey));
@@ -42,6 +45,7 @@ GDriveSettings GDriveSettings::atBase(const QUrl &base, const QString &clientId)
 CloudOAuthSettings GDriveSettings::oauthSettings() const {
     CloudOAuthSettings settings;
     settings.clientId = clientId;
+    settings.clientSecret = clientSecret;
     settings.authorizationUrl = authorizationUrl;
     settings.tokenUrl = tokenUrl;
     settings.scope = DriveScope;

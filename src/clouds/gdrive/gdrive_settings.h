@@ -4,16 +4,20 @@
 #include <QUrl>
 
 #include "clouds/auth/cloud_oauth_types.h"
+#include "clouds/common/cloud_listing_bounds.h"
 
 namespace quorvix {
 
 // Where Google Drive is reached and as which application: user defaults with
 // the program's values as defaults, so that a test or a private set-up points
-// them elsewhere. The client id is public; no client secret is built in (the
-// sign-in proves itself with PKCE; a secret the user keeps in the keychain is
-// sent along, see GDriveAuthHelper).
+// them elsewhere. The built-in client id is a placeholder that Google does not
+// know: a user registers a desktop client of their own and enters its id and
+// secret. The secret of a desktop ("installed") client is not confidential,
+// so it is a setting too (empty by default, then none is sent; never logged);
+// it goes with the token requests. The sign-in proves itself with PKCE.
 struct GDriveSettings {
     static const QString ClientIdKey;         // "GoogleDrive.ClientID"
+    static const QString ClientSecretKey;     // "GoogleDrive.ClientSecret"
     static const QString AuthorizationUrlKey; // "GoogleDrive.AuthorizationURL"
     static const QString TokenUrlKey;         // "GoogleDrive.TokenURL"
     static const QString ApiUrlKey;           // "GoogleDrive.APIURL": the Drive v3 and upload endpoints
@@ -21,9 +25,13 @@ struct GDriveSettings {
     static const QString DriveScope;
 
     QString clientId;
+    QString clientSecret;
     QUrl authorizationUrl;
     QUrl tokenUrl;
     QUrl apiUrl;
+
+    // How long a listing read page by page may go on.
+    CloudListingLimits listing;
 
     // Registers the program's values as the defaults of the keys.
     static void registerDefaults();

@@ -24,6 +24,7 @@
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_services.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interface.h"
@@ -202,7 +203,7 @@ void OneDrive::reauthorizeForAnotherAccount() {
     }
     if (!kept.isEmpty())
         feedback.showEditorNotification(
-            localizedString(QStringLiteral("onedrive_maps_moved_to_local_store_title")),
+            localizedString(QStringLiteral("cloud_maps_moved_to_local_store_title")),
             stringWithObjectFormat(localizedString(QStringLiteral("onedrive_maps_moved_to_local_store_fmt")),
                                    {QString::number(kept.size()), kept.join(QStringLiteral(", "))}),
             FeedbackStateWarning);
@@ -606,26 +607,11 @@ void OneDrive::fileExternallyChanged(const QString &fileId) {
 }
 
 bool OneDrive::keepInLocalStore(const OneDriveFileInfoItem &item, bool notify) {
-    if (item.extension().compare(QLatin1String("qvrx"), Qt::CaseInsensitive) != 0)
-        return true; // pictures and documents beside maps are copies of files the user has
-    QFile file(m_provider->cacheFilePathForCacheFileInfo(&item));
-    if (!file.exists())
-        return true;
-    MindMapStore *store = MindMapStore::sharedStore();
-    if (!store || !file.open(QIODevice::ReadOnly) || !store->importMindMap(file.readAll())) {
-        qWarning("ERROR: OneDrive: a map that exists only here could not be moved to the local store: %s",
-                 qPrintable(item.oneDriveId()));
-        return false;
-    }
     const QString name = item.name().isEmpty() ? item.oneDriveId() : item.name();
-    const QString title = localizedString(QStringLiteral("onedrive_maps_moved_to_local_store_title"));
-    const QString message = stringWithObjectFormat(
-        localizedString(QStringLiteral("onedrive_map_moved_to_local_store_fmt")), {name});
-    FeedbackCenter &feedback = FeedbackCenter::feedbackCenter();
-    feedback.addItemWithTitle(title, message, FeedbackStateWarning, m_provider->iconImage());
-    if (notify)
-        feedback.showEditorNotification(title, message, FeedbackStateWarning);
-    return true;
+    return keepCachedMapInLocalStore(
+        m_provider.get(), m_provider->cacheFilePathForCacheFileInfo(&item), item.extension(),
+        stringWithObjectFormat(localizedString(QStringLiteral("cloud_map_kept_in_local_store_fmt")), {name}),
+        notify);
 }
 
 } // namespace quorvix

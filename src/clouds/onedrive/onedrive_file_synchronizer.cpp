@@ -21,6 +21,7 @@
 #include "clouds/onedrive/onedrive_provider.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -234,20 +235,23 @@ OneDriveMetadataPtr OneDriveFileSynchronizer::itemOf(const CloudHttpResponse &re
 }
 
 void OneDriveFileSynchronizer::fileNotFoundOnOneDrive(const QString &parentId) {
-    // A version that exists only here is kept in the local store first.
-    if (m_fileInfo && m_sourceFileExists)
-        commitEditorsOfTheFile();
-    if (m_fileInfo && m_sourceFileExists &&
-        (m_fileInfo->isNew() || m_service->isLocallyChanged(*m_fileInfo) || m_editorModified)) {
-        if (!m_service->keepInLocalStore(*m_fileInfo)) {
-            setFailureIsPermanent(true);
-            asyncSyncCompleted(m_service->provider()->fileNotFoundOnCloudError());
-            return;
-        }
-    }
-    m_service->deleteLocalFile(m_fileId, parentId);
     setFailureIsPermanent(true);
+    if (!m_fileInfo || keepChangesOfFileGoneFromCloud(goneFile()))
+        m_service->deleteLocalFile(m_fileId, parentId);
     asyncSyncCompleted(m_service->provider()->fileNotFoundOnCloudError());
+}
+
+CloudFileGone OneDriveFileSynchronizer::goneFile() const {
+    CloudFileGone gone;
+    gone.provider = m_service->oneDriveProvider();
+    gone.fileId = m_fileId;
+    gone.cachePath = m_sourceFileExists ? m_sourceFile : QString();
+    gone.extension = m_fileInfo->extension();
+    gone.name = m_fileInfo->name();
+    gone.changedHere = [service = m_service, info = m_fileInfo] {
+        return info->isNew() || service->isLocallyChanged(*info);
+    };
+    return gone;
 }
 
 // ---- reading the item ----

@@ -14,6 +14,8 @@
 
 namespace quorvix {
 
+struct CloudFileGone;
+
 class OneDrive;
 class OneDriveGraphClient;
 class OneDriveLargeFileUploadTask;
@@ -80,6 +82,8 @@ private:
     void endWithStatus(const CloudHttpResponse &response, const char *operation, const QString &otherText);
     OneDriveMetadataPtr itemOf(const CloudHttpResponse &response, const char *operation);
     void fileNotFoundOnOneDrive(const QString &parentId);
+    // The cached copy as the rule for files gone from the cloud sees it.
+    CloudFileGone goneFile() const;
 
     void getMetadataFromOneDrive();
     void metadataReplied(const CloudHttpResponse &response);

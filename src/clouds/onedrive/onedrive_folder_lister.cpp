@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include "clouds/common/cloud_listing_bounds.h"
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
@@ -20,44 +21,58 @@ namespace quorvix {
 
 namespace {
 
-using PagesDone = std::function<void(const CloudHttpResponse &failure, const QJsonArray &values)>;
+// The pages of one listing read so far.
+struct GraphPages {
+    explicit GraphPages(const CloudListingLimits &limits) : bounds(limits) {}
+    QJsonArray values;
+    CloudListingBounds bounds;
+};
+
+using PagesDone = std::function<void(const CloudHttpResponse &failure, const GraphPages &pages)>;
 
 // Follows "@odata.nextLink" from page to page; `done` gets every "value"
-// entry, or the first failure. A continuation link must stay on the Graph's
-// own host (the token goes nowhere else).
-void readPagesFrom(OneDrive *service, const QUrl &url, const std::shared_ptr<QJsonArray> &values, int page,
+// entry (those read so far when the listing did not end), or the first
+// failure. A continuation link must stay on the Graph's own host (the token
+// goes nowhere else).
+void readPagesFrom(OneDrive *service, const QUrl &url, const std::shared_ptr<GraphPages> &pages,
                    const PagesDone &done) {
     OneDriveGraphClient *client = service->httpClient();
     CloudHttpResponse failure;
     failure.error = CloudHttpErrorKind::Network;
     if (!client) {
         failure.errorText = service->oneDriveProvider()->cloudDisconnectedStateString();
-        done(failure, {});
+        done(failure, *pages);
         return;
     }
-    if (!client->isGraphAddress(url) || page >= OneDriveFolderLister::MaxPages) {
+    if (!client->isGraphAddress(url)) {
         failure.error = CloudHttpErrorKind::OtherStatus;
         failure.errorText = QStringLiteral("The drive answered an unusable continuation of the listing.");
-        done(failure, {});
+        done(failure, *pages);
         return;
     }
     CloudHttpRequest request;
     request.url = url;
     request.idempotent = true;
-    client->send(std::move(request), [service, values, page, done](const CloudHttpResponse &response) {
+    client->send(std::move(request), [service, pages, done](const CloudHttpResponse &response) {
         if (!response.ok() || response.status != 200) {
-            done(response, {});
+            done(response, *pages);
             return;
         }
         const QJsonObject body = response.json();
-        for (const QJsonValue &entry : body.value(QStringLiteral("value")).toArray())
-            values->append(entry);
+        const QJsonArray values = body.value(QStringLiteral("value")).toArray();
+        for (const QJsonValue &entry : values)
+            pages->values.append(entry);
         const QString next = body.value(QStringLiteral("@odata.nextLink")).toString();
         if (next.isEmpty()) {
-            done(response, *values);
+            pages->bounds.lastPage(values.size());
+            done(response, *pages);
             return;
         }
-        readPagesFrom(service, QUrl(next), values, page + 1, done);
+        if (!pages->bounds.follow(values.size(), next)) {
+            done(response, *pages);
+            return;
+        }
+        readPagesFrom(service, QUrl(next), pages, done);
     });
 }
 
@@ -218,17 +233,24 @@ void OneDriveFolderLister::loadOnlineContentsOfFolder() {
     const QUrl first = service->httpClient()->address(
         QStringLiteral("items/%1/children")
             .arg(QString::fromLatin1(QUrl::toPercentEncoding(folderId, QByteArrayLiteral("!")))));
-    readPagesFrom(service, first, std::make_shared<QJsonArray>(), 0,
+    readPagesFrom(service, first, std::make_shared<GraphPages>(service->settings().listing),
                   [this, service, life, generation, folderId](const CloudHttpResponse &response,
-                                                              const QJsonArray &values) {
+                                                              const GraphPages &pages) {
                       const bool current = !life.expired() && generation == m_generation;
                       if (!response.ok() || response.status != 200) {
                           if (current)
                               reportFailure(response, ListerResult::Error);
                           return;
                       }
+                      const QList<OneDriveMetadataPtr> list = driveItems(pages.values);
+                      if (pages.bounds.didNotEnd()) {
+                          // What was read is shown; the caches keep the last complete listing.
+                          if (current)
+                              asyncListerCompleted(convertMetadataToResultItems(list, false),
+                                                   ListerResult::Online, CloudListingBounds::didNotEndText());
+                          return;
+                      }
                       // Only a complete listing tells which sub-folders are gone.
-                      const QList<OneDriveMetadataPtr> list = driveItems(values);
                       OneDriveFolderCache *folders = service->folderCache();
                       folders->beginUpdate();
                       folders->updateFolder(folders->assureFolder(folderId), list);
@@ -351,12 +373,19 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
     std::weak_ptr<int> life = m_life;
     OneDrive *service = m_service;
     readPagesFrom(
-        service, service->httpClient()->address(searchAddress(m_searchText)), std::make_shared<QJsonArray>(),
-        0, [this, service, life, generation](const CloudHttpResponse &response, const QJsonArray &values) {
+        service, service->httpClient()->address(searchAddress(m_searchText)),
+        std::make_shared<GraphPages>(service->settings().listing),
+        [this, service, life, generation](const CloudHttpResponse &response, const GraphPages &pages) {
             if (life.expired() || generation != m_generation)
                 return;
             if (reportFailure(response, ListerResult::SearchError))
                 return;
+            if (pages.bounds.didNotEnd()) {
+                asyncListerCompleted(std::nullopt, ListerResult::SearchError,
+                                     CloudListingBounds::didNotEndText());
+                return;
+            }
+            const QJsonArray &values = pages.values;
             const std::shared_ptr<MindMapSearchCache> cache = service->oneDriveProvider()->buildSearchCache();
             cache->resetNativeMatches();
             for (const QJsonValue &value : values) {

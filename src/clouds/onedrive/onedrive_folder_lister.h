@@ -21,8 +21,10 @@ class OneDriveMetadata;
 // a search finds. Online it first hands over the folder cache's children
 // (Interim), then the drive's listing (Online); offline the caches alone
 // answer (Offline). A listing or a search reads every page the drive answers
-// ("@odata.nextLink" followed to the end); the caches are updated only from
-// a complete listing. Every answer reaches the delegate on the event loop.
+// ("@odata.nextLink" followed to the end, within the settings' listing
+// limits: a link answered before or too many pages or entries end it with
+// the entries read so far and an error); the caches are updated only from a
+// complete listing. Every answer reaches the delegate on the event loop.
 // A cancelled lister answers nothing more; a request already sent still
 // updates the caches when its listing completes. Main thread only.
 class OneDriveFolderLister : public CloudListerTask {
@@ -30,8 +32,6 @@ public:
     enum State { Idle = 0, Listing = 1, Searching = 2 };
     // Milliseconds by which network outcomes are deferred on the event loop.
     static constexpr int DeliveryDelayMs = 1;
-    // Pages of one listing at most (a loop of continuation links ends here).
-    static constexpr int MaxPages = 10000;
 
     explicit OneDriveFolderLister(OneDrive *service, CloudListerDelegate *delegate = nullptr);
     ~OneDriveFolderLister() override;

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "clouds/auth/cloud_oauth_types.h"
+#include "clouds/common/cloud_listing_bounds.h"
 
 namespace quorvix {
 
@@ -24,6 +25,9 @@ struct OneDriveSettings {
     QUrl tokenUrl;
     // The drive base address ".../v1.0/me/drive/"; every request's address is relative to it.
     QUrl driveUrl;
+
+    // How long a listing read page by page may go on.
+    CloudListingLimits listing;
 
     // Registers the program's values as the defaults of the keys.
     static void registerDefaults();

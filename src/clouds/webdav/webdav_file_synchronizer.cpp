@@ -15,6 +15,7 @@
 #include "clouds/webdav/webdav_request_manager.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -414,6 +415,25 @@ QString WebDAVFileSynchronizer::failureText(const WebDAVResult &result) {
     return failureTextOf(m_service, result);
 }
 
+// ---- files gone from the server ----
+
+void WebDAVFileSynchronizer::fileNotFoundOnServer() {
+    setFailureIsPermanent(true);
+    CloudFileGone gone;
+    gone.provider = m_service->webDAVProvider();
+    gone.fileId = m_fileId;
+    gone.cachePath = m_sourceFile;
+    gone.extension = QFileInfo(syncLastComponent(m_fileId)).suffix();
+    gone.name = syncLastComponent(m_fileId);
+    gone.changedHere = [record = m_fileInfo, path = m_sourceFile] {
+        return !record || record->isNew() ||
+               md5HexStringOfFile(path).compare(record->md5Checksum(), Qt::CaseInsensitive) != 0;
+    };
+    if (keepChangesOfFileGoneFromCloud(gone))
+        m_service->deleteLocalFile(m_fileId);
+    syncCompleted(m_service->provider()->fileNotFoundOnCloudError());
+}
+
 // ---- metadata and the decision ----
 
 void WebDAVFileSynchronizer::getMetadata() {
@@ -430,9 +450,7 @@ void WebDAVFileSynchronizer::getMetadata() {
 void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
     if (!result.ok()) {
         if (result.status() == 404) {
-            m_service->deleteLocalFile(m_fileId);
-            setFailureIsPermanent(true);
-            syncCompleted(m_service->provider()->fileNotFoundOnCloudError());
+            fileNotFoundOnServer();
             return;
         }
         syncCompleted(failureText(result));

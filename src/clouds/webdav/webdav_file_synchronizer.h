@@ -179,6 +179,9 @@ private:
     void syncCompleted(const QString &error);
     void getMetadata();
     void metadataAnswered(const WebDAVResult &result);
+    // The file is gone from the server: what was changed here goes to the
+    // local store before the cached copy is removed.
+    void fileNotFoundOnServer();
     void uploadNewFile();
     void uniqueNameFound(const QString &path, const QString &error);
     void upload();

@@ -83,11 +83,35 @@ FakeHttpResponse FakeDropboxServer::handle(const FakeHttpRequest &request) {
     if (auto refused = checkToken(request))
         return *refused;
     const QString route = request.path.mid(3);
+    if (auto refused = checkApiArgHeader(request, route))
+        return *refused;
     if (route == QLatin1String("files/upload"))
         return upload(QJsonDocument::fromJson(request.header("Dropbox-API-Arg")).object(), request.body);
     if (route == QLatin1String("files/download"))
         return download(QJsonDocument::fromJson(request.header("Dropbox-API-Arg")).object());
     return rpc(route, request.json());
+}
+
+std::optional<FakeHttpResponse> FakeDropboxServer::checkApiArgHeader(const FakeHttpRequest &request,
+                                                                     const QString &route) const {
+    // The argument of a content call travels in an HTTP header: the service
+    // takes only printable ASCII there, with every other character (0x7F and
+    // all non-ASCII ones) written as a JSON escape "\uXXXX".
+    const QByteArray argument = request.header("Dropbox-API-Arg");
+    const bool printable = std::all_of(argument.cbegin(), argument.cend(),
+                                       [](char c) { return uchar(c) >= 0x20 && uchar(c) < 0x7f; });
+    QJsonParseError error{};
+    const QJsonDocument parsed = QJsonDocument::fromJson(argument, &error);
+    if (argument.isEmpty() && route != QLatin1String("files/upload") &&
+        route != QLatin1String("files/download"))
+        return std::nullopt;
+    if (printable && error.error == QJsonParseError::NoError && parsed.isObject())
+        return std::nullopt;
+    return FakeHttpResponse::text(
+        400, QStringLiteral("Error in call to API function \"%1\": HTTP header \"Dropbox-API-Arg\": could "
+                            "not decode input as JSON")
+                 .arg(route)
+                 .toUtf8());
 }
 
 std::optional<FakeHttpResponse> FakeDropboxServer::checkToken(const FakeHttpRequest &request) const {

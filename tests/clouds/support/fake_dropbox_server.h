@@ -56,6 +56,9 @@ private:
     FakeHttpResponse rpc(const QString &route, const QJsonObject &argument);
     FakeHttpResponse upload(const QJsonObject &argument, const QByteArray &data);
     FakeHttpResponse download(const QJsonObject &argument);
+    // A Dropbox-API-Arg header the service would refuse (not a JSON object, or not printable ASCII).
+    std::optional<FakeHttpResponse> checkApiArgHeader(const FakeHttpRequest &request,
+                                                      const QString &route) const;
     std::optional<FakeHttpResponse> checkToken(const FakeHttpRequest &request) const;
     QJsonObject fileMetadata(const File &file) const;
     QJsonObject folderMetadata(const QString &path) const;

@@ -80,6 +80,12 @@ FakeHttpResponse FakeOAuthEndpoints::token(const FakeHttpRequest &request) {
                   {QStringLiteral("error_description"), QStringLiteral("Unauthorized")}});
     }
     lastClientSecret = form.queryItemValue(QStringLiteral("client_secret"), QUrl::FullyDecoded);
+    if (!requiredClientSecret.isEmpty() && lastClientSecret != requiredClientSecret) {
+        ++refusedTokenRequests;
+        return FakeHttpResponse::json(
+            401, {{QStringLiteral("error"), QStringLiteral("invalid_client")},
+                  {QStringLiteral("error_description"), QStringLiteral("Unauthorized")}});
+    }
     const auto answer = [this](const QString &access, const QString &refresh) {
         QJsonObject fields = m_options.extraTokenFields;
         fields.insert(QStringLiteral("access_token"), access);

@@ -56,6 +56,10 @@ public:
     int refusedTokenRequests = 0;
     QString lastRedirectUri;
     QString lastClientSecret;
+    // The client secret the registration has: when set, a token request
+    // without it, or with another, is refused as the service does (401
+    // invalid_client).
+    QString requiredClientSecret;
 
 private:
     struct PendingCode {
