@@ -314,6 +314,8 @@ TEST_F(CloudExplorerTest, TheFirstActionOnARowStillOpeningIsKeptUntilTheOpeningE
                            "", "", "-", "synchronize"}));
     EXPECT_TRUE(mark->isVisible()) << "the busy mark tells why nothing happens yet";
     saveShot(explorer->view()->grab(), QStringLiteral("cloud-busy-mark.png"));
+    menu->adjustSize();
+    saveShot(menu->grab(), QStringLiteral("cloud-first-context-menu.png"));
     // Rename, chosen while the map opens, asks and renames once it is open.
     explorer->nameAnswers.push_back(QStringLiteral("Hello"));
     QAction *rename = menu->findChild<QAction *>(QStringLiteral("rename"));
