@@ -253,6 +253,9 @@ void MindMap::titleChanged() {
 // ---- new, clear and state -------------------------------------------------
 
 void MindMap::newMindMap(const QString &guid, bool addDefaultTheme, const QString &themeText) {
+    // Callers pass the text a new map's frame left in the document
+    // information, which clearing the diagram empties: taken first.
+    const QString givenText = themeText;
     beginUpdate();
     if (m_undoManager)
         m_undoManager->removeAllActions();
@@ -261,9 +264,9 @@ void MindMap::newMindMap(const QString &guid, bool addDefaultTheme, const QStrin
     internalClearDiagram();
     m_documentInformation.setLoadedGuid(used);
     if (addDefaultTheme) {
-        const QString text = themeText.isNull()
+        const QString text = givenText.isNull()
                                  ? localizedString(QStringLiteral("mindmap_default_central_theme_text"))
-                                 : themeText;
+                                 : givenText;
         MindMapNode *theme = internalAddCentralTheme(text);
         selectElement(theme);
         scrollSelectedElementVisible();

@@ -200,8 +200,10 @@ QString DocumentServices::duplicateMindMap(const QString &mindMapId) {
 }
 
 bool DocumentServices::isValidFileName(const QString &name) {
-    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")) ||
-        name == QLatin1String("."))
+    // As the file-name formatter takes names: "." and ".." are refused only
+    // as whole names ("notes..old" is a name), and so is any path separator.
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;
     for (const QChar c : name) {
         if (c.category() == QChar::Other_Control)
@@ -210,14 +212,25 @@ bool DocumentServices::isValidFileName(const QString &name) {
     return true;
 }
 
+void DocumentServices::showRenameFailure(const QuorvixError &failure) {
+    // What went wrong and why: "could not be renamed" alone leaves the user guessing.
+    QString message = failure.description;
+    if (!failure.failureReason.isEmpty())
+        message += QLatin1Char('\n') + failure.failureReason;
+    FeedbackCenter::feedbackCenter().showEditorNotification(localizedString(QStringLiteral("error_caption")),
+                                                            message, FeedbackStateError);
+}
+
 bool DocumentServices::renameMindMap(const QString &mindMapId, const QString &newName, QuorvixError *error) {
     const QUrl url = securityScopedURLForFileId(mindMapId);
     if (url.isEmpty())
         return false;
     const QString oldPath = url.toLocalFile();
     if (!isValidFileName(newName)) {
-        setLocalizedError(error, FilesErrorInvalidName, "files_invalid_name", newName,
-                          localizedString(QStringLiteral("files_invalid_name_reason")));
+        const QuorvixError refusal = localizedError(FilesErrorInvalidName, "files_invalid_name", newName,
+                                                    localizedString(QStringLiteral("files_invalid_name_reason")));
+        setError(error, refusal);
+        showRenameFailure(refusal);
         return false;
     }
     const QString newPath = QFileInfo(oldPath).absoluteDir().filePath(newName);
@@ -234,8 +247,7 @@ bool DocumentServices::renameMindMap(const QString &mindMapId, const QString &ne
         const QuorvixError failure = localizedError(FilesErrorRenameFailed, "files_rename_failed",
                                                     QFileInfo(oldPath).fileName(), reason);
         setError(error, failure);
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("error_caption")), failure.description, FeedbackStateError);
+        showRenameFailure(failure);
         NotificationCenter::defaultCenter().postNotification(DocumentsURLCacheChangeNotification,
                                                              m_urlCache.get());
         return false;

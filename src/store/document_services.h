@@ -75,8 +75,8 @@ public:
     // Any file chosen in an open panel; recorded in the list when its extension is exactly "qvrx".
     QString selectDocumentHyperLink();
 
-    // Whether a name typed for a file may be used: not empty, not "." or "..",
-    // no "/", no "..", no control characters.
+    // Whether a name typed for a file may be used: not empty, not "." or ".."
+    // as a whole, no path separator ("/" or "\\"), no control characters.
     static bool isValidFileName(const QString &name);
 
     std::shared_ptr<DocumentsProvider> provider() const { return m_provider; }
@@ -91,6 +91,8 @@ public:
 
 private:
     QString thumbnailPath(const QString &hash) const;
+    // The error notification of a refused or failed rename, with its reason.
+    static void showRenameFailure(const QuorvixError &failure);
 
     bool m_changeDetectionBusy = false;
     std::shared_ptr<DocumentsProvider> m_provider;

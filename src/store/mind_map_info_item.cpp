@@ -304,12 +304,13 @@ bool MindMapInfoItem::commitExternalData(const QByteArray &data) {
     return committed;
 }
 
-bool MindMapInfoItem::saveDefaultData() {
+bool MindMapInfoItem::saveDefaultData(const QString &themeText) {
     const QString path = mindMapFilePath();
     if (path.isEmpty())
         return false;
     const QByteArray xml = QvrxMindMapWriter::getEmptyMindMapData(
-        guid(), localizedString(QStringLiteral("mindmap_default_central_theme_text")));
+        guid(), themeText.isEmpty() ? localizedString(QStringLiteral("mindmap_default_central_theme_text"))
+                                    : themeText);
     if (!writeStoreFileAtomically(path, xml, nullptr, &m_fileStamp))
         return false;
     updateSha1(xml);

@@ -74,8 +74,9 @@ public:
     bool commitQvrxXmlData(const QByteArray &xml);
     // Plain XML, or a container whose pictures, map and slides are taken in.
     bool commitExternalData(const QByteArray &data);
-    // An empty new map with this id.
-    bool saveDefaultData();
+    // An empty new map with this id whose central theme reads the text (the
+    // default central-theme text when none is given).
+    bool saveDefaultData(const QString &themeText = QString());
     // Removes the map file (only with the extension "qvrx"), the slides, the
     // older companion file and the thumbnail; failures are ignored.
     void deleteAssociatedFiles();

@@ -274,11 +274,14 @@ MindMapInfoItemPtr MindMapStore::addMindMapInFolder(MindMapStoreFolder *folder, 
         }
         return item;
     }
-    if (!item->saveDefaultData()) {
+    // The blank map's title is its central theme's text, so the row, the
+    // search, the file and every copy say the same before and after a save.
+    const QString blankTitle = QStringLiteral("New Mind Map");
+    if (!item->saveDefaultData(blankTitle)) {
         deleteMindMap(item.get());
         return nullptr;
     }
-    item->setTitle(QStringLiteral("New Mind Map"));
+    item->setTitle(blankTitle);
     return item;
 }
 

@@ -7,6 +7,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -318,3 +320,35 @@ TEST_F(ApplicationServicesTest, OpenOnAFileOfTheStoreShowsTheStoreMapInTheSameEd
 }
 
 } // namespace
+
+namespace quorvix::test {
+namespace {
+
+// The Open… panel proposes no file name: a folder that does not exist (a
+// fresh home without "Documents") gives the home folder, not the name
+// "Documents" in the name field.
+TEST(OpenPanelTest, ProposesAFolderAndNeverAFileName) {
+    QTemporaryDir home;
+    const QString missing = QDir(home.path()).filePath(QStringLiteral("Documents"));
+    ApplicationCommands &commands = ApplicationCommands::shared();
+    for (const QString &directory : {missing, home.path()}) {
+        SCOPED_TRACE(directory.toStdString());
+        QString proposedName = QStringLiteral("<not shown>");
+        QString shownFolder;
+        commands.setPanelRunner([&](QDialog *panel) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(panel)) {
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    proposedName = name->text();
+                shownFolder = dialog->directory().absolutePath();
+            }
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(commands.chooseMapFileToOpen(nullptr, directory).isEmpty());
+        commands.setPanelRunner(nullptr);
+        EXPECT_EQ(proposedName, QString());
+        EXPECT_TRUE(QFileInfo(shownFolder).isDir()) << shownFolder.toStdString();
+    }
+}
+
+} // namespace
+} // namespace quorvix::test

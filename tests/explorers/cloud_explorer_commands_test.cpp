@@ -3,12 +3,15 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 
 #include "support/test_support.h"
 #include "cloud_explorer_fixture.h"
 #include "explorers/base/explorer_texts.h"
+#include "support/test_shots.h"
+#include "window/kit/segmented_control.h"
 
 namespace quorvix::test {
 namespace {
@@ -109,6 +112,11 @@ TEST_F(CloudExplorerTest, ContextMenuFollowsTypeCapabilitiesNetworkAndSearch) {
               QStringList({"newDocument", "addFolder", "-", "rename", "moveToFolder", "canCopyToCloud", "duplicate",
                            "openInAssistantEditor", "makeOfflineAvailable", "delete"}) +
                   tail);
+    // The type filter's submenu has a title of its own (not the outline options' "Topics:").
+    const QMenu *filter = explorer->contextMenu()->findChild<QMenu *>(QStringLiteral("cloudExplorerFilterMenu"));
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->title(), explorerText("explorer_filter_types_menu"));
+    EXPECT_NE(filter->title(), explorerText("outline_options_filter"));
     EXPECT_EQ(menuFor(QStringLiteral("Outline.opml")).mid(3, 2), (QStringList{"convert", "rename"}));
     EXPECT_EQ(menuFor(QStringLiteral("Photo.png")).mid(3, 2), (QStringList{"viewDocument", "rename"}));
     // With search text: neither new map nor new folder.
@@ -268,6 +276,95 @@ TEST_F(CloudExplorerTest, AContextClickWhileAUserTaskRunsShowsAWarningInsteadOfA
     EXPECT_EQ(explorer->selectedFileListItem()->fileName(), rowNames(explorer).at(1));
     cloud->userTaskCompleted(running.get());
     EXPECT_TRUE(explorer->menuForEvent(&event));
+}
+
+// The first click on a map row opens it, and the opening keeps the explorer
+// busy: what the user asks meanwhile is kept and done when the opening ends
+// (a menu command, a drag), or shown disabled beside the busy mark (the
+// toolbar), never dropped.
+TEST_F(CloudExplorerTest, TheFirstActionOnARowStillOpeningIsKeptUntilTheOpeningEnds) {
+    cloud->add(QStringLiteral("/"), QStringLiteral("Second.qvrx"), FileListItemType::MindMap);
+    FakeCloudExplorer *explorer = readyExplorer();
+    explorer->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer->view()));
+    // Opening a map downloads it: a user task the fake holds until released.
+    std::shared_ptr<CloudTask> opening;
+    editor.onAsyncOpen = [&](const QString &) {
+        opening = std::make_shared<CloudTask>();
+        cloud->userTaskStarted(opening);
+    };
+    auto endOpening = [&] {
+        ASSERT_TRUE(opening);
+        cloud->userTaskCompleted(opening.get());
+        opening.reset();
+    };
+    QLabel *mark = explorer->view()->findChild<QLabel *>(QStringLiteral("cloudExplorerBusyMark"));
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->isVisible());
+
+    // A first right click on an unselected map row: it opens, and the menu is whole.
+    const QPoint at = explorer->tableView()->visualRect(explorer->adapter()->index(rowOf(explorer, "Welcome.qvrx"))).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at);
+    QMenu *menu = explorer->menuForEvent(&click);
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(opening) << "the click opened the map";
+    explorer->updateContextMenu();
+    EXPECT_EQ(menuTitles(menu),
+              QStringList({"newDocument", "addFolder", "-", "rename", "moveToFolder", "canCopyToCloud", "duplicate",
+                           "openInAssistantEditor", "makeOfflineAvailable", "delete", "-", "toggleShowThumbnails",
+                           "", "", "-", "synchronize"}));
+    EXPECT_TRUE(mark->isVisible()) << "the busy mark tells why nothing happens yet";
+    saveShot(explorer->view()->grab(), QStringLiteral("cloud-busy-mark.png"));
+    menu->adjustSize();
+    saveShot(menu->grab(), QStringLiteral("cloud-first-context-menu.png"));
+    // Rename, chosen while the map opens, asks and renames once it is open.
+    explorer->nameAnswers.push_back(QStringLiteral("Hello"));
+    QAction *rename = menu->findChild<QAction *>(QStringLiteral("rename"));
+    ASSERT_TRUE(rename);
+    rename->trigger();
+    EXPECT_TRUE(explorer->asked.isEmpty());
+    EXPECT_TRUE(cloud->calls.isEmpty());
+    endOpening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->calls.isEmpty(); }, 2000));
+    EXPECT_EQ(cloud->calls, QStringList{"renameFile(/Welcome.qvrx,false,Welcome.qvrx,Hello.qvrx,/)"});
+    EXPECT_FALSE(mark->isVisible());
+
+    // A first drag of an unselected map row onto a folder: the press opened
+    // the map; the move is made once it is open.
+    cloud->calls.clear();
+    FileListAdapter *model = explorer->adapter();
+    selectRowNamed(explorer, QStringLiteral("Second.qvrx"));
+    ASSERT_TRUE(opening);
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(rowOf(explorer, "Second.qvrx"))}));
+    ASSERT_TRUE(drag);
+    EXPECT_TRUE(model->acceptDrop(drag.get(), rowOf(explorer, "Maps")));
+    EXPECT_TRUE(cloud->calls.isEmpty());
+    endOpening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->calls.isEmpty(); }, 2000));
+    EXPECT_EQ(cloud->calls, QStringList{"moveFile(/Second.qvrx,false,/,/Maps/)"});
+
+    // The toolbar while the lister works: its segments look disabled beside
+    // the busy mark, and are enabled again as soon as the listing is in.
+    SegmentedControl *segments = explorer->view()->findChild<SegmentedControl *>(QStringLiteral("cloudExplorerSegments"));
+    SegmentedControl *sync = explorer->view()->findChild<SegmentedControl *>(QStringLiteral("cloudExplorerSyncSegment"));
+    ASSERT_TRUE(segments && sync);
+    EXPECT_TRUE(segments->isEnabledForSegment(0));
+    cloud->holdListerAnswers = true;
+    explorer->refreshListing();
+    ASSERT_TRUE(explorer->listerBusy());
+    EXPECT_FALSE(segments->isEnabledForSegment(0)) << "New";
+    EXPECT_FALSE(sync->isEnabledForSegment(0)) << "Synchronise";
+    EXPECT_TRUE(mark->isVisible());
+    cloud->holdListerAnswers = false;
+    cloud->releaseListerAnswers();
+    ASSERT_TRUE(settle(explorer));
+    EXPECT_TRUE(segments->isEnabledForSegment(0));
+    EXPECT_TRUE(sync->isEnabledForSegment(0));
+    EXPECT_FALSE(mark->isVisible());
+    selectRowNamed(explorer, QStringLiteral("Maps"));
+    EXPECT_TRUE(segments->isEnabledForSegment(1)) << "Move follows the selection";
+    explorer->tableView()->selectionModel()->clearSelection();
+    EXPECT_FALSE(segments->isEnabledForSegment(1));
 }
 
 TEST_F(CloudExplorerTest, ImportMakesAMapPerOutlineReportsFailuresOnceAndOpensTheLast) {

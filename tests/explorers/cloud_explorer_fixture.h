@@ -33,6 +33,7 @@ public:
     ~ExplorerFakeLister() override { *m_alive = false; }
     bool busy() const override { return m_busy; }
     bool isReusableAfterCancel() const override { return reusable; }
+    bool canSearch() const override { return searchable; }
     void cancel() override {
         m_busy = false;
         ++m_generation;
@@ -43,6 +44,7 @@ public:
     void loadSearchResults(const QString &text, bool fullText) override;
 
     bool reusable = true;
+    bool searchable = true;
     int cancels = 0;
     QStringList requests; // "list:/a/:254:0", "search:text:1"
 
@@ -223,6 +225,7 @@ public:
     std::shared_ptr<CloudListerTask> instantiateLister() override {
         auto lister = std::make_shared<ExplorerFakeLister>(m_cloud.get());
         lister->reusable = listersReusable;
+        lister->searchable = listersSearch;
         lister->setListerDelegate(this);
         m_cloud->lastLister = lister;
         ++listersMade;
@@ -274,6 +277,7 @@ public:
     QStringList importFiles;
     QStringList asked;
     bool listersReusable = true;
+    bool listersSearch = true;
     int listersMade = 0;
 
 private:

@@ -48,6 +48,37 @@ TEST_F(CloudExplorerTest, StateTransitionsEmptyTheListAndSetTextAndSearch) {
     EXPECT_FALSE(field.isEnabled());
 }
 
+// A place whose lister cannot search offers no search: the field is
+// disabled and says why; the next place that can search gets it back whole.
+TEST_F(CloudExplorerTest, APlaceThatCannotSearchDisablesTheFieldAndSaysSo) {
+    makeReady();
+    MindMapSearchField field;
+    field.show();
+    const QString scope = field.placeholderText();
+    auto blind = std::make_unique<FakeCloudExplorer>(ExplorerModeBrowsing, cloud, QStringLiteral("OtherCloudExplorer"));
+    blind->listersSearch = false;
+    blind->setActive(true);
+    blind->setSearchBar(&field);
+    ASSERT_TRUE(settle(blind.get()));
+    EXPECT_FALSE(field.isEnabled());
+    const QString reason = explorerFormat("explorer_search_not_available", {cloud->provider()->title()});
+    EXPECT_EQ(field.placeholderText(), reason);
+    EXPECT_FALSE(field.scopeAction()->isVisible()) << "no scope to choose where nothing is searched";
+    // Coming back ready keeps it so.
+    cloud->setInitialized(false);
+    cloud->setInitialized(true);
+    EXPECT_FALSE(field.isEnabled());
+    EXPECT_EQ(field.placeholderText(), reason);
+
+    // The window hands the field to a place that searches.
+    blind->setSearchBar(static_cast<MindMapSearchField *>(nullptr));
+    FakeCloudExplorer *searching = makeExplorer();
+    searching->setSearchBar(&field);
+    EXPECT_TRUE(field.isEnabled());
+    EXPECT_EQ(field.placeholderText(), scope);
+    EXPECT_TRUE(field.scopeAction()->isVisible());
+}
+
 TEST_F(CloudExplorerTest, ReadyWhileTheEditorShowsAMapRebuildsTheStackAndSelectsIt) {
     const MindMapStoragePtr storage = cloud->provider()->createStorage(QStringLiteral("/Maps/Plan.qvrx"));
     editor.storage = storage.get();

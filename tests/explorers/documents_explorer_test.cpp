@@ -273,9 +273,14 @@ TEST_F(DocumentsExplorerTest, CommandsAndTheirCancelPaths) {
     CloudTableView *table = explorer->tableView();
     const QPoint at = table->visualRect(explorer->adapter()->index(1)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    editor.events.clear();
     QMenu *menu = explorer->menuForEvent(&event);
     ASSERT_TRUE(menu);
     EXPECT_EQ(explorer->selectedMindMapItem(), explorer->adapter()->itemAt(1));
+    // The row selected is the map shown: the list and the window stay in step.
+    EXPECT_EQ(editor.events.filter(QStringLiteral("asyncOpen")),
+              QStringList(QStringLiteral("asyncOpen:%1:%2")
+                              .arg(explorer->provider()->id(), explorer->adapter()->itemAt(1)->path())));
     QStringList names;
     for (QAction *action : menu->actions())
         if (!action->isSeparator())

@@ -1,6 +1,7 @@
 // Pictures of the explorer for the developer to look at (written to the
 // folder in QUORVIX_SHOTS_DIR when it is set), with a few pixel probes.
 #include <QDir>
+#include <QListView>
 #include <QPainter>
 #include <QStyleFactory>
 
@@ -113,8 +114,32 @@ TEST_F(ExplorerShotsTest, MoveToPickerAndSetupList) {
     setup.view()->resize(280, 200);
     setup.view()->show();
     QCoreApplication::processEvents();
-    shot(setup.view(), QStringLiteral("cloud-setup-list"));
+    const QImage list = shot(setup.view(), QStringLiteral("cloud-setup-list"));
     MindMapProviders::instance().unregisterProvider(cloud.get());
+
+    // One title per row: a row shows exactly the ink of its cell (icon,
+    // title, button), and nothing the list paints beneath it.
+    const auto ink = [](const QImage &image, const QRect &box) {
+        int dark = 0;
+        const QRect area = box & image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 110)
+                    ++dark;
+        return dark;
+    };
+    QListView *rows = setup.tableView();
+    ASSERT_GT(rows->model()->rowCount(), 0);
+    for (int row = 0; row < rows->model()->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        QWidget *cell = rows->indexWidget(rows->model()->index(row, 0));
+        ASSERT_TRUE(cell);
+        const QImage alone = cell->grab().toImage();
+        const int own = ink(alone, alone.rect());
+        const int shown = ink(list, QRect(cell->mapTo(setup.view(), QPoint(0, 0)), cell->size()));
+        EXPECT_GT(own, 0) << "the cell shows its title";
+        EXPECT_LE(std::abs(shown - own), std::max(8, own / 20)) << "shown " << shown << ", the cell alone " << own;
+    }
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 // renaming in place, the commit before the selection changes, and rows whose
 // items the store let go.
 #include "platform/notification_center.h"
+#include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 
 #include <cmath>
 
@@ -245,6 +248,43 @@ TEST_F(OutlineDropTest, CancelledEditKeepsTheTitle) {
     adapter->cancelEditing();
     QCoreApplication::processEvents();
     EXPECT_EQ(A->title(), QStringLiteral("A"));
+}
+
+// The store changes while a row's title is typed (the open map is saved, a
+// cloud copy arrives): the field stays with what was typed, the rest of the
+// name goes into it, and nothing reaches the outline's type-ahead. A row
+// that went away ends its field cleanly.
+TEST_F(OutlineDropTest, AStoreChangeWhileATitleIsTypedKeepsTheField) {
+    explorer->view()->show();
+    QApplication::setActiveWindow(explorer->view()->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(explorer->view()));
+    userSelect(explorer, {a2.get()});
+    editor.events.clear();
+    explorer->rename();
+    auto *field = explorer->outlineView()->viewport()->findChild<QLineEdit *>(QStringLiteral("explorerTitleEditor"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Ne"));
+    r1->setCustomTitle(QStringLiteral("r1 saved"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(explorer->outlineView()->isEditing()) << "the store change ended the field";
+    QWidget *typing = QApplication::focusWidget();
+    ASSERT_EQ(typing, field);
+    QTest::keyClicks(typing, QStringLiteral("w"));
+    QTest::keyClick(typing, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a2->title(), QStringLiteral("New"));
+    EXPECT_TRUE(editor.opens().isEmpty()) << "no other map was opened";
+
+    // The edited map goes to the recycle bin meanwhile: the field closes.
+    explorer->rename();
+    field = explorer->outlineView()->viewport()->findChild<QLineEdit *>(QStringLiteral("explorerTitleEditor"));
+    ASSERT_NE(field, nullptr);
+    const QString guid = a2->guid();
+    store->deleteMindMap(a2.get());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(explorer->outlineView()->isEditing());
+    EXPECT_EQ(store->mindMapByGuid(guid), nullptr);
 }
 
 TEST_F(OutlineDropTest, CommitBeforeSwitchingKeepsTheSelectionUntilTheNextTurn) {

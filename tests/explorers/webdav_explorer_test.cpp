@@ -199,6 +199,21 @@ TEST_F(WebDavExplorerTest, OnlyTheOwnServicesNotificationsRefresh) {
     EXPECT_EQ(answered("PROPFIND", listed).size(), before + 1);
 }
 
+// A WebDAV server cannot search: the field is off with its reason, and
+// nothing is ever asked of the server for a search.
+TEST_F(WebDavExplorerTest, TheSearchFieldIsDisabledWithItsReason) {
+    connectNextcloud();
+    MindMapSearchField field;
+    field.resize(260, field.sizeHint().height());
+    WebDAVExplorer *explorer = makeExplorer(false);
+    ASSERT_TRUE(settle(explorer));
+    explorer->setSearchBar(&field);
+    EXPECT_FALSE(field.isEnabled());
+    EXPECT_EQ(field.placeholderText(),
+              explorerFormat("explorer_search_not_available", {nextcloud->provider()->title()}));
+    saveShot(field.grab(), QStringLiteral("webdav-search-unavailable.png"));
+}
+
 TEST_F(WebDavExplorerTest, NutstoreShowsItsRootFolderInEnglish) {
     connectNutstore();
     WebDAVExplorer *explorer = makeExplorer(true);

@@ -15,6 +15,7 @@
 #include "files_fixture.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map_node.h"
+#include "platform/string_table.h"
 #include "platform/trash_folders.h"
 #include "store/document_panels.h"
 #include "store/document_services.h"
@@ -371,22 +372,39 @@ TEST_F(FilesProviderTest, DeletingAMapMovesItToTheTrash) {
     EXPECT_EQ(error.code, FilesErrorTrashFailed);
 }
 
-TEST_F(FilesProviderTest, RenamesRefuseUnsafeNamesAndExistingFiles) {
+TEST_F(FilesProviderTest, RenamesRefuseUnsafeNamesAndExistingFilesAndSayWhy) {
     const QString path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
     writeMapFile(QStringLiteral("Taken.qvrx"), QStringLiteral("Taken"));
     auto storage = openFile(path);
+    EditorNotificationRecorder shown;
+    const QString invalidReason = localizedString(QStringLiteral("files_invalid_name_reason"));
     for (const QString &name :
-         {QStringLiteral("../Escape.qvrx"), QStringLiteral("sub/Plan.qvrx"), QStringLiteral(".."),
-          QStringLiteral("Bad\nName.qvrx"), QStringLiteral("Nul\u0000.qvrx"), QString()}) {
+         {QStringLiteral("../Escape.qvrx"), QStringLiteral("sub/Plan.qvrx"), QStringLiteral("sub\\Plan.qvrx"),
+          QStringLiteral(".."), QStringLiteral("."), QStringLiteral("Bad\nName.qvrx"),
+          QStringLiteral("Nul\u0000.qvrx"), QString()}) {
         SCOPED_TRACE(name.toStdString());
+        shown.shown.clear();
         QuorvixError error;
         EXPECT_FALSE(services->renameMindMap(path, name, &error));
         EXPECT_EQ(error.code, FilesErrorInvalidName);
+        // Every refusal is shown, with its reason.
+        ASSERT_EQ(shown.shown.size(), 1);
+        EXPECT_TRUE(shown.shown.first().contains(invalidReason)) << shown.shown.first().toStdString();
     }
+    shown.shown.clear();
     QuorvixError error;
     EXPECT_FALSE(services->renameMindMap(path, QStringLiteral("Taken.qvrx"), &error));
     EXPECT_EQ(error.code, FilesErrorRenameFailed);
+    ASSERT_EQ(shown.shown.size(), 1);
+    EXPECT_TRUE(shown.shown.first().contains(localizedString(QStringLiteral("files_rename_exists_reason"))))
+        << shown.shown.first().toStdString();
     EXPECT_TRUE(documentOfContainer(docPath(QStringLiteral("Taken.qvrx"))).contains("Taken"));
+    EXPECT_EQ(storage->id(), path);
+
+    // Dots inside a name are an ordinary name.
+    ASSERT_TRUE(services->renameMindMap(path, QStringLiteral("notes..old.qvrx"), &error))
+        << error.description.toStdString();
+    ASSERT_TRUE(services->renameMindMap(docPath(QStringLiteral("notes..old.qvrx")), QStringLiteral("Plan.qvrx")));
     EXPECT_EQ(storage->id(), path);
 
     ASSERT_TRUE(services->renameMindMap(path, QStringLiteral("Renamed.qvrx")));

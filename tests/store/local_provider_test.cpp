@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "formats/container/qvrx_archive_reader.h"
 #include "model/feedback_center.h"
 #include "store/editor_interfaces.h"
 #include "store/local_mind_map_storage.h"
@@ -226,4 +227,53 @@ TEST_F(StoreTest, TheSearchCacheFollowsTheStore) {
     EXPECT_EQ(cache->get(dropped->guid()), nullptr);
     EXPECT_EQ(cache->getSearchMatches(QStringLiteral("tomato"), true).size(), 0);
     EXPECT_EQ(cache->getSearchMatches(QStringLiteral("potato"), true).size(), 1);
+}
+
+// A new blank map carries one title: its row, the search records, the map
+// file, the copy another place receives and the editor's first save agree,
+// also after a restart with or without the index files.
+TEST_F(StoreTest, ANewBlankMapHasOneTitleEverywhereAndAfterARestart) {
+    const QString title = QStringLiteral("New Mind Map");
+    const auto blank = store->addMindMapInFolder(nullptr, QString(), QString());
+    ASSERT_TRUE(blank);
+    const QString guid = blank->guid();
+    // A map read as the editor opens it: a new map's frame gets its central theme.
+    auto openAsTheEditor = [](MindMap &map, const QByteArray &xml, const QString &id) {
+        if (!map.readFromData(xml, id, MindMapFormatXml))
+            return false;
+        const DocumentInformation &info = map.documentInformation();
+        if (info.isNewMap() && map.isEmpty())
+            map.newMindMap(info.loadedGuid(), true, info.defaultTheme());
+        return true;
+    };
+    auto fileTitle = [&](const QByteArray &xml, const QString &id) {
+        MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+        return openAsTheEditor(map, xml, id) ? map.title() : QStringLiteral("<unreadable>");
+    };
+    auto agree = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const auto item = store->mindMapByGuid(guid);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->title(), title) << "the row";
+        EXPECT_EQ(fileTitle(item->getMindMapData(), guid), title) << "the file";
+        QvrxArchiveReader copy(item->getMindMapExportData());
+        ASSERT_TRUE(copy.isValid());
+        EXPECT_EQ(fileTitle(copy.extractMindMapDocument(), guid), title) << "what a copy to a cloud carries";
+        const auto cache = store->localProvider()->buildSearchCache();
+        const auto matches = cache->getSearchMatches(QStringLiteral("New Mind"), false);
+        ASSERT_EQ(matches.size(), 1) << "the search";
+        EXPECT_EQ(matches.first()->title(), title);
+    };
+    agree("made");
+    // The editor opens it and saves it untouched.
+    {
+        MindMap opened(nullptr, MindMapInfoItem::storeImageStore());
+        ASSERT_TRUE(openAsTheEditor(opened, blank->getMindMapData(), guid));
+        ASSERT_TRUE(blank->commitMindMap(&opened));
+    }
+    agree("saved by the editor");
+    restart();
+    agree("restarted");
+    restart(false);
+    agree("restarted without index files");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
 
 #include "store/editor_interface.h"
@@ -83,7 +85,11 @@ public:
     }
     void asyncOpenMindMap(const QString &providerId, const QString &mindMapId, const QVariant &) override {
         events << QStringLiteral("asyncOpen:%1:%2").arg(providerId, mindMapId);
+        if (onAsyncOpen)
+            onAsyncOpen(mindMapId);
     }
+    // What opening starts besides being recorded (a download the test holds).
+    std::function<void(const QString &)> onAsyncOpen;
     bool isEditorModified() const override { return modified; }
     void commitModelessEditors() override { events << QStringLiteral("commitModeless"); }
     bool commitEditor() override {

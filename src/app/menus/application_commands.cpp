@@ -1,6 +1,7 @@
 #include "app/menus/application_commands.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -295,8 +296,11 @@ void ApplicationCommands::importLocalMindMap() {
 }
 
 QString ApplicationCommands::chooseMapFileToOpen(QWidget *parent, const QString &directory) {
-    QFileDialog panel(parent, text("action_open_mind_map"), directory);
+    QFileDialog panel(parent, text("action_open_mind_map"));
     panel.setObjectName(QStringLiteral("openMapPanel"));
+    // A folder only: given as the panel's path, a missing one (a fresh home
+    // without "Documents") would be proposed as the file's name.
+    panel.setDirectory(QFileInfo(directory).isDir() ? directory : QDir::homePath());
     panel.setOption(QFileDialog::DontUseNativeDialog, true);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(QFileDialog::ExistingFile);

@@ -39,6 +39,8 @@ public:
 
     void loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) override;
     void loadSearchResults(const QString &text, bool fullText) override;
+    // WebDAV servers offer no search of this kind.
+    bool canSearch() const override { return false; }
 
     QString folderId() const { return m_folderId; }
     WebDAVCloud *webDAVCloud() const { return m_service; }

@@ -63,6 +63,9 @@ void MindMapExplorerBase::setSearchBar(MindMapSearchField *field) {
         if (field)
             field->setTarget(this);
     }
+    // Whether this place can search is its own to say (searchBarChanged).
+    if (field)
+        field->setUnavailableText(QString());
     searchBarChanged(replaced);
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/data_helpers.h"
@@ -234,6 +235,13 @@ QWidget *CloudExplorer::loadView() {
     m_breadcrumbBar = new BreadcrumbBar(m_pathContainer);
     m_breadcrumbBar->setFixedHeight(20);
     pathLayout->addWidget(m_breadcrumbBar);
+    m_busyMark = new QLabel(explorerText("explorer_busy_mark"), m_pathContainer);
+    m_busyMark->setObjectName(QStringLiteral("cloudExplorerBusyMark"));
+    m_busyMark->setTextFormat(Qt::PlainText);
+    m_busyMark->setToolTip(explorerText("explorer_busy_mark_tooltip"));
+    m_busyMark->setForegroundRole(QPalette::PlaceholderText);
+    m_busyMark->hide();
+    pathLayout->addWidget(m_busyMark);
     m_pathContainer->setFixedHeight(26);
     m_tableView = new CloudTableView(view);
     m_adapter->setTableView(m_tableView);
@@ -350,6 +358,7 @@ void CloudExplorer::cloudStateChanged() {
 
 void CloudExplorer::cloudUserTaskChanged() {
     windowDidUpdate();
+    schedulePendingCommands();
 }
 
 void CloudExplorer::refreshCloudState() {
@@ -364,6 +373,8 @@ void CloudExplorer::refreshCloudState() {
 }
 
 void CloudExplorer::performCloudStateChanged() {
+    // Kept commands were chosen for rows and a folder that are gone now.
+    m_pendingCommands.clear();
     cancelLister();
     m_pathStack.clear();
     if (m_breadcrumbBar)
@@ -374,22 +385,39 @@ void CloudExplorer::performCloudStateChanged() {
     switch (m_cloudState) {
     case CloudServiceState::Initializing:
         setEmptyText(explorerText("cloud_initializing_progress"));
-        if (m_searchBar)
-            m_searchBar->setEnabled(false);
+        updateSearchField();
         break;
     case CloudServiceState::Ready:
-        if (m_searchBar)
-            m_searchBar->setEnabled(true);
+        updateSearchField();
         setEmptyText(explorerText("map_list_empty_folder"));
         rebuildStackForCurrentMindMap();
         refreshListing();
         break;
     default:
         setEmptyText(own ? own->cloudDisconnectedStateString() : QString());
-        if (m_searchBar)
-            m_searchBar->setEnabled(false);
+        updateSearchField();
         break;
     }
+}
+
+bool CloudExplorer::canSearch() {
+    // The first lister is made when first needed: the hook belongs to the concrete class.
+    if (!m_lister)
+        m_lister = instantiateLister();
+    return !m_lister || m_lister->canSearch();
+}
+
+void CloudExplorer::updateSearchField() {
+    if (!m_searchBar)
+        return;
+    // A place whose service cannot search says so, rather than offering a
+    // field whose every search fails.
+    const bool searchable = canSearch();
+    MindMapProvider *own = provider();
+    m_searchBar->setUnavailableText(
+        searchable ? QString()
+                   : explorerFormat("explorer_search_not_available", {own ? displayTitle(own->title()) : QString()}));
+    m_searchBar->setEnabled(m_cloudLinked && searchable);
 }
 
 // ---- activation ----
@@ -445,6 +473,15 @@ void CloudExplorer::cancelLister() {
 
 void CloudExplorer::listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
                                     ListerResult result) {
+    showListerResult(items, folderId, result);
+    // The listing is in (or another began): the toolbar and the mark follow,
+    // and commands kept meanwhile run once nothing else is under way.
+    windowDidUpdate();
+    schedulePendingCommands();
+}
+
+void CloudExplorer::showListerResult(const std::optional<FileListItems> &items, const QString &folderId,
+                                     ListerResult result) {
     switch (result) {
     case ListerResult::SearchResults:
         if (m_breadcrumbBar) {
@@ -564,6 +601,7 @@ void CloudExplorer::refreshListing() {
         setEmptyText(explorerText("explorer_search_progress"));
         m_adapter->removeAllObjects();
         m_lister->loadSearchResults(m_searchFilter, m_searchBar && m_searchBar->fullTextSearch());
+        windowDidUpdate();
         return;
     }
     if (m_pathStack.isEmpty())
@@ -576,6 +614,8 @@ void CloudExplorer::refreshListing() {
     setEmptyText(explorerText("db_directory_listing_progress"));
     m_adapter->removeAllObjects();
     m_lister->loadContentsOfFolderId(folder, getFileListItemTypeFilter(), m_sortOnDate);
+    // Segments that need the list are disabled while it is on its way.
+    windowDidUpdate();
 }
 
 BreadcrumbBarPathItems CloudExplorer::getSearchPathItems() const {
@@ -587,8 +627,7 @@ BreadcrumbBarPathItems CloudExplorer::getSearchPathItems() const {
 void CloudExplorer::searchBarChanged(bool replaced) {
     if (replaced)
         cancelSearchFilter();
-    if (m_searchBar)
-        m_searchBar->setEnabled(m_cloudLinked);
+    updateSearchField();
 }
 
 void CloudExplorer::searchFilterChanged() {
@@ -646,7 +685,15 @@ void CloudExplorer::thumbnailsChanged() {
 // ---- following the open map ----
 
 FileListItemPtr CloudExplorer::selectedFileListItem() const {
-    if (!m_cloudLinked || listerBusy() || !m_tableView)
+    if (m_commandTarget)
+        return m_commandTarget;
+    if (listerBusy())
+        return nullptr;
+    return selectedRowItem();
+}
+
+FileListItemPtr CloudExplorer::selectedRowItem() const {
+    if (!m_cloudLinked || !m_tableView)
         return nullptr;
     const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
     if (rows.isEmpty())
@@ -707,6 +754,8 @@ void CloudExplorer::currentMindMapChanged(const void *sender) {
 }
 
 void CloudExplorer::tableViewSelectionDidChange() {
+    // Segments that act on the selection follow it.
+    windowDidUpdate();
     if (explorerMode() != ExplorerModeBrowsing || m_navigationLock)
         return;
     m_navigationLock = true;
@@ -772,11 +821,20 @@ void CloudExplorer::renameFileItem(const FileListItemPtr &item, const QString &n
 }
 
 bool CloudExplorer::moveSourceItem(const FileListItemPtr &item, const FileListItemPtr &folder) {
-    if (!item || !folder || !folder->isDirectory() || !m_cloudService || !isOnline() ||
-        m_cloudService->isUserTaskBusy())
+    if (!item || !folder || !folder->isDirectory() || !m_cloudService || !isOnline())
         return false;
-    lockedCommitEditor();
-    m_cloudService->moveFile(item->path(), item->isDirectory(), pathStackTop(), folder->path());
+    // The press that started the drag may have opened the map: the move
+    // waits for that download instead of being dropped.
+    const QString path = item->path();
+    const bool isFolder = item->isDirectory();
+    const QString from = pathStackTop();
+    const QString to = folder->path();
+    runCommand(item, [this, path, isFolder, from, to] {
+        if (!m_cloudService || !isOnline() || m_cloudService->isUserTaskBusy())
+            return;
+        lockedCommitEditor();
+        m_cloudService->moveFile(path, isFolder, from, to);
+    });
     return true;
 }
 
@@ -791,6 +849,57 @@ bool CloudExplorer::allowCloudImageDrag() {
 void CloudExplorer::windowDidUpdate() {
     if (m_toolbar)
         m_toolbar->validateSegmentedControlItems();
+    updateBusyMark();
+}
+
+void CloudExplorer::updateBusyMark() {
+    if (!m_busyMark)
+        return;
+    const bool working = m_cloudLinked && (listerBusy() || (m_cloudService && m_cloudService->isUserTaskBusy()));
+    m_busyMark->setVisible(working || !m_pendingCommands.isEmpty());
+}
+
+void CloudExplorer::runCommand(const FileListItemPtr &item, const std::function<void()> &command) {
+    auto bound = [this, item, command] {
+        m_commandTarget = item;
+        command();
+        m_commandTarget.reset();
+    };
+    // Unlinked, nothing is under way that could end: the command's own guards decide.
+    if ((isIdle() || !m_cloudLinked || !m_cloudService) && m_pendingCommands.isEmpty()) {
+        bound();
+        return;
+    }
+    m_pendingCommands << bound;
+    updateBusyMark();
+    schedulePendingCommands();
+}
+
+void CloudExplorer::schedulePendingCommands() {
+    if (m_pendingCommands.isEmpty() || m_pendingScheduled)
+        return;
+    // On a later turn: the work that ended is finished with first.
+    m_pendingScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pendingScheduled = false;
+        runPendingCommands();
+    });
+}
+
+void CloudExplorer::runPendingCommands() {
+    // One at a time: a command that starts work of its own keeps the rest waiting.
+    while (!m_pendingCommands.isEmpty() && isIdle())
+        m_pendingCommands.takeFirst()();
+    windowDidUpdate();
+}
+
+bool CloudExplorer::isMenuCommand(const QString &action) const {
+    // The view settings apply at once; everything else acts on the cloud.
+    static const QStringList settings = {QStringLiteral("toggleShowThumbnails"), QStringLiteral("sortListByName"),
+                                         QStringLiteral("sortListByDate"),
+                                         QStringLiteral("changeFilterMindMapsOnly"),
+                                         QStringLiteral("changeFilterAllTypes")};
+    return !settings.contains(action);
 }
 
 bool CloudExplorer::respondsToAction(const QString &action) const {
@@ -888,13 +997,16 @@ QMenu *CloudExplorer::menuForEvent(QContextMenuEvent *event) {
         m_contextMenu->setObjectName(QStringLiteral("cloudExplorerContextMenu"));
         connect(m_contextMenu, &QMenu::aboutToShow, this, [this] { updateContextMenu(); });
     }
+    // A task the service already ran refuses the menu; one this click starts
+    // (the row opens the map it selects) does not: its commands are kept.
+    m_taskBusyAtContextClick = m_cloudService && m_cloudService->isUserTaskBusy();
     if (m_tableView && event) {
         const QModelIndex row = m_tableView->indexAt(event->pos());
         if (row.isValid())
             selectRow(row.row());
         m_tableView->setFocus();
     }
-    if (m_cloudService && m_cloudService->isUserTaskBusy()) {
+    if (m_taskBusyAtContextClick) {
         MindMapProvider *own = provider();
         showNotification(explorerText("cannot_display_context_menu_title"),
                          own ? own->contextMenuCloudBusyMessage() : QString(), FeedbackStateWarning,
@@ -911,15 +1023,24 @@ void CloudExplorer::updateContextMenu() {
     menu->clear();
     qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
     MindMapProvider *own = provider();
-    if (m_cloudService && m_cloudService->isUserTaskBusy()) {
+    if (m_cloudService && m_cloudService->isUserTaskBusy() && m_taskBusyAtContextClick) {
         QAction *busy = menu->addAction(own ? menuTitle(own->contextMenuCloudBusyTitle()) : QString());
         busy->setEnabled(false);
         return;
     }
+    // Made for the row selected now, also while it is being opened or listed;
+    // each command acts on that row, at once or when the explorer is idle.
+    m_menuItem = selectedRowItem();
     auto add = [this](QMenu *into, const QString &title, const QString &action) {
         QAction *item = into->addAction(title);
         item->setObjectName(action);
-        connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
+        const FileListItemPtr target = m_menuItem;
+        connect(item, &QAction::triggered, this, [this, action, target] {
+            if (isMenuCommand(action))
+                runCommand(target, [this, action] { performAction(action, 0, nullptr); });
+            else
+                performAction(action, 0, nullptr);
+        });
         return item;
     };
     const FolderCapabilities capabilities = folderCapabilities();
@@ -931,7 +1052,7 @@ void CloudExplorer::updateContextMenu() {
         if (online && (capabilities & FolderCanAddFolder))
             add(menu, explorerText("action_add_folder"), QStringLiteral("addFolder"));
     }
-    if (const FileListItemPtr selected = selectedFileListItem()) {
+    if (const FileListItemPtr selected = m_menuItem) {
         menu->addSeparator();
         const FileListItemType type = selected->type();
         if (isOutlineItemType(type) && (capabilities & FolderCanImport))
@@ -980,7 +1101,7 @@ void CloudExplorer::updateContextMenu() {
     QAction *byDate = add(sorting, explorerText("map_list_sort_on_date"), QStringLiteral("sortListByDate"));
     byDate->setCheckable(true);
     byDate->setChecked(m_sortOnDate);
-    QMenu *filter = menu->addMenu(explorerText("outline_options_filter"));
+    QMenu *filter = menu->addMenu(explorerText("explorer_filter_types_menu"));
     filter->setObjectName(QStringLiteral("cloudExplorerFilterMenu"));
     QAction *mapsOnly =
         add(filter, explorerText("explorer_filter_mind_maps_only"), QStringLiteral("changeFilterMindMapsOnly"));
@@ -993,7 +1114,8 @@ void CloudExplorer::updateContextMenu() {
     menu->addSeparator();
     QAction *sync = add(menu, own ? menuTitle(own->actionSynchronizeWithCloudString()) : QString(),
                         QStringLiteral("synchronize"));
-    sync->setEnabled(online && !listerBusy());
+    // While the lister works the command is kept like the others.
+    sync->setEnabled(online);
 }
 
 void CloudExplorer::updateCloudMenu(QMenu *menu) {
@@ -1009,9 +1131,12 @@ void CloudExplorer::updateCloudMenu(QMenu *menu) {
                                         menuTitle(candidate->actionCopyToCloudString()));
         item->setObjectName(QStringLiteral("copyToProvider"));
         std::weak_ptr<MindMapProvider> weak = candidate;
-        connect(item, &QAction::triggered, this, [this, weak] {
-            if (const std::shared_ptr<MindMapProvider> target = weak.lock())
-                copyToProvider(target);
+        const FileListItemPtr map = menu->parent() == m_contextMenu ? m_menuItem : selectedRowItem();
+        connect(item, &QAction::triggered, this, [this, weak, map] {
+            runCommand(map, [this, weak] {
+                if (const std::shared_ptr<MindMapProvider> target = weak.lock())
+                    copyToProvider(target);
+            });
         });
     }
     if (menu->isEmpty()) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,8 +79,13 @@ public:
 
     // ---- lister ----
     void cancelLister();
+    // The lister's answer: shown (showListerResult), then the toolbar and
+    // the busy mark follow, and commands kept while it listed may run.
     void listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
-                         ListerResult result) override;
+                         ListerResult result) final;
+    // How an answer is shown; a service's explorer may show it otherwise.
+    virtual void showListerResult(const std::optional<FileListItems> &items, const QString &folderId,
+                                  ListerResult result);
     bool listerBusy() const;
 
     // ---- service state ----
@@ -112,6 +119,9 @@ public:
     void selectCurrentMindMap();
     void currentMindMapChanged(const void *sender);
     FileListItemPtr selectedFileListItem() const;
+    // The selected row's item while linked, also while the lister works
+    // (what the context menu is made for).
+    FileListItemPtr selectedRowItem() const;
     // The selected item when a link picker may answer it (a file for a
     // document link, a picture, a map); null otherwise and in other modes.
     FileListItemPtr pickableSelectedItem() const;
@@ -128,6 +138,8 @@ public:
     // ---- search ----
     bool isSearchTarget() const override { return true; }
     void searchFilterChanged() override;
+    // Whether the service's lister can search (a WebDAV server cannot).
+    bool canSearch();
 
     // ---- settings ----
     QString showThumbnailsDefaultsKey() const;
@@ -153,6 +165,14 @@ public:
 
     // ---- commands ----
     bool isIdle() const;
+    // Runs a command of the user's at once when the explorer is idle; while
+    // it lists or its service runs a task (such as the download of the map
+    // the same click opened) the command is kept, the busy mark shown, and
+    // it runs on the item it was chosen for when that work ends.
+    void runCommand(const FileListItemPtr &item, const std::function<void()> &command);
+    int pendingCommandCount() const { return int(m_pendingCommands.size()); }
+    // Shown beside the breadcrumb while the explorer lists or its service works.
+    QLabel *busyMark() const { return m_busyMark; }
     bool respondsToAction(const QString &action) const override;
     bool validateUserInterfaceItem(UIValidator &item) override;
     void performAction(const QString &action, qint64 tag, QAction *sender) override;
@@ -205,6 +225,13 @@ protected:
 
 private:
     void setupToolbar();
+    void schedulePendingCommands();
+    void runPendingCommands();
+    void updateBusyMark();
+    bool isMenuCommand(const QString &action) const;
+    // Enabled while linked where the lister can search; else disabled, with
+    // the reason in place of the placeholder where it cannot.
+    void updateSearchField();
     void showListingError(bool popAfterwards);
     void showNotification(const QString &title, const QString &message, quint64 state, double seconds);
     void selectRow(int row);
@@ -223,6 +250,16 @@ private:
     QPointer<QMenu> m_contextMenu;
     QPointer<QMenu> m_newMenu;
     QPointer<QMenu> m_copyMenu;
+    QPointer<QLabel> m_busyMark;
+    // Commands taken while busy, each bound to its item, in the user's order.
+    QList<std::function<void()>> m_pendingCommands;
+    bool m_pendingScheduled = false;
+    // The item a running command acts on (a kept command's own), else none.
+    FileListItemPtr m_commandTarget;
+    // The item the context menu was made for.
+    FileListItemPtr m_menuItem;
+    // The service ran a task before the context click (not one the click started).
+    bool m_taskBusyAtContextClick = true;
     QString m_emptyText;
     CloudServiceState m_cloudState = CloudServiceState(0);
     bool m_cloudLinked = false;

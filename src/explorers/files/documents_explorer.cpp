@@ -368,10 +368,11 @@ QMenu *DocumentsExplorer::menuForEvent(QContextMenuEvent *event) {
     }
     if (event) {
         const QModelIndex index = m_tableView->indexAt(m_tableView->viewport()->mapFromGlobal(event->globalPos()));
-        if (index.isValid()) {
-            NavigationLock lock(this);
+        // The row becomes the selection, and so the map shown (the selection
+        // opens it): the list never shows one file selected while the window
+        // shows another.
+        if (index.isValid())
             m_tableView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        }
     }
     m_tableView->setFocus();
     updateContextMenu();

@@ -67,10 +67,10 @@ void GoogleDriveExplorer::rebuildStackForCurrentMindMap() {
     setPathStack(folderStackFor(start));
 }
 
-void GoogleDriveExplorer::listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
+void GoogleDriveExplorer::showListerResult(const std::optional<FileListItems> &items, const QString &folderId,
                                           ListerResult result) {
     adapter()->setReadOnly(pathStackTop() == HomeFolderId);
-    CloudExplorer::listerCompleted(items, folderId, result);
+    CloudExplorer::showListerResult(items, folderId, result);
 }
 
 BreadcrumbBarPathItems GoogleDriveExplorer::getBreadcrumbPathItems(const QString &folderId) {

@@ -30,8 +30,8 @@ public:
 
     std::shared_ptr<CloudListerTask> instantiateLister() override;
     void rebuildStackForCurrentMindMap() override;
-    void listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
-                         ListerResult result) override;
+    void showListerResult(const std::optional<FileListItems> &items, const QString &folderId,
+                            ListerResult result) override;
     BreadcrumbBarPathItems getBreadcrumbPathItems(const QString &folderId) override;
     void navigateToBreadcrumbPath(const QString &path) override;
     QString selectedBrowserItem() const override;

@@ -1005,6 +1005,16 @@ void LocalExplorerAdapter::cancelEditing() {
     --m_cancelEdit;
 }
 
+void LocalExplorerAdapter::storeChangedWhileEditing() {
+    if (!m_outlineView || !m_outlineView->isEditing())
+        return;
+    const MindMapStoreItemPtr item = m_editedItem.lock();
+    // Search rows are rebuilt from new matches: their fields end.
+    if (!m_isSearching && item && lookupByGuid(item->guid()) == item)
+        return;
+    cancelEditing();
+}
+
 bool LocalExplorerAdapter::cellEndEdit(const QModelIndex &index, const QString &text) {
     if (m_cancelEdit > 0 || m_reloading > 0 || (m_outlineView && m_outlineView->isReloadingData()))
         return false;
@@ -1227,7 +1237,8 @@ bool LocalExplorerAdapter::fileListCell(const QModelIndex &index, qreal, FileLis
     return true;
 }
 
-QLineEdit *LocalExplorerAdapter::createCellNameEditor(QWidget *parent, const QModelIndex &) {
+QLineEdit *LocalExplorerAdapter::createCellNameEditor(QWidget *parent, const QModelIndex &index) {
+    m_editedItem = itemForIndex(index);
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("explorerTitleEditor"));
     editor->setFrame(true);

@@ -212,6 +212,11 @@ public:
     // ---- renaming ----
     // Ends in-place editing without taking the text.
     void cancelEditing();
+    // A store change came in: an open title field stays while its row's item
+    // is still in the store (the outline keeps it on its row through the
+    // reload, and what the user types goes on into it); otherwise it is
+    // cancelled before the rows change.
+    void storeChangedWhileEditing();
     // A title field ended editing: a map gets a custom title, a folder a
     // new title (its row then selected alone); an unchanged title, a
     // cancelled edit or one ended while reloading does nothing. Answers
@@ -362,6 +367,8 @@ private:
     bool m_displayFilesGrayed = false;
     bool m_blockingChange = false;
     int m_cancelEdit = 0;
+    // The item whose title field was made last.
+    std::weak_ptr<MindMapStoreItem> m_editedItem;
     int m_reloading = 0;
     mutable int m_programmaticSelection = 0;
     std::function<EditorInterface *()> m_editorSource;

@@ -355,7 +355,10 @@ void LocalMindMapExplorer::searchFilterChanged() {
         }
     }
     m_adapter->setSearchMatches(std::move(matches));
-    m_adapter->cancelEditing();
+    // A new search text already ended any field (setSearchFilter); a store
+    // change leaves the one whose row stays, so typing never spills into
+    // the outline's type-ahead.
+    m_adapter->storeChangedWhileEditing();
     m_adapter->reloadKeepingState();
     currentMindMapChangedNotify(nullptr, false);
     --m_filterLock;

@@ -74,7 +74,8 @@ public:
         if (!index.isValid() || index.row() >= providers.size())
             return QVariant();
         const std::shared_ptr<MindMapProvider> &provider = providers[index.row()];
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        // The row's cell widget shows the title; the list paints none of its own.
+        if (role == Qt::AccessibleTextRole)
             return displayTitle(provider->setupTitle());
         if (role == Qt::SizeHintRole)
             return QSize(-1, CloudSetupViewController::RowHeight);
@@ -237,7 +238,8 @@ QIcon SetupNavigationItem::icon() const {
 // ---- the factory ----------------------------------------------------------------------------------
 
 SidebarEntries ExplorerSidebarEntryFactory::makeSidebarEntries(MainEditorWindowController *window) {
-    // The placeholders stand in for the explorers that do not exist yet.
+    // The window's entries in their order; each place whose explorer is
+    // registered gets it, the set-up list comes last.
     SidebarEntries entries = SidebarEntryFactory::makeSidebarEntries(window);
     const ProviderType order[] = {ProviderType::Local,    ProviderType::Dropbox,   ProviderType::GoogleDrive,
                                   ProviderType::OneDrive, ProviderType::Nextcloud, ProviderType::Nutstore,

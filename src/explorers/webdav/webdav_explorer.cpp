@@ -90,7 +90,7 @@ void WebDAVExplorer::showError(bool popAfterwards) {
         popPath();
 }
 
-void WebDAVExplorer::listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
+void WebDAVExplorer::showListerResult(const std::optional<FileListItems> &items, const QString &folderId,
                                      ListerResult result) {
     const QString top = pathStackTop();
     switch (result) {
@@ -103,7 +103,7 @@ void WebDAVExplorer::listerCompleted(const std::optional<FileListItems> &items, 
         adapter()->assignItems(items.value_or(FileListItems()), false);
         return;
     case ListerResult::SearchResults:
-        CloudExplorer::listerCompleted(items, folderId, result);
+        CloudExplorer::showListerResult(items, folderId, result);
         return;
     default:
         break;

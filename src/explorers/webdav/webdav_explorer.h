@@ -25,8 +25,8 @@ public:
     static QStringList folderStackForPath(const QString &path);
 
     void rebuildStackForCurrentMindMap() override;
-    void listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
-                         ListerResult result) override;
+    void showListerResult(const std::optional<FileListItems> &items, const QString &folderId,
+                            ListerResult result) override;
     BreadcrumbBarPathItems getBreadcrumbPathItems(const QString &folderId) override;
     void navigateToBreadcrumbPath(const QString &path) override;
     // Exact comparison, a trailing "/" not counting.

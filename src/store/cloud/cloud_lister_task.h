@@ -53,6 +53,9 @@ public:
     virtual void loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) = 0;
     // Maps whose titles (or, with fullText, contents) match: SearchResults or SearchError.
     virtual void loadSearchResults(const QString &text, bool fullText) = 0;
+    // Whether the service can search at all; a lister that cannot answers
+    // every search with SearchError, and the explorer offers no search.
+    virtual bool canSearch() const { return true; }
 
     void setListerDelegate(CloudListerDelegate *delegate) { m_listerDelegate = delegate; }
     CloudListerDelegate *listerDelegate() const { return m_listerDelegate; }

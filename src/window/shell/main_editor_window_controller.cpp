@@ -112,7 +112,8 @@ void MainEditorWindowController::setupExplorer() {
             windowLayoutChanged();
     });
 
-    // The entries, in order, from the explorers' factory (placeholders until the explorers exist).
+    // The entries, in order, from the explorers' factory (the base factory's
+    // stand-ins only where the explorers library is not installed).
     m_entries = SidebarEntryFactory::instance().makeSidebarEntries(this);
     for (const std::shared_ptr<SidebarEntry> &entry : std::as_const(m_entries))
         if (SidebarExplorer *explorer = entry->explorer())

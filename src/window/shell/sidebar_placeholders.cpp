@@ -1,5 +1,6 @@
-// The sidebar's entries until the explorers exist: one per provider in the
-// sidebar's order and the cloud set-up list, each showing its provider's
+// The base factory's sidebar entries, used only where the explorers library
+// has not installed its own (the window library's tests): one per provider in
+// the sidebar's order and the cloud set-up list, each showing its provider's
 // name. The local store's entry makes new maps there; the entry of maps
 // anywhere on disk offers Open….
 #include <QLabel>

@@ -82,8 +82,9 @@ using SidebarEntries = QList<std::shared_ptr<SidebarEntry>>;
 
 // Makes the sidebar's entries, in order: the local store, Dropbox, Google
 // Drive, OneDrive, Nextcloud, Nutstore, maps anywhere on disk, the cloud
-// set-up list. The explorers' library installs its factory at start-up; the
-// base one makes placeholders.
+// set-up list. The explorers' library installs its factory at start-up (the
+// application always has it); the base one makes stand-ins for tests of the
+// window alone.
 class SidebarEntryFactory {
 public:
     virtual ~SidebarEntryFactory() = default;

@@ -45,8 +45,17 @@ QString MindMapSearchField::scopeText(bool fullText) {
                                     : QStringLiteral("search_scope_search_titles"));
 }
 
+void MindMapSearchField::setUnavailableText(const QString &text) {
+    if (text == m_unavailableText)
+        return;
+    m_unavailableText = text;
+    m_scopeAction->setVisible(text.isEmpty());
+    setPlaceholderText(text.isEmpty() ? scopeText(m_fullTextSearch) : text);
+    setToolTip(text);
+}
+
 void MindMapSearchField::rebuildScopeMenu() {
-    setPlaceholderText(scopeText(m_fullTextSearch));
+    setPlaceholderText(m_unavailableText.isEmpty() ? scopeText(m_fullTextSearch) : m_unavailableText);
     m_scopeMenu->clear();
     const struct {
         int tag;

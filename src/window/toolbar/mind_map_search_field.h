@@ -52,6 +52,11 @@ public:
     void setSearchCategoryFrom(QAction *item);
     // Rebuilds the scope menu and the placeholder from the mode.
     void rebuildScopeMenu();
+    // Where the explorer holding the field cannot search: the placeholder says
+    // so in place of the scope and the scope button is hidden; empty restores
+    // them. The holder also disables the field.
+    void setUnavailableText(const QString &text);
+    QString unavailableText() const { return m_unavailableText; }
 
     // An empty key counts as none; with a key the stored mode (titles when absent) is applied.
     void setSearchModeAutoSaveKey(const QString &key);
@@ -78,6 +83,7 @@ private:
     bool m_fullTextSearch = false;
     bool m_sendsWholeString = false;
     QString m_autoSaveKey;
+    QString m_unavailableText;
     MindMapSearchFieldTarget *m_target = nullptr;
     QPointer<QMenu> m_scopeMenu;
     QAction *m_scopeAction = nullptr;
