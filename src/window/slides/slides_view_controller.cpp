@@ -662,8 +662,14 @@ void SlidesViewController::slideSelectedAtIndex(int index) {
     map->validateElementStates();
     MindMapPaintSelection selection(map);
     selection.setToNodes(nodes);
-    canvas->zoomToRect(MindMapPainter::visualAreaToImageBounds(selection.visualArea()), getScrollAnimated(),
-                       getZoomFactor());
+    const QRectF shown = MindMapPainter::visualAreaToImageBounds(selection.visualArea());
+    const double zoom = getZoomFactor();
+    if (canvas->presentingSlides()) {
+        // Fitted again while the slide show's window still takes its full size.
+        canvas->scrollNowAndWhenShown([canvas, shown, zoom] { canvas->zoomToRect(shown, false, zoom); });
+        return;
+    }
+    canvas->zoomToRect(shown, getScrollAnimated(), zoom);
 }
 
 int SlidesViewController::getInsertionIndex() const {
