@@ -227,8 +227,15 @@ bool QV1EditorDocument::attachToStorage(const std::shared_ptr<MindMapStorage> &s
     MindMap *map = mindMap();
     DocumentInformation &info = map->documentInformation();
     if (info.isNewMap() && map->isEmpty() && !forcedReadOnly()) {
-        const bool hasThemeText = info.hasDefaultThemeText();
-        map->newMindMap(info.loadedGuid(), true, info.defaultTheme());
+        // The store's new maps carry the placeholder "Central Theme" as their theme text: that is
+        // no text of the user's, so the theme waits for its first text as one without any.
+        const bool hasThemeText =
+            info.hasDefaultThemeText() &&
+            info.defaultTheme() != localizedString(QStringLiteral("mindmap_default_central_theme_text"));
+        // Copies: making the new map clears the document information they come from.
+        const QString guid = info.loadedGuid();
+        const QString themeText = info.defaultTheme();
+        map->newMindMap(guid, true, themeText);
         updateChangeCount(ChangeKind::Done);
         if (MindMapNode *theme = map->mainCentralTheme()) {
             theme->setLayout(NodeLayoutParams::getNewMindMapLayoutParams());

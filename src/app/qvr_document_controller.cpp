@@ -315,9 +315,15 @@ bool QvrDocumentController::checkNewFeaturesMessage() {
     const QString key = newFeaturesKey();
     if (defaults.boolForKey(key))
         return false;
+    // What changed is news only to a user of an earlier version, who left its key behind; a first
+    // start shows nothing and only remembers this version.
+    QStringList earlier = defaults.storedKeysWithPrefix(QStringLiteral("new-features-v"));
+    earlier.removeAll(key);
     // Stored before anything shows: once per build, also when the alert is left open at a crash.
     defaults.setBool(key, true);
     defaults.synchronize();
+    if (earlier.isEmpty())
+        return false;
     const bool moreInfo = newFeaturesPrompt() ? newFeaturesPrompt()() : askNewFeatures();
     if (moreInfo)
         UrlRedirector::instance().openUrlByKey(QStringLiteral("new-features-mac"));

@@ -1,5 +1,6 @@
 #include "base/geometry_functions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvix {
@@ -118,6 +119,22 @@ bool pointInPolygon(QPointF p, const QPointF *points, qsizetype n) {
 
 bool pointInPolygon(QPointF p, const QList<QPointF> &points) {
     return pointInPolygon(p, points.constData(), points.size());
+}
+
+QPoint popupPlacement(QSize size, const QRect &anchor, const QRect &screen, bool preferAbove, int gap) {
+    const int above = anchor.top() - gap - size.height();
+    const int below = anchor.bottom() + 1 + gap;
+    const bool fitsAbove = above >= screen.top();
+    const bool fitsBelow = below + size.height() <= screen.bottom() + 1;
+    int y = preferAbove ? above : below;
+    if (preferAbove && !fitsAbove && fitsBelow)
+        y = below;
+    else if (!preferAbove && !fitsBelow && fitsAbove)
+        y = above;
+    int x = anchor.center().x() - size.width() / 2;
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    return {x, y};
 }
 
 } // namespace quorvix

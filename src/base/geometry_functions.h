@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 // The shared library of point, vector, size, rectangle, angle and hit-test
@@ -52,5 +55,11 @@ inline bool pointInRect(QPointF p, const QRectF &r) {
 inline QRectF insetRect(const QRectF &r, double dx, double dy) {
     return QRectF(r.x() + dx, r.y() + dy, r.width() - 2.0 * dx, r.height() - 2.0 * dy);
 }
+
+// Where a popup of `size` goes next to `anchor` (both in screen coordinates) so that it stays
+// inside `screen` (the screen's available area): on the preferred side of the anchor (above or
+// below, `gap` away), on the other side when the preferred one has no room, centred on the anchor
+// horizontally, and moved inside the area when it still sticks out.
+QPoint popupPlacement(QSize size, const QRect &anchor, const QRect &screen, bool preferAbove, int gap);
 
 } // namespace quorvix

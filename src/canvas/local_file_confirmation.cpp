@@ -8,6 +8,8 @@
 #include "canvas/mind_map_drop_handler.h"
 #include "canvas/mind_map_viewer.h"
 #include "canvas/picture_commands.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
 
@@ -42,6 +44,11 @@ void installLocalFileConfirmation() {
     LinkOpener &opener = LinkOpener::instance();
     if (!opener.hasFileConfirmation())
         opener.setFileConfirmation([](const QString &path) { return confirmOpeningLocalFile(path); });
+    // A link the desktop took and then could not open is shown over the map.
+    opener.setLateFailureReporter([](const QuorvixError &error) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason,
+                                                                FeedbackStateError);
+    });
 }
 
 void installCanvasServices(MindMapViewer *viewer, EditorInterface *editor) {

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 
 #include "canvas/auto_focusser.h"
 #include "canvas/inplace_editor_text_view.h"
+#include "base/geometry_functions.h"
 #include "canvas/mind_map_spell_checker.h"
 #include "formats/outputs/base_contact_handler.h"
 #include "layout/node_layouter.h"
@@ -117,7 +120,9 @@ void MindMapEditor::startEditingElement(MindMapElement *element, const QByteArra
     m_undoState = token;
     map->setSelectedElement(element);
 
-    bool moveToEnd = true;
+    // An element opened as it is made shows its text selected, so typing replaces it; an existing
+    // one opens with the caret after its text.
+    bool moveToEnd = !creating;
     if (element->elementType() == ElementTypeText) {
         static_cast<MindMapText *>(element)->setEditingState(creating ? 3 : 2);
     } else if (element->elementType() == ElementTypeNode) {
@@ -666,11 +671,13 @@ void MindMapEditor::invokeDatePicker() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_datePickerFactory(initial, picked));
     m_datePickerPopover = popover;
-    const QRectF bounds = mapRectToViewRect(node->bounds());
+    const QRect bounds = mapRectToViewRect(node->bounds()).toAlignedRect();
     popover->adjustSize();
-    const QPoint anchor =
-        mapToGlobal(QPoint(int(bounds.center().x() - popover->width() / 2.0), int(bounds.bottom())));
-    popover->move(anchor);
+    // Below the topic, or above it where the screen has no room below: OK and Clear stay reachable.
+    const QRect anchor(mapToGlobal(bounds.topLeft()), bounds.size());
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = shown ? shown->availableGeometry() : anchor.adjusted(-4000, -4000, 4000, 4000);
+    popover->move(popupPlacement(popover->size(), anchor, area, false, 4));
     popover->show();
 }
 

@@ -423,22 +423,30 @@ bool MindMapViewer::autoScrollWithVector(const QPointF &v) {
 
 void MindMapViewer::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (m_scrollWhenShown && isVisible())
-        std::exchange(m_scrollWhenShown, nullptr)();
+    if (m_scrollWhenShown && isVisible()) {
+        const std::function<void()> scroll = m_scrollWhenShown; // it may set another one
+        scroll();
+    }
     update();
 }
 
-// Scrolls now and, while the canvas has not shown yet (its size is a guess),
-// once more when it shows.
 void MindMapViewer::scrollNowAndWhenShown(std::function<void()> scroll) {
+    m_scrollWhenShown = nullptr;
     scroll();
-    m_scrollWhenShown = isVisible() ? nullptr : std::move(scroll);
+    m_scrollWhenShown = std::move(scroll);
+}
+
+void MindMapViewer::keepCentreWhileSizeSettles() {
+    const QPointF centre = viewToMapSpace(getViewCenterPoint());
+    scrollNowAndWhenShown([this, centre] { scrollMapPointToCenter(centre, false); });
 }
 
 void MindMapViewer::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (m_scrollWhenShown)
-        std::exchange(m_scrollWhenShown, nullptr)();
+    if (m_scrollWhenShown) {
+        const std::function<void()> scroll = m_scrollWhenShown;
+        scroll();
+    }
 }
 
 // ---- zoom ------------------------------------------------------------------------------
@@ -877,6 +885,18 @@ QString MindMapViewer::toolTipAt(const QPointF &viewPoint) const {
 }
 
 bool MindMapViewer::event(QEvent *event) {
+    // Once the user acts in the canvas, the view stays where the user takes it.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::NativeGesture:
+    case QEvent::TouchBegin:
+        m_scrollWhenShown = nullptr;
+        break;
+    default:
+        break;
+    }
     switch (event->type()) {
     case QEvent::ToolTip: {
         auto *help = static_cast<QHelpEvent *>(event);

@@ -146,6 +146,13 @@ public:
     void scrollSelectedElementToCenter();
     void scrollMindMapToCenter() override;
     void scrollMapToCenter();
+    // Scrolls now and again after every change of the canvas's size until the user scrolls,
+    // zooms, clicks or types in it, or another map is shown: a map shown while the window still
+    // lays itself out (a first start, a new mode hiding panes) ends up placed as asked for the
+    // canvas's final size, not for a size it had on the way.
+    void scrollNowAndWhenShown(std::function<void()> scroll);
+    // Keeps the map point now at the canvas's centre there while the canvas's size settles.
+    void keepCentreWhileSizeSettles();
     void scrollElementVisible(MindMapElement *element) override { scrollElementVisible(element, false); }
     void scrollElementVisible(MindMapElement *element, bool animated) override;
     void scrollSelectedElementVisible();
@@ -332,7 +339,6 @@ protected:
 
 private:
     void arrowKey(int key, bool forward);
-    void scrollNowAndWhenShown(std::function<void()> scroll);
     void mouseDown(QMouseEvent *event, int clickCount);
     void magnify(double magnification);
     void scheduleSelectionClear();

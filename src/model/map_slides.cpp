@@ -99,6 +99,16 @@ void MapSlides::removeAll() {
     slidesChanged();
 }
 
+void MapSlides::restoreSlides(const QList<MapSlidePtr> &slides) {
+    // Kept alive until the presenter has let go of them.
+    const QList<MapSlidePtr> previous = std::exchange(m_slides, slides);
+    if (m_presenter)
+        for (const MapSlidePtr &slide : previous)
+            if (!m_slides.contains(slide))
+                m_presenter->slideDeleted(slide.get());
+    slidesChanged();
+}
+
 void MapSlides::exchangeIndex(qsizetype index1, qsizetype index2) {
     if (!indexInRange(index1, "exchangeIndex") || !indexInRange(index2, "exchangeIndex"))
         return;

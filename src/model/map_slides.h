@@ -37,6 +37,9 @@ public:
     // Indices outside the list are refused with a warning and change nothing.
     void removeAtIndex(qsizetype index);
     void removeAll();
+    // Puts back a list taken from slides() earlier (an undo step); the presenter is told of the
+    // slides that are no longer in it.
+    void restoreSlides(const QList<MapSlidePtr> &slides);
     void exchangeIndex(qsizetype index1, qsizetype index2);
     // Moves a slide to a drop position between slides (limited to 0 to count): moving back it ends at
     // the position, moving forward just before the slide that stood there.

@@ -287,7 +287,14 @@ void MindMapNode::moveChildFromIndex(qsizetype from, qsizetype to) {
     if (from == to || to < 0 || to >= m_children.size() || from < 0 || from >= m_children.size())
         return;
     m_children.move(from, to);
+    // The branch is laid out again in its new order and drawn again.
+    treeChanged();
     noteOutlineChanged();
+    for (const MindMapNodePtr &child : std::as_const(m_children))
+        child->invalidateAutoNumberPath();
+    includeNodeUpdateState(NodeUpdateSize);
+    if (MindMap *map = mindMap(); map && !m_isLoading)
+        map->requestLayout();
     hierarchyChanged();
 }
 

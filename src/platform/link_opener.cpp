@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QStandardPaths>
+
+#include "platform/desktop_command.h"
 
 namespace quorvix {
 
@@ -89,11 +92,24 @@ QUrl mailAddressToOpen(const QUrl &url) {
     return QUrl::fromEncoded(rebuilt, QUrl::StrictMode);
 }
 
-bool defaultBackend(const QUrl &url) {
-    return QDesktopServices::openUrl(url);
+} // namespace
+
+// Through xdg-open where the desktop has it, so that its failure is known; else through Qt.
+bool LinkOpener::openWithDesktop(const QUrl &url) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (program.isEmpty())
+        return QDesktopServices::openUrl(url);
+    return startDesktopCommand(program, {url.toString(QUrl::FullyEncoded)},
+                               [url](const QString &reason) { instance().reportLateFailure(url, reason); });
 }
 
-} // namespace
+void LinkOpener::reportLateFailure(const QUrl &url, const QString &reason) {
+    QuorvixError error = localizedError(LinkOpenFailedError, "link_open_failed", url.toDisplayString());
+    error.failureReason = reason;
+    qWarning("Link not opened: %s", qPrintable(reason));
+    if (m_lateFailure)
+        m_lateFailure(error);
+}
 
 LinkOpener &LinkOpener::instance() {
     static LinkOpener opener;
@@ -109,7 +125,7 @@ LinkOpener::Result LinkOpener::refuse(int code, const char *key, const QString &
 }
 
 LinkOpener::Result LinkOpener::hand(const QUrl &url) {
-    const bool opened = m_backend ? m_backend(url) : defaultBackend(url);
+    const bool opened = m_backend ? m_backend(url) : openWithDesktop(url);
     Result result;
     if (opened) {
         result.outcome = Outcome::Opened;

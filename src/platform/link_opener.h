@@ -54,6 +54,11 @@ public:
 
     // Null restores the desktop's own opener.
     void setBackend(Backend backend) { m_backend = std::move(backend); }
+    // Told, later, when the desktop took a link but then failed to open it (xdg-open's error);
+    // the user interface shows it.
+    using LateFailureReporter = std::function<void(const QuorvixError &error)>;
+    void setLateFailureReporter(LateFailureReporter reporter) { m_lateFailure = std::move(reporter); }
+    void reportLateFailure(const QUrl &url, const QString &reason);
     void setFileConfirmation(FileConfirmation confirmation) { m_confirmation = std::move(confirmation); }
     void setMapLinkHandler(MapLinkHandler handler) { m_mapHandler = std::move(handler); }
     bool hasFileConfirmation() const { return bool(m_confirmation); }
@@ -66,7 +71,10 @@ private:
     Result refuse(int code, const char *key, const QString &argument = QString());
     Result hand(const QUrl &url);
 
+    bool openWithDesktop(const QUrl &url);
+
     Backend m_backend;
+    LateFailureReporter m_lateFailure;
     FileConfirmation m_confirmation;
     MapLinkHandler m_mapHandler;
 };

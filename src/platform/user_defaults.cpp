@@ -61,6 +61,14 @@ bool UserDefaults::hasStoredValue(const QString &key) const {
     return m_settings->contains(key);
 }
 
+QStringList UserDefaults::storedKeysWithPrefix(const QString &prefix) const {
+    QStringList keys;
+    for (const QString &key : m_settings->allKeys())
+        if (key.startsWith(prefix))
+            keys << key;
+    return keys;
+}
+
 bool UserDefaults::boolForKey(const QString &key) const {
     const QVariant v = objectForKey(key);
     if (v.typeId() == QMetaType::QString) {

@@ -29,6 +29,8 @@ public:
 
     QVariant objectForKey(const QString &key) const;
     bool hasStoredValue(const QString &key) const;
+    // The keys that have a stored value and begin with the prefix.
+    QStringList storedKeysWithPrefix(const QString &prefix) const;
     bool boolForKey(const QString &key) const;
     qint64 integerForKey(const QString &key) const;
     double doubleForKey(const QString &key) const;

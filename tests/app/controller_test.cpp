@@ -316,11 +316,21 @@ TEST_F(ControllerTest, TheNewFeaturesAlertShowsOncePerBuildBeforeAnyTip) {
         return chooseMoreInfo;
     });
     defaults().removeObjectForKey(AdScheduler::ScheduledDateKey);
-    for (const char *build : {"7.3.1", "7.3.2"})
-        defaults().removeObjectForKey(QStringLiteral("new-features-v") + QLatin1String(build));
+    for (const QString &key : defaults().storedKeysWithPrefix(QStringLiteral("new-features-v")))
+        defaults().removeObjectForKey(key);
 
+    // The very first start: nothing is new to this user; the version is remembered.
+    VersionInfoUtils::setInfoEntry(QStringLiteral("CFBundleVersion"), QStringLiteral("7.3.0"));
+    EXPECT_FALSE(controller->checkNewFeaturesMessage());
+    EXPECT_EQ(prompts, 0);
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("new-features-v7.3.0")));
+    EXPECT_FALSE(controller->checkNewFeaturesMessage());
+    EXPECT_EQ(prompts, 0);
+
+    // The user of 7.3.0 starts 7.3.1.
     VersionInfoUtils::setInfoEntry(QStringLiteral("CFBundleVersion"), QStringLiteral("7.3.1"));
     EXPECT_EQ(QvrDocumentController::newFeaturesKey(), "new-features-v7.3.1");
+    defaults().removeObjectForKey(AdScheduler::ScheduledDateKey);
     controller->checkScheduledAds();
     EXPECT_EQ(prompts, 1);
     ASSERT_EQ(opened.size(), 1);

@@ -9,6 +9,9 @@
 #include "model/mind_map_format.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "platform/atomic_file.h"
+#include "base/data_helpers.h"
 #include "support/test_support.h"
 #include <QAction>
 
@@ -319,6 +322,27 @@ TEST_F(EditorDocumentTest, ANewMapGetsItsFirstThemeAndIsSavedLikeAnyChange) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_TRUE(stored.readFromData(file.readAll(), QString(), MindMapFormatXml));
     EXPECT_EQ(stored.nodes().size(), 1);
+}
+
+// The store writes a new map with the placeholder text "Central Theme" as its theme text: it is
+// a placeholder too, so the theme waits for its first text and typing replaces it.
+TEST_F(EditorDocumentTest, ANewMapFromTheStoreWaitsForItsFirstThemeText) {
+    const QString placeholder = localizedString(QStringLiteral("mindmap_default_central_theme_text"));
+    const QString guid = createGUIDString();
+    ASSERT_TRUE(writeFileAtomically(local()->filePath(guid), QvrxMindMapWriter::getEmptyMindMapData(guid, placeholder)));
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), guid, QVariant());
+    ASSERT_EQ(editor->mindMap()->nodes().size(), 1);
+    EXPECT_EQ(theme(editor)->editingState(), 1);
+
+    // A theme text of the user's own (a template's) is kept as it is.
+    const QString named = createGUIDString();
+    ASSERT_TRUE(writeFileAtomically(local()->filePath(named), QvrxMindMapWriter::getEmptyMindMapData(named, "Budget")));
+    QV1EditorDocument *other = newEditor();
+    other->openStorage(local(), named, QVariant());
+    ASSERT_EQ(other->mindMap()->nodes().size(), 1);
+    EXPECT_EQ(theme(other)->text(), QStringLiteral("Budget"));
+    EXPECT_EQ(theme(other)->editingState(), 0);
 }
 
 TEST_F(EditorDocumentTest, AStorageThatGoesAwayUnderEditsLeavesThemInARecoveryFile) {

@@ -160,6 +160,30 @@ TEST_F(EditorTest, ATopicWaitingForItsFirstTextStartsWithASelectedSpace) {
     EXPECT_EQ(theme->text(), QStringLiteral(" "));
 }
 
+// A topic opened for typing as it is made shows its text selected, so typing replaces it: the
+// text a command gave it, and the empty text of a plain new topic (in the reused editor view too).
+TEST_F(EditorTest, ATopicOpenedAsItIsMadeHasItsTextSelected) {
+    MindMapNode *made = topic(a, "Topic", {400, 90});
+    map->validateElementStates();
+    editor->startEditingNewNode(made, map->prepareDelayedUndoableOperation("action_add_topic"));
+    ASSERT_TRUE(editor->isInplaceEditing());
+    EXPECT_EQ(editorText()->textCursor().selectedText(), QStringLiteral("Topic"));
+    type(QStringLiteral("Launch"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(made->text(), QStringLiteral("Launch"));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        map->setSelectedElement(a1);
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(editor->isInplaceEditing());
+        MindMapNode *child = map->selectedNode();
+        type(QStringLiteral("Plan"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(child->text(), QStringLiteral("Plan"));
+    }
+}
+
 TEST_F(EditorTest, ReturnWithModifiersBreaksTheLineInsteadOfConfirming) {
     map->setSelectedElement(a);
     map->editText();

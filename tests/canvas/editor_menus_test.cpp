@@ -127,6 +127,35 @@ TEST_F(EditorTest, TheDatePickerSetsAndClearsTheDateOfEverySelectedTopic) {
     EXPECT_FALSE(editor->datePickerPopover());
 }
 
+// A topic near the bottom of the screen gets its date popover above it, wholly on the screen.
+TEST_F(EditorTest, TheDatePopoverStaysOnTheScreen) {
+    editor->setDatePickerFactory([](const QDateTime &, std::function<void(const QDateTime &)>) {
+        auto *content = new QWidget;
+        content->setFixedSize(240, 260);
+        return content;
+    });
+    const QRect area = editor->screen()->availableGeometry();
+    for (const double viewY : {40.0, 570.0}) {
+        SCOPED_TRACE(viewY);
+        // The topic at the given height of the canvas, the canvas filling the screen's height.
+        editor->setGeometry(area.left(), area.top(), 800, area.height());
+        editor->setPosition(QPointF(a->location().x() - 400, a->location().y() - viewY));
+        map->setSelectedElement(a);
+        map->showDatePickerPanel();
+        QWidget *popover = editor->datePickerPopover();
+        ASSERT_TRUE(popover);
+        const QRect topic(editor->mapToGlobal(editor->mapRectToViewRect(a->bounds()).toAlignedRect().topLeft()),
+                          editor->mapRectToViewRect(a->bounds()).toAlignedRect().size());
+        const QRect placed = popover->frameGeometry();
+        EXPECT_TRUE(area.contains(placed)) << placed.y() << " " << placed.height();
+        if (topic.bottom() + placed.height() > area.bottom())
+            EXPECT_LE(placed.bottom(), topic.top()); // flipped above the topic
+        else
+            EXPECT_GE(placed.top(), topic.bottom()); // below it where it fits
+        editor->cancelEditorModes();
+    }
+}
+
 TEST_F(EditorTest, ACheckboxClickTogglesOrOpensTheSetupMenu) {
     a->setCheckboxMode(CheckboxCheck);
     b->setCheckboxMode(CheckboxProgress);

@@ -27,7 +27,8 @@ TEST(CanvasViewport, WithoutAMapThePositionStaysNearTheOrigin) {
 }
 
 // A map is often loaded while its window is still being put together, at a
-// size the canvas does not keep: it is centred again for the size it shows at.
+// size the canvas does not keep: it is centred again for the size it shows at,
+// and for every size the window's layout gives it after, until the user acts.
 TEST_F(CanvasTest, AMapLoadedBeforeTheCanvasShowsIsCentredForTheShownSize) {
     MindMapViewer hidden;
     hidden.resize(640, 480);
@@ -40,7 +41,14 @@ TEST_F(CanvasTest, AMapLoadedBeforeTheCanvasShowsIsCentredForTheShownSize) {
     const QPointF centre = hidden.mapToViewSpace(area.center());
     EXPECT_NEAR(centre.x(), 600, 1);
     EXPECT_NEAR(centre.y(), 450, 1);
-    // Once shown, a resize keeps the position the user has.
+    // The window's panes take their places: still centred.
+    hidden.resize(700, 500);
+    QApplication::processEvents();
+    const QPointF settled = hidden.mapToViewSpace(area.center());
+    EXPECT_NEAR(settled.x(), 350, 1);
+    EXPECT_NEAR(settled.y(), 250, 1);
+    // Once the user has clicked in it, a resize keeps the position the user has.
+    QTest::mouseClick(&hidden, Qt::LeftButton, {}, QPoint(5, 5));
     const QPointF before = hidden.position();
     hidden.resize(1000, 900);
     QApplication::processEvents();

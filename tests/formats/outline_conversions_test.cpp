@@ -15,6 +15,8 @@
 #include "formats/conversions/mind_map_converter.h"
 #include "formats/document/export_formats.h"
 #include "model/diagram_link.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "platform/xml_document.h"
@@ -386,6 +388,29 @@ TEST(FreeMind, MapsFromOtherProgramsImportWithEveryTopicText) {
         EXPECT_TRUE(map.crossLinks().isEmpty());
         EXPECT_EQ(map.centralThemes().first()->layoutMode(), LayoutStrictHorizontal);
     }
+}
+
+// What a FreeMind map holds beyond texts and notes is not taken over silently: the activity pane
+// names it.
+TEST(FreeMind, LeftOutContentIsNamedInTheActivityPane) {
+    FeedbackCenter &feedback = FeedbackCenter::feedbackCenter();
+    feedback.clearFeedbackItems();
+    const QByteArray data = test::readBytes(test::dataPath(QStringLiteral("conversions/project.mm")));
+    MindMap map;
+    QuorvixError error;
+    ASSERT_TRUE(readInto(map, data, MindMapFormatFreeMind, &error)) << error.failureReason.toStdString();
+    ASSERT_EQ(feedback.count(), 1);
+    const QString message = feedback.items().first()->message();
+    for (const char *part : {"icons (2)", "links (1)", "cross links (1)", "clouds (1)", "folded branches (3)"})
+        EXPECT_TRUE(message.contains(QLatin1String(part))) << part << " in " << message.toStdString();
+    EXPECT_EQ(feedback.items().first()->state(), quint64(FeedbackStateWarning));
+
+    // A map of texts alone says nothing.
+    feedback.clearFeedbackItems();
+    MindMap plain;
+    ASSERT_TRUE(readInto(plain, "<map version=\"1.0.1\"><node TEXT=\"a\"><node TEXT=\"b\"/></node></map>",
+                         MindMapFormatFreeMind, &error));
+    EXPECT_EQ(feedback.count(), 0);
 }
 
 TEST(FreeMind, RichContentKinds) {

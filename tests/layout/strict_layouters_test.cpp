@@ -258,4 +258,26 @@ TEST_F(StrictLayoutTest, MapLayoutPassRunsTheInstalledLayouters) {
     EXPECT_DOUBLE_EQ(child->bounds().left(), theme->bounds().right() + 50);
 }
 
+// Siblings put in another order (the outliner's Move Down) are laid out in that order.
+TEST_F(StrictLayoutTest, ReorderedSiblingsAreLaidOutInTheirNewOrder) {
+    for (const int mode : {int(LayoutStrictHorizontal), int(LayoutList)}) {
+        SCOPED_TRACE(mode);
+        map.newMindMap(QString(), false);
+        MindMapNode *theme = addTopic(nullptr, {100, 40});
+        theme->setLayout(mode, DirectionAuto, FlowDefault);
+        QList<MindMapNode *> children;
+        for (int i = 0; i < 3; ++i)
+            children << addTopic(theme, {80, 14});
+        map.requestLayout();
+        map.validateElementStates();
+        const QPointF first = children[0]->location();
+        const QPointF second = children[1]->location();
+        ASSERT_NE(first, second);
+        ASSERT_TRUE(map.reconnectNode(children[0], theme, 2));
+        map.validateElementStates();
+        EXPECT_POINT(children[1]->location(), first.x(), first.y());
+        EXPECT_POINT(children[0]->location(), second.x(), second.y());
+    }
+}
+
 } // namespace

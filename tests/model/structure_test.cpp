@@ -6,6 +6,7 @@
 #include "model/feedback_center.h"
 #include "model/feedback_progress_delegate.h"
 #include "model/mind_map_text.h"
+#include "model/node_layout_params.h"
 #include "platform/string_table.h"
 #include "recording_editor.h"
 
@@ -326,4 +327,21 @@ TEST(Structure, ThePendingTopicCountFollowsEveryChange) {
         EXPECT_EQ(map.pendingTopicCount(), 0) << name;
         EXPECT_EQ(pendingByLook(), 0) << name;
     }
+}
+
+// A topic moved among its siblings (the outliner's Move Up and Move Down) asks for a layout of
+// the map and tells the view to draw again, as any other change of the tree does.
+TEST(Structure, ReorderedSiblingsAreLaidOutAndRedrawn) {
+    SmallMap m;
+    m.map.validateElementStates();
+    ASSERT_FALSE(m.map.needsLayout());
+    RecordingEditor editor;
+    m.map.setNodeEditor(&editor);
+    editor.clear();
+
+    ASSERT_TRUE(m.map.reconnectNode(m.a1, m.a, 2)); // move down
+    EXPECT_EQ(m.a->indexOfChild(m.a1), 1);
+    EXPECT_TRUE(m.map.needsLayout());
+    EXPECT_TRUE(editor.calls.contains("changed"));
+    m.map.setNodeEditor(nullptr);
 }

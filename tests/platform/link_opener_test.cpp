@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QDir>
 
 #include "platform/link_opener.h"
 
@@ -210,4 +212,33 @@ TEST_F(LinkOpenerTest, StoredPicturesOpenWithoutAQuestionAndFoldersAreShownNotRu
     EXPECT_TRUE(opener.revealLocalFile(disguised).opened());
     EXPECT_EQ(handed, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(dir.path()).canonicalFilePath())});
     EXPECT_EQ(opener.revealLocalFile(QStringLiteral("relative/path")).outcome, LinkOpener::Outcome::Refused);
+}
+
+// The desktop's xdg-open takes the address and fails later (no browser, say): the failure comes
+// back to be shown; one that succeeds says nothing.
+TEST_F(LinkOpenerTest, AFailingXdgOpenIsReportedLater) {
+    opener.setBackend(nullptr);
+    const QByteArray savedPath = qgetenv("PATH");
+    const QString log = dir.filePath("opened.txt");
+    QList<QuorvixError> reported;
+    opener.setLateFailureReporter([&](const QuorvixError &error) { reported << error; });
+    // The succeeding one first: its (absent) report would come before the failing one's.
+    for (const int status : {0, 4}) {
+        SCOPED_TRACE(status);
+        const QString folder = QString::number(status);
+        QDir(dir.path()).mkpath(folder);
+        file(folder + "/xdg-open",
+             QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexit %2\n").arg(log).arg(status).toUtf8(), true);
+        qputenv("PATH", dir.filePath(folder).toLocal8Bit() + ":" + savedPath);
+        EXPECT_TRUE(opener.openUrl(QUrl("https://example.org/page")).opened());
+    }
+    qputenv("PATH", savedPath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 10000));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.first().description.contains("example.org")) << reported.first().description.toStdString();
+    EXPECT_TRUE(reported.first().failureReason.contains("status 4")) << reported.first().failureReason.toStdString();
+    opener.setLateFailureReporter(nullptr);
+    QFile opened(log);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), "https://example.org/page\nhttps://example.org/page\n");
 }

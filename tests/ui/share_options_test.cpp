@@ -18,6 +18,9 @@
 #include "formats/ui/image_export_options.h"
 #include "formats/ui/mail_options_view_controller.h"
 #include "formats/ui/share_service.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "model/feedback_progress_delegate.h"
 #include "model/mind_map.h"
 #include "platform/user_defaults.h"
 #include "support/test_support.h"
@@ -198,6 +201,39 @@ TEST_F(ShareOptionsTest, EmailGoesThroughXdgEmailWithSanitisedPrivateAttachments
     ASSERT_TRUE(data.open(QIODevice::ReadOnly));
     EXPECT_EQ(data.readAll(), QByteArray("PK\x03\x04 container"));
     EXPECT_GT(opml.size(), 0);
+}
+
+// A mail program that starts and then fails (no mail client set up) is shown, not lost.
+TEST_F(ShareOptionsTest, AFailingXdgEmailIsShown) {
+    struct Shown : FeedbackProgressDelegate {
+        QList<std::shared_ptr<FeedbackItem>> items;
+        void startProgress(double, const QString &) override {}
+        void progress(double, const QString &) override {}
+        void endProgress() override {}
+        void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override { items << item; }
+    } shown;
+    FeedbackCenter::feedbackCenter().setDelegate(&shown);
+    QTemporaryDir bin;
+    QFile script(bin.filePath(QStringLiteral("xdg-email")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 3\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Plans"));
+    QuorvixError error;
+    const bool shared = ShareService::instance().shareMindMap(&map, QByteArray("PK\x03\x04"), bit(ExportFormatQvrx),
+                                                              false, MindMapExportOptions(), QStringLiteral("email"),
+                                                              &error);
+    qputenv("PATH", path);
+    EXPECT_TRUE(shared) << error.failureReason.toStdString();
+    ASSERT_EVENTUALLY_WITHIN(!shown.items.isEmpty(), 10000);
+    EXPECT_EQ(shown.items.first()->state(), quint64(FeedbackStateError));
+    EXPECT_TRUE(shown.items.first()->message().contains(QStringLiteral("status 3")))
+        << shown.items.first()->message().toStdString();
+    FeedbackCenter::feedbackCenter().setDelegate(nullptr);
 }
 
 TEST_F(ShareOptionsTest, WithoutMailTheFilesGoIntoTheChosenFolderWhichIsShown) {

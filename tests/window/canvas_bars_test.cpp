@@ -12,9 +12,12 @@
 #include "canvas/mind_map_editor.h"
 #include "model/mind_map_search_data.h"
 #include "model/stock_icons.h"
+#include "platform/notification_center.h"
 #include "platform/string_table.h"
+#include "support/test_support.h"
 #include "window/bars/brainstorm_bar_view_controller.h"
 #include "window/bars/map_search_bar_controller.h"
+#include "window/shell/window_notifications.h"
 #include "window/kit/segmented_control.h"
 
 using namespace quorvix;
@@ -116,6 +119,24 @@ TEST_F(CanvasBarsTest, EscapeEmptiesTheFieldThenTheBackgroundsEscapeCloses) {
     QTest::keyClick(bar->view(), Qt::Key_Escape);
     EXPECT_FALSE(bar->view()->isVisible());
     EXPECT_TRUE(main->mindMapView()->hasFocus());
+}
+
+// Escape in the canvas closes the bar; so does showing another map in the window.
+TEST_F(CanvasBarsTest, EscapeInTheCanvasAndAnotherMapCloseTheBar) {
+    MapSearchBarController *bar = openSearch();
+    typeSearch("theme");
+    main->mindMapView()->setFocus(Qt::OtherFocusReason);
+    ASSERT_EVENTUALLY(main->mindMapView()->hasFocus());
+    QTest::keyClick(main->mindMapView(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->view()->isVisible());
+    EXPECT_FALSE(main->isFullScreen());
+
+    main->showMapSearchbar();
+    ASSERT_TRUE(bar->view()->isVisible());
+    NotificationCenter::defaultCenter().postNotification(
+        AfterChangingMindMapNotification,
+        dynamic_cast<const void *>(static_cast<EditorWindowDocument *>(&mainDocument)));
+    EXPECT_FALSE(bar->view()->isVisible());
 }
 
 TEST_F(CanvasBarsTest, ReturnInTheFieldGoesToTheFirstMatchAndAddsNoTopic) {

@@ -162,13 +162,28 @@ TEST_F(KitTest, TheStripLaysControlsOutSideBySideAndAnswersItsHeight) {
     strip.validateSegmentedControlItems();
     EXPECT_TRUE(items[0]->segmentedControl()->isEnabledForSegment(0));
 
+    // Controls taller than the kit's are laid out in a strip tall enough for the tallest, and
+    // nothing is logged for them (nor for an empty strip).
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; });
     ToolbarBackground odd(&window);
+    odd.resize(400, 60);
+    SegmentedControlItem *plain = item({segment(nullptr, "copy")});
+    plain->segmentedControl()->setFixedSize(40, 23);
     SegmentedControlItem *tall = item({segment(nullptr, "cut")});
-    tall->segmentedControl()->setFixedSize(40, 24);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("addSegmentedControlItems.*: 34\\.0$"));
-    EXPECT_EQ(odd.addSegmentedControlItems({tall}), 34.0);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("addSegmentedControlItems.*: 0\\.0$"));
+    tall->segmentedControl()->setFixedSize(40, 37);
+    EXPECT_EQ(odd.addSegmentedControlItems({plain, tall}), 47.0);
     EXPECT_EQ(ToolbarBackground(&window).addSegmentedControlItems({}), 0.0);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+    window.show();
+    odd.resize(400, 47);
+    odd.show();
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(tall->segmentedControl()->y(), 5);
+    EXPECT_EQ(plain->segmentedControl()->geometry().bottom(), tall->segmentedControl()->geometry().bottom());
 }
 
 TEST_F(KitTest, TheStripMaterialFollowsTheWindowColour) {

@@ -174,6 +174,22 @@ TEST(HyperlinkDialog, TestOpensThroughTheCheckedOpenerAndNeverRunsAScript) {
     LinkOpener::instance().setFileConfirmation(nullptr);
 }
 
+// The document, PDF and web buttons each show a picture (or, without one, a text).
+TEST(HyperlinkDialog, EachPickerButtonShowsSomething) {
+    URLLinkPanelController dialog;
+    for (QToolButton *button : {dialog.fileButton(), dialog.pdfButton(), dialog.webButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        if (!button->text().isEmpty())
+            continue;
+        const QImage picture = button->icon().pixmap(QSize(16, 16)).toImage();
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 10);
+    }
+}
+
 TEST(HyperlinkDialog, ReopensWhereItWasMoved) {
     UserDefaults::standardUserDefaults().removeObjectForKey(URLLinkPanelController::FrameName);
     QPoint moved;
@@ -246,16 +262,22 @@ TEST(LayoutDialog, TheModeButtonsStandInAThreeColumnGridEightPointsApart) {
     LayoutModePanelController dialog{NodeLayoutParams()};
     const QList<QToolButton *> &buttons = dialog.layoutModeButtons();
     ASSERT_EQ(buttons.size(), 7);
-    const int width = (LayoutModePanelController::ModeAreaWidth - 32) / 3;
-    const int height = (LayoutModePanelController::ModeAreaHeight - 32) / 3;
+    const QSize area = dialog.layoutModeBackground()->size();
+    EXPECT_GE(area.width(), LayoutModePanelController::ModeAreaWidth);
+    EXPECT_GE(area.height(), LayoutModePanelController::ModeAreaHeight);
+    const int width = (area.width() - 32) / 3;
+    const int height = (area.height() - 32) / 3;
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(buttons[i]->geometry(),
                   QRect((i % 3) * (width + 8) + 8, (i / 3) * (height + 8) + 8, width, height))
             << i;
         EXPECT_EQ(buttons[i]->text(), localizedLayoutModeName(i));
+        // The whole name and picture fit ("Horizontal Linear" is the longest).
+        EXPECT_LE(buttons[i]->sizeHint().width(), width) << buttons[i]->text().toStdString();
+        EXPECT_LE(buttons[i]->sizeHint().height(), height) << buttons[i]->text().toStdString();
     }
     EXPECT_EQ(buttons[0]->geometry().left(), 8);
-    EXPECT_EQ(buttons[2]->geometry().right() + 1 + 8, LayoutModePanelController::ModeAreaWidth);
+    EXPECT_EQ(buttons[2]->geometry().right() + 1 + 8, area.width());
 }
 
 TEST(LayoutDialog, CancelCallsNothingAndOkCallsTheDelegateAfterClosing) {

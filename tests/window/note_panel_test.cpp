@@ -72,6 +72,13 @@ TEST_F(NotePanelTest, TypingThenSelectingAnotherTopicCommitsOneStepAndShowsTheNe
     EXPECT_FALSE(note->noteMemo()->document()->isUndoAvailable());
 }
 
+// An empty note reads "Note" (the View menu's item is "Show Note").
+TEST_F(NotePanelTest, AnEmptyNoteShowsNoteAsItsPlaceholder) {
+    EmbeddedNotePanelController *note = openNote();
+    map()->setSelectedNode(topic(0));
+    EXPECT_EQ(note->noteMemo()->placeholder(), QStringLiteral("Note"));
+}
+
 TEST_F(NotePanelTest, FocusLossHidingTheTabAndClosingTheWindowCommit) {
     EmbeddedNotePanelController *note = openNote();
     map()->setSelectedNode(topic(0));

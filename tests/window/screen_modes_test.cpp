@@ -6,8 +6,9 @@
 #include <QToolButton>
 
 #include "canvas/mind_map_editor.h"
-#include "support/test_support.h"
+#include "model/map_slide.h"
 #include "platform/notification_center.h"
+#include "support/test_support.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_segment.h"
@@ -234,4 +235,34 @@ TEST(ScreenModes, ZoomTextRoundsHalvesAwayFromZeroAfterAMark) {
     EXPECT_EQ(EditorWindowController::zoomFactorText(0.333), mark + "33%");
     EXPECT_EQ(EditorWindowController::zoomFactorText(1.0), mark + "100%");
     EXPECT_EQ(EditorWindowController::zoomFactorText(0.125), mark + "13%");
+}
+
+// Presentation mode and the slide show hide the panes and take the whole screen after they have
+// placed the view: the map point that was at the canvas's centre (the first slide) ends centred
+// in the canvas as laid out at last.
+TEST_F(ScreenModesTest, PresentationsAreCentredInTheFinalCanvas) {
+    MapSlide *slide = mainDocument.slides()->add();
+    slide->captureState({mainDocument.map->centralThemes().first()->children()[2].get()});
+    for (const char *mode : {"togglePresentationMode", "toggleSlideShow"}) {
+        SCOPED_TRACE(mode);
+        openMain();
+        main->window()->resize(1000, 700);
+        main->showInspectorPanel();
+        QWidget *canvas = main->mindMapView();
+        ASSERT_EVENTUALLY(canvas->width() < 900);
+        const int normalWidth = canvas->width();
+        MindMapEditor *view = main->mindMapView();
+        const QPointF centre = view->viewToMapSpace(view->getViewCenterPoint());
+        main->performAction(QString::fromLatin1(mode), 0, nullptr);
+        ASSERT_EVENTUALLY(canvas->width() > normalWidth);
+        QTest::qWait(20);
+        // The first slide shows its topic at the centre; a presentation the map as it was.
+        const QPointF expected =
+            QString::fromLatin1(mode) == "toggleSlideShow" ? slide->getNodes().first()->location() : centre;
+        const QPointF shown = view->mapToViewSpace(expected);
+        EXPECT_NEAR(shown.x(), canvas->width() / 2.0, 8.0) << canvas->width();
+        EXPECT_NEAR(shown.y(), canvas->height() / 2.0, 8.0) << canvas->height();
+        main->performAction(QString::fromLatin1(mode), 0, nullptr);
+        main.reset();
+    }
 }

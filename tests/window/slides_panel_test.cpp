@@ -2,6 +2,8 @@
 // slides, reordering, showing, validation, the options and the export.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,6 +176,48 @@ TEST_F(SlidesPanelTest, DragsMoveToTheDropPlaceAndMovesFollowTheSelection) {
     slides->selectSlideAtIndex(3, false);
     EXPECT_FALSE(enabled(slides, "moveSlideDown"));
     EXPECT_TRUE(enabled(slides, "moveSlideUp"));
+}
+
+// Adding, moving and deleting slides are map changes: each one is an undo step, undone and redone.
+TEST_F(SlidesPanelTest, SlideEditsAreUndoSteps) {
+    SlidesViewController *slides = openSlides();
+    UndoManager &undo = mainDocument.undoSteps;
+    auto firstTopics = [this] {
+        QList<MindMapNode *> first;
+        for (const MapSlidePtr &slide : slideList()->slides())
+            first << slide->getNodes().first();
+        return first;
+    };
+    takeSlides(slides, 2);
+    const QList<MindMapNode *> two = firstTopics();
+    ASSERT_EQ(two.size(), 2);
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+        const char *stepName;
+    } cases[] = {
+        {"add", [&] { map()->setSelectedNode(topic(2)); slides->addSlide(); }, "action_add_slide"},
+        {"move down", [&] { slides->selectSlideAtIndex(0, false); slides->moveSlideDown(); }, "action_move_down"},
+        {"move up", [&] { slides->selectSlideAtIndex(1, false); slides->moveSlideUp(); }, "action_move_up"},
+        {"delete", [&] { slides->selectSlideAtIndex(1, false); slides->deleteSlide(); }, "action_delete"},
+        {"delete all", [&] { slides->deleteAllSlides(); }, "action_delete_all"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int steps = undo.undoCount();
+        c.edit();
+        const QList<MindMapNode *> after = firstTopics();
+        ASSERT_NE(after, two);
+        EXPECT_EQ(undo.undoCount(), steps + 1);
+        EXPECT_EQ(undo.undoActionName(), localizedString(QString::fromLatin1(c.stepName)));
+        undo.undo();
+        EXPECT_EQ(firstTopics(), two);
+        EXPECT_EQ(slides->rowCount(), 2);
+        undo.redo();
+        EXPECT_EQ(firstTopics(), after);
+        undo.undo();
+        EXPECT_EQ(firstTopics(), two);
+    }
 }
 
 TEST_F(SlidesPanelTest, ShowingASlideSelectsItsTopicsAndZoomsAtMostToTheSetting) {

@@ -1,6 +1,9 @@
 #include "formats/conversions/freemind_mind_map_importer.h"
 
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -43,7 +46,37 @@ bool FreemindMindMapImporter::handleRootElement(const XmlElement &root) {
         return false;
     for (const XmlElement node : root.children("node"))
         handleNodeElement(node, nullptr);
+    reportLeftOut();
     return true;
+}
+
+void FreemindMindMapImporter::countLeftOut(const XmlElement &child) {
+    if (child.hasName("icon"))
+        ++m_leftOutIcons;
+    else if (child.hasName("arrowlink"))
+        ++m_leftOutCrossLinks;
+    else if (child.hasName("cloud"))
+        ++m_leftOutClouds;
+}
+
+// The map came in without part of what its author made: the activity pane says what.
+void FreemindMindMapImporter::reportLeftOut() const {
+    QStringList parts;
+    auto add = [&parts](int count, const char *key) {
+        if (count > 0)
+            parts << localizedString(QString::fromLatin1(key)).arg(count);
+    };
+    add(m_leftOutIcons, "import_freemind_left_out_icons");
+    add(m_leftOutLinks, "import_freemind_left_out_links");
+    add(m_leftOutCrossLinks, "import_freemind_left_out_cross_links");
+    add(m_leftOutClouds, "import_freemind_left_out_clouds");
+    add(m_leftOutFolds, "import_freemind_left_out_folds");
+    if (parts.isEmpty())
+        return;
+    FeedbackCenter::feedbackCenter().addItemWithTitle(
+        localizedString(QStringLiteral("import_freemind_left_out_title")),
+        localizedString(QStringLiteral("import_freemind_left_out_message")).arg(parts.join(QStringLiteral(", "))),
+        FeedbackStateWarning);
 }
 
 void FreemindMindMapImporter::handleNodeElement(const XmlElement &element, MindMapNode *parent) {
@@ -54,11 +87,17 @@ void FreemindMindMapImporter::handleNodeElement(const XmlElement &element, MindM
     if (isHtmlPage(text))
         text = htmlPageText(text);
     node->setText(text.isNull() ? QStringLiteral("unnamed") : text, TextFormatPlain);
+    if (!element.attribute("LINK").isEmpty())
+        ++m_leftOutLinks;
+    if (element.attribute("FOLDED") == QLatin1String("true"))
+        ++m_leftOutFolds;
     for (const XmlElement child : element.children()) {
         if (child.hasName("node"))
             handleNodeElement(child, node);
         else if (child.hasName("richcontent"))
             handleRichContent(child, node, !text.isEmpty());
+        else
+            countLeftOut(child);
     }
 }
 

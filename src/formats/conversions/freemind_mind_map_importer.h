@@ -10,7 +10,8 @@ namespace quorvix {
 // branch; "TEXT" gives a topic's text ("unnamed" without one; a TEXT that is an HTML page is read
 // as rich content), a "richcontent" of type "NODE" the text as plain lines, one of type "NOTE" the
 // note. Whatever else a map holds (icons, links, fonts, clouds, edges, attributes, hooks, other
-// programs' elements) is passed over.
+// programs' elements) is passed over; what of it the user made (icons, links, cross links, clouds,
+// folded branches) is counted and named in one activity entry after the import.
 class FreemindMindMapImporter : public CustomMindMapImporter {
 public:
     using CustomMindMapImporter::CustomMindMapImporter;
@@ -32,6 +33,16 @@ protected:
     QString formatName() const override { return QStringLiteral("FreeMind"); }
     // In rich content the white space between two inline elements separates words.
     bool keepsBlankText() const override { return true; }
+
+private:
+    void countLeftOut(const XmlElement &child);
+    void reportLeftOut() const;
+
+    int m_leftOutIcons = 0;
+    int m_leftOutLinks = 0;
+    int m_leftOutCrossLinks = 0;
+    int m_leftOutClouds = 0;
+    int m_leftOutFolds = 0;
 };
 
 } // namespace quorvix

@@ -9,19 +9,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <cerrno>
-#include <csignal>
-#include <thread>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "base/mind_map_export_options.h"
 #include "formats/conversions/full_size_image_unembedder.h"
 #include "formats/document/export_formats.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "platform/atomic_file.h"
+#include "platform/desktop_command.h"
 #include "platform/quorvix_error_codes.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -29,46 +24,6 @@
 namespace quorvix {
 
 namespace {
-
-// Starts a program that runs on its own, with an argument list (no shell). A child made by
-// fork copies this process's memory map, which costs more than the share's exports with a
-// big map open; posix_spawn does not. Nobody waits for the program: a small thread reaps it.
-bool spawnDetachedProgram(const QString &program, const QStringList &arguments) {
-    QList<QByteArray> encoded;
-    encoded.reserve(arguments.size() + 1);
-    encoded << QFile::encodeName(program);
-    for (const QString &argument : arguments)
-        encoded << argument.toLocal8Bit();
-    QList<char *> argv;
-    argv.reserve(encoded.size() + 1);
-    for (QByteArray &argument : encoded)
-        argv << argument.data();
-    argv << nullptr;
-
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0)
-        return false;
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int result = posix_spawn(&pid, argv.first(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (result != 0)
-        return false;
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
-}
 
 QuorvixError shareError(const QString &reason) {
     return QuorvixErrorWithDetails(ShareErrorFailed, localizedString(QStringLiteral("share_failed_error")),
@@ -169,7 +124,12 @@ bool ShareService::perform(const QString &serviceIdentifier, const QString &subj
                            const QStringList &files, QuorvixError *error) {
     if (serviceIdentifier == QLatin1String(EmailService)) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-        if (program.isEmpty() || !spawnDetachedProgram(program, emailArguments(subject, body, files))) {
+        // The mail program may still give up after it started: that is shown when it does.
+        auto failedLater = [](const QString &reason) {
+            FeedbackCenter::feedbackCenter().showEditorNotification(
+                localizedString(QStringLiteral("share_mail_start_error")), reason, FeedbackStateError);
+        };
+        if (program.isEmpty() || !startDesktopCommand(program, emailArguments(subject, body, files), failedLater)) {
             fail(error, localizedString(QStringLiteral("share_mail_start_error")));
             return false;
         }

@@ -158,7 +158,7 @@ NodePropertiesPanelController::NodePropertiesPanelController(QWidget *parent)
     setObjectName(QStringLiteral("NodePropertiesPanel"));
     setWindowTitle(dialogText("node_properties_dialog_title"));
     m_textLabel = new QLabel(dialogText("node_editor_text_hint"));
-    m_noteLabel = new QLabel(dialogText("note_title"));
+    m_noteLabel = new QLabel(dialogText("note_caption"));
     m_textMemo = makeTextView();
     m_textMemo->setObjectName(QStringLiteral("textMemo"));
     m_noteMemo = makeTextView();
@@ -252,7 +252,7 @@ NotePanelController::NotePanelController(QWidget *parent) : PropertyDialogBase(p
     setObjectName(QStringLiteral("NotePanel"));
     setWindowTitle(dialogText("node_properties_dialog_title"));
     m_textLabel = new QLabel(dialogText("node_editor_text_hint"), this);
-    m_noteLabel = new QLabel(dialogText("note_title"), this);
+    m_noteLabel = new QLabel(dialogText("note_caption"), this);
     m_textMemo = makeTextView();
     m_textMemo->setObjectName(QStringLiteral("textMemo"));
     m_noteMemo = makeTextView();

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "base/value_set_strings.h"
 #include "platform/string_table.h"
 #include "window/kit/window_images.h"
@@ -81,12 +83,8 @@ LayoutModePanelController::LayoutModePanelController(const NodeLayoutParams &par
     m_modeLabel = new QLabel(layoutText("layout_mode_title"));
     m_layoutModeBackground = new QWidget;
     m_layoutModeBackground->setObjectName(QStringLiteral("layoutModeBackground"));
-    m_layoutModeBackground->setFixedSize(ModeAreaWidth, ModeAreaHeight);
     m_layoutModeBackground->setAutoFillBackground(true);
     m_layoutModeBackground->setBackgroundRole(QPalette::Base);
-    // Three columns, 8 points between the buttons and from the area's edges.
-    const int buttonWidth = (ModeAreaWidth - 32) / 3;
-    const int buttonHeight = (ModeAreaHeight - 32) / 3;
     for (int mode = 0; mode <= highLayoutMode; ++mode) {
         auto *button = new QToolButton(m_layoutModeBackground);
         button->setObjectName(QStringLiteral("layoutModeButton%1").arg(mode));
@@ -97,13 +95,21 @@ LayoutModePanelController::LayoutModePanelController(const NodeLayoutParams &par
         button->setIcon(windowImage(layoutModeImageName(mode)));
         button->setIconSize(QSize(32, 32));
         button->setText(localizedLayoutModeName(mode));
-        const int column = mode % 3;
-        const int row = mode / 3;
-        button->setGeometry(column * (buttonWidth + ModeGap) + ModeGap, row * (buttonHeight + ModeGap) + ModeGap,
-                            buttonWidth, buttonHeight);
         connect(button, &QToolButton::clicked, this, [this, button] { layoutModeButtonClicked(button); });
         m_layoutModeButtons.append(button);
     }
+    // Three columns, 8 points between the buttons and from the area's edges; the area grows
+    // beyond its usual size where a mode's name (in the user's font) needs more room.
+    QSize needed;
+    for (QToolButton *button : std::as_const(m_layoutModeButtons))
+        needed = needed.expandedTo(button->sizeHint());
+    const int buttonWidth = std::max((ModeAreaWidth - 4 * ModeGap) / 3, needed.width());
+    const int buttonHeight = std::max((ModeAreaHeight - 4 * ModeGap) / 3, needed.height());
+    m_layoutModeBackground->setFixedSize(3 * buttonWidth + 4 * ModeGap, 3 * buttonHeight + 4 * ModeGap);
+    for (int mode = 0; mode < m_layoutModeButtons.size(); ++mode)
+        m_layoutModeButtons.at(mode)->setGeometry((mode % 3) * (buttonWidth + ModeGap) + ModeGap,
+                                                  (mode / 3) * (buttonHeight + ModeGap) + ModeGap, buttonWidth,
+                                                  buttonHeight);
 
     m_directionLabel = new QLabel(layoutText("layout_direction_title"));
     m_flowLabel = new QLabel(layoutText("layout_horizontal_direction_title"));

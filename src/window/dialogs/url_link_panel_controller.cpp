@@ -38,9 +38,11 @@ URLLinkPanelController::Runner &testRunner() {
     return runner;
 }
 
+// The desktop theme's icon where the theme has one, else our own picture: an icon of a theme
+// without that name is not null, but draws nothing.
 QIcon themedIcon(const char *theme, const char *fallback) {
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(theme));
-    return icon.isNull() ? windowImage(QString::fromLatin1(fallback)) : icon;
+    const QString name = QString::fromLatin1(theme);
+    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : windowImage(QString::fromLatin1(fallback));
 }
 
 } // namespace
@@ -64,8 +66,8 @@ URLLinkPanelController::URLLinkPanelController(QWidget *parent) : QDialog(parent
         return button;
     };
     m_fileButton = tool("fileButton", "hyperlink_link_local_doc", themedIcon("folder-open", "folder_open"));
-    m_webButton = tool("webButton", "action_link_to_webpage", themedIcon("applications-internet", "globe-16"));
-    m_pdfButton = tool("pdfButton", "hyperlink_link_pdf_bookmark", themedIcon("application-pdf", "pdf"));
+    m_webButton = tool("webButton", "action_link_to_webpage", themedIcon("applications-internet", "ic8_48_globe"));
+    m_pdfButton = tool("pdfButton", "hyperlink_link_pdf_bookmark", themedIcon("application-pdf", "pdf_icon_16"));
     if (m_pdfButton->icon().isNull())
         m_pdfButton->setText(QStringLiteral("PDF"));
     m_uploadCheck = new QCheckBox(linkText("image_picker_upload_to_cloud"));

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include "base/geometry_functions.h"
 
 namespace quorvix {
 
@@ -34,17 +34,7 @@ void AnchoredPopup::setContent(QWidget *content) {
 
 QPoint AnchoredPopup::placement(const QSize &size, const QRect &anchor, const QRect &screen,
                                 Edge preferredEdge) {
-    const int above = anchor.top() - cPopupGap - size.height();
-    const int below = anchor.bottom() + 1 + cPopupGap;
-    int y = preferredEdge == MinYEdge ? above : below;
-    if (preferredEdge == MinYEdge && y < screen.top() && below + size.height() <= screen.bottom() + 1)
-        y = below;
-    else if (preferredEdge == MaxYEdge && y + size.height() > screen.bottom() + 1 && above >= screen.top())
-        y = above;
-    int x = anchor.center().x() - size.width() / 2;
-    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
-    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
-    return {x, y};
+    return popupPlacement(size, anchor, screen, preferredEdge == MinYEdge, cPopupGap);
 }
 
 void AnchoredPopup::popupAtRect(const QRect &rect, QWidget *view, Edge preferredEdge) {

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_segment.h"
 
@@ -40,11 +42,9 @@ double ToolbarBackground::addSegmentedControlItems(const QList<SegmentedControlI
         m_leftToRightX.append(x);
         control->show();
         x += control->width() + StripGap;
-        if (height == 0)
-            height = 2 * StripMargin + control->height();
+        // Tall enough for the tallest control; the others sit on the same bottom line.
+        height = std::max(height, double(2 * StripMargin + control->height()));
     }
-    if (height != 33)
-        qWarning("%s: %.1f", Q_FUNC_INFO, height);
     if (m_mirrored)
         placeControls();
     return height;

@@ -20,7 +20,7 @@ public:
     explicit ToolbarBackground(QWidget *parent = nullptr);
 
     // Adds the items' controls in one row; answers the height the strip needs
-    // (33 for controls 23 points high).
+    // (33 for controls 23 points high; more for taller ones).
     double addSegmentedControlItems(const QList<SegmentedControlItem *> &items);
     const QList<QPointer<SegmentedControlItem>> &segmentedControlItems() const { return m_items; }
     void validateSegmentedControlItems();

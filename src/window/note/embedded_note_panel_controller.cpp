@@ -52,7 +52,7 @@ EmbeddedNotePanelController::EmbeddedNotePanelController(EmbeddedNotePanelContro
     initializeAsPlainText(m_noteMemo, m_fontSize);
     m_noteMemo->document()->setDocumentMargin(4);
     m_noteMemo->setReadOnly(true);
-    m_noteMemo->setPlaceholder(localizedString(QStringLiteral("note_title")));
+    m_noteMemo->setPlaceholder(localizedString(QStringLiteral("note_caption")));
     m_noteMemo->setBaseFont(noteFont());
     m_noteMemo->setBaseFontEffects(FontStyle(0));
     m_noteMemo->installEventFilter(this);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "base/geometry_functions.h"
 #include "canvas/mind_map_viewer.h"
 #include "layout/progress_icon_painter.h"
 #include "model/map_layout_services.h"
@@ -1219,8 +1220,15 @@ void OutlineViewAdapter::dateIconClicked(MindMapNode *node, const QRect &anchorI
     layout->addWidget(new DatePickerViewController(this, initial, popover));
     m_datePickerPopover = popover;
     popover->adjustSize();
-    const QPoint below = m_outlineView->viewport()->mapToGlobal(anchorInView.bottomLeft());
-    popover->move(below);
+    // Below the row, or above it where the screen has no room below.
+    QWidget *viewport = m_outlineView->viewport();
+    const QRect anchor(viewport->mapToGlobal(anchorInView.topLeft()), anchorInView.size());
+    const QScreen *screen = viewport->screen() ? viewport->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : anchor.adjusted(-4000, -4000, 4000, 4000);
+    QPoint at = popupPlacement(popover->size(), anchor, area, false, 4);
+    // Opened at the row's leading edge where that fits, as before.
+    at.setX(std::clamp(anchor.left(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
+    popover->move(at);
     popover->show();
 }
 

@@ -95,6 +95,11 @@ void EditorWindowController::toggleSlideShow() {
 }
 
 void EditorWindowController::editorEscapePressed() {
+    // Escape in the canvas closes the search bar over it first.
+    if (m_searchBarController && m_searchBarController->view()->isVisible()) {
+        hideSearchBar();
+        return;
+    }
     if (!isFullScreen())
         return;
     toggleFullScreenWithMode(EditorModeNormal);
@@ -160,6 +165,9 @@ void EditorWindowController::setEditorMode(EditorMode mode) {
     if (m_mindMapView) {
         m_mindMapView->cancelEditorModes();
         m_mindMapView->setFocus(Qt::OtherFocusReason);
+        // The panes come and go and the window changes its size: what is at the canvas's centre
+        // now stays there once the canvas has its new size.
+        m_mindMapView->keepCentreWhileSizeSettles();
     }
     invalidateTouchBar();
     updateFullscreenbutton(mode != EditorModeNormal);
@@ -218,6 +226,8 @@ void EditorWindowController::setEditorMode(EditorMode mode) {
 void EditorWindowController::currentMindMapChanged(const void *document) {
     if (!m_document || document != dynamic_cast<const void *>(m_document))
         return;
+    // A search belongs to the map it was typed for.
+    hideSearchBar();
     if (m_editorMode != EditorModeSlideShow || !isFullScreen())
         return;
     MapSlides *slides = m_document->slides();

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@
 #include "model/mind_map_node.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
+#include "platform/undo_manager.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_storage.h"
 #include "window/kit/segmented_control.h"
@@ -532,6 +534,7 @@ bool SlidesViewController::acceptDrop(int row, bool onRow) {
     if (!slides || source < 0 || row == source || row < 0 || row >= slides->count())
         return false;
     const int target = onRow && row > source ? row + 1 : row;
+    recordSlidesStep(target > source ? "action_move_down" : "action_move_up");
     slides->moveFromIndex(source, target);
     selectSlideAtIndex(target > source ? target - 1 : target, false);
     return true;
@@ -659,8 +662,14 @@ void SlidesViewController::slideSelectedAtIndex(int index) {
     map->validateElementStates();
     MindMapPaintSelection selection(map);
     selection.setToNodes(nodes);
-    canvas->zoomToRect(MindMapPainter::visualAreaToImageBounds(selection.visualArea()), getScrollAnimated(),
-                       getZoomFactor());
+    const QRectF shown = MindMapPainter::visualAreaToImageBounds(selection.visualArea());
+    const double zoom = getZoomFactor();
+    if (canvas->presentingSlides()) {
+        // Fitted again while the slide show's window still takes its full size.
+        canvas->scrollNowAndWhenShown([canvas, shown, zoom] { canvas->zoomToRect(shown, false, zoom); });
+        return;
+    }
+    canvas->zoomToRect(shown, getScrollAnimated(), zoom);
 }
 
 int SlidesViewController::getInsertionIndex() const {
@@ -670,6 +679,32 @@ int SlidesViewController::getInsertionIndex() const {
 }
 
 // ---- commands ----
+
+namespace {
+
+// Registers the step that puts the list back to `state`; undone, it registers the way back again.
+void registerSlidesState(UndoManager *undo, QPointer<SlidesViewController> panel, MapSlides *slides,
+                         const QList<MapSlidePtr> &state) {
+    undo->registerUndo([undo, panel, slides, state] {
+        // Only while the panel still shows that list: a list let go of is not touched.
+        if (!panel || panel->getSlides() != slides)
+            return;
+        registerSlidesState(undo, panel, slides, slides->slides());
+        slides->restoreSlides(state);
+    });
+}
+
+} // namespace
+
+void SlidesViewController::recordSlidesStep(const char *nameKey) {
+    MindMap *map = getMindMap();
+    MapSlides *slides = getSlides();
+    UndoManager *undo = map ? map->undoManager() : nullptr;
+    if (!slides || !undo || map->readOnly())
+        return;
+    registerSlidesState(undo, this, slides, slides->slides());
+    undo->setActionName(localizedString(QString::fromLatin1(nameKey)));
+}
 
 void SlidesViewController::showWarning(const QString &key) {
     if (m_editor)
@@ -689,6 +724,7 @@ void SlidesViewController::addSlide() {
         return;
     }
     const int i = getInsertionIndex();
+    recordSlidesStep("action_add_slide");
     MapSlide *slide = slides->insertAtIndex(i);
     if (!slide)
         return;
@@ -726,6 +762,7 @@ void SlidesViewController::addChildSequence() {
         return;
     }
     const int i = getInsertionIndex();
+    recordSlidesStep("action_slides_show_children_sequentially");
     {
         SavedMapState saved(map);
         saved.willChange();
@@ -779,6 +816,7 @@ void SlidesViewController::addDefaultSlides() {
     if (!map || !slides)
         return;
     const int i = getInsertionIndex();
+    recordSlidesStep("action_add_default_slides");
     {
         SavedMapState saved(map);
         saved.willChange();
@@ -797,13 +835,16 @@ void SlidesViewController::deleteSlide() {
     const int i = indexOfSelectedSlide();
     if (!slides || i < 0)
         return;
+    recordSlidesStep("action_delete");
     slides->removeAtIndex(i);
     selectSlideAtIndex(i - 1, false);
 }
 
 void SlidesViewController::deleteAllSlides() {
-    if (MapSlides *slides = getSlides())
+    if (MapSlides *slides = getSlides()) {
+        recordSlidesStep("action_delete_all");
         slides->removeAll();
+    }
 }
 
 void SlidesViewController::moveSlideUp() {
@@ -811,6 +852,7 @@ void SlidesViewController::moveSlideUp() {
     const int i = indexOfSelectedSlide();
     if (!slides || i < 1)
         return;
+    recordSlidesStep("action_move_up");
     slides->exchangeIndex(i, i - 1);
     selectSlideAtIndex(i - 1, false);
 }
@@ -820,6 +862,7 @@ void SlidesViewController::moveSlideDown() {
     const int i = indexOfSelectedSlide();
     if (!slides || i < 0 || i > slides->count() - 2)
         return;
+    recordSlidesStep("action_move_down");
     slides->exchangeIndex(i, i + 1);
     selectSlideAtIndex(i + 1, false);
 }

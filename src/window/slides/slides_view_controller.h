@@ -152,6 +152,8 @@ private:
     void setupContextMenu();
     void layoutToolbar();
     void showWarning(const QString &key);
+    // Records the slide list as it is now as one undo step of the map, named by the key.
+    void recordSlidesStep(const char *nameKey);
     void reloadList();
     void reloadRow(int row);
     void addDefaultSlidesForNode(class MindMapNode *node, int *index);
