@@ -296,6 +296,37 @@ editor-window)
   keys "$w" ctrl+q
   wait_exit "$pid"
   ;;
+window-state)
+  # The window's size and the style strip as the user left them, kept over Ctrl+Q and a start.
+  launch_main run1.log
+  echo "first_window=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "first_strip=$(pane mainEditorWindow styleStrip)"
+  keys "$w" ctrl+alt+t
+  # No window manager: the size asked for is the size taken.
+  xdotool windowsize --sync "$w" 1100 660
+  for i in $(seq 1 50); do
+    grep -q "^window mainEditorWindow [-0-9]* [-0-9]* 1100 660$" "$report" 2>/dev/null &&
+      pane mainEditorWindow styleStrip | grep -q ' 1$' && break
+    sleep 0.1
+  done
+  echo "left_window=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "left_strip=$(pane mainEditorWindow styleStrip)"
+  echo "left_inspector=$(pane mainEditorWindow inspector)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "stored_frame=$(settings_value 'Quorvix.MainWindowFrame')"
+  echo "stored_strip=$(settings_value 'mainwindow.styletoolbar.visible1')"
+  echo "stored_width=$(settings_value 'mainwindow.inspector.width')"
+  rm -f "$report"
+  launch_main run2.log
+  echo "restarted_window=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "restarted_strip=$(pane mainEditorWindow styleStrip)"
+  echo "restarted_inspector=$(pane mainEditorWindow inspector)"
+  import -window "$w" "$work/restarted.png" 2>/dev/null
+  echo "restarted_grab=$work/restarted.png"
+  keys "$w" ctrl+q
+  wait_exit "$pid" second_
+  ;;
 failed-handover-and-terminate)
   # $file cannot be opened: the running application shows why in a box of
   # its main window, and SIGTERM quits it with that box still open.

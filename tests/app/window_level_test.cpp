@@ -575,6 +575,34 @@ TEST_F(WindowLevelTest, TheMainWindowKeepsItsInspectorWidthAndShowsTabsWithTheir
     EXPECT_NE(left, canvasColour) << left.name().toStdString();
 }
 
+// Quit with Ctrl+Q and start again: the window's size, the style strip shown and the inspector's
+// width are as the user left them.
+TEST_F(WindowLevelTest, QuitAndStartKeepTheWindowSizeTheStyleStripAndTheInspectorWidth) {
+    const auto values = runWindowCase("window-state", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(values.value("second_exit"), "0");
+    const auto size = [](const QString &window) {
+        const QStringList parts = window.split(' ');
+        return parts.size() == 4 ? QSize(parts[2].toInt(), parts[3].toInt()) : QSize();
+    };
+    EXPECT_TRUE(values.value("first_strip").endsWith(" 0")) << "hidden at a first start";
+    ASSERT_EQ(size(values.value("left_window")), QSize(1100, 660)) << values.value("left_window").toStdString();
+    ASSERT_TRUE(values.value("left_strip").endsWith(" 1")) << values.value("left_strip").toStdString();
+
+    EXPECT_TRUE(values.value("stored_frame").endsWith(" 1100 660")) << values.value("stored_frame").toStdString();
+    EXPECT_EQ(values.value("stored_strip"), "true");
+    const QRect inspector = paneRect(values.value("left_inspector"));
+    EXPECT_NEAR(values.value("stored_width").toDouble(), inspector.width(), 1);
+
+    EXPECT_EQ(size(values.value("restarted_window")), QSize(1100, 660))
+        << values.value("restarted_window").toStdString();
+    EXPECT_TRUE(values.value("restarted_strip").endsWith(" 1")) << values.value("restarted_strip").toStdString();
+    EXPECT_EQ(paneRect(values.value("restarted_inspector")).width(), inspector.width());
+    copyShot(values.value("restarted_grab"), "window-state-restarted.png");
+}
+
 TEST_F(WindowLevelTest, TheSearchShortcutOpensTheBarWhoseTextSelectsTheFirstMatchAndTwoEscapesClose) {
     const auto values = runWindowCase("search-bar", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())

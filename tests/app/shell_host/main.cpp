@@ -203,7 +203,8 @@ void reportWindows() {
             {QStringLiteral("sidebar"), window->findChild<QSplitter *>(QStringLiteral("navigatorSplitView"))},
             {QStringLiteral("canvas"), window->findChild<QWidget *>(QStringLiteral("mapCanvas"))},
             {QStringLiteral("inspector"),
-             window->findChild<QWidget *>(QStringLiteral("inspectorContainer"))}};
+             window->findChild<QWidget *>(QStringLiteral("inspectorContainer"))},
+            {QStringLiteral("styleStrip"), window->findChild<QWidget *>(QStringLiteral("styleToolbar"))}};
         for (const auto &[pane, widget] : panes) {
             if (!widget)
                 continue;
