@@ -20,6 +20,7 @@
 #include "model/feedback_progress_delegate.h"
 #include "panels/frames/line_style_frames.h"
 #include "panels/frames/text_style_frames.h"
+#include "panels/color_well_pick.h"
 #include "panels/modal_answer.h"
 #include "panels/style/color_well.h"
 #include "panels/stylesheets/color_scheme_view.h"
@@ -457,6 +458,28 @@ TEST_F(StyleSheetEditorTest, PaletteColoursDeriveStrokeAndShowTransparency) {
     EXPECT_EQ(entry->fillColor(), normalizedWhiteColor());
     EXPECT_TRUE(palette->fillColorWell()->isEnabled());
     EXPECT_EQ(entry->getPreviewImage().pixelColor(54, 20), QColor(Qt::white));
+}
+
+// In the running (modal) editor, the palette page's and the general page's wells open the colour
+// dialog over the editor, and the colours picked there are the sheet's.
+TEST_F(StyleSheetEditorTest, ColourWellsOfTheModalEditorPickOverIt) {
+    const QColor fill(0x33, 0x66, 0xcc), background(0xf0, 0xe0, 0xd0);
+    answerModal<CustomStyleEditorController>([&](CustomStyleEditorController *running) {
+        running->selectRow(CustomStyleEditorController::SectionPalette);
+        ColorSchemeViewController *palette = running->colorSchemeEditor();
+        palette->selectEntryAtIndex(0);
+        EXPECT_TRUE(pickThroughWell(palette->fillColorWell(), fill));
+        running->selectRow(CustomStyleEditorController::SectionGeneral);
+        EXPECT_TRUE(pickThroughWell(running->generalOptionsFrame()->backgroundColorWell(), background));
+        running->commitToEditingStyleSheet();
+        const QmColorScheme &colors = *running->styleSheet()->colorScheme();
+        EXPECT_EQ(colors.fillColorAtIndex(0).toQColor().name(), fill.name());
+        EXPECT_EQ(colors.backgroundColor().toQColor().name(), background.name());
+        running->setWindowModified(false);
+        running->close();
+    });
+    CustomStyleEditorController::editStyleSheet(builtIn);
+    EXPECT_FALSE(ColorWell::sharedColorDialog()->isVisible()) << "closed with the editor";
 }
 
 // Every built-in sheet, edited as a user does (the central theme's shape) and saved: the file
