@@ -603,6 +603,33 @@ TEST_F(WindowLevelTest, QuitAndStartKeepTheWindowSizeTheStyleStripAndTheInspecto
     copyShot(values.value("restarted_grab"), "window-state-restarted.png");
 }
 
+// A click on the selected topic's "..." handle shows its action bar, mapped on the screen above
+// the handle; the next click on the canvas closes it and is the canvas's own.
+TEST_F(WindowLevelTest, TheActionBarHandleShowsTheBarOnTheScreen) {
+    const auto values = runWindowCase("action-bar", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    const QStringList handle = values.value("handle").split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(handle.size(), 2) << "the map opens with a topic selected";
+    EXPECT_EQ(values.value("bar_map_state"), "IsViewable");
+    const QStringList shown = values.value("bar_screen").split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(shown.size(), 4) << values.value("bar_screen").toStdString();
+    const QRect bar(shown[0].toInt(), shown[1].toInt(), shown[2].toInt(), shown[3].toInt());
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(bar)) << bar.x() << "," << bar.y() << " " << bar.width() << "x"
+                                                      << bar.height();
+    EXPECT_GT(bar.width(), 120) << "two rows of six segments";
+    EXPECT_LT(bar.height(), 120);
+    const QStringList window = values.value("window").split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(window.size(), 4);
+    const QPoint handleOnScreen(window[0].toInt() + handle[0].toInt(), window[1].toInt() + handle[1].toInt());
+    EXPECT_LE(bar.bottom(), handleOnScreen.y() + 20) << "the bar opens above its topic";
+    EXPECT_LT(std::abs(bar.center().x() - handleOnScreen.x()), 300);
+    copyShot(values.value("bar_grab"), "action-bar.png");
+    EXPECT_EQ(values.value("bar_after_click"), "0");
+    EXPECT_EQ(values.value("tool_after_click"), "0") << "the click on the canvas selected nothing";
+}
+
 TEST_F(WindowLevelTest, TheSearchShortcutOpensTheBarWhoseTextSelectsTheFirstMatchAndTwoEscapesClose) {
     const auto values = runWindowCase("search-bar", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())
