@@ -519,8 +519,9 @@ void EditorWindowController::windowLayoutChanged() {
 void EditorWindowController::saveWindowState() {
     if (!m_window || !m_splitView)
         return;
-    // The pane sizes as they are now (a hidden or collapsed inspector keeps its last width).
-    if (m_windowLoaded && !isInspectorCollapsed())
+    // The pane sizes as they are now, as the normal window shows them (a hidden or collapsed
+    // inspector keeps its last width; a full-screen mode's hidden panes keep theirs).
+    if (m_windowLoaded && m_editorMode == EditorModeNormal && !isInspectorCollapsed())
         windowLayoutChanged();
     saveInspectorState();
     UserDefaults::standardUserDefaults().setString(m_isAssistantEditor ? AssistantWindowFrameName
@@ -552,8 +553,12 @@ bool EditorWindowController::eventFilter(QObject *watched, QEvent *event) {
         traceStartupStep("first paint of the canvas");
         QTimer::singleShot(0, this, [this] { emit firstFrameShown(); });
     }
+    // Menus left to validate are validated before a key that may be one of their shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && m_router->menusStale() && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == m_window)
+        m_router->validateBeforeShortcut(static_cast<QKeyEvent *>(event));
     // A spin box or an editable list without typing of its own leaves Undo and Redo to the map:
-    // its text field does not take the keys, the menu's shortcut does.
+    // its text field does not take the keys, the menu's shortcut (validated above) does.
     if (auto *widget = qobject_cast<QWidget *>(watched);
         event->type() == QEvent::ShortcutOverride && widget && widget->window() == m_window &&
         (isValueControl(widget) || isValueControl(widget->parentWidget())) && !focusedTextEditor(m_window)) {
@@ -561,10 +566,6 @@ bool EditorWindowController::eventFilter(QObject *watched, QEvent *event) {
         if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
             return true;
     }
-    // Menus left to validate are validated before a key that may be one of their shortcuts.
-    if (event->type() == QEvent::ShortcutOverride && m_router->menusStale() && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == m_window)
-        m_router->validateBeforeShortcut(static_cast<QKeyEvent *>(event));
     // One pass after the input events of a turn of the event loop, however many there were.
     if (isInputEvent(event->type()) && !m_updateTimer.isActive() && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == m_window)
