@@ -6,6 +6,7 @@
 #include "app/editor_document.h"
 #include "model/mind_map.h"
 #include "model/mind_map_listeners.h"
+#include "window/kit/text_editing.h"
 
 namespace quorvix {
 
@@ -28,8 +29,11 @@ bool QmUndoManager::isHierchyListenerFocused() const {
     return listener && listener->isFocused();
 }
 
-bool QmUndoManager::isMapViewFocused() const {
-    return m_document && (m_document->isEditorFocused() || isHierchyListenerFocused());
+bool QmUndoManager::offersMapSteps() const {
+    if (!m_document)
+        return false;
+    const MindMap *map = m_document->mindMap();
+    return map && !map->readOnly() && !focusedTextEditor(m_document->editorWindow());
 }
 
 void QmUndoManager::undo() {

@@ -8,10 +8,11 @@ class EditorDocument;
 
 // The undo manager of an editor document. The map registers its whole-map
 // steps here as in any UndoManager; through this class the user interface
-// offers them only while the canvas or the outliner of the document's window
-// has the keyboard focus, so Undo never reaches the map from a search field or
-// a note editor. After an undo or redo the focus goes back to the view that
-// had it.
+// offers them whenever the window's keyboard focus is not in a text editor
+// (the in-place editor, the note editor, a text field): such an editor undoes
+// its own typing. A read-only map (another editor writes it, or the window
+// presents it) offers none. After an undo or redo the focus goes back to the
+// widget that had it.
 //
 // canUndo(), canRedo(), undo() and redo() here hide the ungated ones of the
 // base on purpose: the model keeps using the base's, the menus use these.
@@ -21,11 +22,12 @@ public:
 
     // The map's outliner has the focus.
     bool isHierchyListenerFocused() const;
-    // The canvas or the outliner has the focus.
-    bool isMapViewFocused() const;
+    // The map's steps may be offered now: no text editor of the window has the
+    // focus and the map may be changed.
+    bool offersMapSteps() const;
 
-    bool canUndo() const { return isMapViewFocused() && UndoManager::canUndo(); }
-    bool canRedo() const { return isMapViewFocused() && UndoManager::canRedo(); }
+    bool canUndo() const { return offersMapSteps() && UndoManager::canUndo(); }
+    bool canRedo() const { return offersMapSteps() && UndoManager::canRedo(); }
     void undo();
     void redo();
 

@@ -134,6 +134,8 @@ public:
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess();
     // Saves every open editor for the quit; a map that cannot be saved goes to a recovery file.
     void commitAllEditorsForQuit();
+    // Every editor window keeps its frame and layout for the next start.
+    void saveWindowStates();
     void terminationProcessActionChanged(TerminationProcess *process) override;
     void terminationProcessCompleted(TerminationProcess *process) override;
     bool isTerminated() const { return m_terminated; }

@@ -16,6 +16,7 @@
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_storage.h"
+#include "window/shell/editor_window_host.h"
 
 namespace quorvix {
 
@@ -39,7 +40,15 @@ void QvrDocumentController::terminate() {
     }
 }
 
+void QvrDocumentController::saveWindowStates() {
+    // The windows stay open through a quit that ends at once: each keeps its frame and layout now.
+    for (QV1EditorDocument *document : std::as_const(m_documents))
+        if (EditorWindowHost *host = document->windowHost())
+            host->saveWindowState();
+}
+
 QvrDocumentController::TerminateReply QvrDocumentController::applicationShouldTerminate() {
+    saveWindowStates();
     postWillTerminateNotification();
     commitAllEditorsForQuit();
     terminateSingletonDocument();
@@ -172,6 +181,8 @@ void QvrDocumentController::applicationWillTerminate() {
     if (m_willTerminateDone)
         return;
     m_willTerminateDone = true;
+    if (!m_terminated)
+        saveWindowStates();
     postWillTerminateNotification();
     commitAllEditorsForQuit();
     terminateSingletonDocument();

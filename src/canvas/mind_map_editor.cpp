@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
+#include <QScreen>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -557,6 +559,44 @@ void MindMapEditor::contextMenuEvent(QContextMenuEvent *event) {
 
 // ---- date picker ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The window of an element's action bar: frameless, over the canvas, never taking the keyboard
+// focus (Escape reaches the canvas, which closes it). A press anywhere outside it, or the
+// application losing the focus, closes it; the press goes on to where it was made.
+class CanvasActionBarWindow : public QFrame {
+public:
+    explicit CanvasActionBarWindow(QWidget *canvas) : QFrame(canvas, Qt::ToolTip | Qt::FramelessWindowHint) {
+        setObjectName(QStringLiteral("actionBar"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override {
+        qApp->installEventFilter(this);
+        QFrame::showEvent(event);
+    }
+    void hideEvent(QHideEvent *event) override {
+        qApp->removeEventFilter(this);
+        QFrame::hideEvent(event);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()) {
+            // The bar's own controls and the menus they open leave it open.
+            const QWidget *window = static_cast<QWidget *>(watched)->window();
+            if (window != this && !qobject_cast<const QMenu *>(window))
+                close();
+        } else if (type == QEvent::ApplicationStateChange &&
+                   QGuiApplication::applicationState() != Qt::ApplicationActive) {
+            close();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 bool MindMapEditor::isActionBarVisible() const {
     return (m_datePickerPopover && m_datePickerPopover->isVisible()) ||
            (m_actionBar && m_actionBar->isVisible());
@@ -597,27 +637,26 @@ void MindMapEditor::invokeElementActionBar() {
     if (!m_actionBarFactory)
         return;
     QPointer<QWidget> &popup = m_actionBarPopups[type];
-    if (!popup) {
-        auto *frame = new QFrame(this, Qt::Popup);
-        frame->setObjectName(QStringLiteral("actionBar"));
-        auto *layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        popup = frame;
-    }
+    if (!popup)
+        popup = new CanvasActionBarWindow(this);
     QWidget *bar = popup;
     QWidget *content = m_actionBarFactory(type, element, bar);
     // Whatever the factory made here before and does not answer again goes.
-    QLayout *layout = bar->layout();
-    for (int i = layout->count() - 1; i >= 0; --i) {
-        QWidget *earlier = layout->itemAt(i)->widget();
-        if (earlier && earlier != content)
+    for (QWidget *earlier : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (earlier != content)
             delete earlier;
-    }
     if (!content)
         return;
-    if (layout->indexOf(content) < 0)
-        layout->addWidget(content);
-    bar->adjustSize();
+    // The bar is its content's size: a content laid out by hand has no size hint of its own, and a
+    // window of no size is never shown.
+    content->setParent(bar);
+    content->move(0, 0);
+    QSize size = content->size();
+    if (size.isEmpty())
+        size = content->sizeHint();
+    content->resize(size);
+    content->show();
+    bar->resize(size);
     // The bar may name where it points (a line's bar points at the line's point).
     QRectF bounds = element->bounds();
     if (const QVariant popupBounds = content->property("elementPopupBounds");
@@ -630,9 +669,15 @@ void MindMapEditor::invokeElementActionBar() {
         scrollBy(0, d);
         anchor = mapRectToViewRect(bounds);
     }
-    const QPoint at(int(std::round(anchor.center().x() - bar->width() / 2.0)),
-                    int(std::round(anchor.top() - bar->height())));
-    bar->move(mapToGlobal(at));
+    QPoint at = mapToGlobal(QPoint(int(std::round(anchor.center().x() - bar->width() / 2.0)),
+                                   int(std::round(anchor.top() - bar->height()))));
+    // Kept inside the screen's available area.
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - bar->width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - bar->height())));
+    }
+    bar->move(at);
     m_actionBar = bar;
     bar->show();
     setFocus(Qt::OtherFocusReason);

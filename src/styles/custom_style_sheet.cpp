@@ -5,7 +5,12 @@
 #include "platform/atomic_file.h"
 #include "platform/string_table.h"
 #include "platform/xml_document.h"
+#include "styles/leveled_node_style.h"
+#include "styles/leveled_relation_style.h"
+#include "styles/node_style.h"
+#include "styles/relation_style.h"
 #include "styles/rgb_normalization.h"
+#include "styles/text_style.h"
 #include "styles/style_file_feedback.h"
 #include "styles/style_manager.h"
 #include "styles/style_xml_filer.h"
@@ -64,6 +69,20 @@ std::optional<qint64> leadingDecimal(const QString &text) {
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+// The levels of a sheet have no parent, so each shows its own shape, border dash, alignment,
+// line kind, path and arrows whether or not it marks them customised; a sheet's file keeps only
+// what is customised. A custom copy marks them, so that what it shows is what its file keeps.
+void markShownLevelPropertiesCustomized(StyleSheet &sheet) {
+    constexpr CustomizedProps topicBits = NodeStyle::BorderStyleBit | NodeStyle::StrokeStyleBit |
+                                          NodeStyle::AlignmentBit;
+    for (const auto &level : sheet.leveledNodeStyle()->styles())
+        level->setPropCustomized(topicBits, true);
+    constexpr CustomizedProps lineBits = RelationStyle::LineStyleBit | RelationStyle::PathStyleBit |
+                                         RelationStyle::SourceArrowBit | RelationStyle::TargetArrowBit;
+    for (const auto &level : sheet.leveledRelationStyle()->styles())
+        level->setPropCustomized(lineBits, true);
+}
+
 } // namespace
 
 CustomStyleSheet::CustomStyleSheet() : StyleSheet(QString()) {
@@ -116,6 +135,11 @@ void CustomStyleSheet::assign(const StyleSheet &sheet) {
     MindMapStyleBase::assign(&sheet);
     if (sheet.colorScheme())
         customColors()->assign(*sheet.colorScheme());
+    markShownLevelPropertiesCustomized(*this);
+    // Free texts without a colour of their own take the palette's text colour, as when the sheet
+    // is read from its file.
+    if (!textStyle()->isPropCustomized(TextStyle::TextColorBit))
+        setTextColor(customColors()->fontColor());
 }
 
 bool CustomStyleSheet::hasEqualContent(const StyleSheet &sheet) const {

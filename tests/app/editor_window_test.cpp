@@ -8,12 +8,16 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -30,6 +34,8 @@
 #include "model/mind_map_listeners.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/segmented_control.h"
+#include "window/kit/toolbar_item.h"
+#include "window/toolbar/qv_toolbar.h"
 #include "window/shell/main_editor_window_controller.h"
 #include "support/test_support.h"
 
@@ -59,7 +65,7 @@ struct EditorWindowTest : WindowFixture {
 
 } // namespace
 
-TEST_F(EditorWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus) {
+TEST_F(EditorWindowTest, UndoFollowsTheFocusAndTheSearchFieldKeepsItsOwn) {
     auto *search = new QLineEdit;
     auto *outliner = new OutlinerStandIn;
     auto *dock = new QDockWidget;
@@ -112,6 +118,155 @@ TEST_F(EditorWindowTest, UndoIsOfferedOnlyWhileTheCanvasOrTheOutlinerHasTheFocus
     EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
     EXPECT_TRUE(canvas()->hasFocus());
     editor->mindMap()->setHierarchyListener(nullptr);
+}
+
+// After a change made with a button, a list, a pop-up, a spin box's arrows or a menu closed with
+// Escape, Undo and Redo (menu and Ctrl+Z) act on the map; a text editor with the focus undoes
+// its own typing, from the menu as from the keyboard.
+TEST_F(EditorWindowTest, UndoActsOnTheMapAfterAChangeAnywhereButInATextEditor) {
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    auto *button = new QPushButton(QStringLiteral("Apply"));
+    auto *list = new QListWidget;
+    list->addItems({QStringLiteral("Slide 1"), QStringLiteral("Slide 2")});
+    auto *popUp = new QComboBox;
+    popUp->addItems({QStringLiteral("Thin"), QStringLiteral("Thick")});
+    auto *spin = new QSpinBox;
+    auto *field = new QLineEdit;
+    auto *note = new QTextEdit;
+    for (QWidget *widget : std::initializer_list<QWidget *>{button, list, popUp, spin, field, note})
+        layout->addWidget(widget);
+    auto *dock = new QDockWidget;
+    dock->setWidget(panel);
+    window->window()->addDockWidget(Qt::RightDockWidgetArea, dock);
+    QApplication::processEvents();
+    MindMap *map = editor->mindMap();
+    const QString before = theme(editor)->text();
+
+    const struct {
+        const char *name;
+        QWidget *control;
+        std::function<void()> use;
+    } controls[] = {
+        {"button", button, [&] { QTest::mouseClick(button, Qt::LeftButton); }},
+        {"list", list, [&] { QTest::keyClick(list, Qt::Key_Down); }},
+        {"pop-up", popUp, [&] { QTest::keyClick(popUp, Qt::Key_Down); }},
+        {"spin box arrows", spin, [&] { QTest::keyClick(spin, Qt::Key_Up); }},
+    };
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.name);
+        if (c.control == popUp) { // a click would open its list
+            popUp->setFocus(Qt::MouseFocusReason);
+            QApplication::processEvents();
+        } else {
+            focus(c.control);
+        }
+        c.use();
+        edit(editor, QStringLiteral("Changed"));
+        window->windowDidUpdate();
+        ASSERT_TRUE(c.control->hasFocus());
+        EXPECT_TRUE(item("undo")->isEnabled());
+        QTest::keyClick(c.control, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(theme(editor)->text(), before);
+        EXPECT_TRUE(c.control->hasFocus());
+        window->windowDidUpdate();
+        EXPECT_TRUE(item("redo")->isEnabled());
+        QTest::keyClick(c.control, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(theme(editor)->text(), QStringLiteral("Changed"));
+        item("undo")->trigger();
+        EXPECT_EQ(theme(editor)->text(), before);
+    }
+
+    // Text editors: the menu's Undo takes back their typing, not the map's step.
+    for (QWidget *text : std::initializer_list<QWidget *>{field, note}) {
+        SCOPED_TRACE(text->metaObject()->className());
+        edit(editor, QStringLiteral("Changed"));
+        focus(text);
+        window->windowDidUpdate();
+        EXPECT_FALSE(item("undo")->isEnabled()) << "nothing typed yet";
+        QTest::keyClicks(text, "plan");
+        const auto typed = [text] {
+            auto *line = qobject_cast<QLineEdit *>(text);
+            return line ? line->text() : static_cast<QTextEdit *>(text)->toPlainText();
+        };
+        ASSERT_EQ(typed(), QStringLiteral("plan"));
+        ASSERT_TRUE(item("undo")->isEnabled());
+        item("undo")->trigger();
+        EXPECT_EQ(typed(), QString());
+        EXPECT_EQ(theme(editor)->text(), QStringLiteral("Changed"));
+        QTest::keyClicks(text, "x");
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(typed(), QString());
+        EXPECT_EQ(theme(editor)->text(), QStringLiteral("Changed"));
+        canvas()->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(canvas()->hasFocus());
+        QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(theme(editor)->text(), before);
+    }
+    // A spin box's typed value is its own too.
+    edit(editor, QStringLiteral("Changed"));
+    focus(spin);
+    spin->selectAll();
+    QTest::keyClicks(spin, "7");
+    window->windowDidUpdate();
+    ASSERT_TRUE(item("undo")->isEnabled());
+    QTest::keyClick(spin, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(theme(editor)->text(), QStringLiteral("Changed"));
+
+    // A menu closed with Escape.
+    focus(button);
+    const QString earlier = theme(editor)->text();
+    edit(editor, QStringLiteral("Changed again"));
+    QMenuBar *bar = window->window()->menuBar();
+    QAction *editMenu = nullptr;
+    for (QAction *top : bar->actions())
+        if (top->menu() && top->menu()->actions().contains(item("undo")))
+            editMenu = top;
+    ASSERT_NE(editMenu, nullptr);
+    bar->setActiveAction(editMenu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editMenu->menu()->isVisible(); }));
+    QTest::keyClick(editMenu->menu(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : bar, Qt::Key_Escape);
+    ASSERT_FALSE(editMenu->menu()->isVisible());
+    window->windowDidUpdate();
+    EXPECT_TRUE(item("undo")->isEnabled());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window->window(), Qt::Key_Z,
+                    Qt::ControlModifier);
+    EXPECT_EQ(theme(editor)->text(), earlier);
+}
+
+// In a presentation the map is read-only: neither the menu, Ctrl+Z nor the toolbar's Undo
+// changes it, even when the toolbar is clicked before it was validated again.
+TEST_F(EditorWindowTest, NothingUndoesAChangeOfAReadOnlyMap) {
+    focus(canvas());
+    const QString before = theme(editor)->text();
+    edit(editor, QStringLiteral("Changed"));
+    auto *undoItem = qobject_cast<SegmentedToolbarItem *>(
+        window->toolbar()->itemWithIdentifier(EditorToolbarItemIdentifier::UndoCommands));
+    ASSERT_NE(undoItem, nullptr);
+    SegmentedControl *segments = undoItem->segmentedControl();
+    window->windowDidUpdate();
+    ASSERT_TRUE(segments->isEnabledForSegment(0));
+
+    window->togglePresentationMode();
+    ASSERT_EQ(window->editorMode(), EditorModePresentation);
+    // Clicked before the window's next update pass: the click is validated as it comes.
+    segments->setEnabled(0, true);
+    QTest::mouseClick(segments->segmentButton(0), Qt::LeftButton);
+    EXPECT_EQ(theme(editor)->text(), QStringLiteral("Changed"));
+    window->windowDidUpdate();
+    EXPECT_FALSE(segments->isEnabledForSegment(0));
+    EXPECT_FALSE(item("undo")->isEnabled());
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(theme(editor)->text(), QStringLiteral("Changed"));
+
+    // Back in the normal window both undo again.
+    window->togglePresentationMode();
+    window->windowDidUpdate();
+    ASSERT_TRUE(segments->isEnabledForSegment(0));
+    QTest::mouseClick(segments->segmentButton(0), Qt::LeftButton);
+    EXPECT_EQ(theme(editor)->text(), before);
 }
 
 TEST_F(EditorWindowTest, NotificationsShowForTheirTimeAndASecondEditorIsLocked) {

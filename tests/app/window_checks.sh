@@ -296,6 +296,75 @@ editor-window)
   keys "$w" ctrl+q
   wait_exit "$pid"
   ;;
+window-state)
+  # The window's size and the style strip as the user left them, kept over Ctrl+Q and a start.
+  launch_main run1.log
+  echo "first_window=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "first_strip=$(pane mainEditorWindow styleStrip)"
+  keys "$w" ctrl+alt+t
+  # No window manager: the size asked for is the size taken.
+  xdotool windowsize --sync "$w" 1100 660
+  for i in $(seq 1 50); do
+    grep -q "^window mainEditorWindow [-0-9]* [-0-9]* 1100 660$" "$report" 2>/dev/null &&
+      pane mainEditorWindow styleStrip | grep -q ' 1$' && break
+    sleep 0.1
+  done
+  echo "left_window=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "left_strip=$(pane mainEditorWindow styleStrip)"
+  echo "left_inspector=$(pane mainEditorWindow inspector)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  echo "stored_frame=$(settings_value 'Quorvix.MainWindowFrame')"
+  echo "stored_strip=$(settings_value 'mainwindow.styletoolbar.visible1')"
+  echo "stored_width=$(settings_value 'mainwindow.inspector.width')"
+  rm -f "$report"
+  launch_main run2.log
+  echo "restarted_window=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  echo "restarted_strip=$(pane mainEditorWindow styleStrip)"
+  echo "restarted_inspector=$(pane mainEditorWindow inspector)"
+  import -window "$w" "$work/restarted.png" 2>/dev/null
+  echo "restarted_grab=$work/restarted.png"
+  keys "$w" ctrl+q
+  wait_exit "$pid" second_
+  ;;
+action-bar)
+  # The "..." handle of the selected topic opens the element's action bar on the screen; a click
+  # on the canvas closes it and is the canvas's.
+  launch_main run1.log
+  for i in $(seq 1 50); do grep -q "^tool mainEditorWindow actionBar " "$report" 2>/dev/null && break; sleep 0.1; done
+  read -r tx ty <<<"$(sed -n 's/^tool mainEditorWindow actionBar //p' "$report" | head -1)"
+  echo "handle=$tx $ty"
+  echo "window=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
+  xdotool windowfocus --sync "$w"
+  xdotool mousemove --window "$w" "$tx" "$ty" click 1
+  for i in $(seq 1 50); do grep -q "^actionbar mainEditorWindow " "$report" 2>/dev/null && break; sleep 0.1; done
+  read -r bx by bw bh <<<"$(sed -n 's/^actionbar mainEditorWindow //p' "$report" | head -1)"
+  echo "bar=$bx $by $bw $bh"
+  # The X window at the bar's place on the screen, and whether it is mapped.
+  map_state='' bar_win=''
+  for i in $(seq 1 30); do
+    bar_win=$(xwininfo -root -children 2>/dev/null | awk -v g="${bw}x${bh}+${bx}+${by}" 'index($0, g) { print $1; exit }')
+    [ -n "$bar_win" ] && map_state=$(xwininfo -id "$bar_win" 2>/dev/null | sed -n 's/^ *Map State: //p')
+    [ "$map_state" = IsViewable ] && break
+    sleep 0.1
+  done
+  echo "bar_map_state=$map_state"
+  echo "bar_screen=$(xwininfo -id "${bar_win:-0}" 2>/dev/null | sed -n 's/^ *Absolute upper-left X: *//p;s/^ *Absolute upper-left Y: *//p;s/^ *Width: *//p;s/^ *Height: *//p' | paste -sd ' ')"
+  import -window root "$work/actionbar.png" 2>/dev/null
+  echo "bar_grab=$work/actionbar.png"
+  # A click on the canvas far from the bar closes it; the click reaches the canvas (selects nothing).
+  read -r cx cy cw ch _ <<<"$(pane mainEditorWindow canvas)"
+  xdotool mousemove --window "$w" $((cx + 20)) $((cy + ch - 20)) click 1
+  for i in $(seq 1 30); do
+    grep -q "^tool mainEditorWindow actionBar " "$report" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.3
+  echo "bar_after_click=$(grep -c "^actionbar mainEditorWindow " "$report" 2>/dev/null)"
+  echo "tool_after_click=$(grep -c "^tool mainEditorWindow actionBar " "$report" 2>/dev/null)"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
 failed-handover-and-terminate)
   # $file cannot be opened: the running application shows why in a box of
   # its main window, and SIGTERM quits it with that box still open.

@@ -575,6 +575,61 @@ TEST_F(WindowLevelTest, TheMainWindowKeepsItsInspectorWidthAndShowsTabsWithTheir
     EXPECT_NE(left, canvasColour) << left.name().toStdString();
 }
 
+// Quit with Ctrl+Q and start again: the window's size, the style strip shown and the inspector's
+// width are as the user left them.
+TEST_F(WindowLevelTest, QuitAndStartKeepTheWindowSizeTheStyleStripAndTheInspectorWidth) {
+    const auto values = runWindowCase("window-state", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    EXPECT_EQ(values.value("second_exit"), "0");
+    const auto size = [](const QString &window) {
+        const QStringList parts = window.split(' ');
+        return parts.size() == 4 ? QSize(parts[2].toInt(), parts[3].toInt()) : QSize();
+    };
+    EXPECT_TRUE(values.value("first_strip").endsWith(" 0")) << "hidden at a first start";
+    ASSERT_EQ(size(values.value("left_window")), QSize(1100, 660)) << values.value("left_window").toStdString();
+    ASSERT_TRUE(values.value("left_strip").endsWith(" 1")) << values.value("left_strip").toStdString();
+
+    EXPECT_TRUE(values.value("stored_frame").endsWith(" 1100 660")) << values.value("stored_frame").toStdString();
+    EXPECT_EQ(values.value("stored_strip"), "true");
+    const QRect inspector = paneRect(values.value("left_inspector"));
+    EXPECT_NEAR(values.value("stored_width").toDouble(), inspector.width(), 1);
+
+    EXPECT_EQ(size(values.value("restarted_window")), QSize(1100, 660))
+        << values.value("restarted_window").toStdString();
+    EXPECT_TRUE(values.value("restarted_strip").endsWith(" 1")) << values.value("restarted_strip").toStdString();
+    EXPECT_EQ(paneRect(values.value("restarted_inspector")).width(), inspector.width());
+    copyShot(values.value("restarted_grab"), "window-state-restarted.png");
+}
+
+// A click on the selected topic's "..." handle shows its action bar, mapped on the screen above
+// the handle; the next click on the canvas closes it and is the canvas's own.
+TEST_F(WindowLevelTest, TheActionBarHandleShowsTheBarOnTheScreen) {
+    const auto values = runWindowCase("action-bar", QUORVIX_TEST_SHELL_PATH, work.path());
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    const QStringList handle = values.value("handle").split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(handle.size(), 2) << "the map opens with a topic selected";
+    EXPECT_EQ(values.value("bar_map_state"), "IsViewable");
+    const QStringList shown = values.value("bar_screen").split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(shown.size(), 4) << values.value("bar_screen").toStdString();
+    const QRect bar(shown[0].toInt(), shown[1].toInt(), shown[2].toInt(), shown[3].toInt());
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(bar)) << bar.x() << "," << bar.y() << " " << bar.width() << "x"
+                                                      << bar.height();
+    EXPECT_GT(bar.width(), 120) << "two rows of six segments";
+    EXPECT_LT(bar.height(), 120);
+    const QStringList window = values.value("window").split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(window.size(), 4);
+    const QPoint handleOnScreen(window[0].toInt() + handle[0].toInt(), window[1].toInt() + handle[1].toInt());
+    EXPECT_LE(bar.bottom(), handleOnScreen.y() + 20) << "the bar opens above its topic";
+    EXPECT_LT(std::abs(bar.center().x() - handleOnScreen.x()), 300);
+    copyShot(values.value("bar_grab"), "action-bar.png");
+    EXPECT_EQ(values.value("bar_after_click"), "0");
+    EXPECT_EQ(values.value("tool_after_click"), "0") << "the click on the canvas selected nothing";
+}
+
 TEST_F(WindowLevelTest, TheSearchShortcutOpensTheBarWhoseTextSelectsTheFirstMatchAndTwoEscapesClose) {
     const auto values = runWindowCase("search-bar", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())

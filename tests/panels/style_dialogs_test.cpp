@@ -31,6 +31,7 @@
 #include "styles/style_presets.h"
 #include "window/kit/segmented_control.h"
 #include "window/window_fixture.h"
+#include "panels/color_well_pick.h"
 
 namespace quorvix::test {
 namespace {
@@ -274,6 +275,42 @@ TEST_F(StyleDialogsTest, NextGroupDialogReusesTheFrameWithNothingLeftOfTheLastOn
     EXPECT_EQ(committed.borderWidth(), 33.25);
     EXPECT_EQ(committed.padding(), 7);
     EXPECT_EQ(committed.fillColor(), second.fillColor());
+}
+
+// Each modal dialog's colour wells open the colour dialog over it, and the colour picked there
+// is what OK applies.
+TEST_F(StyleDialogsTest, ColourWellsOfModalDialogsPickOverTheirDialog) {
+    const QColor picked(0x33, 0x66, 0xcc);
+    // The topic dialog's style tab.
+    answerModal<NodePropertiesPanelController>([&](NodePropertiesPanelController *dialog) {
+        auto *tabs = dialog->findChild<QTabWidget *>();
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(tabs->count() - 1);
+        EXPECT_TRUE(pickThroughWell(shownWell(dialog, QStringLiteral("fillColorWell")), picked));
+        dialog->okButton()->click();
+    });
+    map->editNodeProperties(topic);
+    EXPECT_EQ(topic->fillColor().toQColor().name(), picked.name());
+
+    // The map style dialog.
+    answerModal<MapStyleController>([&](MapStyleController *dialog) {
+        EXPECT_TRUE(pickThroughWell(shownWell(dialog, QStringLiteral("fillColorWell")), picked));
+        dialog->okButton()->click();
+    });
+    EXPECT_TRUE(MapStyleController::editMindMapStyle(map));
+    const OptionalColor mapFill = map->style()->nodeStyle()->fillColor();
+    ASSERT_TRUE(mapFill);
+    EXPECT_EQ(mapFill->toQColor().name(), picked.name());
+
+    // The group-border dialog.
+    NodeGroupStyle style;
+    answerModal<NodeGroupWindowController>([&](NodeGroupWindowController *dialog) {
+        EXPECT_TRUE(pickThroughWell(shownWell(dialog, QStringLiteral("fillColorWell")), picked));
+        dialog->okButton()->click();
+    });
+    EXPECT_TRUE(NodeGroupWindowController::editNodeGroupStyle(&style, 1));
+    EXPECT_EQ(style.fillColor().toQColor().name(), picked.name());
+    ColorWell::sharedColorDialog()->hide();
 }
 
 TEST_F(StyleDialogsTest, CancelOnAddGroupBorderAddsNoBorder) {

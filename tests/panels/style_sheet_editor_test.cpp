@@ -20,12 +20,14 @@
 #include "model/feedback_progress_delegate.h"
 #include "panels/frames/line_style_frames.h"
 #include "panels/frames/text_style_frames.h"
+#include "panels/color_well_pick.h"
 #include "panels/modal_answer.h"
 #include "panels/style/color_well.h"
 #include "panels/stylesheets/color_scheme_view.h"
 #include "panels/stylesheets/custom_style_editor.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "platform/xml_document.h"
 #include "store/app_paths.h"
 #include "styles/custom_color_scheme.h"
 #include "styles/custom_style_sheet.h"
@@ -36,6 +38,7 @@
 #include "styles/rgb_normalization.h"
 #include "styles/style_manager.h"
 #include "styles/style_sheet.h"
+#include "styles/text_style.h"
 #include "window/kit/segmented_control.h"
 
 namespace quorvix::test {
@@ -88,6 +91,79 @@ public:
 private:
     FeedbackProgressDelegate *m_previous;
 };
+
+// Every property of a colour, "-" for none.
+QString colorWords(const OptionalColor &color) {
+    return color ? color->toQColor().name(QColor::HexArgb) : QStringLiteral("-");
+}
+
+// What a sheet shows, property by property: per topic level and per parent-line level the
+// customised bits and every value, then the cross links, the labels and the map options. A colour
+// the style does not customise is left out unless every value is asked for (the editor's colour
+// boxes drop it; a sheet read from its file takes the palette's text colour for its labels).
+QStringList sheetLook(const StyleSheet &sheet, bool everyValue = false) {
+    const auto colorWords = [everyValue](const ElementStyle &style, CustomizedProps bit,
+                                         const OptionalColor &color) {
+        return everyValue || style.isPropCustomized(bit) ? test::colorWords(color) : QStringLiteral("?");
+    };
+    QStringList look;
+    const auto &topics = sheet.leveledNodeStyle()->styles();
+    for (int i = 0; i < topics.size(); ++i) {
+        const NodeStyle &s = *topics[i];
+        look << QStringLiteral("topic %1: bits %2 align %3 font %4/%5 fill %6 stroke %7 text %8 shape %9 "
+                               "width %10 dash %11 min %12x%13")
+                    .arg(i)
+                    .arg(s.customizedProps())
+                    .arg(int(s.alignment()))
+                    .arg(int(s.fontStyle()))
+                    .arg(s.fontScale())
+                    .arg(colorWords(s, NodeStyle::FillColorBit, s.fillColor()),
+                         colorWords(s, NodeStyle::StrokeColorBit, s.strokeColor()),
+                         colorWords(s, NodeStyle::TextColorBit, s.textColor()))
+                    .arg(int(s.borderStyle()))
+                    .arg(s.borderWidth())
+                    .arg(int(s.strokeStyle()))
+                    .arg(s.minWidth())
+                    .arg(s.minHeight());
+    }
+    const auto line = [&colorWords](const QString &name, const RelationStyle &s) {
+        return QStringLiteral("%1: bits %2 line %3 width %4 path %5 arrows %6/%7 colour %8")
+            .arg(name)
+            .arg(s.customizedProps())
+            .arg(int(s.lineStyle()))
+            .arg(s.lineWidth())
+            .arg(int(s.relationPathStyle()))
+            .arg(int(s.sourceArrowStyle()))
+            .arg(int(s.targetArrowStyle()))
+            .arg(colorWords(s, RelationStyle::ColorBit, s.color()));
+    };
+    const auto &lines = sheet.leveledRelationStyle()->styles();
+    for (int i = 0; i < lines.size(); ++i)
+        look << line(QStringLiteral("parent line %1").arg(i), *lines[i]);
+    look << line(QStringLiteral("cross links"), *sheet.crossLinkStyle());
+    const TextStyle &label = *sheet.textStyle();
+    look << QStringLiteral("labels: bits %1 align %2 font %3/%4 fill %5 text %6 callout %7")
+                .arg(label.customizedProps())
+                .arg(int(label.alignment()))
+                .arg(int(label.fontStyle()))
+                .arg(label.fontScale())
+                .arg(colorWords(label, TextStyle::FillColorBit, label.fillColor()),
+                     colorWords(label, TextStyle::TextColorBit, label.textColor()))
+                .arg(int(label.callOut()));
+    look << QStringLiteral("map: bits %1 connection %2 checkbox %3")
+                .arg(sheet.customizedProps())
+                .arg(int(sheet.connectionStyle()))
+                .arg(colorWords(sheet, MindMapStyleBase::CheckboxColorBit, sheet.checkboxColor()));
+    const QmColorScheme &palette = *sheet.colorScheme();
+    look << QStringLiteral("palette: level based %1 background %2 text %3")
+                .arg(palette.isLevelBased())
+                .arg(test::colorWords(palette.backgroundColor()), test::colorWords(palette.fontColor()));
+    for (int i = 0; i < palette.paletteCount(); ++i)
+        look << QStringLiteral("palette %1: %2 %3")
+                    .arg(i)
+                    .arg(test::colorWords(palette.fillColorAtIndex(i)), test::colorWords(palette.strokeColorAtIndex(i)));
+    return look;
+}
 
 class StyleSheetEditorTest : public ::testing::Test {
 protected:
@@ -382,6 +458,66 @@ TEST_F(StyleSheetEditorTest, PaletteColoursDeriveStrokeAndShowTransparency) {
     EXPECT_EQ(entry->fillColor(), normalizedWhiteColor());
     EXPECT_TRUE(palette->fillColorWell()->isEnabled());
     EXPECT_EQ(entry->getPreviewImage().pixelColor(54, 20), QColor(Qt::white));
+}
+
+// In the running (modal) editor, the palette page's and the general page's wells open the colour
+// dialog over the editor, and the colours picked there are the sheet's.
+TEST_F(StyleSheetEditorTest, ColourWellsOfTheModalEditorPickOverIt) {
+    const QColor fill(0x33, 0x66, 0xcc), background(0xf0, 0xe0, 0xd0);
+    answerModal<CustomStyleEditorController>([&](CustomStyleEditorController *running) {
+        running->selectRow(CustomStyleEditorController::SectionPalette);
+        ColorSchemeViewController *palette = running->colorSchemeEditor();
+        palette->selectEntryAtIndex(0);
+        EXPECT_TRUE(pickThroughWell(palette->fillColorWell(), fill));
+        running->selectRow(CustomStyleEditorController::SectionGeneral);
+        EXPECT_TRUE(pickThroughWell(running->generalOptionsFrame()->backgroundColorWell(), background));
+        running->commitToEditingStyleSheet();
+        const QmColorScheme &colors = *running->styleSheet()->colorScheme();
+        EXPECT_EQ(colors.fillColorAtIndex(0).toQColor().name(), fill.name());
+        EXPECT_EQ(colors.backgroundColor().toQColor().name(), background.name());
+        running->setWindowModified(false);
+        running->close();
+    });
+    CustomStyleEditorController::editStyleSheet(builtIn);
+    EXPECT_FALSE(ColorWell::sharedColorDialog()->isVisible()) << "closed with the editor";
+}
+
+// Every built-in sheet, edited as a user does (the central theme's shape) and saved: the file
+// and the copy a map carries read back into the very sheet that was edited.
+TEST_F(StyleSheetEditorTest, ASavedSheetReadsBackAsEditedForEverySystemSheet) {
+    QList<std::shared_ptr<StyleSheet>> systemSheets;
+    for (const auto &sheet : StyleManager::styleManager()->styleSheets())
+        if (!sheet->isCustomStyle())
+            systemSheets << sheet;
+    ASSERT_GE(systemSheets.size(), 10);
+    for (int n = 0; n < systemSheets.size(); ++n) {
+        SCOPED_TRACE(systemSheets[n]->styleKeyName().toStdString());
+        editor = std::make_unique<CustomStyleEditorController>();
+        editor->loadFromStyleSheet(systemSheets[n].get());
+        editor->show();
+        editor->selectRow(CustomStyleEditorController::SectionTopics, 0);
+        QTest::mouseClick(editor->nodeStyleFrame()->borderStyleSegments()->segmentButton(BorderDiamond),
+                          Qt::LeftButton);
+        const QString name = QStringLiteral("Round Trip %1").arg(n);
+        saveAs(name);
+        ASSERT_TRUE(QFileInfo::exists(sheetPath(name)));
+        const QStringList edited = sheetLook(*editor->styleSheet());
+        EXPECT_EQ(edited.first().section(QStringLiteral(" shape "), 1).section(QLatin1Char(' '), 0, 0),
+                  QString::number(int(BorderDiamond)));
+
+        const auto fromFile = CustomStyleSheet::initFromFile(sheetPath(name));
+        EXPECT_EQ(sheetLook(*fromFile), edited) << "the file";
+        const auto registered = StyleManager::styleManager()->getStyleOnKey(name, false);
+        ASSERT_NE(registered, nullptr);
+        EXPECT_EQ(sheetLook(*fromFile, true), sheetLook(*registered, true)) << "the sheet maps use";
+        XmlDocument map("stylesheet");
+        fromFile->saveToXmlElement(map.rootElement());
+        const auto inMap = CustomStyleSheet::initDefault();
+        inMap->loadFromXmlElement(XmlDocument::fromData(map.toData()).rootElement());
+        EXPECT_EQ(sheetLook(*inMap, true), sheetLook(*fromFile, true)) << "the copy in a map";
+        EXPECT_TRUE(inMap->hasEqualContent(*fromFile));
+        editor->setWindowModified(false);
+    }
 }
 
 } // namespace

@@ -86,6 +86,10 @@ void ColorWell::activate() {
     activeWellRef() = this;
     setChecked(true);
     QColorDialog *dialog = sharedColorDialog();
+    // The dialog belongs to the window that holds the well: over a modal dialog (the style-sheet
+    // editor, a property or style dialog) it opens as that dialog's child, above it and usable.
+    if (QWidget *holder = window(); dialog->parentWidget() != holder)
+        dialog->setParent(holder, Qt::Dialog);
     ++dialogLoading();
     dialog->setCurrentColor(m_color.isClear() ? QColor(255, 255, 255, 0) : m_color.toQColor());
     --dialogLoading();

@@ -12,8 +12,9 @@ namespace quorvix {
 // A swatch button for one colour. A click makes it the well that the one
 // shared, non-modal colour dialog (with alpha) edits: one well is active at a
 // time, and every colour the user picks there is taken into the active well
-// and announced with colorSelected(). The clear colour shows the transparent
-// picture. Colours from anywhere but the dialog are ignored.
+// and announced with colorSelected(). The dialog opens as a child of the window
+// holding the active well. The clear colour shows the transparent picture.
+// Colours from anywhere but the dialog are ignored.
 class ColorWell : public QToolButton {
     Q_OBJECT
 public:

@@ -45,6 +45,10 @@ bool ToolbarSegment::validateSegment(const QWidget *control) const {
 }
 
 void ToolbarSegment::doClicked(SegmentedControl *control) {
+    // A click runs only what the segment's validation allows now, as a menu item's command does:
+    // the segment may show a state validated before the map or the focus changed.
+    if (!validateSegment(control))
+        return;
     if (m_target && m_target->respondsToAction(m_action)) {
         m_target->performAction(m_action, tag(), nullptr);
         return;

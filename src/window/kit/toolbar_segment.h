@@ -48,7 +48,7 @@ public:
     ActionResponder *findActionHandler(const QWidget *control) const;
     // Whether the segment is enabled now, as its handler validates it.
     bool validateSegment(const QWidget *control) const;
-    // Sends the action (the segment's click).
+    // Sends the action (the segment's click) when its validation allows it now.
     void doClicked(SegmentedControl *control);
 
 private:

@@ -28,6 +28,7 @@
 #include "window/kit/laid_out_widget.h"
 #include "window/kit/plain_text.h"
 #include "window/kit/splitter_panes.h"
+#include "window/kit/text_editing.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/view_layout_helpers.h"
 #include "window/kit/window_frames.h"
@@ -480,12 +481,24 @@ void EditorWindowController::restoreWindowLayout() {
     if (index >= 0)
         m_inspectorTabs->setCurrentIndex(index);
     updateInspectorVisibility();
-    // Missing or not a number: hidden.
+    // Missing or not a number: hidden. The strip's commands store a boolean, a number too.
     const QVariant visible = defaults.objectForKey(prefixKeyName(QStringLiteral(".styletoolbar.visible1")));
     bool isNumber = false;
-    const double value = visible.isValid() && visible.typeId() != QMetaType::QString
-                             ? visible.toDouble(&isNumber)
-                             : visible.toString().toDouble(&isNumber);
+    double value = 0;
+    if (visible.typeId() == QMetaType::Bool) {
+        isNumber = true;
+        value = visible.toBool() ? 1 : 0;
+    } else if (visible.isValid() && visible.typeId() != QMetaType::QString) {
+        value = visible.toDouble(&isNumber);
+    } else if (const QString text = visible.toString().trimmed();
+               text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+               text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        // A boolean as the settings file keeps it.
+        isNumber = true;
+        value = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    } else {
+        value = text.toDouble(&isNumber);
+    }
     const bool shown = isNumber && value != 0;
     m_styleToolsState = shown ? 0 : 1;
     // Restored at once, not animated.
@@ -501,6 +514,19 @@ void EditorWindowController::windowLayoutChanged() {
     UserDefaults::standardUserDefaults().setDouble(prefixKeyName(QStringLiteral(".inspector.width")),
                                                    m_inspectorContainer->width());
     updateInspectorVisibility();
+}
+
+void EditorWindowController::saveWindowState() {
+    if (!m_window || !m_splitView)
+        return;
+    // The pane sizes as they are now, as the normal window shows them (a hidden or collapsed
+    // inspector keeps its last width; a full-screen mode's hidden panes keep theirs).
+    if (m_windowLoaded && m_editorMode == EditorModeNormal && !isInspectorCollapsed())
+        windowLayoutChanged();
+    saveInspectorState();
+    UserDefaults::standardUserDefaults().setString(m_isAssistantEditor ? AssistantWindowFrameName
+                                                                       : MainWindowFrameName,
+                                                   frameString(m_window->normalGeometry()));
 }
 
 void EditorWindowController::saveInspectorState() {
@@ -531,6 +557,15 @@ bool EditorWindowController::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::ShortcutOverride && m_router->menusStale() && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == m_window)
         m_router->validateBeforeShortcut(static_cast<QKeyEvent *>(event));
+    // A spin box or an editable list without typing of its own leaves Undo and Redo to the map:
+    // its text field does not take the keys, the menu's shortcut (validated above) does.
+    if (auto *widget = qobject_cast<QWidget *>(watched);
+        event->type() == QEvent::ShortcutOverride && widget && widget->window() == m_window &&
+        (isValueControl(widget) || isValueControl(widget->parentWidget())) && !focusedTextEditor(m_window)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+            return true;
+    }
     // One pass after the input events of a turn of the event loop, however many there were.
     if (isInputEvent(event->type()) && !m_updateTimer.isActive() && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == m_window)
@@ -737,10 +772,7 @@ bool EditorWindowController::beginClosing() {
     for (InspectorPanel *panel : std::as_const(m_panels))
         if (panel)
             panel->windowWillClose();
-    saveInspectorState();
-    UserDefaults::standardUserDefaults().setString(m_isAssistantEditor ? AssistantWindowFrameName
-                                                                       : MainWindowFrameName,
-                                                   frameString(m_window->normalGeometry()));
+    saveWindowState();
     if (m_styleToolbar)
         m_styleToolbar->dropTargetReferences();
     if (m_toolbar)

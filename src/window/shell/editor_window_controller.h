@@ -284,6 +284,7 @@ public:
     // ---- EditorWindowHost ----
     void showWindow() override;
     void closeWindow() override;
+    void saveWindowState() override;
     void dispose() override;
     void setDocumentTitle(const QString &title) override;
     void setDocumentEdited(bool edited) override;

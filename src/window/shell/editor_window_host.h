@@ -25,6 +25,9 @@ public:
     virtual void showWindow() {}
     // Closes the window without asking anything (the document has saved).
     virtual void closeWindow() {}
+    // The application quits with the window still open: it keeps its frame and layout for the
+    // next start as a closing window does.
+    virtual void saveWindowState() {}
     // Called once by the document that goes away: the host releases itself
     // (a widget window deletes itself later, outside any of its own events).
     virtual void dispose() = 0;

@@ -12,6 +12,7 @@
 #include "platform/string_table.h"
 #include "window/shell/editor_window_controller.h"
 #include "window/shell/editor_window_document.h"
+#include "window/kit/text_editing.h"
 #include "window/toolbar/qv_toolbar.h"
 
 namespace quorvix {
@@ -133,6 +134,12 @@ bool EditorWindowActions::validateUserInterfaceItem(UIValidator &item) {
     const QString &action = item.action();
     if (action == QLatin1String("undo") || action == QLatin1String("redo")) {
         const bool isUndo = action == QLatin1String("undo");
+        // A text editor with the focus undoes its own typing; else the map's steps are offered.
+        if (QWidget *editor = focusedTextEditor(m_window->window())) {
+            if (item.isMenuItem())
+                item.setTitle(text(isUndo ? "editor_menu_undo" : "editor_menu_redo"));
+            return textEditorCanUndo(editor, !isUndo);
+        }
         const bool can = live && (isUndo ? document->canUndo() : document->canRedo());
         const QString name = !live    ? QString()
                              : isUndo ? document->undoActionName()
@@ -150,7 +157,10 @@ bool EditorWindowActions::validateUserInterfaceItem(UIValidator &item) {
 void EditorWindowActions::performAction(const QString &action, qint64, QAction *) {
     QMainWindow *window = m_window->window();
     EditorWindowDocument *document = m_window->editorDocument();
-    if (action == QLatin1String("undo") && document)
+    QWidget *editor = focusedTextEditor(window);
+    if ((action == QLatin1String("undo") || action == QLatin1String("redo")) && editor)
+        textEditorUndo(editor, action == QLatin1String("redo"));
+    else if (action == QLatin1String("undo") && document)
         document->undo();
     else if (action == QLatin1String("redo") && document)
         document->redo();

@@ -72,7 +72,9 @@
 #include "app/quorvix_application.h"
 #include "app_test_support.h"
 #include "file_list_checks.h"
+#include "canvas/mind_map_editor.h"
 #include "canvas/mind_map_viewer.h"
+#include "canvas/node_creator_tools.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "panels/icons/icon_browser.h"
@@ -203,7 +205,8 @@ void reportWindows() {
             {QStringLiteral("sidebar"), window->findChild<QSplitter *>(QStringLiteral("navigatorSplitView"))},
             {QStringLiteral("canvas"), window->findChild<QWidget *>(QStringLiteral("mapCanvas"))},
             {QStringLiteral("inspector"),
-             window->findChild<QWidget *>(QStringLiteral("inspectorContainer"))}};
+             window->findChild<QWidget *>(QStringLiteral("inspectorContainer"))},
+            {QStringLiteral("styleStrip"), window->findChild<QWidget *>(QStringLiteral("styleToolbar"))}};
         for (const auto &[pane, widget] : panes) {
             if (!widget)
                 continue;
@@ -255,6 +258,25 @@ void reportWindows() {
         if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == window)
             lines << QStringLiteral("focus %1 %2 %3").arg(name, QString::fromLatin1(focus->metaObject()->className()),
                                                         focus->objectName());
+        // The selected element's action bar handle (its centre, window coordinates) and the bar
+        // it opens (its frame on the screen).
+        if (auto *editor = window->findChild<quorvix::MindMapEditor *>(QStringLiteral("mapCanvas"))) {
+            quorvix::NodeCreatorTools *tools = editor->tools();
+            if (tools && tools->visible() && editor->mindMap() && editor->mindMap()->selectedElement()) {
+                const QPointF at = editor->mapToViewSpace(tools->toolLocation(quorvix::actionBarToolIndex));
+                const QPoint inWindow = editor->mapTo(window, at.toPoint());
+                lines << QStringLiteral("tool %1 actionBar %2 %3").arg(name).arg(inWindow.x()).arg(inWindow.y());
+            }
+            if (QWidget *bar = editor->actionBar()) {
+                const QRect frame = bar->geometry();
+                lines << QStringLiteral("actionbar %1 %2 %3 %4 %5")
+                             .arg(name)
+                             .arg(frame.x())
+                             .arg(frame.y())
+                             .arg(frame.width())
+                             .arg(frame.height());
+            }
+        }
         lines << QStringLiteral("state %1 %2").arg(name, window->isFullScreen() ? QStringLiteral("fullscreen")
                                                                                : QStringLiteral("normal"));
         if (const QScreen *screen = window->screen())

@@ -1,0 +1,69 @@
+#include "window/kit/text_editing.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace quorvix {
+
+namespace {
+
+// The text field inside a spin box or an editable combo box.
+QLineEdit *valueControlText(const QWidget *widget) {
+    if (auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return spin->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    if (auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable() ? combo->lineEdit() : nullptr;
+    return nullptr;
+}
+
+bool hasTypingStep(const QLineEdit *line) {
+    return line && (line->isUndoAvailable() || line->isRedoAvailable());
+}
+
+} // namespace
+
+bool isValueControl(const QWidget *widget) {
+    return valueControlText(widget) != nullptr;
+}
+
+QWidget *focusedTextEditor(const QWidget *window) {
+    QWidget *focus = window ? window->focusWidget() : nullptr;
+    if (!focus)
+        return nullptr;
+    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+        if (valueControlText(line->parentWidget()) == line)
+            return hasTypingStep(line) ? line : nullptr;
+        return line->isReadOnly() ? nullptr : line;
+    }
+    if (auto *text = qobject_cast<QTextEdit *>(focus))
+        return text->isReadOnly() ? nullptr : text;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        return plain->isReadOnly() ? nullptr : plain;
+    QLineEdit *inside = valueControlText(focus);
+    return hasTypingStep(inside) ? inside : nullptr;
+}
+
+bool textEditorCanUndo(const QWidget *editor, bool redo) {
+    if (auto *line = qobject_cast<const QLineEdit *>(editor))
+        return redo ? line->isRedoAvailable() : line->isUndoAvailable();
+    const QTextDocument *document = nullptr;
+    if (auto *text = qobject_cast<const QTextEdit *>(editor))
+        document = text->document();
+    else if (auto *plain = qobject_cast<const QPlainTextEdit *>(editor))
+        document = plain->document();
+    return document && (redo ? document->isRedoAvailable() : document->isUndoAvailable());
+}
+
+void textEditorUndo(QWidget *editor, bool redo) {
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        redo ? line->redo() : line->undo();
+    else if (auto *text = qobject_cast<QTextEdit *>(editor))
+        redo ? text->redo() : text->undo();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        redo ? plain->redo() : plain->undo();
+}
+
+} // namespace quorvix
