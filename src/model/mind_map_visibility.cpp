@@ -24,10 +24,88 @@ MindMapNode *targetTopic(MindMapElement *element) {
     return nullptr;
 }
 
-QList<MindMapNode *> branchBelow(MindMapNode *node) {
-    QList<MindMapNode *> all;
-    node->collectNodeAndChildrenInArray(all);
-    return all;
+// Which topics a command reaches from the topic it is given.
+enum class TopicReach {
+    Itself,      // the topic alone
+    Children,    // its children
+    Descendants, // every topic below it
+    Branch,      // the topic and every topic below it
+};
+
+// Calls `visit` on each topic `reach` takes in from `node`, in outline order,
+// folded and hidden topics included. `visit` may fold, hide or move topics but
+// not add or remove any.
+template <typename Visit> void visitTopics(MindMapNode *node, TopicReach reach, Visit visit) {
+    switch (reach) {
+    case TopicReach::Itself:
+        visit(node);
+        return;
+    case TopicReach::Children:
+        for (const MindMapNodePtr &child : node->children())
+            visit(child.get());
+        return;
+    case TopicReach::Descendants:
+    case TopicReach::Branch: {
+        QList<MindMapNode *> all;
+        node->collectNodeAndChildrenInArray(all);
+        for (qsizetype i = reach == TopicReach::Branch ? 0 : 1; i < all.size(); ++i)
+            visit(all.at(i));
+        return;
+    }
+    }
+}
+
+// Folds or unfolds each selected topic, or its children, as one undoable step,
+// and brings the selected topic into view. A topic whose own fold would not
+// change is left alone, and so is a leaf when its children are asked for.
+void setCollapsedInSelection(MindMap &map, bool collapsed, TopicReach reach) {
+    map.performMultipleSelectionNodeOperation(
+        [&map, collapsed, reach](MindMapNode *node) {
+            if (reach == TopicReach::Itself) {
+                if (node->collapsed() == collapsed || (collapsed && node->childCount() == 0))
+                    return;
+                node->setCollapsed(collapsed);
+                map.forceNodeVisible(node);
+                return;
+            }
+            if (node->childCount() == 0)
+                return;
+            map.forceNodeVisible(node);
+            visitTopics(node, reach, [collapsed](MindMapNode *each) { each->setCollapsed(collapsed); });
+        },
+        collapsed ? QStringLiteral("undoable_op_collapse") : QStringLiteral("undoable_op_expand"));
+}
+
+// Hides or shows what `reach` takes in from each selected topic or parent line
+// (a line stands for its child) as one undoable step; a central theme is never
+// hidden. Then the selection follows: hiding the elements themselves, the last
+// one decides (a topic hands it to its parent, none for a central theme, a line
+// keeps it); hiding more, what went out of sight leaves it; showing the
+// elements themselves, the last one's topic takes it.
+void setHiddenInSelection(MindMap &map, bool hidden, TopicReach reach) {
+    const QList<MindMapElementPtr> selected = map.selection(ElementTypeNode | ElementTypeParentRelation);
+    if (selected.isEmpty())
+        return;
+    map.prepareUndoableOperation(hidden ? QStringLiteral("action_hide") : QStringLiteral("action_show"));
+    map.beginUpdate();
+    for (const MindMapElementPtr &element : selected)
+        if (MindMapNode *node = targetTopic(element.get()))
+            visitTopics(node, reach, [hidden](MindMapNode *each) {
+                if (!hidden || each->parent())
+                    each->setIsHidden(hidden);
+            });
+    MindMapElement *last = selected.last().get();
+    if (reach == TopicReach::Itself && hidden) {
+        map.setSelectedElement(
+            last->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(last)->parent() : last);
+    } else if (reach == TopicReach::Itself) {
+        map.setSelectedElement(targetTopic(last));
+    } else if (hidden) {
+        map.excludeHiddenElementsFromSelection();
+        if (MindMapElement *focused = map.focusedElement(); focused && !focused->isVisible())
+            map.setSelectedElement(nullptr);
+    }
+    map.endUpdate();
 }
 
 } // namespace
@@ -35,49 +113,19 @@ QList<MindMapNode *> branchBelow(MindMapNode *node) {
 // ---- folding ------------------------------------------------------------------
 
 void MindMap::expand() {
-    performMultipleSelectionNodeOperation(
-        [this](MindMapNode *node) {
-            if (!node->collapsed())
-                return;
-            node->setCollapsed(false);
-            forceNodeVisible(node);
-        },
-        QStringLiteral("undoable_op_expand"));
+    setCollapsedInSelection(*this, false, TopicReach::Itself);
 }
 
 void MindMap::collapse() {
-    performMultipleSelectionNodeOperation(
-        [this](MindMapNode *node) {
-            if (node->collapsed() || node->childCount() == 0)
-                return;
-            node->setCollapsed(true);
-            forceNodeVisible(node);
-        },
-        QStringLiteral("undoable_op_collapse"));
+    setCollapsedInSelection(*this, true, TopicReach::Itself);
 }
 
 void MindMap::expandChildren() {
-    performMultipleSelectionNodeOperation(
-        [this](MindMapNode *node) {
-            if (node->childCount() == 0)
-                return;
-            forceNodeVisible(node);
-            for (const MindMapNodePtr &child : node->children())
-                child->setCollapsed(false);
-        },
-        QStringLiteral("undoable_op_expand"));
+    setCollapsedInSelection(*this, false, TopicReach::Children);
 }
 
 void MindMap::collapseChildren() {
-    performMultipleSelectionNodeOperation(
-        [this](MindMapNode *node) {
-            if (node->childCount() == 0)
-                return;
-            forceNodeVisible(node);
-            for (const MindMapNodePtr &child : node->children())
-                child->setCollapsed(true);
-        },
-        QStringLiteral("undoable_op_collapse"));
+    setCollapsedInSelection(*this, true, TopicReach::Children);
 }
 
 void MindMap::fullExpand() {
@@ -125,93 +173,27 @@ void MindMap::showTopic(MindMapNode *node) {
 }
 
 void MindMap::hideSelected() {
-    const QList<MindMapElementPtr> selected = selection(ElementTypeNode | ElementTypeParentRelation);
-    if (selected.isEmpty())
-        return;
-    prepareUndoableOperation(QStringLiteral("action_hide"));
-    beginUpdate();
-    for (const MindMapElementPtr &element : selected)
-        if (MindMapNode *node = targetTopic(element.get()); node && node->parent())
-            node->setIsHidden(true);
-    // The last element decides what stays selected: a topic hands the selection
-    // to its parent (none for a central theme), a line keeps it.
-    MindMapElement *last = selected.last().get();
-    MindMapElement *next =
-        last->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(last)->parent() : last;
-    setSelectedElement(next);
-    endUpdate();
+    setHiddenInSelection(*this, true, TopicReach::Itself);
 }
 
 void MindMap::hideChildren() {
-    const QList<MindMapElementPtr> selected = selection(ElementTypeNode | ElementTypeParentRelation);
-    if (selected.isEmpty())
-        return;
-    prepareUndoableOperation(QStringLiteral("action_hide"));
-    beginUpdate();
-    for (const MindMapElementPtr &element : selected)
-        if (MindMapNode *node = targetTopic(element.get()))
-            for (const MindMapNodePtr &child : node->children())
-                child->setIsHidden(true);
-    excludeHiddenElementsFromSelection();
-    if (MindMapElement *focused = focusedElement(); focused && !focused->isVisible())
-        setSelectedElement(nullptr);
-    endUpdate();
+    setHiddenInSelection(*this, true, TopicReach::Children);
 }
 
 void MindMap::fullHide() {
-    const QList<MindMapElementPtr> selected = selection(ElementTypeNode | ElementTypeParentRelation);
-    if (selected.isEmpty())
-        return;
-    prepareUndoableOperation(QStringLiteral("action_hide"));
-    beginUpdate();
-    for (const MindMapElementPtr &element : selected)
-        if (MindMapNode *node = targetTopic(element.get()))
-            for (MindMapNode *each : branchBelow(node))
-                if (each->parent())
-                    each->setIsHidden(true);
-    excludeHiddenElementsFromSelection();
-    if (MindMapElement *focused = focusedElement(); focused && !focused->isVisible())
-        setSelectedElement(nullptr);
-    endUpdate();
+    setHiddenInSelection(*this, true, TopicReach::Branch);
 }
 
 void MindMap::showSelected() {
-    const QList<MindMapElementPtr> selected = selection(ElementTypeNode | ElementTypeParentRelation);
-    if (selected.isEmpty())
-        return;
-    prepareUndoableOperation(QStringLiteral("action_show"));
-    beginUpdate();
-    for (const MindMapElementPtr &element : selected)
-        if (MindMapNode *node = targetTopic(element.get()))
-            node->setIsHidden(false);
-    setSelectedElement(targetTopic(selected.last().get()));
-    endUpdate();
+    setHiddenInSelection(*this, false, TopicReach::Itself);
 }
 
 void MindMap::showChildren() {
-    const QList<MindMapElementPtr> selected = selection(ElementTypeNode | ElementTypeParentRelation);
-    if (selected.isEmpty())
-        return;
-    prepareUndoableOperation(QStringLiteral("action_show"));
-    beginUpdate();
-    for (const MindMapElementPtr &element : selected)
-        if (MindMapNode *node = targetTopic(element.get()))
-            for (const MindMapNodePtr &child : node->children())
-                child->setIsHidden(false);
-    endUpdate();
+    setHiddenInSelection(*this, false, TopicReach::Children);
 }
 
 void MindMap::fullShow() {
-    const QList<MindMapElementPtr> selected = selection(ElementTypeNode | ElementTypeParentRelation);
-    if (selected.isEmpty())
-        return;
-    prepareUndoableOperation(QStringLiteral("action_show"));
-    beginUpdate();
-    for (const MindMapElementPtr &element : selected)
-        if (MindMapNode *node = targetTopic(element.get()))
-            for (MindMapNode *each : branchBelow(node))
-                each->setIsHidden(false);
-    endUpdate();
+    setHiddenInSelection(*this, false, TopicReach::Branch);
 }
 
 // ---- branch transforms --------------------------------------------------------
@@ -228,14 +210,11 @@ template <typename Place> void transformSelectedBranches(MindMap &map, const QSt
     map.prepareUndoableOperation(opName);
     map.beginUpdate();
     for (MindMapNode *root : roots) {
-        if (root->childCount() == 0)
-            continue;
         const QPointF c = root->location();
-        QList<MindMapNode *> branch = branchBelow(root);
-        branch.removeFirst();
-        for (MindMapNode *node : std::as_const(branch))
+        visitTopics(root, TopicReach::Descendants, [&place, c](MindMapNode *node) {
             if (const std::optional<QPointF> to = place(c, node->location()))
                 node->setLocation(*to);
+        });
     }
     map.endUpdate();
 }

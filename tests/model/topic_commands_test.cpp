@@ -186,6 +186,150 @@ TEST(HidingCommands, HideAndShowTopicsAndSelection) {
     }
 }
 
+namespace {
+
+// The whole small map after a command: each topic as its name with `h` when
+// hidden, `c` when collapsed and `~` when not shown; then the selection in
+// order (a parent line as `^` and its child's name, the focus starred) and the
+// undo step the command left.
+QString mapState(SmallMap &m) {
+    const QList<std::pair<MindMapNode *, QString>> names = {
+        {m.theme, "T"}, {m.a, "A"}, {m.a1, "A1"}, {m.a2, "A2"}, {m.b, "B"}};
+    auto nameOf = [&](MindMapElement *element) {
+        QString prefix;
+        if (element->elementType() == ElementTypeParentRelation) {
+            element = static_cast<MindMapRelation *>(element)->targetNode();
+            prefix = "^";
+        }
+        for (const auto &[node, name] : names)
+            if (node == element)
+                return prefix + name;
+        return QStringLiteral("?");
+    };
+    QStringList parts;
+    for (const auto &[node, name] : names)
+        parts << name + (node->isHidden() ? "h" : "") + (node->collapsed() ? "c" : "") +
+                     (node->isVisible() ? "" : "~");
+    QStringList selected;
+    for (const MindMapElementPtr &element : m.map.selection())
+        selected << nameOf(element.get()) + (element.get() == m.map.focusedElement() ? "*" : "");
+    return parts.join(' ') + " | " + selected.join(' ') + " | " + m.document.undo.undoActionName();
+}
+
+} // namespace
+
+TEST(VisibilityCommands, WhatEachCommandLeavesOnTheSmallMap) {
+    struct Case {
+        const char *what;
+        std::function<void(SmallMap &)> prepare;
+        void (MindMap::*command)();
+        const char *step;  // the undo step's key; none when the command does nothing
+        const char *state; // mapState() without the step
+    };
+    auto select = [](std::function<QList<MindMapElement *>(SmallMap &)> elements,
+                     std::function<void(SmallMap &)> before = {}) {
+        return [=](SmallMap &m) {
+            if (before)
+                before(m);
+            const QList<MindMapElement *> list = elements(m);
+            m.map.setSelectedElement(list.first());
+            for (qsizetype i = 1; i < list.size(); ++i)
+                m.map.toggleSelection(list.at(i), false);
+        };
+    };
+    const Case cases[] = {
+        {"hide two leaves: the last one's parent takes the selection", select([](SmallMap &m) {
+             return QList<MindMapElement *>{m.a1, m.b};
+         }),
+         &MindMap::hideSelected, "action_hide", "T A A1h~ A2 Bh~ | T*"},
+        {"hide through parent lines: the last one alone stays selected", select([](SmallMap &m) {
+             return QList<MindMapElement *>{m.b->parentRelation(), m.a1->parentRelation()};
+         }),
+         &MindMap::hideSelected, "action_hide", "T A A1h~ A2 Bh~ | ^A1*"},
+        {"hide the children of the focused topic",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.a}; }), &MindMap::hideChildren,
+         "action_hide", "T A A1h~ A2h~ B | A*"},
+        {"hide the children of a theme and of its child: the hidden child leaves the selection",
+         select([](SmallMap &m) {
+             return QList<MindMapElement *>{m.a, m.theme};
+         }),
+         &MindMap::hideChildren, "action_hide", "T Ah~ A1h~ A2h~ Bh~ | T*"},
+        {"hide a whole branch from its central theme: the theme stays",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.theme}; }), &MindMap::fullHide,
+         "action_hide", "T Ah~ A1h~ A2h~ Bh~ | T*"},
+        {"hide with nothing selected", [](SmallMap &) {}, &MindMap::hideSelected, nullptr, "T A A1 A2 B | "},
+        {"show through parent lines: the last one's topic takes the selection",
+         select(
+             [](SmallMap &m) {
+                 return QList<MindMapElement *>{m.a->parentRelation(), m.b->parentRelation()};
+             },
+             [](SmallMap &m) {
+                 m.a->setIsHidden(true);
+                 m.b->setIsHidden(true);
+             }),
+         &MindMap::showSelected, "action_show", "T A A1 A2 B | B*"},
+        {"show the children of two topics",
+         select(
+             [](SmallMap &m) {
+                 return QList<MindMapElement *>{m.theme, m.a};
+             },
+             [](SmallMap &m) {
+                 m.a1->setIsHidden(true);
+                 m.a2->setIsHidden(true);
+                 m.b->setIsHidden(true);
+             }),
+         &MindMap::showChildren, "action_show", "T A A1 A2 B | T* A"},
+        {"show a whole hidden branch",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.theme}; },
+                [](SmallMap &m) {
+                    for (MindMapNode *node : {m.a, m.a1, m.a2, m.b})
+                        node->setIsHidden(true);
+                }),
+         &MindMap::fullShow, "action_show", "T A A1 A2 B | T*"},
+        {"show with nothing selected", [](SmallMap &) {}, &MindMap::showChildren, nullptr, "T A A1 A2 B | "},
+        {"collapse a topic inside a folded theme unfolds the theme",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.a}; },
+                [](SmallMap &m) { m.theme->setCollapsed(true); }),
+         &MindMap::collapse, "undoable_op_collapse", "T Ac A1~ A2~ B | A*"},
+        {"expand a hidden folded topic shows it",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.a}; },
+                [](SmallMap &m) {
+                    m.a->setCollapsed(true);
+                    m.a->setIsHidden(true);
+                }),
+         &MindMap::expand, "undoable_op_expand", "T A A1 A2 B | A*"},
+        {"expand an unfolded hidden topic leaves it hidden",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.a}; },
+                [](SmallMap &m) { m.a->setIsHidden(true); }),
+         &MindMap::expand, "undoable_op_expand", "T Ah~ A1~ A2~ B | A*"},
+        {"collapse the children of a hidden topic shows it; leaves do not fold",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.a}; },
+                [](SmallMap &m) { m.a->setIsHidden(true); }),
+         &MindMap::collapseChildren, "undoable_op_collapse", "T A A1 A2 B | A*"},
+        {"collapse the children of a hidden leaf leaves it hidden",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.b}; },
+                [](SmallMap &m) { m.b->setIsHidden(true); }),
+         &MindMap::collapseChildren, "undoable_op_collapse", "T A A1 A2 Bh~ | B*"},
+        {"expand the children of two topics",
+         select(
+             [](SmallMap &m) {
+                 return QList<MindMapElement *>{m.theme, m.a};
+             },
+             [](SmallMap &m) { m.a->setCollapsed(true); }),
+         &MindMap::expandChildren, "undoable_op_expand", "T A A1 A2 B | T* A"},
+        {"fold commands skip a selected parent line",
+         select([](SmallMap &m) { return QList<MindMapElement *>{m.a->parentRelation()}; }),
+         &MindMap::collapse, nullptr, "T A A1 A2 B | ^A*"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallMap m;
+        c.prepare(m);
+        (m.map.*c.command)();
+        EXPECT_EQ(mapState(m), QString::fromUtf8(c.state) + " | " + (c.step ? text(c.step) : QString()));
+    }
+}
+
 TEST(BranchTransforms, RotateAndFlipAroundTheRoot) {
     SmallMap m; // A at (200, 0) with A1 (400, -30) and A2 (400, 30)
     MindMapNode *onCentre = m.map.addNode(m.a, QPointF(200, 0));
