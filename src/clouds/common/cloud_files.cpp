@@ -16,17 +16,16 @@ namespace quorvix {
 
 namespace {
 
-constexpr qint64 maximumIndexFileSize = 256 * 1024 * 1024;
 // The largest count a JSON number (a double) holds exactly.
 constexpr qint64 largestExactJsonCount = qint64(1) << 53;
 
 } // namespace
 
-QByteArray readCloudIndexFile(const QString &fileName) {
+QByteArray readCloudIndexFile(const QString &fileName, qint64 sizeLimit) {
     if (fileName.isEmpty())
         return QByteArray();
     QFile file(fileName);
-    if (!file.exists() || file.size() > maximumIndexFileSize || !file.open(QIODevice::ReadOnly))
+    if (!file.exists() || file.size() > sizeLimit || !file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
 }

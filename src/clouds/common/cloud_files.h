@@ -11,9 +11,12 @@ namespace quorvix {
 
 // Files of the clouds' local side: index files and cached copies.
 
+// The most an index file of ours holds; anything far larger is not ours.
+constexpr qint64 CloudIndexFileSizeLimit = 256 * 1024 * 1024;
+
 // The whole content of an index file; null when it is missing, unreadable or
-// larger than any index of ours (256 MB).
-QByteArray readCloudIndexFile(const QString &fileName);
+// larger than the limit.
+QByteArray readCloudIndexFile(const QString &fileName, qint64 sizeLimit = CloudIndexFileSizeLimit);
 // Writes a file whole and atomically (a temporary file renamed over
 // it); false, with a diagnostic line naming `who`, when it could not.
 bool writeCloudFileAtomically(const QString &fileName, const QByteArray &data, const char *who);

@@ -9,33 +9,14 @@ QString DropboxBrowsingCache::normalizeKey(const QString &folder) {
     return key.isEmpty() ? QStringLiteral("/") : key;
 }
 
-void DropboxBrowsingCache::put(const QString &folder, const QList<DropboxMetadata> &entries) {
-    m_folderCache.insert(normalizeKey(folder), entries);
-}
-
-const QList<DropboxMetadata> *DropboxBrowsingCache::get(const QString &folder) const {
-    const auto found = m_folderCache.constFind(normalizeKey(folder));
-    return found == m_folderCache.cend() ? nullptr : &found.value();
-}
-
 bool DropboxBrowsingCache::contains(const QString &folder, const QString &fileName) const {
     const QList<DropboxMetadata> *entries = get(folder);
     return entries && metadataContainsFilename(*entries, fileName);
 }
 
-void DropboxBrowsingCache::remove(const QString &folder) {
-    m_folderCache.remove(normalizeKey(folder));
-}
-
 void DropboxBrowsingCache::directoryDeleted(const QString &folder) {
     const QString key = normalizeKey(folder);
-    const QString prefix = key == QLatin1String("/") ? key : key + QLatin1Char('/');
-    for (auto it = m_folderCache.begin(); it != m_folderCache.end();) {
-        if (it.key() == key || it.key().startsWith(prefix))
-            it = m_folderCache.erase(it);
-        else
-            ++it;
-    }
+    removeListings(key, key == QLatin1String("/") ? key : key + QLatin1Char('/'));
 }
 
 bool DropboxBrowsingCache::metadataContainsFilename(const QList<DropboxMetadata> &entries,

@@ -13,9 +13,7 @@
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
-#include "store/editor_interface.h"
-#include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
+#include "clouds/kit/cloud_cache_sweep.h"
 
 namespace quorvix {
 
@@ -33,9 +31,7 @@ DropboxCacheManager::DropboxCacheManager(DropboxFileInfoCache *fileInfo, Dropbox
     : m_fileInfo(fileInfo), m_provider(provider) {}
 
 qint64 DropboxCacheManager::budgetForVolumeSize(qint64 volumeSize) {
-    if (volumeSize < 0)
-        return MaximumBudget;
-    return std::min(volumeSize / 15, MaximumBudget);
+    return cloudCacheBudget(volumeSize, MaximumBudget);
 }
 
 void DropboxCacheManager::cleanup() {
@@ -59,11 +55,7 @@ void DropboxCacheManager::cleanupCache() {
     m_root = m_provider ? m_provider->rootDirectory() : QString();
     if (m_root.endsWith(QLatin1Char('/')))
         m_root.chop(1);
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider)
-            m_editorStorageIds.insert(DropboxFileInfoCache::normalizeKey(storage->id()));
-    }
+    m_editorStorageIds = cloudEditorStorageIds(m_provider, &DropboxFileInfoCache::normalizeKey);
     m_modifiedFileSize = 0;
     m_recentFileSize = 0;
     m_fileInfo->beginUpdate();
@@ -154,22 +146,16 @@ void DropboxCacheManager::processFiles() {
         volumeSize = storage.isValid() ? storage.bytesTotal() : -1;
     }
     m_lastBudget = budgetForVolumeSize(volumeSize);
-    qint64 excess = m_modifiedFileSize + m_recentFileSize - m_lastBudget;
-    if (excess < 1)
-        return;
-    std::sort(m_recentFiles.begin(), m_recentFiles.end());
-    for (const DropboxFileTime &file : std::as_const(m_recentFiles)) {
-        excess -= file.size();
-        QFile::remove(file.cachePath());
-        m_fileInfo->remove(file.dbPath());
-        if (excess < 1)
-            break;
-    }
+    evictOldestCloudCopies(m_recentFiles, m_modifiedFileSize + m_recentFileSize - m_lastBudget,
+                           [this](const DropboxFileTime &file) {
+                               QFile::remove(file.cachePath());
+                               m_fileInfo->remove(file.dbPath());
+                               return file.size();
+                           });
 }
 
 void DropboxCacheManager::removeStrayCacheItems() {
-    for (const QString &path : m_fileInfo->getUnmarkedItemPaths())
-        m_fileInfo->remove(path);
+    removeUnmarkedCloudRecords(m_fileInfo);
 }
 
 } // namespace quorvix

@@ -11,9 +11,7 @@
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_provider.h"
-#include "store/editor_interface.h"
-#include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
+#include "clouds/kit/cloud_cache_sweep.h"
 
 namespace quorvix {
 
@@ -35,9 +33,7 @@ int GDriveFileTime::compare(const GDriveFileTime &other) const {
 // ---- GDriveCacheManager ----
 
 qint64 GDriveCacheManager::budgetForVolumeSize(std::optional<qint64> volumeSize) {
-    if (!volumeSize || *volumeSize < 0)
-        return MaximumCacheSize;
-    return std::min(*volumeSize / 15, MaximumCacheSize);
+    return cloudCacheBudget(volumeSize.value_or(-1), MaximumCacheSize);
 }
 
 GDriveCacheManager::GDriveCacheManager(GDriveFileInfoCache *fileInfo, GDriveFolderCache *folderCache,
@@ -59,11 +55,7 @@ void GDriveCacheManager::cleanup() {
 
 void GDriveCacheManager::cleanupCache() {
     cleanup();
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        const MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider)
-            m_editorStorageIds.insert(storage->id());
-    }
+    m_editorStorageIds = cloudEditorStorageIds(m_provider, nullptr);
     m_modifiedFileSize = 0;
     m_recentFileSize = 0;
     m_fileInfo->beginUpdate();
@@ -120,42 +112,22 @@ bool GDriveCacheManager::collectFilesInDirectory(const QString &folderPath) {
 }
 
 void GDriveCacheManager::processFiles() {
-    qint64 excess = m_modifiedFileSize + m_recentFileSize - cacheBudget();
-    if (excess <= 0)
-        return;
-    std::sort(m_recentFiles.begin(), m_recentFiles.end());
     m_fileInfo->beginUpdate();
-    for (const GDriveFileTime &candidate : std::as_const(m_recentFiles)) {
-        excess -= candidate.size();
-        QFile::remove(candidate.cachePath());
-        m_fileInfo->remove(candidate.gdriveId());
-        if (excess <= 0)
-            break;
-    }
+    evictOldestCloudCopies(m_recentFiles, m_modifiedFileSize + m_recentFileSize - cacheBudget(),
+                           [this](const GDriveFileTime &candidate) {
+                               QFile::remove(candidate.cachePath());
+                               m_fileInfo->remove(candidate.gdriveId());
+                               return candidate.size();
+                           });
     m_fileInfo->endUpdate();
 }
 
 void GDriveCacheManager::removeStrayCacheItems() {
-    const QStringList strays = m_fileInfo->getUnmarkedItemGDriveIds();
-    if (strays.isEmpty())
-        return;
-    m_fileInfo->beginUpdate();
-    for (const QString &gdriveId : strays)
-        m_fileInfo->remove(gdriveId);
-    m_fileInfo->endUpdate();
+    removeUnmarkedCloudRecords(m_fileInfo);
 }
 
 void GDriveCacheManager::cleanupFolderCache() {
-    const QList<GDriveFolderInfoItem *> disconnected = m_folderCache->collectDisconnectedFolders();
-    if (disconnected.isEmpty())
-        return;
-    QStringList ids;
-    for (const GDriveFolderInfoItem *folder : disconnected)
-        ids << folder->gdriveId();
-    m_folderCache->beginUpdate();
-    for (const QString &gdriveId : std::as_const(ids))
-        m_folderCache->folderDeleted(gdriveId);
-    m_folderCache->endUpdate();
+    removeDisconnectedCloudFolders(m_folderCache, [](const GDriveFolderInfoItem &folder) { return folder.gdriveId(); });
 }
 
 } // namespace quorvix

@@ -1,9 +1,6 @@
 #include "clouds/gdrive/gdrive_file_info_cache.h"
-#include "clouds/common/cloud_files.h"
 
 #include "clouds/gdrive/gdrive_metadata.h"
-#include "platform/xml_document.h"
-#include "platform/xml_element.h"
 
 namespace quorvix {
 
@@ -70,9 +67,8 @@ QString GDriveFileInfoItem::gdriveIdForCacheFileName(const QString &fileName) {
 
 std::shared_ptr<GDriveFileInfoItem> GDriveFileInfoItem::makeCopy() const {
     auto copy = std::make_shared<GDriveFileInfoItem>(m_gdriveId, m_extension);
+    copy->copyRecordFields(*this);
     copy->m_md5Checksum = m_md5Checksum;
-    copy->m_lastAccessed = m_lastAccessed;
-    copy->m_offlineAvailable = m_offlineAvailable;
     copy->m_name = m_name;
     copy->m_parentId = m_parentId;
     return copy;
@@ -101,43 +97,21 @@ bool GDriveFileInfoItem::updateBrowsingInfo(const GDriveMetadata &metadata) {
 
 // ---- GDriveFileInfoCache ----
 
-GDriveFileInfoCache::GDriveFileInfoCache(const QString &fileName)
-    : m_fileName(fileName), m_batch([this] { return GDriveFileInfoCacheFiler::saveCache(this); }) {
+GDriveFileInfoCache::GDriveFileInfoCache(const QString &fileName) : CloudFileInfoCache(fileName) {
     load();
 }
 
 GDriveFileInfoCache::~GDriveFileInfoCache() {
-    m_batch.flush();
+    flush();
 }
 
 QString GDriveFileInfoCache::thumbnailHashForGDriveId(const QString &gdriveId) {
     return gdriveId.isEmpty() ? QString() : lowerHexOfUtf8(gdriveId);
 }
 
-void GDriveFileInfoCache::itemLoaded(const GDriveFileInfoItemPtr &item) {
-    if (item)
-        m_items.insert(normalizeKey(item->gdriveId()), item);
-}
-
-void GDriveFileInfoCache::load() {
-    m_items.clear();
-    GDriveFileInfoCacheFiler::loadCache(this);
-    m_navigationItem.reset();
-}
-
-bool GDriveFileInfoCache::save() {
-    return m_batch.save();
-}
-
 void GDriveFileInfoCache::changed() {
     m_folderIndexValid = false;
-    m_batch.changed();
-}
-
-void GDriveFileInfoCache::clear() {
-    m_items.clear();
-    m_navigationItem.reset();
-    m_batch.save();
+    CloudFileInfoCache::changed();
 }
 
 GDriveFileInfoItemPtr GDriveFileInfoCache::update(const GDriveMetadata &metadata) {
@@ -167,45 +141,9 @@ void GDriveFileInfoCache::updateBrowsingInfoWithMetadata(const QList<GDriveMetad
     for (const GDriveMetadata &entry : metadata) {
         const GDriveFileInfoItemPtr item = get(entry.gdriveId());
         if (item && !entry.deleted() && item->updateBrowsingInfo(entry))
-            m_batch.setModified(true);
+            batch().setModified(true);
     }
     endUpdate();
-}
-
-void GDriveFileInfoCache::updateLastAccessed(const QString &gdriveId) {
-    if (const GDriveFileInfoItemPtr item = get(gdriveId)) {
-        item->setLastAccessed(Timestamp::now());
-        changed();
-    }
-}
-
-bool GDriveFileInfoCache::isOfflineAvailable(const QString &gdriveId) const {
-    const GDriveFileInfoItemPtr item = get(gdriveId);
-    return item && item->offlineAvailable();
-}
-
-void GDriveFileInfoCache::setOfflineAvailable(const QString &gdriveId, bool value) {
-    const GDriveFileInfoItemPtr item = get(gdriveId);
-    if (item && item->offlineAvailable() != value) {
-        item->setOfflineAvailable(value);
-        changed();
-    }
-}
-
-void GDriveFileInfoCache::remove(const QString &gdriveId) {
-    if (gdriveId.isNull())
-        return;
-    if (m_items.remove(normalizeKey(gdriveId)) > 0)
-        changed();
-}
-
-GDriveFileInfoItemPtr GDriveFileInfoCache::get(const QString &gdriveId) const {
-    return gdriveId.isNull() ? nullptr : m_items.value(normalizeKey(gdriveId));
-}
-
-GDriveFileInfoItemPtr GDriveFileInfoCache::getCopy(const QString &gdriveId) const {
-    const GDriveFileInfoItemPtr item = get(gdriveId);
-    return item ? item->makeCopy() : nullptr;
 }
 
 QList<GDriveFileInfoItemPtr> GDriveFileInfoCache::getFilesInFolder(const QString &folderId,
@@ -225,28 +163,6 @@ QList<GDriveFileInfoItemPtr> GDriveFileInfoCache::getFilesSharedWithMe() const {
             result << item;
     }
     return result;
-}
-
-void GDriveFileInfoCache::unmarkAll() {
-    for (const GDriveFileInfoItemPtr &item : std::as_const(m_items))
-        item->setMarked(false);
-}
-
-QStringList GDriveFileInfoCache::getUnmarkedItemGDriveIds() const {
-    QStringList ids;
-    for (const GDriveFileInfoItemPtr &item : m_items) {
-        if (!item->marked())
-            ids << item->gdriveId();
-    }
-    return ids;
-}
-
-QStringList GDriveFileInfoCache::getUsedThumbnailHashes() const {
-    QStringList hashes;
-    hashes.reserve(m_items.size());
-    for (const GDriveFileInfoItemPtr &item : m_items)
-        hashes << item->thumbnailHash();
-    return hashes;
 }
 
 const QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> &GDriveFileInfoCache::folderIndex() const {
@@ -304,70 +220,45 @@ GDriveFileInfoItemPtr GDriveFileInfoCache::getNavigationInfo(const QString &gdri
 
 // ---- GDriveFileInfoCacheFiler ----
 
+namespace {
+
+using GDriveField = CloudIndexField<GDriveFileInfoItem>;
+
+// The attributes of a "file" in their order; id and extension make the record.
+const GDriveField gdriveFields[] = {
+    {"id", [](const GDriveFileInfoItem &item) { return item.gdriveId(); }, nullptr},
+    {"ext", [](const GDriveFileInfoItem &item) { return item.extension(); }, nullptr},
+    {"md5", [](const GDriveFileInfoItem &item) { return item.md5Checksum(); },
+     [](GDriveFileInfoItem &item, const QString &text) { item.setMd5Checksum(text); }},
+    {"access", [](const GDriveFileInfoItem &item) { return cloudIndexDateText(item.lastAccessed()); },
+     [](GDriveFileInfoItem &item, const QString &text) { item.setLastAccessed(cloudIndexTimestamp(text)); }},
+    {"offline", [](const GDriveFileInfoItem &item) { return cloudIndexFlagText(item.offlineAvailable()); },
+     [](GDriveFileInfoItem &item, const QString &text) { item.setOfflineAvailable(cloudIndexFlag(text)); }},
+    {"title", [](const GDriveFileInfoItem &item) { return item.name(); },
+     [](GDriveFileInfoItem &item, const QString &text) { item.setName(text); }},
+    {"parent", [](const GDriveFileInfoItem &item) { return item.parentId(); },
+     [](GDriveFileInfoItem &item, const QString &text) { item.setParentId(text); }},
+};
+
+} // namespace
+
 bool GDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    if (data.isEmpty() || !m_cache)
-        return false;
-    const XmlDocument document = XmlDocument::fromData(data);
-    const XmlElement root = document.rootElement();
-    if (root.isNull() || root.name().compare(QLatin1String("file-cache"), Qt::CaseInsensitive) != 0)
-        return false;
-    for (const XmlElement file : root.children("file")) {
+    return m_cache && readCloudIndexElements(data, {"file-cache"}, "file", nullptr, [this](const XmlElement &file) {
         const QString id = file.attribute("id");
         const QString extension = file.attribute("ext");
         if (id.isEmpty() || extension.isEmpty())
-            continue;
+            return;
         auto item = std::make_shared<GDriveFileInfoItem>(id, extension);
-        item->setMd5Checksum(file.attribute("md5"));
-        const QString access = file.attribute("access");
-        bool ok = false;
-        const double seconds = access.trimmed().toDouble(&ok);
-        if (!access.isNull() && ok)
-            item->setLastAccessed(Timestamp::fromSecondsSinceReferenceDate(seconds));
-        item->setOfflineAvailable(
-            file.attribute("offline").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
-        item->setName(file.attribute("title"));
-        item->setParentId(file.attribute("parent"));
+        takeCloudIndexFields(*item, file, gdriveFields);
         m_cache->itemLoaded(item);
-    }
-    return true;
+    });
 }
 
 QByteArray GDriveFileInfoCacheFiler::buildDataFromCache() const {
     XmlDocument document("file-cache");
     XmlElement root = document.rootElement();
-    const auto set = [](XmlElement &element, const char *name, const QString &value) {
-        if (!value.isEmpty())
-            element.setAttribute(name, value);
-    };
-    for (const GDriveFileInfoItemPtr &item : m_cache->itemsList()) {
-        XmlElement file = root.addChild("file");
-        set(file, "id", item->gdriveId());
-        set(file, "ext", item->extension());
-        set(file, "md5", item->md5Checksum());
-        if (!item->lastAccessed().isNull())
-            file.setAttribute("access",
-                              QString::asprintf("%f", item->lastAccessed().secondsSinceReferenceDate()));
-        if (item->offlineAvailable())
-            file.setAttribute("offline", QStringLiteral("true"));
-        set(file, "title", item->name());
-        set(file, "parent", item->parentId());
-    }
+    addCloudIndexElements(root, "file", m_cache->itemsList(), gdriveFields);
     return document.toData();
-}
-
-void GDriveFileInfoCacheFiler::loadCache(GDriveFileInfoCache *cache) {
-    if (!cache)
-        return;
-    const QByteArray data = readCloudIndexFile(cache->fileName());
-    if (!data.isEmpty())
-        GDriveFileInfoCacheFiler(cache).loadCacheFromData(data);
-}
-
-bool GDriveFileInfoCacheFiler::saveCache(GDriveFileInfoCache *cache) {
-    if (!cache)
-        return false;
-    return writeCloudFileAtomically(cache->fileName(), GDriveFileInfoCacheFiler(cache).buildDataFromCache(),
-                                    "GDriveFileInfoCacheFiler.saveCache");
 }
 
 } // namespace quorvix

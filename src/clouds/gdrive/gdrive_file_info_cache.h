@@ -8,7 +8,8 @@
 
 #include <memory>
 
-#include "clouds/common/cloud_index_batch.h"
+#include "clouds/kit/cloud_file_info_cache.h"
+#include "clouds/kit/cloud_index_records.h"
 #include "store/cloud/file_list_item.h"
 #include "platform/timestamp.h"
 
@@ -18,7 +19,7 @@ class GDriveMetadata;
 
 // What the index knows of one Drive file that has a local copy, or that was
 // made here and not uploaded yet.
-class GDriveFileInfoItem {
+class GDriveFileInfoItem : public CloudFileInfoRecord<Timestamp> {
 public:
     GDriveFileInfoItem(const QString &gdriveId, const QString &extension); // initWithGDriveId:extension:
 
@@ -42,70 +43,61 @@ public:
     bool updateBrowsingInfo(const GDriveMetadata &metadata);
 
     QString gdriveId() const { return m_gdriveId; }
+    QString cacheKey() const { return m_gdriveId; }
     QString extension() const { return m_extension; }
     QString cacheFileName() const { return m_cacheFileName; }
     FileListItemType itemType() const { return m_itemType; }
     QString md5Checksum() const { return m_md5Checksum; }
     void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
-    Timestamp lastAccessed() const { return m_lastAccessed; }
-    void setLastAccessed(const Timestamp &date) { m_lastAccessed = date; }
-    bool offlineAvailable() const { return m_offlineAvailable; }
-    void setOfflineAvailable(bool value) { m_offlineAvailable = value; }
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
     QString parentId() const { return m_parentId; }
     void setParentId(const QString &parentId) { m_parentId = parentId; }
-    bool marked() const { return m_marked; }
-    void setMarked(bool marked) { m_marked = marked; }
 
 private:
     QString m_cacheFileName;
-    bool m_offlineAvailable = false;
-    bool m_marked = false;
     FileListItemType m_itemType = FileListItemType::None;
     QString m_gdriveId;
     QString m_extension;
     QString m_md5Checksum;
-    Timestamp m_lastAccessed;
     QString m_name;
     QString m_parentId;
 };
 
 using GDriveFileInfoItemPtr = std::shared_ptr<GDriveFileInfoItem>;
 
+class GDriveFileInfoCache;
+
+// Reads and writes the index file: the root "file-cache" with one "file" per
+// record ("id", "ext", "md5", "access", "offline", "title", "parent"; the
+// date as seconds since 1 January 2001 UTC with six decimals).
+class GDriveFileInfoCacheFiler : public CloudIndexFiler<GDriveFileInfoCacheFiler, GDriveFileInfoCache> {
+public:
+    static constexpr const char *WriterName = "GDriveFileInfoCacheFiler.saveCache";
+    using CloudIndexFiler::CloudIndexFiler; // initWithCache:
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
+};
+
 // The index of every Drive file with a local copy in "googledrive", and of
 // every file made here that has not been uploaded, kept in
 // "gdrive-file-info-cache.xml": keyed by the Drive id exactly as given, the
 // file rewritten whole and atomically after every change, or once at the end
 // of the outermost update batch when something changed in it. Main thread only.
-class GDriveFileInfoCache {
+class GDriveFileInfoCache : public CloudFileInfoCache<GDriveFileInfoCache, GDriveFileInfoItem> {
 public:
+    using Filer = GDriveFileInfoCacheFiler;
+
     // Loads the file at once (a missing or damaged file gives an empty index).
     explicit GDriveFileInfoCache(const QString &fileName); // initWithFileName:
     ~GDriveFileInfoCache();
-    GDriveFileInfoCache(const GDriveFileInfoCache &) = delete;
-    GDriveFileInfoCache &operator=(const GDriveFileInfoCache &) = delete;
 
     // The key of the thumbnail of a file: the lower-case hexadecimal text of
     // the id's UTF-8 bytes; null for an empty id.
     static QString thumbnailHashForGDriveId(const QString &gdriveId);
 
-    QString fileName() const { return m_fileName; }
-    QList<GDriveFileInfoItemPtr> itemsList() const { return m_items.values(); }
-    int count() const { return int(m_items.size()); }
     static QString normalizeKey(const QString &gdriveId) { return gdriveId; }
-    void itemLoaded(const GDriveFileInfoItemPtr &item);
-
-    void load();
-    bool save();
     void changed();
-    // Removes every record and the navigation item and saves at once, also inside a batch.
-    void clear();
-    void beginUpdate() { m_batch.beginUpdate(); }
-    void endUpdate() { m_batch.endUpdate(); }
-    CloudIndexBatch &batch() { return m_batch; }
-    // Writes now what waits for the write-behind delay.
-    void flush() { m_batch.flush(); }
 
     // Records a file after a download, an upload or its creation: the digest
     // (also an empty one), name and parent. Null for an empty id or extension
@@ -113,17 +105,9 @@ public:
     GDriveFileInfoItemPtr update(const GDriveMetadata &metadata);
     // Names and parents of known files from a listing; trashed and unknown files are skipped.
     void updateBrowsingInfoWithMetadata(const QList<GDriveMetadata> &metadata);
-    void updateLastAccessed(const QString &gdriveId);
-    bool isOfflineAvailable(const QString &gdriveId) const;
-    void setOfflineAvailable(const QString &gdriveId, bool value);
-    void remove(const QString &gdriveId);
-    GDriveFileInfoItemPtr get(const QString &gdriveId) const;
-    GDriveFileInfoItemPtr getCopy(const QString &gdriveId) const;
     QList<GDriveFileInfoItemPtr> getFilesInFolder(const QString &folderId, bool newFilesOnly) const;
     QList<GDriveFileInfoItemPtr> getFilesSharedWithMe() const;
-    void unmarkAll();
-    QStringList getUnmarkedItemGDriveIds() const;
-    QStringList getUsedThumbnailHashes() const;
+    QStringList getUnmarkedItemGDriveIds() const { return getUnmarkedItemKeys(); }
     GDriveFileInfoItemPtr findFileName(const QString &name, const QString &parentFolderId) const;
     bool fileNameExists(const QString &name, const QString &parentFolderId) const {
         return findFileName(name, parentFolderId) != nullptr;
@@ -136,32 +120,17 @@ public:
     GDriveFileInfoItemPtr getNavigationInfo(const QString &gdriveId) const;
 
 private:
+    friend class CloudFileInfoCache<GDriveFileInfoCache, GDriveFileInfoItem>;
+    // Loading and clearing drop the navigation item.
+    void cleared() { m_navigationItem.reset(); }
     // The records of each folder, rebuilt after a change; a hint that
     // lookups check against the records themselves.
     const QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> &folderIndex() const;
 
-    QString m_fileName;
-    QHash<QString, GDriveFileInfoItemPtr> m_items;
     GDriveFileInfoItemPtr m_navigationItem;
-    CloudIndexBatch m_batch;
     mutable QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> m_folderIndex;
     mutable bool m_folderIndexValid = false;
     mutable qsizetype m_folderIndexCount = -1;
-};
-
-// Reads and writes the index file: the root "file-cache" with one "file" per
-// record ("id", "ext", "md5", "access", "offline", "title", "parent"; the
-// date as seconds since 1 January 2001 UTC with six decimals).
-class GDriveFileInfoCacheFiler {
-public:
-    explicit GDriveFileInfoCacheFiler(GDriveFileInfoCache *cache) : m_cache(cache) {} // initWithCache:
-    bool loadCacheFromData(const QByteArray &data);
-    QByteArray buildDataFromCache() const;
-    static void loadCache(GDriveFileInfoCache *cache);
-    static bool saveCache(GDriveFileInfoCache *cache);
-
-private:
-    GDriveFileInfoCache *m_cache;
 };
 
 } // namespace quorvix

@@ -1,10 +1,7 @@
 #include "clouds/gdrive/gdrive_folder_cache.h"
-#include "clouds/common/cloud_files.h"
 
 #include <QStringList>
 
-#include "platform/xml_document.h"
-#include "platform/xml_element.h"
 
 namespace quorvix {
 
@@ -388,53 +385,49 @@ void GDriveFolderCache::fileMoved(const GDriveMetadata &metadata, const QString 
 }
 
 QList<GDriveFolderInfoItem *> GDriveFolderCache::collectDisconnectedFolders() {
+    QList<GDriveFolderInfoItem *> folders;
     for (const GDriveFolderInfoItemPtr &folder : std::as_const(m_items))
-        folder->setFolderState(GDriveFolderInfoItem::Unresolved);
-    if (m_rootFolder)
-        m_rootFolder->setFolderState(GDriveFolderInfoItem::Connected);
-    if (m_sharedRootFolder)
-        m_sharedRootFolder->setFolderState(GDriveFolderInfoItem::Connected);
-    for (const GDriveFolderInfoItemPtr &folder : std::as_const(m_items))
-        resolveFolderState(folder.get());
-    QList<GDriveFolderInfoItem *> disconnected;
-    for (const GDriveFolderInfoItemPtr &folder : std::as_const(m_items)) {
-        if (folder->folderState() == GDriveFolderInfoItem::Disconnected)
-            disconnected << folder.get();
-    }
-    return disconnected;
+        folders << folder.get();
+    return collectDisconnectedCloudFolders(folders, {m_rootFolder.get(), m_sharedRootFolder.get()},
+                                           [this](GDriveFolderInfoItem *folder) { return getParentFolder(folder); });
 }
 
 void GDriveFolderCache::resolveFolderState(GDriveFolderInfoItem *folder) {
-    if (!folder || folder->folderState() != GDriveFolderInfoItem::Unresolved)
-        return;
-    // Being resolved counts as disconnected, so that a loop ends disconnected.
-    folder->setFolderState(GDriveFolderInfoItem::Disconnected);
-    if (GDriveFolderInfoItem *parent = getParentFolder(folder)) {
-        resolveFolderState(parent);
-        folder->setFolderState(parent->folderState());
-    }
+    if (folder)
+        resolveCloudFolderState(folder, [this](GDriveFolderInfoItem *item) { return getParentFolder(item); });
 }
 
 // ---- GDriveFolderCacheFiler ----
 
+namespace {
+
+using GDriveFolderField = CloudIndexField<GDriveFolderInfoItem>;
+
+// The attributes of a "folder" in their order; the id makes the folder.
+const GDriveFolderField gdriveFolderFields[] = {
+    {"id", [](const GDriveFolderInfoItem &folder) { return folder.gdriveId(); }, nullptr},
+    {"title", [](const GDriveFolderInfoItem &folder) { return folder.name(); },
+     [](GDriveFolderInfoItem &folder, const QString &text) { folder.setName(text); }},
+    {"parent", [](const GDriveFolderInfoItem &folder) { return folder.parentId(); },
+     [](GDriveFolderInfoItem &folder, const QString &text) { folder.setParentId(text); }},
+};
+
+} // namespace
+
 bool GDriveFolderCacheFiler::loadCacheFromData(const QByteArray &data) {
-    if (data.isEmpty() || !m_cache)
-        return false;
-    const XmlDocument document = XmlDocument::fromData(data);
-    const XmlElement root = document.rootElement();
-    if (root.isNull() || root.name().compare(QLatin1String("folder-cache"), Qt::CaseInsensitive) != 0)
-        return false;
-    m_cache->setRealGDriveRootFolderId(root.attribute("root-id"));
-    for (const XmlElement element : root.children("folder")) {
-        const QString id = element.attribute("id");
-        if (id.isEmpty())
-            continue;
-        auto folder = std::make_shared<GDriveFolderInfoItem>(id, m_cache);
-        folder->setName(element.attribute("title"));
-        folder->setParentId(element.attribute("parent"));
-        m_cache->itemLoaded(folder);
-    }
-    return true;
+    return m_cache && readCloudIndexElements(
+                          data, {"folder-cache"}, "folder",
+                          [this](const XmlElement &root) {
+                              m_cache->setRealGDriveRootFolderId(root.attribute("root-id"));
+                          },
+                          [this](const XmlElement &element) {
+                              const QString id = element.attribute("id");
+                              if (id.isEmpty())
+                                  return;
+                              auto folder = std::make_shared<GDriveFolderInfoItem>(id, m_cache);
+                              takeCloudIndexFields(*folder, element, gdriveFolderFields);
+                              m_cache->itemLoaded(folder);
+                          });
 }
 
 QByteArray GDriveFolderCacheFiler::buildDataFromCache() const {
@@ -442,30 +435,8 @@ QByteArray GDriveFolderCacheFiler::buildDataFromCache() const {
     XmlElement root = document.rootElement();
     if (m_cache->hasRealGDriveRootFolderId())
         root.setAttribute("root-id", m_cache->realGDriveRootFolderId());
-    for (const GDriveFolderInfoItemPtr &folder : m_cache->itemsList()) {
-        XmlElement element = root.addChild("folder");
-        element.setAttribute("id", folder->gdriveId());
-        if (!folder->name().isEmpty())
-            element.setAttribute("title", folder->name());
-        if (!folder->parentId().isEmpty())
-            element.setAttribute("parent", folder->parentId());
-    }
+    addCloudIndexElements(root, "folder", m_cache->itemsList(), gdriveFolderFields);
     return document.toData();
-}
-
-void GDriveFolderCacheFiler::loadCache(GDriveFolderCache *cache) {
-    if (!cache)
-        return;
-    const QByteArray data = readCloudIndexFile(cache->fileName());
-    if (!data.isEmpty())
-        GDriveFolderCacheFiler(cache).loadCacheFromData(data);
-}
-
-bool GDriveFolderCacheFiler::saveCache(GDriveFolderCache *cache) {
-    if (!cache)
-        return false;
-    return writeCloudFileAtomically(cache->fileName(), GDriveFolderCacheFiler(cache).buildDataFromCache(),
-                                    "GDriveFolderCacheFiler.saveCache");
 }
 
 } // namespace quorvix

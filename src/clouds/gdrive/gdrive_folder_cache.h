@@ -10,6 +10,8 @@
 
 #include "clouds/common/cloud_index_batch.h"
 #include "clouds/gdrive/gdrive_metadata.h"
+#include "clouds/kit/cloud_folder_cache.h"
+#include "clouds/kit/cloud_index_records.h"
 
 namespace quorvix {
 
@@ -20,7 +22,11 @@ class GDriveFolderCache;
 class GDriveFolderInfoItem {
 public:
     // Scratch values of the disconnected-folder sweep.
-    enum FolderState { Unresolved = 0, Disconnected = 1, Connected = 2 };
+    enum FolderState {
+        Unresolved = CloudFolderUnresolved,
+        Disconnected = CloudFolderDisconnected,
+        Connected = CloudFolderConnected
+    };
 
     GDriveFolderInfoItem(const QString &gdriveId, GDriveFolderCache *cache); // initWithGDriveId:cache:
 
@@ -52,6 +58,17 @@ private:
 };
 
 using GDriveFolderInfoItemPtr = std::shared_ptr<GDriveFolderInfoItem>;
+
+// Reads and writes the folder cache file: the root "folder-cache" (with
+// "root-id" once the real root id is known) and one "folder" per folder
+// ("id", "title", "parent").
+class GDriveFolderCacheFiler : public CloudIndexFiler<GDriveFolderCacheFiler, GDriveFolderCache> {
+public:
+    static constexpr const char *WriterName = "GDriveFolderCacheFiler.saveCache";
+    using CloudIndexFiler::CloudIndexFiler; // initWithCache:
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
+};
 
 // The program's picture of the Drive folder tree, kept in
 // "gdrive-folder-cache.xml": every folder it has met with its name and first
@@ -150,21 +167,6 @@ private:
     mutable QHash<QString, QList<std::weak_ptr<GDriveFolderInfoItem>>> m_childIndex;
     mutable bool m_childIndexValid = false;
     mutable qsizetype m_childIndexCount = -1;
-};
-
-// Reads and writes the folder cache file: the root "folder-cache" (with
-// "root-id" once the real root id is known) and one "folder" per folder
-// ("id", "title", "parent").
-class GDriveFolderCacheFiler {
-public:
-    explicit GDriveFolderCacheFiler(GDriveFolderCache *cache) : m_cache(cache) {} // initWithCache:
-    bool loadCacheFromData(const QByteArray &data);
-    QByteArray buildDataFromCache() const;
-    static void loadCache(GDriveFolderCache *cache);
-    static bool saveCache(GDriveFolderCache *cache);
-
-private:
-    GDriveFolderCache *m_cache;
 };
 
 } // namespace quorvix

@@ -10,10 +10,8 @@
 #include "base/data_helpers.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
+#include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/onedrive/onedrive_provider.h"
-#include "store/editor_interface.h"
-#include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
 
 namespace quorvix {
 
@@ -33,11 +31,7 @@ OneDriveCacheManager::OneDriveCacheManager(OneDriveFileInfoCache *fileInfo, OneD
 }
 
 quint64 OneDriveCacheManager::budgetForVolumeSize(qint64 totalBytes) {
-    if (totalBytes < 0)
-        return MaximumBudget;
-    if (totalBytes < 15)
-        return 0;
-    return std::min<quint64>(quint64(totalBytes) / 15, MaximumBudget);
+    return quint64(cloudCacheBudget(totalBytes, qint64(MaximumBudget)));
 }
 
 void OneDriveCacheManager::cleanup() {
@@ -47,11 +41,7 @@ void OneDriveCacheManager::cleanup() {
 
 void OneDriveCacheManager::cleanupCache() {
     cleanup();
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider)
-            m_editorStorageIds.insert(storage->id().toLower());
-    }
+    m_editorStorageIds = cloudEditorStorageIds(m_provider, [](const QString &id) { return id.toLower(); });
     m_modifiedFileSize = 0;
     m_recentFileSize = 0;
     m_fileInfo->beginUpdate();
@@ -120,36 +110,21 @@ void OneDriveCacheManager::collectNewFilesInDirectory(const QString &directory) 
 
 void OneDriveCacheManager::processFiles() {
     const quint64 budget = budgetForVolumeSize(m_volumeSize ? m_volumeSize(m_provider->rootDirectory()) : -1);
-    qint64 excess = qint64(m_modifiedFileSize + m_recentFileSize) - qint64(budget);
-    if (excess <= 0)
-        return;
-    std::sort(m_recentFiles.begin(), m_recentFiles.end());
-    for (const OneDriveFileTime &candidate : std::as_const(m_recentFiles)) {
-        excess -= qint64(candidate.size);
-        QFile::remove(candidate.cachePath);
-        m_fileInfo->remove(candidate.oneDriveId);
-        if (excess <= 0)
-            break;
-    }
+    evictOldestCloudCopies(m_recentFiles, qint64(m_modifiedFileSize + m_recentFileSize) - qint64(budget),
+                           [this](const OneDriveFileTime &candidate) {
+                               QFile::remove(candidate.cachePath);
+                               m_fileInfo->remove(candidate.oneDriveId);
+                               return qint64(candidate.size);
+                           });
 }
 
 void OneDriveCacheManager::removeStrayCacheItems() {
-    const QStringList unmarked = m_fileInfo->getUnmarkedItemOneDriveIds();
-    for (const QString &id : unmarked)
-        m_fileInfo->remove(id);
+    removeUnmarkedCloudRecords(m_fileInfo);
 }
 
 void OneDriveCacheManager::cleanupFolderCache() {
-    const QList<OneDriveFolderInfoItem *> disconnected = m_folderCache->collectDisconnectedFolders();
-    if (disconnected.isEmpty())
-        return;
-    QStringList ids;
-    for (const OneDriveFolderInfoItem *folder : disconnected)
-        ids << folder->oneDriveId();
-    m_folderCache->beginUpdate();
-    for (const QString &id : std::as_const(ids))
-        m_folderCache->folderDeleted(id);
-    m_folderCache->endUpdate();
+    removeDisconnectedCloudFolders(m_folderCache,
+                                   [](const OneDriveFolderInfoItem &folder) { return folder.oneDriveId(); });
 }
 
 } // namespace quorvix

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-#include "clouds/common/cloud_index_batch.h"
+#include "clouds/kit/cloud_file_info_cache.h"
+#include "clouds/kit/cloud_index_records.h"
 #include "store/cloud/file_list_item.h"
 #include "platform/timestamp.h"
 
@@ -20,7 +21,7 @@ class OneDriveMetadata;
 // to upload: the MD5 and cTag at the last transfer decide whether the cached
 // copy changed here or on the drive; the name and parent serve offline
 // listings and links.
-class OneDriveFileInfoItem {
+class OneDriveFileInfoItem : public CloudFileInfoRecord<Timestamp> {
 public:
     // The cache file name, new mark and item type follow from the id and the
     // extension once; an unsafe id or extension leaves the name null (isValid() false).
@@ -35,6 +36,7 @@ public:
     bool updateBrowsingInfo(const OneDriveMetadata &metadata);
 
     QString oneDriveId() const { return m_oneDriveId; }
+    QString cacheKey() const { return m_oneDriveId; }
     QString extension() const { return m_extension; }
     bool isNew() const { return m_isNew; }
     FileListItemType itemType() const { return m_itemType; }
@@ -43,34 +45,38 @@ public:
     void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
     QString cTag() const { return m_cTag; }
     void setCTag(const QString &cTag) { m_cTag = cTag; }
-    Timestamp lastAccessed() const { return m_lastAccessed; }
-    void setLastAccessed(const Timestamp &date) { m_lastAccessed = date; }
-    bool offlineAvailable() const { return m_offlineAvailable; }
-    void setOfflineAvailable(bool value) { m_offlineAvailable = value; }
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
     QString parentId() const { return m_parentId; }
     void setParentId(const QString &id) { m_parentId = id; }
-    // Scratch mark of the cache manager's sweep; not stored.
-    bool marked() const { return m_marked; }
-    void setMarked(bool value) { m_marked = value; }
 
 private:
     QString m_cacheFileName;
     bool m_isNew = false;
-    bool m_offlineAvailable = false;
-    bool m_marked = false;
     FileListItemType m_itemType = FileListItemType::Other;
     QString m_oneDriveId;
     QString m_extension;
     QString m_md5Checksum;
     QString m_cTag;
-    Timestamp m_lastAccessed;
     QString m_name;
     QString m_parentId;
 };
 
 using OneDriveFileInfoItemPtr = std::shared_ptr<OneDriveFileInfoItem>;
+
+class OneDriveFileInfoCache;
+
+// Reads and writes "onedrive-file-info-cache.xml": the root "file-cache" with
+// one "file" per record ("id", "ext", "md5", "ctag", "access", "offline",
+// "title", "parent"; the date as seconds since 1 January 2001 UTC printed "%f").
+class OneDriveFileInfoCacheFiler
+    : public CloudIndexFiler<OneDriveFileInfoCacheFiler, OneDriveFileInfoCache> {
+public:
+    static constexpr const char *WriterName = "OneDriveFileInfoCacheFiler.saveCache";
+    using CloudIndexFiler::CloudIndexFiler;
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
+};
 
 // One record per OneDrive file the application cached, created or is about to
 // upload, keyed by the lower-cased id, kept in "onedrive-file-info-cache.xml"
@@ -78,33 +84,16 @@ using OneDriveFileInfoItemPtr = std::shared_ptr<OneDriveFileInfoItem>;
 // once at the end of the outermost batch when something changed in it. With a
 // write-behind delay, a change outside a batch is written that long after the
 // first change, with every change made meanwhile. Main thread only.
-class OneDriveFileInfoCache {
+class OneDriveFileInfoCache : public CloudFileInfoCache<OneDriveFileInfoCache, OneDriveFileInfoItem> {
 public:
+    using Filer = OneDriveFileInfoCacheFiler;
+
     // Loads the file at once (a missing, unreadable or foreign file gives an empty cache).
     explicit OneDriveFileInfoCache(const QString &fileName); // initWithFileName:
     // Writes what waits for the write-behind delay.
     ~OneDriveFileInfoCache();
-    OneDriveFileInfoCache(const OneDriveFileInfoCache &) = delete;
-    OneDriveFileInfoCache &operator=(const OneDriveFileInfoCache &) = delete;
 
-    QString fileName() const { return m_fileName; }
-    QList<OneDriveFileInfoItemPtr> itemsList() const { return m_items.values(); }
-    int count() const { return int(m_items.size()); }
     static QString normalizeKey(const QString &id) { return id.toLower(); }
-    // Stores the record under its key, replacing any of that key (the reader).
-    void itemLoaded(const OneDriveFileInfoItemPtr &item);
-
-    void load();
-    // Writes the file; false when that failed (the file stays as it was).
-    bool save();
-    void changed() { m_batch.changed(); }
-    void clear();
-    void beginUpdate() { m_batch.beginUpdate(); }
-    void endUpdate() { m_batch.endUpdate(); }
-    void setWriteBehind(int milliseconds) { m_batch.setWriteBehind(milliseconds); }
-    void flush() { m_batch.flush(); }
-    bool hasPendingWrite() const { return m_batch.hasPendingWrite(); }
-    int saveCount() const { return m_batch.saveCount(); }
 
     // A record for a new file ("/new/" id) of that name in the folder.
     OneDriveFileInfoItemPtr updateNewFile(const QString &fileName, const QString &parentId);
@@ -116,16 +105,8 @@ public:
     // Names and parents of known records from a listing (one write at most);
     // items marked deleted remove their record. cTag and MD5 stay.
     void updateBrowsingInfoWithMetadata(const QList<std::shared_ptr<OneDriveMetadata>> &list);
-    void updateLastAccessed(const QString &id);
-    bool isOfflineAvailable(const QString &id) const;
-    void setOfflineAvailable(const QString &id, bool value);
-    void remove(const QString &id);
-    OneDriveFileInfoItemPtr get(const QString &id) const;
-    OneDriveFileInfoItemPtr getCopy(const QString &id) const;
     QList<OneDriveFileInfoItemPtr> getFilesInFolder(const QString &folderId, bool newFilesOnly) const;
-    void unmarkAll();
-    QStringList getUnmarkedItemOneDriveIds() const;
-    QStringList getUsedThumbnailHashes() const;
+    QStringList getUnmarkedItemOneDriveIds() const { return getUnmarkedItemKeys(); }
     OneDriveFileInfoItemPtr findFileName(const QString &name, const QString &folderId) const;
     bool fileNameExists(const QString &name, const QString &folderId) const {
         return findFileName(name, folderId) != nullptr;
@@ -137,25 +118,11 @@ public:
     OneDriveFileInfoItemPtr getNavigationInfo(const QString &id) const;
 
 private:
-    QString m_fileName;
-    QHash<QString, OneDriveFileInfoItemPtr> m_items;
+    friend class CloudFileInfoCache<OneDriveFileInfoCache, OneDriveFileInfoItem>;
+    // Loading and clearing drop the navigation item.
+    void cleared() { m_navigationItem.reset(); }
+
     OneDriveFileInfoItemPtr m_navigationItem;
-    CloudIndexBatch m_batch;
-};
-
-// Reads and writes "onedrive-file-info-cache.xml": the root "file-cache" with
-// one "file" per record ("id", "ext", "md5", "ctag", "access", "offline",
-// "title", "parent"; the date as seconds since 1 January 2001 UTC printed "%f").
-class OneDriveFileInfoCacheFiler {
-public:
-    explicit OneDriveFileInfoCacheFiler(OneDriveFileInfoCache *cache) : m_cache(cache) {}
-    bool loadCacheFromData(const QByteArray &data);
-    QByteArray buildDataFromCache() const;
-    static void loadCache(OneDriveFileInfoCache *cache);
-    static bool saveCache(OneDriveFileInfoCache *cache);
-
-private:
-    OneDriveFileInfoCache *m_cache;
 };
 
 } // namespace quorvix

@@ -1,22 +1,8 @@
 #include "clouds/onedrive/onedrive_folder_cache.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include "platform/quorvix_error.h"
 #include "platform/string_table.h"
-#include "platform/xml_document.h"
-#include "platform/xml_element.h"
-#include "store/store_files.h"
 
 namespace quorvix {
-
-namespace {
-
-constexpr qint64 MaximumFolderCacheFileSize = 64 * 1024 * 1024;
-
-} // namespace
 
 // ---- OneDriveFolderInfoItem ----
 
@@ -58,7 +44,8 @@ OneDriveFolderInfoItem *OneDriveFolderInfoItem::getOneDriveRootFolder() const {
 
 // ---- OneDriveFolderCache ----
 
-OneDriveFolderCache::OneDriveFolderCache(const QString &fileName) : m_fileName(fileName) {
+OneDriveFolderCache::OneDriveFolderCache(const QString &fileName)
+    : m_fileName(fileName), m_batch([this] { return OneDriveFolderCacheFiler::saveCache(this); }) {
     load();
 }
 
@@ -83,7 +70,7 @@ void OneDriveFolderCache::internalClear() {
     m_rootFolder = nullptr;
     m_items.clear();
     setRealOneDriveRootFolderId(QString());
-    m_modified = true;
+    m_batch.setModified(true);
 }
 
 void OneDriveFolderCache::assureRootFolder() {
@@ -114,42 +101,24 @@ void OneDriveFolderCache::load() {
     OneDriveFolderCacheFiler::loadCache(this);
     assureRootFolder();
     // Loading never rewrites the file.
-    m_modified = false;
+    m_batch.setModified(false);
     endUpdate();
 }
 
 bool OneDriveFolderCache::save() {
-    m_modified = false;
-    ++m_saveCount;
-    return OneDriveFolderCacheFiler::saveCache(this);
+    return m_batch.save();
 }
 
 void OneDriveFolderCache::changed() {
-    if (m_lockCount > 0)
-        m_modified = true;
-    else
-        save();
+    m_batch.changed();
 }
 
 void OneDriveFolderCache::clear() {
     beginUpdate();
     internalClear();
     assureRootFolder();
-    m_modified = true;
+    m_batch.setModified(true);
     endUpdate();
-}
-
-void OneDriveFolderCache::beginUpdate() {
-    if (m_lockCount == 0)
-        m_modified = false;
-    ++m_lockCount;
-}
-
-void OneDriveFolderCache::endUpdate() {
-    if (m_lockCount <= 0)
-        return;
-    if (--m_lockCount == 0 && m_modified)
-        save();
 }
 
 void OneDriveFolderCache::setRealOneDriveRootFolderId(const QString &id) {
@@ -170,7 +139,7 @@ void OneDriveFolderCache::setRealOneDriveRootFolderId(const QString &id) {
             m_rootFolder = root.get();
         }
     }
-    m_modified = true;
+    m_batch.setModified(true);
     endUpdate();
 }
 
@@ -296,7 +265,7 @@ void OneDriveFolderCache::updateFolder(OneDriveFolderInfoItem *folder,
         if (candidate == m_rootFolder)
             continue;
         m_items.remove(normalizeKey(candidate->oneDriveId()));
-        m_modified = true;
+        m_batch.setModified(true);
     }
     endUpdate();
 }
@@ -366,54 +335,49 @@ void OneDriveFolderCache::fileMoved(const OneDriveMetadataPtr &metadata, const Q
     updateFileMetadata(metadata);
 }
 
-int OneDriveFolderCache::resolveFolderState(OneDriveFolderInfoItem *folder) {
-    if (folder->folderState() != OneDriveFolderInfoItem::Unresolved)
-        return folder->folderState();
-    folder->setFolderState(OneDriveFolderInfoItem::Disconnected);
-    if (OneDriveFolderInfoItem *parent = getParentFolder(folder))
-        folder->setFolderState(resolveFolderState(parent));
-    return folder->folderState();
-}
-
 QList<OneDriveFolderInfoItem *> OneDriveFolderCache::collectDisconnectedFolders() {
+    QList<OneDriveFolderInfoItem *> folders;
     for (const OneDriveFolderInfoItemPtr &folder : std::as_const(m_items))
-        folder->setFolderState(OneDriveFolderInfoItem::Unresolved);
-    if (m_rootFolder)
-        m_rootFolder->setFolderState(OneDriveFolderInfoItem::Connected);
-    QList<OneDriveFolderInfoItem *> result;
-    for (const OneDriveFolderInfoItemPtr &folder : std::as_const(m_items)) {
-        if (resolveFolderState(folder.get()) == OneDriveFolderInfoItem::Disconnected)
-            result.append(folder.get());
-    }
-    return result;
+        folders << folder.get();
+    return collectDisconnectedCloudFolders(folders, {m_rootFolder},
+                                           [this](OneDriveFolderInfoItem *folder) { return getParentFolder(folder); });
 }
 
 // ---- OneDriveFolderCacheFiler ----
 
+namespace {
+
+using OneDriveFolderField = CloudIndexField<OneDriveFolderInfoItem>;
+
+// The attributes of a "folder" in their order; the id makes the folder.
+const OneDriveFolderField oneDriveFolderFields[] = {
+    {"id", [](const OneDriveFolderInfoItem &folder) { return folder.oneDriveId(); }, nullptr},
+    {"title", [](const OneDriveFolderInfoItem &folder) { return folder.name(); },
+     [](OneDriveFolderInfoItem &folder, const QString &text) { folder.setName(text); }},
+    {"parent", [](const OneDriveFolderInfoItem &folder) { return folder.parentId(); },
+     [](OneDriveFolderInfoItem &folder, const QString &text) { folder.setParentId(text); }},
+};
+
+} // namespace
+
 bool OneDriveFolderCacheFiler::loadCacheFromData(const QByteArray &data) {
-    if (!m_cache)
-        return false;
-    const XmlDocument document = XmlDocument::fromData(data);
-    if (document.isNull())
-        return false;
-    const XmlElement root = document.rootElement();
-    if (root.isNull() || root.localName().compare(QLatin1String("folder-cache"), Qt::CaseInsensitive) != 0)
-        return false;
-    m_cache->setRealOneDriveRootFolderId(root.attribute("root-id"));
-    for (const XmlElement element : root.children("folder")) {
-        const QString id = element.attribute("id");
-        if (id.isEmpty())
-            continue;
-        const OneDriveFolderInfoItemPtr folder = m_cache->makeFolder(id);
-        folder->setName(element.attribute("title"));
-        folder->setParentId(element.attribute("parent"));
-        if (m_cache->m_rootFolder &&
-            OneDriveFolderCache::normalizeKey(id) ==
-                OneDriveFolderCache::normalizeKey(m_cache->m_rootFolder->oneDriveId()))
-            m_cache->m_rootFolder = folder.get(); // the loaded folder takes the root's place
-        m_cache->itemLoaded(folder);
-    }
-    return true;
+    return m_cache && readCloudIndexElements(
+                          data, {"folder-cache", true}, "folder",
+                          [this](const XmlElement &root) {
+                              m_cache->setRealOneDriveRootFolderId(root.attribute("root-id"));
+                          },
+                          [this](const XmlElement &element) {
+                              const QString id = element.attribute("id");
+                              if (id.isEmpty())
+                                  return;
+                              const OneDriveFolderInfoItemPtr folder = m_cache->makeFolder(id);
+                              takeCloudIndexFields(*folder, element, oneDriveFolderFields);
+                              if (m_cache->m_rootFolder &&
+                                  OneDriveFolderCache::normalizeKey(id) ==
+                                      OneDriveFolderCache::normalizeKey(m_cache->m_rootFolder->oneDriveId()))
+                                  m_cache->m_rootFolder = folder.get(); // the loaded folder takes the root's place
+                              m_cache->itemLoaded(folder);
+                          });
 }
 
 QByteArray OneDriveFolderCacheFiler::buildDataFromCache() const {
@@ -421,40 +385,8 @@ QByteArray OneDriveFolderCacheFiler::buildDataFromCache() const {
     XmlElement root = document.rootElement();
     if (m_cache->hasRealOneDriveRootFolderId())
         root.setAttribute("root-id", m_cache->realOneDriveRootFolderId());
-    for (const OneDriveFolderInfoItemPtr &folder : m_cache->itemsList()) {
-        XmlElement element = root.addChild("folder");
-        if (!folder->oneDriveId().isEmpty())
-            element.setAttribute("id", folder->oneDriveId());
-        if (!folder->name().isEmpty())
-            element.setAttribute("title", folder->name());
-        if (!folder->parentId().isEmpty())
-            element.setAttribute("parent", folder->parentId());
-    }
+    addCloudIndexElements(root, "folder", m_cache->itemsList(), oneDriveFolderFields);
     return document.toData();
-}
-
-void OneDriveFolderCacheFiler::loadCache(OneDriveFolderCache *cache) {
-    if (!cache || cache->fileName().isEmpty())
-        return;
-    QFile file(cache->fileName());
-    if (!file.exists() || file.size() > MaximumFolderCacheFileSize || !file.open(QIODevice::ReadOnly))
-        return;
-    OneDriveFolderCacheFiler(cache).loadCacheFromData(file.readAll());
-}
-
-bool OneDriveFolderCacheFiler::saveCache(OneDriveFolderCache *cache) {
-    if (!cache || cache->fileName().isEmpty())
-        return false;
-    const QByteArray data = OneDriveFolderCacheFiler(cache).buildDataFromCache();
-    if (data.isEmpty())
-        return false;
-    QDir().mkpath(QFileInfo(cache->fileName()).absolutePath());
-    QuorvixError error;
-    if (!writeStoreFileAtomically(cache->fileName(), data, &error)) {
-        qWarning("OneDriveFolderCacheFiler.saveCache: %s", qPrintable(error.failureReason));
-        return false;
-    }
-    return true;
 }
 
 } // namespace quorvix

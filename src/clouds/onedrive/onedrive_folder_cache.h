@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#include "clouds/common/cloud_index_batch.h"
+#include "clouds/kit/cloud_folder_cache.h"
+#include "clouds/kit/cloud_index_records.h"
 #include "clouds/onedrive/onedrive_metadata.h"
 
 namespace quorvix {
@@ -18,7 +21,11 @@ class OneDriveFolderCache;
 class OneDriveFolderInfoItem {
 public:
     // Where a tree walk stands with the folder (scratch, not stored).
-    enum FolderState { Unresolved = 0, Disconnected = 1, Connected = 2 };
+    enum FolderState {
+        Unresolved = CloudFolderUnresolved,
+        Disconnected = CloudFolderDisconnected,
+        Connected = CloudFolderConnected
+    };
 
     OneDriveFolderInfoItem(const QString &oneDriveId,
                            OneDriveFolderCache *cache); // initWithOneDriveId:cache:
@@ -52,6 +59,17 @@ private:
 
 using OneDriveFolderInfoItemPtr = std::shared_ptr<OneDriveFolderInfoItem>;
 
+// Reads and writes "onedrive-folder-cache.xml": the root "folder-cache" (with
+// "root-id" once known) and one "folder" per folder ("id", "title", "parent").
+class OneDriveFolderCacheFiler : public CloudIndexFiler<OneDriveFolderCacheFiler, OneDriveFolderCache> {
+public:
+    static constexpr const char *WriterName = "OneDriveFolderCacheFiler.saveCache";
+    static constexpr qint64 MaximumFileSize = 64 * 1024 * 1024;
+    using CloudIndexFiler::CloudIndexFiler;
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
+};
+
 // Every OneDrive folder the application has seen, keyed by the id lower-cased
 // and decomposed: names, parents, paths and, for folders listed in this run,
 // their children. The drive's root is "root" (the Graph's alias) until the
@@ -78,9 +96,9 @@ public:
     void changed();
     // Only the root folder is left (alias "root"); the file is rewritten.
     void clear();
-    void beginUpdate();
-    void endUpdate();
-    int saveCount() const { return m_saveCount; }
+    void beginUpdate() { m_batch.beginUpdate(); }
+    void endUpdate() { m_batch.endUpdate(); }
+    int saveCount() const { return m_batch.saveCount(); }
 
     bool hasRealOneDriveRootFolderId() const { return !m_realRootId.isEmpty(); }
     QString realOneDriveRootFolderId() const { return m_realRootId; }
@@ -120,31 +138,14 @@ private:
     friend class OneDriveFolderCacheFiler;
     void internalClear();
     void assureRootFolder();
-    int resolveFolderState(OneDriveFolderInfoItem *folder);
     OneDriveFolderInfoItemPtr makeFolder(const QString &id);
     void store(const OneDriveFolderInfoItemPtr &folder);
 
     QString m_fileName;
     QHash<QString, OneDriveFolderInfoItemPtr> m_items;
-    int m_lockCount = 0;
-    bool m_modified = false;
-    int m_saveCount = 0;
+    CloudIndexBatch m_batch;
     OneDriveFolderInfoItem *m_rootFolder = nullptr;
     QString m_realRootId;
-};
-
-// Reads and writes "onedrive-folder-cache.xml": the root "folder-cache" (with
-// "root-id" once known) and one "folder" per folder ("id", "title", "parent").
-class OneDriveFolderCacheFiler {
-public:
-    explicit OneDriveFolderCacheFiler(OneDriveFolderCache *cache) : m_cache(cache) {}
-    bool loadCacheFromData(const QByteArray &data);
-    QByteArray buildDataFromCache() const;
-    static void loadCache(OneDriveFolderCache *cache);
-    static bool saveCache(OneDriveFolderCache *cache);
-
-private:
-    OneDriveFolderCache *m_cache;
 };
 
 } // namespace quorvix

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
+
+#include "clouds/kit/cloud_browsing_cache.h"
 
 namespace quorvix {
 
@@ -21,22 +22,19 @@ struct WebDAVBrowsingItem {
 // new name can be checked against what the server was last seen to hold.
 // Keys are folder paths in composed form (NFC) without a trailing "/" ("/"
 // stays "/").
-class WebDAVBrowsingCache {
+class WebDAVBrowsingCache : public CloudBrowsingCache<WebDAVBrowsingCache, WebDAVBrowsingItem> {
 public:
     static QString normalizeKey(const QString &path);
 
-    void put(const QString &folder, const QList<WebDAVBrowsingItem> &contents);
-    // The folder's listing, or null when there is none.
-    const QList<WebDAVBrowsingItem> *get(const QString &folder) const;
-    void remove(const QString &folder);
+    // A null folder keeps nothing.
+    void put(const QString &folder, const QList<WebDAVBrowsingItem> &contents) {
+        if (!folder.isNull())
+            CloudBrowsingCache::put(folder, contents);
+    }
     // The file leaves its parent's listing.
     void fileDeleted(const QString &path);
     // Forgets the folder's listing, those below it and its parent's.
     void directoryDeleted(const QString &path);
-    void clear() { m_folderCache.clear(); }
-
-private:
-    QHash<QString, QList<WebDAVBrowsingItem>> m_folderCache;
 };
 
 } // namespace quorvix

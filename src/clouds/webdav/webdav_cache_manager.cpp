@@ -12,12 +12,10 @@
 #include <sys/stat.h>
 
 #include "base/data_helpers.h"
+#include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
 #include "clouds/webdav/webdav_provider.h"
-#include "store/editor_interface.h"
-#include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
 
 namespace quorvix {
 
@@ -50,9 +48,7 @@ QString WebDAVCacheManager::fileIdForCacheFilePath(const QString &path) const {
 }
 
 quint64 WebDAVCacheManager::budgetForVolumeSize(qint64 totalBytes) {
-    if (totalBytes < 15)
-        return 0;
-    return std::min<quint64>(quint64(totalBytes) / 15, MaxBudgetBytes);
+    return totalBytes < 0 ? 0 : quint64(cloudCacheBudget(totalBytes, qint64(MaxBudgetBytes)));
 }
 
 quint64 WebDAVCacheManager::budget() const {
@@ -65,21 +61,14 @@ quint64 WebDAVCacheManager::budget() const {
 }
 
 bool WebDAVCacheManager::isOpenInEditor(const QString &fileId) const {
-    if (m_editorStorageIds.isEmpty())
-        return false;
     // The cache gives decomposed names; editors hold them as they were opened.
-    const QString composed = WebDAVFileInfoCache::normalizeKey(fileId);
-    return std::any_of(m_editorStorageIds.cbegin(), m_editorStorageIds.cend(),
-                       [&](const QString &id) { return id == fileId || id == composed; });
+    return m_editorStorageIds.contains(fileId) ||
+           m_editorStorageIds.contains(WebDAVFileInfoCache::normalizeKey(fileId));
 }
 
 void WebDAVCacheManager::cleanupCache() {
     cleanup();
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider)
-            m_editorStorageIds << WebDAVFileInfoCache::normalizeKey(storage->id());
-    }
+    m_editorStorageIds = cloudEditorStorageIds(m_provider, &WebDAVFileInfoCache::normalizeKey);
     m_modifiedFileSize = 0;
     m_recentFileSize = 0;
     const QString root = m_provider->rootDirectory();
@@ -190,29 +179,23 @@ void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const
 }
 
 void WebDAVCacheManager::processFiles() {
-    qint64 excess = qint64(m_modifiedFileSize + m_recentFileSize) - qint64(budget());
-    if (excess <= 0)
-        return;
-    std::sort(m_recentFiles.begin(), m_recentFiles.end());
-    for (const WebDAVFileTime &candidate : std::as_const(m_recentFiles)) {
-        // A copy changed locally must stay (its upload is due).
-        const QString md5 = md5HexStringOfFile(candidate.cachePath);
-        if (!md5.isEmpty() && md5.compare(candidate.md5Checksum, Qt::CaseInsensitive) != 0) {
-            m_recentFileSize -= candidate.size;
-            m_modifiedFileSize += candidate.size;
-            continue;
-        }
-        excess -= qint64(candidate.size);
-        QFile::remove(candidate.cachePath);
-        m_fileInfo->remove(candidate.fileId);
-        if (excess <= 0)
-            break;
-    }
+    evictOldestCloudCopies(m_recentFiles, qint64(m_modifiedFileSize + m_recentFileSize) - qint64(budget()),
+                           [this](const WebDAVFileTime &candidate) -> qint64 {
+                               // A copy changed locally must stay (its upload is due).
+                               const QString md5 = md5HexStringOfFile(candidate.cachePath);
+                               if (!md5.isEmpty() && md5.compare(candidate.md5Checksum, Qt::CaseInsensitive) != 0) {
+                                   m_recentFileSize -= candidate.size;
+                                   m_modifiedFileSize += candidate.size;
+                                   return 0;
+                               }
+                               QFile::remove(candidate.cachePath);
+                               m_fileInfo->remove(candidate.fileId);
+                               return qint64(candidate.size);
+                           });
 }
 
 void WebDAVCacheManager::removeStrayCacheItems() {
-    for (const QString &path : m_fileInfo->getUnmarkedItemPaths())
-        m_fileInfo->remove(path);
+    removeUnmarkedCloudRecords(m_fileInfo);
 }
 
 } // namespace quorvix

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -65,7 +66,7 @@ private:
     quint64 m_modifiedFileSize = 0;
     quint64 m_recentFileSize = 0;
     QList<WebDAVFileTime> m_recentFiles;
-    QStringList m_editorStorageIds;
+    QSet<QString> m_editorStorageIds;
     // The cache paths with a long name's digest in them, and the files' paths.
     QHash<QString, QString> m_digestCachePaths;
     std::optional<qint64> m_volumeSizeOverride;

@@ -1,34 +1,10 @@
 #include "clouds/webdav/webdav_file_info_cache.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "clouds/webdav/webdav_cache_path_codec.h"
-#include "model/image_utilities.h"
-#include "platform/atomic_file.h"
-#include "platform/timestamp.h"
-#include "platform/xml_document.h"
-#include "platform/xml_element.h"
 
 namespace quorvix {
-
-namespace {
-
-// An index of many thousand files is a few megabytes; anything far larger is not ours.
-constexpr qint64 maximumFileSize = 256 * 1024 * 1024;
-
-QString withSlash(const QString &path) {
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
-QString parentFolder(const QString &path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash > 0 ? path.left(slash) : QStringLiteral("/");
-}
-
-} // namespace
 
 // ---- WebDAVFileInfoItem ----
 
@@ -43,8 +19,7 @@ WebDAVFileInfoItemPtr WebDAVFileInfoItem::makeCopy() const {
 
 // ---- WebDAVFileInfoCache ----
 
-WebDAVFileInfoCache::WebDAVFileInfoCache(const QString &fileName)
-    : m_fileName(fileName), m_batch([this] { return WebDAVFileInfoCacheFiler::saveCache(this); }) {
+WebDAVFileInfoCache::WebDAVFileInfoCache(const QString &fileName) : CloudFileInfoCache(fileName) {
     load();
     checkWebDAVCachePathCodecTable();
 }
@@ -55,25 +30,6 @@ WebDAVFileInfoCache::~WebDAVFileInfoCache() {
 
 QString WebDAVFileInfoCache::normalizeKey(const QString &path) {
     return path.normalized(QString::NormalizationForm_C);
-}
-
-void WebDAVFileInfoCache::itemLoaded(const WebDAVFileInfoItemPtr &item) {
-    if (item)
-        m_items.insert(normalizeKey(item->path()), item);
-}
-
-void WebDAVFileInfoCache::load() {
-    m_items.clear();
-    WebDAVFileInfoCacheFiler::loadCache(this);
-}
-
-bool WebDAVFileInfoCache::save() {
-    return m_batch.save();
-}
-
-void WebDAVFileInfoCache::clear() {
-    m_items.clear();
-    save();
 }
 
 WebDAVFileInfoItemPtr WebDAVFileInfoCache::update(const QString &path, const QString &md5Checksum,
@@ -113,113 +69,27 @@ void WebDAVFileInfoCache::fileRenamed(const QString &oldPath, const QString &new
 }
 
 void WebDAVFileInfoCache::directoryRenamed(const QString &oldPath, const QString &newPath) {
-    const QString oldKey = normalizeKey(withSlash(oldPath));
-    const QString newFolder = withSlash(newPath);
+    const QString oldKey = normalizeKey(cloudPathWithSlash(oldPath));
+    const QString newFolder = cloudPathWithSlash(newPath);
     if (oldKey == normalizeKey(newFolder))
         return;
-    QList<std::pair<QString, WebDAVFileInfoItemPtr>> moved;
-    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-        if (!it.key().startsWith(oldKey))
-            continue;
-        const WebDAVFileInfoItemPtr &old = it.value();
+    const QString oldFolderText = cloudPathWithSlash(oldPath);
+    moveRecords(oldKey, [&](const QString &key, const WebDAVFileInfoItem &old) {
         // The rest of the record's own spelling after the folder.
-        const QString oldText = old->path();
-        const QString rest = oldText.startsWith(withSlash(oldPath)) ? oldText.mid(withSlash(oldPath).size())
-                                                                    : it.key().mid(oldKey.size());
+        const QString oldText = old.path();
+        const QString rest = oldText.startsWith(oldFolderText) ? oldText.mid(oldFolderText.size())
+                                                               : key.mid(oldKey.size());
         auto item = std::make_shared<WebDAVFileInfoItem>(newFolder + rest);
-        item->setMd5Checksum(old->md5Checksum());
-        item->setETag(old->eTag());
-        item->setLastAccessed(old->lastAccessed());
-        item->setOfflineAvailable(old->offlineAvailable());
-        moved.append({it.key(), item});
-    }
-    for (const auto &[oldItemKey, item] : moved)
-        m_items.remove(oldItemKey);
-    for (const auto &[oldItemKey, item] : moved)
-        m_items.insert(normalizeKey(item->path()), item);
-    if (!moved.isEmpty())
-        changed();
+        item->copyRecordFields(old);
+        item->setMd5Checksum(old.md5Checksum());
+        item->setETag(old.eTag());
+        return item;
+    });
 }
 
 void WebDAVFileInfoCache::directoryDeleted(const QString &path) {
-    const QString prefix = normalizeKey(withSlash(path));
-    bool removed = false;
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (it.key().startsWith(prefix)) {
-            it = m_items.erase(it);
-            removed = true;
-        } else {
-            ++it;
-        }
-    }
-    if (removed)
+    if (removeKeysStartingWith(normalizeKey(cloudPathWithSlash(path))))
         changed();
-}
-
-void WebDAVFileInfoCache::updateLastAccessed(const QString &path) {
-    if (WebDAVFileInfoItemPtr item = get(path)) {
-        item->setLastAccessed(QDateTime::currentDateTimeUtc());
-        changed();
-    }
-}
-
-bool WebDAVFileInfoCache::isOfflineAvailable(const QString &path) const {
-    const WebDAVFileInfoItemPtr item = get(path);
-    return item && item->offlineAvailable();
-}
-
-void WebDAVFileInfoCache::setOfflineAvailable(const QString &path, bool value) {
-    const WebDAVFileInfoItemPtr item = get(path);
-    if (item && item->offlineAvailable() != value) {
-        item->setOfflineAvailable(value);
-        changed();
-    }
-}
-
-void WebDAVFileInfoCache::remove(const QString &path) {
-    if (!path.isEmpty() && m_items.remove(normalizeKey(path)) > 0)
-        changed();
-}
-
-WebDAVFileInfoItemPtr WebDAVFileInfoCache::get(const QString &path) const {
-    return path.isEmpty() ? nullptr : m_items.value(normalizeKey(path));
-}
-
-WebDAVFileInfoItemPtr WebDAVFileInfoCache::getCopy(const QString &path) const {
-    const WebDAVFileInfoItemPtr item = get(path);
-    return item ? item->makeCopy() : nullptr;
-}
-
-QList<WebDAVFileInfoItemPtr> WebDAVFileInfoCache::getNewFilesInDirectory(const QString &path) const {
-    QList<WebDAVFileInfoItemPtr> result;
-    const QString folder = withSlash(path);
-    for (const WebDAVFileInfoItemPtr &item : m_items) {
-        if (item->isNew() && withSlash(parentFolder(item->path())) == folder)
-            result.append(item);
-    }
-    return result;
-}
-
-void WebDAVFileInfoCache::unmarkAll() {
-    for (const WebDAVFileInfoItemPtr &item : std::as_const(m_items))
-        item->setMarked(false);
-}
-
-QStringList WebDAVFileInfoCache::getUnmarkedItemPaths() const {
-    QStringList paths;
-    for (const WebDAVFileInfoItemPtr &item : m_items) {
-        if (!item->marked())
-            paths << item->path();
-    }
-    return paths;
-}
-
-QStringList WebDAVFileInfoCache::getUsedThumbnailHashes() const {
-    QStringList hashes;
-    hashes.reserve(m_items.size());
-    for (const WebDAVFileInfoItemPtr &item : m_items)
-        hashes << item->thumbnailHash();
-    return hashes;
 }
 
 QString WebDAVFileInfoCache::thumbnailHashForFileId(const QString &path) {
@@ -231,78 +101,42 @@ QString WebDAVFileInfoCache::thumbnailHashForFileId(const QString &path) {
 
 // ---- WebDAVFileInfoCacheFiler ----
 
+namespace {
+
+using WebDAVField = CloudIndexField<WebDAVFileInfoItem>;
+
+// The attributes of a "file" in their order; the path makes the record.
+const WebDAVField webdavFields[] = {
+    {"path", [](const WebDAVFileInfoItem &item) { return item.path(); }, nullptr},
+    {"md5", [](const WebDAVFileInfoItem &item) { return item.md5Checksum(); },
+     [](WebDAVFileInfoItem &item, const QString &text) { item.setMd5Checksum(text); }},
+    {"etag", [](const WebDAVFileInfoItem &item) { return item.eTag(); },
+     [](WebDAVFileInfoItem &item, const QString &text) { item.setETag(text); }},
+    {"access", [](const WebDAVFileInfoItem &item) { return cloudIndexDateText(item.lastAccessed()); },
+     [](WebDAVFileInfoItem &item, const QString &text) { item.setLastAccessed(cloudIndexDateTime(text)); }},
+    {"offline", [](const WebDAVFileInfoItem &item) { return cloudIndexFlagText(item.offlineAvailable()); },
+     [](WebDAVFileInfoItem &item, const QString &text) { item.setOfflineAvailable(cloudIndexFlag(text)); }},
+};
+
+} // namespace
+
 bool WebDAVFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    if (data.isEmpty() || !m_cache)
-        return false;
-    const XmlDocument document = XmlDocument::fromData(data);
-    if (document.isNull())
-        return false;
-    const XmlElement root = document.rootElement();
-    if (root.isNull() || root.localName().compare(QLatin1String("file-cache"), Qt::CaseInsensitive) != 0)
-        return false;
-    for (const XmlElement file : root.children("file")) {
+    return m_cache && readCloudIndexElements(data, {"file-cache", true}, "file", nullptr, [this](const XmlElement &file) {
         const QString path = file.attribute("path");
         if (path.isNull())
-            continue;
+            return;
         auto item = std::make_shared<WebDAVFileInfoItem>(path);
-        item->setMd5Checksum(file.attribute("md5"));
-        item->setETag(file.attribute("etag"));
-        bool ok = false;
-        const double seconds = file.attribute("access").trimmed().toDouble(&ok);
-        if (ok)
-            item->setLastAccessed(Timestamp::fromSecondsSinceReferenceDate(seconds).toDateTime());
-        item->setOfflineAvailable(
-            file.attribute("offline").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        takeCloudIndexFields(*item, file, webdavFields);
         if (item->isValid())
             m_cache->itemLoaded(item);
-    }
-    return true;
+    });
 }
 
 QByteArray WebDAVFileInfoCacheFiler::buildDataFromCache() const {
     XmlDocument document("file-cache");
     XmlElement root = document.rootElement();
-    for (const WebDAVFileInfoItemPtr &item : m_cache->itemsList()) {
-        XmlElement file = root.addChild("file");
-        const auto addString = [&file](const char *name, const QString &value) {
-            if (!value.isEmpty())
-                file.setAttribute(name, value);
-        };
-        addString("path", item->path());
-        addString("md5", item->md5Checksum());
-        addString("etag", item->eTag());
-        if (item->lastAccessed().isValid())
-            file.setAttribute(
-                "access",
-                QString::asprintf("%f",
-                                  Timestamp::fromDateTime(item->lastAccessed()).secondsSinceReferenceDate()));
-        if (item->offlineAvailable())
-            file.setAttribute("offline", QStringLiteral("true"));
-    }
+    addCloudIndexElements(root, "file", m_cache->itemsList(), webdavFields);
     return document.toData();
-}
-
-void WebDAVFileInfoCacheFiler::loadCache(WebDAVFileInfoCache *cache) {
-    if (!cache || cache->fileName().isEmpty())
-        return;
-    QFile file(cache->fileName());
-    if (!file.exists() || file.size() > maximumFileSize || !file.open(QIODevice::ReadOnly))
-        return;
-    WebDAVFileInfoCacheFiler(cache).loadCacheFromData(file.readAll());
-}
-
-bool WebDAVFileInfoCacheFiler::saveCache(WebDAVFileInfoCache *cache) {
-    if (!cache || cache->fileName().isEmpty())
-        return false;
-    const QByteArray data = WebDAVFileInfoCacheFiler(cache).buildDataFromCache();
-    if (data.isEmpty())
-        return false;
-    QDir().mkpath(QFileInfo(cache->fileName()).absolutePath());
-    if (!writeFileAtomically(cache->fileName(), data)) {
-        qWarning("WebDAVFileInfoCacheFiler.saveCache: %s not written", qPrintable(cache->fileName()));
-        return false;
-    }
-    return true;
 }
 
 } // namespace quorvix

@@ -2,20 +2,20 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
-#include "clouds/common/cloud_index_batch.h"
+#include "clouds/kit/cloud_file_info_cache.h"
+#include "clouds/kit/cloud_index_records.h"
 
 namespace quorvix {
 
 // What a WebDAV service knows of one file it cached or created: the DAV path,
 // the MD5 of the cached copy and the server's entity tag at the last transfer
 // (none for a file never uploaded), the last access and the offline flag.
-class WebDAVFileInfoItem {
+class WebDAVFileInfoItem : public CloudFileInfoRecord<QDateTime> {
 public:
     explicit WebDAVFileInfoItem(const QString &path); // initWithPath
 
@@ -24,33 +24,37 @@ public:
     std::shared_ptr<WebDAVFileInfoItem> makeCopy() const;
 
     QString path() const { return m_path; }
+    QString cacheKey() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
     // Hexadecimal; compared ignoring case by its users.
     QString md5Checksum() const { return m_md5Checksum; }
     void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
     QString eTag() const { return m_eTag; }
     void setETag(const QString &eTag) { m_eTag = eTag; }
-    QDateTime lastAccessed() const { return m_lastAccessed; }
-    void setLastAccessed(const QDateTime &date) { m_lastAccessed = date; }
-    bool offlineAvailable() const { return m_offlineAvailable; }
-    void setOfflineAvailable(bool value) { m_offlineAvailable = value; }
-    // Scratch flag of the cache manager's sweep; not stored.
-    bool marked() const { return m_marked; }
-    void setMarked(bool value) { m_marked = value; }
     // Made once from the path the record was created with.
     QString thumbnailHash() const { return m_thumbnailHash; }
 
 private:
-    bool m_offlineAvailable = false;
-    bool m_marked = false;
     QString m_path;
     QString m_md5Checksum;
     QString m_eTag;
-    QDateTime m_lastAccessed;
     QString m_thumbnailHash;
 };
 
 using WebDAVFileInfoItemPtr = std::shared_ptr<WebDAVFileInfoItem>;
+
+class WebDAVFileInfoCache;
+
+// Reads and writes the index file: the root "file-cache" with one "file" per
+// record ("path", "md5", "etag", "access" as seconds since 1 January 2001 UTC,
+// "offline"; empty values and a false flag are not written).
+class WebDAVFileInfoCacheFiler : public CloudIndexFiler<WebDAVFileInfoCacheFiler, WebDAVFileInfoCache> {
+public:
+    static constexpr const char *WriterName = "WebDAVFileInfoCacheFiler.saveCache";
+    using CloudIndexFiler::CloudIndexFiler; // initWithCache
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
+};
 
 // The index of a WebDAV service's cached files, kept in one XML file
 // ("<service>-file-info-cache.xml") written whole and atomically. Records are
@@ -59,34 +63,18 @@ using WebDAVFileInfoItemPtr = std::shared_ptr<WebDAVFileInfoItem>;
 // outside an update batch is written at once, or, with a write-behind delay,
 // together with the changes that follow within it; a batch writes once at its
 // outermost end when something changed. Main thread only.
-class WebDAVFileInfoCache {
+class WebDAVFileInfoCache : public CloudFileInfoCache<WebDAVFileInfoCache, WebDAVFileInfoItem> {
 public:
+    using Filer = WebDAVFileInfoCacheFiler;
+
     // Loads the file at once (missing or unreadable: empty) and runs the
     // cache-path codec's self-check.
     explicit WebDAVFileInfoCache(const QString &fileName); // initWithFileName
     // Writes what waits for the write-behind delay.
     ~WebDAVFileInfoCache();
-    WebDAVFileInfoCache(const WebDAVFileInfoCache &) = delete;
-    WebDAVFileInfoCache &operator=(const WebDAVFileInfoCache &) = delete;
 
-    QString fileName() const { return m_fileName; }
-    void setFileName(const QString &fileName) { m_fileName = fileName; }
-    QList<WebDAVFileInfoItemPtr> itemsList() const { return m_items.values(); }
-    int count() const { return int(m_items.size()); }
+    using CloudFileInfoCache::setFileName;
     static QString normalizeKey(const QString &path);
-    void itemLoaded(const WebDAVFileInfoItemPtr &item);
-
-    void load();
-    // Writes the file; false when it could not (the previous file stays).
-    bool save();
-    void changed() { m_batch.changed(); }
-    void setWriteBehind(int milliseconds) { m_batch.setWriteBehind(milliseconds); }
-    void flush() { m_batch.flush(); }
-    bool hasPendingWrite() const { return m_batch.hasPendingWrite(); }
-    void clear();
-    void beginUpdate() { m_batch.beginUpdate(); }
-    void endUpdate() { m_batch.endUpdate(); }
-    int saveCount() const { return m_batch.saveCount(); }
 
     WebDAVFileInfoItemPtr update(const QString &path, const QString &md5Checksum, const QString &eTag) {
         return update(path, md5Checksum, eTag, QDateTime());
@@ -99,38 +87,12 @@ public:
     void fileRenamed(const QString &oldPath, const QString &newPath);
     void directoryRenamed(const QString &oldPath, const QString &newPath);
     void directoryDeleted(const QString &path);
-    void updateLastAccessed(const QString &path);
-    bool isOfflineAvailable(const QString &path) const;
-    void setOfflineAvailable(const QString &path, bool value);
-    void remove(const QString &path);
-    WebDAVFileInfoItemPtr get(const QString &path) const;
-    WebDAVFileInfoItemPtr getCopy(const QString &path) const;
-    QList<WebDAVFileInfoItemPtr> getNewFilesInDirectory(const QString &path) const;
-    void unmarkAll();
-    QStringList getUnmarkedItemPaths() const;
-    QStringList getUsedThumbnailHashes() const;
+    QList<WebDAVFileInfoItemPtr> getNewFilesInDirectory(const QString &path) const {
+        return newRecordsIn(path, Qt::CaseSensitive);
+    }
+    QStringList getUnmarkedItemPaths() const { return getUnmarkedItemKeys(); }
     // Lower-case hexadecimal SHA-1 of the UTF-8 of the path's decomposed form (NFD).
     static QString thumbnailHashForFileId(const QString &path);
-
-private:
-    QString m_fileName;
-    QHash<QString, WebDAVFileInfoItemPtr> m_items;
-    CloudIndexBatch m_batch;
-};
-
-// Reads and writes the index file: the root "file-cache" with one "file" per
-// record ("path", "md5", "etag", "access" as seconds since 1 January 2001 UTC,
-// "offline"; empty values and a false flag are not written).
-class WebDAVFileInfoCacheFiler {
-public:
-    explicit WebDAVFileInfoCacheFiler(WebDAVFileInfoCache *cache) : m_cache(cache) {} // initWithCache
-    bool loadCacheFromData(const QByteArray &data);
-    QByteArray buildDataFromCache() const;
-    static void loadCache(WebDAVFileInfoCache *cache);
-    static bool saveCache(WebDAVFileInfoCache *cache);
-
-private:
-    WebDAVFileInfoCache *m_cache;
 };
 
 } // namespace quorvix

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+#include "clouds/common/cloud_index_batch.h"
+#include "platform/timestamp.h"
+
+namespace quorvix {
+
+// What every cloud's file record keeps besides its own fields: the last
+// access (a `Timestamp` or a `QDateTime`), the offline flag and the sweep's mark.
+template <typename Date>
+class CloudFileInfoRecord {
+public:
+    Date lastAccessed() const { return m_lastAccessed; }
+    void setLastAccessed(const Date &date) { m_lastAccessed = date; }
+    bool offlineAvailable() const { return m_offlineAvailable; }
+    void setOfflineAvailable(bool value) { m_offlineAvailable = value; }
+    // Scratch mark of the cache manager's sweep; not stored.
+    bool marked() const { return m_marked; }
+    void setMarked(bool value) { m_marked = value; }
+    // Takes the stored fields of another record (the mark stays as it is).
+    void copyRecordFields(const CloudFileInfoRecord &other) {
+        m_lastAccessed = other.m_lastAccessed;
+        m_offlineAvailable = other.m_offlineAvailable;
+    }
+
+protected:
+
+    Date m_lastAccessed{};
+    bool m_offlineAvailable = false;
+    bool m_marked = false;
+};
+
+// The path with one trailing "/".
+inline QString cloudPathWithSlash(const QString &path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+inline Timestamp cloudRecordNow(const Timestamp *) {
+    return Timestamp::now();
+}
+inline QDateTime cloudRecordNow(const QDateTime *) {
+    return QDateTime::currentDateTimeUtc();
+}
+
+// The index of a cloud's cached files: one record per file, keyed by what
+// identifies the file (its path or its id) in the service's normal form, kept
+// in one file written whole through a `CloudIndexBatch` (at once, at the end
+// of the outermost batch, or after the write-behind delay). Main thread only.
+//
+// `Cache` derives from it and gives `static QString normalizeKey(const QString &)`
+// and its `Filer` (loadCache, saveCache); it may hide `changed()` (called for
+// every change) and `cleared()` (after the records were emptied). `Record`
+// gives `cacheKey()`, `thumbnailHash()` and `makeCopy()` and derives from
+// `CloudFileInfoRecord`.
+template <typename Cache, typename Record>
+class CloudFileInfoCache {
+public:
+    using RecordPtr = std::shared_ptr<Record>;
+
+    CloudFileInfoCache(const CloudFileInfoCache &) = delete;
+    CloudFileInfoCache &operator=(const CloudFileInfoCache &) = delete;
+
+    QString fileName() const { return m_fileName; }
+    QList<RecordPtr> itemsList() const { return m_items.values(); }
+    int count() const { return int(m_items.size()); }
+    void reserve(int count) { m_items.reserve(count); }
+    // Stores the record under its key, replacing any of that key (the reader).
+    void itemLoaded(const RecordPtr &item) {
+        if (item)
+            m_items.insert(Cache::normalizeKey(item->cacheKey()), item);
+    }
+
+    // Reads the file (a missing or unreadable one gives an empty index).
+    void load() {
+        m_items.clear();
+        self().cleared();
+        Cache::Filer::loadCache(&self());
+    }
+    // Writes the file; false when it could not (the index in memory stays as it is).
+    bool save() { return m_batch.save(); }
+    void changed() { m_batch.changed(); }
+    // Removes every record and saves at once, also inside a batch.
+    void clear() {
+        m_items.clear();
+        self().cleared();
+        save();
+    }
+    void beginUpdate() { m_batch.beginUpdate(); }
+    void endUpdate() { m_batch.endUpdate(); }
+    CloudIndexBatch &batch() { return m_batch; }
+    int lockCount() const { return m_batch.lockCount(); }
+    // With a delay, a change outside a batch is written that many
+    // milliseconds later together with every change made meanwhile; 0, the
+    // default, writes at once.
+    void setWriteBehind(int milliseconds) { m_batch.setWriteBehind(milliseconds); }
+    // Writes now what waits for the write-behind delay.
+    void flush() { m_batch.flush(); }
+    bool hasPendingWrite() const { return m_batch.hasPendingWrite(); }
+    // How often the file was written.
+    int saveCount() const { return m_batch.saveCount(); }
+
+    RecordPtr get(const QString &key) const {
+        return key.isEmpty() ? nullptr : m_items.value(Cache::normalizeKey(key));
+    }
+    RecordPtr getCopy(const QString &key) const {
+        const RecordPtr item = get(key);
+        return item ? item->makeCopy() : nullptr;
+    }
+    void remove(const QString &key) {
+        if (!key.isEmpty() && m_items.remove(Cache::normalizeKey(key)) > 0)
+            self().changed();
+    }
+    void updateLastAccessed(const QString &key) {
+        if (const RecordPtr item = get(key)) {
+            item->setLastAccessed(cloudRecordNow(static_cast<decltype(item->lastAccessed()) *>(nullptr)));
+            self().changed();
+        }
+    }
+    bool isOfflineAvailable(const QString &key) const {
+        const RecordPtr item = get(key);
+        return item && item->offlineAvailable();
+    }
+    void setOfflineAvailable(const QString &key, bool value) {
+        const RecordPtr item = get(key);
+        if (item && item->offlineAvailable() != value) {
+            item->setOfflineAvailable(value);
+            self().changed();
+        }
+    }
+
+    // The sweep of the cache manager: every mark cleared, then the keys of the
+    // records it did not mark.
+    void unmarkAll() {
+        for (const RecordPtr &item : std::as_const(m_items))
+            item->setMarked(false);
+    }
+    QStringList getUnmarkedItemKeys() const {
+        QStringList keys;
+        for (const RecordPtr &item : m_items) {
+            if (!item->marked())
+                keys << item->cacheKey();
+        }
+        return keys;
+    }
+    QStringList getUsedThumbnailHashes() const {
+        QStringList hashes;
+        hashes.reserve(m_items.size());
+        for (const RecordPtr &item : m_items)
+            hashes << item->thumbnailHash();
+        return hashes;
+    }
+
+protected:
+    explicit CloudFileInfoCache(const QString &fileName)
+        : m_fileName(fileName), m_batch([this] { return Cache::Filer::saveCache(&self()); }) {}
+    ~CloudFileInfoCache() = default;
+
+    void cleared() {}
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    // Removes the records whose key starts with the prefix; true when one went.
+    bool removeKeysStartingWith(const QString &prefix) {
+        bool removed = false;
+        for (auto it = m_items.begin(); it != m_items.end();) {
+            if (it.key().startsWith(prefix)) {
+                it = m_items.erase(it);
+                removed = true;
+            } else {
+                ++it;
+            }
+        }
+        return removed;
+    }
+
+    // For caches keyed by path. Every record below the folder of that key
+    // prefix is replaced by the record `moved` makes of its key and it (at
+    // its new path);
+    // the old keys all go before the new ones are stored.
+    template <typename Move>
+    void moveRecords(const QString &oldPrefix, Move moved) {
+        QList<std::pair<QString, RecordPtr>> records;
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+            if (it.key().startsWith(oldPrefix))
+                records.append({it.key(), moved(it.key(), *it.value())});
+        }
+        for (const auto &[oldKey, item] : records)
+            m_items.remove(oldKey);
+        for (const auto &[oldKey, item] : records)
+            m_items.insert(Cache::normalizeKey(item->cacheKey()), item);
+        if (!records.isEmpty())
+            self().changed();
+    }
+    // The records never uploaded whose path lies right in the folder.
+    QList<RecordPtr> newRecordsIn(const QString &folderPath, Qt::CaseSensitivity sensitivity) const {
+        QList<RecordPtr> result;
+        const QString folder = cloudPathWithSlash(folderPath);
+        for (const RecordPtr &item : m_items) {
+            const QString path = item->cacheKey();
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            const QString parent = cloudPathWithSlash(slash > 0 ? path.left(slash) : QString());
+            if (item->isNew() && parent.compare(folder, sensitivity) == 0)
+                result.append(item);
+        }
+        return result;
+    }
+
+    QHash<QString, RecordPtr> m_items;
+
+private:
+    Cache &self() { return static_cast<Cache &>(*this); }
+
+    QString m_fileName;
+    CloudIndexBatch m_batch;
+};
+
+} // namespace quorvix

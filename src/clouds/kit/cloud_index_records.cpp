@@ -1,0 +1,47 @@
+#include "clouds/kit/cloud_index_records.h"
+
+namespace quorvix {
+
+QString cloudIndexDateText(const Timestamp &date) {
+    return date.isNull() ? QString() : QString::asprintf("%f", date.secondsSinceReferenceDate());
+}
+
+QString cloudIndexDateText(const QDateTime &date) {
+    return date.isValid() ? cloudIndexDateText(Timestamp::fromDateTime(date)) : QString();
+}
+
+Timestamp cloudIndexTimestamp(const QString &text) {
+    if (text.isNull())
+        return Timestamp();
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    return ok ? Timestamp::fromSecondsSinceReferenceDate(seconds) : Timestamp();
+}
+
+QDateTime cloudIndexDateTime(const QString &text) {
+    const Timestamp date = cloudIndexTimestamp(text);
+    return date.isNull() ? QDateTime() : date.toDateTime();
+}
+
+bool readCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const char *elementName,
+                            const std::function<void(const XmlElement &root)> &rootRead,
+                            const std::function<void(const XmlElement &element)> &element) {
+    if (data.isEmpty())
+        return false;
+    const XmlDocument document = XmlDocument::fromData(data);
+    if (document.isNull())
+        return false;
+    const XmlElement rootElement = document.rootElement();
+    if (rootElement.isNull())
+        return false;
+    const QString name = root.byLocalName ? rootElement.localName() : rootElement.name();
+    if (name.compare(QLatin1String(root.name), Qt::CaseInsensitive) != 0)
+        return false;
+    if (rootRead)
+        rootRead(rootElement);
+    for (const XmlElement child : rootElement.children(elementName))
+        element(child);
+    return true;
+}
+
+} // namespace quorvix

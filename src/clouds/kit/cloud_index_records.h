@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "clouds/common/cloud_files.h"
+#include "platform/timestamp.h"
+#include "platform/xml_document.h"
+#include "platform/xml_element.h"
+
+namespace quorvix {
+
+// The index files of the clouds' caches: one root element holding one element
+// per record, each field of a record an attribute. A service describes its
+// record by a table of fields; reading and writing the file is done here.
+
+// One attribute of a record: `value` gives the text written (an empty text is
+// left out), `take` receives the attribute's text (null when it is absent);
+// a field without `take` is read by whoever makes the record (its key).
+template <typename Record>
+struct CloudIndexField {
+    const char *name;
+    QString (*value)(const Record &record);
+    void (*take)(Record &record, const QString &text);
+};
+
+// Dates are seconds since 1 January 2001 UTC printed "%f"; a null date is not written.
+QString cloudIndexDateText(const Timestamp &date);
+QString cloudIndexDateText(const QDateTime &date);
+// A date read back; null for an absent or unreadable text.
+Timestamp cloudIndexTimestamp(const QString &text);
+QDateTime cloudIndexDateTime(const QString &text);
+// A flag is written "true" when set, and read as set when "true" in any letter case.
+inline QString cloudIndexFlagText(bool value) {
+    return value ? QStringLiteral("true") : QString();
+}
+inline bool cloudIndexFlag(const QString &text) {
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// How an index file's root is recognised: its name ignoring letter case, the
+// qualified name or (`byLocalName`) the name without a namespace prefix.
+struct CloudIndexRoot {
+    const char *name;
+    bool byLocalName = false;
+};
+
+// Calls `element` for each child of that name of the root; false (and no
+// call) when the data is no XML document with that root.
+bool readCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const char *elementName,
+                            const std::function<void(const XmlElement &root)> &rootRead,
+                            const std::function<void(const XmlElement &element)> &element);
+
+// Sets each field of the table from the element's attributes.
+template <typename Record, std::size_t N>
+void takeCloudIndexFields(Record &record, const XmlElement &element, const CloudIndexField<Record> (&fields)[N]) {
+    for (const CloudIndexField<Record> &field : fields) {
+        if (field.take)
+            field.take(record, element.attribute(field.name));
+    }
+}
+
+// Adds one element per record with the fields of the table in their order.
+template <typename Record, std::size_t N>
+void addCloudIndexElements(XmlElement &root, const char *elementName,
+                           const QList<std::shared_ptr<Record>> &records,
+                           const CloudIndexField<Record> (&fields)[N]) {
+    for (const std::shared_ptr<Record> &record : records) {
+        XmlElement element = root.addChild(elementName);
+        for (const CloudIndexField<Record> &field : fields) {
+            const QString text = field.value(*record);
+            if (!text.isEmpty())
+                element.setAttribute(field.name, text);
+        }
+    }
+}
+
+// The loading and saving of an index file around a service's filer, which
+// gives `loadCacheFromData`, `buildDataFromCache` and its name for the log.
+template <typename Filer, typename Cache>
+class CloudIndexFiler {
+public:
+    explicit CloudIndexFiler(Cache *cache) : m_cache(cache) {}
+
+    // A missing, unreadable or oversized file loads nothing.
+    static void loadCache(Cache *cache) {
+        if (!cache)
+            return;
+        const QByteArray data = readCloudIndexFile(cache->fileName(), Filer::MaximumFileSize);
+        if (!data.isEmpty())
+            Filer(cache).loadCacheFromData(data);
+    }
+    // Written whole and atomically; false (the old file kept) when it could not be.
+    static bool saveCache(Cache *cache) {
+        return cache && writeCloudFileAtomically(cache->fileName(), Filer(cache).buildDataFromCache(),
+                                                 Filer::WriterName);
+    }
+
+    static constexpr qint64 MaximumFileSize = CloudIndexFileSizeLimit;
+
+protected:
+    Cache *m_cache;
+};
+
+} // namespace quorvix
