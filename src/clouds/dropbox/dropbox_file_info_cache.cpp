@@ -41,22 +41,12 @@ DropboxFileInfoItemPtr DropboxFileInfoCache::update(const QString &path, const T
     if (path.isNull())
         return nullptr;
     const QString key = normalizeKey(path);
-    DropboxFileInfoItemPtr item = m_items.value(key);
-    if (!item) {
-        item = std::make_shared<DropboxFileInfoItem>(path);
-        m_items.insert(key, item);
-    }
+    const DropboxFileInfoItemPtr item = assureRecord(key, path);
     item->setLocalModified(localModified.isNull() ? Timestamp::now() : localModified);
     item->setRev(rev);
     if (!lastAccessed.isNull())
         item->setLastAccessed(lastAccessed);
-    if (!item->isValid()) {
-        m_items.remove(key);
-        changed();
-        return nullptr;
-    }
-    changed();
-    return item;
+    return keepIfValid(key, item);
 }
 
 void DropboxFileInfoCache::fileRenamed(const QString &oldPath, const QString &newPath, const QString &rev) {

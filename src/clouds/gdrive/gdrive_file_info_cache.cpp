@@ -97,7 +97,7 @@ bool GDriveFileInfoItem::updateBrowsingInfo(const GDriveMetadata &metadata) {
 
 // ---- GDriveFileInfoCache ----
 
-GDriveFileInfoCache::GDriveFileInfoCache(const QString &fileName) : CloudFileInfoCache(fileName) {
+GDriveFileInfoCache::GDriveFileInfoCache(const QString &fileName) : CloudIdFileInfoCache(fileName) {
     load();
 }
 
@@ -107,6 +107,10 @@ GDriveFileInfoCache::~GDriveFileInfoCache() {
 
 QString GDriveFileInfoCache::thumbnailHashForGDriveId(const QString &gdriveId) {
     return gdriveId.isEmpty() ? QString() : lowerHexOfUtf8(gdriveId);
+}
+
+QString GDriveFileInfoCache::metadataKey(const GDriveMetadata &metadata) {
+    return metadata.gdriveId();
 }
 
 void GDriveFileInfoCache::changed() {
@@ -200,22 +204,6 @@ GDriveFileInfoItemPtr GDriveFileInfoCache::findFileName(const QString &name,
         }
     }
     return nullptr;
-}
-
-void GDriveFileInfoCache::assureNavigationInfo(const GDriveMetadata &metadata) {
-    m_navigationItem.reset();
-    if (metadata.gdriveId().isEmpty() || metadata.extension().isEmpty() || get(metadata.gdriveId()))
-        return;
-    m_navigationItem = std::make_shared<GDriveFileInfoItem>(metadata.gdriveId(), metadata.extension());
-    m_navigationItem->updateBrowsingInfo(metadata);
-}
-
-GDriveFileInfoItemPtr GDriveFileInfoCache::getNavigationInfo(const QString &gdriveId) const {
-    if (gdriveId.isEmpty())
-        return nullptr;
-    if (GDriveFileInfoItemPtr item = get(gdriveId))
-        return item;
-    return m_navigationItem;
 }
 
 // ---- GDriveFileInfoCacheFiler ----

@@ -84,7 +84,7 @@ public:
 // "gdrive-file-info-cache.xml": keyed by the Drive id exactly as given, the
 // file rewritten whole and atomically after every change, or once at the end
 // of the outermost update batch when something changed in it. Main thread only.
-class GDriveFileInfoCache : public CloudFileInfoCache<GDriveFileInfoCache, GDriveFileInfoItem> {
+class GDriveFileInfoCache : public CloudIdFileInfoCache<GDriveFileInfoCache, GDriveFileInfoItem> {
 public:
     using Filer = GDriveFileInfoCacheFiler;
 
@@ -97,6 +97,7 @@ public:
     static QString thumbnailHashForGDriveId(const QString &gdriveId);
 
     static QString normalizeKey(const QString &gdriveId) { return gdriveId; }
+    static QString metadataKey(const GDriveMetadata &metadata);
     void changed();
 
     // Records a file after a download, an upload or its creation: the digest
@@ -113,21 +114,11 @@ public:
         return findFileName(name, parentFolderId) != nullptr;
     }
 
-    // The record of a file picked in an explorer that has no record of its
-    // own, so that a link to it can be made at once; never stored.
-    void setNavigationItem(const GDriveFileInfoItemPtr &item) { m_navigationItem = item; }
-    void assureNavigationInfo(const GDriveMetadata &metadata);
-    GDriveFileInfoItemPtr getNavigationInfo(const QString &gdriveId) const;
-
 private:
-    friend class CloudFileInfoCache<GDriveFileInfoCache, GDriveFileInfoItem>;
-    // Loading and clearing drop the navigation item.
-    void cleared() { m_navigationItem.reset(); }
     // The records of each folder, rebuilt after a change; a hint that
     // lookups check against the records themselves.
     const QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> &folderIndex() const;
 
-    GDriveFileInfoItemPtr m_navigationItem;
     mutable QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> m_folderIndex;
     mutable bool m_folderIndexValid = false;
     mutable qsizetype m_folderIndexCount = -1;

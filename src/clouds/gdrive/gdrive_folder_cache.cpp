@@ -2,56 +2,12 @@
 
 #include <QStringList>
 
-
 namespace quorvix {
 
 const QString GDriveFolderCache::RootId = QStringLiteral("root");
 const QString GDriveFolderCache::SharedWithMeId = QStringLiteral("sharedWithMe");
 const QString GDriveFolderCache::RootFolderName = QStringLiteral("My Drive");
 const QString GDriveFolderCache::SharedWithMeName = QStringLiteral("Shared with Me");
-
-namespace {
-
-// A null value differs from every text, an empty one included.
-bool differs(const QString &a, const QString &b) {
-    return a != b || a.isNull() != b.isNull();
-}
-
-} // namespace
-
-// ---- GDriveFolderInfoItem ----
-
-GDriveFolderInfoItem::GDriveFolderInfoItem(const QString &gdriveId, GDriveFolderCache *cache)
-    : m_cache(cache), m_gdriveId(gdriveId) {}
-
-void GDriveFolderInfoItem::changeRootGDriveId(const QString &gdriveId) {
-    if (gdriveId != m_gdriveId)
-        m_gdriveId = gdriveId;
-}
-
-void GDriveFolderInfoItem::setName(const QString &name) {
-    if (!differs(name, m_name))
-        return;
-    m_name = name;
-    if (m_cache)
-        m_cache->changed();
-}
-
-void GDriveFolderInfoItem::setParentId(const QString &parentId) {
-    if (!differs(parentId, m_parentId))
-        return;
-    m_parentId = parentId;
-    if (m_cache)
-        m_cache->changed();
-}
-
-bool GDriveFolderInfoItem::isRootFolder() const {
-    return m_cache && m_cache->rootFolder() == this;
-}
-
-GDriveFolderInfoItem *GDriveFolderInfoItem::parentFolder() const {
-    return m_cache ? m_cache->getParentFolder(this) : nullptr;
-}
 
 // ---- GDriveFolderCache ----
 

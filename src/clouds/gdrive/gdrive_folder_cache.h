@@ -19,7 +19,7 @@ class GDriveFolderCache;
 
 // One known Drive folder: its id, name and parent, and in memory the last
 // listing of its children.
-class GDriveFolderInfoItem {
+class GDriveFolderInfoItem : public CloudFolderInfoRecord<GDriveFolderCache, GDriveFolderInfoItem> {
 public:
     // Scratch values of the disconnected-folder sweep.
     enum FolderState {
@@ -28,33 +28,20 @@ public:
         Connected = CloudFolderConnected
     };
 
-    GDriveFolderInfoItem(const QString &gdriveId, GDriveFolderCache *cache); // initWithGDriveId:cache:
+    GDriveFolderInfoItem(const QString &gdriveId, GDriveFolderCache *cache) // initWithGDriveId:cache:
+        : CloudFolderInfoRecord(gdriveId, cache) {}
 
     // Gives the folder another id without saving (the root folder re-keyed to the real root id).
-    void changeRootGDriveId(const QString &gdriveId);
-    // Each stores a different value (a null value differs from every text) and tells the cache.
-    void setName(const QString &name);
-    void setParentId(const QString &parentId);
-    bool isRootFolder() const;
-    GDriveFolderInfoItem *parentFolder() const;
+    void changeRootGDriveId(const QString &gdriveId) { m_id = gdriveId; }
     // Replaces the listing; listings are never stored.
     void setItems(const std::optional<QList<GDriveMetadata>> &items) { m_items = items; }
 
-    QString gdriveId() const { return m_gdriveId; }
-    QString name() const { return m_name; }
-    QString parentId() const { return m_parentId; }
+    QString gdriveId() const { return m_id; }
     // The last listing of the children, trashed ones included; none before the first listing.
     const std::optional<QList<GDriveMetadata>> &items() const { return m_items; }
-    int folderState() const { return m_folderState; }
-    void setFolderState(int state) { m_folderState = state; }
 
 private:
-    GDriveFolderCache *m_cache;
-    QString m_gdriveId;
-    QString m_name;
-    QString m_parentId;
     std::optional<QList<GDriveMetadata>> m_items;
-    int m_folderState = Unresolved;
 };
 
 using GDriveFolderInfoItemPtr = std::shared_ptr<GDriveFolderInfoItem>;
@@ -92,6 +79,8 @@ public:
 
     QString fileName() const { return m_fileName; }
     static QString normalizeKey(const QString &gdriveId) { return gdriveId; }
+    // A null name or parent differs from every text, an empty one included.
+    static bool sameFolderText(const QString &a, const QString &b) { return a == b && a.isNull() == b.isNull(); }
     QList<GDriveFolderInfoItemPtr> itemsList() const { return m_items.values(); }
     int count() const { return int(m_items.size()); }
 

@@ -198,6 +198,23 @@ protected:
         if (!records.isEmpty())
             self().changed();
     }
+    // For caches keyed by path: the record of the path, made when there is none.
+    RecordPtr assureRecord(const QString &key, const QString &path) {
+        RecordPtr item = m_items.value(key);
+        if (!item) {
+            item = std::make_shared<Record>(path);
+            m_items.insert(key, item);
+        }
+        return item;
+    }
+    // A record just changed stays when valid and goes when not; a change either way.
+    RecordPtr keepIfValid(const QString &key, const RecordPtr &item) {
+        const bool valid = item->isValid();
+        if (!valid)
+            m_items.remove(key);
+        self().changed();
+        return valid ? item : nullptr;
+    }
     // The records never uploaded whose path lies right in the folder.
     QList<RecordPtr> newRecordsIn(const QString &folderPath, Qt::CaseSensitivity sensitivity) const {
         QList<RecordPtr> result;
@@ -219,6 +236,47 @@ private:
 
     QString m_fileName;
     CloudIndexBatch m_batch;
+};
+
+// The index of a cloud keyed by its items' ids, with one more record that is
+// never stored: a file picked in an explorer that has none of its own, so
+// that a link to it can be made at once. `Cache` also gives
+// `static QString metadataKey(const Metadata &)`; `Record` is made of an id
+// and an extension and takes its name and parent from the metadata.
+template <typename Cache, typename Record>
+class CloudIdFileInfoCache : public CloudFileInfoCache<Cache, Record> {
+    using Base = CloudFileInfoCache<Cache, Record>;
+
+public:
+    using typename Base::RecordPtr;
+
+    void setNavigationItem(const RecordPtr &item) { m_navigationItem = item; }
+    template <typename Metadata>
+    void assureNavigationInfo(const Metadata &metadata) {
+        m_navigationItem.reset();
+        const QString key = Cache::metadataKey(metadata);
+        if (key.isEmpty() || metadata.extension().isEmpty() || this->get(key))
+            return;
+        m_navigationItem = std::make_shared<Record>(key, metadata.extension());
+        m_navigationItem->updateBrowsingInfo(metadata);
+    }
+    // The file's own record, else the navigation record.
+    RecordPtr getNavigationInfo(const QString &key) const {
+        if (key.isEmpty())
+            return nullptr;
+        if (RecordPtr item = this->get(key))
+            return item;
+        return m_navigationItem;
+    }
+
+protected:
+    using Base::Base;
+    friend Base;
+    // Loading and clearing drop the navigation record.
+    void cleared() { m_navigationItem.reset(); }
+
+private:
+    RecordPtr m_navigationItem;
 };
 
 } // namespace quorvix

@@ -15,6 +15,44 @@ namespace quorvix {
 // Where the disconnected-folder sweep stands with a folder (scratch, not stored).
 enum CloudFolderState { CloudFolderUnresolved = 0, CloudFolderDisconnected = 1, CloudFolderConnected = 2 };
 
+// What every folder cache knows of one folder: its id, name and parent, and
+// the sweep's state. `Cache` gives `sameFolderText(a, b)` (whether a new name
+// or parent is no change), `changed()`, `rootFolder()` and `getParentFolder()`.
+template <typename Cache, typename Folder>
+class CloudFolderInfoRecord {
+public:
+    QString name() const { return m_name; }
+    QString parentId() const { return m_parentId; }
+    // Each stores a different value and tells the cache.
+    void setName(const QString &name) { storeText(m_name, name); }
+    void setParentId(const QString &parentId) { storeText(m_parentId, parentId); }
+    bool isRootFolder() const { return m_cache && m_cache->rootFolder() == static_cast<const Folder *>(this); }
+    Folder *parentFolder() const {
+        return m_cache ? m_cache->getParentFolder(static_cast<const Folder *>(this)) : nullptr;
+    }
+    int folderState() const { return m_folderState; }
+    void setFolderState(int state) { m_folderState = state; }
+
+protected:
+    CloudFolderInfoRecord(const QString &id, Cache *cache) : m_cache(cache), m_id(id) {}
+
+    Cache *m_cache;
+    QString m_id;
+
+private:
+    void storeText(QString &field, const QString &value) {
+        if (Cache::sameFolderText(value, field))
+            return;
+        field = value;
+        if (m_cache)
+            m_cache->changed();
+    }
+
+    QString m_name;
+    QString m_parentId;
+    int m_folderState = CloudFolderUnresolved;
+};
+
 // Resolves the folder from its chain of parents: connected when the chain
 // reaches a connected folder, disconnected when it ends at an unknown id or
 // runs in a circle (a folder being resolved counts as disconnected).

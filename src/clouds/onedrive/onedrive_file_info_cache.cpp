@@ -42,12 +42,16 @@ bool OneDriveFileInfoItem::updateBrowsingInfo(const OneDriveMetadata &metadata) 
 
 // ---- OneDriveFileInfoCache ----
 
-OneDriveFileInfoCache::OneDriveFileInfoCache(const QString &fileName) : CloudFileInfoCache(fileName) {
+OneDriveFileInfoCache::OneDriveFileInfoCache(const QString &fileName) : CloudIdFileInfoCache(fileName) {
     load();
 }
 
 OneDriveFileInfoCache::~OneDriveFileInfoCache() {
     flush();
+}
+
+QString OneDriveFileInfoCache::metadataKey(const OneDriveMetadata &metadata) {
+    return metadata.oneDriveId();
 }
 
 OneDriveFileInfoItemPtr OneDriveFileInfoCache::updateNewFile(const QString &fileName,
@@ -128,23 +132,6 @@ OneDriveFileInfoItemPtr OneDriveFileInfoCache::findFileName(const QString &name,
             return item;
     }
     return nullptr;
-}
-
-void OneDriveFileInfoCache::assureNavigationInfo(const OneDriveMetadata &metadata) {
-    m_navigationItem.reset();
-    if (metadata.oneDriveId().isEmpty() || metadata.extension().isEmpty() || get(metadata.oneDriveId()))
-        return;
-    auto item = std::make_shared<OneDriveFileInfoItem>(metadata.oneDriveId(), metadata.extension());
-    item->updateBrowsingInfo(metadata);
-    m_navigationItem = item;
-}
-
-OneDriveFileInfoItemPtr OneDriveFileInfoCache::getNavigationInfo(const QString &id) const {
-    if (id.isEmpty())
-        return nullptr;
-    if (OneDriveFileInfoItemPtr item = get(id))
-        return item;
-    return m_navigationItem;
 }
 
 // ---- OneDriveFileInfoCacheFiler ----

@@ -84,7 +84,7 @@ public:
 // once at the end of the outermost batch when something changed in it. With a
 // write-behind delay, a change outside a batch is written that long after the
 // first change, with every change made meanwhile. Main thread only.
-class OneDriveFileInfoCache : public CloudFileInfoCache<OneDriveFileInfoCache, OneDriveFileInfoItem> {
+class OneDriveFileInfoCache : public CloudIdFileInfoCache<OneDriveFileInfoCache, OneDriveFileInfoItem> {
 public:
     using Filer = OneDriveFileInfoCacheFiler;
 
@@ -94,6 +94,7 @@ public:
     ~OneDriveFileInfoCache();
 
     static QString normalizeKey(const QString &id) { return id.toLower(); }
+    static QString metadataKey(const OneDriveMetadata &metadata);
 
     // A record for a new file ("/new/" id) of that name in the folder.
     OneDriveFileInfoItemPtr updateNewFile(const QString &fileName, const QString &parentId);
@@ -111,18 +112,6 @@ public:
     bool fileNameExists(const QString &name, const QString &folderId) const {
         return findFileName(name, folderId) != nullptr;
     }
-
-    // The record of a file picked in an explorer that has none (for a link to it).
-    void setNavigationItem(const OneDriveFileInfoItemPtr &item) { m_navigationItem = item; }
-    void assureNavigationInfo(const OneDriveMetadata &metadata);
-    OneDriveFileInfoItemPtr getNavigationInfo(const QString &id) const;
-
-private:
-    friend class CloudFileInfoCache<OneDriveFileInfoCache, OneDriveFileInfoItem>;
-    // Loading and clearing drop the navigation item.
-    void cleared() { m_navigationItem.reset(); }
-
-    OneDriveFileInfoItemPtr m_navigationItem;
 };
 
 } // namespace quorvix

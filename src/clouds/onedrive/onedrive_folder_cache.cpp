@@ -6,38 +6,6 @@ namespace quorvix {
 
 // ---- OneDriveFolderInfoItem ----
 
-OneDriveFolderInfoItem::OneDriveFolderInfoItem(const QString &oneDriveId, OneDriveFolderCache *cache)
-    : m_cache(cache), m_oneDriveId(oneDriveId) {}
-
-void OneDriveFolderInfoItem::changeRootOneDriveId(const QString &id) {
-    if (id != m_oneDriveId)
-        m_oneDriveId = id;
-}
-
-void OneDriveFolderInfoItem::setName(const QString &name) {
-    if (name == m_name)
-        return;
-    m_name = name;
-    if (m_cache)
-        m_cache->changed();
-}
-
-void OneDriveFolderInfoItem::setParentId(const QString &id) {
-    if (id == m_parentId)
-        return;
-    m_parentId = id;
-    if (m_cache)
-        m_cache->changed();
-}
-
-bool OneDriveFolderInfoItem::isRootFolder() const {
-    return m_cache && m_cache->rootFolder() == this;
-}
-
-OneDriveFolderInfoItem *OneDriveFolderInfoItem::parentFolder() const {
-    return m_cache ? m_cache->getParentFolder(this) : nullptr;
-}
-
 OneDriveFolderInfoItem *OneDriveFolderInfoItem::getOneDriveRootFolder() const {
     return m_cache ? m_cache->rootFolder() : nullptr;
 }

@@ -18,7 +18,7 @@ class OneDriveFolderCache;
 
 // One OneDrive folder as far as known: its id, name and parent, and, for a
 // folder listed in this run, its children.
-class OneDriveFolderInfoItem {
+class OneDriveFolderInfoItem : public CloudFolderInfoRecord<OneDriveFolderCache, OneDriveFolderInfoItem> {
 public:
     // Where a tree walk stands with the folder (scratch, not stored).
     enum FolderState {
@@ -27,34 +27,20 @@ public:
         Connected = CloudFolderConnected
     };
 
-    OneDriveFolderInfoItem(const QString &oneDriveId,
-                           OneDriveFolderCache *cache); // initWithOneDriveId:cache:
+    OneDriveFolderInfoItem(const QString &oneDriveId, OneDriveFolderCache *cache) // initWithOneDriveId:cache:
+        : CloudFolderInfoRecord(oneDriveId, cache) {}
 
     // Replaces the id (the cache re-keys the folder itself; not a change of the cache).
-    void changeRootOneDriveId(const QString &id);
-    // Store the value when it differs, then tell the cache it changed.
-    void setName(const QString &name);
-    void setParentId(const QString &id);
-    bool isRootFolder() const;
-    OneDriveFolderInfoItem *parentFolder() const;
+    void changeRootOneDriveId(const QString &id) { m_id = id; }
     OneDriveFolderInfoItem *getOneDriveRootFolder() const;
     // The children of the last listing (not a change of the cache).
     void setItems(const QList<OneDriveMetadataPtr> &items) { m_items = items; }
 
-    QString oneDriveId() const { return m_oneDriveId; }
-    QString parentId() const { return m_parentId; }
-    QString name() const { return m_name; }
+    QString oneDriveId() const { return m_id; }
     const QList<OneDriveMetadataPtr> &items() const { return m_items; }
-    int folderState() const { return m_folderState; }
-    void setFolderState(int state) { m_folderState = state; }
 
 private:
-    OneDriveFolderCache *m_cache;
-    QString m_oneDriveId;
-    QString m_parentId;
-    QString m_name;
     QList<OneDriveMetadataPtr> m_items;
-    int m_folderState = Unresolved;
 };
 
 using OneDriveFolderInfoItemPtr = std::shared_ptr<OneDriveFolderInfoItem>;
@@ -87,6 +73,7 @@ public:
 
     QString fileName() const { return m_fileName; }
     static QString normalizeKey(const QString &id);
+    static bool sameFolderText(const QString &a, const QString &b) { return a == b; }
     QList<OneDriveFolderInfoItemPtr> itemsList() const { return m_items.values(); }
     int count() const { return int(m_items.size()); }
     void itemLoaded(const OneDriveFolderInfoItemPtr &folder);

@@ -37,22 +37,12 @@ WebDAVFileInfoItemPtr WebDAVFileInfoCache::update(const QString &path, const QSt
     if (path.isEmpty())
         return nullptr;
     const QString key = normalizeKey(path);
-    WebDAVFileInfoItemPtr item = m_items.value(key);
-    if (!item) {
-        item = std::make_shared<WebDAVFileInfoItem>(path);
-        m_items.insert(key, item);
-    }
+    const WebDAVFileInfoItemPtr item = assureRecord(key, path);
     item->setMd5Checksum(md5Checksum);
     item->setETag(eTag);
     if (lastAccessed.isValid())
         item->setLastAccessed(lastAccessed);
-    if (!item->isValid()) {
-        m_items.remove(key);
-        changed();
-        return nullptr;
-    }
-    changed();
-    return item;
+    return keepIfValid(key, item);
 }
 
 void WebDAVFileInfoCache::fileRenamed(const QString &oldPath, const QString &newPath) {
