@@ -34,63 +34,56 @@ struct CacheFileCase {
     QByteArray handWritten;
 };
 
-int dropboxRoundTrip(const QString &fileName) {
-    DropboxFileInfoCache cache(fileName);
+// Loads the service's cache from the file, runs its checks and saves it again.
+template <typename Cache> CacheRoundTrip roundTrip(void (*check)(const Cache &cache)) {
+    return [check](const QString &fileName) {
+        Cache cache(fileName);
+        check(cache);
+        cache.save();
+        return cache.count();
+    };
+}
+
+void checkDropbox(const DropboxFileInfoCache &cache) {
     // Keys ignore letter case and composition.
     const DropboxFileInfoItemPtr plan = cache.get(QStringLiteral("/work/pla\u0308n.qvrx"));
     EXPECT_TRUE(plan && plan->offlineAvailable() && plan->rev() == QLatin1String("015f2a"));
     EXPECT_EQ(cache.getNewFilesInDirectory(QStringLiteral("/")).size(), 1);
-    cache.save();
-    return cache.count();
 }
 
-int webdavRoundTrip(const QString &fileName) {
-    WebDAVFileInfoCache cache(fileName);
+void checkWebDAV(const WebDAVFileInfoCache &cache) {
     const WebDAVFileInfoItemPtr plan = cache.get(QStringLiteral("/Quorvix/Pl\u00e4n.qvrx"));
     EXPECT_TRUE(plan && plan->offlineAvailable() && plan->eTag() == QLatin1String("\"e1\""));
     EXPECT_EQ(cache.getNewFilesInDirectory(QStringLiteral("/Quorvix")).size(), 1);
-    cache.save();
-    return cache.count();
 }
 
-int gdriveRoundTrip(const QString &fileName) {
-    GDriveFileInfoCache cache(fileName);
+void checkGDrive(const GDriveFileInfoCache &cache) {
     const GDriveFileInfoItemPtr plan = cache.get(QStringLiteral("1AbC"));
-    EXPECT_TRUE(plan && plan->name() == QStringLiteral("Plän & Co.qvrx") && plan->parentId() == QLatin1String("f1"));
+    EXPECT_TRUE(plan && plan->name() == QStringLiteral("Plän & Co.qvrx") &&
+                plan->parentId() == QLatin1String("f1"));
     EXPECT_EQ(cache.getFilesSharedWithMe().size(), 1);
-    cache.save();
-    return cache.count();
 }
 
-int onedriveRoundTrip(const QString &fileName) {
-    OneDriveFileInfoCache cache(fileName);
+void checkOneDrive(const OneDriveFileInfoCache &cache) {
     const OneDriveFileInfoItemPtr plan = cache.get(QStringLiteral("0a!12"));
     EXPECT_TRUE(plan && plan->cTag() == QLatin1String("c:{1},2") && plan->offlineAvailable());
     EXPECT_EQ(cache.getFilesInFolder(QStringLiteral("0A!1"), true).size(), 1);
-    cache.save();
-    return cache.count();
 }
 
-int gdriveFolderRoundTrip(const QString &fileName) {
-    GDriveFolderCache cache(fileName);
+void checkGDriveFolders(const GDriveFolderCache &cache) {
     EXPECT_EQ(cache.rootFolderId(), QLatin1String("0AroOt"));
     EXPECT_EQ(cache.buildFolderPath(QStringLiteral("f2")), QLatin1String("Work/R&D"));
-    cache.save();
-    return cache.count();
 }
 
-int onedriveFolderRoundTrip(const QString &fileName) {
-    OneDriveFolderCache cache(fileName);
+void checkOneDriveFolders(const OneDriveFolderCache &cache) {
     EXPECT_EQ(cache.rootFolderId(), QLatin1String("0A!101"));
     EXPECT_EQ(cache.buildFolderPath(QStringLiteral("0a!3")), QLatin1String("Work/R&D"));
-    cache.save();
-    return cache.count();
 }
 
 const QList<CacheFileCase> &cacheFileCases() {
     static const QList<CacheFileCase> cases = {
         // No reference in a value: read by the scan without a tree.
-        {"dropbox-scanned.xml", "dropbox-file-info-cache-apfs.xml", 3, dropboxRoundTrip,
+        {"dropbox-scanned.xml", "dropbox-file-info-cache-apfs.xml", 3, roundTrip(checkDropbox),
          R"(<?xml version="1.0" encoding="UTF-8"?>
 <file-cache>
   <file path="/New.qvrx" modified="760000000.5" rev="///0"/>
@@ -100,7 +93,7 @@ const QList<CacheFileCase> &cacheFileCases() {
 </file-cache>
 )"},
         // References: read through the tree.
-        {"dropbox-tree.xml", "dropbox-file-info-cache-apfs.xml", 3, dropboxRoundTrip,
+        {"dropbox-tree.xml", "dropbox-file-info-cache-apfs.xml", 3, roundTrip(checkDropbox),
          R"(<?xml version="1.0" encoding="UTF-8"?>
 <file-cache>
   <file path="/R&amp;D &lt;1&gt;/&quot;Q&quot;.qvrx" modified="760000000" rev="a&amp;b"/>
@@ -108,7 +101,7 @@ const QList<CacheFileCase> &cacheFileCases() {
   <file path="/New.qvrx" modified="760000000.5" rev="///0"/>
 </file-cache>
 )"},
-        {"webdav.xml", "nextcloud-file-info-cache.xml", 3, webdavRoundTrip,
+        {"webdav.xml", "nextcloud-file-info-cache.xml", 3, roundTrip(checkWebDAV),
          R"(<?xml version="1.0" encoding="UTF-8"?>
 <file-cache>
   <file path="/Quorvix/Pla&#776;n.qvrx" md5="0123456789ABCDEF0123456789abcdef" etag="&quot;e1&quot;" access="760000100.25" offline="true"/>
@@ -117,7 +110,7 @@ const QList<CacheFileCase> &cacheFileCases() {
   <file path="/Quorvix/NoDigest.qvrx" etag="e"/>
 </file-cache>
 )"},
-        {"gdrive.xml", "gdrive-file-info-cache.xml", 3, gdriveRoundTrip,
+        {"gdrive.xml", "gdrive-file-info-cache.xml", 3, roundTrip(checkGDrive),
          R"(<?xml version="1.0" encoding="UTF-8"?>
 <file-cache>
   <file id="1AbC" ext="qvrx" md5="9e107d9d372bb6826bd81d3542a419d6" access="760000100.5" offline="true" title="Plän &amp; Co.qvrx" parent="f1"/>
@@ -126,7 +119,7 @@ const QList<CacheFileCase> &cacheFileCases() {
   <file id="" ext="qvrx"/>
 </file-cache>
 )"},
-        {"onedrive.xml", "onedrive-file-info-cache.xml", 3, onedriveRoundTrip,
+        {"onedrive.xml", "onedrive-file-info-cache.xml", 3, roundTrip(checkOneDrive),
          R"(<?xml version="1.0" encoding="UTF-8"?>
 <file-cache>
   <file id="0A!12" ext="qvrx" md5="9E107D9D372BB6826BD81D3542A419D6" ctag="c:{1},2" access="760000100.5" offline="true" title="Plän &amp; Co.qvrx" parent="0A!1"/>
@@ -135,7 +128,7 @@ const QList<CacheFileCase> &cacheFileCases() {
   <file id="../escape" ext="qvrx"/>
 </file-cache>
 )"},
-        {"gdrive-folders.xml", "gdrive-folder-cache.xml", 5, gdriveFolderRoundTrip,
+        {"gdrive-folders.xml", "gdrive-folder-cache.xml", 5, roundTrip(checkGDriveFolders),
          R"(<?xml version="1.0" encoding="UTF-8"?>
 <folder-cache root-id="0AroOt">
   <folder id="f1" title="Work" parent="0AroOt"/>
@@ -144,7 +137,7 @@ const QList<CacheFileCase> &cacheFileCases() {
   <folder id="lost" title="Lost" parent="gone"/>
 </folder-cache>
 )"},
-        {"onedrive-folders.xml", "onedrive-folder-cache.xml", 4, onedriveFolderRoundTrip,
+        {"onedrive-folders.xml", "onedrive-folder-cache.xml", 4, roundTrip(checkOneDriveFolders),
          R"(<?xml version="1.0" encoding="UTF-8"?>
 <folder-cache root-id="0A!101">
   <folder id="0A!2" title="Work" parent="0A!101"/>
@@ -155,17 +148,6 @@ const QList<CacheFileCase> &cacheFileCases() {
 )"},
     };
     return cases;
-}
-
-QByteArray fileContent(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeContent(const QString &fileName, const QByteArray &data) {
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(data), data.size());
 }
 
 QString fixturePath(const char *name) {
@@ -186,12 +168,12 @@ protected:
 TEST_F(CloudCacheFiles, EarlierFilesReadBackAndAreWrittenByteForByte) {
     for (const CacheFileCase &entry : cacheFileCases()) {
         SCOPED_TRACE(entry.fixture);
-        const QByteArray fixture = fileContent(fixturePath(entry.fixture));
+        const QByteArray fixture = readFile(fixturePath(entry.fixture));
         ASSERT_FALSE(fixture.isEmpty());
         const QString fileName = m_dir.filePath(QLatin1String(entry.fileName));
-        writeContent(fileName, fixture);
+        ASSERT_TRUE(writeFile(fileName, fixture));
         EXPECT_EQ(entry.roundTrip(fileName), entry.records);
-        EXPECT_EQ(fileContent(fileName), fixture);
+        EXPECT_EQ(readFile(fileName), fixture);
         QFile::remove(fileName);
     }
 }
@@ -200,9 +182,9 @@ TEST_F(CloudCacheFiles, HandWrittenFilesComeOutInTheStoredForm) {
     for (const CacheFileCase &entry : cacheFileCases()) {
         SCOPED_TRACE(entry.fixture);
         const QString fileName = m_dir.filePath(QLatin1String(entry.fileName));
-        writeContent(fileName, entry.handWritten);
+        ASSERT_TRUE(writeFile(fileName, entry.handWritten));
         EXPECT_EQ(entry.roundTrip(fileName), entry.records);
-        EXPECT_EQ(fileContent(fileName), fileContent(fixturePath(entry.fixture)));
+        EXPECT_EQ(readFile(fileName), readFile(fixturePath(entry.fixture)));
         QFile::remove(fileName);
     }
 }

@@ -128,15 +128,12 @@ using DropboxField = CloudIndexField<DropboxFileInfoItem>;
 
 // The attributes of a "file" in their order; the path makes the item.
 const DropboxField dropboxFields[] = {
-    {"path", [](const DropboxFileInfoItem &item) { return item.path(); }, nullptr},
-    {"modified", [](const DropboxFileInfoItem &item) { return cloudIndexDateText(item.localModified()); },
-     [](DropboxFileInfoItem &item, const QString &text) { item.setLocalModified(cloudIndexTimestamp(text)); }},
-    {"access", [](const DropboxFileInfoItem &item) { return cloudIndexDateText(item.lastAccessed()); },
-     [](DropboxFileInfoItem &item, const QString &text) { item.setLastAccessed(cloudIndexTimestamp(text)); }},
-    {"offline", [](const DropboxFileInfoItem &item) { return cloudIndexFlagText(item.offlineAvailable()); },
-     [](DropboxFileInfoItem &item, const QString &text) { item.setOfflineAvailable(cloudIndexFlag(text)); }},
-    {"rev", [](const DropboxFileInfoItem &item) { return item.rev(); },
-     [](DropboxFileInfoItem &item, const QString &text) { item.setRev(text); }},
+    cloudKeyField<DropboxFileInfoItem, &DropboxFileInfoItem::path>("path"),
+    cloudDateField<DropboxFileInfoItem, &DropboxFileInfoItem::localModified,
+                   &DropboxFileInfoItem::setLocalModified>("modified"),
+    cloudAccessField<DropboxFileInfoItem>(),
+    cloudOfflineField<DropboxFileInfoItem>(),
+    cloudTextField<DropboxFileInfoItem, &DropboxFileInfoItem::rev, &DropboxFileInfoItem::setRev>("rev"),
 };
 
 } // namespace

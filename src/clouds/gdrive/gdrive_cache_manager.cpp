@@ -44,8 +44,8 @@ qint64 GDriveCacheManager::cacheBudget() const {
     if (m_budgetFunction)
         return m_budgetFunction();
     const QStorageInfo volume(m_provider->rootDirectory());
-    return budgetForVolumeSize(volume.isValid() && volume.isReady() ? std::optional<qint64>(volume.bytesTotal())
-                                                                    : std::nullopt);
+    return budgetForVolumeSize(
+        volume.isValid() && volume.isReady() ? std::optional<qint64>(volume.bytesTotal()) : std::nullopt);
 }
 
 void GDriveCacheManager::cleanup() {
@@ -77,7 +77,8 @@ bool GDriveCacheManager::collectFilesInDirectory(const QString &folderPath) {
     QDir folder(folderPath);
     if (!folder.exists() || !folder.isReadable())
         return false;
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir())
             continue;
@@ -127,7 +128,8 @@ void GDriveCacheManager::removeStrayCacheItems() {
 }
 
 void GDriveCacheManager::cleanupFolderCache() {
-    removeDisconnectedCloudFolders(m_folderCache, [](const GDriveFolderInfoItem &folder) { return folder.gdriveId(); });
+    removeDisconnectedCloudFolders(m_folderCache,
+                                   [](const GDriveFolderInfoItem &folder) { return folder.gdriveId(); });
 }
 
 } // namespace quorvix

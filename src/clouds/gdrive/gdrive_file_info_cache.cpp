@@ -183,7 +183,8 @@ const QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> &GDriveFileInfoCa
 GDriveFileInfoItemPtr GDriveFileInfoCache::findFileName(const QString &name,
                                                         const QString &parentFolderId) const {
     const auto matches = [&](const GDriveFileInfoItemPtr &item) {
-        return item && item->parentId() == parentFolderId && item->name().compare(name, Qt::CaseInsensitive) == 0;
+        return item && item->parentId() == parentFolderId &&
+               item->name().compare(name, Qt::CaseInsensitive) == 0;
     };
     const auto records = folderIndex().constFind(parentFolderId);
     if (records != m_folderIndex.cend()) {
@@ -214,32 +215,30 @@ using GDriveField = CloudIndexField<GDriveFileInfoItem>;
 
 // The attributes of a "file" in their order; id and extension make the record.
 const GDriveField gdriveFields[] = {
-    {"id", [](const GDriveFileInfoItem &item) { return item.gdriveId(); }, nullptr},
-    {"ext", [](const GDriveFileInfoItem &item) { return item.extension(); }, nullptr},
-    {"md5", [](const GDriveFileInfoItem &item) { return item.md5Checksum(); },
-     [](GDriveFileInfoItem &item, const QString &text) { item.setMd5Checksum(text); }},
-    {"access", [](const GDriveFileInfoItem &item) { return cloudIndexDateText(item.lastAccessed()); },
-     [](GDriveFileInfoItem &item, const QString &text) { item.setLastAccessed(cloudIndexTimestamp(text)); }},
-    {"offline", [](const GDriveFileInfoItem &item) { return cloudIndexFlagText(item.offlineAvailable()); },
-     [](GDriveFileInfoItem &item, const QString &text) { item.setOfflineAvailable(cloudIndexFlag(text)); }},
-    {"title", [](const GDriveFileInfoItem &item) { return item.name(); },
-     [](GDriveFileInfoItem &item, const QString &text) { item.setName(text); }},
-    {"parent", [](const GDriveFileInfoItem &item) { return item.parentId(); },
-     [](GDriveFileInfoItem &item, const QString &text) { item.setParentId(text); }},
+    cloudKeyField<GDriveFileInfoItem, &GDriveFileInfoItem::gdriveId>("id"),
+    cloudKeyField<GDriveFileInfoItem, &GDriveFileInfoItem::extension>("ext"),
+    cloudTextField<GDriveFileInfoItem, &GDriveFileInfoItem::md5Checksum, &GDriveFileInfoItem::setMd5Checksum>(
+        "md5"),
+    cloudAccessField<GDriveFileInfoItem>(),
+    cloudOfflineField<GDriveFileInfoItem>(),
+    cloudTextField<GDriveFileInfoItem, &GDriveFileInfoItem::name, &GDriveFileInfoItem::setName>("title"),
+    cloudTextField<GDriveFileInfoItem, &GDriveFileInfoItem::parentId, &GDriveFileInfoItem::setParentId>(
+        "parent"),
 };
 
 } // namespace
 
 bool GDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return m_cache && readCloudIndexElements(data, {"file-cache"}, "file", nullptr, [this](const XmlElement &file) {
-        const QString id = file.attribute("id");
-        const QString extension = file.attribute("ext");
-        if (id.isEmpty() || extension.isEmpty())
-            return;
-        auto item = std::make_shared<GDriveFileInfoItem>(id, extension);
-        takeCloudIndexFields(*item, file, gdriveFields);
-        m_cache->itemLoaded(item);
-    });
+    return m_cache &&
+           readCloudIndexElements(data, {"file-cache"}, "file", nullptr, [this](const XmlElement &file) {
+               const QString id = file.attribute("id");
+               const QString extension = file.attribute("ext");
+               if (id.isEmpty() || extension.isEmpty())
+                   return;
+               auto item = std::make_shared<GDriveFileInfoItem>(id, extension);
+               takeCloudIndexFields(*item, file, gdriveFields);
+               m_cache->itemLoaded(item);
+           });
 }
 
 QByteArray GDriveFileInfoCacheFiler::buildDataFromCache() const {

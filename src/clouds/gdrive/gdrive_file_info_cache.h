@@ -10,8 +10,8 @@
 
 #include "clouds/kit/cloud_file_info_cache.h"
 #include "clouds/kit/cloud_index_records.h"
-#include "store/cloud/file_list_item.h"
 #include "platform/timestamp.h"
+#include "store/cloud/file_list_item.h"
 
 namespace quorvix {
 

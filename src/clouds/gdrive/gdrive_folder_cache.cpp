@@ -344,8 +344,9 @@ QList<GDriveFolderInfoItem *> GDriveFolderCache::collectDisconnectedFolders() {
     QList<GDriveFolderInfoItem *> folders;
     for (const GDriveFolderInfoItemPtr &folder : std::as_const(m_items))
         folders << folder.get();
-    return collectDisconnectedCloudFolders(folders, {m_rootFolder.get(), m_sharedRootFolder.get()},
-                                           [this](GDriveFolderInfoItem *folder) { return getParentFolder(folder); });
+    return collectDisconnectedCloudFolders(
+        folders, {m_rootFolder.get(), m_sharedRootFolder.get()},
+        [this](GDriveFolderInfoItem *folder) { return getParentFolder(folder); });
 }
 
 void GDriveFolderCache::resolveFolderState(GDriveFolderInfoItem *folder) {
@@ -361,11 +362,11 @@ using GDriveFolderField = CloudIndexField<GDriveFolderInfoItem>;
 
 // The attributes of a "folder" in their order; the id makes the folder.
 const GDriveFolderField gdriveFolderFields[] = {
-    {"id", [](const GDriveFolderInfoItem &folder) { return folder.gdriveId(); }, nullptr},
-    {"title", [](const GDriveFolderInfoItem &folder) { return folder.name(); },
-     [](GDriveFolderInfoItem &folder, const QString &text) { folder.setName(text); }},
-    {"parent", [](const GDriveFolderInfoItem &folder) { return folder.parentId(); },
-     [](GDriveFolderInfoItem &folder, const QString &text) { folder.setParentId(text); }},
+    cloudKeyField<GDriveFolderInfoItem, &GDriveFolderInfoItem::gdriveId>("id"),
+    cloudTextField<GDriveFolderInfoItem, &GDriveFolderInfoItem::name, &GDriveFolderInfoItem::setName>(
+        "title"),
+    cloudTextField<GDriveFolderInfoItem, &GDriveFolderInfoItem::parentId, &GDriveFolderInfoItem::setParentId>(
+        "parent"),
 };
 
 } // namespace

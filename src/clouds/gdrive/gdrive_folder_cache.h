@@ -21,13 +21,6 @@ class GDriveFolderCache;
 // listing of its children.
 class GDriveFolderInfoItem : public CloudFolderInfoRecord<GDriveFolderCache, GDriveFolderInfoItem> {
 public:
-    // Scratch values of the disconnected-folder sweep.
-    enum FolderState {
-        Unresolved = CloudFolderUnresolved,
-        Disconnected = CloudFolderDisconnected,
-        Connected = CloudFolderConnected
-    };
-
     GDriveFolderInfoItem(const QString &gdriveId, GDriveFolderCache *cache) // initWithGDriveId:cache:
         : CloudFolderInfoRecord(gdriveId, cache) {}
 
@@ -80,7 +73,9 @@ public:
     QString fileName() const { return m_fileName; }
     static QString normalizeKey(const QString &gdriveId) { return gdriveId; }
     // A null name or parent differs from every text, an empty one included.
-    static bool sameFolderText(const QString &a, const QString &b) { return a == b && a.isNull() == b.isNull(); }
+    static bool sameFolderText(const QString &a, const QString &b) {
+        return a == b && a.isNull() == b.isNull();
+    }
     QList<GDriveFolderInfoItemPtr> itemsList() const { return m_items.values(); }
     int count() const { return int(m_items.size()); }
 

@@ -11,8 +11,7 @@ namespace quorvix {
 // fresh listing is on its way and a new name can be checked against what the
 // server was last seen to hold. `Cache` derives from it and gives
 // `static QString normalizeKey(const QString &folder)`.
-template <typename Cache, typename Entry>
-class CloudBrowsingCache {
+template <typename Cache, typename Entry> class CloudBrowsingCache {
 public:
     // Keeps a copy of the folder's entries in place of any earlier listing.
     void put(const QString &folder, const QList<Entry> &entries) {

@@ -12,7 +12,8 @@ qint64 cloudCacheBudget(qint64 volumeSize, qint64 maximum) {
     return std::min(volumeSize / 15, maximum);
 }
 
-QSet<QString> cloudEditorStorageIds(const MindMapProvider *provider, QString (*normalize)(const QString &id)) {
+QSet<QString> cloudEditorStorageIds(const MindMapProvider *provider,
+                                    QString (*normalize)(const QString &id)) {
     QSet<QString> ids;
     for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
         const MindMapStorage *storage = editor->currentStorage();

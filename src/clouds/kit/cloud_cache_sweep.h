@@ -37,8 +37,7 @@ void evictOldestCloudCopies(QList<FileTime> &files, qint64 excess, Evict evict) 
 }
 
 // The records the sweep found no copy for go.
-template <typename FileInfoCache>
-void removeUnmarkedCloudRecords(FileInfoCache *fileInfo) {
+template <typename FileInfoCache> void removeUnmarkedCloudRecords(FileInfoCache *fileInfo) {
     const QStringList keys = fileInfo->getUnmarkedItemKeys();
     if (keys.isEmpty())
         return;

@@ -16,8 +16,7 @@ namespace quorvix {
 
 // What every cloud's file record keeps besides its own fields: the last
 // access (a `Timestamp` or a `QDateTime`), the offline flag and the sweep's mark.
-template <typename Date>
-class CloudFileInfoRecord {
+template <typename Date> class CloudFileInfoRecord {
 public:
     Date lastAccessed() const { return m_lastAccessed; }
     void setLastAccessed(const Date &date) { m_lastAccessed = date; }
@@ -33,7 +32,6 @@ public:
     }
 
 protected:
-
     Date m_lastAccessed{};
     bool m_offlineAvailable = false;
     bool m_marked = false;
@@ -61,8 +59,7 @@ inline QDateTime cloudRecordNow(const QDateTime *) {
 // every change) and `cleared()` (after the records were emptied). `Record`
 // gives `cacheKey()`, `thumbnailHash()` and `makeCopy()` and derives from
 // `CloudFileInfoRecord`.
-template <typename Cache, typename Record>
-class CloudFileInfoCache {
+template <typename Cache, typename Record> class CloudFileInfoCache {
 public:
     using RecordPtr = std::shared_ptr<Record>;
 
@@ -182,10 +179,8 @@ protected:
 
     // For caches keyed by path. Every record below the folder of that key
     // prefix is replaced by the record `moved` makes of its key and it (at
-    // its new path);
-    // the old keys all go before the new ones are stored.
-    template <typename Move>
-    void moveRecords(const QString &oldPrefix, Move moved) {
+    // its new path); the old keys all go before the new ones are stored.
+    template <typename Move> void moveRecords(const QString &oldPrefix, Move moved) {
         QList<std::pair<QString, RecordPtr>> records;
         for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
             if (it.key().startsWith(oldPrefix))
@@ -251,8 +246,7 @@ public:
     using typename Base::RecordPtr;
 
     void setNavigationItem(const RecordPtr &item) { m_navigationItem = item; }
-    template <typename Metadata>
-    void assureNavigationInfo(const Metadata &metadata) {
+    template <typename Metadata> void assureNavigationInfo(const Metadata &metadata) {
         m_navigationItem.reset();
         const QString key = Cache::metadataKey(metadata);
         if (key.isEmpty() || metadata.extension().isEmpty() || this->get(key))

@@ -18,15 +18,23 @@ enum CloudFolderState { CloudFolderUnresolved = 0, CloudFolderDisconnected = 1, 
 // What every folder cache knows of one folder: its id, name and parent, and
 // the sweep's state. `Cache` gives `sameFolderText(a, b)` (whether a new name
 // or parent is no change), `changed()`, `rootFolder()` and `getParentFolder()`.
-template <typename Cache, typename Folder>
-class CloudFolderInfoRecord {
+template <typename Cache, typename Folder> class CloudFolderInfoRecord {
 public:
+    // Where the disconnected-folder sweep stands with the folder (scratch, not stored).
+    enum FolderState {
+        Unresolved = CloudFolderUnresolved,
+        Disconnected = CloudFolderDisconnected,
+        Connected = CloudFolderConnected
+    };
+
     QString name() const { return m_name; }
     QString parentId() const { return m_parentId; }
     // Each stores a different value and tells the cache.
     void setName(const QString &name) { storeText(m_name, name); }
     void setParentId(const QString &parentId) { storeText(m_parentId, parentId); }
-    bool isRootFolder() const { return m_cache && m_cache->rootFolder() == static_cast<const Folder *>(this); }
+    bool isRootFolder() const {
+        return m_cache && m_cache->rootFolder() == static_cast<const Folder *>(this);
+    }
     Folder *parentFolder() const {
         return m_cache ? m_cache->getParentFolder(static_cast<const Folder *>(this)) : nullptr;
     }
@@ -56,8 +64,7 @@ private:
 // Resolves the folder from its chain of parents: connected when the chain
 // reaches a connected folder, disconnected when it ends at an unknown id or
 // runs in a circle (a folder being resolved counts as disconnected).
-template <typename Folder, typename ParentOf>
-int resolveCloudFolderState(Folder *folder, ParentOf parentOf) {
+template <typename Folder, typename ParentOf> int resolveCloudFolderState(Folder *folder, ParentOf parentOf) {
     if (folder->folderState() != CloudFolderUnresolved)
         return folder->folderState();
     folder->setFolderState(CloudFolderDisconnected);

@@ -5,9 +5,10 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "clouds/common/cloud_files.h"
@@ -24,8 +25,7 @@ namespace quorvix {
 // One attribute of a record: `value` gives the text written (an empty text is
 // left out), `take` receives the attribute's text (null when it is absent);
 // a field without `take` is read by whoever makes the record (its key).
-template <typename Record>
-struct CloudIndexField {
+template <typename Record> struct CloudIndexField {
     const char *name;
     QString (*value)(const Record &record);
     void (*take)(Record &record, const QString &text);
@@ -45,6 +45,34 @@ inline bool cloudIndexFlag(const QString &text) {
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
+// The fields of a table, each on a line: a key (read by whoever makes the
+// record), a text, a date and the two every file record has.
+template <typename Record, auto Get> CloudIndexField<Record> cloudKeyField(const char *name) {
+    return {name, [](const Record &record) { return QString((record.*Get)()); }, nullptr};
+}
+template <typename Record, auto Get, auto Set> CloudIndexField<Record> cloudTextField(const char *name) {
+    return {name, [](const Record &record) { return QString((record.*Get)()); },
+            [](Record &record, const QString &text) { (record.*Set)(text); }};
+}
+template <typename Record, auto Get, auto Set> CloudIndexField<Record> cloudDateField(const char *name) {
+    return {name, [](const Record &record) { return cloudIndexDateText((record.*Get)()); },
+            [](Record &record, const QString &text) {
+                if constexpr (std::is_same_v<decltype((record.*Get)()), QDateTime>)
+                    (record.*Set)(cloudIndexDateTime(text));
+                else
+                    (record.*Set)(cloudIndexTimestamp(text));
+            }};
+}
+// "access", the last access of the file.
+template <typename Record> CloudIndexField<Record> cloudAccessField() {
+    return cloudDateField<Record, &Record::lastAccessed, &Record::setLastAccessed>("access");
+}
+// "offline", the flag of a file kept offline.
+template <typename Record> CloudIndexField<Record> cloudOfflineField() {
+    return {"offline", [](const Record &record) { return cloudIndexFlagText(record.offlineAvailable()); },
+            [](Record &record, const QString &text) { record.setOfflineAvailable(cloudIndexFlag(text)); }};
+}
+
 // How an index file's root is recognised: its name ignoring letter case, the
 // qualified name or (`byLocalName`) the name without a namespace prefix.
 struct CloudIndexRoot {
@@ -60,7 +88,8 @@ bool readCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const c
 
 // Sets each field of the table from the element's attributes.
 template <typename Record, std::size_t N>
-void takeCloudIndexFields(Record &record, const XmlElement &element, const CloudIndexField<Record> (&fields)[N]) {
+void takeCloudIndexFields(Record &record, const XmlElement &element,
+                          const CloudIndexField<Record> (&fields)[N]) {
     for (const CloudIndexField<Record> &field : fields) {
         if (field.take)
             field.take(record, element.attribute(field.name));
@@ -84,8 +113,7 @@ void addCloudIndexElements(XmlElement &root, const char *elementName,
 
 // The loading and saving of an index file around a service's filer, which
 // gives `loadCacheFromData`, `buildDataFromCache` and its name for the log.
-template <typename Filer, typename Cache>
-class CloudIndexFiler {
+template <typename Filer, typename Cache> class CloudIndexFiler {
 public:
     explicit CloudIndexFiler(Cache *cache) : m_cache(cache) {}
 

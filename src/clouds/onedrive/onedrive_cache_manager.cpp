@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "base/data_helpers.h"
+#include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
-#include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/onedrive/onedrive_provider.h"
 
 namespace quorvix {

@@ -142,41 +142,40 @@ using OneDriveField = CloudIndexField<OneDriveFileInfoItem>;
 
 // The attributes of a "file" in their order; id and extension make the record.
 const OneDriveField oneDriveFields[] = {
-    {"id", [](const OneDriveFileInfoItem &item) { return item.oneDriveId(); }, nullptr},
-    {"ext", [](const OneDriveFileInfoItem &item) { return item.extension(); }, nullptr},
-    {"md5", [](const OneDriveFileInfoItem &item) { return item.md5Checksum(); },
-     [](OneDriveFileInfoItem &item, const QString &text) { item.setMd5Checksum(text); }},
-    {"ctag", [](const OneDriveFileInfoItem &item) { return item.cTag(); },
-     [](OneDriveFileInfoItem &item, const QString &text) { item.setCTag(text); }},
-    {"access", [](const OneDriveFileInfoItem &item) { return cloudIndexDateText(item.lastAccessed()); },
-     [](OneDriveFileInfoItem &item, const QString &text) { item.setLastAccessed(cloudIndexTimestamp(text)); }},
-    {"offline", [](const OneDriveFileInfoItem &item) { return cloudIndexFlagText(item.offlineAvailable()); },
-     [](OneDriveFileInfoItem &item, const QString &text) { item.setOfflineAvailable(cloudIndexFlag(text)); }},
-    {"title", [](const OneDriveFileInfoItem &item) { return item.name(); },
-     [](OneDriveFileInfoItem &item, const QString &text) { item.setName(text); }},
-    {"parent", [](const OneDriveFileInfoItem &item) { return item.parentId(); },
-     [](OneDriveFileInfoItem &item, const QString &text) { item.setParentId(text); }},
+    cloudKeyField<OneDriveFileInfoItem, &OneDriveFileInfoItem::oneDriveId>("id"),
+    cloudKeyField<OneDriveFileInfoItem, &OneDriveFileInfoItem::extension>("ext"),
+    cloudTextField<OneDriveFileInfoItem, &OneDriveFileInfoItem::md5Checksum,
+                   &OneDriveFileInfoItem::setMd5Checksum>("md5"),
+    cloudTextField<OneDriveFileInfoItem, &OneDriveFileInfoItem::cTag, &OneDriveFileInfoItem::setCTag>("ctag"),
+    cloudAccessField<OneDriveFileInfoItem>(),
+    cloudOfflineField<OneDriveFileInfoItem>(),
+    cloudTextField<OneDriveFileInfoItem, &OneDriveFileInfoItem::name, &OneDriveFileInfoItem::setName>(
+        "title"),
+    cloudTextField<OneDriveFileInfoItem, &OneDriveFileInfoItem::parentId, &OneDriveFileInfoItem::setParentId>(
+        "parent"),
 };
 
 } // namespace
 
 bool OneDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
     return m_cache &&
-           readCloudIndexElements(data, {"file-cache", true}, "file", nullptr, [this](const XmlElement &file) {
-               const QString id = file.attribute("id");
-               const QString extension = file.attribute("ext");
-               if (id.isEmpty() || extension.isEmpty())
-                   return;
-               auto item = std::make_shared<OneDriveFileInfoItem>(id, extension);
-               if (!item->isValid()) {
-                   qWarning("ERROR: OneDriveFileInfoCache: record skipped, its id or extension cannot name a "
-                            "cached file: %s",
-                            qPrintable(id));
-                   return;
-               }
-               takeCloudIndexFields(*item, file, oneDriveFields);
-               m_cache->itemLoaded(item);
-           });
+           readCloudIndexElements(
+               data, {"file-cache", true}, "file", nullptr, [this](const XmlElement &file) {
+                   const QString id = file.attribute("id");
+                   const QString extension = file.attribute("ext");
+                   if (id.isEmpty() || extension.isEmpty())
+                       return;
+                   auto item = std::make_shared<OneDriveFileInfoItem>(id, extension);
+                   if (!item->isValid()) {
+                       qWarning(
+                           "ERROR: OneDriveFileInfoCache: record skipped, its id or extension cannot name a "
+                           "cached file: %s",
+                           qPrintable(id));
+                       return;
+                   }
+                   takeCloudIndexFields(*item, file, oneDriveFields);
+                   m_cache->itemLoaded(item);
+               });
 }
 
 QByteArray OneDriveFileInfoCacheFiler::buildDataFromCache() const {

@@ -10,8 +10,8 @@
 
 #include "clouds/kit/cloud_file_info_cache.h"
 #include "clouds/kit/cloud_index_records.h"
-#include "store/cloud/file_list_item.h"
 #include "platform/timestamp.h"
+#include "store/cloud/file_list_item.h"
 
 namespace quorvix {
 
@@ -69,8 +69,7 @@ class OneDriveFileInfoCache;
 // Reads and writes "onedrive-file-info-cache.xml": the root "file-cache" with
 // one "file" per record ("id", "ext", "md5", "ctag", "access", "offline",
 // "title", "parent"; the date as seconds since 1 January 2001 UTC printed "%f").
-class OneDriveFileInfoCacheFiler
-    : public CloudIndexFiler<OneDriveFileInfoCacheFiler, OneDriveFileInfoCache> {
+class OneDriveFileInfoCacheFiler : public CloudIndexFiler<OneDriveFileInfoCacheFiler, OneDriveFileInfoCache> {
 public:
     static constexpr const char *WriterName = "OneDriveFileInfoCacheFiler.saveCache";
     using CloudIndexFiler::CloudIndexFiler;

@@ -307,8 +307,8 @@ QList<OneDriveFolderInfoItem *> OneDriveFolderCache::collectDisconnectedFolders(
     QList<OneDriveFolderInfoItem *> folders;
     for (const OneDriveFolderInfoItemPtr &folder : std::as_const(m_items))
         folders << folder.get();
-    return collectDisconnectedCloudFolders(folders, {m_rootFolder},
-                                           [this](OneDriveFolderInfoItem *folder) { return getParentFolder(folder); });
+    return collectDisconnectedCloudFolders(
+        folders, {m_rootFolder}, [this](OneDriveFolderInfoItem *folder) { return getParentFolder(folder); });
 }
 
 // ---- OneDriveFolderCacheFiler ----
@@ -319,11 +319,11 @@ using OneDriveFolderField = CloudIndexField<OneDriveFolderInfoItem>;
 
 // The attributes of a "folder" in their order; the id makes the folder.
 const OneDriveFolderField oneDriveFolderFields[] = {
-    {"id", [](const OneDriveFolderInfoItem &folder) { return folder.oneDriveId(); }, nullptr},
-    {"title", [](const OneDriveFolderInfoItem &folder) { return folder.name(); },
-     [](OneDriveFolderInfoItem &folder, const QString &text) { folder.setName(text); }},
-    {"parent", [](const OneDriveFolderInfoItem &folder) { return folder.parentId(); },
-     [](OneDriveFolderInfoItem &folder, const QString &text) { folder.setParentId(text); }},
+    cloudKeyField<OneDriveFolderInfoItem, &OneDriveFolderInfoItem::oneDriveId>("id"),
+    cloudTextField<OneDriveFolderInfoItem, &OneDriveFolderInfoItem::name, &OneDriveFolderInfoItem::setName>(
+        "title"),
+    cloudTextField<OneDriveFolderInfoItem, &OneDriveFolderInfoItem::parentId,
+                   &OneDriveFolderInfoItem::setParentId>("parent"),
 };
 
 } // namespace
@@ -343,7 +343,8 @@ bool OneDriveFolderCacheFiler::loadCacheFromData(const QByteArray &data) {
                               if (m_cache->m_rootFolder &&
                                   OneDriveFolderCache::normalizeKey(id) ==
                                       OneDriveFolderCache::normalizeKey(m_cache->m_rootFolder->oneDriveId()))
-                                  m_cache->m_rootFolder = folder.get(); // the loaded folder takes the root's place
+                                  m_cache->m_rootFolder =
+                                      folder.get(); // the loaded folder takes the root's place
                               m_cache->itemLoaded(folder);
                           });
 }

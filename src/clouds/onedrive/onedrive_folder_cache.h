@@ -20,13 +20,6 @@ class OneDriveFolderCache;
 // folder listed in this run, its children.
 class OneDriveFolderInfoItem : public CloudFolderInfoRecord<OneDriveFolderCache, OneDriveFolderInfoItem> {
 public:
-    // Where a tree walk stands with the folder (scratch, not stored).
-    enum FolderState {
-        Unresolved = CloudFolderUnresolved,
-        Disconnected = CloudFolderDisconnected,
-        Connected = CloudFolderConnected
-    };
-
     OneDriveFolderInfoItem(const QString &oneDriveId, OneDriveFolderCache *cache) // initWithOneDriveId:cache:
         : CloudFolderInfoRecord(oneDriveId, cache) {}
 

@@ -147,10 +147,10 @@ void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const
         const QString path = prefix + entry.name;
         // Only the entry's own name is decoded: the folder's part is known.
         const QString name = decodeWebDAVCachePath(entry.name);
-        QString fileId =
-            folderId.isNull() || name.isNull()
-                ? QString()
-                : (folderId == QLatin1String("/") ? QLatin1Char('/') + name : folderId + QLatin1Char('/') + name);
+        QString fileId = folderId.isNull() || name.isNull()
+                             ? QString()
+                             : (folderId == QLatin1String("/") ? QLatin1Char('/') + name
+                                                               : folderId + QLatin1Char('/') + name);
         if (fileId.isNull() && !entry.isDirectory)
             fileId = m_digestCachePaths.value(path);
         if (entry.isDirectory) {
@@ -183,7 +183,8 @@ void WebDAVCacheManager::processFiles() {
                            [this](const WebDAVFileTime &candidate) -> qint64 {
                                // A copy changed locally must stay (its upload is due).
                                const QString md5 = md5HexStringOfFile(candidate.cachePath);
-                               if (!md5.isEmpty() && md5.compare(candidate.md5Checksum, Qt::CaseInsensitive) != 0) {
+                               if (!md5.isEmpty() &&
+                                   md5.compare(candidate.md5Checksum, Qt::CaseInsensitive) != 0) {
                                    m_recentFileSize -= candidate.size;
                                    m_modifiedFileSize += candidate.size;
                                    return 0;

@@ -67,8 +67,8 @@ void WebDAVFileInfoCache::directoryRenamed(const QString &oldPath, const QString
     moveRecords(oldKey, [&](const QString &key, const WebDAVFileInfoItem &old) {
         // The rest of the record's own spelling after the folder.
         const QString oldText = old.path();
-        const QString rest = oldText.startsWith(oldFolderText) ? oldText.mid(oldFolderText.size())
-                                                               : key.mid(oldKey.size());
+        const QString rest =
+            oldText.startsWith(oldFolderText) ? oldText.mid(oldFolderText.size()) : key.mid(oldKey.size());
         auto item = std::make_shared<WebDAVFileInfoItem>(newFolder + rest);
         item->copyRecordFields(old);
         item->setMd5Checksum(old.md5Checksum());
@@ -97,29 +97,27 @@ using WebDAVField = CloudIndexField<WebDAVFileInfoItem>;
 
 // The attributes of a "file" in their order; the path makes the record.
 const WebDAVField webdavFields[] = {
-    {"path", [](const WebDAVFileInfoItem &item) { return item.path(); }, nullptr},
-    {"md5", [](const WebDAVFileInfoItem &item) { return item.md5Checksum(); },
-     [](WebDAVFileInfoItem &item, const QString &text) { item.setMd5Checksum(text); }},
-    {"etag", [](const WebDAVFileInfoItem &item) { return item.eTag(); },
-     [](WebDAVFileInfoItem &item, const QString &text) { item.setETag(text); }},
-    {"access", [](const WebDAVFileInfoItem &item) { return cloudIndexDateText(item.lastAccessed()); },
-     [](WebDAVFileInfoItem &item, const QString &text) { item.setLastAccessed(cloudIndexDateTime(text)); }},
-    {"offline", [](const WebDAVFileInfoItem &item) { return cloudIndexFlagText(item.offlineAvailable()); },
-     [](WebDAVFileInfoItem &item, const QString &text) { item.setOfflineAvailable(cloudIndexFlag(text)); }},
+    cloudKeyField<WebDAVFileInfoItem, &WebDAVFileInfoItem::path>("path"),
+    cloudTextField<WebDAVFileInfoItem, &WebDAVFileInfoItem::md5Checksum, &WebDAVFileInfoItem::setMd5Checksum>(
+        "md5"),
+    cloudTextField<WebDAVFileInfoItem, &WebDAVFileInfoItem::eTag, &WebDAVFileInfoItem::setETag>("etag"),
+    cloudAccessField<WebDAVFileInfoItem>(),
+    cloudOfflineField<WebDAVFileInfoItem>(),
 };
 
 } // namespace
 
 bool WebDAVFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return m_cache && readCloudIndexElements(data, {"file-cache", true}, "file", nullptr, [this](const XmlElement &file) {
-        const QString path = file.attribute("path");
-        if (path.isNull())
-            return;
-        auto item = std::make_shared<WebDAVFileInfoItem>(path);
-        takeCloudIndexFields(*item, file, webdavFields);
-        if (item->isValid())
-            m_cache->itemLoaded(item);
-    });
+    return m_cache && readCloudIndexElements(data, {"file-cache", true}, "file", nullptr,
+                                             [this](const XmlElement &file) {
+                                                 const QString path = file.attribute("path");
+                                                 if (path.isNull())
+                                                     return;
+                                                 auto item = std::make_shared<WebDAVFileInfoItem>(path);
+                                                 takeCloudIndexFields(*item, file, webdavFields);
+                                                 if (item->isValid())
+                                                     m_cache->itemLoaded(item);
+                                             });
 }
 
 QByteArray WebDAVFileInfoCacheFiler::buildDataFromCache() const {
