@@ -26,12 +26,12 @@ namespace {
 using CacheRoundTrip = std::function<int(const QString &fileName)>;
 
 struct CacheFileCase {
-    const char *fixture;  // under data/clouds/cache_files
+    // Under data/clouds/cache_files, with "hand-" before it a hand-written file
+    // of the same records (in another order, with other spellings and invalid ones).
+    const char *fixture;
     const char *fileName; // the service's own file name
     int records;
     CacheRoundTrip roundTrip;
-    // What a hand-written file of the records looks like (other order, other spacing).
-    QByteArray handWritten;
 };
 
 // Loads the service's cache from the file, runs its checks and saves it again.
@@ -83,69 +83,14 @@ void checkOneDriveFolders(const OneDriveFolderCache &cache) {
 const QList<CacheFileCase> &cacheFileCases() {
     static const QList<CacheFileCase> cases = {
         // No reference in a value: read by the scan without a tree.
-        {"dropbox-scanned.xml", "dropbox-file-info-cache-apfs.xml", 3, roundTrip(checkDropbox),
-         R"(<?xml version="1.0" encoding="UTF-8"?>
-<file-cache>
-  <file path="/New.qvrx" modified="760000000.5" rev="///0"/>
-  <file rev="015f2a" path="/Work/Pla&#776;n.qvrx" modified="760000000.123456" access="760000100.5" offline="TRUE"/>
-  <file path="/Alt.qvrx" modified="700000000" rev="9a"/>
-  <file path="/Broken.qvrx"/>
-</file-cache>
-)"},
+        {"dropbox-scanned.xml", "dropbox-file-info-cache-apfs.xml", 3, roundTrip(checkDropbox)},
         // References: read through the tree.
-        {"dropbox-tree.xml", "dropbox-file-info-cache-apfs.xml", 3, roundTrip(checkDropbox),
-         R"(<?xml version="1.0" encoding="UTF-8"?>
-<file-cache>
-  <file path="/R&amp;D &lt;1&gt;/&quot;Q&quot;.qvrx" modified="760000000" rev="a&amp;b"/>
-  <file path="/Work/Plän.qvrx" modified="760000000.123456" access="760000100.5" offline="true" rev="015f2a"/>
-  <file path="/New.qvrx" modified="760000000.5" rev="///0"/>
-</file-cache>
-)"},
-        {"webdav.xml", "nextcloud-file-info-cache.xml", 3, roundTrip(checkWebDAV),
-         R"(<?xml version="1.0" encoding="UTF-8"?>
-<file-cache>
-  <file path="/Quorvix/Pla&#776;n.qvrx" md5="0123456789ABCDEF0123456789abcdef" etag="&quot;e1&quot;" access="760000100.25" offline="true"/>
-  <file path="/Quorvix/New &amp; Fresh.qvrx" md5="ffffffffffffffffffffffffffffffff"/>
-  <file path="/Quorvix/Old.qvrx" md5="00" etag="W/&quot;x&quot;" access="-5.5"/>
-  <file path="/Quorvix/NoDigest.qvrx" etag="e"/>
-</file-cache>
-)"},
-        {"gdrive.xml", "gdrive-file-info-cache.xml", 3, roundTrip(checkGDrive),
-         R"(<?xml version="1.0" encoding="UTF-8"?>
-<file-cache>
-  <file id="1AbC" ext="qvrx" md5="9e107d9d372bb6826bd81d3542a419d6" access="760000100.5" offline="true" title="Plän &amp; Co.qvrx" parent="f1"/>
-  <file id="2new" ext="qvrx" title="Fresh.qvrx" parent="f1"/>
-  <file id="3shared" ext="PDF" md5="aa" title="Shared.pdf"/>
-  <file id="" ext="qvrx"/>
-</file-cache>
-)"},
-        {"onedrive.xml", "onedrive-file-info-cache.xml", 3, roundTrip(checkOneDrive),
-         R"(<?xml version="1.0" encoding="UTF-8"?>
-<file-cache>
-  <file id="0A!12" ext="qvrx" md5="9E107D9D372BB6826BD81D3542A419D6" ctag="c:{1},2" access="760000100.5" offline="true" title="Plän &amp; Co.qvrx" parent="0A!1"/>
-  <file id="/new/5F3C" ext="qvrx" title="Fresh.qvrx" parent="0A!1"/>
-  <file id="0A!13" ext="pdf" ctag="c3" title="Other.pdf" parent="0A!2"/>
-  <file id="../escape" ext="qvrx"/>
-</file-cache>
-)"},
-        {"gdrive-folders.xml", "gdrive-folder-cache.xml", 5, roundTrip(checkGDriveFolders),
-         R"(<?xml version="1.0" encoding="UTF-8"?>
-<folder-cache root-id="0AroOt">
-  <folder id="f1" title="Work" parent="0AroOt"/>
-  <folder id="f2" title="R&amp;D" parent="f1"/>
-  <folder id="root" title="My Drive"/>
-  <folder id="lost" title="Lost" parent="gone"/>
-</folder-cache>
-)"},
-        {"onedrive-folders.xml", "onedrive-folder-cache.xml", 4, roundTrip(checkOneDriveFolders),
-         R"(<?xml version="1.0" encoding="UTF-8"?>
-<folder-cache root-id="0A!101">
-  <folder id="0A!2" title="Work" parent="0A!101"/>
-  <folder id="0A!3" title="R&amp;D" parent="0a!2"/>
-  <folder id="0A!101" title="Mine"/>
-  <folder id="0A!9" title="Lost" parent="gone"/>
-</folder-cache>
-)"},
+        {"dropbox-tree.xml", "dropbox-file-info-cache-apfs.xml", 3, roundTrip(checkDropbox)},
+        {"webdav.xml", "nextcloud-file-info-cache.xml", 3, roundTrip(checkWebDAV)},
+        {"gdrive.xml", "gdrive-file-info-cache.xml", 3, roundTrip(checkGDrive)},
+        {"onedrive.xml", "onedrive-file-info-cache.xml", 3, roundTrip(checkOneDrive)},
+        {"gdrive-folders.xml", "gdrive-folder-cache.xml", 5, roundTrip(checkGDriveFolders)},
+        {"onedrive-folders.xml", "onedrive-folder-cache.xml", 4, roundTrip(checkOneDriveFolders)},
     };
     return cases;
 }
@@ -182,7 +127,7 @@ TEST_F(CloudCacheFiles, HandWrittenFilesComeOutInTheStoredForm) {
     for (const CacheFileCase &entry : cacheFileCases()) {
         SCOPED_TRACE(entry.fixture);
         const QString fileName = m_dir.filePath(QLatin1String(entry.fileName));
-        ASSERT_TRUE(writeFile(fileName, entry.handWritten));
+        ASSERT_TRUE(writeFile(fileName, readFile(fixturePath("hand-") + QLatin1String(entry.fixture))));
         EXPECT_EQ(entry.roundTrip(fileName), entry.records);
         EXPECT_EQ(readFile(fileName), readFile(fixturePath(entry.fixture)));
         QFile::remove(fileName);
