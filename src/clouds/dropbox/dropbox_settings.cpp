@@ -1,6 +1,6 @@
 #include "clouds/dropbox/dropbox_settings.h"
 
-#include "platform/user_defaults.h"
+#include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
 
@@ -10,25 +10,30 @@ const QString DropboxSettings::TokenUrlKey = QStringLiteral("Dropbox.TokenURL");
 const QString DropboxSettings::ApiUrlKey = QStringLiteral("Dropbox.APIURL");
 const QString DropboxSettings::ContentUrlKey = QStringLiteral("Dropbox.ContentURL");
 
+namespace {
+
+const CloudSettingsReader<DropboxSettings> &dropboxSettingsReader() {
+    static const CloudSettingsReader<DropboxSettings> reader = {
+        {DropboxSettings::AppKeyKey, QStringLiteral("q7v2r9x4k1m8d3p"), &DropboxSettings::appKey},
+        {DropboxSettings::AuthorizationUrlKey, QStringLiteral("https://www.dropbox.com/oauth2/authorize"),
+         &DropboxSettings::authorizationUrl},
+        {DropboxSettings::TokenUrlKey, QStringLiteral("https://api.dropboxapi.com/oauth2/token"),
+         &DropboxSettings::tokenUrl},
+        {DropboxSettings::ApiUrlKey, QStringLiteral("https://api.dropboxapi.com"), &DropboxSettings::apiUrl},
+        {DropboxSettings::ContentUrlKey, QStringLiteral("https://content.dropboxapi.com"),
+         &DropboxSettings::contentUrl},
+    };
+    return reader;
+}
+
+} // namespace
+
 void DropboxSettings::registerDefaults() {
-    UserDefaults::standardUserDefaults().registerDefaults(
-        {{AppKeyKey, QStringLiteral("q7v2r9x4k1m8d3p")},
-         {AuthorizationUrlKey, QStringLiteral("https://www.dropbox.com/oauth2/authorize")},
-         {TokenUrlKey, QStringLiteral("https://api.dropboxapi.com/oauth2/token")},
-         {ApiUrlKey, QStringLiteral("https://api.dropboxapi.com")},
-         {ContentUrlKey, QStringLiteral("https://content.dropboxapi.com")}});
+    dropboxSettingsReader().registerDefaults();
 }
 
 DropboxSettings DropboxSettings::current() {
-    registerDefaults();
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    DropboxSettings settings;
-    settings.appKey = defaults.stringForKey(AppKeyKey);
-    settings.authorizationUrl = QUrl(defaults.stringForKey(AuthorizationUrlKey));
-    settings.tokenUrl = QUrl(defaults.stringForKey(TokenUrlKey));
-    settings.apiUrl = QUrl(defaults.stringForKey(ApiUrlKey));
-    settings.contentUrl = QUrl(defaults.stringForKey(ContentUrlKey));
-    return settings;
+    return dropboxSettingsReader().current();
 }
 
 DropboxSettings DropboxSettings::atBase(const QUrl &base, const QString &appKey) {
@@ -42,10 +47,7 @@ DropboxSettings DropboxSettings::atBase(const QUrl &base, const QString &appKey)
 }
 
 CloudOAuthSettings DropboxSettings::oauthSettings() const {
-    CloudOAuthSettings settings;
-    settings.clientId = appKey;
-    settings.authorizationUrl = authorizationUrl;
-    settings.tokenUrl = tokenUrl;
+    CloudOAuthSettings settings = cloudOAuthSettings(appKey, authorizationUrl, tokenUrl);
     // A refresh token comes only with the long-lived ("offline") access.
     settings.extraAuthorizationParameters = {
         {QStringLiteral("token_access_type"), QStringLiteral("offline")}};

@@ -1,6 +1,6 @@
 #include "clouds/gdrive/gdrive_settings.h"
 
-#include "platform/user_defaults.h"
+#include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
 
@@ -11,26 +11,31 @@ const QString GDriveSettings::TokenUrlKey = QStringLiteral("GoogleDrive.TokenURL
 const QString GDriveSettings::ApiUrlKey = QStringLiteral("GoogleDrive.APIURL");
 const QString GDriveSettings::DriveScope = QStringLiteral("https://www.googleapis.com/auth/drive");
 
+namespace {
+
+const CloudSettingsReader<GDriveSettings> &gDriveSettingsReader() {
+    static const CloudSettingsReader<GDriveSettings> reader = {
+        {GDriveSettings::ClientIdKey,
+         QStringLiteral("482915730264-q7v2r9x4k1m8d3pq7v2r9x4k1m8d3pab.apps.googleusercontent.com"),
+         &GDriveSettings::clientId},
+        {GDriveSettings::ClientSecretKey, QString(), &GDriveSettings::clientSecret},
+        {GDriveSettings::AuthorizationUrlKey, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"),
+         &GDriveSettings::authorizationUrl},
+        {GDriveSettings::TokenUrlKey, QStringLiteral("https://oauth2.googleapis.com/token"),
+         &GDriveSettings::tokenUrl},
+        {GDriveSettings::ApiUrlKey, QStringLiteral("https://www.googleapis.com"), &GDriveSettings::apiUrl},
+    };
+    return reader;
+}
+
+} // namespace
+
 void GDriveSettings::registerDefaults() {
-    UserDefaults::standardUserDefaults().registerDefaults(
-        {{ClientIdKey,
-          QStringLiteral("482915730264-q7v2r9x4k1m8d3pq7v2r9x4k1m8d3pab.apps.googleusercontent.com")},
-         {ClientSecretKey, QString()},
-         {AuthorizationUrlKey, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")},
-         {TokenUrlKey, QStringLiteral("https://oauth2.googleapis.com/token")},
-         {ApiUrlKey, QStringLiteral("https://www.googleapis.com")}});
+    gDriveSettingsReader().registerDefaults();
 }
 
 GDriveSettings GDriveSettings::current() {
-    registerDefaults();
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    GDriveSettings settings;
-    settings.clientId = defaults.stringForKey(ClientIdKey);
-    settings.clientSecret = defaults.stringForKey(ClientSecretKey);
-    settings.authorizationUrl = QUrl(defaults.stringForKey(AuthorizationUrlKey));
-    settings.tokenUrl = QUrl(defaults.stringForKey(TokenUrlKey));
-    settings.apiUrl = QUrl(defaults.stringForKey(ApiUrlKey));
-    return settings;
+    return gDriveSettingsReader().current();
 }
 
 GDriveSettings GDriveSettings::atBase(const QUrl &base, const QString &clientId) {
@@ -43,11 +48,8 @@ GDriveSettings GDriveSettings::atBase(const QUrl &base, const QString &clientId)
 }
 
 CloudOAuthSettings GDriveSettings::oauthSettings() const {
-    CloudOAuthSettings settings;
-    settings.clientId = clientId;
+    CloudOAuthSettings settings = cloudOAuthSettings(clientId, authorizationUrl, tokenUrl);
     settings.clientSecret = clientSecret;
-    settings.authorizationUrl = authorizationUrl;
-    settings.tokenUrl = tokenUrl;
     settings.scope = DriveScope;
     return settings;
 }

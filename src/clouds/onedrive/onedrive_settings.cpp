@@ -1,6 +1,6 @@
 #include "clouds/onedrive/onedrive_settings.h"
 
-#include "platform/user_defaults.h"
+#include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
 
@@ -10,24 +10,32 @@ const QString OneDriveSettings::TokenUrlKey = QStringLiteral("OneDrive.TokenURL"
 const QString OneDriveSettings::DriveUrlKey = QStringLiteral("OneDrive.DriveURL");
 const QString OneDriveSettings::Scopes = QStringLiteral("User.Read Files.ReadWrite offline_access");
 
+namespace {
+
+const CloudSettingsReader<OneDriveSettings> &oneDriveSettingsReader() {
+    static const CloudSettingsReader<OneDriveSettings> reader = {
+        {OneDriveSettings::ClientIdKey, QStringLiteral("5c1e7a92-3b4d-4f68-9a0e-d27c81b6f345"),
+         &OneDriveSettings::clientId},
+        {OneDriveSettings::AuthorizationUrlKey,
+         QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize"),
+         &OneDriveSettings::authorizationUrl},
+        {OneDriveSettings::TokenUrlKey,
+         QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token"),
+         &OneDriveSettings::tokenUrl},
+        {OneDriveSettings::DriveUrlKey, QStringLiteral("https://graph.microsoft.com/v1.0/me/drive/"),
+         &OneDriveSettings::driveUrl},
+    };
+    return reader;
+}
+
+} // namespace
+
 void OneDriveSettings::registerDefaults() {
-    UserDefaults::standardUserDefaults().registerDefaults(
-        {{ClientIdKey, QStringLiteral("5c1e7a92-3b4d-4f68-9a0e-d27c81b6f345")},
-         {AuthorizationUrlKey,
-          QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize")},
-         {TokenUrlKey, QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token")},
-         {DriveUrlKey, QStringLiteral("https://graph.microsoft.com/v1.0/me/drive/")}});
+    oneDriveSettingsReader().registerDefaults();
 }
 
 OneDriveSettings OneDriveSettings::current() {
-    registerDefaults();
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    OneDriveSettings settings;
-    settings.clientId = defaults.stringForKey(ClientIdKey);
-    settings.authorizationUrl = QUrl(defaults.stringForKey(AuthorizationUrlKey));
-    settings.tokenUrl = QUrl(defaults.stringForKey(TokenUrlKey));
-    settings.driveUrl = QUrl(defaults.stringForKey(DriveUrlKey));
-    return settings;
+    return oneDriveSettingsReader().current();
 }
 
 OneDriveSettings OneDriveSettings::atBase(const QUrl &base, const QString &clientId) {
@@ -40,10 +48,7 @@ OneDriveSettings OneDriveSettings::atBase(const QUrl &base, const QString &clien
 }
 
 CloudOAuthSettings OneDriveSettings::oauthSettings() const {
-    CloudOAuthSettings settings;
-    settings.clientId = clientId;
-    settings.authorizationUrl = authorizationUrl;
-    settings.tokenUrl = tokenUrl;
+    CloudOAuthSettings settings = cloudOAuthSettings(clientId, authorizationUrl, tokenUrl);
     settings.scope = Scopes;
     // The identity platform matches desktop redirects as "http://localhost" with any port.
     settings.redirectHost = QStringLiteral("localhost");
