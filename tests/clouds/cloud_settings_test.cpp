@@ -82,8 +82,12 @@ TEST(CloudSettings, TheSignInCarriesEachServicesOwnParts) {
     EXPECT_EQ(dropboxSignIn.tokenUrl, QUrl(QStringLiteral("http://127.0.0.1:9/oauth2/token")));
     EXPECT_EQ(dropboxSignIn.extraAuthorizationParameters.size(), 1);
     EXPECT_TRUE(dropboxSignIn.scope.isEmpty());
+    EXPECT_EQ(dropbox.apiUrl, QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    EXPECT_EQ(dropbox.contentUrl, QUrl(QStringLiteral("http://127.0.0.1:9/")));
 
     GDriveSettings drive = GDriveSettings::atBase(QUrl(QStringLiteral("http://127.0.0.1:9/")), "id");
+    EXPECT_TRUE(drive.clientSecret.isEmpty());
+    EXPECT_EQ(drive.apiUrl, QUrl(QStringLiteral("http://127.0.0.1:9/")));
     drive.clientSecret = QStringLiteral("secret");
     const CloudOAuthSettings driveSignIn = drive.oauthSettings();
     EXPECT_EQ(driveSignIn.clientSecret, QStringLiteral("secret"));
@@ -92,6 +96,8 @@ TEST(CloudSettings, TheSignInCarriesEachServicesOwnParts) {
 
     const OneDriveSettings oneDrive =
         OneDriveSettings::atBase(QUrl(QStringLiteral("http://127.0.0.1:9/")), "id");
+    EXPECT_EQ(oneDrive.driveUrl, QUrl(QStringLiteral("http://127.0.0.1:9/v1.0/me/drive/")));
+    EXPECT_EQ(oneDrive.clientId, QStringLiteral("id"));
     const CloudOAuthSettings oneDriveSignIn = oneDrive.oauthSettings();
     EXPECT_EQ(oneDriveSignIn.redirectHost, QStringLiteral("localhost"));
     EXPECT_EQ(oneDriveSignIn.scope, OneDriveSettings::Scopes);

@@ -10,40 +10,18 @@ const QString DropboxSettings::TokenUrlKey = QStringLiteral("Dropbox.TokenURL");
 const QString DropboxSettings::ApiUrlKey = QStringLiteral("Dropbox.APIURL");
 const QString DropboxSettings::ContentUrlKey = QStringLiteral("Dropbox.ContentURL");
 
-namespace {
-
-const CloudSettingsReader<DropboxSettings> &dropboxSettingsReader() {
+const CloudSettingsReader<DropboxSettings> &DropboxSettings::reader() {
     static const CloudSettingsReader<DropboxSettings> reader = {
-        {DropboxSettings::AppKeyKey, QStringLiteral("q7v2r9x4k1m8d3p"), &DropboxSettings::appKey},
+        {DropboxSettings::AppKeyKey, QStringLiteral("q7v2r9x4k1m8d3p"), &DropboxSettings::appKey, true},
         {DropboxSettings::AuthorizationUrlKey, QStringLiteral("https://www.dropbox.com/oauth2/authorize"),
-         &DropboxSettings::authorizationUrl},
+         &DropboxSettings::authorizationUrl, "/oauth2/authorize"},
         {DropboxSettings::TokenUrlKey, QStringLiteral("https://api.dropboxapi.com/oauth2/token"),
-         &DropboxSettings::tokenUrl},
+         &DropboxSettings::tokenUrl, "/oauth2/token"},
         {DropboxSettings::ApiUrlKey, QStringLiteral("https://api.dropboxapi.com"), &DropboxSettings::apiUrl},
         {DropboxSettings::ContentUrlKey, QStringLiteral("https://content.dropboxapi.com"),
          &DropboxSettings::contentUrl},
     };
     return reader;
-}
-
-} // namespace
-
-void DropboxSettings::registerDefaults() {
-    dropboxSettingsReader().registerDefaults();
-}
-
-DropboxSettings DropboxSettings::current() {
-    return dropboxSettingsReader().current();
-}
-
-DropboxSettings DropboxSettings::atBase(const QUrl &base, const QString &appKey) {
-    DropboxSettings settings;
-    settings.appKey = appKey;
-    settings.authorizationUrl = base.resolved(QUrl(QStringLiteral("/oauth2/authorize")));
-    settings.tokenUrl = base.resolved(QUrl(QStringLiteral("/oauth2/token")));
-    settings.apiUrl = base;
-    settings.contentUrl = base;
-    return settings;
 }
 
 CloudOAuthSettings DropboxSettings::oauthSettings() const {

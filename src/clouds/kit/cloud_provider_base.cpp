@@ -32,20 +32,25 @@ QString CloudProviderBase::title() const {
     return m_look.titleKey.isEmpty() ? ExternalProvider::title() : localizedString(m_look.titleKey);
 }
 
+namespace {
+
+// The named picture at the size, read once into `kept`.
+const QImage &keptProviderImage(QImage &kept, const QString &name, int size) {
+    if (kept.isNull())
+        kept = ResourceImages::imageNamed(name, QSize(size, size));
+    return kept;
+}
+
+} // namespace
+
 QImage CloudProviderBase::iconImage() const {
-    if (m_look.smallIcon.isEmpty())
-        return ExternalProvider::iconImage();
-    if (m_icon.isNull())
-        m_icon = ResourceImages::imageNamed(m_look.smallIcon, QSize(16, 16));
-    return m_icon;
+    return m_look.smallIcon.isEmpty() ? ExternalProvider::iconImage()
+                                      : keptProviderImage(m_icon, m_look.smallIcon, 16);
 }
 
 QImage CloudProviderBase::largeIcon() const {
-    if (m_look.largeIcon.isEmpty())
-        return ExternalProvider::largeIcon();
-    if (m_largeIcon.isNull())
-        m_largeIcon = ResourceImages::imageNamed(m_look.largeIcon, QSize(128, 128));
-    return m_largeIcon;
+    return m_look.largeIcon.isEmpty() ? ExternalProvider::largeIcon()
+                                      : keptProviderImage(m_largeIcon, m_look.largeIcon, 128);
 }
 
 void CloudProviderBase::connectToCloud(QObject *presenter) {
@@ -175,15 +180,11 @@ std::shared_ptr<MindMapSearchCache> CloudProviderBase::refreshSearchCache(const 
 
 // ---- CloudStorageBase ----
 
-namespace {
-
 QString cloudFolderWithSlash(const QString &folder) {
     if (folder.isEmpty())
         return QStringLiteral("/");
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
-
-} // namespace
 
 CloudProviderBase *CloudStorageBase::cloudProvider() const {
     return dynamic_cast<CloudProviderBase *>(provider());

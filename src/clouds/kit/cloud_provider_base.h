@@ -142,6 +142,9 @@ protected:
     QString titleFromPath() const;
 };
 
+// The folder path ending in "/" ("/" for none).
+QString cloudFolderWithSlash(const QString &folder);
+
 // A service's provider over its service class and its storage class.
 template <class Service, class Storage> class CloudProvider : public CloudProviderBase {
 public:

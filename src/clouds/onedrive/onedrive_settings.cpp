@@ -10,41 +10,20 @@ const QString OneDriveSettings::TokenUrlKey = QStringLiteral("OneDrive.TokenURL"
 const QString OneDriveSettings::DriveUrlKey = QStringLiteral("OneDrive.DriveURL");
 const QString OneDriveSettings::Scopes = QStringLiteral("User.Read Files.ReadWrite offline_access");
 
-namespace {
-
-const CloudSettingsReader<OneDriveSettings> &oneDriveSettingsReader() {
+const CloudSettingsReader<OneDriveSettings> &OneDriveSettings::reader() {
     static const CloudSettingsReader<OneDriveSettings> reader = {
         {OneDriveSettings::ClientIdKey, QStringLiteral("5c1e7a92-3b4d-4f68-9a0e-d27c81b6f345"),
-         &OneDriveSettings::clientId},
+         &OneDriveSettings::clientId, true},
         {OneDriveSettings::AuthorizationUrlKey,
          QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize"),
-         &OneDriveSettings::authorizationUrl},
+         &OneDriveSettings::authorizationUrl, "/common/oauth2/v2.0/authorize"},
         {OneDriveSettings::TokenUrlKey,
          QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token"),
-         &OneDriveSettings::tokenUrl},
+         &OneDriveSettings::tokenUrl, "/common/oauth2/v2.0/token"},
         {OneDriveSettings::DriveUrlKey, QStringLiteral("https://graph.microsoft.com/v1.0/me/drive/"),
-         &OneDriveSettings::driveUrl},
+         &OneDriveSettings::driveUrl, "/v1.0/me/drive/"},
     };
     return reader;
-}
-
-} // namespace
-
-void OneDriveSettings::registerDefaults() {
-    oneDriveSettingsReader().registerDefaults();
-}
-
-OneDriveSettings OneDriveSettings::current() {
-    return oneDriveSettingsReader().current();
-}
-
-OneDriveSettings OneDriveSettings::atBase(const QUrl &base, const QString &clientId) {
-    OneDriveSettings settings;
-    settings.clientId = clientId;
-    settings.authorizationUrl = base.resolved(QUrl(QStringLiteral("/common/oauth2/v2.0/authorize")));
-    settings.tokenUrl = base.resolved(QUrl(QStringLiteral("/common/oauth2/v2.0/token")));
-    settings.driveUrl = base.resolved(QUrl(QStringLiteral("/v1.0/me/drive/")));
-    return settings;
 }
 
 CloudOAuthSettings OneDriveSettings::oauthSettings() const {

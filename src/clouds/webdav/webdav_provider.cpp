@@ -19,16 +19,6 @@
 
 namespace quorvix {
 
-namespace {
-
-QString folderWithSlash(const QString &folder) {
-    if (folder.isEmpty())
-        return QStringLiteral("/");
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-} // namespace
-
 WebDAVProvider::WebDAVProvider(WebDAVCloud *service, ProviderType type, const QString &rootDirectory)
     : CloudProvider(service, type, rootDirectory) {}
 
@@ -50,7 +40,7 @@ QString WebDAVProvider::cacheFilePathForFileId(const QString &fileId, bool isDir
     const QString encoded = encodeWebDAVCachePath(id.normalized(QString::NormalizationForm_D), isDirectory);
     if (encoded.isEmpty())
         return rootDirectory();
-    const QString root = folderWithSlash(rootDirectory());
+    const QString root = cloudFolderWithSlash(rootDirectory());
     return root + encoded;
 }
 
