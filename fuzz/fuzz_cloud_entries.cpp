@@ -72,6 +72,21 @@ std::optional<CloudHttpResponse> answerFromWire(const QByteArray &wire) {
     return response;
 }
 
+// A service's answer after the first byte, which picks what is read of it.
+std::optional<CloudHttpResponse> serviceAnswerOf(const std::uint8_t *data, std::size_t size) {
+    if (size < 1)
+        return std::nullopt;
+    return answerFromWire(cloudBytesOf(data + 1, size - 1));
+}
+
+// One page of a listing: each entry of its list, and the text that leads to the next page.
+template <class Use>
+QString walkListingPage(const QJsonObject &page, const QString &listKey, const QString &nextKey, Use use) {
+    for (const QJsonValue &entry : page.value(listKey).toArray())
+        use(entry.toObject());
+    return page.value(nextKey).toString();
+}
+
 // What a sign-in and a token refresh take from a token endpoint's answer.
 void readTokenAnswer(const CloudHttpResponse &response) {
     CloudOAuthTokens previous;
@@ -100,9 +115,7 @@ void useDropboxEntry(const DropboxMetadata &entry) {
 } // namespace
 
 int readDropboxAnswer(const std::uint8_t *data, std::size_t size) {
-    if (size < 1)
-        return 0;
-    const std::optional<CloudHttpResponse> answer = answerFromWire(cloudBytesOf(data + 1, size - 1));
+    const std::optional<CloudHttpResponse> answer = serviceAnswerOf(data, size);
     if (!answer)
         return 0;
     const CloudHttpResponse &response = *answer;
@@ -162,9 +175,7 @@ void useDriveFile(const QJsonObject &file) {
 } // namespace
 
 int readGDriveAnswer(const std::uint8_t *data, std::size_t size) {
-    if (size < 1)
-        return 0;
-    const std::optional<CloudHttpResponse> answer = answerFromWire(cloudBytesOf(data + 1, size - 1));
+    const std::optional<CloudHttpResponse> answer = serviceAnswerOf(data, size);
     if (!answer)
         return 0;
     const CloudHttpResponse &response = *answer;
@@ -182,10 +193,8 @@ int readGDriveAnswer(const std::uint8_t *data, std::size_t size) {
     }
     switch (data[0] % 4) {
     case 0: { // a files.list page: its files, and the token of the next page
-        const QJsonObject page = response.json();
-        for (const QJsonValue &file : page.value(QStringLiteral("files")).toArray())
-            useDriveFile(file.toObject());
-        (void)page.value(QStringLiteral("nextPageToken")).toString();
+        (void)walkListingPage(response.json(), QStringLiteral("files"), QStringLiteral("nextPageToken"),
+                              useDriveFile);
         break;
     }
     case 1: // a file's metadata
@@ -222,9 +231,7 @@ void useDriveItem(const QJsonObject &item) {
 } // namespace
 
 int readOneDriveAnswer(const std::uint8_t *data, std::size_t size) {
-    if (size < 1)
-        return 0;
-    const std::optional<CloudHttpResponse> answer = answerFromWire(cloudBytesOf(data + 1, size - 1));
+    const std::optional<CloudHttpResponse> answer = serviceAnswerOf(data, size);
     if (!answer)
         return 0;
     const CloudHttpResponse &response = *answer;
@@ -238,10 +245,9 @@ int readOneDriveAnswer(const std::uint8_t *data, std::size_t size) {
     }
     switch (data[0] % 5) {
     case 0: { // a page of children or of search results, and the address of the next page
-        const QJsonObject page = response.json();
-        for (const QJsonValue &item : page.value(QStringLiteral("value")).toArray())
-            useDriveItem(item.toObject());
-        (void)client.isGraphAddress(QUrl(page.value(QStringLiteral("@odata.nextLink")).toString()));
+        const QString next = walkListingPage(response.json(), QStringLiteral("value"),
+                                             QStringLiteral("@odata.nextLink"), useDriveItem);
+        (void)client.isGraphAddress(QUrl(next));
         break;
     }
     case 1: // an item

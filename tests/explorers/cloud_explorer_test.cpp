@@ -10,6 +10,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "toolbar_probe.h"
 
 namespace quorvix::test {
 namespace {
@@ -450,6 +451,25 @@ TEST_F(CloudExplorerTest, TheEmptyListShowsTheStateInItsHeaderLine) {
     ASSERT_TRUE(settle(explorer));
     look("cloud_explorer_listing_error.png", explorerText("db_directory_listing_error_state_text"));
     explorer->view()->hide();
+}
+
+// The toolbar strip of a browsing and of a picking cloud explorer: the
+// command segments with New's and the copy-to menu, the sync segment, the
+// picker's back segment, drawn.
+TEST_F(CloudExplorerTest, ToolbarStripsOfBrowsingAndPicking) {
+    FakeCloudExplorer *browsing = readyExplorer();
+    const ToolbarProbe probe = probeToolbar(browsing->toolbar(), QStringLiteral("toolbar-cloud"));
+    expectCommandSegments(probe, browsing->toolbar(), QStringLiteral("cloudExplorer"), 5, 3);
+    SegmentedControl *sync = probedControl(probe, QStringLiteral("cloudExplorerSyncSegment"));
+    ASSERT_NE(sync, nullptr);
+    EXPECT_TRUE(segmentIsDrawn(probe, browsing->toolbar(), sync, 0));
+
+    FakeCloudExplorer *picking = makeExplorer(ExplorerModeMapLink);
+    settle(picking);
+    const ToolbarProbe picker = probeToolbar(picking->toolbar(), QStringLiteral("toolbar-cloud-picker"));
+    SegmentedControl *back = probedControl(picker, QStringLiteral("cloudExplorerBackSegment"));
+    ASSERT_NE(back, nullptr) << picker.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(back->segmentCount(), 1);
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include "explorer_fixture.h"
 #include "explorers/browser/explorer_browser_controller.h"
+#include "explorers/files/documents_explorer.h"
+#include "store/document_services.h"
 #include "support/test_support.h"
+#include "toolbar_probe.h"
 
 namespace quorvix::test {
 namespace {
@@ -140,6 +143,27 @@ TEST_F(ExplorerShotsTest, MoveToPickerAndSetupList) {
         EXPECT_GT(own, 0) << "the cell shows its title";
         EXPECT_LE(std::abs(shown - own), std::max(8, own / 20)) << "shown " << shown << ", the cell alone " << own;
     }
+}
+
+} // namespace
+} // namespace quorvix::test
+
+namespace quorvix::test {
+namespace {
+
+// The toolbar strips of the local and Files explorers: the command segments,
+// New's menu and the copy-to menu, drawn.
+TEST_F(ExplorerShotsTest, LocalAndFilesToolbarStrips) {
+    LocalMindMapExplorer *explorer = shownExplorer();
+    const ToolbarProbe local = probeToolbar(explorer->toolbar(), QStringLiteral("toolbar-local"));
+    expectCommandSegments(local, explorer->toolbar(), QStringLiteral("localExplorer"), 5, 3);
+
+    DocumentServices services(*paths);
+    DocumentsExplorer files(ExplorerModeBrowsing, &services);
+    files.setActive(true);
+    files.view()->resize(320, 480);
+    const ToolbarProbe filesProbe = probeToolbar(files.toolbar(), QStringLiteral("toolbar-files"));
+    expectCommandSegments(filesProbe, files.toolbar(), QStringLiteral("documentsExplorer"), 4, 2);
 }
 
 } // namespace

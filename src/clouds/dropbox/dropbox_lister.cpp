@@ -10,22 +10,12 @@
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_task.h"
+#include "clouds/kit/cloud_lister_base.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/mind_map_search_cache.h"
 
 namespace quorvix {
-
-namespace {
-
-QString dropboxWithoutTrailingSlash(const QString &folder) {
-    QString path = folder;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
-} // namespace
 
 template <class F> auto DropboxLister::guarded(F f) {
     return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
@@ -109,9 +99,7 @@ void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, L
     if (isCancelled())
         return;
     if (!error.isNull())
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("db_directory_listing_error_state_text")), error,
-            FeedbackStateError);
+        showCloudListingError(error);
     listerCompleted(items, result);
 }
 
@@ -138,7 +126,7 @@ void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 type
     }
     clearState();
     m_dbPath = folderId;
-    m_requestPath = dropboxWithoutTrailingSlash(folderId);
+    m_requestPath = cloudPathWithoutTrailingSlash(folderId);
     m_filter = typeMask;
     m_sortOnDate = sortOnDate;
     Dropbox *service = m_service;
@@ -259,7 +247,7 @@ bool DropboxLister::isUsableEntry(const DropboxMetadata &entry, const QString &f
     if (folder.isNull())
         return true;
     const QString parent = dropboxParentFolder(entry.pathDisplay);
-    return dropboxWithoutTrailingSlash(folder.isEmpty() ? QStringLiteral("/") : folder)
+    return cloudPathWithoutTrailingSlash(folder.isEmpty() ? QStringLiteral("/") : folder)
                .compare(parent, Qt::CaseInsensitive) == 0;
 }
 
@@ -339,22 +327,14 @@ std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QS
             continue;
         const QString dbPath = dropboxJoinPath(folder, entry.fileName());
         if (type == FileListItemType::Folder) {
-            auto item = std::make_shared<FileListItem>(type);
-            item->setPath(dbPath);
-            item->setFileName(entry.fileName());
-            items.append(std::move(item));
+            items.append(cloudFolderRow(dbPath, entry.fileName()));
             continue;
         }
         const DropboxFileInfoItemPtr record = service->fileInfo()->get(dbPath);
-        if (!record)
-            continue;
-        auto item = std::make_shared<FileListItem>(type);
-        item->setPath(record->path());
-        item->setFileName(record->path().section(QLatin1Char('/'), -1));
-        item->setOfflineAvailable(record->offlineAvailable());
-        item->setSize(quint64(entry.size()));
-        item->setModified(entry.lastModified());
-        items.append(std::move(item));
+        if (record)
+            items.append(cloudCachedFileRow(type, record->path(),
+                                            record->path().section(QLatin1Char('/'), -1),
+                                            record->offlineAvailable(), entry.absoluteFilePath()));
     }
     sortFileListItems(items, m_sortOnDate);
     return items;
@@ -415,13 +395,10 @@ void DropboxLister::searchReply(const DropboxListResult &result, const DropboxEr
         if (!match.isFile() || QFileInfo(match.name).suffix() != QLatin1String("qvrx") ||
             !isUsableEntry(match, QString()))
             continue;
-        MindMapSearchInfoPtr info = cache->get(match.pathDisplay);
-        if (!info)
-            info = cache->addSearchInfo(match.pathDisplay);
-        info->setTitle(match.name);
-        info->setNativeMatch(true);
+        addCloudSearchHit(*cache, match.pathDisplay, match.name, true);
     }
-    listerCompleted(convertSearchMatchesToFileItems(*cache), ListerResult::SearchResults);
+    listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
+                    ListerResult::SearchResults);
 }
 
 void DropboxLister::returnOfflineSearchMatches() {
@@ -429,19 +406,8 @@ void DropboxLister::returnOfflineSearchMatches() {
     if (!service)
         return;
     const std::shared_ptr<MindMapSearchCache> cache = service->dropboxProvider()->buildSearchCache();
-    listerCompleted(convertSearchMatchesToFileItems(*cache), ListerResult::SearchResults);
-}
-
-FileListItems DropboxLister::convertSearchMatchesToFileItems(MindMapSearchCache &cache) const {
-    FileListItems items;
-    for (const MindMapSearchInfoPtr &info : cache.getSearchMatches(m_searchText, m_fullTextSearch)) {
-        auto item = std::make_shared<FileListItem>(FileListItemType::MindMap);
-        item->setPath(info->mindMapId());
-        item->setFileName(info->title());
-        items.append(std::move(item));
-    }
-    sortFileListItems(items, false);
-    return items;
+    listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
+                    ListerResult::SearchResults);
 }
 
 } // namespace quorvix

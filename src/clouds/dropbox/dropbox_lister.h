@@ -66,7 +66,6 @@ private:
     void sortItems(FileListItems &items) const;
     void searchReply(const DropboxListResult &result, const DropboxError &error);
     void returnOfflineSearchMatches();
-    FileListItems convertSearchMatchesToFileItems(MindMapSearchCache &cache) const;
     template <class F> auto guarded(F f);
 
     QPointer<Dropbox> m_service;

@@ -5,6 +5,7 @@
 
 #include "clouds/auth/cloud_oauth_types.h"
 #include "clouds/common/cloud_listing_bounds.h"
+#include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
 
@@ -12,7 +13,7 @@ namespace quorvix {
 // defaults with the program's values as defaults, so that a test or a
 // private set-up points them elsewhere. The app key is public (no secret is
 // built in; the sign-in proves itself with PKCE).
-struct DropboxSettings {
+struct DropboxSettings : CloudSettings<DropboxSettings> {
     static const QString AppKeyKey;           // "Dropbox.AppKey"
     static const QString AuthorizationUrlKey; // "Dropbox.AuthorizationURL"
     static const QString TokenUrlKey;         // "Dropbox.TokenURL"
@@ -28,12 +29,8 @@ struct DropboxSettings {
     // How long a listing read page by page may go on.
     CloudListingLimits listing;
 
-    // Registers the program's values as the defaults of the keys.
-    static void registerDefaults();
-    // The values now in the user defaults.
-    static DropboxSettings current();
-    // The same service at one address (a test's fake serves them all).
-    static DropboxSettings atBase(const QUrl &base, const QString &appKey);
+    // The keys, their built-in values and the fields they fill.
+    static const CloudSettingsReader<DropboxSettings> &reader();
 
     CloudOAuthSettings oauthSettings() const;
 };

@@ -10,6 +10,7 @@
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/gdrive/gdrive_provider.h"
+#include "clouds/kit/cloud_lister_base.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/mind_map_search_cache.h"
@@ -26,8 +27,7 @@ const QString SearchFields = QStringLiteral("id,name,fileExtension,trashed");
 
 } // namespace
 
-GDriveFolderLister::GDriveFolderLister(CloudListerDelegate *delegate, GDrive *service)
-    : m_service(service) {
+GDriveFolderLister::GDriveFolderLister(CloudListerDelegate *delegate, GDrive *service) : m_service(service) {
     setListerDelegate(delegate);
 }
 
@@ -89,15 +89,14 @@ void GDriveFolderLister::listerCompleted(const std::optional<FileListItems> &ite
 void GDriveFolderLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
                                          const QString &error) {
     if (!error.isEmpty())
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("db_directory_listing_error_state_text")), error, FeedbackStateError);
+        showCloudListingError(error);
     listerCompleted(items, result);
 }
 
 void GDriveFolderLister::searchError(const QString &text) {
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    const auto item =
-        center.addItemWithTitle(localizedString(QStringLiteral("explorer_search_error")), text, FeedbackStateError);
+    const auto item = center.addItemWithTitle(localizedString(QStringLiteral("explorer_search_error")), text,
+                                              FeedbackStateError);
     center.showEditorNotification(item);
     listerCompleted(FileListItems(), ListerResult::SearchError);
 }
@@ -107,27 +106,15 @@ void GDriveFolderLister::searchError(const QString &text) {
 FileListItemPtr GDriveFolderLister::gdriveMetadataToFileListItem(const GDriveMetadata &metadata,
                                                                  FileListItemType type,
                                                                  const GDriveFileInfoCache *fileInfo) {
-    auto item = std::make_shared<FileListItem>(type);
-    item->setPath(metadata.gdriveId());
-    item->setFileName(metadata.name());
-    item->setModified(metadata.modifiedTime());
-    item->setSize(quint64(std::max<qint64>(0, metadata.size())));
-    if (type != FileListItemType::Folder && fileInfo)
-        item->setOfflineAvailable(fileInfo->isOfflineAvailable(metadata.gdriveId()));
-    return item;
+    return cloudListedRow(
+        type, metadata.gdriveId(), metadata.name(), metadata.modifiedTime(), metadata.size(),
+        type != FileListItemType::Folder && fileInfo && fileInfo->isOfflineAvailable(metadata.gdriveId()));
 }
 
 FileListItemPtr GDriveFolderLister::recordToFileListItem(const GDriveFileInfoItemPtr &record) const {
-    auto item = std::make_shared<FileListItem>(record->itemType());
-    item->setFileName(record->name());
-    item->setPath(record->gdriveId());
-    item->setOfflineAvailable(record->offlineAvailable());
-    const QFileInfo local(service()->gdriveProvider()->cacheFilePathForCacheFileInfo(record));
-    if (local.isFile()) {
-        item->setSize(quint64(local.size()));
-        item->setModified(local.lastModified());
-    }
-    return item;
+    return cloudCachedFileRow(record->itemType(), record->gdriveId(), record->name(),
+                              record->offlineAvailable(),
+                              service()->gdriveProvider()->cacheFilePathForCacheFileInfo(record));
 }
 
 bool GDriveFolderLister::fileItemsContainFileId(const FileListItems &items, const QString &fileId) {
@@ -176,14 +163,10 @@ void GDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32
     GDriveFolderCache *folders = gdrive->folderCache();
     if (folderId == HomeFolderId) {
         FileListItems roots;
-        for (const auto &[name, id] : {std::pair{folders->rootFolder()->name(), folders->rootFolderId()},
-                                       std::pair{folders->sharedRootFolder()->name(),
-                                                 GDriveFolderCache::SharedWithMeId}}) {
-            auto item = std::make_shared<FileListItem>(FileListItemType::Folder);
-            item->setFileName(name);
-            item->setPath(id);
-            roots << item;
-        }
+        for (const auto &[name, id] :
+             {std::pair{folders->rootFolder()->name(), folders->rootFolderId()},
+              std::pair{folders->sharedRootFolder()->name(), GDriveFolderCache::SharedWithMeId}})
+            roots << cloudFolderRow(id, name);
         listerCompleted(roots, ListerResult::Online);
         return;
     }
@@ -218,7 +201,9 @@ void GDriveFolderLister::loadOnlineContentsOfFolder() {
     setProgress(localizedString(QStringLiteral("db_directory_listing_progress")));
     m_serviceTicket = service()->driveClient()->listFiles(
         folderListingQuery(m_folderId), GDriveClient::FileFields,
-        [this](const QList<QJsonObject> &files, const GDriveError &error) { onlineListingAnswered(files, error); });
+        [this](const QList<QJsonObject> &files, const GDriveError &error) {
+            onlineListingAnswered(files, error);
+        });
 }
 
 void GDriveFolderLister::onlineListingAnswered(const QList<QJsonObject> &files, const GDriveError &error) {
@@ -274,12 +259,8 @@ std::optional<FileListItems> GDriveFolderLister::loadOfflineContentsOfFolder() c
     if (!folders->get(m_folderId))
         return std::nullopt;
     FileListItems items;
-    for (const GDriveFolderInfoItem *sub : folders->getSubFoldersForFolderId(m_folderId)) {
-        auto item = std::make_shared<FileListItem>(FileListItemType::Folder);
-        item->setFileName(sub->name());
-        item->setPath(sub->gdriveId());
-        items << item;
-    }
+    for (const GDriveFolderInfoItem *sub : folders->getSubFoldersForFolderId(m_folderId))
+        items << cloudFolderRow(sub->gdriveId(), sub->name());
     GDriveFileInfoCache *fileInfo = gdrive->fileInfo();
     const QList<GDriveFileInfoItemPtr> records = m_folderId == GDriveFolderCache::SharedWithMeId
                                                      ? fileInfo->getFilesSharedWithMe()
@@ -316,7 +297,8 @@ void GDriveFolderLister::loadSearchResults(const QString &text, bool fullText) {
 void GDriveFolderLister::returnOnLineSearchMatches() {
     setProgress(localizedString(QStringLiteral("explorer_search_progress")));
     m_serviceTicket = service()->driveClient()->listFiles(
-        searchQuery(m_searchText), SearchFields, [this](const QList<QJsonObject> &files, const GDriveError &error) {
+        searchQuery(m_searchText), SearchFields,
+        [this](const QList<QJsonObject> &files, const GDriveError &error) {
             m_serviceTicket = CloudHttpCall();
             if (!error.isNull()) {
                 searchError(GDriveError::getDefaultErrorMessage(error));
@@ -330,16 +312,11 @@ void GDriveFolderLister::returnOnLineSearchMatches() {
                     file.value(QStringLiteral("fileExtension")).toString() != QLatin1String("qvrx"))
                     continue;
                 const QString id = file.value(QStringLiteral("id")).toString();
-                if (id.isEmpty())
-                    continue;
-                MindMapSearchInfoPtr info = cache->get(id);
-                if (!info) {
-                    info = cache->addSearchInfo(id);
-                    info->setTitle(file.value(QStringLiteral("name")).toString());
-                }
-                info->setNativeMatch(true);
+                if (!id.isEmpty())
+                    addCloudSearchHit(*cache, id, file.value(QStringLiteral("name")).toString());
             }
-            listerCompleted(convertSearchMatchesToFileItems(cache), ListerResult::SearchResults);
+            listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
+                            ListerResult::SearchResults);
         });
 }
 
@@ -349,20 +326,8 @@ void GDriveFolderLister::returnOfflineSearchMatches() {
     std::shared_ptr<MindMapSearchCache> cache = provider->searchCache();
     if (!cache)
         cache = provider->buildSearchCache();
-    listerCompleted(convertSearchMatchesToFileItems(cache), ListerResult::SearchResults);
-}
-
-FileListItems GDriveFolderLister::convertSearchMatchesToFileItems(
-    const std::shared_ptr<MindMapSearchCache> &cache) const {
-    FileListItems items;
-    for (const MindMapSearchInfoPtr &info : cache->getSearchMatches(m_searchText, m_fullTextSearch)) {
-        auto item = std::make_shared<FileListItem>(FileListItemType::MindMap);
-        item->setPath(info->mindMapId());
-        item->setFileName(info->title());
-        items << item;
-    }
-    sortFileListItems(items, false);
-    return items;
+    listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
+                    ListerResult::SearchResults);
 }
 
 } // namespace quorvix

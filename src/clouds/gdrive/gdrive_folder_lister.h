@@ -82,7 +82,6 @@ private:
     void sortItems(FileListItems &items) const;
     void returnOnLineSearchMatches();
     void returnOfflineSearchMatches();
-    FileListItems convertSearchMatchesToFileItems(const std::shared_ptr<MindMapSearchCache> &cache) const;
 
     GDrive *m_service;
     CloudHttpCall m_serviceTicket;

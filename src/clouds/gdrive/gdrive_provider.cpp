@@ -27,50 +27,14 @@ namespace quorvix {
 const QString GDriveProvider::HomeFolderId = QStringLiteral("home");
 
 GDriveProvider::GDriveProvider(GDrive *service, const QString &rootDirectory)
-    : ExternalProvider(ProviderType::GoogleDrive, rootDirectory), m_service(service) {}
+    : CloudProvider(service, ProviderType::GoogleDrive, rootDirectory,
+                    {QStringLiteral("gdrive_title"), QStringLiteral("ic8_48_google_drive"),
+                     QStringLiteral("ic8_96_google_drive")}) {}
 
 GDriveProvider::~GDriveProvider() = default;
 
 QString GDriveProvider::ensureCacheRootDirectory(const AppPaths &paths) {
-    const QString root = paths.quorvixStoreSubDirPath(QStringLiteral("googledrive"));
-    if (root.isEmpty() || !QDir().mkpath(root))
-        return QString();
-    return root;
-}
-
-QString GDriveProvider::title() const {
-    return localizedString(QStringLiteral("gdrive_title"));
-}
-
-QImage GDriveProvider::iconImage() const {
-    static const QImage icon =
-        ResourceImages::imageNamed(QStringLiteral("ic8_48_google_drive"), QSize(16, 16));
-    return icon;
-}
-
-QImage GDriveProvider::largeIcon() const {
-    static const QImage icon =
-        ResourceImages::imageNamed(QStringLiteral("ic8_96_google_drive"), QSize(128, 128));
-    return icon;
-}
-
-void GDriveProvider::enabledChanged() {
-    if (enabled() && !rootDirectory().isEmpty())
-        QDir().mkpath(rootDirectory());
-    ExternalProvider::enabledChanged();
-}
-
-void GDriveProvider::connectToCloud(QObject *presenter) {
-    m_service->authorize(presenter);
-}
-
-void GDriveProvider::disconnectFromCloud(QObject *presenter) {
-    (void)presenter;
-    m_service->deauthorize(m_service->confirmationHandler());
-}
-
-bool GDriveProvider::isInitialized() const {
-    return m_service->isInitialized();
+    return ensureStoreFolder(paths, QStringLiteral("googledrive"));
 }
 
 QString GDriveProvider::cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *item) const {
@@ -87,13 +51,6 @@ QString GDriveProvider::cacheFilePathForFileId(const QString &fileId) const {
     if (fileId.isEmpty())
         return QString();
     return cacheFilePathForCacheFileInfo(m_service->fileInfo()->get(fileId));
-}
-
-void GDriveProvider::changeFileId(const QString &oldId, const QString &newId) {
-    for (const auto &storage : externalStorages()) {
-        if (auto gdrive = std::dynamic_pointer_cast<GDriveStorage>(storage))
-            gdrive->changeFileId(oldId, newId);
-    }
 }
 
 std::shared_ptr<MindMapListInfo> GDriveProvider::getMindMapListInfo(const QString &fileId) {
@@ -123,29 +80,6 @@ QString GDriveProvider::buildPathBasedLink(const QString &id) const {
     return folder + item->name();
 }
 
-void GDriveProvider::asyncOpenStorage(const QString &storageId, const OpenInfo &info,
-                                      const QString &editorId) {
-    m_service->openMindMap(storageId, info, editorId);
-}
-
-void GDriveProvider::openCloudLink(const QString &path) {
-    m_service->openCloudLink(path);
-}
-
-MindMapStoragePtr GDriveProvider::createStorage(const QString &storageId, bool updateLastAccessed) {
-    if (storageId.isEmpty())
-        return nullptr;
-    const QString cachePath = cacheFilePathForFileId(storageId);
-    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile())
-        return nullptr;
-    const QString workingFolder = createCacheDirectory();
-    if (workingFolder.isEmpty())
-        return nullptr;
-    if (updateLastAccessed)
-        m_service->fileInfo()->updateLastAccessed(storageId);
-    return MindMapStorage::make<GDriveStorage>(this, storageId, cachePath, workingFolder);
-}
-
 void GDriveProvider::showCannotCreateFilesInSharedWithMeMsg() {
     const QString title =
         QStringLiteral("%1 - %2").arg(this->title(), m_service->folderCache()->sharedRootFolder()->name());
@@ -156,7 +90,7 @@ void GDriveProvider::showCannotCreateFilesInSharedWithMeMsg() {
 }
 
 std::optional<QString> GDriveProvider::folderBeside(MindMapStorage *reference) {
-    auto *gdrive = dynamic_cast<GDriveStorage *>(reference);
+    GDriveStorage *gdrive = storageOf(reference);
     const GDriveFileInfoItemPtr item = gdrive ? m_service->fileInfo()->get(gdrive->id()) : nullptr;
     if (!item)
         return QString();
@@ -165,22 +99,6 @@ std::optional<QString> GDriveProvider::folderBeside(MindMapStorage *reference) {
         return std::nullopt;
     }
     return item->parentId();
-}
-
-QString GDriveProvider::createNewMindMapWithReference(MindMapStorage *reference, const QString &templateFile,
-                                                      const QString &title) {
-    const std::optional<QString> folder = folderBeside(reference);
-    if (!folder)
-        return QString();
-    return ExternalProvider::createNewMindMapInFolder(*folder, templateFile, title);
-}
-
-QString GDriveProvider::createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                                 const QByteArray &data) {
-    QString name = stringWithSaneFileNameLength(stringByRemovingInvalidFileNameCharsAllowSpaces(title, true));
-    if (name.trimmed().isEmpty())
-        name = localizedString(QStringLiteral("mindmap_default_mind_map_name"));
-    return createNewFile(name + QStringLiteral(".qvrx"), folderId, data);
 }
 
 void GDriveProvider::showIdentifierPoolError(const QString &title) {
@@ -214,8 +132,7 @@ QString GDriveProvider::createNewFile(const QString &fileName, const QString &fo
     if (!writeCloudFileAtomically(cacheFilePathForCacheFileInfo(item), data,
                                   "GDriveProvider.createNewFile")) {
         fileInfo->remove(id);
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("gdrive_file_save_error")), name, FeedbackStateError);
+        showFileSaveError(name);
         return QString();
     }
     m_service->dispatchFolderChanged(folder);
@@ -241,8 +158,7 @@ QString GDriveProvider::handle409Error(const GDriveFileInfoItemPtr &item) {
     const QString newPath = cacheFilePathForCacheFileInfo(moved);
     if (!QFile::rename(cacheFilePathForCacheFileInfo(item), newPath)) {
         fileInfo->remove(id);
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("gdrive_file_save_error")), newPath, FeedbackStateError);
+        showFileSaveError(newPath);
         return QString();
     }
     changeFileId(item->gdriveId(), id);
@@ -252,36 +168,13 @@ QString GDriveProvider::handle409Error(const GDriveFileInfoItemPtr &item) {
     return id;
 }
 
-void GDriveProvider::duplicateMindMap(MindMapStorage *storage, const QString &editorId) {
-    if (storage && storage->provider() == this)
-        m_service->duplicateFile(storage->id(), editorId);
+QString GDriveProvider::defaultMediaFolder() {
+    return m_service->folderCache()->resolveFolderIdForFolderPath(QStringLiteral("/Quorvix"), true);
 }
 
-void GDriveProvider::startUploadForFileId(const QString &fileId, const QString &fileName) {
-    if (!m_service->networkAvailable()) {
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            stringWithObjectFormat(localizedString(QStringLiteral("title_file_has_been_created_fmt")),
-                                   {fileName}),
-            localizedString(QStringLiteral("message_file_will_be_uploaded")), FeedbackStateInfo);
-        return;
-    }
-    m_service->highPrioritySynchronizeFile(fileId);
-}
-
-QString GDriveProvider::uploadMediaFromPath(const QString &localPath, const QString &targetName,
-                                            MindMapStorage *reference) {
-    if (!m_service->isInitialized())
-        return QString();
-    const std::optional<QString> beside = folderBeside(reference);
-    if (!beside)
-        return QString();
-    QString folder = *beside;
-    if (folder.isEmpty())
-        folder = m_service->folderCache()->resolveFolderIdForFolderPath(QStringLiteral("/Quorvix"), true);
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return createNewFile(targetName, folder, file.readAll());
+QString GDriveProvider::copyDisplayName(const QString &newId) const {
+    const GDriveFileInfoItemPtr item = m_service->fileInfo()->get(newId);
+    return item ? item->name() : newId;
 }
 
 void GDriveProvider::prepareCopyToCloud(int count, const CopyDecision &completion) {
@@ -293,44 +186,19 @@ void GDriveProvider::prepareCopyToCloud(int count, const CopyDecision &completio
     });
 }
 
-QString GDriveProvider::performCopyToCloud(const QString &folderId, const QString &title,
-                                           const QByteArray &data) {
-    const QString id = createNewMindMapInFolder(folderId, title, data);
-    if (id.isNull())
-        return id;
-    const GDriveFileInfoItemPtr item = m_service->fileInfo()->get(id);
-    FeedbackCenter::feedbackCenter().addItemWithTitle(
-        getCopyToCloudFeedbackString(), item ? item->name() : id, FeedbackStateInfo, iconImage());
-    return id;
-}
-
-void GDriveProvider::getImageFromLink(const QString &link, const ImageAvailable &onAvailable) {
-    m_service->getImageFromLink(link, onAvailable);
-}
-
 std::shared_ptr<MindMapSearchCache> GDriveProvider::buildSearchCache() {
-    if (!m_searchCache)
-        m_searchCache = std::make_shared<MindMapSearchCache>(this);
-    MindMapSearchCache fresh(this);
+    QList<SearchEntry> maps;
     for (const GDriveFileInfoItemPtr &item : m_service->fileInfo()->itemsList()) {
-        if (item->extension() != QLatin1String("qvrx"))
-            continue;
-        const QString cachePath = cacheFilePathForCacheFileInfo(item);
-        const QDateTime date = QFileInfo::exists(cachePath) ? getDateOfItemAtPath(cachePath) : QDateTime();
-        m_searchCache->carryInto(fresh, item->gdriveId(), item->name(), date);
+        if (item->extension() == QLatin1String("qvrx"))
+            maps.append({item->gdriveId(), item->name(), cacheFilePathForCacheFileInfo(item)});
     }
-    m_searchCache->replaceItems(&fresh);
-    return m_searchCache;
+    return refreshSearchCache(maps);
 }
 
 // ---- GDriveStorage ----
 
-GDriveProvider *GDriveStorage::gdriveProvider() const {
-    return dynamic_cast<GDriveProvider *>(provider());
-}
-
 QString GDriveStorage::title() const {
-    GDriveProvider *provider = gdriveProvider();
+    auto *provider = dynamic_cast<GDriveProvider *>(cloudProvider());
     const GDriveFileInfoItemPtr item = provider ? provider->service()->fileInfo()->get(id()) : nullptr;
     const QString name = item ? CloudSyncDecision::splitExtension(item->name()).first : QString();
     if (!name.isEmpty())
@@ -339,19 +207,11 @@ QString GDriveStorage::title() const {
 }
 
 void GDriveStorage::mindMapCommitted() {
-    if (GDriveProvider *provider = gdriveProvider()) {
+    if (auto *provider = dynamic_cast<GDriveProvider *>(cloudProvider())) {
         const GDriveFileInfoItemPtr item = provider->service()->fileInfo()->get(id());
         provider->service()->storageCommitted(id(), item && item->isNew(),
                                               GDriveFileInfoCache::thumbnailHashForGDriveId(id()));
     }
-}
-
-void GDriveStorage::changeFileId(const QString &oldId, const QString &newId) {
-    GDriveProvider *provider = gdriveProvider();
-    if (!provider || id() != oldId)
-        return;
-    setSourceFile(provider->cacheFilePathForFileId(newId));
-    changeId(newId);
 }
 
 } // namespace quorvix

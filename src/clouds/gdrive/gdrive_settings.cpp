@@ -1,6 +1,6 @@
 #include "clouds/gdrive/gdrive_settings.h"
 
-#include "platform/user_defaults.h"
+#include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
 
@@ -11,43 +11,24 @@ const QString GDriveSettings::TokenUrlKey = QStringLiteral("GoogleDrive.TokenURL
 const QString GDriveSettings::ApiUrlKey = QStringLiteral("GoogleDrive.APIURL");
 const QString GDriveSettings::DriveScope = QStringLiteral("https://www.googleapis.com/auth/drive");
 
-void GDriveSettings::registerDefaults() {
-    UserDefaults::standardUserDefaults().registerDefaults(
-        {{ClientIdKey,
-          QStringLiteral("482915730264-q7v2r9x4k1m8d3pq7v2r9x4k1m8d3pab.apps.googleusercontent.com")},
-         {ClientSecretKey, QString()},
-         {AuthorizationUrlKey, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")},
-         {TokenUrlKey, QStringLiteral("https://oauth2.googleapis.com/token")},
-         {ApiUrlKey, QStringLiteral("https://www.googleapis.com")}});
-}
-
-GDriveSettings GDriveSettings::current() {
-    registerDefaults();
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    GDriveSettings settings;
-    settings.clientId = defaults.stringForKey(ClientIdKey);
-    settings.clientSecret = defaults.stringForKey(ClientSecretKey);
-    settings.authorizationUrl = QUrl(defaults.stringForKey(AuthorizationUrlKey));
-    settings.tokenUrl = QUrl(defaults.stringForKey(TokenUrlKey));
-    settings.apiUrl = QUrl(defaults.stringForKey(ApiUrlKey));
-    return settings;
-}
-
-GDriveSettings GDriveSettings::atBase(const QUrl &base, const QString &clientId) {
-    GDriveSettings settings;
-    settings.clientId = clientId;
-    settings.authorizationUrl = base.resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
-    settings.tokenUrl = base.resolved(QUrl(QStringLiteral("/token")));
-    settings.apiUrl = base;
-    return settings;
+const CloudSettingsReader<GDriveSettings> &GDriveSettings::reader() {
+    static const CloudSettingsReader<GDriveSettings> reader = {
+        {GDriveSettings::ClientIdKey,
+         QStringLiteral("482915730264-q7v2r9x4k1m8d3pq7v2r9x4k1m8d3pab.apps.googleusercontent.com"),
+         &GDriveSettings::clientId, true},
+        {GDriveSettings::ClientSecretKey, QString(), &GDriveSettings::clientSecret},
+        {GDriveSettings::AuthorizationUrlKey, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"),
+         &GDriveSettings::authorizationUrl, "/o/oauth2/v2/auth"},
+        {GDriveSettings::TokenUrlKey, QStringLiteral("https://oauth2.googleapis.com/token"),
+         &GDriveSettings::tokenUrl, "/token"},
+        {GDriveSettings::ApiUrlKey, QStringLiteral("https://www.googleapis.com"), &GDriveSettings::apiUrl},
+    };
+    return reader;
 }
 
 CloudOAuthSettings GDriveSettings::oauthSettings() const {
-    CloudOAuthSettings settings;
-    settings.clientId = clientId;
+    CloudOAuthSettings settings = cloudOAuthSettings(clientId, authorizationUrl, tokenUrl);
     settings.clientSecret = clientSecret;
-    settings.authorizationUrl = authorizationUrl;
-    settings.tokenUrl = tokenUrl;
     settings.scope = DriveScope;
     return settings;
 }

@@ -5,6 +5,7 @@
 
 #include "clouds/auth/cloud_oauth_types.h"
 #include "clouds/common/cloud_listing_bounds.h"
+#include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
 
@@ -15,7 +16,7 @@ namespace quorvix {
 // secret. The secret of a desktop ("installed") client is not confidential,
 // so it is a setting too (empty by default, then none is sent; never logged);
 // it goes with the token requests. The sign-in proves itself with PKCE.
-struct GDriveSettings {
+struct GDriveSettings : CloudSettings<GDriveSettings> {
     static const QString ClientIdKey;         // "GoogleDrive.ClientID"
     static const QString ClientSecretKey;     // "GoogleDrive.ClientSecret"
     static const QString AuthorizationUrlKey; // "GoogleDrive.AuthorizationURL"
@@ -33,12 +34,8 @@ struct GDriveSettings {
     // How long a listing read page by page may go on.
     CloudListingLimits listing;
 
-    // Registers the program's values as the defaults of the keys.
-    static void registerDefaults();
-    // The values now in the user defaults.
-    static GDriveSettings current();
-    // The same service at one address (a test's fake serves them all).
-    static GDriveSettings atBase(const QUrl &base, const QString &clientId);
+    // The keys, their built-in values and the fields they fill.
+    static const CloudSettingsReader<GDriveSettings> &reader();
 
     CloudOAuthSettings oauthSettings() const;
 };

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "clouds/common/cloud_listing_bounds.h"
+#include "clouds/kit/cloud_lister_base.h"
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
@@ -156,9 +157,7 @@ void OneDriveFolderLister::asyncListerCompleted(const std::optional<FileListItem
         if (generation != m_generation)
             return;
         if (!error.isEmpty())
-            FeedbackCenter::feedbackCenter().showEditorNotification(
-                localizedString(QStringLiteral("db_directory_listing_error_state_text")), error,
-                FeedbackStateError);
+            showCloudListingError(error);
         const QString folderId = m_folderId;
         setState(Idle);
         clearState();
@@ -270,13 +269,9 @@ FileListItems OneDriveFolderLister::convertMetadataToResultItems(const QList<One
     for (const OneDriveMetadataPtr &record : metadata) {
         if (!record || record->deleted() || !passes(m_filter, record->itemType()) || record->name().isEmpty())
             continue;
-        auto item = std::make_shared<FileListItem>(record->itemType());
-        item->setPath(record->oneDriveId());
-        item->setFileName(record->name());
-        item->setModified(record->modifiedTime());
-        item->setSize(quint64(std::max<qint64>(0, record->size())));
-        item->setOfflineAvailable(!record->isFolder() && fileInfo->isOfflineAvailable(record->oneDriveId()));
-        items.append(item);
+        items.append(cloudListedRow(
+            record->itemType(), record->oneDriveId(), record->name(), record->modifiedTime(), record->size(),
+            !record->isFolder() && fileInfo->isOfflineAvailable(record->oneDriveId())));
     }
     if (!searching && passes(m_filter, FileListItemType::MindMap))
         appendNewFiles(items);
@@ -295,16 +290,9 @@ void OneDriveFolderLister::appendNewFiles(FileListItems &items) const {
     for (const OneDriveFileInfoItemPtr &record : newFiles) {
         if (!passes(m_filter, record->itemType()) || listed.contains(record->oneDriveId().toLower()))
             continue;
-        auto item = std::make_shared<FileListItem>(record->itemType());
-        item->setPath(record->oneDriveId());
-        item->setFileName(record->name());
-        item->setOfflineAvailable(record->offlineAvailable());
-        const QFileInfo copy(provider->cacheFilePathForCacheFileInfo(record.get()));
-        if (copy.isFile()) {
-            item->setSize(quint64(copy.size()));
-            item->setModified(copy.lastModified());
-        }
-        items.append(item);
+        items.append(cloudCachedFileRow(record->itemType(), record->oneDriveId(), record->name(),
+                                        record->offlineAvailable(),
+                                        provider->cacheFilePathForCacheFileInfo(record.get())));
     }
 }
 
@@ -313,26 +301,15 @@ std::optional<FileListItems> OneDriveFolderLister::loadOfflineContentsOfFolder()
     if (!folders->get(m_folderId))
         return std::nullopt;
     FileListItems items;
-    for (const OneDriveFolderInfoItem *folder : folders->getSubFoldersForFolderId(m_folderId)) {
-        auto item = std::make_shared<FileListItem>(FileListItemType::Folder);
-        item->setPath(folder->oneDriveId());
-        item->setFileName(folder->name());
-        items.append(item);
-    }
+    for (const OneDriveFolderInfoItem *folder : folders->getSubFoldersForFolderId(m_folderId))
+        items.append(cloudFolderRow(folder->oneDriveId(), folder->name()));
     OneDriveProvider *provider = m_service->oneDriveProvider();
     for (const OneDriveFileInfoItemPtr &record : m_service->fileInfo()->getFilesInFolder(m_folderId, false)) {
         if (!passes(m_filter, record->itemType()))
             continue;
-        auto item = std::make_shared<FileListItem>(record->itemType());
-        item->setPath(record->oneDriveId());
-        item->setFileName(record->name());
-        item->setOfflineAvailable(record->offlineAvailable());
-        const QFileInfo copy(provider->cacheFilePathForCacheFileInfo(record.get()));
-        if (copy.isFile()) {
-            item->setSize(quint64(copy.size()));
-            item->setModified(copy.lastModified());
-        }
-        items.append(item);
+        items.append(cloudCachedFileRow(record->itemType(), record->oneDriveId(), record->name(),
+                                        record->offlineAvailable(),
+                                        provider->cacheFilePathForCacheFileInfo(record.get())));
     }
     sortFileListItems(items, m_sortOnDate);
     return items;
@@ -395,32 +372,17 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
                 if (id.isEmpty() || !item.value(QStringLiteral("file")).isObject() ||
                     QFileInfo(name).suffix().compare(QLatin1String("qvrx"), Qt::CaseInsensitive) != 0)
                     continue;
-                MindMapSearchInfoPtr info = cache->get(id);
-                if (!info) {
-                    info = cache->addSearchInfo(id);
-                    info->setTitle(name);
-                }
-                info->setNativeMatch(true);
+                addCloudSearchHit(*cache, id, name);
             }
-            asyncListerCompleted(convertSearchMatchesToFileItems(*cache), ListerResult::SearchResults);
+            asyncListerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
+                                 ListerResult::SearchResults);
         });
 }
 
 void OneDriveFolderLister::returnOfflineSearchMatches() {
     const std::shared_ptr<MindMapSearchCache> cache = m_service->oneDriveProvider()->buildSearchCache();
-    answerSoon(convertSearchMatchesToFileItems(*cache), QString(), ListerResult::SearchResults);
-}
-
-FileListItems OneDriveFolderLister::convertSearchMatchesToFileItems(MindMapSearchCache &cache) const {
-    FileListItems items;
-    for (const MindMapSearchInfoPtr &info : cache.getSearchMatches(m_searchText, m_fullTextSearch)) {
-        auto item = std::make_shared<FileListItem>(FileListItemType::MindMap);
-        item->setPath(info->mindMapId());
-        item->setFileName(info->title());
-        items.append(item);
-    }
-    sortFileListItems(items, false);
-    return items;
+    answerSoon(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch), QString(),
+               ListerResult::SearchResults);
 }
 
 } // namespace quorvix

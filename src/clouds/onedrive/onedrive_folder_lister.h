@@ -56,7 +56,6 @@ public:
                                                bool searching) const;
     // The caches' view of the folder; none when the folder cache does not know it.
     std::optional<FileListItems> loadOfflineContentsOfFolder() const;
-    FileListItems convertSearchMatchesToFileItems(MindMapSearchCache &cache) const;
 
     // The relative address of a search for the text: "root/search(q='…')"
     // with ".qvrx " before the text, every "'" doubled and the whole

@@ -1,6 +1,6 @@
 #include "clouds/onedrive/onedrive_settings.h"
 
-#include "platform/user_defaults.h"
+#include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
 
@@ -10,40 +10,24 @@ const QString OneDriveSettings::TokenUrlKey = QStringLiteral("OneDrive.TokenURL"
 const QString OneDriveSettings::DriveUrlKey = QStringLiteral("OneDrive.DriveURL");
 const QString OneDriveSettings::Scopes = QStringLiteral("User.Read Files.ReadWrite offline_access");
 
-void OneDriveSettings::registerDefaults() {
-    UserDefaults::standardUserDefaults().registerDefaults(
-        {{ClientIdKey, QStringLiteral("5c1e7a92-3b4d-4f68-9a0e-d27c81b6f345")},
-         {AuthorizationUrlKey,
-          QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize")},
-         {TokenUrlKey, QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token")},
-         {DriveUrlKey, QStringLiteral("https://graph.microsoft.com/v1.0/me/drive/")}});
-}
-
-OneDriveSettings OneDriveSettings::current() {
-    registerDefaults();
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    OneDriveSettings settings;
-    settings.clientId = defaults.stringForKey(ClientIdKey);
-    settings.authorizationUrl = QUrl(defaults.stringForKey(AuthorizationUrlKey));
-    settings.tokenUrl = QUrl(defaults.stringForKey(TokenUrlKey));
-    settings.driveUrl = QUrl(defaults.stringForKey(DriveUrlKey));
-    return settings;
-}
-
-OneDriveSettings OneDriveSettings::atBase(const QUrl &base, const QString &clientId) {
-    OneDriveSettings settings;
-    settings.clientId = clientId;
-    settings.authorizationUrl = base.resolved(QUrl(QStringLiteral("/common/oauth2/v2.0/authorize")));
-    settings.tokenUrl = base.resolved(QUrl(QStringLiteral("/common/oauth2/v2.0/token")));
-    settings.driveUrl = base.resolved(QUrl(QStringLiteral("/v1.0/me/drive/")));
-    return settings;
+const CloudSettingsReader<OneDriveSettings> &OneDriveSettings::reader() {
+    static const CloudSettingsReader<OneDriveSettings> reader = {
+        {OneDriveSettings::ClientIdKey, QStringLiteral("5c1e7a92-3b4d-4f68-9a0e-d27c81b6f345"),
+         &OneDriveSettings::clientId, true},
+        {OneDriveSettings::AuthorizationUrlKey,
+         QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize"),
+         &OneDriveSettings::authorizationUrl, "/common/oauth2/v2.0/authorize"},
+        {OneDriveSettings::TokenUrlKey,
+         QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token"),
+         &OneDriveSettings::tokenUrl, "/common/oauth2/v2.0/token"},
+        {OneDriveSettings::DriveUrlKey, QStringLiteral("https://graph.microsoft.com/v1.0/me/drive/"),
+         &OneDriveSettings::driveUrl, "/v1.0/me/drive/"},
+    };
+    return reader;
 }
 
 CloudOAuthSettings OneDriveSettings::oauthSettings() const {
-    CloudOAuthSettings settings;
-    settings.clientId = clientId;
-    settings.authorizationUrl = authorizationUrl;
-    settings.tokenUrl = tokenUrl;
+    CloudOAuthSettings settings = cloudOAuthSettings(clientId, authorizationUrl, tokenUrl);
     settings.scope = Scopes;
     // The identity platform matches desktop redirects as "http://localhost" with any port.
     settings.redirectHost = QStringLiteral("localhost");

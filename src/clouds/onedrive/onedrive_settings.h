@@ -5,6 +5,7 @@
 
 #include "clouds/auth/cloud_oauth_types.h"
 #include "clouds/common/cloud_listing_bounds.h"
+#include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
 
@@ -12,7 +13,7 @@ namespace quorvix {
 // program's values as defaults, so that a test or a private set-up points them
 // elsewhere. The client id is public (the desktop sign-in proves itself with
 // PKCE; no secret exists).
-struct OneDriveSettings {
+struct OneDriveSettings : CloudSettings<OneDriveSettings> {
     static const QString ClientIdKey;         // "OneDrive.ClientID"
     static const QString AuthorizationUrlKey; // "OneDrive.AuthorizationURL"
     static const QString TokenUrlKey;         // "OneDrive.TokenURL"
@@ -29,12 +30,8 @@ struct OneDriveSettings {
     // How long a listing read page by page may go on.
     CloudListingLimits listing;
 
-    // Registers the program's values as the defaults of the keys.
-    static void registerDefaults();
-    // The values now in the user defaults.
-    static OneDriveSettings current();
-    // Everything at one address (a test's fake serves the identity platform and the Graph).
-    static OneDriveSettings atBase(const QUrl &base, const QString &clientId);
+    // The keys, their built-in values and the fields they fill.
+    static const CloudSettingsReader<OneDriveSettings> &reader();
 
     CloudOAuthSettings oauthSettings() const;
 };

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "clouds/kit/cloud_lister_base.h"
 #include "clouds/webdav/nutstore.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
@@ -19,15 +20,8 @@ namespace quorvix {
 
 namespace {
 
-QString listerWithoutTrailingSlash(const QString &path) {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    return trimmed;
-}
-
 QString lastPathComponent(const QString &path) {
-    return listerWithoutTrailingSlash(path).section(QLatin1Char('/'), -1);
+    return cloudPathWithoutTrailingSlash(path).section(QLatin1Char('/'), -1);
 }
 
 FileListItemType typeOfFileName(const QString &name) {
@@ -36,12 +30,6 @@ FileListItemType typeOfFileName(const QString &name) {
 
 bool typeInMask(FileListItemType type, quint32 mask) {
     return (fileListTypeBit(type) & mask) != 0;
-}
-
-// A component of a path as the server or the cache gave it: never empty, never a separator or NUL.
-bool isPlainName(const QString &name) {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
-           name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 } // namespace
@@ -86,11 +74,7 @@ void WebDAVLister::deliver(std::optional<FileListItems> items, const QString &fo
                 return;
             if (!error.isEmpty()) {
                 WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
-                FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-                const QString title = localizedString(QStringLiteral("db_directory_listing_error_state_text"));
-                auto item = center.addItemWithTitle(title, error, FeedbackStateError,
-                                                    provider ? provider->iconImage() : QImage());
-                center.showEditorNotification(item);
+                keepCloudListingError(error, provider ? provider->iconImage() : QImage());
             }
             delegate->listerCompleted(items, folderId, result);
         },
@@ -167,9 +151,8 @@ void WebDAVLister::propfindFinished(const QString &folderId, int generation, con
                         QStringLiteral("%1\n%2").arg(provider->folderNotFoundOnCloudError(), folderId));
         return;
     }
-    const QString error = result.errorText().isEmpty()
-                              ? QStringLiteral("HTTP %1").arg(result.status())
-                              : result.errorText();
+    const QString error =
+        result.errorText().isEmpty() ? QStringLiteral("HTTP %1").arg(result.status()) : result.errorText();
     listerCompleted(std::nullopt, ListerResult::Error, error);
 }
 
@@ -181,14 +164,15 @@ void WebDAVLister::loadSearchResults(const QString &text, bool fullText) {
     deliver(FileListItems(), QString(), ListerResult::SearchError, QStringLiteral("Search Unsupported"));
 }
 
-QList<WebDAVBrowsingItem> WebDAVLister::convertResponseToCacheItems(const QList<WebDAVResource> &responses) const {
+QList<WebDAVBrowsingItem>
+WebDAVLister::convertResponseToCacheItems(const QList<WebDAVResource> &responses) const {
     QList<WebDAVBrowsingItem> rows;
     rows.reserve(responses.size());
     for (qsizetype i = 1; i < responses.size(); ++i) {
         const WebDAVResource &response = responses.at(i);
         // The parser already left out hrefs outside the DAV root and names it cannot take.
         const QString name = response.fileName();
-        if (response.davPath.isEmpty() || response.davPath == QLatin1String("/") || !isPlainName(name))
+        if (response.davPath.isEmpty() || response.davPath == QLatin1String("/") || !isPlainCloudName(name))
             continue;
         WebDAVBrowsingItem row;
         row.isFolder = response.isCollection;
@@ -213,18 +197,14 @@ FileListItems WebDAVLister::convertCacheItemsToResultItems(const QList<WebDAVBro
     rows.reserve(items.size());
     WebDAVFileInfoCache *fileInfo = m_service ? m_service->fileInfo() : nullptr;
     for (const WebDAVBrowsingItem &cached : items) {
-        const FileListItemType type = cached.isFolder ? FileListItemType::Folder : typeOfFileName(cached.path);
+        const FileListItemType type =
+            cached.isFolder ? FileListItemType::Folder : typeOfFileName(cached.path);
         if (!typeInMask(type, m_filter))
             continue;
-        auto row = std::make_shared<FileListItem>(type);
-        row->setPath(cached.path);
-        row->setFileName(cached.fileName);
-        if (!cached.isFolder) {
-            row->setSize(quint64(std::max<qint64>(cached.size, 0)));
-            row->setModified(cached.modified);
-            row->setOfflineAvailable(fileInfo && fileInfo->isOfflineAvailable(cached.path));
-        }
-        rows.append(std::move(row));
+        rows.append(cached.isFolder
+                        ? cloudFolderRow(cached.path, cached.fileName)
+                        : cloudListedRow(type, cached.path, cached.fileName, cached.modified, cached.size,
+                                         fileInfo && fileInfo->isOfflineAvailable(cached.path)));
     }
     if (typeInMask(FileListItemType::MindMap, m_filter))
         appendNewFiles(rows);
@@ -237,19 +217,14 @@ void WebDAVLister::appendNewFiles(FileListItems &items) const {
         return;
     WebDAVProvider *provider = m_service->webDAVProvider();
     const QList<WebDAVFileInfoItemPtr> created =
-        m_service->fileInfo()->getNewFilesInDirectory(listerWithoutTrailingSlash(m_folderId));
+        m_service->fileInfo()->getNewFilesInDirectory(cloudPathWithoutTrailingSlash(m_folderId));
     for (const WebDAVFileInfoItemPtr &record : created) {
         const QString name = lastPathComponent(record->path());
-        if (!isPlainName(name) || fileItemsContainFileName(items, name))
+        if (!isPlainCloudName(name) || fileItemsContainFileName(items, name))
             continue;
-        auto row = std::make_shared<FileListItem>(typeOfFileName(name));
-        row->setFileName(name);
-        row->setPath(record->path());
-        const QFileInfo local(provider->cacheFilePathForFileId(record->path()));
-        row->setSize(quint64(local.exists() ? local.size() : 0));
-        row->setModified(local.lastModified());
-        row->setOfflineAvailable(record->offlineAvailable());
-        items.append(std::move(row));
+        items.append(cloudCachedFileRow(typeOfFileName(name), record->path(), name,
+                                        record->offlineAvailable(),
+                                        provider->cacheFilePathForFileId(record->path())));
     }
 }
 
@@ -266,7 +241,7 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
     const QDir dir(directory);
     if (directory.isEmpty() || !dir.exists() || !QFileInfo(directory).isReadable())
         return std::nullopt;
-    const QString folder = listerWithoutTrailingSlash(m_folderId);
+    const QString folder = cloudPathWithoutTrailingSlash(m_folderId);
     WebDAVFileInfoCache *fileInfo = m_service->fileInfo();
     FileListItems rows;
     // A long name's copy is known by its record only (its cache name is a digest).
@@ -275,7 +250,8 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
         if (!digestNames) {
             digestNames.emplace();
             for (const WebDAVFileInfoItemPtr &item : fileInfo->itemsList()) {
-                if (WebDAVCloud::parentFolderId(item->path()) == (folder.isEmpty() ? QStringLiteral("/") : folder))
+                if (WebDAVCloud::parentFolderId(item->path()) ==
+                    (folder.isEmpty() ? QStringLiteral("/") : folder))
                     digestNames->insert(QFileInfo(provider->cacheFilePathForFileId(item->path())).fileName(),
                                         lastPathComponent(item->path()));
             }
@@ -286,29 +262,20 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
         QString name = decodeWebDAVCachePath(entry.fileName());
         if (name.isNull() && !entry.isDir() && isWebDAVCacheDigestName(entry.fileName()))
             name = digestName(entry);
-        if (name.isNull() || !isPlainName(name))
+        if (name.isNull() || !isPlainCloudName(name))
             continue;
         const QString path = WebDAVCloud::joinPath(folder, name);
         const FileListItemType type = entry.isDir() ? FileListItemType::Folder : typeOfFileName(name);
         if (!typeInMask(type, m_filter))
             continue;
         if (type == FileListItemType::Folder) {
-            auto row = std::make_shared<FileListItem>(type);
-            row->setPath(path);
-            row->setFileName(titleForFolderId(path));
-            rows.append(std::move(row));
+            rows.append(cloudFolderRow(path, titleForFolderId(path)));
             continue;
         }
         const WebDAVFileInfoItemPtr record = fileInfo->get(path);
-        if (!record)
-            continue;
-        auto row = std::make_shared<FileListItem>(type);
-        row->setFileName(lastPathComponent(record->path()));
-        row->setPath(record->path());
-        row->setOfflineAvailable(record->offlineAvailable());
-        row->setSize(quint64(entry.size()));
-        row->setModified(entry.lastModified());
-        rows.append(std::move(row));
+        if (record)
+            rows.append(cloudCachedFileRow(type, record->path(), lastPathComponent(record->path()),
+                                           record->offlineAvailable(), entry.absoluteFilePath()));
     }
     sortFileListItems(rows, m_sortOnDate);
     return rows;

@@ -19,47 +19,11 @@
 
 namespace quorvix {
 
-namespace {
-
-QString folderWithSlash(const QString &folder) {
-    if (folder.isEmpty())
-        return QStringLiteral("/");
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-} // namespace
-
 WebDAVProvider::WebDAVProvider(WebDAVCloud *service, ProviderType type, const QString &rootDirectory)
-    : ExternalProvider(type, rootDirectory), m_service(service) {}
+    : CloudProvider(service, type, rootDirectory) {}
 
 WebDAVProvider::~WebDAVProvider() {
     disposeAllStorages();
-}
-
-QString WebDAVProvider::assureCacheRootDirectory(const AppPaths &paths, const QString &className) {
-    const QString root = paths.quorvixStoreSubDirPath(className);
-    if (root.isEmpty() || !QDir().mkpath(root))
-        return QString();
-    return root;
-}
-
-void WebDAVProvider::connectToCloud(QObject *presenter) {
-    m_service->authorize(presenter);
-}
-
-void WebDAVProvider::disconnectFromCloud(QObject *presenter) {
-    (void)presenter;
-    m_service->deauthorize(m_service->confirmationHandler());
-}
-
-void WebDAVProvider::enabledChanged() {
-    if (enabled() && !rootDirectory().isEmpty())
-        QDir().mkpath(rootDirectory());
-    ExternalProvider::enabledChanged();
-}
-
-bool WebDAVProvider::isInitialized() const {
-    return m_service->isInitialized();
 }
 
 QString WebDAVProvider::cacheFilePathForFileId(const QString &fileId, bool isDirectory) const {
@@ -76,65 +40,17 @@ QString WebDAVProvider::cacheFilePathForFileId(const QString &fileId, bool isDir
     const QString encoded = encodeWebDAVCachePath(id.normalized(QString::NormalizationForm_D), isDirectory);
     if (encoded.isEmpty())
         return rootDirectory();
-    const QString root = folderWithSlash(rootDirectory());
+    const QString root = cloudFolderWithSlash(rootDirectory());
     return root + encoded;
-}
-
-void WebDAVProvider::asyncOpenStorage(const QString &storageId, const OpenInfo &info,
-                                      const QString &editorId) {
-    m_service->openMindMap(storageId, info, editorId);
-}
-
-void WebDAVProvider::openCloudLink(const QString &path) {
-    m_service->openCloudLink(path);
 }
 
 bool WebDAVProvider::isValidMapId(const QString &storageId) const {
     return storageId.startsWith(QLatin1Char('/')) && storageId.endsWith(QLatin1String(".qvrx"));
 }
 
-void WebDAVProvider::fileRenamedFrom(const QString &oldPath, const QString &newPath) {
-    for (const auto &storage : externalStorages()) {
-        if (auto webdav = std::dynamic_pointer_cast<WebDAVStorage>(storage))
-            webdav->fileRenamedFrom(oldPath, newPath);
-    }
-}
-
-void WebDAVProvider::directoryRenamedFrom(const QString &oldPath, const QString &newPath) {
-    for (const auto &storage : externalStorages()) {
-        if (auto webdav = std::dynamic_pointer_cast<WebDAVStorage>(storage))
-            webdav->directoryRenamedFrom(oldPath, newPath);
-    }
-}
-
-MindMapStoragePtr WebDAVProvider::createStorage(const QString &storageId, bool updateLastAccessed) {
-    if (storageId.isNull())
-        return nullptr;
-    const QString cachePath = cacheFilePathForFileId(storageId);
-    if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile())
-        return nullptr;
-    const QString workingFolder = createCacheDirectory();
-    if (workingFolder.isEmpty())
-        return nullptr;
-    if (updateLastAccessed)
-        m_service->fileInfo()->updateLastAccessed(storageId);
-    return MindMapStorage::make<WebDAVStorage>(this, storageId, cachePath, workingFolder);
-}
-
-QString WebDAVProvider::createNewMindMapWithReference(MindMapStorage *reference, const QString &templateFile,
-                                                      const QString &title) {
-    QString folder;
-    if (auto *webdav = dynamic_cast<WebDAVStorage *>(reference))
-        folder = WebDAVCloud::parentFolderId(webdav->id());
-    return ExternalProvider::createNewMindMapInFolder(folder, templateFile, title);
-}
-
-QString WebDAVProvider::createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                                 const QByteArray &data) {
-    QString name = stringWithSaneFileNameLength(stringByRemovingInvalidFileNameCharsAllowSpaces(title, true));
-    if (name.isEmpty())
-        name = localizedString(QStringLiteral("mindmap_default_mind_map_name"));
-    return createNewFile(name + QStringLiteral(".qvrx"), folderId, data);
+std::optional<QString> WebDAVProvider::folderBeside(MindMapStorage *reference) {
+    WebDAVStorage *webdav = storageOf(reference);
+    return webdav ? WebDAVCloud::parentFolderId(webdav->id()) : QString();
 }
 
 QString WebDAVProvider::createNewFile(const QString &fileName, const QString &folderId,
@@ -151,58 +67,13 @@ QString WebDAVProvider::createNewFile(const QString &fileName, const QString &fo
     WebDAVFileInfoCache *fileInfo = m_service->fileInfo();
     if (!written) {
         fileInfo->remove(newPath);
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("gdrive_file_save_error")), uniqueName, FeedbackStateError);
+        showFileSaveError(uniqueName);
         return QString();
     }
     fileInfo->update(newPath, stringByHexEncoding(MD5(data)), QString(), QDateTime::currentDateTimeUtc());
     m_service->dispatchFolderChanged(folder);
     startUploadForFileId(newPath);
     return newPath;
-}
-
-void WebDAVProvider::duplicateMindMap(MindMapStorage *storage, const QString &editorId) {
-    if (storage && storage->provider() == this)
-        m_service->duplicateFile(storage->id(), editorId);
-}
-
-void WebDAVProvider::startUploadForFileId(const QString &fileId) {
-    if (!m_service->networkAvailable()) {
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            stringWithObjectFormat(localizedString(QStringLiteral("title_file_has_been_created_fmt")),
-                                   {fileId.section(QLatin1Char('/'), -1)}),
-            localizedString(QStringLiteral("message_file_will_be_uploaded")), FeedbackStateInfo);
-        return;
-    }
-    m_service->highPrioritySynchronizeFile(fileId);
-}
-
-QString WebDAVProvider::uploadMediaFromPath(const QString &localPath, const QString &targetName,
-                                            MindMapStorage *reference) {
-    if (!m_service->isInitialized())
-        return QString();
-    QString folder;
-    if (auto *webdav = dynamic_cast<WebDAVStorage *>(reference))
-        folder = WebDAVCloud::parentFolderId(webdav->id());
-    if (folder.isEmpty())
-        folder = QStringLiteral("/Quorvix");
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return createNewFile(targetName, folder, file.readAll());
-}
-
-QString WebDAVProvider::performCopyToCloud(const QString &folderId, const QString &title,
-                                           const QByteArray &data) {
-    const QString path = createNewMindMapInFolder(folderId, title, data);
-    if (!path.isNull())
-        FeedbackCenter::feedbackCenter().addItemWithTitle(getCopyToCloudFeedbackString(), path,
-                                                          FeedbackStateInfo, iconImage());
-    return path;
-}
-
-void WebDAVProvider::getImageFromLink(const QString &link, const ImageAvailable &onAvailable) {
-    m_service->getImageFromLink(link, onAvailable);
 }
 
 // ---- WebDAVStorage ----
@@ -216,10 +87,6 @@ WebDAVCloud *WebDAVStorage::webDAVCloud() const {
     return provider ? provider->webDAVCloud() : nullptr;
 }
 
-QString WebDAVStorage::title() const {
-    return QFileInfo(id().section(QLatin1Char('/'), -1)).completeBaseName();
-}
-
 void WebDAVStorage::mindMapCommitted() {
     WebDAVCloud *service = webDAVCloud();
     if (!service)
@@ -229,26 +96,6 @@ void WebDAVStorage::mindMapCommitted() {
         service->highPrioritySynchronizeFile(id());
     if (auto thumbnails = service->thumbnailImages())
         thumbnails->deleteCustomImage(WebDAVFileInfoCache::thumbnailHashForFileId(id()));
-}
-
-void WebDAVStorage::fileRenamedFrom(const QString &oldPath, const QString &newPath) {
-    WebDAVProvider *provider = webDAVProvider();
-    if (!provider || id() != oldPath)
-        return;
-    setSourceFile(provider->cacheFilePathForFileId(newPath));
-    changeId(newPath);
-}
-
-void WebDAVStorage::directoryRenamedFrom(const QString &oldPath, const QString &newPath) {
-    WebDAVProvider *provider = webDAVProvider();
-    if (!provider)
-        return;
-    const QString prefix = folderWithSlash(oldPath);
-    if (!id().startsWith(prefix) || id().size() <= prefix.size())
-        return;
-    const QString newId = folderWithSlash(newPath) + id().mid(prefix.size());
-    setSourceFile(provider->cacheFilePathForFileId(newId));
-    changeId(newId);
 }
 
 } // namespace quorvix

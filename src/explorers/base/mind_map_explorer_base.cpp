@@ -1,6 +1,14 @@
 #include "explorers/base/mind_map_explorer_base.h"
 
+#include <QMenu>
+
+#include "explorers/base/explorer_texts.h"
 #include "store/editor_interfaces.h"
+#include "store/mind_map_provider.h"
+#include "store/mind_map_providers.h"
+#include "window/kit/segmented_control.h"
+#include "window/kit/ui_validator.h"
+#include "window/kit/window_images.h"
 #include "window/shell/editor_window_controller.h"
 #include "window/shell/editor_window_document.h"
 
@@ -130,6 +138,79 @@ void MindMapExplorerBase::performAction(const QString &action, qint64, QAction *
         importDocument();
     else if (action == QLatin1String("importPdf"))
         importPdf();
+}
+
+// ---- the toolbar strip ----
+
+std::shared_ptr<ToolbarSegment> MindMapExplorerBase::stripSegment(const char *image, const char *system,
+                                                                  const QString &tip, const char *action,
+                                                                  ActionResponder *target) {
+    return ToolbarSegment::toolbarSegment(
+        windowImage(QString::fromLatin1(image), QString::fromLatin1(system)), target,
+        QString::fromLatin1(action), tip);
+}
+
+SegmentedControlItem *MindMapExplorerBase::addCommandSegments(ToolbarSegments segments, QWidget *strip,
+                                                              const QString &name,
+                                                              const QList<NewMenuEntry> &newEntries) {
+    // A click on New makes a map; its menu opens on press and hold. The
+    // copy-to segment is only its menu.
+    segments[0]->setHandleMenu(false);
+    auto *item = new SegmentedControlItem(segments, strip);
+    SegmentedControl *control = item->segmentedControl();
+    control->setObjectName(name + QStringLiteral("Segments"));
+    m_newMenu = new QMenu(control);
+    m_newMenu->setObjectName(name + QStringLiteral("NewMenu"));
+    connect(m_newMenu, &QMenu::aboutToShow, this, [this, newEntries] {
+        m_newMenu->clear();
+        for (const NewMenuEntry &entry : newEntries) {
+            QAction *menuItem = m_newMenu->addAction(explorerText(entry.key));
+            const QString action = QString::fromLatin1(entry.action);
+            UIValidator validator(action);
+            menuItem->setEnabled(validateUserInterfaceItem(validator));
+            connect(menuItem, &QAction::triggered, this,
+                    [this, action] { performAction(action, 0, nullptr); });
+        }
+    });
+    control->setMenu(m_newMenu, 0);
+    m_copyMenu = new QMenu(control);
+    m_copyMenu->setObjectName(name + QStringLiteral("CopyMenu"));
+    connect(m_copyMenu, &QMenu::aboutToShow, this, [this] { updateCloudMenu(m_copyMenu); });
+    control->setMenu(m_copyMenu, 2);
+    return item;
+}
+
+bool MindMapExplorerBase::offersCopiesTo(const MindMapProvider &candidate) const {
+    const MindMapProvider *own = provider();
+    return !own || candidate.type() != own->type();
+}
+
+void MindMapExplorerBase::updateCloudMenu(QMenu *menu) {
+    fillCopyToMenu(menu, [this](const std::shared_ptr<MindMapProvider> &target) { copyToProvider(target); });
+}
+
+void MindMapExplorerBase::fillCopyToMenu(
+    QMenu *menu, const std::function<void(const std::shared_ptr<MindMapProvider> &)> &copy) {
+    if (!menu)
+        return;
+    menu->clear();
+    for (const std::shared_ptr<MindMapProvider> &candidate : MindMapProviders::instance().providers()) {
+        if (!candidate || !candidate->enabled() || !offersCopiesTo(*candidate) ||
+            !(candidate->capabilities() & ProviderCapability::ReceivesCopies))
+            continue;
+        QAction *item = menu->addAction(QIcon(QPixmap::fromImage(candidate->iconImage())),
+                                        menuTitle(candidate->actionCopyToCloudString()));
+        item->setObjectName(QStringLiteral("copyToProvider"));
+        std::weak_ptr<MindMapProvider> weak = candidate;
+        connect(item, &QAction::triggered, this, [weak, copy] {
+            if (const std::shared_ptr<MindMapProvider> target = weak.lock())
+                copy(target);
+        });
+    }
+    if (menu->isEmpty()) {
+        QAction *none = menu->addAction(explorerText("no_additional_clouds_enabled_message"));
+        none->setEnabled(false);
+    }
 }
 
 } // namespace quorvix

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+#include "window/kit/toolbar_segment.h"
 #include "window/shell/window_factories.h"
 #include "window/toolbar/mind_map_search_field.h"
 
@@ -116,7 +121,38 @@ public:
     bool validateUserInterfaceItem(UIValidator &item) override;
     void performAction(const QString &action, qint64 tag, QAction *sender) override;
 
+    // ---- the toolbar strip's menus ----
+    // Fills the copy-to menu with the enabled providers that take copies and
+    // that offersCopiesTo() lets through (or says that there is none); a
+    // chosen one goes to copyToProvider().
+    virtual void updateCloudMenu(QMenu *menu);
+    // The base leaves out the explorer's own provider.
+    virtual bool offersCopiesTo(const MindMapProvider &candidate) const;
+    virtual void copyToProvider(const std::shared_ptr<MindMapProvider> &target) { (void)target; }
+
 protected:
+    // One entry of New's menu: its text's key and the command it sends.
+    struct NewMenuEntry {
+        const char *key;
+        const char *action;
+    };
+    // A segment of a toolbar strip: the window picture of the name (the
+    // system's of the other name when there is none), the command sent to
+    // the target and the tip.
+    static std::shared_ptr<ToolbarSegment> stripSegment(const char *image, const char *system,
+                                                        const QString &tip, const char *action,
+                                                        ActionResponder *target);
+    // The explorer's command segments on the strip. New (segment 0) makes a
+    // map on a click; pressed and held it opens New's menu of these entries,
+    // each enabled as the explorer validates it when the menu opens. Segment
+    // 2 is only the copy-to menu, filled by updateCloudMenu(). The control and
+    // its menus are named "<name>Segments", "<name>NewMenu" and "<name>CopyMenu".
+    SegmentedControlItem *addCommandSegments(ToolbarSegments segments, QWidget *strip, const QString &name,
+                                             const QList<NewMenuEntry> &newEntries);
+    // Fills the menu as updateCloudMenu() does; a chosen provider goes to `copy`.
+    void fillCopyToMenu(QMenu *menu,
+                        const std::function<void(const std::shared_ptr<MindMapProvider> &)> &copy);
+
     // Makes the view (the base: an empty widget).
     virtual QWidget *loadView();
     // After setSearchBar(); `replaced` when the field is another one than before.
@@ -127,6 +163,8 @@ protected:
 
     QPointer<MindMapSearchField> m_searchBar;
     QString m_searchFilter;
+    QPointer<QMenu> m_newMenu;
+    QPointer<QMenu> m_copyMenu;
 
 private:
     int m_explorerMode;

@@ -132,6 +132,15 @@ MindMapProvider *CloudExplorer::provider() const {
     return m_cloudService ? m_cloudService->provider().get() : nullptr;
 }
 
+QString CloudExplorer::shownMapId(bool inFolderTargetModes) const {
+    if (!inFolderTargetModes && isFolderTargetExplorerMode(explorerMode()))
+        return QString();
+    EditorInterface *editor = editorInterface();
+    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
+    MindMapProvider *own = provider();
+    return storage && own && storage->provider() == own ? storage->id() : QString();
+}
+
 QString CloudExplorer::explorerClassName() const {
     QString name = QString::fromLatin1(metaObject()->className());
     return name.section(QStringLiteral("::"), -1);
@@ -279,44 +288,20 @@ QWidget *CloudExplorer::loadView() {
 
 void CloudExplorer::setupToolbar() {
     auto segment = [this](const char *image, const char *system, const QString &tip, const char *action) {
-        return ToolbarSegment::toolbarSegment(windowImage(QString::fromLatin1(image), QString::fromLatin1(system)),
-                                              this, QString::fromLatin1(action), tip);
+        return stripSegment(image, system, tip, action, this);
     };
     QList<SegmentedControlItem *> items;
     if (explorerMode() == ExplorerModeBrowsing) {
-        ToolbarSegments commands = {
-            segment("create_document", "document-new", explorerText("action_add"), "newDocument"),
-            segment("move_to_folder", "folder-move", explorerText("action_move_to_folder"), "moveToFolder"),
-            segment("cloud_upload", "document-send", explorerText("map_list_copy_to_cloud"), "canCopyToCloud"),
-            segment("new_window", "window-new", explorerText("action_open_in_new_window"), "openInAssistantEditor"),
-            segment("delete", "user-trash", explorerText("action_delete"), "delete")};
-        commands[0]->setHandleMenu(false);
-        m_commandItem = new SegmentedControlItem(commands, m_toolbar);
-        SegmentedControl *control = m_commandItem->segmentedControl();
-        control->setObjectName(QStringLiteral("cloudExplorerSegments"));
-        m_newMenu = new QMenu(control);
-        m_newMenu->setObjectName(QStringLiteral("cloudExplorerNewMenu"));
-        connect(m_newMenu, &QMenu::aboutToShow, this, [this] {
-            m_newMenu->clear();
-            const struct {
-                const char *key;
-                const char *action;
-            } entries[] = {{"action_new_mindmap", "newDocument"},
-                           {"map_list_clone_map_condensed", "duplicate"},
-                           {"action_add_folder", "addFolder"}};
-            for (const auto &entry : entries) {
-                QAction *item = m_newMenu->addAction(explorerText(entry.key));
-                const QString action = QString::fromLatin1(entry.action);
-                UIValidator validator(action);
-                item->setEnabled(validateUserInterfaceItem(validator));
-                connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
-            }
-        });
-        control->setMenu(m_newMenu, 0);
-        m_copyMenu = new QMenu(control);
-        m_copyMenu->setObjectName(QStringLiteral("cloudExplorerCopyMenu"));
-        connect(m_copyMenu, &QMenu::aboutToShow, this, [this] { updateCloudMenu(m_copyMenu); });
-        control->setMenu(m_copyMenu, 2);
+        m_commandItem = addCommandSegments(
+            {segment("create_document", "document-new", explorerText("action_add"), "newDocument"),
+             segment("move_to_folder", "folder-move", explorerText("action_move_to_folder"), "moveToFolder"),
+             segment("cloud_upload", "document-send", explorerText("map_list_copy_to_cloud"), "canCopyToCloud"),
+             segment("new_window", "window-new", explorerText("action_open_in_new_window"), "openInAssistantEditor"),
+             segment("delete", "user-trash", explorerText("action_delete"), "delete")},
+            m_toolbar, QStringLiteral("cloudExplorer"),
+            {{"action_new_mindmap", "newDocument"},
+             {"map_list_clone_map_condensed", "duplicate"},
+             {"action_add_folder", "addFolder"}});
         MindMapProvider *own = provider();
         m_syncItem = new SegmentedControlItem(
             {segment("cloud_sync_16", "view-refresh", own ? own->actionSynchronizeWithCloudString() : QString(),
@@ -1119,30 +1104,13 @@ void CloudExplorer::updateContextMenu() {
 }
 
 void CloudExplorer::updateCloudMenu(QMenu *menu) {
-    if (!menu)
-        return;
-    menu->clear();
-    MindMapProvider *own = provider();
-    for (const std::shared_ptr<MindMapProvider> &candidate : MindMapProviders::instance().providers()) {
-        if (!candidate || !candidate->enabled() || (own && candidate->type() == own->type()) ||
-            !(candidate->capabilities() & ProviderCapability::ReceivesCopies))
-            continue;
-        QAction *item = menu->addAction(QIcon(QPixmap::fromImage(candidate->iconImage())),
-                                        menuTitle(candidate->actionCopyToCloudString()));
-        item->setObjectName(QStringLiteral("copyToProvider"));
-        std::weak_ptr<MindMapProvider> weak = candidate;
-        const FileListItemPtr map = menu->parent() == m_contextMenu ? m_menuItem : selectedRowItem();
-        connect(item, &QAction::triggered, this, [this, weak, map] {
-            runCommand(map, [this, weak] {
-                if (const std::shared_ptr<MindMapProvider> target = weak.lock())
-                    copyToProvider(target);
-            });
+    const FileListItemPtr map = menu && menu->parent() == m_contextMenu ? m_menuItem : selectedRowItem();
+    fillCopyToMenu(menu, [this, map](const std::shared_ptr<MindMapProvider> &chosen) {
+        runCommand(map, [this, weak = std::weak_ptr<MindMapProvider>(chosen)] {
+            if (const std::shared_ptr<MindMapProvider> target = weak.lock())
+                copyToProvider(target);
         });
-    }
-    if (menu->isEmpty()) {
-        QAction *none = menu->addAction(explorerText("no_additional_clouds_enabled_message"));
-        none->setEnabled(false);
-    }
+    });
 }
 
 void CloudExplorer::showNotification(const QString &title, const QString &message, quint64 state,

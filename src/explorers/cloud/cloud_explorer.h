@@ -114,6 +114,9 @@ public:
     quint32 getFileListItemTypeFilter() const;
     // Sets the stack as it stands (the hooks rebuild it with this).
     void setPathStack(const QStringList &stack) { m_pathStack = stack; }
+    // The id of the map the window's editor shows when it is this cloud's;
+    // null otherwise, and in the folder-target modes unless asked for there.
+    QString shownMapId(bool inFolderTargetModes = false) const;
 
     // ---- following the open map ----
     void selectCurrentMindMap();
@@ -180,14 +183,14 @@ public:
     QMenu *menuForEvent(QContextMenuEvent *event) override;
     QMenu *contextMenu() const { return m_contextMenu; }
     void updateContextMenu();
-    void updateCloudMenu(QMenu *menu);
+    void updateCloudMenu(QMenu *menu) override;
     void newDocument() override;
     void addFolder() override;
     void rename() override;
     void deleteItem();
     void duplicate() override;
     void moveToFolder() override;
-    void copyToProvider(const std::shared_ptr<MindMapProvider> &target);
+    void copyToProvider(const std::shared_ptr<MindMapProvider> &target) override;
     void openInAssistantEditor();
     void convert();
     void viewDocument();
@@ -248,8 +251,6 @@ private:
     QPointer<SegmentedControlItem> m_commandItem;
     QPointer<SegmentedControlItem> m_syncItem;
     QPointer<QMenu> m_contextMenu;
-    QPointer<QMenu> m_newMenu;
-    QPointer<QMenu> m_copyMenu;
     QPointer<QLabel> m_busyMark;
     // Commands taken while busy, each bound to its item, in the user's order.
     QList<std::function<void()>> m_pendingCommands;

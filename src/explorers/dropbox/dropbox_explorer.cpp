@@ -39,12 +39,8 @@ std::shared_ptr<CloudListerTask> DropboxExplorer::instantiateLister() {
 }
 
 void DropboxExplorer::rebuildStackForCurrentMindMap() {
-    QString folder;
-    EditorInterface *editor = editorInterface();
-    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
-    if (storage && storage->provider() == provider() && !isFolderTargetExplorerMode(explorerMode()))
-        folder = dropboxParentFolder(storage->id());
-    setPathStack(stackForPath(folder));
+    const QString shown = shownMapId();
+    setPathStack(stackForPath(shown.isNull() ? QString() : dropboxParentFolder(shown)));
 }
 
 BreadcrumbBarPathItems DropboxExplorer::getBreadcrumbPathItems(const QString &folderId) {

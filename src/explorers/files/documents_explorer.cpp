@@ -156,42 +156,18 @@ void DocumentsExplorer::setupToolbar() {
         m_toolbar->hide();
         return;
     }
-    auto segment = [this](const char *image, const char *system, const char *tip, const char *action,
-                          ActionResponder *target) {
-        return ToolbarSegment::toolbarSegment(windowImage(QString::fromLatin1(image), QString::fromLatin1(system)),
-                                              target, QString::fromLatin1(action), explorerText(tip));
+    auto segment = [](const char *image, const char *system, const char *tip, const char *action,
+                      ActionResponder *target) {
+        return stripSegment(image, system, explorerText(tip), action, target);
     };
     // Open… has no target: it reaches the window's open panel.
-    ToolbarSegments segments = {segment("create_document", "document-new", "action_add", "newDocument", this),
-                                segment("folder_open", "document-open", "action_open", "openDocument", nullptr),
-                                segment("cloud_upload", "document-send", "map_list_copy_to_cloud", "canCopyToCloud",
-                                        this),
-                                segment("delete", "user-trash", "action_delete", "delete", this)};
-    segments[0]->setHandleMenu(false);
-    m_toolbarItem = new SegmentedControlItem(segments, m_toolbar);
-    SegmentedControl *control = m_toolbarItem->segmentedControl();
-    control->setObjectName(QStringLiteral("documentsExplorerSegments"));
-    m_newMenu = new QMenu(control);
-    m_newMenu->setObjectName(QStringLiteral("documentsExplorerNewMenu"));
-    connect(m_newMenu, &QMenu::aboutToShow, this, [this] {
-        m_newMenu->clear();
-        const struct {
-            const char *key;
-            const char *action;
-        } items[] = {{"action_new_mindmap", "newDocument"}, {"map_list_clone_map_condensed", "duplicate"}};
-        for (const auto &entry : items) {
-            QAction *item = m_newMenu->addAction(explorerText(entry.key));
-            const QString action = QString::fromLatin1(entry.action);
-            UIValidator validator(action);
-            item->setEnabled(validateUserInterfaceItem(validator));
-            connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
-        }
-    });
-    control->setMenu(m_newMenu, 0);
-    m_copyMenu = new QMenu(control);
-    m_copyMenu->setObjectName(QStringLiteral("documentsExplorerCopyMenu"));
-    connect(m_copyMenu, &QMenu::aboutToShow, this, [this] { updateCloudMenu(m_copyMenu); });
-    control->setMenu(m_copyMenu, 2);
+    m_toolbarItem = addCommandSegments(
+        {segment("create_document", "document-new", "action_add", "newDocument", this),
+         segment("folder_open", "document-open", "action_open", "openDocument", nullptr),
+         segment("cloud_upload", "document-send", "map_list_copy_to_cloud", "canCopyToCloud", this),
+         segment("delete", "user-trash", "action_delete", "delete", this)},
+        m_toolbar, QStringLiteral("documentsExplorer"),
+        {{"action_new_mindmap", "newDocument"}, {"map_list_clone_map_condensed", "duplicate"}});
     const double height = m_toolbar->addSegmentedControlItems({m_toolbarItem.data()});
     m_toolbar->setFixedHeight(int(height));
 }
@@ -423,26 +399,8 @@ void DocumentsExplorer::updateContextMenu() {
     add(menu, explorerText("action_refresh"), QStringLiteral("refreshListing"));
 }
 
-void DocumentsExplorer::updateCloudMenu(QMenu *menu) {
-    if (!menu)
-        return;
-    menu->clear();
-    for (const std::shared_ptr<MindMapProvider> &candidate : MindMapProviders::instance().providers()) {
-        if (!candidate || !candidate->enabled() || candidate->type() == ProviderType::Files ||
-            !(candidate->capabilities() & ProviderCapability::ReceivesCopies))
-            continue;
-        QAction *item = menu->addAction(QIcon(QPixmap::fromImage(candidate->iconImage())),
-                                        menuTitle(candidate->actionCopyToCloudString()));
-        std::weak_ptr<MindMapProvider> weak = candidate;
-        connect(item, &QAction::triggered, this, [this, weak] {
-            if (const std::shared_ptr<MindMapProvider> target = weak.lock())
-                copyToProvider(target);
-        });
-    }
-    if (menu->isEmpty()) {
-        QAction *none = menu->addAction(explorerText("no_additional_clouds_enabled_message"));
-        none->setEnabled(false);
-    }
+bool DocumentsExplorer::offersCopiesTo(const MindMapProvider &candidate) const {
+    return candidate.type() != ProviderType::Files;
 }
 
 // ---- validation ----

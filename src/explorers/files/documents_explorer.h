@@ -80,7 +80,7 @@ public:
     QMenu *menuForEvent(QContextMenuEvent *event) override;
     QMenu *contextMenu() const { return m_contextMenu; }
     void updateContextMenu();
-    void updateCloudMenu(QMenu *menu);
+    bool offersCopiesTo(const MindMapProvider &candidate) const override;
     void windowDidUpdate() override;
     bool respondsToAction(const QString &action) const override;
     bool validateUserInterfaceItem(UIValidator &item) override;
@@ -93,7 +93,7 @@ public:
     void openInAssistantEditor();
     void rename() override;
     void deleteFile();
-    void copyToProvider(const std::shared_ptr<MindMapProvider> &target);
+    void copyToProvider(const std::shared_ptr<MindMapProvider> &target) override;
     void clearHistory();
 
     // The question before a file goes to the trash; true to go on. Tests replace it.
@@ -115,8 +115,6 @@ private:
     QPointer<ToolbarBackground> m_toolbar;
     QPointer<SegmentedControlItem> m_toolbarItem;
     QPointer<QMenu> m_contextMenu;
-    QPointer<QMenu> m_newMenu;
-    QPointer<QMenu> m_copyMenu;
     QTimer m_invalidateTimer;
     int m_navigationLock = 0;
     int m_listingCount = 0;

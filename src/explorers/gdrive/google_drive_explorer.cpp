@@ -56,12 +56,9 @@ QStringList GoogleDriveExplorer::folderStackFor(const GDriveFolderInfoItem *fold
 void GoogleDriveExplorer::rebuildStackForCurrentMindMap() {
     GDriveFolderCache *folders = m_gdrive->folderCache();
     const GDriveFolderInfoItem *start = nullptr;
-    EditorInterface *editor = editorInterface();
-    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
-    if (storage && storage->provider() == m_gdrive->gdriveProvider()) {
-        if (const GDriveFileInfoItemPtr record = m_gdrive->fileInfo()->get(storage->id()))
-            start = record->parentId().isNull() ? folders->sharedRootFolder() : folders->get(record->parentId());
-    }
+    const QString shown = shownMapId(true);
+    if (const GDriveFileInfoItemPtr record = shown.isNull() ? nullptr : m_gdrive->fileInfo()->get(shown))
+        start = record->parentId().isNull() ? folders->sharedRootFolder() : folders->get(record->parentId());
     if (!start)
         start = folders->sharedRootFolder();
     setPathStack(folderStackFor(start));

@@ -143,45 +143,18 @@ QWidget *LocalMindMapExplorer::loadView() {
 
 void LocalMindMapExplorer::setupToolbar(QWidget *strip) {
     auto segment = [this](const char *image, const char *system, const char *tip, const char *action) {
-        return ToolbarSegment::toolbarSegment(
-            windowImage(QString::fromLatin1(image), QString::fromLatin1(system)), this,
-            QString::fromLatin1(action), explorerText(tip));
+        return stripSegment(image, system, explorerText(tip), action, this);
     };
-    ToolbarSegments segments = {
-        segment("create_document", "document-new", "action_add", "newDocument"),
-        segment("move_to_folder", "folder-move", "action_move_to_folder", "moveToFolder"),
-        segment("cloud_upload", "document-send", "map_list_copy_to_cloud", "canCopyToCloud"),
-        segment("new_window", "window-new", "action_open_in_new_window", "openInAssistantEditor"),
-        segment("delete", "user-trash", "action_delete", "deleteItem")};
-    // A click on New makes a map; its menu opens on press and hold. The
-    // copy-to segment is only its menu.
-    segments[0]->setHandleMenu(false);
-    m_toolbarItem = new SegmentedControlItem(segments, strip);
-    SegmentedControl *control = m_toolbarItem->segmentedControl();
-    control->setObjectName(QStringLiteral("localExplorerSegments"));
-    m_newMenu = new QMenu(control);
-    m_newMenu->setObjectName(QStringLiteral("localExplorerNewMenu"));
-    connect(m_newMenu, &QMenu::aboutToShow, this, [this] {
-        m_newMenu->clear();
-        const struct {
-            const char *key;
-            const char *action;
-        } items[] = {{"action_new_mindmap", "newDocument"},
-                     {"map_list_clone_map_condensed", "duplicate"},
-                     {"action_add_folder", "addFolder"}};
-        for (const auto &entry : items) {
-            QAction *item = m_newMenu->addAction(explorerText(entry.key));
-            const QString action = QString::fromLatin1(entry.action);
-            UIValidator validator(action);
-            item->setEnabled(validateUserInterfaceItem(validator));
-            connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
-        }
-    });
-    control->setMenu(m_newMenu, 0);
-    m_copyMenu = new QMenu(control);
-    m_copyMenu->setObjectName(QStringLiteral("localExplorerCopyMenu"));
-    connect(m_copyMenu, &QMenu::aboutToShow, this, [this] { updateCloudMenu(m_copyMenu); });
-    control->setMenu(m_copyMenu, 2);
+    m_toolbarItem = addCommandSegments(
+        {segment("create_document", "document-new", "action_add", "newDocument"),
+         segment("move_to_folder", "folder-move", "action_move_to_folder", "moveToFolder"),
+         segment("cloud_upload", "document-send", "map_list_copy_to_cloud", "canCopyToCloud"),
+         segment("new_window", "window-new", "action_open_in_new_window", "openInAssistantEditor"),
+         segment("delete", "user-trash", "action_delete", "deleteItem")},
+        strip, QStringLiteral("localExplorer"),
+        {{"action_new_mindmap", "newDocument"},
+         {"map_list_clone_map_condensed", "duplicate"},
+         {"action_add_folder", "addFolder"}});
     auto *background = static_cast<ToolbarBackground *>(strip);
     const double height = background->addSegmentedControlItems({m_toolbarItem.data()});
     strip->setFixedHeight(int(height));
@@ -603,28 +576,8 @@ void LocalMindMapExplorer::updateContextMenu() {
     add(sorting, explorerText("map_list_sort_on_date"), QStringLiteral("setSortingByDate"));
 }
 
-void LocalMindMapExplorer::updateCloudMenu(QMenu *menu) {
-    if (!menu)
-        return;
-    menu->clear();
-    MindMapProvider *own = provider();
-    for (const std::shared_ptr<MindMapProvider> &candidate : MindMapProviders::instance().providers()) {
-        if (!candidate || !candidate->enabled() || (own && candidate->type() == own->type()) ||
-            candidate->type() == ProviderType::Local ||
-            !(candidate->capabilities() & ProviderCapability::ReceivesCopies))
-            continue;
-        QAction *item = menu->addAction(QIcon(QPixmap::fromImage(candidate->iconImage())),
-                                        menuTitle(candidate->actionCopyToCloudString()));
-        std::weak_ptr<MindMapProvider> weak = candidate;
-        connect(item, &QAction::triggered, this, [this, weak] {
-            if (const std::shared_ptr<MindMapProvider> target = weak.lock())
-                copyToProvider(target);
-        });
-    }
-    if (menu->isEmpty()) {
-        QAction *none = menu->addAction(explorerText("no_additional_clouds_enabled_message"));
-        none->setEnabled(false);
-    }
+bool LocalMindMapExplorer::offersCopiesTo(const MindMapProvider &candidate) const {
+    return MindMapExplorerBase::offersCopiesTo(candidate) && candidate.type() != ProviderType::Local;
 }
 
 bool LocalMindMapExplorer::openLocalMindMap(const MindMapInfoItem *map) {

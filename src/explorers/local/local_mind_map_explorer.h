@@ -86,7 +86,7 @@ public:
     QMenu *menuForEvent(QContextMenuEvent *event) override;
     QMenu *contextMenu() const { return m_contextMenu; }
     void updateContextMenu();
-    void updateCloudMenu(QMenu *menu);
+    bool offersCopiesTo(const MindMapProvider &candidate) const override;
     bool openLocalMindMap(const MindMapInfoItem *map);
     void newDocument() override;
     void duplicate() override;
@@ -96,7 +96,7 @@ public:
     void importDocument() override;
     void importPdf() override;
     void openInAssistantEditor();
-    void copyToProvider(const std::shared_ptr<MindMapProvider> &provider);
+    void copyToProvider(const std::shared_ptr<MindMapProvider> &provider) override;
     void moveItems(const QList<MindMapStoreItemPtr> &items, MindMapStoreFolder *folder);
     void deleteItem();
     void deleteMultipleSelection();
@@ -128,8 +128,6 @@ private:
     QPointer<ToolbarBackground> m_toolbar;
     QPointer<SegmentedControlItem> m_toolbarItem;
     QPointer<QMenu> m_contextMenu;
-    QPointer<QMenu> m_newMenu;
-    QPointer<QMenu> m_copyMenu;
     int m_selectionIsChanging = 0;
     int m_filterLock = 0;
     int m_searchCount = 0;

@@ -81,12 +81,9 @@ QStringList OneDriveExplorer::stackDownTo(const OneDriveFolderInfoItem *folder) 
 void OneDriveExplorer::rebuildStackForCurrentMindMap() {
     OneDriveFolderCache *folders = m_oneDrive->folderCache();
     const OneDriveFolderInfoItem *start = nullptr;
-    EditorInterface *editor = editorInterface();
-    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
-    if (storage && !isFolderTargetExplorerMode(explorerMode()) && storage->provider() == provider()) {
-        if (const OneDriveFileInfoItemPtr record = m_oneDrive->fileInfo()->get(storage->id()))
-            start = folders->get(record->parentId());
-    }
+    const QString shown = shownMapId();
+    if (const OneDriveFileInfoItemPtr record = shown.isNull() ? nullptr : m_oneDrive->fileInfo()->get(shown))
+        start = folders->get(record->parentId());
     if (!start)
         start = folders->rootFolder();
     setPathStack(stackDownTo(start));

@@ -46,10 +46,9 @@ QStringList WebDAVExplorer::folderStackForPath(const QString &path) {
 
 void WebDAVExplorer::rebuildStackForCurrentMindMap() {
     QStringList stack;
-    EditorInterface *editor = editorInterface();
-    MindMapStorage *storage = editor ? editor->currentStorage() : nullptr;
-    if (storage && provider() && storage->provider() == provider() && !isFolderTargetExplorerMode(explorerMode()))
-        stack = folderStackForPath(WebDAVCloud::parentFolderId(storage->id()));
+    const QString shown = shownMapId();
+    if (!shown.isNull())
+        stack = folderStackForPath(WebDAVCloud::parentFolderId(shown));
     if (stack.isEmpty())
         stack = {QStringLiteral("/"), QStringLiteral("/Quorvix")};
     setPathStack(stack);
