@@ -27,6 +27,7 @@
 #include "store/editor_interfaces.h"
 #include "store/external_document.h"
 #include "store/mind_map_providers.h"
+#include "store/open_map_thumbnails.h"
 
 namespace quorvix {
 
@@ -140,6 +141,20 @@ QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId) {
     return createThumbnail(mindMapId, hash);
 }
 
+QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId, QObject *receiver,
+                                               std::function<void(const QImage &)> done) {
+    const QString hash = DocumentURLCacheItem::hashForId(mindMapId);
+    const QString path = thumbnailPath(hash);
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        const QImage image(path);
+        if (!image.isNull())
+            return image;
+    }
+    if (MindMap *shown = OpenMapThumbnails::shownMindMap(m_provider.get(), mindMapId))
+        return OpenMapThumbnails::draw(shown, path, receiver, std::move(done));
+    return createThumbnail(mindMapId, hash);
+}
+
 QImage DocumentServices::createThumbnail(const QString &mindMapId, const QString &thumbnailHash) {
     const MindMapStoragePtr storage = m_provider->createStorage(mindMapId);
     if (!storage)
@@ -149,6 +164,7 @@ QImage DocumentServices::createThumbnail(const QString &mindMapId, const QString
     if (storage->isOpen()) {
         QFile file(storage->mindMapFileUrl().toLocalFile());
         if (file.open(QIODevice::ReadOnly)) {
+            OpenMapThumbnails::noteMapFileReadForThumbnail();
             MindMap map(nullptr, storage->imageStore());
             if (map.readFromData(file.readAll(), QString(), MindMapFormatXml))
                 image = MindMapPainter::createThumbnailImage(&map);
