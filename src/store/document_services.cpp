@@ -131,14 +131,7 @@ QString DocumentServices::thumbnailPath(const QString &hash) const {
 }
 
 QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId) {
-    const QString hash = DocumentURLCacheItem::hashForId(mindMapId);
-    const QString path = thumbnailPath(hash);
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        const QImage image(path);
-        if (!image.isNull())
-            return image;
-    }
-    return createThumbnail(mindMapId, hash);
+    return getThumbnailForFileId(mindMapId, nullptr, nullptr);
 }
 
 QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId, QObject *receiver,
@@ -150,8 +143,12 @@ QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId, QObject
         if (!image.isNull())
             return image;
     }
-    if (MindMap *shown = OpenMapThumbnails::shownMindMap(m_provider.get(), mindMapId))
+    if (MindMap *shown = OpenMapThumbnails::shownMindMap(m_provider.get(), mindMapId)) {
+        // Without anyone to hand a later picture to, it is painted now.
+        if (!receiver)
+            return MindMapPainter::createThumbnailImage(shown);
         return OpenMapThumbnails::draw(shown, path, receiver, std::move(done));
+    }
     return createThumbnail(mindMapId, hash);
 }
 
@@ -243,8 +240,9 @@ bool DocumentServices::renameMindMap(const QString &mindMapId, const QString &ne
         return false;
     const QString oldPath = url.toLocalFile();
     if (!isValidFileName(newName)) {
-        const QuorvixError refusal = localizedError(FilesErrorInvalidName, "files_invalid_name", newName,
-                                                    localizedString(QStringLiteral("files_invalid_name_reason")));
+        const QuorvixError refusal =
+            localizedError(FilesErrorInvalidName, "files_invalid_name", newName,
+                           localizedString(QStringLiteral("files_invalid_name_reason")));
         setError(error, refusal);
         showRenameFailure(refusal);
         return false;

@@ -24,9 +24,9 @@
 #include "store/document_url_cache.h"
 #include "store/documents_provider.h"
 #include "store/documents_storage.h"
+#include "store/editor_interfaces.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_search_cache.h"
-#include "store/editor_interfaces.h"
 #include "store/mind_map_storage_delegate.h"
 #include "store/open_map_thumbnails.h"
 #include "store_test_doubles.h"
@@ -408,7 +408,8 @@ TEST_F(FilesProviderTest, RenamesRefuseUnsafeNamesAndExistingFilesAndSayWhy) {
     // Dots inside a name are an ordinary name.
     ASSERT_TRUE(services->renameMindMap(path, QStringLiteral("notes..old.qvrx"), &error))
         << error.description.toStdString();
-    ASSERT_TRUE(services->renameMindMap(docPath(QStringLiteral("notes..old.qvrx")), QStringLiteral("Plan.qvrx")));
+    ASSERT_TRUE(
+        services->renameMindMap(docPath(QStringLiteral("notes..old.qvrx")), QStringLiteral("Plan.qvrx")));
     EXPECT_EQ(storage->id(), path);
 
     ASSERT_TRUE(services->renameMindMap(path, QStringLiteral("Renamed.qvrx")));
@@ -508,17 +509,19 @@ TEST_F(FilesProviderTest, TheThumbnailOfAnOpenMapIsDrawnFromMemoryWithoutReading
         int children;
         bool later;
     };
-    for (const Case &c : {Case{"Small", 12, false}, Case{"Large", OpenMapThumbnails::PaintedAtOnceTopics + 200, true}}) {
+    for (const Case &c :
+         {Case{"Small", 12, false}, Case{"Large", OpenMapThumbnails::PaintedAtOnceTopics + 200, true}}) {
         SCOPED_TRACE(c.name);
         QStringList children;
         for (int i = 0; i < c.children; ++i)
             children << QStringLiteral("Child %1").arg(i);
-        const QString path = writeMapFile(QString::fromLatin1(c.name) + QStringLiteral(".qvrx"), QStringLiteral("Open"),
-                                          children);
+        const QString path = writeMapFile(QString::fromLatin1(c.name) + QStringLiteral(".qvrx"),
+                                          QStringLiteral("Open"), children);
         const auto storage = openFile(path);
         ASSERT_TRUE(storage && storage->isOpen());
         MindMap map(nullptr, storage->imageStore());
-        ASSERT_TRUE(map.readFromData(readAll(storage->mindMapFileUrl().toLocalFile()), QString(), MindMapFormatXml));
+        ASSERT_TRUE(
+            map.readFromData(readAll(storage->mindMapFileUrl().toLocalFile()), QString(), MindMapFormatXml));
         RecordingEditor editor(QStringLiteral("editor"));
         editor.storage = storage.get();
         editor.shown = &map;
@@ -528,8 +531,8 @@ TEST_F(FilesProviderTest, TheThumbnailOfAnOpenMapIsDrawnFromMemoryWithoutReading
         const int reads = OpenMapThumbnails::mapFilesReadForThumbnails();
         QObject receiver;
         QImage handedOver;
-        const QImage now =
-            services->getThumbnailForFileId(path, &receiver, [&handedOver](const QImage &image) { handedOver = image; });
+        const QImage now = services->getThumbnailForFileId(
+            path, &receiver, [&handedOver](const QImage &image) { handedOver = image; });
         QImage drawn = now;
         if (c.later) {
             EXPECT_EQ(now, MindMapPainter::emptyMindMapThumbnail());
@@ -553,13 +556,15 @@ TEST_F(FilesProviderTest, TheThumbnailOfAnOpenMapIsDrawnFromMemoryWithoutReading
 
 // A map no editor shows is read from its file (and counted so).
 TEST_F(FilesProviderTest, TheThumbnailOfAClosedMapIsReadFromItsFile) {
-    const QString path = writeMapFile(QStringLiteral("Closed.qvrx"), QStringLiteral("Closed"), {QStringLiteral("A")});
+    const QString path =
+        writeMapFile(QStringLiteral("Closed.qvrx"), QStringLiteral("Closed"), {QStringLiteral("A")});
     services->openURL(QUrl::fromLocalFile(path));
     const int reads = OpenMapThumbnails::mapFilesReadForThumbnails();
     QObject receiver;
     bool handedOver = false;
-    EXPECT_FALSE(services->getThumbnailForFileId(path, &receiver, [&handedOver](const QImage &) { handedOver = true; })
-                     .isNull());
+    EXPECT_FALSE(
+        services->getThumbnailForFileId(path, &receiver, [&handedOver](const QImage &) { handedOver = true; })
+            .isNull());
     EXPECT_EQ(OpenMapThumbnails::mapFilesReadForThumbnails(), reads + 1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(handedOver);
