@@ -64,6 +64,16 @@ constexpr qint64 QuietMs = 3000;
 // A start that has not settled by then has failed.
 constexpr qint64 DeadlineMs = 90000;
 
+void stopProcess(QProcess &process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 // A private X server on a free display, started with -displayfd so that it
 // picks the number itself.
 class XServer {
@@ -96,15 +106,7 @@ public:
         m_name = QStringLiteral(":%1").arg(number);
         return true;
     }
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    void stop() { stopProcess(m_process); }
     QString name() const { return m_name; }
 
 private:
@@ -270,16 +272,6 @@ QProcessEnvironment freshEnvironment(const QTemporaryDir &home) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert("HOME", home.path());
     return environment;
-}
-
-void stopProcess(QProcess &process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 // Starts the application on the private screen (with `file` on its command line,
