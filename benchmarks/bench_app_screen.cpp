@@ -8,12 +8,17 @@
 //   reach is (start + read + frame);
 // - the application's first frame with the map in-process (the start-up
 //   probe, offscreen), the figure the other benchmarks print;
-// - the same map as a FreeMind file, which is imported into the store.
+// - the same map as a FreeMind file, which is imported into the store;
+// - the main thread's part of the map list's thumbnail of the open map beside the
+//   painter's thumbnail pass it replaces.
 // Read: the screen settled with a map ÷ (start + read + frame) against 1.3; the
 // FreeMind file ÷ the program's own file of the same map against 1.2.
 //
-// Without Xvfb, or without a display connection to it, the benchmark says so
-// and runs nothing.
+// QUORVIX_SCREEN_BENCH_GRABS names a folder for the last screen of each start
+// (and with QUORVIX_SCREEN_BENCH_EVERY_GRAB set, every screen as it changed).
+//
+// Without Xvfb the benchmark says so and runs nothing; an X server that does
+// not start, or a start that ends or never settles, is an error.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,6 +40,7 @@
 #include "core/initialize_core.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/conversions/mind_map_converter.h"
+#include "layout/map_thumbnail_sketch.h"
 #include "layout/mind_map_painter.h"
 #include "map_generator.h"
 #include "model/custom_image_store.h"
@@ -303,9 +309,14 @@ void startToSettledScreen(benchmark::State &state, const QString &file, const QS
         bool ended = false;
         while (true) {
             const qint64 now = clock.elapsed();
-            if (watched.grabber.grabChanged())
+            if (watched.grabber.grabChanged()) {
                 lastChange = clock.nsecsElapsed() / 1000000;
-            else if (lastChange >= 0 && now - lastChange >= QuietMs)
+                // Every change, named by its time, to see what changed last (this slows the
+                // start being measured).
+                if (!grabs.isEmpty() && qEnvironmentVariableIsSet("QUORVIX_SCREEN_BENCH_EVERY_GRAB"))
+                    watched.grabber.lastGrab().save(QDir(grabs).filePath(
+                        QStringLiteral("%1-%2-%3ms.png").arg(label).arg(run).arg(lastChange)));
+            } else if (lastChange >= 0 && now - lastChange >= QuietMs)
                 break;
             if (now > DeadlineMs)
                 break;
@@ -408,8 +419,17 @@ void BM_OneFrameAlone(benchmark::State &state) {
     canvas.setMindMap(nullptr);
 }
 
-// The list's thumbnail drawn from the map in memory.
-void BM_ThumbnailOfMapInMemory(benchmark::State &state) {
+// The list's thumbnail of a map in memory: what the main thread does for it (the sketch taken from
+// the laid-out map) beside the painter's own thumbnail pass over the same map, which it replaces.
+void BM_ListThumbnailOnTheMainThread(benchmark::State &state) {
+    const std::unique_ptr<MindMap> map = readMapFile(mapFile(int(state.range(0)), false));
+    if (!expectTopics(state, map.get(), state.range(0)))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MapThumbnailSketch::capture(map.get()));
+}
+
+void BM_PainterThumbnail(benchmark::State &state) {
     const std::unique_ptr<MindMap> map = readMapFile(mapFile(int(state.range(0)), false));
     if (!expectTopics(state, map.get(), state.range(0)))
         return;
@@ -419,7 +439,8 @@ void BM_ThumbnailOfMapInMemory(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_ThumbnailOfMapInMemory)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListThumbnailOnTheMainThread)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PainterThumbnail)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenSettledWelcome)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenSettledWithMap)
     ->Arg(10000)
@@ -470,6 +491,8 @@ int main(int argc, char **argv) {
         {"screen settled, 50,000 ÷ in-process first frame",
          "BM_ScreenSettledWithMap/50000/iterations:3/manual_time",
          "BM_ProbeFirstFrameWithMap/50000/iterations:3/manual_time", 0},
+        {"list thumbnail's main-thread part ÷ painter's thumbnail, 50,000",
+         "BM_ListThumbnailOnTheMainThread/50000", "BM_PainterThumbnail/50000", 0},
         {"FreeMind file, 10,000 ÷ own file of the same map",
          "BM_ScreenSettledWithFreeMind/10000/iterations:3/manual_time",
          "BM_ScreenSettledWithMap/10000/iterations:3/manual_time", 1.2},
