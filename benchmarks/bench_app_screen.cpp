@@ -392,6 +392,13 @@ void BM_ProbeFirstFrameWithMap(benchmark::State &state) {
     }
 }
 
+// The generated map of the benchmark's size read from its file; null (the benchmark stopped with an
+// error) unless it holds that many topics.
+std::unique_ptr<MindMap> generatedMap(benchmark::State &state) {
+    std::unique_ptr<MindMap> map = readMapFile(mapFile(int(state.range(0)), false));
+    return expectTopics(state, map.get(), state.range(0)) ? std::move(map) : nullptr;
+}
+
 // Reading the program's own file alone: the container, then the map document.
 void BM_ReadMapFileAlone(benchmark::State &state) {
     const QString path = mapFile(int(state.range(0)), false);
@@ -407,8 +414,8 @@ void BM_ReadMapFileAlone(benchmark::State &state) {
 
 // One frame of the map on a 1920 x 1080 canvas alone.
 void BM_OneFrameAlone(benchmark::State &state) {
-    const std::unique_ptr<MindMap> map = readMapFile(mapFile(int(state.range(0)), false));
-    if (!expectTopics(state, map.get(), state.range(0)))
+    const std::unique_ptr<MindMap> map = generatedMap(state);
+    if (!map)
         return;
     MindMapViewer canvas;
     canvas.setMindMap(map.get());
@@ -422,16 +429,16 @@ void BM_OneFrameAlone(benchmark::State &state) {
 // The list's thumbnail of a map in memory: what the main thread does for it (the sketch taken from
 // the laid-out map) beside the painter's own thumbnail pass over the same map, which it replaces.
 void BM_ListThumbnailOnTheMainThread(benchmark::State &state) {
-    const std::unique_ptr<MindMap> map = readMapFile(mapFile(int(state.range(0)), false));
-    if (!expectTopics(state, map.get(), state.range(0)))
+    const std::unique_ptr<MindMap> map = generatedMap(state);
+    if (!map)
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(MapThumbnailSketch::capture(map.get()));
 }
 
 void BM_PainterThumbnail(benchmark::State &state) {
-    const std::unique_ptr<MindMap> map = readMapFile(mapFile(int(state.range(0)), false));
-    if (!expectTopics(state, map.get(), state.range(0)))
+    const std::unique_ptr<MindMap> map = generatedMap(state);
+    if (!map)
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(MindMapPainter::createThumbnailImage(map.get()));
