@@ -21,6 +21,7 @@ struct Ratio {
     std::string reference; // benchmark name of the reference
     double goal = 0;       // the ratio is to stay at or below it; 0 for none
     std::string plus = {}; // a second reference added to the first, or ""
+    std::string plus2 = {}; // a third one, or ""
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -52,7 +53,8 @@ public:
                     "reference", "ratio", "goal");
         for (const Ratio &ratio : m_ratios) {
             const double figure = timeOf(ratio.figure);
-            const double reference = timeOf(ratio.reference) + (ratio.plus.empty() ? 0 : timeOf(ratio.plus));
+            const double reference = timeOf(ratio.reference) + (ratio.plus.empty() ? 0 : timeOf(ratio.plus)) +
+                                     (ratio.plus2.empty() ? 0 : timeOf(ratio.plus2));
             if (figure <= 0 || reference <= 0)
                 continue;
             const double value = figure / reference;

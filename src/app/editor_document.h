@@ -36,6 +36,7 @@ public:
     // ---- EditorInterface ----
     QString editorId() const override { return m_editorId; }
     MindMapStorage *currentStorage() const override { return m_currentStorage.get(); }
+    MindMap *shownMindMap() const override { return m_currentStorage ? m_mindMap.get() : nullptr; }
     void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) override;
     void asyncOpenMindMap(const QString &providerId, const QString &mindMapId, const QVariant &info) override;
     bool isEditorModified() const override { return isDocumentEdited(); }

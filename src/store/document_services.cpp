@@ -27,6 +27,7 @@
 #include "store/editor_interfaces.h"
 #include "store/external_document.h"
 #include "store/mind_map_providers.h"
+#include "store/open_map_thumbnails.h"
 
 namespace quorvix {
 
@@ -130,12 +131,23 @@ QString DocumentServices::thumbnailPath(const QString &hash) const {
 }
 
 QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId) {
+    return getThumbnailForFileId(mindMapId, nullptr, nullptr);
+}
+
+QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId, QObject *receiver,
+                                               std::function<void(const QImage &)> done) {
     const QString hash = DocumentURLCacheItem::hashForId(mindMapId);
     const QString path = thumbnailPath(hash);
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         const QImage image(path);
         if (!image.isNull())
             return image;
+    }
+    if (MindMap *shown = OpenMapThumbnails::shownMindMap(m_provider.get(), mindMapId)) {
+        // Without anyone to hand a later picture to, it is painted now.
+        if (!receiver)
+            return MindMapPainter::createThumbnailImage(shown);
+        return OpenMapThumbnails::draw(shown, path, receiver, std::move(done));
     }
     return createThumbnail(mindMapId, hash);
 }
@@ -149,6 +161,7 @@ QImage DocumentServices::createThumbnail(const QString &mindMapId, const QString
     if (storage->isOpen()) {
         QFile file(storage->mindMapFileUrl().toLocalFile());
         if (file.open(QIODevice::ReadOnly)) {
+            OpenMapThumbnails::noteMapFileReadForThumbnail();
             MindMap map(nullptr, storage->imageStore());
             if (map.readFromData(file.readAll(), QString(), MindMapFormatXml))
                 image = MindMapPainter::createThumbnailImage(&map);
@@ -227,8 +240,9 @@ bool DocumentServices::renameMindMap(const QString &mindMapId, const QString &ne
         return false;
     const QString oldPath = url.toLocalFile();
     if (!isValidFileName(newName)) {
-        const QuorvixError refusal = localizedError(FilesErrorInvalidName, "files_invalid_name", newName,
-                                                    localizedString(QStringLiteral("files_invalid_name_reason")));
+        const QuorvixError refusal =
+            localizedError(FilesErrorInvalidName, "files_invalid_name", newName,
+                           localizedString(QStringLiteral("files_invalid_name_reason")));
         setError(error, refusal);
         showRenameFailure(refusal);
         return false;

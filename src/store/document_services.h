@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QObject>
 #include <QTimer>
@@ -49,6 +51,11 @@ public:
     void changeDetectionTimerTick();
     // The thumbnail of a listed file, drawn from the file when missing.
     QImage getThumbnailForFileId(const QString &mindMapId);
+    // The same, but a map an editor shows is drawn from memory, never read again:
+    // a large one answers the empty map's picture now and reaches `done` later
+    // (see OpenMapThumbnails).
+    QImage getThumbnailForFileId(const QString &mindMapId, QObject *receiver,
+                                 std::function<void(const QImage &)> done);
     QImage createThumbnail(const QString &mindMapId, const QString &thumbnailHash);
     void deleteThumbnail(const QString &thumbnailHash);
     void currentMindMapChanged(const Notification &notification);

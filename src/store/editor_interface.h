@@ -5,6 +5,7 @@
 
 namespace quorvix {
 
+class MindMap;
 class MindMapProvider;
 class MindMapStorage;
 
@@ -19,6 +20,9 @@ public:
     virtual QString editorId() const = 0;
     // The storage of the map shown, or null.
     virtual MindMapStorage *currentStorage() const = 0;
+    // The map shown from that storage once it is loaded, or null; only to look at
+    // (its list thumbnail is drawn from it rather than read from its file again).
+    virtual MindMap *shownMindMap() const { return nullptr; }
     // Switches to that map now (saving the current one); a null provider empties the editor.
     virtual void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) = 0;
     // Opens a map by ids, waiting for a provider that is not ready and going

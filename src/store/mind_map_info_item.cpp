@@ -20,6 +20,7 @@
 #include "store/editor_interfaces.h"
 #include "store/mind_map_store.h"
 #include "store/mind_map_store_folder.h"
+#include "store/open_map_thumbnails.h"
 #include "store/store_files.h"
 
 namespace quorvix {
@@ -333,12 +334,23 @@ void MindMapInfoItem::deleteAssociatedFiles() {
 }
 
 QImage MindMapInfoItem::thumbnail() {
+    return thumbnail(nullptr, nullptr);
+}
+
+QImage MindMapInfoItem::thumbnail(QObject *receiver, std::function<void(const QImage &)> done) {
     const QString path = thumbnailFilePath();
     if (!path.isEmpty()) {
         const QImage stored(path);
         if (!stored.isNull())
             return stored;
     }
+    if (MindMap *shown = OpenMapThumbnails::shownLocalStoreMindMap(guid())) {
+        // Without anyone to hand a later picture to, it is painted now.
+        if (!receiver)
+            return MindMapPainter::createThumbnailImage(shown);
+        return OpenMapThumbnails::draw(shown, path, receiver, std::move(done));
+    }
+    OpenMapThumbnails::noteMapFileReadForThumbnail();
     const QByteArray data = getMindMapData();
     MindMap map(nullptr, storeImageStore());
     if (data.isNull() || !map.readFromData(data, guid(), MindMapFormatXml))

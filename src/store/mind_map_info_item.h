@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QSet>
@@ -82,6 +84,10 @@ public:
     void deleteAssociatedFiles();
 
     QImage thumbnail() override;
+    // The same, but while an editor shows this map it is drawn from memory, never
+    // read again: a large one answers the empty map's picture now and reaches
+    // `done` later.
+    QImage thumbnail(QObject *receiver, std::function<void(const QImage &)> done);
     QImage defaultThumbnail() override;
     void deleteThumbnail();
     // Adds the names of the pictures the map refers to (only when it has any);

@@ -236,15 +236,22 @@ MindMapInfoItemPtr MindMapStore::mindMapByGuid(const QString &guid) const {
     return item ? std::static_pointer_cast<MindMapInfoItem>(item->shared_from_this()) : nullptr;
 }
 
-MindMapInfoItemPtr MindMapStore::createMindMapInfoItemAndAssignGuid(MindMapStoreFolder *folder) {
+QString MindMapStore::unusedGuid() const {
     if (m_storeFolder.isEmpty())
-        return nullptr;
+        return QString();
     const QDir store(m_storeFolder);
     QString guid;
     do {
         guid = createGUIDString();
     } while (m_mapsByGuid.contains(guidKey(guid)) ||
              QFile::exists(store.filePath(guid + QStringLiteral(".qvrx"))));
+    return guid;
+}
+
+MindMapInfoItemPtr MindMapStore::createMindMapInfoItemAndAssignGuid(MindMapStoreFolder *folder) {
+    if (m_storeFolder.isEmpty())
+        return nullptr;
+    const QString guid = unusedGuid();
     const MindMapInfoItemPtr item =
         MindMapInfoItem::create(assureValidParentFolder(folder), guid + QStringLiteral(".qvrx"));
     addToMapIndex(item, true);

@@ -120,6 +120,8 @@ public:
     // A new map item with a fresh id in the folder (root for none), first in
     // the list of maps; no file is written.
     MindMapInfoItemPtr createMindMapInfoItemAndAssignGuid(MindMapStoreFolder *folder);
+    // A new GUID that no map of the store has or had a file for; empty without a store folder.
+    QString unusedGuid() const;
     MindMapInfoItemPtr addMindMapInFolder(MindMapStoreFolder *folder, const QString &templateFile,
                                           const QString &title);
     MindMapInfoItemPtr addMindMapWithExternalQvrxData(const QByteArray &data, const QString &guid,

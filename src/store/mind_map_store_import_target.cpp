@@ -35,4 +35,8 @@ QString MindMapStoreImportTarget::commitExternalData(const QString &guid, const 
     return item && item->commitExternalData(data) ? item->guid() : QString();
 }
 
+QString MindMapStoreImportTarget::unusedGuid() {
+    return m_store.unusedGuid();
+}
+
 } // namespace quorvix

@@ -18,6 +18,7 @@ public:
     QString importMindMap(const QByteArray &data, const QString &guid) override;
     void moveItemToFolder(const QString &itemId, const QString &folderId) override;
     QString commitExternalData(const QString &guid, const QByteArray &data) override;
+    QString unusedGuid() override;
 
 private:
     MindMapStore &m_store;

@@ -31,6 +31,7 @@ public:
     QHash<QString, QByteArray> maps; // GUID → data
     QStringList log;
     int batches = 0;
+    QString offeredGuid; // what unusedGuid() answers
 
     bool containsMindMapWithGuid(const QString &guid) override { return maps.contains(guid); }
     void beginUpdate() override { ++batches; }
@@ -48,6 +49,7 @@ public:
         log << QStringLiteral("replace ") + guid;
         return guid;
     }
+    QString unusedGuid() override { return offeredGuid; }
 };
 
 QByteArray mapWithGuid(const QString &guid) {
@@ -179,6 +181,31 @@ TEST(FileImport, OutlinesAndOtherFormatsAreConvertedOrTakenAsTheyAre) {
         MindMapImporter::importMindMapFromData(QByteArray(), QStringLiteral("/in/x.txt"), QString(), &store)
             .isEmpty());
     EXPECT_EQ(store.maps.size(), before);
+}
+
+// A converted outline is written under the GUID the store will give it, so that the store takes
+// the document as it is instead of reading and writing it again to give it its GUID.
+TEST(FileImport, AConvertedOutlineCarriesTheGuidTheStoreOffers) {
+    FakeStore store;
+    const struct {
+        const char *fileName;
+        QByteArray data;
+    } cases[] = {
+        {"/in/x.mm", "<map><node TEXT=\"f\"><node TEXT=\"g\"/></node></map>"},
+        {"/in/x.opml", "<opml><body><outline text=\"f\"><outline text=\"g\"/></outline></body></opml>"},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fileName);
+        store.offeredGuid = QStringLiteral("0123456789ABCDEF0123456%1").arg(made++);
+        const QString item = MindMapImporter::importMindMapFromData(c.data, QString::fromLatin1(c.fileName),
+                                                                    QString(), &store);
+        EXPECT_EQ(item, store.offeredGuid);
+        QvrxDataExtractor scan;
+        ASSERT_TRUE(scan.readFromData(store.maps.value(item)));
+        EXPECT_EQ(scan.loadedGuid(), store.offeredGuid);
+        EXPECT_EQ(outlineOfStored(store.maps.value(item)), (QStringList{"f", "  g"}));
+    }
 }
 
 TEST(FileImport, AnOutlineThatDoesNotConvertSaysWhyAndAddsNothing) {

@@ -11,8 +11,10 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include "files_fixture.h"
+#include "layout/mind_map_painter.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
@@ -22,9 +24,11 @@
 #include "store/document_url_cache.h"
 #include "store/documents_provider.h"
 #include "store/documents_storage.h"
+#include "store/editor_interfaces.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_storage_delegate.h"
+#include "store/open_map_thumbnails.h"
 #include "store_test_doubles.h"
 #include "support/outside_tools.h"
 #include "support/test_support.h"
@@ -404,7 +408,8 @@ TEST_F(FilesProviderTest, RenamesRefuseUnsafeNamesAndExistingFilesAndSayWhy) {
     // Dots inside a name are an ordinary name.
     ASSERT_TRUE(services->renameMindMap(path, QStringLiteral("notes..old.qvrx"), &error))
         << error.description.toStdString();
-    ASSERT_TRUE(services->renameMindMap(docPath(QStringLiteral("notes..old.qvrx")), QStringLiteral("Plan.qvrx")));
+    ASSERT_TRUE(
+        services->renameMindMap(docPath(QStringLiteral("notes..old.qvrx")), QStringLiteral("Plan.qvrx")));
     EXPECT_EQ(storage->id(), path);
 
     ASSERT_TRUE(services->renameMindMap(path, QStringLiteral("Renamed.qvrx")));
@@ -493,6 +498,76 @@ TEST_F(FilesProviderTest, SearchCacheAndThumbnailsFollowTheList) {
     services->urlCache()->remove(path);
     services->cleanupCache();
     EXPECT_FALSE(QFileInfo::exists(services->thumbnailImages()->customImageFilePath(hash)));
+}
+
+// The list's thumbnail of a map an editor shows comes from the map in memory, never from its
+// file again: a small map's at once, a large one's drawn away from the main thread and handed
+// over later, the empty picture standing in meanwhile. Either is stored for the next list.
+TEST_F(FilesProviderTest, TheThumbnailOfAnOpenMapIsDrawnFromMemoryWithoutReadingItsFile) {
+    struct Case {
+        const char *name;
+        int children;
+        bool later;
+    };
+    for (const Case &c :
+         {Case{"Small", 12, false}, Case{"Large", OpenMapThumbnails::PaintedAtOnceTopics + 200, true}}) {
+        SCOPED_TRACE(c.name);
+        QStringList children;
+        for (int i = 0; i < c.children; ++i)
+            children << QStringLiteral("Child %1").arg(i);
+        const QString path = writeMapFile(QString::fromLatin1(c.name) + QStringLiteral(".qvrx"),
+                                          QStringLiteral("Open"), children);
+        const auto storage = openFile(path);
+        ASSERT_TRUE(storage && storage->isOpen());
+        MindMap map(nullptr, storage->imageStore());
+        ASSERT_TRUE(
+            map.readFromData(readAll(storage->mindMapFileUrl().toLocalFile()), QString(), MindMapFormatXml));
+        RecordingEditor editor(QStringLiteral("editor"));
+        editor.storage = storage.get();
+        editor.shown = &map;
+        EditorInterfaces::registerEditor(&editor);
+        auto unregister = qScopeGuard([&editor] { EditorInterfaces::unregisterEditor(&editor); });
+
+        const int reads = OpenMapThumbnails::mapFilesReadForThumbnails();
+        QObject receiver;
+        QImage handedOver;
+        const QImage now = services->getThumbnailForFileId(
+            path, &receiver, [&handedOver](const QImage &image) { handedOver = image; });
+        QImage drawn = now;
+        if (c.later) {
+            EXPECT_EQ(now, MindMapPainter::emptyMindMapThumbnail());
+            ASSERT_TRUE(QTest::qWaitFor([&handedOver] { return !handedOver.isNull(); }, 20000));
+            drawn = handedOver;
+        }
+        EXPECT_EQ(OpenMapThumbnails::mapFilesReadForThumbnails(), reads);
+        EXPECT_EQ(drawn.size(), QSize(108, 72));
+        EXPECT_NE(drawn.convertToFormat(QImage::Format_RGB32),
+                  MindMapPainter::emptyMindMapThumbnail().convertToFormat(QImage::Format_RGB32))
+            << "the picture shows no topic";
+
+        // Stored: the next list neither asks the editor nor reads the file.
+        unregister.dismiss();
+        EditorInterfaces::unregisterEditor(&editor);
+        EXPECT_EQ(services->getThumbnailForFileId(path).convertToFormat(QImage::Format_RGB32),
+                  drawn.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(OpenMapThumbnails::mapFilesReadForThumbnails(), reads);
+    }
+}
+
+// A map no editor shows is read from its file (and counted so).
+TEST_F(FilesProviderTest, TheThumbnailOfAClosedMapIsReadFromItsFile) {
+    const QString path =
+        writeMapFile(QStringLiteral("Closed.qvrx"), QStringLiteral("Closed"), {QStringLiteral("A")});
+    services->openURL(QUrl::fromLocalFile(path));
+    const int reads = OpenMapThumbnails::mapFilesReadForThumbnails();
+    QObject receiver;
+    bool handedOver = false;
+    EXPECT_FALSE(
+        services->getThumbnailForFileId(path, &receiver, [&handedOver](const QImage &) { handedOver = true; })
+            .isNull());
+    EXPECT_EQ(OpenMapThumbnails::mapFilesReadForThumbnails(), reads + 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(handedOver);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
+#include <QtCore/qtestsupport_core.h>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -12,13 +14,17 @@
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_data_extractor.h"
 #include "formats/document/slides_filer.h"
+#include "layout/mind_map_painter.h"
 #include "model/map_slide.h"
 #include "model/map_slides.h"
+#include "model/mind_map_node.h"
 #include "platform/notification_center.h"
 #include "platform/property_list_helpers.h"
+#include "store/editor_interfaces.h"
 #include "store/local_mind_map_storage.h"
 #include "store/local_provider.h"
 #include "store/mind_map_providers.h"
+#include "store/open_map_thumbnails.h"
 #include "store/store_files.h"
 #include "store_fixture.h"
 #include "store_test_doubles.h"
@@ -312,6 +318,40 @@ TEST_F(StoreTest, ThumbnailsAreDrawnOnceAndDroppedWhenTheMapChanges) {
     ASSERT_TRUE(writeAll(item->mindMapFilePath(), QByteArray("<broken")));
     EXPECT_FALSE(item->thumbnail().isNull());
     EXPECT_FALSE(QFile::exists(thumbnailFile));
+}
+
+// The list's thumbnail of a large map an editor shows is drawn from the map in memory, away from
+// the main thread, and stored; the map's file is not read again for it.
+TEST_F(StoreTest, TheThumbnailOfALargeMapAnEditorShowsIsDrawnFromMemory) {
+    const auto item = addMap(QStringLiteral("Large"));
+    MindMap built(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(built.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    MindMapNode *theme = built.mainCentralTheme();
+    ASSERT_TRUE(theme);
+    for (int i = 0; i < OpenMapThumbnails::PaintedAtOnceTopics; ++i)
+        built.addNode(theme, QPointF(200, 30 * i))
+            ->setText(QStringLiteral("Topic %1").arg(i), TextFormatPlain);
+    ASSERT_TRUE(item->commitMindMap(&built));
+    MindMap shown(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(shown.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    ASSERT_GT(shown.nodes().size(), OpenMapThumbnails::PaintedAtOnceTopics);
+    const MindMapStoragePtr storage = store->localProvider()->createStorage(item->guid());
+    RecordingEditor editor(QStringLiteral("editor"));
+    editor.storage = storage.get();
+    editor.shown = &shown;
+    EditorInterfaces::registerEditor(&editor);
+    const auto unregister = qScopeGuard([&editor] { EditorInterfaces::unregisterEditor(&editor); });
+
+    const int reads = OpenMapThumbnails::mapFilesReadForThumbnails();
+    QObject receiver;
+    QImage handedOver;
+    EXPECT_EQ(item->thumbnail(&receiver, [&handedOver](const QImage &image) { handedOver = image; }),
+              MindMapPainter::emptyMindMapThumbnail());
+    ASSERT_TRUE(QTest::qWaitFor([&handedOver] { return !handedOver.isNull(); }, 20000));
+    EXPECT_EQ(OpenMapThumbnails::mapFilesReadForThumbnails(), reads);
+    EXPECT_EQ(handedOver.size(), QSize(108, 72));
+    EXPECT_EQ(QImage(item->thumbnailFilePath()).convertToFormat(QImage::Format_RGB32),
+              handedOver.convertToFormat(QImage::Format_RGB32));
 }
 
 // Nothing the index files say becomes a path: bad ids are refused or

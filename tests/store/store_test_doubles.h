@@ -77,6 +77,7 @@ public:
     QString editorId() const override { return m_id; }
     bool isAssistantEditor() const override { return m_assistant; }
     MindMapStorage *currentStorage() const override { return storage; }
+    MindMap *shownMindMap() const override { return shown; }
     void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &) override {
         events << QStringLiteral("open:%1:%2")
                       .arg(provider ? provider->id() : QStringLiteral("null"), storageId);
@@ -107,6 +108,7 @@ public:
     }
     QStringList events;
     MindMapStorage *storage = nullptr;
+    MindMap *shown = nullptr; // the map loaded from `storage`, when the test has one
     bool failCommit = false;
     bool modified = false;
 

@@ -305,7 +305,17 @@ void DocumentsExplorer::fetchThumbnail(const FileListItemPtr &item) {
         return;
     // The services read the file through the capped container reader; a
     // damaged or oversized file gives no image and keeps its type picture.
-    const QImage image = m_services->getThumbnailForFileId(item->path());
+    // A map an editor shows is drawn from memory; a large one comes later, the row
+    // showing the empty picture until then.
+    const std::weak_ptr<FileListItem> weak = item;
+    const QImage image = m_services->getThumbnailForFileId(item->path(), this, [this, weak](const QImage &drawn) {
+        const FileListItemPtr shown = weak.lock();
+        if (!shown || drawn.isNull())
+            return;
+        shown->setThumbnail(drawn);
+        if (m_tableView)
+            m_tableView->viewport()->update();
+    });
     if (image.isNull())
         item->setThumbnailUnavailable(true);
     else

@@ -1174,7 +1174,17 @@ QImage LocalExplorerAdapter::thumbnailFor(const MindMapStoreItemPtr &item) const
     if (found != m_thumbnailCache.cend())
         return *found;
     ++m_thumbnailsRead;
-    const QImage image = map->thumbnail();
+    // A map an editor shows is drawn from memory; a large one comes later (the empty
+    // picture until then), and its row is repainted then.
+    const std::weak_ptr<MindMapStoreItem> weak = item;
+    auto *self = const_cast<LocalExplorerAdapter *>(this);
+    const QImage image = map->thumbnail(self, [this, key, weak](const QImage &drawn) {
+        m_thumbnailCache.insert(key, drawn);
+        const MindMapStoreItemPtr shown = weak.lock();
+        const QModelIndex index = shown ? indexForItem(shown.get()) : QModelIndex();
+        if (index.isValid() && m_outlineView)
+            m_outlineView->update(index);
+    });
     m_thumbnailCache.insert(key, image);
     return image;
 }

@@ -52,8 +52,13 @@ QByteArray MindMapConverter::qvrxDataFromUTF8Data(const QByteArray &data, Quorvi
 }
 
 QByteArray MindMapConverter::qvrxDataFromData(const QByteArray &data, int format, QuorvixError *error) {
+    return qvrxDataFromData(data, format, QString(), error);
+}
+
+QByteArray MindMapConverter::qvrxDataFromData(const QByteArray &data, int format, const QString &guid,
+                                              QuorvixError *error) {
     MindMap map(nullptr, CustomImageStore::nullImageStore());
-    if (!map.readFromData(data, QString(), format, error))
+    if (!map.readFromData(data, guid, format, error))
         return QByteArray();
     return map.dataOfType(MindMapFormatXml, error);
 }

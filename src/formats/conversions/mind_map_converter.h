@@ -31,6 +31,9 @@ public:
     // Reads data of another format (OPML, FreeMind, text, the older property list) into a new map
     // and answers that map's XML document; null, with the conversion's own reason, when it fails.
     static QByteArray qvrxDataFromData(const QByteArray &data, int format, QuorvixError *error = nullptr);
+    // The same, the map carrying that GUID (a new one when empty).
+    static QByteArray qvrxDataFromData(const QByteArray &data, int format, const QString &guid,
+                                       QuorvixError *error = nullptr);
 };
 
 } // namespace quorvix

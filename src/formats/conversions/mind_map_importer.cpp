@@ -7,6 +7,7 @@
 #include "formats/conversions/mind_map_converter.h"
 #include "formats/conversions/pdf_converter.h"
 #include "formats/conversions/text_encoding_detector.h"
+#include "model/mind_map.h"
 #include "model/mind_map_format.h"
 
 #include <QFileInfo>
@@ -65,14 +66,22 @@ QString MindMapImporter::importMindMapFromData(const QByteArray &data, const QSt
         }
         mapData = data;
     } else {
+        // An outline file whose first element is what its extension names is converted at once:
+        // the whole-document scan would only tell the format.
+        const int named = outlineFormatForExtension(extension);
+        const bool outline = named != MindMapFormatUnknown && MindMap::detectMindMapFormat(data) == named;
         QvrxDataExtractor extractor;
-        const bool scanned = extractor.readFromData(data, QvrxDataExtractorOption::AcceptOtherFormats);
+        const bool scanned =
+            !outline && extractor.readFromData(data, QvrxDataExtractorOption::AcceptOtherFormats);
         // A file the scan does not take keeps the format its extension names, so that its own
         // conversion says what is wrong with it.
-        const int format = scanned ? extractor.format() : outlineFormatForExtension(extension);
+        const int format = scanned ? extractor.format() : named;
         if (format == MindMapFormatOpml || format == MindMapFormatFreeMind) {
-            // Converted here rather than by the store, so that a failure keeps its reason.
-            mapData = MindMapConverter::qvrxDataFromData(data, format, error);
+            // Converted here rather than by the store, so that a failure keeps its reason; under
+            // the GUID the new map will have, so that the store takes the document as it is
+            // rather than reading and writing it once more to give it one.
+            guid = store->unusedGuid();
+            mapData = MindMapConverter::qvrxDataFromData(data, format, guid, error);
             if (mapData.isEmpty())
                 return QString();
         } else if (!scanned) {

@@ -24,6 +24,9 @@ public:
     virtual void moveItemToFolder(const QString &itemId, const QString &folderId) = 0;
     // Replaces the data of the stored map with this GUID; answers its item id, null on failure.
     virtual QString commitExternalData(const QString &guid, const QByteArray &data) = 0;
+    // A GUID no map of the store has, for a converted map to carry; empty when the store makes
+    // its own when the map is added.
+    virtual QString unusedGuid() { return QString(); }
 };
 
 // The user's answer when an imported map's GUID is already in the store.

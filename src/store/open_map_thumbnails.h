@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+namespace quorvix {
+
+class MindMap;
+class MindMapProvider;
+
+// The list thumbnail of a map that an editor shows, drawn from the map in memory
+// instead of reading its file once more. A small map is painted at once; a large
+// one is sketched here (a quick walk) and drawn, encoded and stored on a kept
+// thread, so the window keeps answering while it is made.
+namespace OpenMapThumbnails {
+
+// Maps up to this many topics are painted at once by the painter itself.
+constexpr int PaintedAtOnceTopics = 1000;
+
+// The loaded map an editor shows for the provider's map `id`, or null.
+MindMap *shownMindMap(const MindMapProvider *provider, const QString &id);
+// The same for the local store's map of that GUID.
+MindMap *shownLocalStoreMindMap(const QString &guid);
+
+// Draws the thumbnail of `map`. A small map's answer is the picture, already
+// written as PNG to `pngPath` (when not empty). For a large one the answer is the
+// empty map's picture to show meanwhile: the picture is drawn on a kept thread,
+// written to `pngPath`, and handed to `done` on the main thread, unless `receiver`
+// is gone by then.
+QImage draw(MindMap *map, const QString &pngPath, QObject *receiver,
+            std::function<void(const QImage &)> done);
+
+// How many times a list thumbnail was made by reading a map's file (for the
+// tests: a map an editor shows is never read again for its thumbnail).
+int mapFilesReadForThumbnails();
+void noteMapFileReadForThumbnail();
+
+} // namespace OpenMapThumbnails
+
+} // namespace quorvix
