@@ -52,32 +52,44 @@ double StrictTreeLayouter<Axis>::calcBranchSlices(const MindMapNode *node, qint6
 }
 
 template <class Axis> void StrictTreeLayouter<Axis>::measureNode(MindMapNode *t, qint64 level) {
-    if (t->isVisible() && !t->collapsed())
-        for (const MindMapNodePtr &child : t->children())
+    if (measuredHidden(t))
+        return;
+    double childrenSlices = 0;
+    if (!t->collapsed()) {
+        for (const MindMapNodePtr &child : t->children()) {
             measureNode(child.get(), level + 1);
-    measureFromChildren(t, level);
+            childrenSlices += Axis::cross(child->measuredSize);
+        }
+    }
+    measureOwnSlice(t, level, childrenSlices);
 }
 
 template <class Axis> void StrictTreeLayouter<Axis>::measureFromChildren(MindMapNode *t, qint64 level) {
-    if (!t->isVisible()) {
-        t->measuredSize = Axis::hiddenSlot;
-        if (Axis::keepsPlacements)
-            t->measuredColumnHeight = -1;
+    if (measuredHidden(t))
         return;
-    }
     double childrenSlices = 0;
     if (!t->collapsed())
         for (const MindMapNodePtr &child : t->children())
             childrenSlices += Axis::cross(child->measuredSize);
-    if (Axis::keepsPlacements)
-        t->measuredColumnHeight = t->collapsed() ? -1 : childrenSlices;
     measureOwnSlice(t, level, childrenSlices);
+}
+
+template <class Axis> bool StrictTreeLayouter<Axis>::measuredHidden(MindMapNode *t) {
+    if (t->isVisible())
+        return false;
+    t->measuredSize = Axis::hiddenSlot;
+    if (Axis::keepsPlacements)
+        t->measuredColumnHeight = -1;
+    return true;
 }
 
 template <class Axis>
 void StrictTreeLayouter<Axis>::measureOwnSlice(MindMapNode *t, qint64 level, double childrenSlices) {
-    if (Axis::keepsPlacements && !t->containedElements().isEmpty())
-        m_plainBoxes = false;
+    if (Axis::keepsPlacements) {
+        t->measuredColumnHeight = t->collapsed() ? -1 : childrenSlices;
+        if (!t->containedElements().isEmpty())
+            m_plainBoxes = false;
+    }
     const QRectF box = extendedBox(t);
     double own = Axis::cross(box.size()) + Axis::ownSlicePadding;
     if (Axis::baselines && isUnderlined(t))

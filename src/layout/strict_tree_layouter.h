@@ -14,69 +14,50 @@ namespace quorvix {
 // The axis a strict tree grows along. Along the main axis a topic's children stand a gap
 // beyond their parent; along the cross axis siblings stack, each in the slice its branch
 // measured. measuredSize holds a topic's own box along the main axis and its slice across.
+template <bool MainIsX> struct TreeAxisCoordinates {
+    static double main(QPointF p) { return MainIsX ? p.x() : p.y(); }
+    static double cross(QPointF p) { return MainIsX ? p.y() : p.x(); }
+    static double &mainRef(QPointF &p) { return MainIsX ? p.rx() : p.ry(); }
+    static double main(QSizeF s) { return MainIsX ? s.width() : s.height(); }
+    static double cross(QSizeF s) { return MainIsX ? s.height() : s.width(); }
+    static void setCross(QSizeF &s, double v) { MainIsX ? s.setHeight(v) : s.setWidth(v); }
+    static QPointF point(double main, double cross) {
+        return MainIsX ? QPointF(main, cross) : QPointF(cross, main);
+    }
+    static QSizeF size(double main, double cross) {
+        return MainIsX ? QSizeF(main, cross) : QSizeF(cross, main);
+    }
+    static double mainStart(const QRectF &r) { return MainIsX ? r.left() : r.top(); }
+    static double mainEnd(const QRectF &r) { return MainIsX ? r.right() : r.bottom(); }
+};
 
 // LayoutMode 1: children beside their parent, in a column; the first side is the right one.
-// Slices are measured on an exact grid, and the layout keeps what it placed topics with, so
-// that a leaf added alone is measured and placed with its ancestors only.
-struct HorizontalTreeAxis {
-    static double main(QPointF p) { return p.x(); }
-    static double cross(QPointF p) { return p.y(); }
-    static double &mainRef(QPointF &p) { return p.rx(); }
-    static double main(QSizeF s) { return s.width(); }
-    static double cross(QSizeF s) { return s.height(); }
-    static void setCross(QSizeF &s, double v) { s.setHeight(v); }
-    static QPointF point(double main, double cross) { return QPointF(main, cross); }
-    static QSizeF size(double main, double cross) { return QSizeF(main, cross); }
-    static double mainStart(const QRectF &r) { return r.left(); }
-    static double mainEnd(const QRectF &r) { return r.right(); }
-
-    static constexpr double gap = 50;
-    static constexpr double ownSlicePadding = 6;
-    static constexpr double manyChildrenPadding = 6;
+// Lines of central themes may start at the themes' centres and baseline lines run under
+// borderless topics. Slices are measured on an exact grid, and the layout keeps what it placed
+// topics with, so that a leaf added alone is measured and placed with its ancestors only.
+struct HorizontalTreeAxis : TreeAxisCoordinates<true> {
+    static constexpr double gap = 50, ownSlicePadding = 6, manyChildrenPadding = 6;
     static constexpr QSizeF hiddenSlot{32, 22};
     // How far before its end a right-angled line bends, and how far a curve's handles reach.
-    static constexpr double bendOffset = 25;
-    static constexpr double curveReach = 30;
-    static constexpr LayoutDirection firstSide = DirectionRight;
-    static constexpr LayoutDirection secondSide = DirectionLeft;
+    static constexpr double bendOffset = 25, curveReach = 30;
+    static constexpr LayoutDirection firstSide = DirectionRight, secondSide = DirectionLeft;
     static constexpr bool firstSideForward = true;
-    static constexpr PathLayoutDirection forwardPath = PathDirectionLeftToRight;
-    static constexpr PathLayoutDirection backwardPath = PathDirectionRightToLeft;
-    // Lines of central themes may start at the themes' centres; baseline lines run under
-    // borderless topics; slices are exact and placements kept (see above).
-    static constexpr bool themeLinesFromCentre = true;
-    static constexpr bool baselines = true;
-    static constexpr bool keepsPlacements = true;
+    static constexpr PathLayoutDirection forwardPath = PathDirectionLeftToRight,
+                                         backwardPath = PathDirectionRightToLeft;
+    static constexpr bool themeLinesFromCentre = true, baselines = true, keepsPlacements = true;
 };
 
 // LayoutMode 2: the tree turned by a quarter, children in a row below or above their parent;
 // the first side is the one above.
-struct VerticalTreeAxis {
-    static double main(QPointF p) { return p.y(); }
-    static double cross(QPointF p) { return p.x(); }
-    static double &mainRef(QPointF &p) { return p.ry(); }
-    static double main(QSizeF s) { return s.height(); }
-    static double cross(QSizeF s) { return s.width(); }
-    static void setCross(QSizeF &s, double v) { s.setWidth(v); }
-    static QPointF point(double main, double cross) { return QPointF(cross, main); }
-    static QSizeF size(double main, double cross) { return QSizeF(cross, main); }
-    static double mainStart(const QRectF &r) { return r.top(); }
-    static double mainEnd(const QRectF &r) { return r.bottom(); }
-
-    static constexpr double gap = 60;
-    static constexpr double ownSlicePadding = 12;
-    static constexpr double manyChildrenPadding = 4;
+struct VerticalTreeAxis : TreeAxisCoordinates<false> {
+    static constexpr double gap = 60, ownSlicePadding = 12, manyChildrenPadding = 4;
     static constexpr QSizeF hiddenSlot{44, 16};
-    static constexpr double bendOffset = 30;
-    static constexpr double curveReach = 36;
-    static constexpr LayoutDirection firstSide = DirectionTop;
-    static constexpr LayoutDirection secondSide = DirectionBottom;
+    static constexpr double bendOffset = 30, curveReach = 36;
+    static constexpr LayoutDirection firstSide = DirectionTop, secondSide = DirectionBottom;
     static constexpr bool firstSideForward = false;
-    static constexpr PathLayoutDirection forwardPath = PathDirectionTopToBottom;
-    static constexpr PathLayoutDirection backwardPath = PathDirectionBottomToTop;
-    static constexpr bool themeLinesFromCentre = false;
-    static constexpr bool baselines = false;
-    static constexpr bool keepsPlacements = false;
+    static constexpr PathLayoutDirection forwardPath = PathDirectionTopToBottom,
+                                         backwardPath = PathDirectionBottomToTop;
+    static constexpr bool themeLinesFromCentre = false, baselines = false, keepsPlacements = false;
 };
 
 // The strict tree along an axis. A central theme's children split between its two sides;
@@ -99,8 +80,11 @@ protected:
 private:
     // The topic's measure from its children's measures (not measured again).
     void measureFromChildren(MindMapNode *t, qint64 level);
-    // The topic's slice from its own box and its children's summed slices.
-    void measureOwnSlice(MindMapNode *t, qint64 level, double childrenSlices);
+    // A hidden topic takes a small slot, its children unmeasured; false for a visible one.
+    bool measuredHidden(MindMapNode *t);
+    // The topic's slice from its own box and its children's summed slices (none when collapsed).
+    // (Inlined, as the layouts' recursion runs through these once for every topic.)
+    [[gnu::always_inline]] inline void measureOwnSlice(MindMapNode *t, qint64 level, double childrenSlices);
     // When the map keeps every measure but those of leaves added since the last layout,
     // measures those leaves and their ancestors up to `root` alone; false when the whole
     // branch must be measured.
@@ -113,11 +97,13 @@ private:
     // slice centred on `cross`), from the inputs it placed them with last time when the layout
     // may keep them.
     void layoutNode(MindMapNode *node, double margin, double cross, bool forward);
-    void placeNode(MindMapNode *node, double margin, double cross, bool forward,
-                   const MindMapNode::StrictPlacementInputs &in, const QRectF &box);
+    [[gnu::always_inline]] inline void placeNode(MindMapNode *node, double margin, double cross, bool forward,
+                                                 const MindMapNode::StrictPlacementInputs &in,
+                                                 const QRectF &box);
     // The topic's own place, line and lead-out, without its children.
-    void placeOwnBox(MindMapNode *node, double margin, double cross, bool forward,
-                     const MindMapNode::StrictPlacementInputs &in, const QRectF &box);
+    [[gnu::always_inline]] inline void placeOwnBox(MindMapNode *node, double margin, double cross,
+                                                   bool forward, const MindMapNode::StrictPlacementInputs &in,
+                                                   const QRectF &box);
     // Places a topic whose branch kept its measures and exact places, and moves everything
     // below it by the step the topic moved.
     void placeMovedBranch(MindMapNode *node, double margin, double cross, bool forward,
