@@ -101,14 +101,20 @@ QWidget *makeStyleTab(QLabel *styleLabel, QWidget *frame) {
 }
 
 // Runs a property dialog over the window that was active, which is active again afterwards:
-// `load` fills the dialog, `confirm` runs when it ends with OK. Answers whether it did.
-template <class Dialog, class Load, class Confirm> bool runPropertyDialog(Load load, Confirm confirm) {
+// `load` fills the dialog, then the map's delayed undo step named `undoName` is prepared (none
+// without a name); `confirm` runs with the step's token when the dialog ends with OK. Answers
+// whether it did.
+template <class Dialog, class Load, class Confirm>
+bool runPropertyDialog(MindMap *map, const QString &undoName, Load load, Confirm confirm) {
     QPointer<QWidget> previous = QApplication::activeWindow();
     auto dialog = std::make_unique<Dialog>(previous);
     load(*dialog);
+    QByteArray token;
+    if (!undoName.isEmpty())
+        token = map->prepareDelayedUndoableOperation(undoName);
     const bool ok = PropertyDialogBase::runModal(dialog.get(), previous) >= PropertyDialogBase::ResponseOK;
     if (ok)
-        confirm(*dialog);
+        confirm(*dialog, token);
     dialog.reset();
     if (previous)
         previous->activateWindow();
@@ -257,13 +263,10 @@ bool NodePropertiesPanelController::editNodeProperties(MindMapNode *node) {
     MindMap *map = node ? node->mindMap() : nullptr;
     if (!map)
         return false;
-    QByteArray token;
     return runPropertyDialog<NodePropertiesPanelController>(
-        [&](NodePropertiesPanelController &dialog) {
-            dialog.loadNodeProperties(node);
-            token = map->prepareDelayedUndoableOperation(QStringLiteral("node_properties_dialog_title"));
-        },
-        [&](NodePropertiesPanelController &dialog) {
+        map, QStringLiteral("node_properties_dialog_title"),
+        [&](NodePropertiesPanelController &dialog) { dialog.loadNodeProperties(node); },
+        [&](NodePropertiesPanelController &dialog, const QByteArray &token) {
             dialog.applyNodeProperties(node);
             if (map->readOnly())
                 map->cancelDelayedUndoableOperation(token);
@@ -318,14 +321,10 @@ bool NotePanelController::editNodeProperties(MindMapNode *node) {
     MindMap *map = node ? node->mindMap() : nullptr;
     if (!map)
         return false;
-    QByteArray token;
     return runPropertyDialog<NotePanelController>(
-        [&](NotePanelController &dialog) {
-            dialog.loadNodeProperties(node);
-            if (!map->readOnly())
-                token = map->prepareDelayedUndoableOperation(QStringLiteral("node_properties_dialog_title"));
-        },
-        [&](NotePanelController &dialog) {
+        map, map->readOnly() ? QString() : QStringLiteral("node_properties_dialog_title"),
+        [&](NotePanelController &dialog) { dialog.loadNodeProperties(node); },
+        [&](NotePanelController &dialog, const QByteArray &token) {
             // A read-only map's dialog cannot be confirmed; its OK changes nothing.
             if (map->readOnly() || dialog.readOnly())
                 return;
@@ -388,13 +387,10 @@ bool TextPanelController::editTextProperties(MindMapText *text) {
     // A read-only map never opens the label dialog.
     if (!map || map->readOnly())
         return false;
-    QByteArray token;
     return runPropertyDialog<TextPanelController>(
-        [&](TextPanelController &dialog) {
-            dialog.loadTextProperties(text);
-            token = map->prepareDelayedUndoableOperation(QStringLiteral("label_properties_dialog_title"));
-        },
-        [&](TextPanelController &dialog) {
+        map, QStringLiteral("label_properties_dialog_title"),
+        [&](TextPanelController &dialog) { dialog.loadTextProperties(text); },
+        [&](TextPanelController &dialog, const QByteArray &token) {
             dialog.applyTextProperties(text);
             map->pushDelayedUndoableOperation(token);
         });
