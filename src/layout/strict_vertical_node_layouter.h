@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/strict_node_layouter.h"
+#include "layout/strict_tree_layouter.h"
 
 namespace quorvix {
 
@@ -8,21 +8,16 @@ namespace quorvix {
 // points below (or above) their parent; a central theme's children split between a
 // row above and a row below it. measuredSize is (width of the topic's vertical
 // slice, own box height).
-class StrictVerticalNodeLayouter : public StrictNodeLayouter {
+class StrictVerticalNodeLayouter : public StrictTreeLayouter<VerticalTreeAxis> {
 public:
-    using StrictNodeLayouter::StrictNodeLayouter;
+    using StrictTreeLayouter::StrictTreeLayouter;
 
     int getLayoutMode() const override { return 2; }
-    void doLayoutBranch(MindMapNode *node) override;
-    void layoutCentralTheme(MindMapNode *node, double x, double y, bool positionTheme) override;
-    void measureNode(MindMapNode *node, qint64 layoutLevel) override;
 
     // Summed slice width of the first `count` children (count taken as unsigned).
-    static double calcBranchWidth(const MindMapNode *node, qint64 count);
-
-private:
-    void layoutNode(MindMapNode *node, double x, double marginY, bool topToBottom);
-    void layoutChildren(MindMapNode *node, double x, double marginY, bool topToBottom);
+    static double calcBranchWidth(const MindMapNode *node, qint64 count) {
+        return calcBranchSlices(node, count);
+    }
 };
 
 } // namespace quorvix

@@ -100,6 +100,39 @@ QWidget *makeStyleTab(QLabel *styleLabel, QWidget *frame) {
     return page;
 }
 
+// Runs a property dialog over the window that was active, which is active again afterwards:
+// `load` fills the dialog, then the map's delayed undo step named `undoName` is prepared (none
+// without a name); `confirm` runs with the step's token when the dialog ends with OK. Answers
+// whether it did.
+template <class Dialog, class Load, class Confirm>
+bool runPropertyDialog(MindMap *map, const QString &undoName, Load load, Confirm confirm) {
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    auto dialog = std::make_unique<Dialog>(previous);
+    load(*dialog);
+    QByteArray token;
+    if (!undoName.isEmpty())
+        token = map->prepareDelayedUndoableOperation(undoName);
+    const bool ok = PropertyDialogBase::runModal(dialog.get(), previous) >= PropertyDialogBase::ResponseOK;
+    if (ok)
+        confirm(*dialog, token);
+    dialog.reset();
+    if (previous)
+        previous->activateWindow();
+    return ok;
+}
+
+// The edited text (and note) back into a topic.
+void applyTopicTexts(MindMapNode *node, const TextViewEx *textMemo, const TextViewEx *noteMemo) {
+    TextFormat format = TextFormatPlain;
+    const QString text = editedMarkup(textMemo, node->font(), node->fontEffects(), &format);
+    node->setText(text, format);
+    if (!noteMemo)
+        return;
+    TextFormat noteFormat = TextFormatPlain;
+    const QString note = editedMarkup(noteMemo, std::nullopt, FontStyle(0), &noteFormat);
+    node->setNote(note, noteFormat);
+}
+
 } // namespace
 
 // ---- PropertyDialogBase ----
@@ -129,6 +162,19 @@ TextViewEx *PropertyDialogBase::makeTextView() {
     initializeAsPlainText(view);
     view->setTabChangesFocus(true);
     return view;
+}
+
+void PropertyDialogBase::showElementText(TextViewEx *view, const QString &text, TextFormat format,
+                                         const std::optional<QFont> &font, FontStyle effects) {
+    m_rtfText = true;
+    m_baseFont = propertyDialogBaseFont(font);
+    m_baseEffects = effects;
+    loadElementText(view, text, format, m_baseFont, m_baseEffects);
+}
+
+void PropertyDialogBase::showTopicTexts(TextViewEx *textMemo, TextViewEx *noteMemo, const MindMapNode *node) {
+    showElementText(textMemo, node->text(), node->textFormat(), node->font(), node->fontEffects());
+    loadNoteText(noteMemo, node->note(), node->noteFormat());
 }
 
 int PropertyDialogBase::runModal(QDialog *dialog, QWidget *previous) {
@@ -188,11 +234,7 @@ void NodePropertiesPanelController::loadNodeProperties(MindMapNode *node) {
         return;
     m_loading = true;
     m_node = node;
-    m_rtfText = true;
-    m_baseFont = propertyDialogBaseFont(node->font());
-    m_baseEffects = node->fontEffects();
-    loadElementText(m_textMemo, node->text(), node->textFormat(), m_baseFont, m_baseEffects);
-    loadNoteText(m_noteMemo, node->note(), node->noteFormat());
+    showTopicTexts(m_textMemo, m_noteMemo, node);
     // The note is checked for spelling at once.
     if (SpellingHighlighter *spelling = m_noteMemo->spellingHighlighter())
         spelling->rehighlight();
@@ -210,12 +252,7 @@ void NodePropertiesPanelController::applyNodeProperties(MindMapNode *node) {
     MindMap *map = node->mindMap();
     if (map)
         map->beginUpdate();
-    TextFormat format = TextFormatPlain;
-    const QString text = editedMarkup(m_textMemo, node->font(), node->fontEffects(), &format);
-    node->setText(text, format);
-    TextFormat noteFormat = TextFormatPlain;
-    const QString note = editedMarkup(m_noteMemo, std::nullopt, FontStyle(0), &noteFormat);
-    node->setNote(note, noteFormat);
+    applyTopicTexts(node, m_textMemo, m_noteMemo);
     m_nodeStyleFrame->commitToNodeStyle(node->style());
     m_modified = true;
     if (map)
@@ -226,24 +263,16 @@ bool NodePropertiesPanelController::editNodeProperties(MindMapNode *node) {
     MindMap *map = node ? node->mindMap() : nullptr;
     if (!map)
         return false;
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    auto dialog = std::make_unique<NodePropertiesPanelController>(previous);
-    dialog->loadNodeProperties(node);
-    const QByteArray token =
-        map->prepareDelayedUndoableOperation(QStringLiteral("node_properties_dialog_title"));
-    const int result = runModal(dialog.get(), previous);
-    const bool ok = result >= ResponseOK;
-    if (ok) {
-        dialog->applyNodeProperties(node);
-        if (map->readOnly())
-            map->cancelDelayedUndoableOperation(token);
-        else
-            map->pushDelayedUndoableOperation(token);
-    }
-    dialog.reset();
-    if (previous)
-        previous->activateWindow();
-    return ok;
+    return runPropertyDialog<NodePropertiesPanelController>(
+        map, QStringLiteral("node_properties_dialog_title"),
+        [&](NodePropertiesPanelController &dialog) { dialog.loadNodeProperties(node); },
+        [&](NodePropertiesPanelController &dialog, const QByteArray &token) {
+            dialog.applyNodeProperties(node);
+            if (map->readOnly())
+                map->cancelDelayedUndoableOperation(token);
+            else
+                map->pushDelayedUndoableOperation(token);
+        });
 }
 
 // ---- NotePanelController ----
@@ -271,11 +300,7 @@ void NotePanelController::loadNodeProperties(MindMapNode *node) {
         return;
     MindMap *map = node->mindMap();
     m_readOnly = !map || map->readOnly();
-    m_rtfText = true;
-    m_baseFont = propertyDialogBaseFont(node->font());
-    m_baseEffects = node->fontEffects();
-    loadElementText(m_textMemo, node->text(), node->textFormat(), m_baseFont, m_baseEffects);
-    loadNoteText(m_noteMemo, node->note(), node->noteFormat());
+    showTopicTexts(m_textMemo, m_noteMemo, node);
     m_textMemo->setReadOnly(m_readOnly);
     m_noteMemo->setReadOnly(m_readOnly);
     okButton()->setEnabled(!m_readOnly);
@@ -287,12 +312,7 @@ void NotePanelController::applyNodeProperties(MindMapNode *node) {
     MindMap *map = node->mindMap();
     if (map)
         map->beginUpdate();
-    TextFormat format = TextFormatPlain;
-    const QString text = editedMarkup(m_textMemo, node->font(), node->fontEffects(), &format);
-    node->setText(text, format);
-    TextFormat noteFormat = TextFormatPlain;
-    const QString note = editedMarkup(m_noteMemo, std::nullopt, FontStyle(0), &noteFormat);
-    node->setNote(note, noteFormat);
+    applyTopicTexts(node, m_textMemo, m_noteMemo);
     if (map)
         map->endUpdate();
 }
@@ -301,22 +321,16 @@ bool NotePanelController::editNodeProperties(MindMapNode *node) {
     MindMap *map = node ? node->mindMap() : nullptr;
     if (!map)
         return false;
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    auto dialog = std::make_unique<NotePanelController>(previous);
-    dialog->loadNodeProperties(node);
-    QByteArray token;
-    if (!map->readOnly())
-        token = map->prepareDelayedUndoableOperation(QStringLiteral("node_properties_dialog_title"));
-    const bool ok = runModal(dialog.get(), previous) >= ResponseOK;
-    // A read-only map's dialog cannot be confirmed; its OK changes nothing.
-    if (ok && !map->readOnly() && !dialog->readOnly()) {
-        dialog->applyNodeProperties(node);
-        map->pushDelayedUndoableOperation(token);
-    }
-    dialog.reset();
-    if (previous)
-        previous->activateWindow();
-    return ok;
+    return runPropertyDialog<NotePanelController>(
+        map, map->readOnly() ? QString() : QStringLiteral("node_properties_dialog_title"),
+        [&](NotePanelController &dialog) { dialog.loadNodeProperties(node); },
+        [&](NotePanelController &dialog, const QByteArray &token) {
+            // A read-only map's dialog cannot be confirmed; its OK changes nothing.
+            if (map->readOnly() || dialog.readOnly())
+                return;
+            dialog.applyNodeProperties(node);
+            map->pushDelayedUndoableOperation(token);
+        });
 }
 
 // ---- TextPanelController ----
@@ -345,10 +359,7 @@ void TextPanelController::loadTextProperties(MindMapText *text) {
     if (!text)
         return;
     m_loading = true;
-    m_rtfText = true;
-    m_baseFont = propertyDialogBaseFont(text->font());
-    m_baseEffects = text->fontEffects();
-    loadElementText(m_textMemo, text->text(), text->textFormat(), m_baseFont, m_baseEffects);
+    showElementText(m_textMemo, text->text(), text->textFormat(), text->font(), text->fontEffects());
     TextStyle fresh;
     text->assignToStyle(&fresh);
     m_textStyleFrame->loadFromTextStyle(&fresh);
@@ -376,20 +387,13 @@ bool TextPanelController::editTextProperties(MindMapText *text) {
     // A read-only map never opens the label dialog.
     if (!map || map->readOnly())
         return false;
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    auto dialog = std::make_unique<TextPanelController>(previous);
-    dialog->loadTextProperties(text);
-    const QByteArray token =
-        map->prepareDelayedUndoableOperation(QStringLiteral("label_properties_dialog_title"));
-    const bool ok = runModal(dialog.get(), previous) >= ResponseOK;
-    if (ok) {
-        dialog->applyTextProperties(text);
-        map->pushDelayedUndoableOperation(token);
-    }
-    dialog.reset();
-    if (previous)
-        previous->activateWindow();
-    return ok;
+    return runPropertyDialog<TextPanelController>(
+        map, QStringLiteral("label_properties_dialog_title"),
+        [&](TextPanelController &dialog) { dialog.loadTextProperties(text); },
+        [&](TextPanelController &dialog, const QByteArray &token) {
+            dialog.applyTextProperties(text);
+            map->pushDelayedUndoableOperation(token);
+        });
 }
 
 } // namespace quorvix

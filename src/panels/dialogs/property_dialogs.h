@@ -4,7 +4,10 @@
 #include <QFont>
 #include <QPointer>
 
+#include <optional>
+
 #include "base/font_style.h"
+#include "base/mind_map_types.h"
 
 class QLabel;
 class QPushButton;
@@ -42,10 +45,18 @@ protected:
     QLayout *makeButtonRow();
     // A text view made plain (control font, no substitutions); loading makes it rich.
     TextViewEx *makeTextView();
+    // Shows an element's text in `view`, rich, in the element's font at the control font's size.
+    void showElementText(TextViewEx *view, const QString &text, TextFormat format,
+                         const std::optional<QFont> &font, FontStyle effects);
+    // A topic's text and its note.
+    void showTopicTexts(TextViewEx *textMemo, TextViewEx *noteMemo, const MindMapNode *node);
 
 private:
     QPushButton *m_okButton;
     QPushButton *m_cancelButton;
+    bool m_rtfText = false;
+    QFont m_baseFont;
+    FontStyle m_baseEffects = 0;
 };
 
 // The text view's base font for an element: its font family at the size of the
@@ -78,10 +89,7 @@ private:
     NodeStyleFrame *m_nodeStyleFrame;
     bool m_loading = false;
     bool m_modified = false;
-    bool m_rtfText = false;
     MindMapNode *m_node = nullptr;
-    QFont m_baseFont;
-    FontStyle m_baseEffects = 0;
     QLabel *m_textLabel;
     QLabel *m_noteLabel;
     TextViewEx *m_textMemo;
@@ -110,9 +118,6 @@ private:
     TextViewEx *m_textMemo;
     QLabel *m_noteLabel;
     TextViewEx *m_noteMemo;
-    QFont m_baseFont;
-    FontStyle m_baseEffects = 0;
-    bool m_rtfText = false;
     bool m_readOnly = false;
 };
 
@@ -137,10 +142,7 @@ private:
     QLabel *m_styleLabel;
     QTabWidget *m_tabView;
     TextStyleFrame *m_textStyleFrame;
-    QFont m_baseFont;
-    FontStyle m_baseEffects = 0;
     bool m_loading = false;
-    bool m_rtfText = false;
 };
 
 } // namespace quorvix

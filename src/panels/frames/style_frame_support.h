@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
-class QCheckBox;
+#include "styles/element_style.h"
+
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -74,6 +77,47 @@ private:
     double m_scale;
     double m_loaded = 0;
     bool m_moved = false;
+};
+
+// The customisable properties of a style frame as a table. Each row is a checkbox that mirrors a
+// bit of the style, with how its value is shown from a style and how it is written back. Loading
+// shows each value and sets its box; committing writes each bit, then the value, told whether the
+// property is customised. A row marked `implicit` counts as customised while the frame customises
+// those properties implicitly (style sheets), whatever its box shows.
+template <class Style> class FramePropertyRows {
+public:
+    using Show = std::function<void(const Style &, bool customized)>;
+    using Write = std::function<void(Style &, bool customized)>;
+
+    void add(QCheckBox *check, CustomizedProps bit, Show show, Write write, bool implicit = false) {
+        m_rows.push_back(Row{check, bit, implicit, std::move(show), std::move(write)});
+    }
+
+    void load(const Style &style, const ElementStyle &bits, bool implicitMode) const {
+        for (const Row &row : m_rows) {
+            const bool customized = (implicitMode && row.implicit) || bits.isPropCustomized(row.bit);
+            row.show(style, customized);
+            setFrameCheckBox(row.check, customized);
+        }
+    }
+
+    void commit(Style &style, ElementStyle &bits, bool implicitMode) const {
+        for (const Row &row : m_rows) {
+            const bool customized = (implicitMode && row.implicit) || row.check->isChecked();
+            bits.setPropCustomized(row.bit, customized);
+            row.write(style, customized);
+        }
+    }
+
+private:
+    struct Row {
+        QCheckBox *check;
+        CustomizedProps bit;
+        bool implicit;
+        Show show;
+        Write write;
+    };
+    std::vector<Row> m_rows;
 };
 
 } // namespace quorvix

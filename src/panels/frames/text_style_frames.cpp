@@ -37,6 +37,37 @@ double roundHalfAwayFromZero(double v) {
     return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
 }
 
+// A colour property: the well shows the style's colour, or `unset` when it has none; the colour is
+// written while the property is customised, and taken away while it is not.
+template <class Style, class Get, class Set>
+void addColorRow(FramePropertyRows<Style> &rows, QCheckBox *check, CustomizedProps bit, ColorWell *well,
+                 Color (*unset)(), Get get, Set set) {
+    rows.add(
+        check, bit,
+        [=](const Style &style, bool) {
+            const OptionalColor color = get(style);
+            well->setColor(color ? *color : unset());
+        },
+        [=](Style &style, bool customized) {
+            set(style, customized ? OptionalColor(well->color()) : std::nullopt);
+        });
+}
+
+// A property chosen among segments whose tags are its values; written only while customised.
+template <class Style, class Get, class Set>
+void addSegmentsRow(FramePropertyRows<Style> &rows, QCheckBox *check, CustomizedProps bit,
+                    SegmentedControl *segments, Get get, Set set, bool implicit = false) {
+    rows.add(
+        check, bit,
+        [=](const Style &style, bool) { segments->setSelectedSegment(segmentWithTag(segments, get(style))); },
+        [=](Style &style, bool customized) {
+            const int segment = segments->selectedSegment();
+            if (customized && segment >= 0)
+                set(style, segments->tag(segment));
+        },
+        implicit);
+}
+
 constexpr int cFirstFontSize = 8;
 constexpr int cLastFontSize = 30;
 // The alignment segments, left to right.
@@ -86,13 +117,66 @@ BaseTextStyleFrame::BaseTextStyleFrame(QWidget *parent) : QWidget(parent), m_gri
     connect(m_textColorWell, &ColorWell::colorSelected, this, &BaseTextStyleFrame::textColorSelected);
     connect(m_alignmentSegments, &SegmentedControl::clicked, this, &BaseTextStyleFrame::alignmentSelected);
     connect(m_transparentButton, &QToolButton::clicked, this, &BaseTextStyleFrame::transparentButtonClicked);
-    for (QCheckBox *trait : {m_boldFontCheck, m_italicFontCheck, m_strikeThroughFontCheck, m_underlineFontCheck})
+    for (QCheckBox *trait :
+         {m_boldFontCheck, m_italicFontCheck, m_strikeThroughFontCheck, m_underlineFontCheck})
         connect(trait, &QCheckBox::clicked, this, &BaseTextStyleFrame::fontChanged);
     connect(m_fontSizePopup, &QComboBox::activated, this, &BaseTextStyleFrame::fontSizeChosen);
     for (QCheckBox *check : {m_fillColorCheck, m_textColorCheck, m_alignmentCheck, m_fontCheck})
         connect(check, &QCheckBox::clicked, this, &BaseTextStyleFrame::checkBoxClicked);
 
     m_grid->addWidget(m_styleLabel, 0, 0, 1, 3);
+    addTextRows();
+}
+
+void BaseTextStyleFrame::addTextRows() {
+    addColorRow(
+        m_textRows, m_fillColorCheck, NodeStyle::FillColorBit, m_fillColorWell, normalizedWhiteColor,
+        [](const ITextStyle &s) { return s.fillColor(); },
+        [](ITextStyle &s, const OptionalColor &c) { s.setFillColor(c); });
+    addColorRow(
+        m_textRows, m_textColorCheck, NodeStyle::TextColorBit, m_textColorWell, normalizedBlackColor,
+        [](const ITextStyle &s) { return s.textColor(); },
+        [](ITextStyle &s, const OptionalColor &c) { s.setTextColor(c); });
+    addSegmentsRow(
+        m_textRows, m_alignmentCheck, NodeStyle::AlignmentBit, m_alignmentSegments,
+        [](const ITextStyle &s) { return s.alignment(); },
+        [](ITextStyle &s, qint64 tag) { s.setAlignment(TextAlignment(tag)); });
+    // The font last: a font that is not customised writes nothing.
+    m_textRows.add(
+        m_fontCheck, NodeStyle::FontBit,
+        [this](const ITextStyle &style, bool customized) {
+            m_fontWasCustomized = customized;
+            const FontStyle traits = style.fontStyle();
+            for (const auto &[check, trait] : fontTraitChecks())
+                setCheckBox(check, traits & trait);
+            m_loadedFontScale = style.fontScale();
+            m_fontSizeChosen = false;
+            selectFontSize(m_loadedFontScale * cTextBaseFontSize);
+        },
+        [this](ITextStyle &style, bool customized) {
+            if (!customized)
+                return;
+            FontStyle traits = 0;
+            for (const auto &[check, trait] : fontTraitChecks())
+                if (check->isChecked())
+                    traits |= trait;
+            style.setFontStyle(traits);
+            // The size is written when the user chose one, or when the font becomes the
+            // style's own here (it then takes the size shown); a size the style already
+            // had stays exactly as it was.
+            const int index = m_fontSizePopup->currentIndex();
+            if (m_fontSizeChosen && index >= 0)
+                style.setFontSize(m_fontSizePopup->itemData(index).toInt());
+            else if (!m_fontWasCustomized)
+                style.setFontScale(m_loadedFontScale);
+        });
+}
+
+std::array<std::pair<QCheckBox *, FontStyle>, 4> BaseTextStyleFrame::fontTraitChecks() const {
+    return {{{m_boldFontCheck, 1},
+             {m_italicFontCheck, 2},
+             {m_strikeThroughFontCheck, 4},
+             {m_underlineFontCheck, 8}}};
 }
 
 BaseTextStyleFrame::~BaseTextStyleFrame() = default;
@@ -117,13 +201,23 @@ void BaseTextStyleFrame::addHeading(QLabel *label) {
     m_grid->addWidget(label, m_grid->rowCount(), 0, 1, 3);
 }
 
+void BaseTextStyleFrame::addColorRows() {
+    auto *fill = new QHBoxLayout;
+    fill->setSpacing(6);
+    fill->addWidget(m_fillColorWell);
+    fill->addWidget(m_transparentButton);
+    addRow(m_fillColorCheck, fill);
+    addRow(m_textColorCheck, m_textColorWell);
+}
+
 void BaseTextStyleFrame::addFontRows() {
     addHeading(m_fontGroupLabel);
     m_fontStyleRow = new QWidget(this);
     auto *traits = new QHBoxLayout(m_fontStyleRow);
     traits->setContentsMargins(0, 0, 0, 0);
     traits->setSpacing(10);
-    for (QCheckBox *trait : {m_boldFontCheck, m_italicFontCheck, m_strikeThroughFontCheck, m_underlineFontCheck})
+    for (QCheckBox *trait :
+         {m_boldFontCheck, m_italicFontCheck, m_strikeThroughFontCheck, m_underlineFontCheck})
         traits->addWidget(trait);
     addRow(m_fontCheck, m_fontStyleRow);
     addRow(m_fontSizeLabel, m_fontSizePopup);
@@ -153,9 +247,9 @@ void BaseTextStyleFrame::hideFontControls() {
     if (m_fontControlsHidden)
         return;
     m_fontControlsHidden = true;
-    for (QWidget *control : {static_cast<QWidget *>(m_fontGroupLabel), static_cast<QWidget *>(m_fontSizeLabel),
-                             static_cast<QWidget *>(m_fontCheck), m_fontStyleRow,
-                             static_cast<QWidget *>(m_fontSizePopup)}) {
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_fontGroupLabel), static_cast<QWidget *>(m_fontSizeLabel),
+          static_cast<QWidget *>(m_fontCheck), m_fontStyleRow, static_cast<QWidget *>(m_fontSizePopup)}) {
         if (!control)
             continue;
         m_grid->removeWidget(control);
@@ -193,89 +287,64 @@ void BaseTextStyleFrame::selectFontSize(double size) {
 
 void BaseTextStyleFrame::loadFromITextStyle(const ITextStyle *style, const ElementStyle *element) {
     ++m_loading;
-    const OptionalColor fill = style->fillColor();
-    m_fillColorWell->setColor(fill ? *fill : normalizedWhiteColor());
-    const OptionalColor text = style->textColor();
-    m_textColorWell->setColor(text ? *text : normalizedBlackColor());
-    setCheckBox(m_fillColorCheck, element->isPropCustomized(NodeStyle::FillColorBit));
-    setCheckBox(m_textColorCheck, element->isPropCustomized(NodeStyle::TextColorBit));
-    m_alignmentSegments->setSelectedSegment(segmentWithTag(m_alignmentSegments, style->alignment()));
-    setCheckBox(m_alignmentCheck, element->isPropCustomized(NodeStyle::AlignmentBit));
-    m_fontWasCustomized = element->isPropCustomized(NodeStyle::FontBit);
-    setCheckBox(m_fontCheck, m_fontWasCustomized);
-    const FontStyle traits = style->fontStyle();
-    setCheckBox(m_boldFontCheck, traits & 1);
-    setCheckBox(m_italicFontCheck, traits & 2);
-    setCheckBox(m_strikeThroughFontCheck, traits & 4);
-    setCheckBox(m_underlineFontCheck, traits & 8);
-    m_loadedFontScale = style->fontScale();
-    m_fontSizeChosen = false;
-    selectFontSize(m_loadedFontScale * cTextBaseFontSize);
+    m_textRows.load(*style, *element, false);
     --m_loading;
 }
 
 void BaseTextStyleFrame::commitToITextStyle(ITextStyle *style, ElementStyle *element) {
-    const bool fill = m_fillColorCheck->isChecked();
-    element->setPropCustomized(NodeStyle::FillColorBit, fill);
-    style->setFillColor(fill ? OptionalColor(m_fillColorWell->color()) : std::nullopt);
-    const bool text = m_textColorCheck->isChecked();
-    element->setPropCustomized(NodeStyle::TextColorBit, text);
-    style->setTextColor(text ? OptionalColor(m_textColorWell->color()) : std::nullopt);
-    const bool alignment = m_alignmentCheck->isChecked();
-    element->setPropCustomized(NodeStyle::AlignmentBit, alignment);
-    const int segment = m_alignmentSegments->selectedSegment();
-    if (alignment && segment >= 0)
-        style->setAlignment(TextAlignment(m_alignmentSegments->tag(segment)));
-    const bool font = m_fontCheck->isChecked();
-    element->setPropCustomized(NodeStyle::FontBit, font);
-    if (!font)
+    m_textRows.commit(*style, *element, false);
+}
+
+template <class Style>
+void BaseTextStyleFrame::loadStyle(const Style *style, const FramePropertyRows<Style> &rows) {
+    if (!style)
         return;
-    FontStyle traits = 0;
-    if (m_boldFontCheck->isChecked())
-        traits |= 1;
-    if (m_italicFontCheck->isChecked())
-        traits |= 2;
-    if (m_strikeThroughFontCheck->isChecked())
-        traits |= 4;
-    if (m_underlineFontCheck->isChecked())
-        traits |= 8;
-    style->setFontStyle(traits);
-    // The size is written when the user chose one, or when the font becomes the
-    // style's own here (it then takes the size shown); a size the style already
-    // had stays exactly as it was.
-    const int index = m_fontSizePopup->currentIndex();
-    if (m_fontSizeChosen && index >= 0)
-        style->setFontSize(m_fontSizePopup->itemData(index).toInt());
-    else if (!m_fontWasCustomized)
-        style->setFontScale(m_loadedFontScale);
+    ++m_loading;
+    loadFromITextStyle(style, style);
+    rows.load(*style, *style, m_implicitCustomProps);
+    --m_loading;
+}
+
+template <class Style>
+void BaseTextStyleFrame::commitStyle(Style *style, const FramePropertyRows<Style> &rows) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    if (m_implicitCustomProps)
+        setCheckBox(m_alignmentCheck, true);
+    commitToITextStyle(style, style);
+    rows.commit(*style, *style, m_implicitCustomProps);
+}
+
+bool BaseTextStyleFrame::enterImplicitMode() {
+    if (m_implicitCustomProps)
+        return false;
+    m_implicitCustomProps = true;
+    replaceFrameCheckboxWithLabel(this, m_alignmentCheck, QStringLiteral("node_style_text_alignment"));
+    return true;
+}
+
+void BaseTextStyleFrame::valueChosen(QCheckBox *check) {
+    if (m_loading)
+        return;
+    setCheckBox(check, true);
+    attributesChanged();
 }
 
 void BaseTextStyleFrame::fillColorSelected() {
-    if (m_loading)
-        return;
-    setCheckBox(m_fillColorCheck, true);
-    attributesChanged();
+    valueChosen(m_fillColorCheck);
 }
 
 void BaseTextStyleFrame::textColorSelected() {
-    if (m_loading)
-        return;
-    setCheckBox(m_textColorCheck, true);
-    attributesChanged();
+    valueChosen(m_textColorCheck);
 }
 
 void BaseTextStyleFrame::alignmentSelected() {
-    if (m_loading)
-        return;
-    setCheckBox(m_alignmentCheck, true);
-    attributesChanged();
+    valueChosen(m_alignmentCheck);
 }
 
 void BaseTextStyleFrame::fontChanged() {
-    if (m_loading)
-        return;
-    setCheckBox(m_fontCheck, true);
-    attributesChanged();
+    valueChosen(m_fontCheck);
 }
 
 void BaseTextStyleFrame::fontSizeChosen() {
@@ -334,12 +403,7 @@ NodeStyleFrame::NodeStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
 
     // Colours first, then the text and the border.
     addHeading(m_colorsLabel);
-    auto *fill = new QHBoxLayout;
-    fill->setSpacing(6);
-    fill->addWidget(fillColorWell());
-    fill->addWidget(transparentButton());
-    addRow(fillColorCheck(), fill);
-    addRow(textColorCheck(), textColorWell());
+    addColorRows();
     addRow(m_strokeColorCheck, m_strokeColorWell);
     addRow(alignmentCheck(), alignmentSegments());
     addRow(m_borderStyleCheck, m_borderStyleSegments);
@@ -357,6 +421,29 @@ NodeStyleFrame::NodeStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
     connect(m_borderWidthSlider, &QSlider::valueChanged, this, &NodeStyleFrame::borderWidthSelected);
     for (QCheckBox *check : {m_strokeColorCheck, m_borderStyleCheck, m_strokeStyleCheck, m_borderWidthCheck})
         connect(check, &QCheckBox::clicked, this, &NodeStyleFrame::checkBoxClicked);
+
+    addColorRow(
+        m_nodeRows, m_strokeColorCheck, NodeStyle::StrokeColorBit, m_strokeColorWell, normalizedGrayColor,
+        [](const NodeStyle &s) { return s.strokeColor(); },
+        [](NodeStyle &s, const OptionalColor &c) { s.setStrokeColor(c); });
+    addSegmentsRow(
+        m_nodeRows, m_borderStyleCheck, NodeStyle::BorderStyleBit, m_borderStyleSegments,
+        [](const NodeStyle &s) { return s.borderStyle(); },
+        [](NodeStyle &s, qint64 tag) { s.setBorderStyle(NodeBorderStyle(tag)); }, true);
+    addSegmentsRow(
+        m_nodeRows, m_strokeStyleCheck, NodeStyle::StrokeStyleBit, m_strokeStyleSegments,
+        [](const NodeStyle &s) { return s.strokeStyle(); },
+        [](NodeStyle &s, qint64 tag) { s.setStrokeStyle(BorderStrokeStyle(tag)); }, true);
+    m_nodeRows.add(
+        m_borderWidthCheck, NodeStyle::BorderWidthBit,
+        [this](const NodeStyle &style, bool) {
+            m_borderWidth->load(style.borderWidth());
+            borderWidthSelected();
+        },
+        [this](NodeStyle &style, bool customized) {
+            if (customized)
+                style.setBorderWidth(m_borderWidth->value());
+        });
     finishView();
 }
 
@@ -370,70 +457,23 @@ void NodeStyleFrame::localizeControls() {
 }
 
 void NodeStyleFrame::loadFromNodeStyle(const NodeStyle *style) {
-    if (!style)
-        return;
-    ++m_loading;
-    loadFromITextStyle(style, style);
-    const OptionalColor stroke = style->strokeColor();
-    m_strokeColorWell->setColor(stroke ? *stroke : normalizedGrayColor());
-    setCheckBox(m_strokeColorCheck, style->isPropCustomized(NodeStyle::StrokeColorBit));
-    m_borderStyleSegments->setSelectedSegment(segmentWithTag(m_borderStyleSegments, style->borderStyle()));
-    m_strokeStyleSegments->setSelectedSegment(segmentWithTag(m_strokeStyleSegments, style->strokeStyle()));
-    setCheckBox(m_strokeStyleCheck, m_implicitCustomProps || style->isPropCustomized(NodeStyle::StrokeStyleBit));
-    m_borderWidth->load(style->borderWidth());
-    borderWidthSelected();
-    setCheckBox(m_borderStyleCheck, m_implicitCustomProps || style->isPropCustomized(NodeStyle::BorderStyleBit));
-    setCheckBox(m_borderWidthCheck, style->isPropCustomized(NodeStyle::BorderWidthBit));
-    --m_loading;
+    loadStyle(style, m_nodeRows);
 }
 
 void NodeStyleFrame::commitToNodeStyle(NodeStyle *style) {
-    if (!style)
-        return;
-    StyleUpdateBatch batch(style);
-    if (m_implicitCustomProps)
-        setCheckBox(alignmentCheck(), true);
-    commitToITextStyle(style, style);
-    const bool stroke = m_strokeColorCheck->isChecked();
-    style->setPropCustomized(NodeStyle::StrokeColorBit, stroke);
-    style->setStrokeColor(stroke ? OptionalColor(m_strokeColorWell->color()) : std::nullopt);
-    const bool shape = m_implicitCustomProps || m_borderStyleCheck->isChecked();
-    style->setPropCustomized(NodeStyle::BorderStyleBit, shape);
-    if (shape && m_borderStyleSegments->selectedSegment() >= 0)
-        style->setBorderStyle(NodeBorderStyle(m_borderStyleSegments->selectedSegment()));
-    const bool dash = m_implicitCustomProps || m_strokeStyleCheck->isChecked();
-    style->setPropCustomized(NodeStyle::StrokeStyleBit, dash);
-    if (dash && m_strokeStyleSegments->selectedSegment() >= 0)
-        style->setStrokeStyle(BorderStrokeStyle(m_strokeStyleSegments->selectedSegment()));
-    const bool width = m_borderWidthCheck->isChecked();
-    style->setPropCustomized(NodeStyle::BorderWidthBit, width);
-    if (width)
-        style->setBorderWidth(m_borderWidth->value());
-}
-
-void NodeStyleFrame::attributesChanged() {
-    markEdited();
+    commitStyle(style, m_nodeRows);
 }
 
 void NodeStyleFrame::strokeColorSelected() {
-    if (m_loading)
-        return;
-    setCheckBox(m_strokeColorCheck, true);
-    attributesChanged();
+    valueChosen(m_strokeColorCheck);
 }
 
 void NodeStyleFrame::borderStyleSelected() {
-    if (m_loading)
-        return;
-    setCheckBox(m_borderStyleCheck, true);
-    attributesChanged();
+    valueChosen(m_borderStyleCheck);
 }
 
 void NodeStyleFrame::strokeStyleSelected() {
-    if (m_loading)
-        return;
-    setCheckBox(m_strokeStyleCheck, true);
-    attributesChanged();
+    valueChosen(m_strokeStyleCheck);
 }
 
 void NodeStyleFrame::borderWidthSelected() {
@@ -447,10 +487,8 @@ void NodeStyleFrame::borderWidthSelected() {
 }
 
 void NodeStyleFrame::makeImplicitCustomProps() {
-    if (m_implicitCustomProps)
+    if (!enterImplicitMode())
         return;
-    m_implicitCustomProps = true;
-    replaceFrameCheckboxWithLabel(this, alignmentCheck(), QStringLiteral("node_style_text_alignment"));
     replaceFrameCheckboxWithLabel(this, m_borderStyleCheck, QStringLiteral("node_style_border_style"));
     replaceFrameCheckboxWithLabel(this, m_strokeStyleCheck, QStringLiteral("relation_style_line_style"));
 }
@@ -466,17 +504,16 @@ TextStyleFrame::TextStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
         m_callOutSegments->setTag(i, i);
         m_callOutSegments->setImage(i, callOutStyleImage(i));
     }
-    auto *fill = new QHBoxLayout;
-    fill->setSpacing(6);
-    fill->addWidget(fillColorWell());
-    fill->addWidget(transparentButton());
-    addRow(fillColorCheck(), fill);
-    addRow(textColorCheck(), textColorWell());
+    addColorRows();
     addRow(alignmentCheck(), alignmentSegments());
     addRow(m_callOutCheck, m_callOutSegments);
     addFontRows();
     connect(m_callOutSegments, &SegmentedControl::clicked, this, &TextStyleFrame::callOutSelected);
     connect(m_callOutCheck, &QCheckBox::clicked, this, &TextStyleFrame::checkBoxClicked);
+    addSegmentsRow(
+        m_textStyleRows, m_callOutCheck, TextStyle::CallOutBit, m_callOutSegments,
+        [](const TextStyle &s) { return s.callOut(); },
+        [](TextStyle &s, qint64 tag) { s.setCallOut(CallOutStyle(tag)); }, true);
     finishView();
 }
 
@@ -486,45 +523,20 @@ void TextStyleFrame::localizeControls() {
 }
 
 void TextStyleFrame::loadFromTextStyle(const TextStyle *style) {
-    if (!style)
-        return;
-    ++m_loading;
-    loadFromITextStyle(style, style);
-    m_callOutSegments->setSelectedSegment(segmentWithTag(m_callOutSegments, style->callOut()));
-    setCheckBox(m_callOutCheck, m_implicitCustomProps || style->isPropCustomized(TextStyle::CallOutBit));
-    --m_loading;
+    loadStyle(style, m_textStyleRows);
 }
 
 void TextStyleFrame::commitToTextStyle(TextStyle *style) {
-    if (!style)
-        return;
-    StyleUpdateBatch batch(style);
-    if (m_implicitCustomProps)
-        setCheckBox(alignmentCheck(), true);
-    commitToITextStyle(style, style);
-    const bool callOut = m_implicitCustomProps || m_callOutCheck->isChecked();
-    style->setPropCustomized(TextStyle::CallOutBit, callOut);
-    const int segment = m_callOutSegments->selectedSegment();
-    if (callOut && segment >= 0)
-        style->setCallOut(CallOutStyle(m_callOutSegments->tag(segment)));
-}
-
-void TextStyleFrame::attributesChanged() {
-    markEdited();
+    commitStyle(style, m_textStyleRows);
 }
 
 void TextStyleFrame::callOutSelected() {
-    if (m_loading)
-        return;
-    setCheckBox(m_callOutCheck, true);
-    attributesChanged();
+    valueChosen(m_callOutCheck);
 }
 
 void TextStyleFrame::makeImplicitCustomProps() {
-    if (m_implicitCustomProps)
+    if (!enterImplicitMode())
         return;
-    m_implicitCustomProps = true;
-    replaceFrameCheckboxWithLabel(this, alignmentCheck(), QStringLiteral("node_style_text_alignment"));
     replaceFrameCheckboxWithLabel(this, m_callOutCheck, QStringLiteral("text_style_callout_style"));
 }
 

@@ -2,9 +2,12 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 #include "base/color.h"
+#include "base/font_style.h"
 #include "panels/frames/style_frame_support.h"
 
 class QCheckBox;
@@ -64,6 +67,7 @@ public:
     QComboBox *fontSizePopup() const { return m_fontSizePopup; }
 
     bool isLoading() const { return m_loading > 0; }
+    bool implicitCustomProps() const { return m_implicitCustomProps; }
 
     // The user's changes (the controls' actions).
     void fillColorSelected();
@@ -81,19 +85,33 @@ protected:
     void addRow(QWidget *check, QWidget *value);
     void addRow(QWidget *check, QLayout *value);
     void addHeading(QLabel *label);
+    // The fill colour row (with the transparent button) and the text colour row.
+    void addColorRows();
     // The font rows, added by the subclass after its own rows.
     void addFontRows();
     // Titles, the right-to-left button positions and the layout pass.
     void finishView();
     virtual void localizeControls();
-    virtual void attributesChanged() {}
+    // A property changed: the window is marked edited.
+    virtual void attributesChanged() { markEdited(); }
     void markEdited();
+    // The user chose a value: its box is ticked (not while loading).
+    void valueChosen(QCheckBox *check);
+    // Implicit mode (style sheets): the alignment is always customised and its checkbox becomes
+    // a label. Only the first call acts; false when the frame was implicit already.
+    bool enterImplicitMode();
+    // A subclass's style: the text properties, then the subclass's own rows.
+    template <class Style> void loadStyle(const Style *style, const FramePropertyRows<Style> &rows);
+    template <class Style> void commitStyle(Style *style, const FramePropertyRows<Style> &rows);
 
     QGridLayout *m_grid;
     unsigned m_loading = 0;
 
 private:
     void selectFontSize(double size);
+    void addTextRows();
+    // The font trait boxes with their bits.
+    std::array<std::pair<QCheckBox *, FontStyle>, 4> fontTraitChecks() const;
 
     QLabel *m_styleLabel;
     QCheckBox *m_alignmentCheck;
@@ -118,6 +136,8 @@ private:
     bool m_fontSizeChosen = false;
     bool m_fontWasCustomized = false;
     double m_loadedFontScale = 1.0;
+    bool m_implicitCustomProps = false;
+    FramePropertyRows<ITextStyle> m_textRows;
 };
 
 // A topic style: the text properties plus the border (shape, colour, dash
@@ -133,7 +153,6 @@ public:
     // Implicit mode (style sheets): alignment, shape and dash pattern are always
     // customised; their checkboxes become labels. Only the first call acts.
     void makeImplicitCustomProps();
-    bool implicitCustomProps() const { return m_implicitCustomProps; }
 
     QCheckBox *borderStyleCheck() const { return m_borderStyleCheck; }
     SegmentedControl *borderStyleSegments() const { return m_borderStyleSegments; }
@@ -153,7 +172,6 @@ public:
 
 protected:
     void localizeControls() override;
-    void attributesChanged() override;
 
 private:
     QCheckBox *m_borderStyleCheck;
@@ -167,7 +185,7 @@ private:
     QCheckBox *m_strokeColorCheck;
     ColorWell *m_strokeColorWell;
     std::unique_ptr<FrameValueSlider> m_borderWidth;
-    bool m_implicitCustomProps = false;
+    FramePropertyRows<NodeStyle> m_nodeRows;
 };
 
 // A label (free text) style: the text properties plus the call-out.
@@ -180,7 +198,6 @@ public:
     void loadFromTextStyle(const TextStyle *style);
     void commitToTextStyle(TextStyle *style);
     void makeImplicitCustomProps();
-    bool implicitCustomProps() const { return m_implicitCustomProps; }
 
     QCheckBox *callOutCheck() const { return m_callOutCheck; }
     SegmentedControl *callOutSegments() const { return m_callOutSegments; }
@@ -189,12 +206,11 @@ public:
 
 protected:
     void localizeControls() override;
-    void attributesChanged() override;
 
 private:
     QCheckBox *m_callOutCheck;
     SegmentedControl *m_callOutSegments;
-    bool m_implicitCustomProps = false;
+    FramePropertyRows<TextStyle> m_textStyleRows;
 };
 
 } // namespace quorvix

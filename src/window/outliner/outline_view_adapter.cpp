@@ -2,22 +2,12 @@
 
 #include <QApplication>
 #include <QCollator>
-#include <QDrag>
-#include <QDropEvent>
-#include <QHeaderView>
-#include <QImage>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,17 +21,12 @@
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "window/kit/standard_menus.h"
-#include "window/kit/window_images.h"
 
 namespace quorvix {
 
 const QString OutlineViewAdapter::PasteboardType = QStringLiteral("quorvixpro.outliner.pboardtype");
 
 namespace {
-
-constexpr double ProgressIconSide = 14;
-constexpr double NoteIconSide = 14;
-constexpr double DateIconSide = 12;
 
 // What a scroll bar shows: its handle and which of its ends it is at.
 struct OutlineBarLook {
@@ -156,333 +141,6 @@ qsizetype outlineSignatureSpare(qsizetype size) {
 }
 
 } // namespace
-
-// ---- the list ---------------------------------------------------------------------------------------------
-
-OutlineListView::OutlineListView(QWidget *parent) : QTreeView(parent) {
-    setObjectName(QStringLiteral("outlineView"));
-    setHeaderHidden(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::MoveAction);
-    setDragEnabled(true);
-    setDropIndicatorShown(true);
-    setAutoExpandDelay(-1);
-    setExpandsOnDoubleClick(false);
-    header()->setStretchLastSection(true);
-}
-
-bool OutlineListView::isOwnDrag(const QDropEvent *event) const {
-    return event && event->source() == this;
-}
-
-void OutlineListView::startDrag(Qt::DropActions supportedActions) {
-    QTreeView::startDrag(supportedActions);
-    // The drag is over, wherever it ended: no later drop may use its topic.
-    if (m_adapter)
-        m_adapter->clearDragItem();
-}
-
-void OutlineListView::dragEnterEvent(QDragEnterEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    QTreeView::dragEnterEvent(event);
-}
-
-void OutlineListView::dragMoveEvent(QDragMoveEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    QTreeView::dragMoveEvent(event);
-}
-
-void OutlineListView::dropEvent(QDropEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    QTreeView::dropEvent(event);
-}
-
-void OutlineListView::paintEvent(QPaintEvent *event) {
-    m_paintingRegion = event->region();
-    QTreeView::paintEvent(event);
-    m_paintingRegion = QRegion();
-}
-
-bool OutlineListView::styleDrawsSiblingLines() const {
-    QStyle *current = style();
-    if (current == m_siblingLinesStyle.data())
-        return m_siblingLines;
-    // The branch column drawn with and without a next sibling: a style that draws no lines paints
-    // both alike.
-    auto branch = [this, current](QStyle::State state) {
-        QImage image(indentation() > 0 ? indentation() : 16, OutlineViewAdapter::RowHeight,
-                     QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        QStyleOption option;
-        option.initFrom(this);
-        option.rect = image.rect();
-        option.state = state | QStyle::State_Enabled;
-        current->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter, this);
-        return image;
-    };
-    m_siblingLines = branch(QStyle::State_None) != branch(QStyle::State_Sibling) ||
-                     branch(QStyle::State_Item) != branch(QStyle::State_Item | QStyle::State_Sibling);
-    m_siblingLinesStyle = current;
-    return m_siblingLines;
-}
-
-void OutlineListView::keyPressEvent(QKeyEvent *event) {
-    // Return starts editing the selected row, as a file list does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier && state() != EditingState && currentIndex().isValid()) {
-        edit(currentIndex());
-        return;
-    }
-    QTreeView::keyPressEvent(event);
-}
-
-// ---- the cells
-// ----------------------------------------------------------------------------------------------
-
-OutlineCellView::OutlineCellView(OutlineViewAdapter *adapter)
-    : QStyledItemDelegate(adapter), m_adapter(adapter) {}
-
-OutlineCellView::Layout OutlineCellView::layoutOfRow(MindMapNode *node, const QRect &rect,
-                                                     const QFontMetrics &metrics) const {
-    Layout layout;
-    const QRectF row(rect);
-    const double lineTop = row.top();
-    const double lineHeight = OutlineViewAdapter::RowHeight;
-    // The checkbox column at the trailing edge, then the note icon, then the text.
-    double trailing = 3;
-    if (m_adapter->hasCheckboxes()) {
-        trailing = ProgressIconSide + 1 + 3;
-        if (node && node->checkboxMode() != CheckboxNone)
-            layout.progress =
-                QRectF(row.right() - 3 - ProgressIconSide, lineTop + (lineHeight - ProgressIconSide) / 2,
-                       ProgressIconSide, ProgressIconSide);
-    }
-    if (node && node->hasNote()) {
-        layout.note = QRectF(row.right() - trailing - NoteIconSide, lineTop + (lineHeight - NoteIconSide) / 2,
-                             NoteIconSide, NoteIconSide);
-        trailing += NoteIconSide + 1;
-    }
-    double leading = row.left() + 2;
-    MindMap *map = m_adapter->mindMap();
-    if (node && map && map->autoNumberStyle() != AutoNumberOff) {
-        const QString number = node->validatedAutoNumberPath();
-        if (!number.isEmpty()) {
-            const double width = metrics.horizontalAdvance(number) + 4;
-            layout.number = QRectF(leading, lineTop, width, lineHeight);
-            leading += width;
-        }
-    }
-    layout.text = QRectF(leading, lineTop, std::max(0.0, row.right() - trailing - leading), lineHeight);
-    if (node && node->hasDate()) {
-        const double dateTop = lineTop + lineHeight;
-        layout.dateIcon = QRectF(leading, dateTop + 1, DateIconSide, DateIconSide);
-        layout.dateText =
-            QRectF(leading + DateIconSide + 3, dateTop, std::max(0.0, row.right() - trailing - leading),
-                   OutlineViewAdapter::DatedRowHeight - lineHeight);
-    }
-    return layout;
-}
-
-OutlineCellView::RowLook OutlineCellView::lookOf(MindMapNode *node) const {
-    RowLook look;
-    if (!node)
-        return look;
-    // The row shows this text on one line.
-    look.text = OutlineViewAdapter::displayTextOf(node);
-    MindMap *map = m_adapter->mindMap();
-    if (map && map->autoNumberStyle() != AutoNumberOff)
-        look.number = node->validatedAutoNumberPath();
-    if (node->hasDate())
-        look.date = node->validatedDateText();
-    look.checkboxColumn = m_adapter->hasCheckboxes();
-    if (look.checkboxColumn) {
-        look.checkbox = int(node->checkboxMode());
-        look.progress = node->progress();
-    }
-    look.note = node->hasNote();
-    look.dimmed = map && map->searching() && !map->searchMatches().contains(node);
-    return look;
-}
-
-bool OutlineCellView::showsAsPainted(MindMapNode *node) const {
-    const auto painted = m_painted.constFind(node);
-    return node && painted != m_painted.cend() && *painted == lookOf(node);
-}
-
-void OutlineCellView::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                            const QModelIndex &index) const {
-    ++m_paintCount;
-    MindMapNode *node = m_adapter->nodeAtIndex(index);
-    // What a row painted whole on the list shows, for the repaints after a change beside it.
-    const OutlineListView *list = m_adapter->outlineView();
-    if (node && list && painter->device() == list->viewport()) {
-        if (QRegion(option.rect).subtracted(list->paintingRegion()).isEmpty())
-            m_painted.insert(node, lookOf(node));
-        else
-            m_painted.remove(node);
-    }
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-    if (!node)
-        return;
-    const bool selected = option.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group =
-        (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-    const Layout layout = layoutOfRow(node, option.rect, option.fontMetrics);
-    painter->save();
-    painter->setFont(option.font);
-    QColor textColor = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-    MindMap *map = m_adapter->mindMap();
-    if (map && map->searching() && !map->searchMatches().contains(node) && !selected)
-        textColor = option.palette.color(QPalette::Disabled, QPalette::Text);
-    QColor secondary = textColor;
-    secondary.setAlphaF(0.6);
-    if (!layout.number.isEmpty()) {
-        painter->setPen(secondary);
-        painter->drawText(layout.number, Qt::AlignLeft | Qt::AlignVCenter, node->validatedAutoNumberPath());
-    }
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty() && !(option.state & QStyle::State_Editing)) {
-        painter->setPen(secondary);
-        painter->drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter,
-                          localizedString(QStringLiteral("outline_cell_empty_topic")));
-    } else {
-        painter->setPen(textColor);
-        painter->drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter,
-                          elidedText(node, text, option.fontMetrics, int(layout.text.width())));
-    }
-    if (!layout.note.isEmpty())
-        windowImage(QStringLiteral("note")).paint(painter, layout.note.toRect());
-    if (!layout.progress.isEmpty()) {
-        ProgressIconPainter progress;
-        progress.setCheckboxMode(node->checkboxMode());
-        progress.setProgress(node->progress());
-        progress.setBackgroundColor(m_adapter->darkMode() ? Color::fromRgb(0.25, 0.25, 0.25)
-                                                          : Color::fromRgb(1, 1, 1));
-        progress.setDarkBackground(m_adapter->darkMode());
-        progress.setGrayScale(m_adapter->isReadOnly());
-        painter->setRenderHint(QPainter::Antialiasing);
-        progress.draw(*painter, layout.progress);
-    }
-    if (!layout.dateIcon.isEmpty()) {
-        windowImage(QStringLiteral("calendar")).paint(painter, layout.dateIcon.toRect());
-        QFont small = option.font;
-        small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
-        painter->setFont(small);
-        painter->setPen(secondary);
-        painter->drawText(layout.dateText, Qt::AlignLeft | Qt::AlignVCenter, node->validatedDateText());
-    }
-    painter->restore();
-}
-
-const QString &OutlineCellView::elidedText(const MindMapNode *node, const QString &text,
-                                           const QFontMetrics &metrics, int width) const {
-    ElidedText &kept = m_elided[node];
-    if (!kept.metrics || kept.width != width || kept.text != text || *kept.metrics != metrics) {
-        kept.text = text;
-        kept.metrics = metrics;
-        kept.width = width;
-        kept.shown = metrics.elidedText(text, Qt::ElideRight, width);
-    }
-    return kept.shown;
-}
-
-QSize OutlineCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    MindMapNode *node = m_adapter->nodeAtIndex(index);
-    const int height =
-        node && node->hasDate() ? OutlineViewAdapter::DatedRowHeight : OutlineViewAdapter::RowHeight;
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 100, height);
-}
-
-QWidget *OutlineCellView::createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                                       const QModelIndex &) const {
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("outlineCellEditor"));
-    field->setFrame(false);
-    field->setPlaceholderText(localizedString(QStringLiteral("outline_cell_empty_topic")));
-    m_editor = field;
-    return field;
-}
-
-void OutlineCellView::setEditorData(QWidget *editor, const QModelIndex &index) const {
-    if (auto *field = qobject_cast<QLineEdit *>(editor))
-        field->setText(index.data(Qt::EditRole).toString());
-}
-
-void OutlineCellView::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const {
-    auto *field = qobject_cast<QLineEdit *>(editor);
-    MindMapNode *node = m_adapter->nodeAtIndex(index);
-    if (field && node)
-        m_adapter->cellEndEdit(field->text(), node);
-}
-
-void OutlineCellView::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                           const QModelIndex &index) const {
-    const Layout layout = layoutOfRow(m_adapter->nodeAtIndex(index), option.rect, option.fontMetrics);
-    QRect rect = layout.text.toRect();
-    rect.setLeft(rect.left() - 2);
-    editor->setGeometry(rect);
-}
-
-bool OutlineCellView::editorEvent(QEvent *event, QAbstractItemModel *model,
-                                  const QStyleOptionViewItem &option, const QModelIndex &index) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        MindMapNode *node = m_adapter->nodeAtIndex(index);
-        if (node && mouse->button() == Qt::LeftButton) {
-            const Layout layout = layoutOfRow(node, option.rect, option.fontMetrics);
-            const QPointF at = mouse->position();
-            if (layout.progress.adjusted(-2, -2, 2, 2).contains(at)) {
-                m_adapter->outlineProgressIconClicked(node, mouse->globalPosition().toPoint());
-                return true;
-            }
-            if (layout.dateIcon.adjusted(-2, -2, 2, 2).contains(at)) {
-                m_adapter->dateIconClicked(node, layout.dateIcon.toRect());
-                return true;
-            }
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
-}
-
-void OutlineCellView::destroyEditor(QWidget *editor, const QModelIndex &index) const {
-    if (editor == m_editor)
-        m_editor = nullptr;
-    QStyledItemDelegate::destroyEditor(editor, index);
-}
-
-void OutlineCellView::discardEdit() {
-    if (QLineEdit *field = m_editor) {
-        m_editor = nullptr;
-        emit closeEditor(field, QAbstractItemDelegate::NoHint);
-    }
-}
-
-bool OutlineCellView::eventFilter(QObject *object, QEvent *event) {
-    if (object == m_editor && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_adapter->undoState().isNull()) {
-        m_adapter->cancelOperation();
-        return true;
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
-}
 
 // ---- the adapter
 // ---------------------------------------------------------------------------------------------
@@ -1227,7 +885,8 @@ void OutlineViewAdapter::dateIconClicked(MindMapNode *node, const QRect &anchorI
     const QRect area = screen ? screen->availableGeometry() : anchor.adjusted(-4000, -4000, 4000, 4000);
     QPoint at = popupPlacement(popover->size(), anchor, area, false, 4);
     // Opened at the row's leading edge where that fits, as before.
-    at.setX(std::clamp(anchor.left(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
+    at.setX(
+        std::clamp(anchor.left(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
     popover->move(at);
     popover->show();
 }
