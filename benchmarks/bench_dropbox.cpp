@@ -2,9 +2,11 @@
 // reference measured in the same run:
 // - the periodic sync of 1,000 maps changed locally, through the service's
 //   queue against the fake Dropbox on a loopback port (a metadata request and
-//   an update upload per map, the index written after each), beside sending
+//   an update upload per map), beside sending
 //   the same bytes as 1,000 plain uploads to the same fake with a bare
-//   QNetworkAccessManager loop (goal: at most 2.5 times);
+//   QNetworkAccessManager loop, one after another over one connection (goal:
+//   at most 2.5 times); the queue runs four maps at once over kept-alive
+//   connections and writes the index behind, about once a second;
 // - the index of 10,000 records loaded from its file, and one batch of 1,000
 //   updates saved (once), beside the same with 1,000 records (goal: at most
 //   12 times for ten times the records);
@@ -17,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +27,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
-#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -35,9 +37,9 @@
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_browsing_cache.h"
 #include "clouds/dropbox/dropbox_cache_manager.h"
-#include "clouds/dropbox/dropbox_lister.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_lister.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "fake_dropbox_server.h"
@@ -107,6 +109,7 @@ void BM_DropboxSyncChangedMaps(benchmark::State &state) {
         state.PauseTiming();
         bench.changeAll(count, ++round);
         const int uploadsBefore = bench.fake.http().requestCount(QStringLiteral("/2/files/upload"));
+        bench.fake.http().resetAcceptedConnections();
         state.ResumeTiming();
         const int queued = bench.service->synchronize();
         CloudSynchronizer *queue = bench.service->synchronizer();
@@ -115,6 +118,10 @@ void BM_DropboxSyncChangedMaps(benchmark::State &state) {
         if (queued != count || !done ||
             bench.fake.http().requestCount(QStringLiteral("/2/files/upload")) - uploadsBefore != count)
             state.SkipWithError("not every map was uploaded");
+        const int connections = bench.fake.http().acceptedConnections();
+        state.counters["connections"] = connections;
+        if (connections > CloudSynchronizer::KeptAliveConcurrentFiles + 2)
+            state.SkipWithError("the requests did not keep their connections alive");
         bench.fake.http().clearRequests();
         state.ResumeTiming();
     }
@@ -276,11 +283,12 @@ void BM_DropboxListBarePages(benchmark::State &state) {
         int entries = 0;
         bool finished = false;
         std::function<void(const QString &, const QJsonObject &)> page = [&](const QString &route,
-                                                                            const QJsonObject &argument) {
+                                                                             const QJsonObject &argument) {
             QNetworkRequest request(fake.baseUrl().resolved(QUrl(QStringLiteral("/2/") + route)));
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-            QNetworkReply *reply = manager.post(request, QJsonDocument(argument).toJson(QJsonDocument::Compact));
+            QNetworkReply *reply =
+                manager.post(request, QJsonDocument(argument).toJson(QJsonDocument::Compact));
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
                 const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
                 reply->deleteLater();
@@ -338,7 +346,8 @@ void BM_DropboxCacheManagerSweep(benchmark::State &state) {
     DropboxCacheManager *manager = bench.service->cacheManager();
     for (auto _ : state) {
         manager->cleanupCache();
-        if (manager->recentFileSize() != qint64(SweepFiles) * 64 || bench.service->fileInfo()->count() != SweepFiles)
+        if (manager->recentFileSize() != qint64(SweepFiles) * 64 ||
+            bench.service->fileInfo()->count() != SweepFiles)
             state.SkipWithError("the sweep changed the cache");
     }
     state.SetItemsProcessed(state.iterations() * SweepFiles);
@@ -385,7 +394,8 @@ int main(int argc, char **argv) {
              12},
             {"growth 10k/1k: batched save of 1,000 updates", "BM_DropboxSyncIndexBatchSave/10000",
              "BM_DropboxSyncIndexBatchSave/1000", 12},
-            {"listing 5,000 entries (3 pages) ÷ the bare page requests", "BM_DropboxListLargeFolder/min_time:1.000/real_time",
+            {"listing 5,000 entries (3 pages) ÷ the bare page requests",
+             "BM_DropboxListLargeFolder/min_time:1.000/real_time",
              "BM_DropboxListBarePages/min_time:1.000/real_time", 2},
             {"cache sweep of 10,000 files ÷ a plain walk with size and date",
              "BM_DropboxCacheManagerSweep/real_time", "BM_DropboxCacheManagerPlainWalk/real_time", 2},

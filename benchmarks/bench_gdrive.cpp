@@ -2,9 +2,9 @@
 // measured in the same run:
 // - the periodic sync of 1,000 maps changed locally, through the service's
 //   queue against the fake Drive on a loopback port (a metadata request and a
-//   media upload per map, each digest compared, the index written behind),
-//   beside sending the same bytes as 1,000 plain media uploads to the same
-//   fake with a bare QNetworkAccessManager loop (goal: at most 2.5 times);
+//   media upload per map, each digest compared, four maps at once over
+//   kept-alive connections, the index written behind), beside sending the same bytes as 1,000 plain media
+//   uploads to the same fake with a bare QNetworkAccessManager loop (goal: at most 2.5 times);
 // - the periodic choice over 1,000 cached maps (the MD5 of each copy against
 //   its record), beside hashing the same files with QCryptographicHash in a
 //   loop (goal: at most 1.5 times);
@@ -39,8 +39,8 @@
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_folder_lister.h"
-#include "clouds/gdrive/gdrive_path_resolver_task.h"
 #include "clouds/gdrive/gdrive_metadata.h"
+#include "clouds/gdrive/gdrive_path_resolver_task.h"
 #include "clouds/gdrive/gdrive_provider.h"
 #include "fake_gdrive_server.h"
 #include "store/app_paths.h"
@@ -114,6 +114,7 @@ void BM_GDriveSyncChangedMaps(benchmark::State &state) {
         state.PauseTiming();
         bench.changeAll(++round);
         bench.fake.http().clearRequests();
+        bench.fake.http().resetAcceptedConnections();
         state.ResumeTiming();
         const int queued = bench.service->synchronize();
         CloudSynchronizer *queue = bench.service->synchronizer();
@@ -121,6 +122,10 @@ void BM_GDriveSyncChangedMaps(benchmark::State &state) {
         state.PauseTiming();
         if (queued != count || !done || uploadsTo(bench.fake) != count)
             state.SkipWithError("not every map was uploaded");
+        const int connections = bench.fake.http().acceptedConnections();
+        state.counters["connections"] = connections;
+        if (connections > CloudSynchronizer::KeptAliveConcurrentFiles + 2)
+            state.SkipWithError("the requests did not keep their connections alive");
         bench.service->fileInfo()->flush();
         state.ResumeTiming();
     }
@@ -198,7 +203,8 @@ void BM_GDriveSyncDigestReference(benchmark::State &state) {
 // ---- listing and path links ----
 
 struct GDriveListBenchDelegate : CloudListerDelegate {
-    void listerCompleted(const std::optional<FileListItems> &items, const QString &, ListerResult result) override {
+    void listerCompleted(const std::optional<FileListItems> &items, const QString &,
+                         ListerResult result) override {
         if (result == ListerResult::Interim)
             return;
         last = result;
@@ -297,8 +303,8 @@ void BM_GDriveListPlainPages(benchmark::State &state) {
 }
 
 struct GDriveResolveBenchDelegate : GDrivePathResolverDelegate {
-    void pathResolver(GDrivePathResolverTask *, const QString &, const QString &gdriveId, int, const QVariant &,
-                      const QString &) override {
+    void pathResolver(GDrivePathResolverTask *, const QString &, const QString &gdriveId, int,
+                      const QVariant &, const QString &) override {
         resolved += gdriveId.isEmpty() ? 0 : 1;
     }
     int resolved = 0;
@@ -350,7 +356,12 @@ void BM_GDriveListResolveCachedPaths(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_GDriveListFolder)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_GDriveListPlainPages)->Args({5000, 5})->Args({5000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_GDriveListPlainPages)
+    ->Args({5000, 5})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_GDriveListResolveCachedPaths)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GDriveSyncChangedMaps)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GDriveSyncPlainUploads)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -366,10 +377,11 @@ int main(int argc, char **argv) {
              "BM_GDriveSyncPlainUploads/1000/iterations:3/real_time", 2.5},
             {"periodic choice over 1,000 maps ÷ hashing them in a loop",
              "BM_GDriveSyncDigestChoice/1000/real_time", "BM_GDriveSyncDigestReference/1000/real_time", 1.5},
-            {"listing 5,000 entries ÷ five bare page requests", "BM_GDriveListFolder/5000/iterations:5/real_time",
+            {"listing 5,000 entries ÷ five bare page requests",
+             "BM_GDriveListFolder/5000/iterations:5/real_time",
              "BM_GDriveListPlainPages/5000/5/iterations:5/real_time", 2.0},
             {"resolving 1,000 cached paths ÷ one bare page request",
-             "BM_GDriveListResolveCachedPaths/1000/real_time", "BM_GDriveListPlainPages/5000/1/iterations:5/real_time",
-             0.1},
+             "BM_GDriveListResolveCachedPaths/1000/real_time",
+             "BM_GDriveListPlainPages/5000/1/iterations:5/real_time", 0.1},
         });
 }

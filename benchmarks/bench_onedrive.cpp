@@ -6,8 +6,9 @@
 //   sending the same chunks with a bare QNetworkAccessManager loop (goal: at
 //   most 1.5 times);
 // - the periodic sync of 1,000 maps changed locally, through the service's
-//   queue (an item read and a PUT with If-Match per map, the records written)
-//   beside 1,000 bare PUTs of the same bytes (goal: at most 2.5 times);
+//   queue (an item read and a PUT with If-Match per map, four maps at once
+//   over kept-alive connections, the records written behind) beside 1,000
+//   bare PUTs of the same bytes (goal: at most 2.5 times);
 // - listing a folder of 5,000 children through the explorer's lister (25
 //   pages of 200 followed to the end, both caches updated, the rows made and
 //   sorted) beside the same 25 pages read with a bare client (goal: at most
@@ -269,6 +270,7 @@ void BM_OneDriveUploadChangedMaps(benchmark::State &state) {
         state.PauseTiming();
         bench.changeAll(++round);
         bench.fake.http().clearRequests();
+        bench.fake.http().resetAcceptedConnections();
         state.ResumeTiming();
         const int queued = bench.service->synchronize();
         CloudSynchronizer *queue = bench.service->synchronizer();
@@ -279,6 +281,10 @@ void BM_OneDriveUploadChangedMaps(benchmark::State &state) {
             puts += request.method == "PUT" ? 1 : 0;
         if (queued != count || !done || puts != count)
             state.SkipWithError("not every map was uploaded");
+        const int connections = bench.fake.http().acceptedConnections();
+        state.counters["connections"] = connections;
+        if (connections > CloudSynchronizer::KeptAliveConcurrentFiles + 2)
+            state.SkipWithError("the requests did not keep their connections alive");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);

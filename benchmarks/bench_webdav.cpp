@@ -3,8 +3,8 @@
 // stands beside a reference measured in the same run:
 // - the first upload of 1,000 new maps of 20 KB through Nextcloud's sync
 //   queue (per map a name check, a conditional PUT and a PROPFIND for its
-//   entity tag) beside uploading the same files with `curl -T` in one process
-//   (goal: at most 3 times);
+//   entity tag; four maps at once over kept-alive connections) beside uploading the same files with `curl -T`
+//   in one process (goal: at most 3 times);
 // - the choice of files for the periodic sync over 1,000 cached maps (the
 //   MD5 of each) beside `md5sum` of the same files (goal: at most 1.5 times);
 // - listing a folder of 5,000 entries (one PROPFIND, the rows built and
@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -272,7 +272,8 @@ void fillListedFolder(test::WebDavTestServer *server, int count) {
 
 class BenchListerDelegate : public CloudListerDelegate {
 public:
-    void listerCompleted(const std::optional<FileListItems> &items, const QString &, ListerResult result) override {
+    void listerCompleted(const std::optional<FileListItems> &items, const QString &,
+                         ListerResult result) override {
         if (result == ListerResult::Interim)
             return;
         done = true;
@@ -319,9 +320,10 @@ void BM_WebDavListCurlReference(benchmark::State &state) {
     const QString user = server->user() + QLatin1Char(':') + server->password();
     for (auto _ : state) {
         QProcess process;
-        process.start(curl, {QStringLiteral("-s"), QStringLiteral("--fail"), QStringLiteral("-X"),
-                             QStringLiteral("PROPFIND"), QStringLiteral("-H"), QStringLiteral("Depth: 1"),
-                             QStringLiteral("-u"), user, QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
+        process.start(curl,
+                      {QStringLiteral("-s"), QStringLiteral("--fail"), QStringLiteral("-X"),
+                       QStringLiteral("PROPFIND"), QStringLiteral("-H"), QStringLiteral("Depth: 1"),
+                       QStringLiteral("-u"), user, QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
         if (!process.waitForFinished(600000) || process.exitCode() != 0)
             state.SkipWithError("curl failed");
     }
@@ -397,8 +399,16 @@ void BM_WebDavCacheWalkReference(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_WebDavListLargeFolder)->Arg(kListEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_WebDavListCurlReference)->Arg(kListEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WebDavListLargeFolder)
+    ->Arg(kListEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_WebDavListCurlReference)
+    ->Arg(kListEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_WebDavCacheManagerPass)->Arg(kCacheFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebDavCacheWalkReference)->Arg(kCacheFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebDavUploadNewMaps)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -105,13 +105,53 @@ TEST_F(CloudQueueTest, APollForTheRunningFileCountsOnlyWhenItsModeDoesNotCoverIt
     ASSERT_TRUE(waitIdle(service.get()));
 }
 
+// Where the service allows it, several files run at once: never one file
+// twice (a file asked for again while it runs waits for that run), the next
+// free file starts as soon as one ends, and a held queue takes the running
+// files back to its front in the order they started.
+TEST_F(CloudQueueTest, SeveralFilesRunAtOnceButNeverOneFileTwice) {
+    auto service = readyService();
+    QStringList ids;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        ids << QStringLiteral("/%1.qvrx").arg(QLatin1String(name));
+        service->cache.insert(ids.last(), {name, name, 0});
+    }
+    remote.holdAnswers = true;
+    CloudSynchronizer *queue = service->synchronizer();
+    queue->setConcurrentFiles(3);
+    queue->synchronizeFiles(ids, CloudSyncMode::Upload);
+    EXPECT_EQ(queue->runningCount(), 3);
+    EXPECT_EQ(describe(queue->queue()), QStringList({"/d.qvrx:Upload"}));
+    ASSERT_EQ(remote.heldAnswers.size(), 3);
+
+    // Asked for again while it runs, in a mode its run does not cover.
+    queue->scheduleFirst(QStringLiteral("/a.qvrx"), CloudSyncMode::Poll);
+    EXPECT_EQ(describe(queue->queue()), QStringList({"/a.qvrx:Poll", "/d.qvrx:Upload"}));
+    // "b" ends: "d" starts, "a" waits for its own run to end.
+    remote.heldAnswers.takeAt(1)();
+    EXPECT_EQ(queue->runningCount(), 3);
+    EXPECT_TRUE(queue->isCurrent(QStringLiteral("/d.qvrx"), CloudSyncMode::Upload));
+    EXPECT_EQ(describe(queue->queue()), QStringList({"/a.qvrx:Poll"}));
+
+    queue->suspend();
+    EXPECT_EQ(queue->runningCount(), 0);
+    EXPECT_EQ(describe(queue->queue()), QStringList({"/a.qvrx:Sync", "/c.qvrx:Upload", "/d.qvrx:Upload"}));
+    remote.heldAnswers.clear();
+    remote.holdAnswers = false;
+    queue->processQueue();
+    ASSERT_TRUE(waitIdle(service.get()));
+    for (const QString &id : ids)
+        EXPECT_EQ(remote.files.value(id).data, service->cache.value(id).data) << id.toStdString();
+}
+
 // The queue file lists what is still to do. Files joining the queue are
 // written at once; finished files leave it with a later write, so that a
 // run of files writes it about once a second. Until then it lists more than
 // is left (after a crash those are synchronised again), never less.
 TEST_F(CloudQueueTest, TheQueueFileNeverListsLessThanIsLeft) {
     auto service = readyService();
-    const QStringList done = {QStringLiteral("/a.qvrx"), QStringLiteral("/b.qvrx"), QStringLiteral("/c.qvrx")};
+    const QStringList done = {QStringLiteral("/a.qvrx"), QStringLiteral("/b.qvrx"),
+                              QStringLiteral("/c.qvrx")};
     for (const QString &id : done)
         service->cache.insert(id, {"local", "local", 0});
     service->cache.insert(QStringLiteral("/d.qvrx"), {"d", "d", 0});

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 
 namespace quorvix::test {
@@ -75,11 +76,6 @@ TEST_P(DropboxSyncDecision, OneSideChanged) {
         EXPECT_EQ(item->rev(), fake.file(SyncedPlan).rev);
         EXPECT_TRUE(
             isPracticallyEqualTimestamp(item->localModified(), dropboxFileTimestamp(cachePath(SyncedPlan))));
-        // On disk at once, not only after the index's write-behind delay: a
-        // crash now must not take the upload for a change on both sides.
-        const DropboxFileInfoCache onDisk(service->fileInfo()->fileName());
-        ASSERT_NE(onDisk.get(SyncedPlan), nullptr);
-        EXPECT_EQ(onDisk.get(SyncedPlan)->rev(), fake.file(SyncedPlan).rev);
     } else {
         EXPECT_EQ(readLocal(SyncedPlan), c.localChanged ? QByteArray("local edit") : QByteArray("version 1"));
     }
@@ -97,6 +93,45 @@ INSTANTIATE_TEST_SUITE_P(
                       DecisionCase{"LocalUpload", CloudSyncMode::Upload, false, true, "update"},
                       DecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The index is written a moment after an upload, with the rest of a run of
+// files. A crash before that write leaves the old record: the next pass finds
+// the uploaded bytes at the service and records them, with no second upload
+// and no conflict copy. A real change on both sides is still a conflict.
+TEST_F(DropboxSync, AnUploadNotYetRecordedIsRecognisedAfterACrash) {
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    service->fileInfo()->flush();
+    QFile indexFile(service->fileInfo()->fileName());
+    ASSERT_TRUE(indexFile.open(QIODevice::ReadOnly));
+    const QByteArray before = indexFile.readAll();
+    indexFile.close();
+    editLocal(SyncedPlan, "local edit");
+    ASSERT_TRUE(sync(SyncedPlan, CloudSyncMode::Sync).error.isNull());
+    const QString uploadedRev = fake.file(SyncedPlan).rev;
+    ASSERT_NE(uploadedRev, rev1);
+
+    // The crash: the index on disk is the one from before the upload.
+    ASSERT_TRUE(writeFileAtomically(service->fileInfo()->fileName(), before));
+    service->fileInfo()->load();
+    ASSERT_EQ(service->fileInfo()->get(SyncedPlan)->rev(), rev1);
+    fake.http().clearRequests();
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 0);
+    EXPECT_EQ(fake.filePaths(), QStringList{SyncedPlan});
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan)->rev(), uploadedRev);
+    EXPECT_TRUE(isPracticallyEqualTimestamp(service->fileInfo()->get(SyncedPlan)->localModified(),
+                                            dropboxFileTimestamp(cachePath(SyncedPlan))));
+
+    // Other bytes on both sides: both versions are kept.
+    fake.putFile(SyncedPlan, "remote version 3");
+    editLocal(SyncedPlan, "local edit 2");
+    ASSERT_TRUE(sync(SyncedPlan, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.filePaths().size(), 2);
+    EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("remote version 3"));
+}
 
 struct ConflictCase {
     const char *name;

@@ -105,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// An upload's record reaches the index file a moment later, with the rest of
+// a run of files. After a crash in between the record still names the old
+// version while the drive and the copy hold the new bytes: recognised by the
+// drive's digest and recorded, neither sent again nor kept as a conflict copy.
+TEST_F(OneDriveSync, AnUploadNotYetRecordedIsRecognisedByItsDigest) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    fake.changeContent(id, "local edit");
+    writeLocal(id, "local edit");
+    const QString folderId = fake.item(id).parentId;
+    const QStringList namesBefore = fake.childNames(folderId);
+    fake.http().clearRequests();
+
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_TRUE(requestsTo(QStringLiteral("/content"), "PUT").isEmpty());
+    EXPECT_EQ(fake.childNames(folderId), namesBefore) << "no conflict copy";
+    EXPECT_EQ(fileInfo()->get(id)->cTag(), fake.item(id).cTag());
+    EXPECT_EQ(fileInfo()->get(id)->md5Checksum(), md5Of("local edit"));
+}
+
 TEST_F(OneDriveSync, TheDownloadAddressGetsNoToken) {
     signedInService();
     const QString id = fake.putFile(fake.rootId(), QStringLiteral("Shared.qvrx"), "drive bytes");

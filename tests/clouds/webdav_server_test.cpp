@@ -79,14 +79,13 @@ TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
     EXPECT_TRUE(nextcloud->fileInfo()->get(WebDavPlan));
     ASSERT_FALSE(feedback.shown.isEmpty());
     // The refusal speaks of the user name and password.
-    EXPECT_EQ(feedback.shown.last().second,
-              WebDAVCloud::signInFailureMessage(
-                  [] {
-                      WebDAVResult refused;
-                      refused.http.status = 401;
-                      return refused;
-                  }(),
-                  serverUrl().toString(), server().user()));
+    EXPECT_EQ(feedback.shown.last().second, WebDAVCloud::signInFailureMessage(
+                                                [] {
+                                                    WebDAVResult refused;
+                                                    refused.http.status = 401;
+                                                    return refused;
+                                                }(),
+                                                serverUrl().toString(), server().user()));
     // Both the challenge and the answer with the refused password were 401; nothing was made.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return server().requestsFor("PROPFIND", dav(QStringLiteral("/Quorvix"))).size() >= 2; },
@@ -399,13 +398,6 @@ TEST_F(WebDavServerSync, UploadThenSyncWithinASecondIsInStep) {
     // Written within the last second: the server names a weak tag now, the strong one later.
     const QString recorded = nextcloud->fileInfo()->get(WebDavPlan)->eTag();
     const bool weakFirst = recorded.startsWith(QStringLiteral("W/"));
-    {
-        // On disk at once, not after the index's write-behind delay: a crash
-        // now must not turn the upload into a conflict copy.
-        const WebDAVFileInfoCache onDisk(nextcloud->fileInfo()->fileName());
-        ASSERT_NE(onDisk.get(WebDavPlan), nullptr);
-        EXPECT_EQ(onDisk.get(WebDavPlan)->eTag(), recorded);
-    }
     report = sync(WebDavPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -91,6 +91,10 @@ QString mismatchText(const QString &reason) {
 
 } // namespace
 
+bool cloudFileHoldsFingerprint(const QString &path, const CloudFileFingerprint &expected) {
+    return expected.hasDigest() && cloudDownloadMismatch(path, expected).isEmpty();
+}
+
 QString cloudDownloadMismatch(const QString &path, const CloudFileFingerprint &expected) {
     if (expected.isEmpty())
         return mismatchText(localizedString(QStringLiteral("cloud_download_nothing_to_compare")));

@@ -31,6 +31,11 @@ struct CloudFileFingerprint {
 // then not to be used: the caller deletes it and keeps the cached copy).
 QString cloudDownloadMismatch(const QString &path, const CloudFileFingerprint &expected);
 
+// The file holds what the service's digest names (a size alone proves
+// nothing: false without a digest). Tells a copy whose upload went through
+// but was not yet recorded from a change on both sides.
+bool cloudFileHoldsFingerprint(const QString &path, const CloudFileFingerprint &expected);
+
 class AppPaths;
 
 // A new, empty file for a download in the application's private scratch

@@ -99,6 +99,7 @@ void Dropbox::init(const std::shared_ptr<CloudService> &self) {
     convertCaseSensitiveCache();
     m_cacheManager = std::make_unique<DropboxCacheManager>(m_fileInfo.get(), m_provider.get());
     m_fileInfo->setWriteBehind(IndexWriteBehindMs);
+    synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
     m_preloadPending = true;

@@ -239,6 +239,15 @@ void DropboxFileSynchronizer::metadataLoaded(const DropboxMetadata &metadata) {
             m_editorModified = true;
     }
     const bool localUnchanged = isPracticallyEqualTimestamp(m_lastModified, m_fileInfo->localModified());
+    if (remoteChanged && !localUnchanged && holdsServiceBytes(metadata)) {
+        // The service holds these very bytes: an upload whose record had not
+        // reached the index yet (its write waits a moment to serve a run of
+        // files). Recorded now; nothing to send, no conflict.
+        m_metadata = metadata;
+        linkCurrentRevision();
+        syncCompleted(QString());
+        return;
+    }
     switch (CloudSyncDecision::decide(mode(), remoteChanged, !localUnchanged, m_editorModified)) {
     case CloudSyncDecision::Action::Download:
         downloadFromDropbox(metadata.sizeKnown ? metadata.size : -1);
@@ -255,6 +264,13 @@ void DropboxFileSynchronizer::metadataLoaded(const DropboxMetadata &metadata) {
         syncCompleted(QString());
         return;
     }
+}
+
+bool DropboxFileSynchronizer::holdsServiceBytes(const DropboxMetadata &metadata) const {
+    CloudFileFingerprint fingerprint;
+    fingerprint.size = metadata.sizeKnown ? metadata.size : -1;
+    fingerprint.dropboxContentHash = metadata.contentHash;
+    return cloudFileHoldsFingerprint(m_sourceFile, fingerprint);
 }
 
 void DropboxFileSynchronizer::uploadToDropboxWithRev(const QString &rev) {
@@ -296,13 +312,17 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
                 provider->synchronizationProgressString(),
                 provider->synchronizationConflictCopyCreatedString(), FeedbackStateWarning);
         }
+        // A new name: written at once, not a moment later with the rest of
+        // the index, so that a crash in between leaves no copy without its record.
+        m_service->fileInfo()->flush();
     } else {
+        // Written with the rest of the index a moment later (one write for a
+        // run of files): after a crash in between, the next pass finds these
+        // bytes at the service and records them then.
         linkCurrentRevision();
+        if (m_state == DropboxSyncState::UploadingNewFile)
+            m_service->fileInfo()->flush(); // a new file would go up again under a second name
     }
-    // The new revision is written at once, not a moment later with the rest of
-    // the index: after a crash in between, the next pass would take the
-    // upload for a change on both sides and send a second copy.
-    m_service->fileInfo()->flush();
     syncCompleted(QString());
 }
 

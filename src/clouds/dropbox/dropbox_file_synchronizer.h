@@ -68,6 +68,8 @@ private:
     void syncCompleted(const QString &error);
     void metadataReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void metadataLoaded(const DropboxMetadata &metadata);
+    // The local copy holds the bytes the metadata describes.
+    bool holdsServiceBytes(const DropboxMetadata &metadata) const;
     void uploadToDropboxWithRev(const QString &rev);
     void uploadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void dispatchFileRenamed();

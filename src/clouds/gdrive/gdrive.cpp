@@ -97,6 +97,7 @@ void GDrive::init(const std::shared_ptr<CloudService> &self) {
     };
     m_fileInfo = std::make_unique<GDriveFileInfoCache>(indexFile("gdrive-file-info-cache.xml"));
     m_fileInfo->batch().setWriteBehind(IndexWriteBehindMs);
+    synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
     m_folderCache = std::make_unique<GDriveFolderCache>(indexFile("gdrive-folder-cache.xml"));
     QPointer<GDrive> guard(this);
     m_identifierPool = std::make_unique<GDriveIdentifierPool>(
@@ -105,7 +106,8 @@ void GDrive::init(const std::shared_ptr<CloudService> &self) {
             return guard && guard->isAuthorized() ? guard->driveClient() : nullptr;
         },
         [guard] { return guard && guard->networkAvailable(); });
-    m_cacheManager = std::make_unique<GDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
+    m_cacheManager =
+        std::make_unique<GDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
 }

@@ -410,9 +410,12 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
             return;
         }
         m_service->fileInfo()->update(*metadata);
-        // Written at once, not a moment later with the rest of the index:
-        // after a crash in between, the next pass would send the map again.
-        m_service->fileInfo()->flush();
+        // A new file's record is written at once: after a crash in between,
+        // the next pass would send the map again. An update's waits a moment
+        // for the rest of a run of files; after a crash in between, the next
+        // pass finds the same digest on Drive and records it then.
+        if (created)
+            m_service->fileInfo()->flush();
         syncCompleted(QString());
         return;
     }

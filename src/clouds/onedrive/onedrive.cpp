@@ -101,6 +101,7 @@ void OneDrive::init(const std::shared_ptr<CloudService> &self) {
     };
     m_fileInfo = std::make_unique<OneDriveFileInfoCache>(supportFile("onedrive-file-info-cache.xml"));
     m_fileInfo->setWriteBehind(FileInfoWriteBehindMs);
+    synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
     m_folderCache = std::make_unique<OneDriveFolderCache>(supportFile("onedrive-folder-cache.xml"));
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });

@@ -317,6 +317,15 @@ void OneDriveFileSynchronizer::decide() {
                               !sameText(localMd5, m_fileInfo->md5Checksum());
     const bool remoteChanged =
         !m_fileInfo->cTag().isEmpty() && !sameText(m_fileInfo->cTag(), m_downloadedMetadata->cTag());
+    if (remoteChanged && localChanged && cloudFileHoldsFingerprint(m_sourceFile, driveFingerprint())) {
+        // The drive holds these very bytes: an upload whose record had not
+        // reached the index yet (its write waits a moment to serve a run of
+        // files). Recorded now; nothing to send, no conflict.
+        m_service->fileInfo()->update(*m_downloadedMetadata, localMd5);
+        m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
+        asyncSyncCompleted(QString());
+        return;
+    }
     switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
     case CloudSyncDecision::Action::Download:
         asyncDownloadFromOneDrive();
@@ -410,12 +419,7 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
         return;
     }
     // Only the bytes the drive says the item holds take the cached copy's place.
-    CloudFileFingerprint expected;
-    expected.size = m_downloadedMetadata->size() > 0 ? m_downloadedMetadata->size() : -1;
-    expected.quickXorHash = m_downloadedMetadata->quickXorHash();
-    expected.sha1Hex = m_downloadedMetadata->sha1Hash();
-    expected.sha256Hex = m_downloadedMetadata->sha256Hash();
-    const QString mismatch = cloudDownloadMismatch(m_tempFile, expected);
+    const QString mismatch = cloudDownloadMismatch(m_tempFile, driveFingerprint());
     if (!mismatch.isEmpty()) {
         deleteTempFile();
         asyncSyncCompleted(mismatch);
@@ -435,6 +439,15 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
     m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
     m_service->fileExternallyChanged(m_fileId);
     asyncSyncCompleted(QString());
+}
+
+CloudFileFingerprint OneDriveFileSynchronizer::driveFingerprint() const {
+    CloudFileFingerprint expected;
+    expected.size = m_downloadedMetadata->size() > 0 ? m_downloadedMetadata->size() : -1;
+    expected.quickXorHash = m_downloadedMetadata->quickXorHash();
+    expected.sha1Hex = m_downloadedMetadata->sha1Hash();
+    expected.sha256Hex = m_downloadedMetadata->sha256Hash();
+    return expected;
 }
 
 // ---- uploading ----
@@ -588,10 +601,10 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
         if (!item)
             return;
         m_downloadedMetadata = item;
+        // Written with the rest of the index a moment later (one write for a
+        // run of files): after a crash in between, the next pass finds these
+        // bytes on the drive and records them then.
         m_service->fileInfo()->update(*item, m_uploadMd5);
-        // Written at once: after a crash the old version's record would make
-        // the next pass take the upload for a change on both sides.
-        m_service->fileInfo()->flush();
         m_service->folderCache()->updateFileMetadata(item);
         asyncSyncCompleted(QString());
         return;

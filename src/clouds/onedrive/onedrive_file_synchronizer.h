@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "clouds/common/cloud_download_check.h"
 #include "clouds/http/cloud_http_client.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_metadata.h"
@@ -97,6 +98,8 @@ private:
     void downloadReplied(const CloudHttpResponse &response);
     // The MD5 of the cached copy; a copy small enough for one PUT is kept in memory for it.
     QString sourceMd5();
+    // What the item read from the drive says it holds.
+    CloudFileFingerprint driveFingerprint() const;
     // Reads the bytes to send (or copies the file a session sends) and their MD5.
     bool prepareUpload();
     void upload(const QString &simpleAddress, const QString &sessionAddress, const QJsonObject &sessionItem,

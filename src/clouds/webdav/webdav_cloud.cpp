@@ -102,6 +102,7 @@ void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
         appSupport.isEmpty() ? QString()
                              : QDir(appSupport).filePath(name + QStringLiteral("-file-info-cache.xml")));
     m_fileInfo->setWriteBehind(IndexWriteBehindMs);
+    synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
     m_authHelper = std::make_unique<WebDAVAuthHelper>(name);
@@ -193,8 +194,8 @@ QString WebDAVCloud::signInFailureMessage(const WebDAVResult &result, const QStr
     case CloudHttpErrorKind::Tls: {
         const QString subject =
             result.http.certificateSubject.isEmpty() ? url.host() : result.http.certificateSubject;
-        const QString issuer = result.http.certificateIssuer.isEmpty() ? QStringLiteral("?")
-                                                                       : result.http.certificateIssuer;
+        const QString issuer =
+            result.http.certificateIssuer.isEmpty() ? QStringLiteral("?") : result.http.certificateIssuer;
         return format("webdav_sign_in_untrusted_certificate_fmt", {subject, issuer});
     }
     case CloudHttpErrorKind::TimedOut:
@@ -210,8 +211,9 @@ QString WebDAVCloud::signInFailureMessage(const WebDAVResult &result, const QStr
     default:
         break;
     }
-    const QString reason =
-        result.errorText().isEmpty() ? localizedString(QStringLiteral("webdav_request_failed")) : result.errorText();
+    const QString reason = result.errorText().isEmpty()
+                               ? localizedString(QStringLiteral("webdav_request_failed"))
+                               : result.errorText();
     return format("webdav_sign_in_unreachable_fmt", {shown, reason});
 }
 
@@ -426,7 +428,8 @@ void WebDAVCloud::renameFile(const QString &id, bool isFolder, const QString &cu
     task->moveFile(source, joinPath(parentFolderId(source), newName), isFolder);
 }
 
-void WebDAVCloud::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
+void WebDAVCloud::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                           const QString &toFolder) {
     (void)fromFolder;
     if (!checkUserTaskIdle())
         return;
@@ -540,7 +543,8 @@ bool WebDAVCloud::cacheEntryHasName(const QString &entry, const QString &name) {
         return sameName(decoded, name);
     if (isWebDAVCacheDigestName(entry)) {
         const QString decomposed = name.normalized(QString::NormalizationForm_D);
-        return entry == encodeWebDAVCachePath(decomposed, false) || entry == encodeWebDAVCachePath(decomposed, true);
+        return entry == encodeWebDAVCachePath(decomposed, false) ||
+               entry == encodeWebDAVCachePath(decomposed, true);
     }
     return entry.compare(name, Qt::CaseInsensitive) == 0;
 }

@@ -563,8 +563,8 @@ void WebDAVFileSynchronizer::versionCheckedBeforePut(const WebDAVResult &result)
         syncCompleted(failureText(result));
         return;
     }
-    const QString current = result.ok() && !result.resources.isEmpty() ? webDAVVersionOf(result.resources.first())
-                                                                        : QString();
+    const QString current =
+        result.ok() && !result.resources.isEmpty() ? webDAVVersionOf(result.resources.first()) : QString();
     if (!result.ok() || !webDAVETagsMatch(current, m_remoteETag)) {
         // Changed (or gone) on the server since this job read it: both versions stay.
         createConflictCopy();
@@ -663,7 +663,8 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
         syncCompleted(failureText(result));
         return;
     }
-    const QString current = result.resources.isEmpty() ? QString() : webDAVVersionOf(result.resources.first());
+    const QString current =
+        result.resources.isEmpty() ? QString() : webDAVVersionOf(result.resources.first());
     if (current.isEmpty() || !webDAVETagsMatch(current, m_remoteETag)) {
         createConflictCopy();
         return;
@@ -696,18 +697,23 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
     // Someone else's write went over this one right after it (a server that
     // does not keep to conditions takes both): theirs stays, this version
     // is kept as a conflict copy.
-    const bool overwritten = (written.contentLength >= 0 && written.contentLength != m_uploadSize) ||
-                             (!m_putETag.isEmpty() && !written.eTag.isEmpty() &&
-                              !webDAVETagsMatch(m_putETag, written.eTag));
+    const bool overwritten =
+        (written.contentLength >= 0 && written.contentLength != m_uploadSize) ||
+        (!m_putETag.isEmpty() && !written.eTag.isEmpty() && !webDAVETagsMatch(m_putETag, written.eTag));
     if (overwritten) {
         createConflictCopy();
         return;
     }
-    m_service->fileInfo()->update(m_fileId, m_uploadMd5, webDAVVersionOf(written), QDateTime::currentDateTimeUtc());
-    // Written at once, not a moment later with the rest of the index: after a
-    // crash in between, the old record would make the next pass take the
-    // upload for a change on both sides and leave a conflict copy.
-    m_service->fileInfo()->flush();
+    m_service->fileInfo()->update(m_fileId, m_uploadMd5, webDAVVersionOf(written),
+                                  QDateTime::currentDateTimeUtc());
+    // An update is written at once, not a moment later with the rest of the
+    // index: after a crash in between, the old record would make the next pass
+    // take the upload for a change on both sides and leave a conflict copy
+    // (the server names no digest to tell it by). A new file's record waits
+    // for the rest of a run of files: after a crash in between, the next pass
+    // finds the name taken by these very bytes and records them then.
+    if (!m_uploadIsNew)
+        m_service->fileInfo()->flush();
     syncCompleted(QString());
 }
 

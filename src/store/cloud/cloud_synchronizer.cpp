@@ -28,16 +28,18 @@ CloudSynchronizer::CloudSynchronizer(CloudService *service, CloudSynchronizerDel
 
 CloudSynchronizer::~CloudSynchronizer() {
     // What is still queued stays in the file for the next run.
-    if (m_current)
-        pushFront(*m_current);
-    m_current.reset();
+    Running running = std::move(m_running);
+    m_running.clear();
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        pushFront(it->item);
     if (m_saveTimer.isActive())
         saveQueue();
-    if (m_syncTask) {
-        m_syncTask->setDelegate(nullptr);
-        m_syncTask->cancel();
+    for (RunningFile &file : running) {
+        if (file.task) {
+            file.task->setDelegate(nullptr);
+            file.task->cancel();
+        }
     }
-    m_syncTask.reset();
     m_terminationProcess.reset();
 }
 
@@ -60,11 +62,28 @@ int CloudSynchronizer::indexOfFileId(const QString &fileId) const {
 }
 
 bool CloudSynchronizer::isCurrent(const QString &fileId, CloudSyncMode mode) const {
-    return m_current && equalFileId(m_current->fileId(), fileId) && m_current->isModeIncluded(mode);
+    return std::any_of(m_running.begin(), m_running.end(), [&](const RunningFile &file) {
+        return equalFileId(file.item.fileId(), fileId) && file.item.isModeIncluded(mode);
+    });
+}
+
+bool CloudSynchronizer::isRunning(const QString &fileId) const {
+    return std::any_of(m_running.begin(), m_running.end(),
+                       [&](const RunningFile &file) { return equalFileId(file.item.fileId(), fileId); });
 }
 
 bool CloudSynchronizer::isBusy() const {
-    return m_current.has_value() || (m_syncTask && m_syncTask->busy());
+    return !m_running.empty();
+}
+
+std::optional<SyncQueueItem> CloudSynchronizer::current() const {
+    if (m_running.empty())
+        return std::nullopt;
+    return m_running.front().item;
+}
+
+CloudFileSynchronizerPtr CloudSynchronizer::syncTask() const {
+    return m_running.empty() ? nullptr : m_running.front().task;
 }
 
 QList<SyncQueueItem> CloudSynchronizer::queue() const {
@@ -183,36 +202,46 @@ void CloudSynchronizer::processQueue() {
     m_processing = true;
     do {
         m_processAgain = false;
-        processQueueOnce();
+        while (processQueueOnce()) {
+        }
     } while (m_processAgain);
     m_processing = false;
 }
 
-void CloudSynchronizer::processQueueOnce() {
-    if (isBusy())
-        return;
+bool CloudSynchronizer::processQueueOnce() {
+    // The upload at quit goes one file at a time, each under its time limit.
+    const int limit = m_terminationProcess ? 1 : m_concurrentFiles;
+    if (int(m_running.size()) >= limit)
+        return false;
     if (m_queue.empty()) {
-        completeTermination();
-        return;
+        if (m_running.empty())
+            completeTermination();
+        return false;
     }
     const bool initialized = m_service && m_service->isInitialized();
     const bool online = m_service && m_service->networkAvailable();
     if (initialized && online) {
-        m_current = m_queue.front();
-        m_index.remove(key(m_current->fileId()));
-        m_queue.pop_front();
-        startCurrent();
-        return;
+        // A file asked for again while it runs waits for that run to end.
+        const auto next = std::find_if(m_queue.begin(), m_queue.end(),
+                                       [&](const SyncQueueItem &item) { return !isRunning(item.fileId()); });
+        if (next == m_queue.end())
+            return false;
+        m_running.push_back({*next, nullptr});
+        m_index.remove(key(next->fileId()));
+        m_queue.erase(next);
+        startFile(std::prev(m_running.end()));
+        return true;
     }
-    if (!m_terminationProcess)
-        return; // the queue waits until the service is active again
+    if (!m_running.empty() || !m_terminationProcess)
+        return false; // the queue waits until the service is active again
     abandonTermination(initialized             ? localizedString(QStringLiteral("no_network_available"))
                        : m_service->provider() ? m_service->provider()->cloudUninitializedStateString()
                                                : QString());
+    return false;
 }
 
-void CloudSynchronizer::startCurrent() {
-    const QString fileId = m_current->fileId();
+void CloudSynchronizer::startFile(Running::iterator running) {
+    const QString fileId = running->item.fileId();
     if (m_terminationProcess) {
         const QString name = displayName(fileId);
         if (!name.isEmpty()) {
@@ -223,11 +252,12 @@ void CloudSynchronizer::startCurrent() {
     }
     CloudFileSynchronizerPtr task = m_delegate ? m_delegate->instantiateFileSynchronizer(this) : nullptr;
     if (!task) {
-        finishCurrent(QStringLiteral("No file synchronizer"), true);
+        finishFile(running, QStringLiteral("No file synchronizer"), true);
         return;
     }
-    m_syncTask = task;
-    task->synchronizeFileId(fileId, m_current->mode());
+    running->task = task;
+    // It may report from inside its start: `running` is not used after this.
+    task->synchronizeFileId(fileId, running->item.mode());
 }
 
 void CloudSynchronizer::syncCompleted(CloudTask *task, const QString &fileId, const QVariant &userInfo,
@@ -235,18 +265,18 @@ void CloudSynchronizer::syncCompleted(CloudTask *task, const QString &fileId, co
     (void)fileId;
     (void)userInfo;
     // A report of a task that is not ours any more (stopped, timed out) is late news.
-    if (m_syncTask && task != m_syncTask.get())
+    const auto running = std::find_if(m_running.begin(), m_running.end(),
+                                      [task](const RunningFile &file) { return file.task.get() == task; });
+    if (running == m_running.end())
         return;
-    if (!m_current)
-        return;
-    const bool permanent = m_syncTask && m_syncTask->failureIsPermanent();
-    finishCurrent(error, permanent);
+    finishFile(running, error, running->task->failureIsPermanent());
 }
 
-void CloudSynchronizer::finishCurrent(const QString &error, bool permanent) {
+void CloudSynchronizer::finishFile(Running::iterator running, const QString &error, bool permanent) {
     m_timeoutTimer.stop();
-    SyncQueueItem item = *m_current;
-    m_current.reset();
+    const SyncQueueItem item = running->item;
+    CloudFileSynchronizerPtr task = std::move(running->task);
+    m_running.erase(running);
     const QString name = displayName(item.fileId());
     if (m_terminationProcess) {
         // Nothing is shown while the application quits: the file stays queued
@@ -272,20 +302,25 @@ void CloudSynchronizer::finishCurrent(const QString &error, bool permanent) {
             provider ? provider->synchronizationSuccessFeedbackString() : QString(), name, FeedbackStateInfo,
             provider ? provider->iconImage() : QImage());
     }
-    releaseSyncTask();
+    releaseSyncTask(std::move(task));
     // A file that failed stays listed (queued or waiting); one that is done
     // leaves the list at the next write, not at once.
     scheduleSave(true);
     processQueue();
 }
 
-void CloudSynchronizer::releaseSyncTask() {
-    if (!m_syncTask)
+void CloudSynchronizer::releaseSyncTask(CloudFileSynchronizerPtr task) {
+    if (!task)
         return;
-    CloudFileSynchronizerPtr task = std::move(m_syncTask);
-    m_syncTask.reset();
     task->setDelegate(nullptr);
     releaseCloudTask(task);
+}
+
+void CloudSynchronizer::releaseAllRunning() {
+    Running running = std::move(m_running);
+    m_running.clear();
+    for (RunningFile &file : running)
+        releaseSyncTask(std::move(file.task));
 }
 
 void CloudSynchronizer::keepForNextRun(const SyncQueueItem &item, const QString &error) {
@@ -318,20 +353,20 @@ void CloudSynchronizer::cancel() {
     m_deferred.clear();
     m_retryTimer.stop();
     m_timeoutTimer.stop();
-    releaseSyncTask();
-    m_current.reset();
+    releaseAllRunning();
     scheduleSave();
     completeTermination();
 }
 
 void CloudSynchronizer::holdQueue() {
     m_timeoutTimer.stop();
-    releaseSyncTask();
-    if (m_current) {
-        SyncQueueItem item = *m_current;
-        m_current.reset();
-        pushFront(item);
-    }
+    QList<SyncQueueItem> held;
+    for (const RunningFile &file : m_running)
+        held.append(file.item);
+    releaseAllRunning();
+    // Back to the front in the order they started.
+    for (auto it = held.crbegin(); it != held.crend(); ++it)
+        pushFront(*it);
     scheduleSave();
 }
 
@@ -406,9 +441,9 @@ void CloudSynchronizer::retryDueItems() {
 }
 
 void CloudSynchronizer::terminationFileTimedOut() {
-    if (!m_current || !m_terminationProcess)
+    if (m_running.empty() || !m_terminationProcess)
         return;
-    finishCurrent(localizedString(QStringLiteral("cloud_upload_timed_out")), false);
+    finishFile(m_running.begin(), localizedString(QStringLiteral("cloud_upload_timed_out")), false);
 }
 
 QString CloudSynchronizer::displayName(const QString &fileId) const {
@@ -471,8 +506,8 @@ bool CloudSynchronizer::saveQueue() {
         seen.insert(k);
         record.items.append(item);
     };
-    if (m_current)
-        add(*m_current);
+    for (const RunningFile &file : m_running)
+        add(file.item);
     for (const SyncQueueItem &item : m_queue)
         add(item);
     for (const SyncQueueItem &item : std::as_const(m_waiting))

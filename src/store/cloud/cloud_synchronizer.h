@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <optional>
@@ -29,10 +30,14 @@ public:
     virtual QString fileIdToFileDisplayName(const QString &fileId) = 0;
 };
 
-// A cloud service's sync queue: feeds the cloud's file synchronizers one file
-// at a time, first come first served, merges repeated requests for one file
-// (an item in mode Sync covers every mode) and, at quit, uploads the last
-// local changes under a termination process.
+// A cloud service's sync queue: feeds the cloud's file synchronizers first
+// come first served, merges repeated requests for one file (an item in mode
+// Sync covers every mode) and, at quit, uploads the last local changes under
+// a termination process. One file at a time unless the service allows more
+// (setConcurrentFiles): then up to that many different files run at once,
+// each request waiting on the network in parallel; one file is never
+// synchronised twice at the same time, and the upload at quit goes one file
+// at a time.
 //
 // Nothing queued is lost: a failed file is tried again later (after 1, 2, 4 …
 // minutes, at most the sync interval apart) and the queue is kept in a file,
@@ -50,6 +55,10 @@ public:
     // A file that leaves the queue is written out at most this late, together
     // with every change made meanwhile; a file that joins it is written at once.
     static constexpr int QueueWriteBehindMs = 1000;
+    // Files a service whose requests go over Qt's kept-alive connections runs
+    // at once: Qt keeps up to six per server, and two stay free for listings
+    // and the files a user opens.
+    static constexpr int KeptAliveConcurrentFiles = 4;
 
     CloudSynchronizer(CloudService *service, CloudSynchronizerDelegate *delegate);
     ~CloudSynchronizer() override;
@@ -91,10 +100,13 @@ public:
     void schedulePoll(const QString &fileId);
     bool isBusy() const;
 
-    const std::optional<SyncQueueItem> &current() const { return m_current; }
-    void setCurrent(const std::optional<SyncQueueItem> &item) { m_current = item; }
-    CloudFileSynchronizerPtr syncTask() const { return m_syncTask; }
-    void setSyncTask(const CloudFileSynchronizerPtr &task) { m_syncTask = task; }
+    // How many files may be synchronised at once (at least 1, the default).
+    void setConcurrentFiles(int count) { m_concurrentFiles = std::max(1, count); }
+    int concurrentFiles() const { return m_concurrentFiles; }
+    // The file that started first of those running, if any.
+    std::optional<SyncQueueItem> current() const;
+    CloudFileSynchronizerPtr syncTask() const;
+    int runningCount() const { return int(m_running.size()); }
     std::shared_ptr<TerminationProcess> terminationProcess() const { return m_terminationProcess; }
 
     // The queue, first served first.
@@ -122,15 +134,23 @@ public:
 
 private:
     using Queue = std::list<SyncQueueItem>;
+    struct RunningFile {
+        SyncQueueItem item;
+        CloudFileSynchronizerPtr task;
+    };
+    using Running = std::list<RunningFile>;
     QString key(const QString &fileId) const;
-    void processQueueOnce();
+    bool isRunning(const QString &fileId) const;
+    // False when nothing more can start now.
+    bool processQueueOnce();
     void holdQueue();
-    void startCurrent();
-    void finishCurrent(const QString &error, bool permanent);
+    void startFile(Running::iterator running);
+    void finishFile(Running::iterator running, const QString &error, bool permanent);
     void completeTermination();
     void keepForNextRun(const SyncQueueItem &item, const QString &error);
     void abandonTermination(const QString &reason);
-    void releaseSyncTask();
+    void releaseSyncTask(CloudFileSynchronizerPtr task);
+    void releaseAllRunning();
     // Takes the item out of the queue or the waiting list, when there.
     std::optional<SyncQueueItem> takeQueued(const QString &fileId);
     void pushFront(const SyncQueueItem &item);
@@ -152,8 +172,8 @@ private:
     QList<SyncQuitFailure> m_quitFailures;
     std::shared_ptr<TerminationProcess> m_terminationProcess;
     bool m_caseSensitiveFileIds = false;
-    std::optional<SyncQueueItem> m_current;
-    CloudFileSynchronizerPtr m_syncTask;
+    int m_concurrentFiles = 1;
+    Running m_running; // in the order they started
 
     bool m_processing = false;
     bool m_processAgain = false;

@@ -178,6 +178,7 @@ void FakeHttpServer::accept() {
         // Answers go out at once (no waiting for the client's acknowledgement).
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.insert(socket, Connection());
+        ++m_accepted;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_connections.remove(socket);

@@ -108,6 +108,10 @@ public:
     // The stream of the last streamed answer.
     std::shared_ptr<FakeHttpStream> lastStream() const { return m_lastStream; }
     int openConnections() const;
+    // Connections accepted since the server started or the count was reset:
+    // a client that keeps its connections alive opens only a few for many requests.
+    int acceptedConnections() const { return m_accepted; }
+    void resetAcceptedConnections() { m_accepted = 0; }
 
 private:
     void accept();
@@ -127,6 +131,7 @@ private:
     QList<std::pair<std::function<bool(const FakeHttpRequest &)>, bool>> m_cuts;
     QList<FakeHttpRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
+    int m_accepted = 0;
     std::shared_ptr<FakeHttpStream> m_lastStream;
 };
 
