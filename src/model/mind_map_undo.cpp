@@ -86,9 +86,11 @@ void MindMap::captureUndoStateAhead() {
             return;
         // As the next frame would: the snapshot holds the map validated and laid out.
         validateElementStates();
-        // The step names the selection by GUID and gives the focused element one if it has none;
-        // given here already, without counting as a change of the document: nothing was edited.
-        if (MindMapElement *focused = focusedElement(); focused && focused->storedGuid().isEmpty())
+        // The step names the selection by GUID and gives the focused element one if it has none.
+        // In a document with changes already that is given here; in one without, a new GUID is
+        // the document's first change, which only the step itself makes.
+        if (MindMapElement *focused = focusedElement();
+            focused && focused->storedGuid().isEmpty() && m_document && m_document->isDocumentEdited())
             focused->setGuid(createBase64GUIDString());
         m_undoAhead = serializer->beginUndoStateCapture(this);
         m_undoAheadKey = undoStateKey();
