@@ -1,7 +1,9 @@
 // One editing command with its whole-map undo and redo, beside a plain write plus read of the same
 // map. Every command snapshots the map, and undo and redo each reload one, so the command's cost
 // reads as a ratio to write + read and to one whole load; the growth from 10,000 to 50,000 topics is the
-// other figure.
+// other figure. The same three keys come once more as a user's do, each once the map is quiet: the
+// snapshot the key's step needs has then been taken ahead between events (the turns waited for are
+// not timed), so the keys themselves write no snapshot and only undo and redo load one.
 #include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"
@@ -16,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+
+#include <functional>
 
 using namespace quorvix;
 
@@ -50,8 +54,47 @@ void BM_CommandUndoRedo(benchmark::State &state) {
         document.undo.undo();
         document.undo.redo();
     }
-    // One leaf fewer once the last redo has deleted it again.
-    bench::expectInput(state, "topics_after", double(map.nodes().size()), double(state.range(0) - 1));
+    // One leaf fewer for every round: its redo deleted it again.
+    bench::expectInput(state, "topics_after", double(map.nodes().size()),
+                       double(state.range(0) - state.iterations()));
+}
+
+// Turns the event loop until the map's next step finds its snapshot taken ahead.
+bool waitUntilTakenAhead(MindMap &map) {
+    for (int turns = 0; !map.undoStateAheadReady(); ++turns) {
+        if (turns > 100000)
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+// The same delete, undo and redo, each key once the map is quiet.
+void BM_CommandUndoRedoTakenAhead(benchmark::State &state) {
+    BenchDocument document;
+    MindMap map(&document);
+    buildMap(map, int(state.range(0)));
+    if (!bench::expectTopics(state, &map, state.range(0)))
+        return;
+    const std::function<void()> keys[] = {[&] { map.deleteSelection(); }, [&] { document.undo.undo(); },
+                                          [&] { document.undo.redo(); }};
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.setSelectedElement(map.nodes().last().get());
+        state.ResumeTiming();
+        for (const std::function<void()> &key : keys) {
+            state.PauseTiming();
+            const bool taken = waitUntilTakenAhead(map);
+            state.ResumeTiming();
+            if (!taken) {
+                state.SkipWithError("the snapshot was never taken ahead");
+                return;
+            }
+            key();
+        }
+    }
+    bench::expectInput(state, "topics_after", double(map.nodes().size()),
+                       double(state.range(0) - state.iterations()));
 }
 
 // The reference: the same map written once and read once into a map.
@@ -105,6 +148,7 @@ void BM_WholeLoadFirstOpen(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_CommandUndoRedo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandUndoRedoTakenAhead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLoadFirstOpen)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -124,6 +168,12 @@ int main(int argc, char **argv) {
         {"delete + undo + redo ÷ one whole load, 50k", "BM_CommandUndoRedo/50000", "BM_WholeLoad/50000", 1},
         {"delete + undo + redo ÷ write + read, 50k", "BM_CommandUndoRedo/50000", "BM_WriteAndRead/50000", 0},
         {"growth 50k/10k: delete + undo + redo", "BM_CommandUndoRedo/50000", "BM_CommandUndoRedo/10000", 5},
+        {"keys taken ahead: delete + undo + redo ÷ one whole load, 10k", "BM_CommandUndoRedoTakenAhead/10000",
+         "BM_WholeLoad/10000", 2},
+        {"keys taken ahead: delete + undo + redo ÷ one whole load, 50k", "BM_CommandUndoRedoTakenAhead/50000",
+         "BM_WholeLoad/50000", 2},
+        {"growth 50k/10k: keys taken ahead", "BM_CommandUndoRedoTakenAhead/50000",
+         "BM_CommandUndoRedoTakenAhead/10000", 5},
         {"growth 50k/10k: whole load, first open", "BM_WholeLoadFirstOpen/50000",
          "BM_WholeLoadFirstOpen/10000", 5},
     });

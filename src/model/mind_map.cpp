@@ -5,9 +5,12 @@
 #include "model/custom_image_store.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_relation.h"
+#include "model/mind_map_serializer.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
 #include "styles/mind_map_style.h"
+
+#include <QTimer>
 
 namespace quorvix {
 
@@ -38,6 +41,9 @@ MindMap::MindMap(MindMapDocument *document, std::shared_ptr<CustomImageStore> im
 }
 
 MindMap::~MindMap() {
+    // A snapshot being taken ahead reads the map: it goes first.
+    m_undoAheadTimer.reset();
+    m_undoAhead.reset();
     m_nodeEditor = nullptr; // no callbacks from here on
     setUndoManager(nullptr);
     for (NotificationCenter::Token token : std::as_const(m_observers))
@@ -130,6 +136,7 @@ quint64 g_outlineStamps = 0;
 
 void MindMap::noteOutlineChanged() {
     m_outlineStamp = ++g_outlineStamps;
+    noteContentChanged();
 }
 
 MindMapNode *MindMap::addNode(MindMapNode *parent, const QPointF &location, bool isLoading) {
@@ -325,6 +332,7 @@ bool MindMap::modified() const {
 }
 
 void MindMap::markModified() {
+    noteContentChanged();
     if (m_readOnly || !m_document)
         return;
     m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
@@ -346,6 +354,7 @@ void MindMap::setUndoManager(UndoManager *manager) {
     m_undoManager = manager;
     if (!m_undoManager)
         return;
+    scheduleUndoStateAhead();
     m_undoManager->setLevelsOfUndo(kUndoLevels);
     // Every step registered, undone or redone reaches the document's change
     // count, gesture steps included.

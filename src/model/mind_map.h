@@ -32,7 +32,11 @@
 #include "styles/element_style.h"
 #include "styles/style_notifications.h"
 
+class QTimer;
+
 namespace quorvix {
+
+class UndoStateCapture;
 
 class MindMapDocument;
 class MindMapDialogs;
@@ -164,7 +168,11 @@ public:
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool readOnly() const { return m_readOnly; }
-    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    void setReadOnly(bool readOnly) {
+        m_readOnly = readOnly;
+        if (!readOnly)
+            scheduleUndoStateAhead();
+    }
     bool modified() const;
     void markModified();
     MindMapDocument *document() const { return m_document; }
@@ -210,6 +218,13 @@ public:
     bool hasDelayedUndoState() const { return !m_delayedUndoState.isNull(); }
     QByteArray imageTransformBegan();
     void imageTransformEnded(MindMapImage *image, const QByteArray &token);
+    // The snapshot the next step needs is taken ahead, a few topics per turn of the event loop
+    // while the map stays unchanged, so that a command finds the state before it already written
+    // instead of writing the whole map first. Whether it is all taken for the map as it is now.
+    bool undoStateAheadReady() const;
+    // Something the map's document shows may have changed: a snapshot taken ahead is dropped and a
+    // new one is started once the map is quiet again.
+    void noteContentChanged();
 
     // ---- update batching and validation ----
     void beginUpdate();
@@ -755,6 +770,19 @@ private:
     MindMapModelessEditor *m_modelessEditor = nullptr;
     QByteArray m_delayedUndoState;
     QString m_delayedUndoOperation;
+    // The snapshot taken ahead (mind_map_undo.cpp), valid while undoStateKey() keeps the value it had
+    // when the capture began.
+    quint64 undoStateKey() const;
+    QByteArray takeUndoState();
+    void scheduleUndoStateAhead();
+    void captureUndoStateAhead();
+    void dropUndoStateAhead();
+    quint64 m_contentGeneration = 0;
+    std::unique_ptr<UndoStateCapture> m_undoAhead;
+    quint64 m_undoAheadKey = 0;
+    bool m_undoAheadDone = false;
+    bool m_undoAheadBusy = false;
+    std::unique_ptr<QTimer> m_undoAheadTimer;
     MindMapLoadingState m_loadingState = MindMapLoadingState::Idle;
     qint64 m_updateCount = 0;
     qint64 m_lockedChanges = 0;

@@ -16,6 +16,7 @@
 namespace quorvix {
 
 void MindMap::beginLoading() {
+    noteContentChanged();
     beginUpdate();
     m_editorScrollState.reset();
     internalClearDiagram();
@@ -132,6 +133,7 @@ void MindMap::loadingCompleted() {
     compressLayoutModes();
     validateElementStates();
     m_loadingState = MindMapLoadingState::Idle;
+    noteContentChanged();
     m_lockedChanges = ChangeAll;
     endUpdate();
     doMindMapLoaded(LoadKindLoaded);

@@ -451,6 +451,8 @@ void MindMapNode::setLocation(const QPointF &point) {
         return;
     m_location = clean;
     MindMap *map = mindMap();
+    if (map && !m_isLoading)
+        map->noteContentChanged();
     if (map && map->autoLayoutBusy())
         return;
     if (map && strictPlacementInputs.valid)

@@ -267,6 +267,8 @@ void MindMapNode::customImagesChanged(const QString &imageHash, int operation) {
 void MindMapNode::includeNodeUpdateState(quint64 bits) {
     if (m_isLoading)
         return;
+    if (MindMap *map = mindMap())
+        map->noteContentChanged();
     m_onlyMoved = false;
     if ((m_updateState & bits) == bits)
         return;

@@ -23,6 +23,20 @@ public:
     virtual void readIntoMindMap() = 0;
 };
 
+// A snapshot of the map taken a little at a time while nothing changes it (between commands), so
+// that the next command finds the state before it already written. It reads the map on the map's
+// thread only, and only while the map stays as it was when the capture began: the map discards it
+// at any change.
+class UndoStateCapture {
+public:
+    virtual ~UndoStateCapture() = default;
+    // Writes about so many more topics into the snapshot; answers true once all of the map is in.
+    virtual bool captureSome(qsizetype topics) = 0;
+    // Once all is in: the snapshot, as captureUndoState() would answer it now (the selection and
+    // the scroll state as they are now). Each call answers bytes of their own identity.
+    virtual QByteArray snapshot() = 0;
+};
+
 // An importer that fills a map from an outside source while the map is loading (see
 // MindMap::importWithImporter); it answers whether the import succeeded.
 class MindMapImporterInterface {
@@ -46,6 +60,9 @@ public:
     // when the parser gave one) when it cannot be read.
     virtual std::unique_ptr<ParsedMindMapState> parseUndoState(MindMap *map, const QByteArray &state,
                                                                QuorvixError *error) = 0;
+    // Starts a snapshot of the map taken in parts (see UndoStateCapture); null when the format
+    // takes snapshots only whole.
+    virtual std::unique_ptr<UndoStateCapture> beginUndoStateCapture(MindMap *) { return nullptr; }
 
     // ---- clipboard parcels ----
     virtual void copySelectionToClipboard(MindMap *map) = 0;

@@ -1,5 +1,6 @@
 // Whole-map undo: every command registers a snapshot of the entire map taken before it changes
 // anything; undo and redo reload a snapshot through the loading protocol.
+#include "base/data_helpers.h"
 #include "model/contained_element.h"
 #include "model/cross_link.h"
 #include "model/mind_map.h"
@@ -11,6 +12,11 @@
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
 
+#include <QAbstractEventDispatcher>
+#include <QTimer>
+
+#include <limits>
+
 namespace quorvix {
 
 namespace {
@@ -19,7 +25,109 @@ bool isSameSnapshot(const QByteArray &a, const QByteArray &b) {
     return !a.isNull() && !b.isNull() && a.constData() == b.constData();
 }
 
+// Topics written into a snapshot taken ahead per turn of the event loop: a key pressed meanwhile
+// waits at most for so many.
+constexpr qsizetype kTopicsAheadPerTurn = 1000;
+
 } // namespace
+
+// ---- the snapshot taken ahead -------------------------------------------------
+//
+// The state before a command is the state after the one before it. So once the map is quiet, its
+// snapshot is written ahead in small parts between events, and the next command registers it at
+// once. Anything that changes what the map's document shows grows one of the counters of
+// undoStateKey() and so drops the snapshot taken ahead; what is spliced in when the snapshot is
+// handed out (the selection and the scroll state) may change freely.
+
+quint64 MindMap::undoStateKey() const {
+    // Each counter only grows, so their sum changes whenever any of them does.
+    return m_contentGeneration + m_geometryGeneration + m_structureGeneration + m_outlineStamp;
+}
+
+void MindMap::noteContentChanged() {
+    ++m_contentGeneration;
+    if (!m_undoAheadBusy)
+        m_undoAhead.reset();
+    scheduleUndoStateAhead();
+}
+
+bool MindMap::undoStateAheadReady() const {
+    return m_undoAhead && m_undoAheadDone && m_undoAheadKey == undoStateKey();
+}
+
+void MindMap::dropUndoStateAhead() {
+    if (!m_undoAheadBusy)
+        m_undoAhead.reset();
+    m_undoAheadDone = false;
+}
+
+void MindMap::scheduleUndoStateAhead() {
+    // Only a map whose steps are recorded wants one, and only where an event loop turns.
+    if (!m_undoManager || m_readOnly || (m_undoAheadTimer && m_undoAheadTimer->isActive()) ||
+        !QAbstractEventDispatcher::instance())
+        return;
+    if (!m_undoAheadTimer) {
+        m_undoAheadTimer = std::make_unique<QTimer>();
+        m_undoAheadTimer->setSingleShot(true);
+        m_undoAheadTimer->callOnTimeout([this] { captureUndoStateAhead(); });
+    }
+    m_undoAheadTimer->start(0);
+}
+
+void MindMap::captureUndoStateAhead() {
+    // Not while the map is being changed or loaded.
+    if (!m_undoManager || m_readOnly || m_updateCount > 0 || m_loadingState != MindMapLoadingState::Idle)
+        return;
+    if (m_undoAhead && m_undoAheadKey != undoStateKey())
+        dropUndoStateAhead();
+    if (!m_undoAhead) {
+        MindMapSerializer *serializer = MindMapSerializer::instance();
+        if (!serializer)
+            return;
+        // As the next frame would: the snapshot holds the map validated and laid out.
+        validateElementStates();
+        // The step names the selection by GUID and gives the focused element one if it has none.
+        // In a document with changes already that is given here; in one without, a new GUID is
+        // the document's first change, which only the step itself makes.
+        if (MindMapElement *focused = focusedElement();
+            focused && focused->storedGuid().isEmpty() && m_document && m_document->isDocumentEdited())
+            focused->setGuid(createBase64GUIDString());
+        m_undoAhead = serializer->beginUndoStateCapture(this);
+        m_undoAheadKey = undoStateKey();
+        m_undoAheadDone = false;
+        if (!m_undoAhead)
+            return;
+    }
+    if (m_undoAheadDone)
+        return;
+    m_undoAheadBusy = true;
+    const bool done = m_undoAhead->captureSome(kTopicsAheadPerTurn);
+    m_undoAheadBusy = false;
+    if (m_undoAheadKey != undoStateKey()) {
+        // Reading changed the map (it should not): what was read is not one state.
+        dropUndoStateAhead();
+        return;
+    }
+    m_undoAheadDone = done;
+    if (!done)
+        scheduleUndoStateAhead();
+}
+
+QByteArray MindMap::takeUndoState() {
+    if (m_undoAhead && m_undoAheadKey == undoStateKey()) {
+        // The map is as it was when the capture began: what is left of it is written now.
+        m_undoAheadBusy = true;
+        while (!m_undoAheadDone)
+            m_undoAheadDone = m_undoAhead->captureSome(std::numeric_limits<qsizetype>::max());
+        QByteArray state = m_undoAhead->snapshot();
+        m_undoAheadBusy = false;
+        if (m_undoAheadKey == undoStateKey())
+            return state;
+        dropUndoStateAhead();
+    }
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    return serializer ? serializer->captureUndoState(this) : QByteArray();
+}
 
 void MindMap::pushStateToUndoManager(const QString &name) {
     if (m_readOnly)
@@ -35,7 +143,7 @@ void MindMap::pushStateToUndoManager(const QString &name) {
     }
     MindMapSerializer *serializer = MindMapSerializer::instance();
     if (m_undoManager && serializer) {
-        const QByteArray state = serializer->captureUndoState(this);
+        const QByteArray state = takeUndoState();
         std::weak_ptr<int> alive = m_undoTarget;
         m_undoManager->registerCheckedUndo(
             [this, alive, state] { return alive.expired() || applyUndoState(state); });
@@ -44,6 +152,8 @@ void MindMap::pushStateToUndoManager(const QString &name) {
     }
     if (plainStep && m_document && !m_document->isDocumentEdited())
         m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
+    // The command that follows changes the map.
+    noteContentChanged();
 }
 
 bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
@@ -147,9 +257,11 @@ QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
     clearDelayedUndoState();
     if (MindMapElement *focused = focusedElement())
         focused->guid();
-    if (MindMapSerializer *serializer = MindMapSerializer::instance())
-        m_delayedUndoState = serializer->captureUndoState(this);
+    if (MindMapSerializer::instance())
+        m_delayedUndoState = takeUndoState();
     m_delayedUndoOperation = localizedString(nameKey);
+    // The gesture that follows changes the map.
+    noteContentChanged();
     return m_delayedUndoState;
 }
 
@@ -196,8 +308,11 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
 }
 
 void MindMap::clearDelayedUndoState() {
+    const bool ended = !m_delayedUndoState.isNull();
     m_delayedUndoState = QByteArray();
     m_delayedUndoOperation = QString();
+    if (ended)
+        scheduleUndoStateAhead(); // the map is quiet again once the gesture's last change is made
 }
 
 QByteArray MindMap::imageTransformBegan() {

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/cross_link.h"
 #include "model/mind_map.h"
@@ -321,4 +329,158 @@ TEST(WholeMapUndo, TypedPrepareVariantsAnswerTheirElementOrNothing) {
     map.setSelectedElement(link);
     EXPECT_EQ(map.prepareUndoableCrossLinkOperation(step), link);
     EXPECT_EQ(document.undo.undoCount(), before);
+}
+
+// ---- snapshots taken ahead ----------------------------------------------------
+
+namespace {
+
+// The in-place editor's part of a new topic: the text typed, then the gesture's step pushed.
+class CommittingEditor : public test::RecordingEditor {
+public:
+    MindMap *map = nullptr;
+    QString typed;
+    void startEditingNewNode(MindMapNode *node, const QByteArray &token) override {
+        node->setText(typed, TextFormatPlain);
+        map->pushDelayedUndoableOperation(token);
+    }
+};
+
+// A map of a theme with more topics than one turn of the event loop writes ahead, so that a
+// snapshot may be left half written when the next command comes.
+struct AheadMap {
+    UndoDocument document;
+    MindMap map{&document};
+    CommittingEditor editor;
+    MindMapNode *theme = nullptr;
+    AheadMap() {
+        editor.map = &map;
+        map.setNodeEditor(&editor);
+        map.newMindMap(QString(), true, QStringLiteral("Theme"));
+        theme = map.mainCentralTheme();
+        for (int i = 0; i < 2500; ++i)
+            map.addNode(theme, QPointF(300, i * 30.0))->setText(QString::number(i), TextFormatPlain);
+        map.validateElementStates();
+        document.undo.removeAllActions();
+    }
+    MindMapNode *topic(const QString &text) const {
+        for (const MindMapNodePtr &node : map.nodes())
+            if (node->text() == text)
+                return node.get();
+        return nullptr;
+    }
+    bool waitUntilTakenAhead() {
+        return QTest::qWaitFor([this] { return map.undoStateAheadReady(); }, 60000);
+    }
+};
+
+enum class Ahead { None, Started, Taken };
+
+} // namespace
+
+TEST(WholeMapUndo, EditsUndoneAndRedoneGiveTheSameDocumentWhetherOrNotTakenAhead) {
+    // Each edit: the element it works on, then the command.
+    struct Edit {
+        const char *name;
+        std::function<MindMapElement *(AheadMap &)> target;
+        std::function<void(AheadMap &)> command;
+    };
+    const Edit edits[] = {
+        {"add a child", [](AheadMap &m) { return m.topic("7"); },
+         [](AheadMap &m) {
+             m.editor.typed = "new child";
+             m.map.addChildNode();
+         }},
+        {"add a sibling", [](AheadMap &m) { return m.topic("new child"); },
+         [](AheadMap &m) {
+             m.editor.typed = "new sibling";
+             m.map.addSiblingNode();
+         }},
+        {"edit a text", [](AheadMap &m) { return m.topic("12"); },
+         [](AheadMap &m) {
+             const QByteArray token = m.map.prepareDelayedUndoableOperation("undoable_op_edit_text");
+             m.topic("12")->setText("twelve", TextFormatPlain);
+             m.map.pushDelayedUndoableOperation(token);
+         }},
+        {"style", [](AheadMap &m) { return m.topic("twelve"); }, [](AheadMap &m) { m.map.changeFontSize(31); }},
+        {"move", [](AheadMap &m) { return m.topic("new sibling"); },
+         [](AheadMap &m) { m.map.reconnectNode(m.topic("new sibling"), m.topic("twelve"), 0); }},
+        {"collapse", [](AheadMap &m) { return m.topic("twelve"); }, [](AheadMap &m) { m.map.collapse(); }},
+        {"delete", [](AheadMap &m) { return m.topic("2000"); }, [](AheadMap &m) { m.map.deleteSelection(); }},
+        {"order", [](AheadMap &m) { return m.topic("9"); }, [](AheadMap &m) { m.map.orderUpSelectedNode(); }},
+    };
+    for (const Ahead ahead : {Ahead::None, Ahead::Started, Ahead::Taken}) {
+        SCOPED_TRACE(int(ahead));
+        AheadMap m;
+        QList<QByteArray> states;
+        for (const Edit &edit : edits) {
+            SCOPED_TRACE(edit.name);
+            MindMapElement *target = edit.target(m);
+            ASSERT_TRUE(target);
+            target->guid(); // named by the step's selection
+            if (ahead == Ahead::Taken) {
+                // Taken with another selection: the one at the command is what the step keeps.
+                m.map.setSelectedElement(m.theme);
+                ASSERT_TRUE(m.waitUntilTakenAhead());
+                m.map.setSelectedElement(target);
+                EXPECT_TRUE(m.map.undoStateAheadReady());
+            } else {
+                m.map.setSelectedElement(target);
+                if (ahead == Ahead::Started)
+                    QCoreApplication::processEvents(); // the snapshot begun, not finished
+            }
+            m.map.validateElementStates();
+            states << QvrxMindMapWriter::writeMindMap(&m.map);
+            const int steps = m.document.undo.undoCount();
+            edit.command(m);
+            ASSERT_EQ(m.document.undo.undoCount(), steps + 1);
+        }
+        m.map.validateElementStates();
+        states << QvrxMindMapWriter::writeMindMap(&m.map);
+        for (qsizetype i = states.size() - 2; i >= 0; --i) {
+            SCOPED_TRACE(edits[i].name);
+            if (ahead == Ahead::Taken)
+                ASSERT_TRUE(m.waitUntilTakenAhead());
+            m.document.undo.undo();
+            EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == states.at(i)) << "undone";
+        }
+        EXPECT_FALSE(m.document.undo.canUndo());
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            SCOPED_TRACE(edits[i - 1].name);
+            if (ahead == Ahead::Taken)
+                ASSERT_TRUE(m.waitUntilTakenAhead());
+            m.document.undo.redo();
+            EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == states.at(i)) << "redone";
+        }
+        EXPECT_FALSE(m.document.undo.canRedo());
+    }
+}
+
+TEST(WholeMapUndo, ASnapshotHalfTakenAheadLosesNothingOnSaveCommandOrClose) {
+    auto m = std::make_unique<AheadMap>();
+    m->map.setSelectedElement(m->topic("5"));
+    m->map.changeFontSize(27);
+    QCoreApplication::processEvents(); // the snapshot after the change begun, not finished
+    m->topic("6")->setText("changed meanwhile", TextFormatPlain); // outside any command
+    const QByteArray changed = QvrxMindMapWriter::writeMindMap(&m->map);
+    EXPECT_TRUE(changed.contains("changed meanwhile"));
+    // What a save writes is the map as it is, not what was taken ahead.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("map.qvrxml");
+    ASSERT_TRUE(QvrxMindMapWriter::writeMindMapToFile(&m->map, path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == changed);
+    // The next command's step holds the change made meanwhile.
+    m->map.setSelectedElement(m->topic("8"));
+    m->map.deleteSelection();
+    m->document.undo.undo();
+    EXPECT_TRUE(m->topic("changed meanwhile"));
+    m->map.setSelectedElement(m->topic("5"));
+    m->map.validateElementStates();
+    // Closed with a snapshot half taken ahead: its reading stops with the map.
+    m->map.changeFontSize(29);
+    QCoreApplication::processEvents();
+    m.reset();
+    QCoreApplication::processEvents();
 }

@@ -54,6 +54,22 @@ OwnSnapshots &ownSnapshots() {
     return snapshots;
 }
 
+// A snapshot written in parts whose bytes, once handed out, count as this serializer's own.
+class RememberedCapture : public UndoStateCapture {
+public:
+    explicit RememberedCapture(MindMap *map) : m_capture(map) {}
+    bool captureSome(qsizetype topics) override { return m_capture.captureSome(topics); }
+    QByteArray snapshot() override {
+        const QByteArray snapshot = m_capture.snapshot();
+        if (!snapshot.isEmpty())
+            ownSnapshots().remember(snapshot);
+        return snapshot;
+    }
+
+private:
+    QvrxUndoStateCapture m_capture;
+};
+
 } // namespace
 
 QByteArray QvrxMindMapSerializer::captureUndoState(MindMap *map) {
@@ -61,6 +77,10 @@ QByteArray QvrxMindMapSerializer::captureUndoState(MindMap *map) {
     if (!snapshot.isEmpty())
         ownSnapshots().remember(snapshot);
     return snapshot;
+}
+
+std::unique_ptr<UndoStateCapture> QvrxMindMapSerializer::beginUndoStateCapture(MindMap *map) {
+    return std::make_unique<RememberedCapture>(map);
 }
 
 std::unique_ptr<ParsedMindMapState> QvrxMindMapSerializer::parseUndoState(MindMap *map, const QByteArray &state,

@@ -25,7 +25,9 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <limits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace quorvix {
@@ -386,16 +388,20 @@ void QvrxMindMapWriter::writeMetaData(XmlOutputElement mindmapElement) {
     writeMapStyle(meta);
     addStringAttribute(meta.addChild("auto-numbering"), "style",
                        autoNumberStyleToStr(map->autoNumberStyle()));
+    writeViewState(meta);
+    if (MindMapNode *main = map->mainCentralTheme())
+        addIntAttribute(meta.addChild("main-centraltheme"), "id", indexOfNode(main));
+}
+
+void QvrxMindMapWriter::writeViewState(XmlOutputElement meta) {
     XmlOutputElement scroll = meta.addChild("scrollstate");
-    const MindMapEditorScrollState *state = map->getEditorScrollState();
+    const MindMapEditorScrollState *state = mindMap()->getEditorScrollState();
     addIntAttribute(scroll, "zoom", state->zoomPercentage());
     if (state->offsetValid()) {
         addFloatAttribute(scroll, "x", state->offset().x());
         addFloatAttribute(scroll, "y", state->offset().y());
     }
     writeSelectedElement(meta);
-    if (MindMapNode *main = map->mainCentralTheme())
-        addIntAttribute(meta.addChild("main-centraltheme"), "id", indexOfNode(main));
 }
 
 void QvrxMindMapWriter::writeSelectedElement(XmlOutputElement meta) {
@@ -657,6 +663,100 @@ void QvrxMindMapWriter::writeNodeGroups(XmlOutputElement parent) {
                 addIntAttribute(topics.addChild("topic"), "id", index);
         }
     }
+}
+
+// ---- the undo snapshot written in parts ---------------------------------------
+
+namespace {
+
+// The bytes of the view state in a written map document: from the start of the line of the scroll
+// state to the start of the line of the element after the selection. Element names appear
+// unescaped only as elements, and the metadata comes first, so the first ones found are its own.
+std::pair<qsizetype, qsizetype> viewStateSpan(const QByteArray &bytes) {
+    qsizetype start = bytes.indexOf("<scrollstate");
+    if (start < 0)
+        return {-1, -1};
+    qsizetype end = bytes.indexOf("<main-centraltheme", start);
+    const qsizetype metaEnd = bytes.indexOf("</meta>", start);
+    if (end < 0 || (metaEnd >= 0 && metaEnd < end))
+        end = metaEnd;
+    if (end < 0)
+        return {-1, -1};
+    auto lineStart = [&bytes](qsizetype at) {
+        while (at > 0 && (bytes.at(at - 1) == ' ' || bytes.at(at - 1) == '\t'))
+            --at;
+        return at;
+    };
+    return {lineStart(start), lineStart(end)};
+}
+
+} // namespace
+
+QvrxUndoStateCapture::QvrxUndoStateCapture(MindMap *map)
+    : m_pinned(map->nodes()), m_writer(std::make_unique<QvrxMindMapWriter>(map)) {
+    m_writer->collectHierarchicallyOrderedNodes();
+    m_writer->buildNodeIndexMap();
+    m_document = std::make_unique<XmlOutputDocument>(QvrxMindMapWriter::createQvrxOutputDocument());
+    reserveForTopics(*m_document, m_writer->m_nodes.size());
+    m_mindmap = std::make_unique<XmlOutputElement>(m_document->rootElement().addChild("mindmap"));
+    m_writer->writeMetaData(*m_mindmap);
+    m_topics = std::make_unique<XmlOutputElement>(m_mindmap->addChild("topics"));
+}
+
+QvrxUndoStateCapture::~QvrxUndoStateCapture() = default;
+
+bool QvrxUndoStateCapture::captureSome(qsizetype topics) {
+    if (!m_document)
+        return true;
+    const QList<MindMapNode *> &nodes = m_writer->m_nodes;
+    const qsizetype end = topics >= nodes.size() - m_next ? nodes.size() : m_next + topics;
+    for (; m_next < end; ++m_next)
+        m_writer->writeNode(*m_topics, nodes.at(m_next), m_next);
+    if (m_next < nodes.size())
+        return false;
+    m_writer->writeCrossLinks(*m_mindmap);
+    m_writer->writeNodeGroups(*m_mindmap);
+    m_writer->writeCustomStyleSheet(*m_mindmap);
+    m_bytes = m_document->toData(documentWriteOptions(true));
+    m_topics.reset();
+    m_mindmap.reset();
+    m_document.reset();
+    std::tie(m_viewStart, m_viewEnd) = viewStateSpan(m_bytes);
+    return true;
+}
+
+QByteArray QvrxUndoStateCapture::viewStateBytes() {
+    XmlOutputDocument doc = QvrxMindMapWriter::createQvrxOutputDocument();
+    XmlOutputElement meta = doc.rootElement().addChild("mindmap").addChild("meta");
+    m_writer->writeViewState(meta);
+    meta.addChild("main-centraltheme");
+    const QByteArray bytes = doc.toData(documentWriteOptions(true));
+    const auto [start, end] = viewStateSpan(bytes);
+    return start < 0 ? QByteArray() : bytes.mid(start, end - start);
+}
+
+QByteArray QvrxUndoStateCapture::snapshot() {
+    if (m_document)
+        captureSome(std::numeric_limits<qsizetype>::max());
+    if (m_viewStart >= 0) {
+        const QByteArray view = viewStateBytes();
+        const QByteArrayView was(m_bytes.constData() + m_viewStart, m_viewEnd - m_viewStart);
+        if (!view.isNull() && was != QByteArrayView(view)) {
+            QByteArray spliced;
+            spliced.reserve(m_bytes.size() - was.size() + view.size());
+            spliced.append(m_bytes.constData(), m_viewStart);
+            spliced.append(view);
+            spliced.append(m_bytes.constData() + m_viewEnd, m_bytes.size() - m_viewEnd);
+            m_bytes = spliced;
+            m_viewEnd = m_viewStart + view.size();
+            m_handedOut = false;
+        }
+    }
+    // Snapshots are told apart by identity (a gesture's token): every one handed out is its own.
+    if (m_handedOut)
+        return QByteArray(m_bytes.constData(), m_bytes.size());
+    m_handedOut = true;
+    return m_bytes;
 }
 
 } // namespace quorvix

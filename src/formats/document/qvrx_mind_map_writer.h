@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 namespace quorvix {
 
 class CompositeElement;
@@ -32,6 +34,35 @@ class NodeGroupStyle;
 class MindMapStyleBase;
 class MindMapStyle;
 class StyleSheet;
+class QvrxMindMapWriter;
+
+// The undo snapshot of a map written in parts, the bytes exactly those of captureUndoState(): the
+// document is built a few topics at a time on the map's thread (which must not change the map
+// meanwhile), then written out. The scroll state and the selection are spliced in as they are
+// when the snapshot is handed out.
+class QvrxUndoStateCapture : public UndoStateCapture {
+public:
+    explicit QvrxUndoStateCapture(MindMap *map);
+    ~QvrxUndoStateCapture() override;
+    bool captureSome(qsizetype topics) override;
+    QByteArray snapshot() override;
+
+private:
+    QByteArray viewStateBytes();
+
+    // The topics stay alive while the capture holds pointers to them.
+    QList<std::shared_ptr<MindMapNode>> m_pinned;
+    std::unique_ptr<QvrxMindMapWriter> m_writer;
+    std::unique_ptr<XmlOutputDocument> m_document;
+    std::unique_ptr<XmlOutputElement> m_mindmap;
+    std::unique_ptr<XmlOutputElement> m_topics;
+    qsizetype m_next = 0;
+    QByteArray m_bytes;
+    // Where the scroll state and the selection stand in m_bytes.
+    qsizetype m_viewStart = -1;
+    qsizetype m_viewEnd = -1;
+    bool m_handedOut = false;
+};
 
 // The root element of the map XML document and the document version this program writes.
 inline const QByteArray cQuorvixRootTagName = QByteArrayLiteral("quorvix-mindmaps");
@@ -116,6 +147,9 @@ private:
     void buildNodeIndexMap();
     void collectHierarchicallyOrderedNodes();
     void writeMetaData(XmlOutputElement mindmapElement);
+    // The elements of the metadata that change without a change of the map: its scroll state and
+    // its selection.
+    void writeViewState(XmlOutputElement meta);
     void writeSelectedElement(XmlOutputElement meta);
     void writeMapStyle(XmlOutputElement meta);
     // The "topics" element with the first `count` topics (all when negative).
@@ -132,6 +166,8 @@ private:
     // look where that sheet is not installed.
     void writeCustomStyleSheet(XmlOutputElement mindmapElement);
     bool isGroupStored(const NodeGroup *group) const;
+
+    friend class QvrxUndoStateCapture;
 
     QList<MindMapNode *> m_nodes;
     bool m_copying = false;
