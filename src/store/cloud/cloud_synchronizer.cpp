@@ -221,6 +221,7 @@ void CloudSynchronizer::startCurrent() {
         }
         m_timeoutTimer.start(m_service->clock()->timerInterval(TerminationFileTimeoutSeconds));
     }
+    m_currentSaveStamp = m_service ? m_service->unsentChangesStamp(fileId) : 0;
     CloudFileSynchronizerPtr task = m_delegate ? m_delegate->instantiateFileSynchronizer(this) : nullptr;
     if (!task) {
         finishCurrent(QStringLiteral("No file synchronizer"), true);
@@ -267,6 +268,9 @@ void CloudSynchronizer::finishCurrent(const QString &error, bool permanent) {
         if (!permanent)
             retryLater(item);
     } else {
+        // A poll only fetches: saved changes wait for a sync that sends them up.
+        if (m_service && item.mode() != CloudSyncMode::Poll)
+            m_service->changesReachedServer(item.fileId(), m_currentSaveStamp);
         auto provider = m_service ? m_service->provider() : nullptr;
         FeedbackCenter::feedbackCenter().addItemWithTitle(
             provider ? provider->synchronizationSuccessFeedbackString() : QString(), name, FeedbackStateInfo,

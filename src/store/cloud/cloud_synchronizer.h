@@ -153,6 +153,8 @@ private:
     std::shared_ptr<TerminationProcess> m_terminationProcess;
     bool m_caseSensitiveFileIds = false;
     std::optional<SyncQueueItem> m_current;
+    // The service's save number of the current file when its sync started.
+    quint64 m_currentSaveStamp = 0;
     CloudFileSynchronizerPtr m_syncTask;
 
     bool m_processing = false;
