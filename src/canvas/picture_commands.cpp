@@ -9,8 +9,10 @@
 #include "model/contained_element.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
+#include "model/diagram_link.h"
 #include "model/image_source_cache.h"
 #include "model/image_utilities.h"
+#include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_node.h"
@@ -19,6 +21,7 @@
 #include "store/editor_interface.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
+#include "store/protocol_utils.h"
 
 namespace quorvix {
 
@@ -214,10 +217,39 @@ void PictureCommands::invokeEmbeddedImagePicker() {
     MindMap *map = prepare();
     if (!map)
         return;
-    QImage image;
-    const QString hash = pickEmbeddedPicture(&image);
-    if (!hash.isEmpty())
-        map->selectEmbeddedImage(hash, ImageSourceCache::captureImage(image));
+    PictureHandler *handler = PictureHandler::installed();
+    if (!handler) {
+        QImage image;
+        const QString hash = pickEmbeddedPicture(&image);
+        if (!hash.isEmpty())
+            map->selectEmbeddedImage(hash, ImageSourceCache::captureImage(image));
+        return;
+    }
+    const QUrl url = pickImageFile();
+    if (!url.isLocalFile())
+        return;
+    const PictureHandler::EmbeddedPicture picture =
+        handler->embeddedPictureFromFile({m_viewer, m_editor, false, std::nullopt}, url.toLocalFile());
+    // The dialog may have outlived the map.
+    if (picture.key.isEmpty() || m_viewer->mindMap() != map)
+        return;
+    const QString link = picture.fullSizeLink;
+    map->selectEmbeddedImage(picture.key, picture.source, [&link](MindMapNode *topic) {
+        // The topic takes the picture's size now, and its neighbours make room for it.
+        const QSizeF before = topic->size();
+        topic->validateNodeState();
+        MapLayoutServices::placement().makeRoomForGrownTopic(topic, before);
+        // A link of the user's own stays: the picture is then kept at its thumbnail alone.
+        if (link.isEmpty() || topic->diagramLink())
+            return;
+        QString scheme;
+        QString path;
+        if (ProtocolUtils::convertLink(link, &scheme, &path) &&
+            scheme.compare(ProtocolUtils::CloudProtocol, Qt::CaseInsensitive) == 0)
+            topic->linkToCloudDocument(path, QString());
+        else
+            topic->linkToURL(QUrl::fromLocalFile(link).toString());
+    });
 }
 
 } // namespace quorvix

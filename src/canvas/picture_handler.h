@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "model/image_source.h"
+
 namespace quorvix {
 
 class EditorInterface;
@@ -43,6 +45,17 @@ public:
     virtual void addImageFromCurrentCloud(const PictureRequest &request, const QString &cloudLink) = 0;
     // Replaces the free picture's image with the file's picture.
     virtual bool changeImage(const PictureRequest &request, MindMapImage *image, const QString &path) = 0;
+
+    // What a topic keeps of a picture file as its embedded picture: the key of
+    // the picture shown (empty: nothing), its source copy, and a link to the
+    // full-size picture when the user chose to link or upload it.
+    struct EmbeddedPicture {
+        QString key;
+        std::optional<ImageSource> source;
+        QString fullSizeLink;
+    };
+    // A large picture is asked about as a free picture is; a small one is kept as it is.
+    virtual EmbeddedPicture embeddedPictureFromFile(const PictureRequest &request, const QString &path) = 0;
 };
 
 } // namespace quorvix

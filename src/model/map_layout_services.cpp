@@ -3,6 +3,8 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 
+#include <algorithm>
+
 namespace quorvix {
 
 namespace {
@@ -108,6 +110,114 @@ QPointF MapLayoutServices::newCentralThemeLocation(MindMap *map) {
         return QPointF(400, 400);
     const QRectF area = map->getVisualArea(true);
     return QPointF(area.center().x(), area.bottom() + 100);
+}
+
+// ---- room for a grown topic ----
+
+namespace {
+
+constexpr double kGrownTopicGap = 10.0;
+
+void collectBranch(MindMapNode *node, QList<MindMapNode *> *branch) {
+    branch->append(node);
+    for (const MindMapNodePtr &child : node->children())
+        collectBranch(child.get(), branch);
+}
+
+void shiftBranch(MindMapNode *node, const QPointF &by) {
+    if (by.isNull())
+        return;
+    QList<MindMapNode *> branch;
+    collectBranch(node, &branch);
+    for (MindMapNode *topic : std::as_const(branch))
+        topic->setLocation(topic->location() + by);
+}
+
+QRectF branchFrame(MindMapNode *node) {
+    QList<MindMapNode *> branch;
+    collectBranch(node, &branch);
+    QRectF frame;
+    for (MindMapNode *topic : std::as_const(branch))
+        if (topic->isVisible())
+            frame |= topic->bounds();
+    return frame;
+}
+
+// The branches beside `grown` under the same parent (on its side of the parent)
+// move up or down, each by what the branch nearer to `grown` leaves it.
+void pushSiblingBranchesApart(MindMapNode *grown) {
+    MindMapNode *parent = grown->parent();
+    if (!parent)
+        return;
+    const QRectF grownFrame = branchFrame(grown);
+    const bool right = grown->location().x() >= parent->location().x();
+    QList<MindMapNode *> below, above;
+    for (const MindMapNodePtr &child : parent->children()) {
+        MindMapNode *sibling = child.get();
+        if (sibling == grown || !sibling->isVisible() || (sibling->location().x() >= parent->location().x()) != right)
+            continue;
+        (sibling->location().y() >= grown->location().y() ? below : above).append(sibling);
+    }
+    const auto byY = [](MindMapNode *a, MindMapNode *b) { return a->location().y() < b->location().y(); };
+    std::sort(below.begin(), below.end(), byY);
+    std::sort(above.begin(), above.end(), [&byY](MindMapNode *a, MindMapNode *b) { return byY(b, a); });
+    double edge = grownFrame.bottom();
+    for (MindMapNode *sibling : std::as_const(below)) {
+        const QRectF frame = branchFrame(sibling);
+        const double need = edge + kGrownTopicGap - frame.top();
+        if (need > 0)
+            shiftBranch(sibling, QPointF(0, need));
+        edge = std::max(edge, frame.bottom() + std::max(0.0, need));
+    }
+    edge = grownFrame.top();
+    for (MindMapNode *sibling : std::as_const(above)) {
+        const QRectF frame = branchFrame(sibling);
+        const double need = frame.bottom() + kGrownTopicGap - edge;
+        if (need > 0)
+            shiftBranch(sibling, QPointF(0, -need));
+        edge = std::min(edge, frame.top() - std::max(0.0, need));
+    }
+}
+
+} // namespace
+
+void MapLayoutServices::makeRoomForGrownTopic(MindMapNode *node, const QSizeF &before) {
+    MindMap *map = node ? node->mindMap() : nullptr;
+    if (!map || node->isAutoLayout())
+        return;
+    map->beginUpdate();
+    map->validateElementStates();
+    if (node->size().width() > before.width() || node->size().height() > before.height()) {
+        const QRectF frame = node->bounds();
+        // Its children on each side move out together, as far as the nearest one needs to clear it.
+        double needRight = 0, needLeft = 0;
+        for (const MindMapNodePtr &child : node->children()) {
+            const QRectF childFrame = branchFrame(child.get());
+            if (child->location().x() >= node->location().x())
+                needRight = std::max(needRight, frame.right() + kGrownTopicGap - childFrame.left());
+            else
+                needLeft = std::max(needLeft, childFrame.right() + kGrownTopicGap - frame.left());
+        }
+        for (const MindMapNodePtr &child : node->children())
+            shiftBranch(child.get(), child->location().x() >= node->location().x() ? QPointF(needRight, 0)
+                                                                                     : QPointF(-needLeft, 0));
+        // Its branch leaves the parent's frame.
+        if (MindMapNode *parent = node->parent()) {
+            const QRectF parentFrame = parent->bounds();
+            if (frame.intersects(parentFrame.adjusted(-kGrownTopicGap, -kGrownTopicGap, kGrownTopicGap,
+                                                      kGrownTopicGap))) {
+                const bool right = node->location().x() >= parent->location().x();
+                const double need = right ? parentFrame.right() + kGrownTopicGap - frame.left()
+                                          : frame.right() - (parentFrame.left() - kGrownTopicGap);
+                if (need > 0)
+                    shiftBranch(node, QPointF(right ? need : -need, 0));
+            }
+        }
+        // Beside it, and beside each of its ancestors, the branches move apart.
+        for (MindMapNode *topic = node; topic && topic->parent(); topic = topic->parent())
+            pushSiblingBranchesApart(topic);
+    }
+    map->endUpdate();
 }
 
 } // namespace quorvix

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 
 #include "base/value_sets.h"
 
@@ -40,6 +42,12 @@ public:
     virtual void layoutSubTree(MindMapNode *node, bool includeNode);
     // Places a moved branch freely next to its parent.
     virtual void positionBranch(MindMapNode *node);
+    // A freely placed topic grew from `before` to its present size (a picture
+    // was put in it): its children move out with its edges, its branch off its
+    // parent, and the branches beside it and beside each of its ancestors move
+    // apart, so that no topic lies over another. Laid-out branches are left to
+    // their layouter.
+    void makeRoomForGrownTopic(MindMapNode *node, const QSizeF &before);
     // A location for a new central theme: the map's centre when it is empty, else a free place.
     virtual QPointF newCentralThemeLocation(MindMap *map);
 

@@ -669,7 +669,9 @@ public:
     void editImageLink();
     void toggleImagePositionLocked();
     MindMapNode *addImageAsTopicWithHash(const QString &imageHash, const std::optional<ImageSource> &imageSource);
-    void selectEmbeddedImage(const QString &imageHash, const std::optional<ImageSource> &imageSource);
+    // `alsoOnEach`, when given, finishes each topic in the same step (a link to the full-size picture).
+    void selectEmbeddedImage(const QString &imageHash, const std::optional<ImageSource> &imageSource,
+                             const std::function<void(MindMapNode *)> &alsoOnEach = {});
     void clearEmbeddedImage();
 
     // ==== style commands (mind_map_style_commands.cpp) ====

@@ -303,17 +303,20 @@ void MindMap::addImageAsTopic() {
         m_nodeEditor->addImageAsTopic();
 }
 
-void MindMap::selectEmbeddedImage(const QString &imageHash, const std::optional<ImageSource> &imageSource) {
+void MindMap::selectEmbeddedImage(const QString &imageHash, const std::optional<ImageSource> &imageSource,
+                                  const std::function<void(MindMapNode *)> &alsoOnEach) {
     if (m_readOnly)
         return;
     const QString name = imageHash.isEmpty() ? QString() : imageHash;
     performMultipleSelectionNodeOperation(
-        [&name, &imageSource](MindMapNode *node) {
+        [&name, &imageSource, &alsoOnEach](MindMapNode *node) {
             node->setEmbeddedImageName(name);
             if (EmbeddedImage *image = node->embeddedImage()) {
                 image->setImageSource(imageSource);
                 image->setScale(CustomImageSettings::customImageSettings().defaultImageScale());
             }
+            if (alsoOnEach)
+                alsoOnEach(node);
         },
         QStringLiteral("undoable_op_change_image"));
 }

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include "platform/atomic_file.h"
+#include "store/cloud/cloud_service.h"
+#include "store/cloud/cloud_services.h"
 #include "store/external_provider.h"
 #include "store/storage_working_folder.h"
 
@@ -74,6 +76,9 @@ bool ExternalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, 
                           QFileInfo(m_fileName).fileName(), reason);
         return false;
     }
+    // A cloud's copy now holds changes its server has not seen yet.
+    if (CloudService *service = CloudServices::instance().serviceOfProvider(provider()))
+        service->mapSavedLocally(id());
     mindMapCommitted();
     return true;
 }

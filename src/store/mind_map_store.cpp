@@ -7,6 +7,7 @@
 #include "base/data_helpers.h"
 #include "base/string_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
+#include "model/diagram_link.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
@@ -48,6 +49,11 @@ MindMapStore::MindMapStore(const QString &storeFolder, const QString &cachesFold
     : m_storeFolder(storeFolder), m_cachesFolder(cachesFolder) {
     // Shared at once, so that the items made while loading reach this store.
     s_sharedStore = this;
+    // Links to maps of the store find them through the shared store, whichever one it is now.
+    DiagramLink::setLocalMapTitleLookup([](const QString &guid) -> std::optional<QString> {
+        const MindMapInfoItemPtr item = safeGetMindMapByGuid(guid);
+        return item ? std::optional<QString>(item->title()) : std::nullopt;
+    });
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     if (defaults.hasStoredValue(sortingModeKey))
         m_sortingMode = StoreSortingMode(defaults.integerForKey(sortingModeKey));

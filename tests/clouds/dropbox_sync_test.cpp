@@ -8,6 +8,10 @@
 #include <QJsonDocument>
 
 #include "platform/atomic_file.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "model/mind_map_node.h"
+#include "platform/notification_center.h"
 #include "platform/string_table.h"
 
 namespace quorvix::test {
@@ -592,6 +596,42 @@ TEST_F(DropboxSync, QueuedPassesRunThroughTheService) {
     EXPECT_EQ(fake.file(changed).data, QByteArray("changed here"));
     EXPECT_FALSE(service->fileInfo()->get(QStringLiteral("/Work/Ideas.qvrx"))->isNew());
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/download")), 0);
+}
+
+// A map saved into its cached copy counts as not on the service until a sync
+// carries it up; a poll, which only fetches, leaves the mark.
+TEST_F(DropboxSync, ASavedMapHasUnsentChangesUntilASyncSendsThem) {
+    signedInService();
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Plan"));
+    const QByteArray document = map.dataOfType(MindMapFormatXml);
+    cacheFile(SyncedPlan, document, fake.putFile(SyncedPlan, document));
+    TestEditor editor(service->dropboxProvider(), SyncedPlan);
+    MindMapStorage *storage = editor.currentStorage();
+    storage->open();
+    QStringList told;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        CloudUnsentChangesNotification, service->provider().get(),
+        [&](const Notification &note) { told << note.userInfo.value(QStringLiteral("fileId")).toString(); });
+    EXPECT_FALSE(service->hasUnsentChanges(SyncedPlan));
+
+    map.mainCentralTheme()->setText(QStringLiteral("Plan B"), TextFormatPlain);
+    ASSERT_TRUE(storage->commitMindMap(&map, nullptr));
+    EXPECT_TRUE(service->hasUnsentChanges(SyncedPlan.toUpper())) << "ids compare as the service compares them";
+    EXPECT_EQ(told, QStringList{SyncedPlan});
+
+    const auto idle = [&] { return !service->synchronizer()->isBusy() && service->synchronizer()->queueCount() == 0; };
+    service->synchronizer()->schedulePoll(SyncedPlan);
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+    EXPECT_TRUE(service->hasUnsentChanges(SyncedPlan));
+
+    service->synchronizer()->synchronizeFiles({SyncedPlan});
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+    EXPECT_EQ(fake.file(SyncedPlan).data, readLocal(SyncedPlan));
+    EXPECT_FALSE(service->hasUnsentChanges(SyncedPlan));
+    EXPECT_EQ(told, (QStringList{SyncedPlan, SyncedPlan}));
+    NotificationCenter::defaultCenter().removeObserver(token);
+    storage->close();
 }
 
 } // namespace quorvix::test

@@ -10,6 +10,10 @@
 #include "cloud_test_helpers.h"
 #include "cutting_proxy.h"
 
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "model/mind_map_node.h"
+#include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_synchronizer.h"
 
@@ -471,6 +475,42 @@ TEST_F(WebDavServerQueue, ServerStoppedMidJobFileGoesUpWhenItIsBack) {
             return server().readData(QStringLiteral("Quorvix/Plan.qvrx")) == "local edit";
         },
         20000));
+}
+
+// A map saved into its cached copy counts as not on the server until an
+// upload lands: a sync that fails while the server is down leaves the mark.
+TEST_F(WebDavServerQueue, ASavedMapHasUnsentChangesUntilItsUploadLands) {
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Plan"));
+    cacheFromServer(WebDavPlan, map.dataOfType(MindMapFormatXml));
+    TestEditor editor(nextcloud->webDAVProvider(), WebDavPlan);
+    MindMapStorage *storage = editor.currentStorage();
+    storage->open();
+    int told = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        CloudUnsentChangesNotification, nextcloud->provider().get(), [&](const Notification &) { ++told; });
+
+    map.mainCentralTheme()->setText(QStringLiteral("Plan B"), TextFormatPlain);
+    ASSERT_TRUE(storage->commitMindMap(&map, nullptr));
+    EXPECT_TRUE(nextcloud->hasUnsentChanges(WebDavPlan));
+    EXPECT_EQ(told, 1);
+
+    server().stop();
+    nextcloud->synchronizer()->synchronizeFiles({WebDavPlan});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedForLater(WebDavPlan); }, 20000));
+    EXPECT_TRUE(nextcloud->hasUnsentChanges(WebDavPlan));
+    QString error;
+    ASSERT_TRUE(server().restart(&error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(2);
+            return !nextcloud->hasUnsentChanges(WebDavPlan);
+        },
+        20000));
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), readLocal(WebDavPlan));
+    EXPECT_EQ(told, 2);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    storage->close();
 }
 
 TEST_F(WebDavServerQueue, ThrottledAnswersAreTriedAgainAfterTheirWait) {

@@ -8,6 +8,9 @@
 
 #include "cloud_explorer_fixture.h"
 #include "explorers/base/explorer_texts.h"
+#include "explorers/filelist/file_list_adapter.h"
+#include "explorers/filelist/file_list_cell_view.h"
+#include "platform/string_table.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "toolbar_probe.h"
@@ -95,6 +98,32 @@ TEST_F(CloudExplorerTest, ReadyWhileTheEditorShowsAMapRebuildsTheStackAndSelects
     // Selecting the shown map does not open it again.
     EXPECT_TRUE(editor.events.filter(QStringLiteral("asyncOpen")).isEmpty());
     editor.storage = nullptr;
+}
+
+// A map saved here and not yet uploaded says so on its row until the upload lands.
+TEST_F(CloudExplorerTest, ARowShowsChangesNotOnTheServerUntilTheyAre) {
+    FakeCloudExplorer *explorer = readyExplorer();
+    ASSERT_TRUE(settle(explorer));
+    const int row = int(rowNames(explorer).indexOf(QStringLiteral("Welcome.qvrx")));
+    ASSERT_GE(row, 0);
+    FileListAdapter *adapter = explorer->adapter();
+    const QString fileId = adapter->itemAt(row)->path();
+    const auto details = [&] {
+        FileListCell cell;
+        EXPECT_TRUE(adapter->fileListCell(adapter->index(row), 1.0, &cell));
+        return cell.details;
+    };
+    const QString mark = localizedString(QStringLiteral("cloud_changes_not_uploaded"));
+    EXPECT_FALSE(details().contains(mark));
+    QList<QModelIndex> repainted;
+    QObject::connect(adapter, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &top, const QModelIndex &) { repainted << top; });
+
+    cloud->mapSavedLocally(fileId);
+    EXPECT_TRUE(details().startsWith(mark)) << details().toStdString();
+    EXPECT_FALSE(repainted.isEmpty());
+    cloud->changesReachedServer(fileId, cloud->unsentChangesStamp(fileId));
+    EXPECT_FALSE(details().contains(mark));
 }
 
 TEST_F(CloudExplorerTest, EveryListerResultIsShownAsTheTableSays) {

@@ -9,6 +9,16 @@
 #include <QTimer>
 
 #include "canvas/canvas_fixture.h"
+#include "canvas/picture_commands.h"
+#include "canvas/picture_handler.h"
+#include "formats/document/export_formats.h"
+#include "formats/outputs/mind_map_exporter.h"
+#include "layout/default_map_layout_services.h"
+#include "model/map_layout_services.h"
+#include "platform/quorvix_error.h"
+#include "model/diagram_link.h"
+#include "model/node_icon.h"
+#include "model/node_layout_params.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
@@ -353,6 +363,106 @@ TEST_F(PictureInsertionTest, CloudPicturesShowTheProgressWindowUntilTheyArrive) 
     provider->pending(downloaded, QStringLiteral("/photos/cat.png"));
     EXPECT_EQ(CloudProgressWindowController::openCount(), 0);
     EXPECT_TRUE(a->containedElements().isEmpty());
+}
+
+// ---- a topic's own picture ------------------------------------------------
+
+namespace {
+
+void collectTopics(MindMapNode *node, QList<MindMapNode *> *topics) {
+    topics->append(node);
+    for (const MindMapNodePtr &child : node->children())
+        collectTopics(child.get(), topics);
+}
+
+// Pairs of topics whose frames overlap, by their texts.
+QStringList overlappingTopics(MindMap *map) {
+    map->validateElementStates();
+    QList<MindMapNode *> topics;
+    for (const MindMapNodePtr &theme : map->centralThemes())
+        collectTopics(theme.get(), &topics);
+    QStringList pairs;
+    for (qsizetype i = 0; i < topics.size(); ++i)
+        for (qsizetype j = i + 1; j < topics.size(); ++j)
+            if (topics[i]->bounds().intersects(topics[j]->bounds()))
+                pairs << topics[i]->text() + QStringLiteral(" / ") + topics[j]->text();
+    return pairs;
+}
+
+} // namespace
+
+TEST_F(PictureInsertionTest, ALargePictureInATopicIsAskedAboutAndItsBranchMakesRoom) {
+    // A new map's topics as the commands place them, each branch beside the next.
+    installDefaultLayoutServices();
+    map->newMindMap(QString(), true, QStringLiteral("Launch"));
+    MindMapNode *theme = map->mainCentralTheme();
+    theme->setLayout(NodeLayoutParams::getNewMindMapLayoutParams());
+    const auto add = [this](MindMapNode *parent, const QString &text) {
+        MindMapNode *topic = map->internalAddChildNode(parent);
+        // Typed in, the text moves the topic clear of its neighbours as the in-place editor does.
+        topic->setText(text, TextFormatPlain);
+        MapLayoutServices::placement().avoidOverlap(topic);
+        return topic;
+    };
+    QList<MindMapNode *> topics;
+    for (const char *text : {"Budget", "Press", "Team", "Venue"}) {
+        MindMapNode *topic = add(theme, QString::fromLatin1(text));
+        for (int i = 0; i < 2; ++i)
+            add(topic, QStringLiteral("%1 %2").arg(QString::fromLatin1(text)).arg(i));
+        topics << topic;
+    }
+    ASSERT_EQ(overlappingTopics(map.get()), QStringList());
+
+    const QString poster = pictureFile(QStringLiteral("poster.png"), {2400, 1600});
+    auto commands = std::make_unique<PictureCommands>(viewer.get());
+    commands->setEditor(&editor);
+    commands->setFilePicker([poster] { return QUrl::fromLocalFile(poster); });
+    viewer->setPictureCommands(std::move(commands));
+    PictureHandler::install(std::make_shared<CustomImagePictureHandler>());
+    const QString userLink = QStringLiteral("https://example.com/press");
+    topics[3]->linkToURL(userLink);
+
+    struct Case {
+        const char *name;
+        MindMapNode *topic;
+        ImageLinkMode mode;
+        QSize stored;
+        QString link;
+    } cases[] = {
+        {"thumbnail", topics[1], ImageLinkMode::None, {240, 160}, QString()},
+        {"copy", topics[2], ImageLinkMode::Embed, {640, 427}, QString()},
+        {"link", topics[0], ImageLinkMode::Link, {240, 160}, QUrl::fromLocalFile(poster).toString()},
+        {"link beside the user's own", topics[3], ImageLinkMode::Link, {240, 160}, userLink},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        answer(c.mode, 640);
+        map->setSelectedElement(c.topic);
+        const int steps = document.undo.undoCount();
+        map->invokeEmbeddedImagePicker();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().sourceSize, QSizeF(2400, 1600));
+        ASSERT_TRUE(c.topic->hasEmbeddedImage());
+        EXPECT_EQ(storedSize(c.topic->embeddedImage()->embeddedHash()), c.stored);
+        EXPECT_EQ(c.topic->diagramLink() ? c.topic->diagramLink()->linkID() : QString(), c.link);
+        EXPECT_EQ(document.undo.undoCount(), steps + 1);
+        EXPECT_EQ(overlappingTopics(map.get()), QStringList());
+    }
+    PictureHandler::install(nullptr);
+    MapLayoutServices::setInstance(nullptr);
+
+    // The exported picture is as wide as the branches that made room for the pictures.
+    map->validateElementStates();
+    MindMapExportOptions options;
+    QuorvixError error;
+    const QImage png = QImage::fromData(MindMapExporter::exportData(map.get(), ExportFormatPng, options, &error));
+    ASSERT_FALSE(png.isNull()) << error.description.toStdString();
+    QRectF drawn;
+    for (MindMapNode *topic : topics)
+        drawn |= topic->bounds();
+    EXPECT_GE(png.width(), int(drawn.width()));
+    EXPECT_GE(png.height(), int(drawn.height()));
 }
 
 // ---- the dialog -----------------------------------------------------------

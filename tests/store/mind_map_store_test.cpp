@@ -15,6 +15,7 @@
 #include "formats/container/qvrx_data_extractor.h"
 #include "formats/document/slides_filer.h"
 #include "layout/mind_map_painter.h"
+#include "model/diagram_link.h"
 #include "model/map_slide.h"
 #include "model/map_slides.h"
 #include "model/mind_map_node.h"
@@ -586,6 +587,23 @@ TEST_F(StoreTest, AnOutsideEditOfAMapFileReachesItsEditor) {
 }
 
 // On Linux two map files may differ only in letter case: they stay two maps.
+// What Copy Link and Paste Link leave on a topic of a stored map: a link to the
+// map's id with the topic. The store is how such a link finds its map.
+TEST_F(StoreTest, ATopicLinkToAStoredMapFindsItsTitleUntilTheMapIsGone) {
+    const auto plan = addMap(QStringLiteral("Plan"));
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Notes"));
+    MindMapNode *topic = map.centralThemes().first().get();
+    topic->linkToLocalMap(plan->guid(), QStringLiteral("topic-guid"), false);
+    ASSERT_NE(topic->diagramLink(), nullptr);
+    EXPECT_TRUE(topic->diagramLink()->isValid());
+    EXPECT_EQ(topic->diagramLink()->title(), QStringLiteral("Plan"));
+
+    store->deleteMindMap(plan.get());
+    topic->refreshDiagramLink();
+    EXPECT_FALSE(topic->diagramLink()->isValid());
+}
+
 TEST_F(StoreTest, MapIdsAreCaseSensitive) {
     ASSERT_TRUE(writeAll(storeFile(QStringLiteral("ABCDEF.qvrx")),
                          mapXml(QStringLiteral("ABCDEF"), QStringLiteral("Upper"))));

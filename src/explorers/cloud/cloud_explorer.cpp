@@ -101,6 +101,11 @@ CloudExplorer::CloudExplorer(int mode, std::shared_ptr<CloudService> service, QO
         center.addObserver(
             CloudUserTaskChangeNotification, sender, [this](const Notification &) { cloudUserTaskChanged(); },
             this);
+        // A saved map waiting for its upload, or one whose upload landed, shows it on its row.
+        if (MindMapProvider *own = provider())
+            center.addObserver(
+                CloudUnsentChangesNotification, own, [this](const Notification &) { m_adapter->repaintRows(); },
+                this);
         if (const std::shared_ptr<CustomImageStore> thumbnails = m_cloudService->thumbnailImages())
             center.addObserver(
                 QStringLiteral("CustomImagesChangedNotification"), thumbnails.get(),
@@ -656,6 +661,10 @@ void CloudExplorer::fetchThumbnail(const FileListItemPtr &item) {
     if (thumbnail.isNull())
         item->setThumbnailUnavailable(true);
     --m_refreshLock;
+}
+
+bool CloudExplorer::hasUnsentChanges(const FileListItemPtr &item) {
+    return m_cloudService && item && !item->isDirectory() && m_cloudService->hasUnsentChanges(item->path());
 }
 
 void CloudExplorer::thumbnailsChanged() {

@@ -165,6 +165,7 @@ public:
     bool moveSourceItem(const FileListItemPtr &item, const FileListItemPtr &folder) override;
     bool allowCloudImageDrag() override;
     void fetchThumbnail(const FileListItemPtr &item) override;
+    bool hasUnsentChanges(const FileListItemPtr &item) override;
 
     // ---- commands ----
     bool isIdle() const;

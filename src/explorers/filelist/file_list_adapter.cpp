@@ -16,6 +16,7 @@
 #include "explorers/filelist/file_list_cell_view.h"
 #include "explorers/filelist/file_name_validator.h"
 #include "platform/resource_images.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -651,8 +652,17 @@ bool FileListAdapter::fileListCell(const QModelIndex &index, qreal devicePixelRa
     if (!cell->folder) {
         cell->details = detailsText(*item);
         cell->offline = item->offlineAvailable();
+        if (m_delegate && m_delegate->hasUnsentChanges(item)) {
+            const QString mark = localizedString(QStringLiteral("cloud_changes_not_uploaded"));
+            cell->details = cell->details.isEmpty() ? mark : mark + QStringLiteral(" · ") + cell->details;
+        }
     }
     return true;
+}
+
+void FileListAdapter::repaintRows() {
+    if (!m_items.isEmpty())
+        emit dataChanged(index(0), index(int(m_items.size()) - 1));
 }
 
 QLineEdit *FileListAdapter::createCellNameEditor(QWidget *parent, const QModelIndex &index) {

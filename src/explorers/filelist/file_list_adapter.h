@@ -31,6 +31,11 @@ public:
     virtual bool allowCloudImageDrag() = 0;
     // Fills the item's thumbnail, or marks it as having none.
     virtual void fetchThumbnail(const FileListItemPtr &item) = 0;
+    // Whether the file was saved here with changes its server has not seen yet.
+    virtual bool hasUnsentChanges(const FileListItemPtr &item) {
+        (void)item;
+        return false;
+    }
 };
 
 // The model of a flat list of files and folders (FileListItem rows) shown by
@@ -114,6 +119,8 @@ public:
     FileListItemPtr itemAt(int row) const { return m_items.value(row); }
     FileListItemPtr itemForIndex(const QModelIndex &index) const;
     QModelIndex indexForItem(const FileListItem *item) const;
+    // The rows are painted again (what the delegate says of them changed).
+    void repaintRows();
 
     // ---- pictures and texts ----
     static QString typeImageNameForFileType(FileListItemType type);

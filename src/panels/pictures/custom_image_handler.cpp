@@ -251,6 +251,17 @@ MindMapImage *CustomImageHandler::addImageFromFile(const QString &path) {
     return addImage(decodeWithSourceCopy(path), path, QString());
 }
 
+PictureHandler::EmbeddedPicture CustomImageHandler::embeddedPictureFromFile(const QString &path) {
+    const QImage picture = decodeWithSourceCopy(path);
+    QString thumbnailHash;
+    QString imageLink;
+    const QString key = handleImage(picture, path, &thumbnailHash, &imageLink, QString());
+    m_sourceCopyPng.clear();
+    if (key.isEmpty())
+        return {};
+    return {key, m_imageSource, imageLink};
+}
+
 bool CustomImageHandler::changeImage(MindMapImage *image, const QString &path) {
     const QImage picture = decodeWithSourceCopy(path);
     if (picture.isNull() || !image)
@@ -296,6 +307,12 @@ void CustomImageHandler::addImageFromCurrentCloud(const QString &cloudLink) {
 }
 
 // ---- the canvas's handler -------------------------------------------------
+
+PictureHandler::EmbeddedPicture CustomImagePictureHandler::embeddedPictureFromFile(const PictureRequest &request,
+                                                                                  const QString &path) {
+    CustomImageHandler handler(request.viewer, request.editor);
+    return handler.embeddedPictureFromFile(path);
+}
 
 bool CustomImagePictureHandler::addImage(const PictureRequest &request, const QImage &image,
                                          const QString &imagePath, const QString &cloudLink) {

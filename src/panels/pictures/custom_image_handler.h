@@ -43,6 +43,10 @@ public:
     MindMapImage *addImageFromFile(const QString &path);
     // Replaces the free picture's image with the file's picture after the decision.
     bool changeImage(MindMapImage *image, const QString &path);
+    // A topic's embedded picture from the file after the decision: the full-size
+    // copy when the user embeds one, else the thumbnail, with the link to the
+    // full-size picture when it is linked or uploaded.
+    PictureHandler::EmbeddedPicture embeddedPictureFromFile(const QString &path);
     // Fetches the picture through the map's provider (a small progress window
     // showing meanwhile) and adds it, unless the map or selection changed.
     void addImageFromCurrentCloud(const QString &cloudLink);
@@ -87,6 +91,7 @@ public:
     bool addImageFromFile(const PictureRequest &request, const QString &path) override;
     void addImageFromCurrentCloud(const PictureRequest &request, const QString &cloudLink) override;
     bool changeImage(const PictureRequest &request, MindMapImage *image, const QString &path) override;
+    EmbeddedPicture embeddedPictureFromFile(const PictureRequest &request, const QString &path) override;
 };
 
 } // namespace quorvix

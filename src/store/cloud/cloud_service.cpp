@@ -358,6 +358,44 @@ void CloudService::checkPollPending() {
     manualPoll();
 }
 
+// ---- saved maps waiting for their upload ----
+
+namespace {
+
+QString unsentChangesKey(const MindMapProvider *provider, const QString &fileId) {
+    return provider && provider->hasCaseSensitiveIds() ? fileId : fileId.toLower();
+}
+
+} // namespace
+
+void CloudService::mapSavedLocally(const QString &fileId) {
+    const auto own = provider();
+    const QString key = unsentChangesKey(own.get(), fileId);
+    const bool added = !m_unsentChanges.contains(key);
+    m_unsentChanges.insert(key, ++m_saveCount);
+    if (added)
+        NotificationCenter::defaultCenter().postNotification(CloudUnsentChangesNotification, own.get(),
+                                                             {{QStringLiteral("fileId"), fileId}});
+}
+
+bool CloudService::hasUnsentChanges(const QString &fileId) const {
+    return m_unsentChanges.contains(unsentChangesKey(provider().get(), fileId));
+}
+
+quint64 CloudService::unsentChangesStamp(const QString &fileId) const {
+    return m_unsentChanges.value(unsentChangesKey(provider().get(), fileId), 0);
+}
+
+void CloudService::changesReachedServer(const QString &fileId, quint64 stamp) {
+    const auto own = provider();
+    const auto it = m_unsentChanges.constFind(unsentChangesKey(own.get(), fileId));
+    if (it == m_unsentChanges.constEnd() || it.value() > stamp)
+        return;
+    m_unsentChanges.erase(it);
+    NotificationCenter::defaultCenter().postNotification(CloudUnsentChangesNotification, own.get(),
+                                                         {{QStringLiteral("fileId"), fileId}});
+}
+
 int CloudService::synchronize() {
     if (!m_initialized || !networkAvailable() || m_terminationProcess)
         return 0;

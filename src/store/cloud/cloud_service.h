@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -39,6 +40,9 @@ inline const QString CloudStateChangeNotification = QStringLiteral("quorvix.clou
 // Posted (object: the service) whenever a user task starts or ends.
 inline const QString CloudUserTaskChangeNotification =
     QStringLiteral("quorvix.cloud.userTaskChangeNotification");
+// Posted (object: the service's provider, "fileId") when a saved map starts or
+// stops having changes that are not on the server yet.
+inline const QString CloudUnsentChangesNotification = QStringLiteral("quorvix.cloud.UnsentChangesNotification");
 // Posted once when the application starts to quit (the shell posts it).
 inline const QString CloudWillTerminateNotification = QStringLiteral("Quorvix.WillTerminateNotification");
 
@@ -375,6 +379,16 @@ public:
     CloudNetworkStatus *networkStatus() const { return m_network; }
     bool networkAvailable() const { return m_network->networkAvailable(); }
 
+    // ---- saved maps waiting for their upload ----
+    // A map was saved into its cached copy: its changes wait for a sync to go up.
+    void mapSavedLocally(const QString &fileId);
+    bool hasUnsentChanges(const QString &fileId) const;
+    // Which save a sync starting now carries (0: none waits).
+    quint64 unsentChangesStamp(const QString &fileId) const;
+    // A sync that sends changes up ended well: what was saved before it started
+    // (`stamp`) is on the server. A save made meanwhile still waits.
+    void changesReachedServer(const QString &fileId, quint64 stamp);
+
 protected:
     // The steps of making a service; make<T>() calls it once.
     virtual void init(const std::shared_ptr<CloudService> &self);
@@ -408,6 +422,9 @@ private:
     std::unique_ptr<CloudSynchronizer> m_synchronizer;
     QTimer m_tickTimer;
     bool m_observing = false;
+    // Key of a file with unsent changes → the number of its last save.
+    QHash<QString, quint64> m_unsentChanges;
+    quint64 m_saveCount = 0;
 };
 
 using CloudServicePtr = std::shared_ptr<CloudService>;

@@ -42,4 +42,13 @@ void CloudServices::terminateSessions() {
         service->terminateSession();
 }
 
+CloudService *CloudServices::serviceOfProvider(const MindMapProvider *provider) const {
+    if (!provider)
+        return nullptr;
+    for (const std::shared_ptr<CloudService> &service : m_clouds)
+        if (service->provider().get() == provider)
+            return service.get();
+    return nullptr;
+}
+
 } // namespace quorvix

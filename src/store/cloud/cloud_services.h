@@ -7,6 +7,7 @@
 namespace quorvix {
 
 class CloudService;
+class MindMapProvider;
 class TerminationProcess;
 
 // The registry of the cloud services, in creation order. Made on first use and
@@ -22,6 +23,8 @@ public:
     // Taken out (tests, and a service that goes away before the process ends).
     void unregisterCloud(const CloudService *service);
     const QList<std::shared_ptr<CloudService>> &clouds() const { return m_clouds; }
+    // The service whose provider that is, or null.
+    CloudService *serviceOfProvider(const MindMapProvider *provider) const;
 
     // What the application asks of every service, in registration order: at
     // start-up the sessions; at quit the uploads (only those that run), and at

@@ -226,7 +226,7 @@ bool CloudSynchronizer::processQueueOnce() {
                                        [&](const SyncQueueItem &item) { return !isRunning(item.fileId()); });
         if (next == m_queue.end())
             return false;
-        m_running.push_back({*next, nullptr});
+        m_running.push_back({*next, nullptr, 0});
         m_index.remove(key(next->fileId()));
         m_queue.erase(next);
         startFile(std::prev(m_running.end()));
@@ -250,6 +250,7 @@ void CloudSynchronizer::startFile(Running::iterator running) {
         }
         m_timeoutTimer.start(m_service->clock()->timerInterval(TerminationFileTimeoutSeconds));
     }
+    running->saveStamp = m_service ? m_service->unsentChangesStamp(fileId) : 0;
     CloudFileSynchronizerPtr task = m_delegate ? m_delegate->instantiateFileSynchronizer(this) : nullptr;
     if (!task) {
         finishFile(running, QStringLiteral("No file synchronizer"), true);
@@ -275,6 +276,7 @@ void CloudSynchronizer::syncCompleted(CloudTask *task, const QString &fileId, co
 void CloudSynchronizer::finishFile(Running::iterator running, const QString &error, bool permanent) {
     m_timeoutTimer.stop();
     const SyncQueueItem item = running->item;
+    const quint64 saveStamp = running->saveStamp;
     CloudFileSynchronizerPtr task = std::move(running->task);
     m_running.erase(running);
     const QString name = displayName(item.fileId());
@@ -297,6 +299,9 @@ void CloudSynchronizer::finishFile(Running::iterator running, const QString &err
         if (!permanent)
             retryLater(item);
     } else {
+        // A poll only fetches: saved changes wait for a sync that sends them up.
+        if (m_service && item.mode() != CloudSyncMode::Poll)
+            m_service->changesReachedServer(item.fileId(), saveStamp);
         auto provider = m_service ? m_service->provider() : nullptr;
         FeedbackCenter::feedbackCenter().addItemWithTitle(
             provider ? provider->synchronizationSuccessFeedbackString() : QString(), name, FeedbackStateInfo,

@@ -137,6 +137,8 @@ private:
     struct RunningFile {
         SyncQueueItem item;
         CloudFileSynchronizerPtr task;
+        // The service's save number of the file when its sync started.
+        quint64 saveStamp = 0;
     };
     using Running = std::list<RunningFile>;
     QString key(const QString &fileId) const;

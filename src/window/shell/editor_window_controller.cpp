@@ -20,6 +20,9 @@
 #include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "store/cloud/cloud_service.h"
+#include "store/cloud/cloud_services.h"
+#include "store/mind_map_storage.h"
 #include "window/bars/bar_animation.h"
 #include "window/bars/editor_action_bar.h"
 #include "window/bars/notification_view_controller.h"
@@ -426,6 +429,8 @@ void EditorWindowController::alignEditorAndStyleToolbar() {
 
 void EditorWindowController::observeNotifications() {
     NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        CloudUnsentChangesNotification, nullptr, [this](const Notification &) { showUnsentChanges(); }, this);
     connect(m_mindMapView, &MindMapViewer::userScaleChanged, this,
             &EditorWindowController::zoomFactorChangedNotification);
     center.addObserver(
@@ -665,8 +670,24 @@ void EditorWindowController::dispose() {
 }
 
 void EditorWindowController::setDocumentTitle(const QString &) {
-    if (m_window)
-        m_window->setWindowTitle(windowTitleForDocumentDisplayName(QString()));
+    showUnsentChanges();
+}
+
+bool EditorWindowController::hasUnsentChanges() const {
+    MindMapStorage *storage = currentStorage();
+    const CloudService *service =
+        storage ? CloudServices::instance().serviceOfProvider(storage->provider()) : nullptr;
+    return service && service->hasUnsentChanges(storage->id());
+}
+
+void EditorWindowController::showUnsentChanges() {
+    if (!m_window)
+        return;
+    // A saved cloud map whose changes wait for the next sync says so in the title until they are up.
+    const QString title = windowTitleForDocumentDisplayName(QString());
+    m_window->setWindowTitle(hasUnsentChanges()
+                                 ? title + QStringLiteral(" — ") + text("cloud_changes_not_uploaded")
+                                 : title);
 }
 
 void EditorWindowController::setDocumentEdited(bool) {
@@ -684,6 +705,7 @@ void EditorWindowController::setIsRecyclerMap(bool inRecycler) {
 }
 
 void EditorWindowController::mindMapSwitched() {
+    showUnsentChanges();
     // The Stylesheet tab shows the new map's sheet.
     if (InspectorPanel *panel = builtInspectorPanel(InspectorTabIdentifier::Stylesheet))
         panel->mindMapStylesheetChanged(getActiveMindMap());

@@ -226,6 +226,9 @@ public:
     using PanelRunner = std::function<int(QDialog *panel)>;
     void setPanelRunner(PanelRunner runner) { m_panelRunner = std::move(runner); }
     MindMapStorage *currentStorage() const;
+    // Whether the shown map is a cloud map saved with changes its server has not seen yet.
+    bool hasUnsentChanges() const;
+    void showUnsentChanges();
     QSizeF exportSelectionSize() const;
 
     // ---- link commands (editor_window_links.cpp) ----
