@@ -59,11 +59,28 @@ void BM_WriteMap(benchmark::State &state) {
     state.counters["bytes"] = double(fixture.document.size());
 }
 
-// libxml2 serialising an already built tree of the same document.
+// libxml2 serialising an already built tree of the same document: the same bytes as the writer's,
+// but for the byte order mark, which is checked before the timed runs.
 void BM_SerialiseRawLibxml2(benchmark::State &state) {
     Fixture &fixture = fixtureFor(int(state.range(0)));
+    if (!bench::expectTopics(state, fixture.map.get(), state.range(0)))
+        return;
     xmlDocPtr doc = xmlReadMemory(fixture.document.constData(), int(fixture.document.size()), nullptr,
                                   nullptr, kParseOptions);
+    {
+        xmlChar *out = nullptr;
+        int size = 0;
+        xmlDocDumpFormatMemoryEnc(doc, &out, &size, "UTF-8", 1);
+        const QByteArray written = fixture.document.startsWith("\xEF\xBB\xBF") ? fixture.document.mid(3)
+                                                                                  : fixture.document;
+        const bool same = out && QByteArrayView(reinterpret_cast<const char *>(out), size) == written;
+        xmlFree(out);
+        if (!same) {
+            xmlFreeDoc(doc);
+            state.SkipWithError("libxml2 does not write the same document as the map writer");
+            return;
+        }
+    }
     for (auto _ : state) {
         xmlChar *out = nullptr;
         int size = 0;

@@ -275,15 +275,44 @@ struct StrokeClipper {
         return h.left() <= rect.right() && h.right() >= rect.left() && h.top() <= rect.bottom() &&
                h.bottom() >= rect.top();
     }
+    // The part of the segment inside the rectangle (Liang-Barsky); false when none is.
+    bool cut(QPointF &from, QPointF &to) const {
+        double t0 = 0, t1 = 1;
+        const double dx = to.x() - from.x(), dy = to.y() - from.y();
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {from.x() - rect.left(), rect.right() - from.x(), from.y() - rect.top(),
+                             rect.bottom() - from.y()};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0)
+                    return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            if (t0 > t1)
+                return false;
+        }
+        const QPointF start = from;
+        if (t0 > 0)
+            from = start + QPointF(dx, dy) * t0;
+        if (t1 < 1)
+            to = start + QPointF(dx, dy) * t1;
+        return true;
+    }
     void line(QPointF from, QPointF to) {
-        if (!reaches(hull({from, to}))) {
+        const QPointF end = to;
+        if (!reaches(hull({from, to})) || !cut(from, to)) {
             penAt = false;
             return;
         }
         if (!penAt)
             out.moveTo(from);
         out.lineTo(to);
-        penAt = true;
+        penAt = to == end; // a segment cut short leaves the pen behind
     }
     void cubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, int depth) {
         const QRectF h = hull({p0, c1, c2, p3});
@@ -309,7 +338,9 @@ struct StrokeClipper {
 } // namespace
 
 QPainterPath clipPathForStroke(const QPainterPath &path, const QRectF &rect) {
-    StrokeClipper clipper{rect, std::max({rect.width(), rect.height(), 1.0}), QPainterPath(), false};
+    // Curves are split until their pieces are small against the rectangle, so that what is
+    // stroked of a long curve stays close to the rectangle.
+    StrokeClipper clipper{rect, std::max({rect.width(), rect.height(), 16.0}) / 16, QPainterPath(), false};
     QPointF current;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element &e = path.elementAt(i);

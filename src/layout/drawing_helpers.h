@@ -61,8 +61,9 @@ inline bool outsideClip(const QRectF &rect, const QRectF &clip) {
 QColor withAlpha(const QColor &color, double alpha);
 
 // The parts of a path to be stroked solid that can reach `rect`: segments whose
-// control points lie wholly outside it are dropped (the pen moves past them) and
-// long curves are split until their pieces are small against the rectangle. A
+// control points lie wholly outside it are dropped (the pen moves past them),
+// straight segments are cut at its edges and long curves are split until their
+// pieces are small against the rectangle. A
 // line that spans a whole large picture then costs a band of it only the piece
 // that crosses the band. Not for filled or dashed paths: the fill and the dash
 // phase need the whole outline.

@@ -63,14 +63,17 @@ int syncToDisk(int fd) {
 }
 
 // A rename or a new name reaches the disk with its folder's entry.
-void syncFolderOf(const QByteArray &path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+void syncFolderAt(const QByteArray &folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+void syncFolderOf(const QByteArray &path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    syncFolderAt(slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray("."));
 }
 
 // Bytes written before their writeback to the disk is started: the disk then
@@ -456,8 +459,13 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *r
 
 // ---- new files -------------------------------------------------------------------
 
+void syncFolder(const QString &folder) {
+    if (!folder.isEmpty())
+        syncFolderAt(QFile::encodeName(folder));
+}
+
 NewFileResult createFileExclusively(const QString &path, const QByteArray &data, const QDateTime &modified,
-                                    int *errorNumber) {
+                                    int *errorNumber, FolderSync folderSync) {
     if (path.isEmpty())
         return failed(errorNumber, ENOENT);
     const QByteArray target = QFile::encodeName(path);
@@ -476,7 +484,8 @@ NewFileResult createFileExclusively(const QString &path, const QByteArray &data,
         const bool closed = ::close(unnamed) == 0;
         if (linked == 0) {
             if (closed) {
-                syncFolderOf(target);
+                if (folderSync == FolderSync::Now)
+                    syncFolderOf(target);
                 return NewFileResult::Created;
             }
             ::unlink(target.constData());
@@ -502,7 +511,8 @@ NewFileResult createFileExclusively(const QString &path, const QByteArray &data,
         const int failure = errno;
         ::unlink(scratch.constData());
         if (linked == 0) {
-            syncFolderOf(target);
+            if (folderSync == FolderSync::Now)
+                syncFolderOf(target);
             return NewFileResult::Created;
         }
         if (failure == EEXIST)

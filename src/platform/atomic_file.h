@@ -151,7 +151,16 @@ enum class NewFileResult {
 // new file carries the modification date when it is valid. Where the file
 // system cannot link, the file is created exclusively and written in place.
 // On failure *errorNumber (when asked for) holds the system's error number.
+//
+// The new name itself is flushed to the disk before the call returns (the
+// folder is), unless folderSync is FolderSync::Later: a caller creating many
+// files then calls syncFolder() for their folders once it is done; a file
+// whose name is lost in a crash before that was never under its name.
+enum class FolderSync { Now, Later };
 NewFileResult createFileExclusively(const QString &path, const QByteArray &data,
-                                    const QDateTime &modified = QDateTime(), int *errorNumber = nullptr);
+                                    const QDateTime &modified = QDateTime(), int *errorNumber = nullptr,
+                                    FolderSync folderSync = FolderSync::Now);
+// Flushes the folder's entries (names made, removed or renamed in it) to the disk.
+void syncFolder(const QString &folder);
 
 } // namespace quorvix

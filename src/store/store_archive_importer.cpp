@@ -12,6 +12,7 @@
 #include "base/string_helpers.h"
 #include "base/value_set_strings.h"
 #include "model/custom_image_store.h"
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 #include "platform/xml_document.h"
 #include "store/mind_map_store.h"
@@ -303,7 +304,9 @@ bool StoreArchiveImporter::extractFiles(QuorvixError *error) {
                     // show another picture wherever a map uses that name.
                     ++m_refusedFiles;
                 } else {
-                    switch (createNewStoreFile(target, data, details.date, error)) {
+                    // Each file's bytes are on the disk before it gets its name; the names are
+                    // flushed folder by folder once the archive is merged.
+                    switch (createNewStoreFile(target, data, details.date, error, FolderSync::Later)) {
                     case NewStoreFileResult::Failed:
                         return false;
                     case NewStoreFileResult::Exists:
@@ -437,6 +440,9 @@ std::optional<MindMapStoreImportResult> StoreArchiveImporter::importStore(const 
         if (error)
             *error = extractError;
     }
+    syncFolder(m_store->storeFolder());
+    if (CustomImageStore::hasLocalImageStore())
+        syncFolder(CustomImageStore::localImageStore()->imagesDirectory());
     // A refused archive brought nothing in, so its folders are not taken either.
     if (!m_refused)
         mergeFolderIndex();

@@ -92,9 +92,9 @@ bool storePathIsTaken(const QString &path) {
 }
 
 NewStoreFileResult createNewStoreFile(const QString &path, const QByteArray &data, const QDateTime &modified,
-                                      QuorvixError *error) {
+                                      QuorvixError *error, FolderSync folderSync) {
     int failure = 0;
-    const NewStoreFileResult result = createFileExclusively(path, data, modified, &failure);
+    const NewStoreFileResult result = createFileExclusively(path, data, modified, &failure, folderSync);
     if (result == NewStoreFileResult::Failed)
         setWriteError(error, path, systemErrorString(failure));
     return result;

@@ -41,9 +41,11 @@ void flushStoreFileToDiskMeanwhile(const QString &path);
 using NewStoreFileResult = NewFileResult;
 
 // Writes a new file at the path without ever replacing anything or following
-// a link (createFileExclusively), carrying the modification date when it is valid.
+// a link (createFileExclusively), carrying the modification date when it is valid;
+// with FolderSync::Later the caller flushes the folder once its files are made.
 NewStoreFileResult createNewStoreFile(const QString &path, const QByteArray &data,
-                                      const QDateTime &modified = QDateTime(), QuorvixError *error = nullptr);
+                                      const QDateTime &modified = QDateTime(), QuorvixError *error = nullptr,
+                                      FolderSync folderSync = FolderSync::Now);
 
 // Whether anything has the name, a link (dangling or not) included.
 bool storePathIsTaken(const QString &path);

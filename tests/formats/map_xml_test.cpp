@@ -9,6 +9,8 @@
 #include "rich_map.h"
 #include "support/test_support.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace quorvix;
@@ -354,6 +356,66 @@ TEST(MapXml, ClipboardDocumentPastesIntoAnotherMap) {
     EXPECT_EQ(error.code, 1);
     EXPECT_FALSE(QvrxMindMapReader::pasteFromData(&target, "<wrong/>", false, &error));
     EXPECT_EQ(error.code, 2);
+}
+
+namespace {
+
+// The rich map with its random GUIDs numbered, read back from that document, so that its bytes are
+// the same on every run; with `plainTopics` more topics (every tenth with a note, a link and a
+// checkbox, some collapsed or hidden), enough for the document to be built by several threads.
+void buildPinnedMap(MindMap &map, int plainTopics) {
+    MindMap original;
+    test::buildRichMap(original);
+    MindMapNode *theme = original.centralThemes().first().get();
+    for (int i = 0; i < plainTopics; ++i) {
+        MindMapNode *parent = theme->children().at(i % theme->children().size()).get();
+        MindMapNode *node = original.addNode(parent, QPointF(300 + i % 7, i * 30));
+        node->setText(QStringLiteral("Topic %1 & <more>").arg(i), i % 3 ? TextFormatPlain : TextFormatMarkdown);
+        if (i % 10 == 0) {
+            node->setNote(QStringLiteral("Note %1\nsecond line").arg(i), TextFormatPlain);
+            node->setCheckboxMode(CheckboxProgress);
+            node->setProgress(i % 101);
+            node->linkToURL(QStringLiteral("https://example.org/%1").arg(i));
+        }
+        node->setIsHidden(i % 97 == 1);
+    }
+    QString text = QString::fromUtf8(write(original));
+    static const QRegularExpression randomGuid(QStringLiteral("guid=\"[A-Za-z0-9_-]{22}\""));
+    int number = 0;
+    for (QRegularExpressionMatch m = randomGuid.match(text); m.hasMatch();
+         m = randomGuid.match(text, m.capturedStart() + 1))
+        text.replace(m.capturedStart(), m.capturedLength(),
+                     QStringLiteral("guid=\"G%1\"").arg(++number, 21, 10, QLatin1Char('0')));
+    ASSERT_TRUE(map.readFromData(text.toUtf8(), QStringLiteral("0123456789ABCDEF01234567"), MindMapFormatXml));
+}
+
+} // namespace
+
+// The writer's bytes are pinned: documents of every element kind, small and large enough to be
+// built by several threads, hash to what this writer has always written (the program's version
+// left out), and each reads back into the same bytes.
+TEST(MapXml, WrittenBytesStayTheSame) {
+    const struct {
+        int plainTopics;
+        const char *sha256;
+    } cases[] = {
+        {0, "1bba6bb617c89276bb6f2a13530fff06c2ac1279f867094b80034c64dab8e441"},
+        {int(QvrxMindMapWriter::kBuiltByTwoTopics) * 2,
+         "28729e8ebf111703f59bfeae6e06034cc35630257c342d8d7d20e26496bc2bb1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.plainTopics);
+        MindMap map;
+        buildPinnedMap(map, c.plainTopics);
+        const QByteArray bytes = write(map);
+        QByteArray pinned = bytes;
+        static const QRegularExpression version(QStringLiteral("gen-version=\"[^\"]*\""));
+        pinned = QString::fromUtf8(pinned).replace(version, QStringLiteral("gen-version=\"\"")).toUtf8();
+        EXPECT_EQ(QCryptographicHash::hash(pinned, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256);
+        MindMap again;
+        ASSERT_TRUE(load(again, bytes));
+        EXPECT_EQ(write(again), bytes);
+    }
 }
 
 // A large map's streamed document is built by two threads, the later topics apart: its pieces

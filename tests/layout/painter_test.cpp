@@ -671,3 +671,52 @@ TEST(PaintGlow, AGlowDrawnAgainIsTheSameAsAFreshOne) {
 
 } // namespace
 } // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+// A long line stroked only where it can show must look as the whole line does there: straight
+// segments cut at the rectangle, long curves split into pieces near it, the pen lifted between
+// the parts; and what is left to stroke stays close to the rectangle.
+TEST(StrokeClipping, TheClippedPathPaintsAsTheWholeOneInsideTheRectangle) {
+    const QRectF view(0, 0, 300, 200);
+    const QRectF reach = view.adjusted(-14, -14, 14, 14);
+    QPainterPath steepCurve(QPointF(40, -40000));
+    steepCurve.cubicTo(QPointF(60, 30000), QPointF(250, -20000), QPointF(260, 50000));
+    QPainterPath polyline(QPointF(-5000, -3000));
+    polyline.lineTo(QPointF(150, 100));
+    polyline.lineTo(QPointF(9000, 120));
+    polyline.lineTo(QPointF(9000, -9000));
+    polyline.lineTo(QPointF(-9000, 180)); // leaves and crosses again
+    QPainterPath outAndBack(QPointF(-900, 50));
+    outAndBack.cubicTo(QPointF(400, -800), QPointF(900, 900), QPointF(-600, 150));
+    for (const QPainterPath &path : {steepCurve, polyline, outAndBack}) {
+        const QPainterPath clipped = clipPathForStroke(path, reach);
+        EXPECT_TRUE(reach.adjusted(-40, -40, 40, 40).contains(clipped.controlPointRect()))
+            << clipped.controlPointRect().top() << " " << clipped.controlPointRect().bottom();
+        auto stroke = [&view](const QPainterPath &p) {
+            QImage image(view.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.strokePath(p, QPen(Qt::black, 2));
+            return image;
+        };
+        const QImage whole = stroke(path);
+        const QImage parts = stroke(clipped);
+        int dark = 0;
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const int a = qGray(whole.pixel(x, y));
+                const int b = qGray(parts.pixel(x, y));
+                dark += a < 128 ? 1 : 0;
+                differing += std::abs(a - b) > 96 ? 1 : 0;
+            }
+        EXPECT_GT(dark, 100);
+        EXPECT_LE(differing, dark / 50);
+    }
+}
+
+} // namespace
+} // namespace quorvix

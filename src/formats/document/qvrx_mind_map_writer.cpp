@@ -26,6 +26,7 @@
 #include <QThreadPool>
 
 #include <limits>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -200,7 +201,7 @@ QvrxMindMapWriter::ClipboardContent QvrxMindMapWriter::selectionClipboardContent
             for (MindMapNode *p = node->parent(); p && !underSelected; p = p->parent())
                 underSelected = p->isSelected();
             if (!underSelected)
-                node->collectNodeAndChildrenInArray(writer.m_nodes);
+                writer.collectBranch(node);
         }
         writer.buildNodeIndexMap();
         for (MindMapNode *node : std::as_const(writer.m_nodes))
@@ -251,11 +252,32 @@ void QvrxMindMapWriter::copySelectionToClipboard(MindMap *mindMap) {
 
 // ---- the document -------------------------------------------------------------
 
+void QvrxMindMapWriter::collectBranch(MindMapNode *root) {
+    // Pre-order, as MindMapNode::collectNodeAndChildrenInArray, each topic's parent noted as it
+    // is reached: the parent of every topic but the root is already in the list.
+    struct Pending {
+        MindMapNode *node;
+        qint64 parent;
+    };
+    std::vector<Pending> stack{{root, kParentLookedUp}};
+    while (!stack.empty()) {
+        const Pending next = stack.back();
+        stack.pop_back();
+        const qint64 index = m_nodes.size();
+        m_nodes.append(next.node);
+        m_parentIndexes.push_back(next.parent);
+        const auto &children = next.node->children();
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            stack.push_back({children.at(i).get(), index});
+    }
+}
+
 void QvrxMindMapWriter::collectHierarchicallyOrderedNodes() {
     m_nodes.clear();
+    m_parentIndexes.clear();
     MindMap *map = mindMap();
     for (const MindMapNodePtr &theme : map->centralThemes())
-        theme->collectNodeAndChildrenInArray(m_nodes);
+        collectBranch(theme.get());
     if (m_nodes.size() == map->nodes().size())
         return;
     // Roots the list of central themes does not hold yet (a map still being built): after them.
@@ -263,10 +285,17 @@ void QvrxMindMapWriter::collectHierarchicallyOrderedNodes() {
     for (const MindMapNodePtr &node : map->nodes())
         if (!node->parent() && !written.contains(node.get())) {
             const qsizetype from = m_nodes.size();
-            node->collectNodeAndChildrenInArray(m_nodes);
+            collectBranch(node.get());
             for (qsizetype i = from; i < m_nodes.size(); ++i)
                 written.insert(m_nodes.at(i));
         }
+}
+
+qint64 QvrxMindMapWriter::parentIndexOf(MindMapNode *node, qint64 id) const {
+    const size_t at = size_t(id);
+    if (at < m_parentIndexes.size() && m_nodes.at(id) == node && m_parentIndexes[at] != kParentLookedUp)
+        return m_parentIndexes[at];
+    return indexOfNode(node->parent());
 }
 
 void QvrxMindMapWriter::buildNodeIndexMap() {
@@ -281,7 +310,25 @@ qint64 QvrxMindMapWriter::indexOfNode(const MindMapNode *node) const {
 }
 
 QByteArray QvrxMindMapWriter::writeMindMap() {
-    return buildMindMapDocument().toData(documentWriteOptions(true));
+    if (mindMap()->nodes().size() < kBuiltByTwoTopics)
+        return buildMindMapDocument().toData(documentWriteOptions(true));
+    // A large map is built by two threads as a save builds it; its pieces are joined once.
+    std::vector<QByteArray> pieces;
+    qsizetype size = 0;
+    writeBuiltByTwo([&pieces, &size](const QByteArray &piece) {
+        pieces.push_back(piece);
+        size += piece.size();
+        return true;
+    });
+    if (pieces.size() == 1)
+        return pieces.front();
+    QByteArray data(size, Qt::Uninitialized);
+    char *at = data.data();
+    for (const QByteArray &piece : pieces) {
+        std::memcpy(at, piece.constData(), size_t(piece.size()));
+        at += piece.size();
+    }
+    return data;
 }
 
 XmlOutputDocument QvrxMindMapWriter::buildMindMapDocument() {
@@ -316,15 +363,15 @@ XmlOutputDocument QvrxMindMapWriter::buildDocument(qsizetype topicCount, XmlOutp
 
 namespace {
 
-// Threads kept for building the later topics of a large saved document.
+// Threads kept for building the later topics of a large document, one for each later builder.
 QThreadPool &laterTopicThreads() {
-    static QThreadPool *const pool = makeKeptThreadPool(2, 60 * 1000);
+    static QThreadPool *const pool = makeKeptThreadPool(QvrxMindMapWriter::kLaterBuilders, 60 * 1000);
     return *pool;
 }
 
 // The caller's share of the topics, in percent: it also builds and writes the
 // rest of the document and hands every piece on.
-constexpr qsizetype kEarlierTopicsShare = 48;
+constexpr qsizetype kEarlierTopicsShare = 30;
 
 // The level of a topic element in the document: under the root, "mindmap" and "topics".
 constexpr int kTopicLevel = 3;
@@ -336,41 +383,51 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
     collectHierarchicallyOrderedNodes();
     buildNodeIndexMap();
     const qsizetype count = m_nodes.size();
-    if (count < 2)
+    if (count < 2 * kLaterBuilders)
         return buildDocument(count, nullptr).write(sink, options);
     const qsizetype first = qMax<qsizetype>(1, count * kEarlierTopicsShare / 100);
-    // The second builder only reads the map, the topic list and the index, as this thread does.
-    auto later = std::make_shared<HandedOverPieces>();
-    auto buildLater = [this, later, first, count, options] {
-        std::vector<QByteArray> pieces;
-        {
-            XmlOutputDocument part("topics");
-            reserveForTopics(part, count - first);
-            const XmlOutputElement topics = part.rootElement();
-            for (qsizetype i = first; i < count; ++i)
-                writeNode(topics, m_nodes.at(i), i);
-            part.writeRootChildren(
-                [&pieces](const QByteArray &piece) {
-                    pieces.push_back(piece);
-                    return true;
-                },
-                options, kTopicLevel);
-        }
-        later->handOver(std::move(pieces));
-    };
-    if (!laterTopicThreads().tryStart(buildLater))
-        buildLater(); // without a free thread: here, first
+    // The later builders only read the map, the topic list and the index, as this thread does;
+    // each builds an equal run of the later topics.
+    std::vector<std::shared_ptr<HandedOverPieces>> later;
+    for (int part = 0; part < kLaterBuilders; ++part) {
+        const qsizetype from = first + (count - first) * part / kLaterBuilders;
+        const qsizetype to = first + (count - first) * (part + 1) / kLaterBuilders;
+        auto pieces = std::make_shared<HandedOverPieces>();
+        later.push_back(pieces);
+        auto build = [this, pieces, from, to, options] {
+            std::vector<QByteArray> written;
+            {
+                XmlOutputDocument run("topics");
+                reserveForTopics(run, to - from);
+                const XmlOutputElement topics = run.rootElement();
+                for (qsizetype i = from; i < to; ++i)
+                    writeNode(topics, m_nodes.at(i), i);
+                run.writeRootChildren(
+                    [&written](const QByteArray &piece) {
+                        written.push_back(piece);
+                        return true;
+                    },
+                    options, kTopicLevel);
+            }
+            pieces->handOver(std::move(written));
+        };
+        if (!laterTopicThreads().tryStart(build))
+            build(); // without a free thread: here, first
+    }
     XmlOutputElement topics;
     const XmlOutputDocument doc = buildDocument(first, &topics);
     const bool ok = doc.writeWithInsert(sink, options, topics, [&later, &sink] {
-        later->waitUntilFinished();
-        for (const QByteArray &piece : later->pieces())
-            if (!sink(piece))
-                return false;
+        for (const auto &pieces : later) {
+            pieces->waitUntilFinished();
+            for (const QByteArray &piece : pieces->pieces())
+                if (!sink(piece))
+                    return false;
+        }
         return true;
     });
-    // The job uses this writer: it is done before the writer goes, whatever happened.
-    later->waitUntilFinished();
+    // The jobs use this writer: they are done before the writer goes, whatever happened.
+    for (const auto &pieces : later)
+        pieces->waitUntilFinished();
     return ok;
 }
 
@@ -471,7 +528,7 @@ XmlOutputElement QvrxMindMapWriter::writeNodes(XmlOutputElement parent, qsizetyp
 void QvrxMindMapWriter::writeNode(XmlOutputElement topics, MindMapNode *node, qint64 id) {
     XmlOutputElement topic = topics.addChild("topic");
     addIntAttribute(topic, "id", id);
-    addIntAttribute(topic, "parent", indexOfNode(node->parent()));
+    addIntAttribute(topic, "parent", parentIndexOf(node, id));
     if (m_copying)
         addIntAttribute(topic, "original-level", node->nodeLevel());
     addStringAttribute(topic, "guid", node->storedGuid());

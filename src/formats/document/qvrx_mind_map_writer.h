@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace quorvix {
 
@@ -78,12 +79,14 @@ public:
     static QByteArray writeMindMap(MindMap *mindMap, QuorvixError *error = nullptr);
     // The same bytes handed to the sink in pieces as they are written (a save
     // streams them into its file); false when the sink refused a piece. A map of
-    // kBuiltByTwoTopics topics or more is built by two threads: a kept thread
-    // builds and writes the later topics while the caller does the rest (both
-    // only read the map, which must not change meanwhile); the sink is only
-    // called on the caller's thread, in the order of the bytes.
+    // kBuiltByTwoTopics topics or more is built by several threads: kLaterBuilders
+    // kept threads each build and write a run of the later topics while the caller
+    // does the rest (all only read the map, which must not change meanwhile); the
+    // sink is only called on the caller's thread, in the order of the bytes. The
+    // in-memory document of such a map is built the same way.
     static bool writeMindMap(MindMap *mindMap, const XmlOutputDocument::ChunkSink &sink);
     static constexpr qsizetype kBuiltByTwoTopics = 2000;
+    static constexpr int kLaterBuilders = 2;
     // Saves the map document into the file at the path in one step (an
     // AtomicFile: flushed to the disk, then renamed over the old file), the bytes
     // streamed into the file as they are written; each piece also goes to the
@@ -142,10 +145,14 @@ private:
     // The document with only the first topicCount topics; *topics (when asked
     // for) is its topics element. The topics must have been collected.
     XmlOutputDocument buildDocument(qsizetype topicCount, XmlOutputElement *topics);
-    // The streamed write of a large map, built by two threads.
+    // The streamed write of a large map, built by the caller and the later builders.
     bool writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink);
     void buildNodeIndexMap();
     void collectHierarchicallyOrderedNodes();
+    // Appends the topic and its branch to the topics being written, in document order.
+    void collectBranch(MindMapNode *root);
+    // The id of the parent of the topic written with this id.
+    qint64 parentIndexOf(MindMapNode *node, qint64 id) const;
     void writeMetaData(XmlOutputElement mindmapElement);
     // The elements of the metadata that change without a change of the map: its scroll state and
     // its selection.
@@ -172,6 +179,10 @@ private:
     QList<MindMapNode *> m_nodes;
     bool m_copying = false;
     QHash<const MindMapNode *, qint64> m_nodeIndexMap;
+    // By topic id: the parent's id as the walk found it, or kParentLookedUp for the first topic
+    // of a branch, whose parent is looked up.
+    std::vector<qint64> m_parentIndexes;
+    static constexpr qint64 kParentLookedUp = -2;
 };
 
 } // namespace quorvix
