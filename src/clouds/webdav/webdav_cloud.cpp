@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "base/data_helpers.h"
+#include "clouds/kit/cloud_lister_base.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_cache_manager.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
@@ -370,17 +371,6 @@ WebDAVCacheManager *WebDAVCloud::cacheManager() {
 
 // ---- the user's folder commands ----
 
-namespace {
-
-QString folderIdWithoutSlash(const QString &path) {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    return trimmed;
-}
-
-} // namespace
-
 void WebDAVCloud::addFolder(const QString &name, const QString &parentFolderId) {
     if (!checkUserTaskIdle())
         return;
@@ -423,7 +413,7 @@ void WebDAVCloud::renameFile(const QString &id, bool isFolder, const QString &cu
     if (!task)
         return;
     EditorInterfaces::commitAllEditors();
-    const QString source = folderIdWithoutSlash(id);
+    const QString source = cloudPathWithoutTrailingSlash(id);
     userTaskStarted(task);
     task->moveFile(source, joinPath(parentFolderId(source), newName), isFolder);
 }
@@ -437,9 +427,9 @@ void WebDAVCloud::moveFile(const QString &id, bool isFolder, const QString &from
     if (!task)
         return;
     EditorInterfaces::commitAllEditors();
-    const QString source = folderIdWithoutSlash(id);
+    const QString source = cloudPathWithoutTrailingSlash(id);
     userTaskStarted(task);
-    task->moveFile(source, joinPath(folderIdWithoutSlash(toFolder), lastComponent(source)), isFolder);
+    task->moveFile(source, joinPath(cloudPathWithoutTrailingSlash(toFolder), lastComponent(source)), isFolder);
 }
 
 // ---- thumbnails ----

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "clouds/kit/cloud_lister_base.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
@@ -16,15 +17,8 @@ namespace quorvix {
 
 namespace {
 
-QString taskWithoutTrailingSlash(const QString &path) {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    return trimmed;
-}
-
 QString lastComponent(const QString &path) {
-    return taskWithoutTrailingSlash(path).section(QLatin1Char('/'), -1);
+    return cloudPathWithoutTrailingSlash(path).section(QLatin1Char('/'), -1);
 }
 
 // A path a task may change on the server: below the root, with no empty,
@@ -123,7 +117,7 @@ void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFo
         return;
     }
     clearState();
-    const QString parent = taskWithoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
+    const QString parent = cloudPathWithoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
     if (!service->isInitialized() || !manager()) {
         m_folderPath = WebDAVCloud::joinPath(parent, name);
         addFolderCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
@@ -188,7 +182,7 @@ void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
         return;
     }
     clearState();
-    m_fileId = taskWithoutTrailingSlash(fileId);
+    m_fileId = cloudPathWithoutTrailingSlash(fileId);
     m_isFolder = isFolder;
     if (!service->isInitialized() || !manager()) {
         deleteCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
@@ -271,8 +265,8 @@ QString WebDAVMoveTask::unableToMoveText() const {
 
 void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &targetFileId, bool isFolder) {
     WebDAVCloud *service = delegate();
-    const QString source = taskWithoutTrailingSlash(sourceFileId);
-    const QString target = taskWithoutTrailingSlash(targetFileId);
+    const QString source = cloudPathWithoutTrailingSlash(sourceFileId);
+    const QString target = cloudPathWithoutTrailingSlash(targetFileId);
     if (busy() || !service || source == target) {
         reportCompleted();
         return;
