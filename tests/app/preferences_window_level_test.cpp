@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "platform/string_table.h"
+#include "support/outside_tools.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -58,14 +59,14 @@ cat "$work/out.txt"
 )sh";
 
 TEST(PreferencesWindowLevel, ChangeFontsOpensTheFontsPaneAndPreferencesLaterKeepsIt) {
-    if (!toolAvailable("xvfb-run") || !toolAvailable("xdotool") || !toolAvailable("import"))
+    if (!virtualDisplayAvailable() || !toolAvailable("xdotool") || !toolAvailable("import"))
         GTEST_SKIP() << "no X display tools";
     const QString title = localizedString(QStringLiteral("global_fonts_tab_title"));
     auto run = [&title](const QString &work) {
-        return runTool("xvfb-run",
-                       {"-a", "-s", "-screen 0 1280x800x24", "bash", "-c", QString::fromUtf8(Script), "check",
-                        QStringLiteral(QUORVIX_PREFERENCES_HOST_PATH), work, title},
-                       QByteArray(), 300000);
+        return runInVirtualDisplay(QStringLiteral("1280x800x24"), QStringLiteral("bash"),
+                                   {"-c", QString::fromUtf8(Script), "check",
+                                    QStringLiteral(QUORVIX_PREFERENCES_HOST_PATH), work, title},
+                                   300000);
     };
     auto read = [](const ToolResult &result) {
         QMap<QString, QString> values;

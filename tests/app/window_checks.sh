@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Window-level checks of the application, run inside xvfb-run by
+# Window-level checks of the application, run in an X server of its own by
 # window_level_test.cpp: window-check.sh CASE PROGRAM WORKDIR [FILE]
 # Prints "key=value" lines that the test reads; exits non-zero on a timeout.
 set -u
@@ -17,7 +17,7 @@ settings=$XDG_CONFIG_HOME/Quorvix/Quorvix.ini
 # found by their process; the map shown is read from the reopen key, the
 # window report or a grab.
 wait_window() {
-  timeout 15 xdotool search --sync --onlyvisible --all --pid "$1" --name Quorvix 2>/dev/null | head -1
+  timeout 90 xdotool search --sync --onlyvisible --all --pid "$1" --name Quorvix 2>/dev/null | head -1
 }
 # The largest visible window of the process: its editor window beside an alert.
 largest_window() {
@@ -67,7 +67,7 @@ keys() {
 # Waits for the process to end; prints "<prefix>exit=<code>".
 wait_exit() {
   local pid=$1 prefix=${2:-} i
-  for i in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for i in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; echo "${prefix}exit=timeout"; return; fi
   wait "$pid"; echo "${prefix}exit=$?"
 }

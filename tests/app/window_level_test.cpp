@@ -31,7 +31,7 @@ namespace {
 QMap<QString, QString> runWindowCase(const QString &caseName, const QString &program, const QString &work,
                                      const QString &file = QString()) {
     QMap<QString, QString> values;
-    if (!toolAvailable("xvfb-run") || !toolAvailable("xdotool") || !toolAvailable("import"))
+    if (!virtualDisplayAvailable() || !toolAvailable("xdotool") || !toolAvailable("import"))
         return values;
     // The new-features alert of a first run has been seen: no window but the checked ones shows.
     const QString config = QDir(work).filePath(QStringLiteral("home/.config/Quorvix"));
@@ -41,11 +41,9 @@ QMap<QString, QString> runWindowCase(const QString &caseName, const QString &pro
         settings.write("[General]\n" + QvrDocumentController::newFeaturesKey().toUtf8() + "=true\n");
     settings.close();
     // A case with a restart takes over a minute on a machine loaded far past its cores.
-    const ToolResult result = runTool("xvfb-run",
-                                      {"-a", "-s", "-screen 0 1280x800x24", "bash",
-                                       QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"),
-                                       caseName, program, work, file},
-                                      QByteArray(), 180000);
+    const ToolResult result = runInVirtualDisplay(
+        QStringLiteral("1280x800x24"), QStringLiteral("bash"),
+        {QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"), caseName, program, work, file}, 180000);
     for (const QByteArray &line : result.out.split('\n')) {
         const qsizetype equals = line.indexOf('=');
         if (equals > 0)
@@ -165,8 +163,8 @@ QStringList storedMapsWith(const QString &store, const QByteArray &text) {
 
 TEST_F(WindowLevelTest, AFreeMindOrOpmlFileOnTheCommandLineIsImportedAndShown) {
     // Part of the checks CI runs: there a missing tool is a failure.
-    QUORVIX_REQUIRE_TOOL(toolAvailable("xvfb-run") && toolAvailable("xdotool") && toolAvailable("import"),
-                         "xvfb-run, xdotool or import");
+    QUORVIX_REQUIRE_TOOL(virtualDisplayAvailable() && toolAvailable("xdotool") && toolAvailable("import"),
+                         "Xvfb, xdotool or import");
     struct Case {
         QString fileName;
         QByteArray data, child;
@@ -202,8 +200,8 @@ TEST_F(WindowLevelTest, AFreeMindOrOpmlFileOnTheCommandLineIsImportedAndShown) {
 
 TEST_F(WindowLevelTest, ADamagedFreeMindFileShowsWhyAndLeavesNoMap) {
     // Part of the checks CI runs: there a missing tool is a failure.
-    QUORVIX_REQUIRE_TOOL(toolAvailable("xvfb-run") && toolAvailable("xdotool") && toolAvailable("import"),
-                         "xvfb-run, xdotool or import");
+    QUORVIX_REQUIRE_TOOL(virtualDisplayAvailable() && toolAvailable("xdotool") && toolAvailable("import"),
+                         "Xvfb, xdotool or import");
     const QString path = QDir(work.path()).filePath("Broken.mm");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -8,6 +8,7 @@
 #include "webdav_fixture.h"
 
 #include "cloud_test_helpers.h"
+#include "clouds/webdav/webdav_multistatus.h"
 #include "cutting_proxy.h"
 
 #include "model/mind_map.h"
@@ -322,7 +323,9 @@ TEST_F(WebDavServerFixture, CutDownloadReplacesNothingAndIsNeverUploaded) {
         EXPECT_TRUE(second.error.isNull()) << second.error.toStdString();
         EXPECT_EQ(readLocal(WebDavPlan), remote);
         EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), remote);
-        EXPECT_EQ(server().eTag(dav(WebDavPlan)), remoteETag);
+        // The same version (Apache names a tag weak while its file is under a second old).
+        EXPECT_TRUE(webDAVETagsMatch(server().eTag(dav(WebDavPlan)), remoteETag))
+            << server().eTag(dav(WebDavPlan)).toStdString() << " / " << remoteETag.toStdString();
         EXPECT_TRUE(answered("PUT", dav(WebDavPlan)).isEmpty());
     }
 }

@@ -20,6 +20,7 @@
 #include "platform/string_table.h"
 #include "recording_editor.h"
 #include "support/test_dialogs.h"
+#include "support/outside_tools.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -494,7 +495,7 @@ TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
 }
 
 // Under a real X server the map's copies must be readable by other programs: the test program
-// runs itself under xvfb-run on the xcb platform, copies, and lets xclip read the clipboard.
+// runs itself in an X server of its own on the xcb platform, copies, and lets xclip read the clipboard.
 TEST(ClipboardOnX11, OtherProgramsReadOurClipboard) {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // The child: own the clipboard while xclip asks for it.
@@ -523,13 +524,11 @@ TEST(ClipboardOnX11, OtherProgramsReadOurClipboard) {
         EXPECT_TRUE(parcel.contains("<selection type=")) << parcel.left(200).constData();
         return;
     }
-    if (!toolAvailable("xvfb-run") || !toolAvailable("xclip"))
-        GTEST_SKIP() << "xvfb-run or xclip is not installed";
-    const ToolResult run =
-        runTool(QStringLiteral("xvfb-run"),
-                {"-a", QCoreApplication::applicationFilePath(),
-                 "--gtest_filter=ClipboardOnX11.OtherProgramsReadOurClipboard", "-platform", "xcb"},
-                QByteArray(), 120000);
+    if (!virtualDisplayAvailable() || !toolAvailable("xclip"))
+        GTEST_SKIP() << "Xvfb or xclip is not installed";
+    const ToolResult run = runInVirtualDisplay(
+        QStringLiteral("1280x1024x24"), QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=ClipboardOnX11.OtherProgramsReadOurClipboard", "-platform", "xcb"}, 120000);
     EXPECT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
     EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.constData();
 }

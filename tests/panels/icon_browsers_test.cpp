@@ -137,7 +137,7 @@ TEST_F(IconBrowsersTest, OwnIconsReorderAndKeepTheirOrderFile) {
             {QStringLiteral("-c"),
              QStringLiteral("import plistlib,sys; print('\\n'.join(plistlib.load(open(sys.argv[1],'rb'))))"),
              CustomIconViewController::orderFilePath()});
-        ASSERT_TRUE(python.waitForFinished(10000));
+        ASSERT_TRUE(python.waitForFinished(120000));
         EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')),
                   expected);
     }

@@ -182,7 +182,7 @@ TEST_F(PictureInsertionTest, SmallPicturesAndForcedThumbnailsNeedNoDialog) {
     QProcess identify;
     identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"),
                                                 map->imageStore()->customImageFilePath(thumb->imageHash())});
-    ASSERT_TRUE(identify.waitForFinished(10000));
+    ASSERT_TRUE(identify.waitForFinished(120000));
     EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), QStringLiteral("240 120"));
 
     // Added from its file, a picture keeps the thumbnail and the source copy
@@ -254,7 +254,7 @@ TEST_F(PictureInsertionTest, AMapWrittenAndReadBackKeepsPictureThumbnailAndLink)
     }
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), file});
-    ASSERT_TRUE(unzip.waitForFinished(10000));
+    ASSERT_TRUE(unzip.waitForFinished(120000));
     const QString listing = QString::fromUtf8(unzip.readAllStandardOutput());
     for (const QString &key : {embedded->imageHash(), embedded->thumbnailHash(), linked->imageHash()})
         EXPECT_TRUE(listing.contains(key + QStringLiteral(".png"))) << listing.toStdString();

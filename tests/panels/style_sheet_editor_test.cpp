@@ -225,7 +225,7 @@ TEST_F(StyleSheetEditorTest, SaveOnABuiltInSheetAsksANameAndKeepsTheBuiltInSheet
     // The file passes xmllint and reads back into the same styles and palette.
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), sheetPath(QStringLiteral("My Sheet"))});
-    ASSERT_TRUE(lint.waitForFinished(10000));
+    ASSERT_TRUE(lint.waitForFinished(120000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
     auto reread = CustomStyleSheet::initFromFile(sheetPath(QStringLiteral("My Sheet")));
     EXPECT_TRUE(reread->hasEqualContent(*saved));

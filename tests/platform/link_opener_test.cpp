@@ -238,7 +238,15 @@ TEST_F(LinkOpenerTest, AFailingXdgOpenIsReportedLater) {
     EXPECT_TRUE(reported.first().description.contains("example.org")) << reported.first().description.toStdString();
     EXPECT_TRUE(reported.first().failureReason.contains("status 4")) << reported.first().failureReason.toStdString();
     opener.setLateFailureReporter(nullptr);
-    QFile opened(log);
-    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    EXPECT_EQ(opened.readAll(), "https://example.org/page\nhttps://example.org/page\n");
+    // Both ran (the succeeding one may end after the failing one on a busy machine).
+    const QByteArray both = "https://example.org/page\nhttps://example.org/page\n";
+    QByteArray opened;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(log);
+            opened = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return opened == both;
+        },
+        10000))
+        << opened.toStdString();
 }

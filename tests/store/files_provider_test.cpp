@@ -211,7 +211,7 @@ TEST_F(FilesProviderTest, AWriterKilledMidSaveLeavesTheOldFileReadable) {
             << child.readAllStandardOutput().constData();
         QThread::msleep(delayMs);
         child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(child.waitForFinished(120000));
         EXPECT_TRUE(passesUnzipTest(path));
         EXPECT_TRUE(documentOfContainer(path).contains("Big") || documentOfContainer(path).contains("round"));
     }

@@ -33,4 +33,39 @@ inline bool pythonHasModule(const QString &module) {
     return runTool(systemPython(), {QStringLiteral("-c"), QStringLiteral("import ") + module}).exitCode == 0;
 }
 
+// Runs a program inside an X server of its own with one screen of that geometry
+// ("1280x800x24"). Xvfb picks a free display number itself (-displayfd), so test
+// programs started side by side never race for one, as `xvfb-run -a` can.
+inline bool virtualDisplayAvailable() {
+    return toolAvailable(QStringLiteral("Xvfb"));
+}
+
+inline ToolResult runInVirtualDisplay(const QString &screen, const QString &program, const QStringList &arguments,
+                                      int timeoutMs) {
+    static const char *const script = R"sh(
+screen=$1; shift
+file=$(mktemp) || exit 3
+Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$file" >/dev/null 2>&1 &
+server=$!
+display=
+for _ in $(seq 1 1200); do
+  read -r display <"$file" 2>/dev/null
+  [ -n "$display" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.05
+done
+rm -f "$file"
+[ -n "$display" ] || { kill "$server" 2>/dev/null; echo "Xvfb did not start" >&2; exit 3; }
+DISPLAY=":$display" "$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit $status
+)sh";
+    QStringList all{QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("virtual-display"), screen,
+                    program};
+    all << arguments;
+    return runTool(QStringLiteral("bash"), all, QByteArray(), timeoutMs);
+}
+
 } // namespace quorvix::test

@@ -221,7 +221,7 @@ TEST_F(ShareCommandsTest, APictureIsEncodedIntoItsAttachmentWithTheFilesInFormat
         return;
     QProcess reader;
     reader.start(identify, {"-format", "%m", attached.at(2)});
-    ASSERT_TRUE(reader.waitForFinished(20000));
+    ASSERT_TRUE(reader.waitForFinished(120000));
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     EXPECT_EQ(reader.readAllStandardOutput(), "PNG");
 }

@@ -201,7 +201,7 @@ TEST_F(MenuCommandsTest, ExportPicksTheFormatByTheExtensionInAnyCase) {
         actions.exportDocumentToFile(png, MindMapExportOptions::exportOptionsSelectionOnly(false), &error));
     QProcess identify;
     identify.start("identify", {"-format", "%m", png});
-    ASSERT_TRUE(identify.waitForFinished(20000));
+    ASSERT_TRUE(identify.waitForFinished(120000));
     EXPECT_EQ(identify.readAllStandardOutput(), "PNG");
 
     // The native format is the storage's own file.
@@ -350,7 +350,7 @@ TEST_F(MenuCommandsTest, TheExportPanelWritesAPdfAndAMenuIsValidatedWhenItOpens)
     actions.setPanelRunner(nullptr);
     QProcess info;
     info.start("pdfinfo", {pdf});
-    ASSERT_TRUE(info.waitForFinished(20000));
+    ASSERT_TRUE(info.waitForFinished(120000));
     EXPECT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
 
     // An edit without a window update: the Mind Map menu catches up as it opens.
@@ -392,7 +392,7 @@ TEST_F(MenuCommandsTest, PrintingRunsOnlyWhenThePanelEndsWithOk) {
     for (const QString &pdf : printed) {
         QProcess info;
         info.start("pdfinfo", {pdf});
-        ASSERT_TRUE(info.waitForFinished(20000));
+        ASSERT_TRUE(info.waitForFinished(120000));
         EXPECT_EQ(info.exitCode(), 0) << pdf.toStdString();
     }
     actions.setPanelRunner(nullptr);

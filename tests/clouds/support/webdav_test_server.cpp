@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -146,9 +148,42 @@ bool WebDavTestServer::launch(const QStringList &arguments, QString *error) {
 bool WebDavTestServer::start(Kind kind, QString *error) {
     stop();
     m_kind = kind;
-    QStringList arguments{QStringLiteral("--watch"), QString::number(QCoreApplication::applicationPid()),
-                          QStringLiteral("--kind"), QString::fromLatin1(kindName(kind))};
-    return launch(arguments, error);
+    const QStringList arguments{QStringLiteral("--watch"), QString::number(QCoreApplication::applicationPid()),
+                                QStringLiteral("--kind"), QString::fromLatin1(kindName(kind))};
+    // The script picks free ports and the server binds them a moment later: a test program
+    // running beside this one may take a port in between. Its server then answers instead
+    // (or ours does not start): new ports, a few times.
+    QString failure;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (launch(arguments, &failure)) {
+            if (answersAsItself())
+                return true;
+            stop();
+            failure = QStringLiteral("another server answered on the ports chosen for this one");
+        }
+    }
+    if (error)
+        *error = failure;
+    return false;
+}
+
+// Our server knows our password (another one refuses it) and shows a certificate of our CA.
+bool WebDavTestServer::answersAsItself() const {
+    const QByteArray authorization = "Basic " + (m_user.toUtf8() + ':' + m_password.toUtf8()).toBase64();
+    const RawAnswer plain =
+        exchange(m_address, "HEAD", "/remote.php/webdav/.log-mark-identity", {{"Authorization", authorization}}, {});
+    if (plain.status == 0 || plain.status == 401)
+        return false;
+    if (!m_tlsAddress.isValid())
+        return true;
+    QSslSocket socket;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(caCertificates());
+    socket.setSslConfiguration(configuration);
+    socket.connectToHostEncrypted(m_tlsAddress.host(), quint16(m_tlsAddress.port()));
+    const bool ours = socket.waitForEncrypted(10000);
+    socket.abort();
+    return ours;
 }
 
 bool WebDavTestServer::restart(QString *error) {

@@ -87,6 +87,7 @@ public:
 
 private:
     bool launch(const QStringList &arguments, QString *error);
+    bool answersAsItself() const;
     int send(const QByteArray &method, const QString &serverPath, const QByteArray &body,
              const QList<QPair<QByteArray, QByteArray>> &headers, QByteArray *reply) const;
 
