@@ -299,6 +299,10 @@ struct TextSizeCalculator::MeasuringAhead::Shared {
     bool stopped = false;
     bool draining = false; // ends once the batches are measured
     bool running = false;
+    // Whether the thread has begun; a waiter takes the work back from one that has not (a
+    // pool may accept the work and then fail to start its thread).
+    bool begun = false;
+    bool takenBack = false;
     std::atomic<bool> stopNow{false};
 };
 
@@ -333,6 +337,9 @@ void TextSizeCalculator::MeasuringAhead::handOver() {
                 return own;
             };
             std::unique_lock lock(shared->mutex);
+            if (shared->takenBack)
+                return;
+            shared->begun = true;
             for (;;) {
                 shared->wake.wait(lock, [&shared] {
                     return shared->stopped || shared->draining || !shared->batches.empty();
@@ -379,6 +386,18 @@ void TextSizeCalculator::MeasuringAhead::finish() {
     std::unique_lock lock(m_shared->mutex);
     m_shared->draining = true;
     m_shared->wake.notify_all();
+    waitForThread(lock);
+}
+
+// Waits until the thread is done; one that has not begun is not waited for (what it had to
+// measure is measured when asked for).
+void TextSizeCalculator::MeasuringAhead::waitForThread(std::unique_lock<std::mutex> &lock) {
+    if (m_shared->running && !m_shared->begun) {
+        m_shared->takenBack = true;
+        m_shared->running = false;
+        m_shared->batches.clear();
+        return;
+    }
     m_shared->idle.wait(lock, [this] { return !m_shared->running; });
 }
 
@@ -389,7 +408,7 @@ void TextSizeCalculator::MeasuringAhead::stop() {
     m_shared->stopNow = true;
     m_shared->batches.clear();
     m_shared->wake.notify_all();
-    m_shared->idle.wait(lock, [this] { return !m_shared->running; });
+    waitForThread(lock);
 }
 
 QSizeF TextSizeCalculator::cachedSize(const Key &key) const {

@@ -81,6 +81,7 @@ public:
     private:
         struct Shared;
         void handOver();
+        void waitForThread(std::unique_lock<std::mutex> &lock);
         std::shared_ptr<Shared> m_shared;
         QList<QPair<QString, QFont>> m_pending;
         bool m_started = false;

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -16,29 +17,56 @@ namespace quorvix {
 // expiryMs without work).
 QThreadPool *makeKeptThreadPool(int maxThreads, int expiryMs);
 
-// The pieces one writer thread made, handed over when it is done.
+// The pieces a job writes on a kept thread, handed over when it is done. The one
+// waiting for them runs the job itself when no thread has begun it: a pool that
+// could not start its thread (no memory left, a process limit) still takes the
+// job, and its waiter would otherwise wait for ever.
 class HandedOverPieces {
 public:
-    // Called once by the writing thread, with everything it wrote.
-    void handOver(std::vector<QByteArray> pieces) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_pieces = std::move(pieces);
-            m_finished = true;
-        }
-        m_done.notify_one();
+    using Job = std::function<std::vector<QByteArray>()>;
+
+    explicit HandedOverPieces(Job job) : m_job(std::move(job)) {}
+
+    // On the kept thread: runs the job unless the waiter has taken it.
+    void runOnThread() {
+        if (take())
+            finish(m_job());
     }
+    // Answers once the pieces are there, running the job here when no thread began it.
     void waitUntilFinished() {
+        if (take()) {
+            finish(m_job());
+            return;
+        }
         std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_finished; });
+        m_done.wait(lock, [this] { return m_state == State::Finished; });
     }
     // Only after waitUntilFinished.
     const std::vector<QByteArray> &pieces() const { return m_pieces; }
 
 private:
+    enum class State { Waiting, Running, Finished };
+    bool take() {
+        const std::lock_guard lock(m_mutex);
+        if (m_state != State::Waiting)
+            return false;
+        m_state = State::Running;
+        return true;
+    }
+    void finish(std::vector<QByteArray> pieces) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pieces = std::move(pieces);
+            m_job = nullptr; // what it holds goes with the run
+            m_state = State::Finished;
+        }
+        m_done.notify_all();
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_done;
-    bool m_finished = false;
+    State m_state = State::Waiting;
+    Job m_job;
     std::vector<QByteArray> m_pieces;
 };
 

@@ -439,9 +439,8 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
     const qsizetype window = qMin<qsizetype>(expectedSize(), kStreamedChunkBytes);
     SplitPoint split;
     if (expectedSize() >= kSplitWriteBytes && findSplitPoint(options, &split)) {
-        auto second = std::make_shared<HandedOverPieces>();
         // The document outlives the job: this call waits for it below whatever happens.
-        const bool started = splitWriteThreads().tryStart([this, second, options, window, split] {
+        auto second = std::make_shared<HandedOverPieces>([this, options, window, split] {
             std::vector<QByteArray> pieces;
             const ChunkSink keep = [&pieces](const QByteArray &piece) {
                 pieces.push_back(piece);
@@ -451,8 +450,9 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
             std::vector<OpenElement> open = split.open;
             writeElements(out, options, open);
             out.flush();
-            second->handOver(std::move(pieces));
+            return pieces;
         });
+        const bool started = splitWriteThreads().tryStart([second] { second->runOnThread(); });
         if (started) {
             Appender out(window, &sink);
             writeHeader(out, options);

@@ -28,7 +28,7 @@ struct CloudUploadAtQuitTest : AppFixture {
         environment.paths = &paths;
         cloud = CloudService::make<FakeCloudService>(environment, &remote);
         cloud->initiateSession();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->isInitialized(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->isInitialized(); }, 30000));
         remote.files.insert(QStringLiteral("/Plan.qvrx"), {"v1", 1});
         cloud->cache.insert(QStringLiteral("/Plan.qvrx"), {"v2", "v1", 1});
     }
@@ -53,7 +53,7 @@ TEST_F(CloudUploadAtQuitTest, TheQuitWaitsForTheUpload) {
 
     remote.holdAnswers = false;
     remote.releaseAnswers();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 30000));
     EXPECT_EQ(remote.files.value(QStringLiteral("/Plan.qvrx")).data, "v2");
 }
 

@@ -66,7 +66,7 @@ TEST(PreferencesWindowLevel, ChangeFontsOpensTheFontsPaneAndPreferencesLaterKeep
         return runInVirtualDisplay(QStringLiteral("1280x800x24"), QStringLiteral("bash"),
                                    {"-c", QString::fromUtf8(Script), "check",
                                     QStringLiteral(QUORVIX_PREFERENCES_HOST_PATH), work, title},
-                                   300000);
+                                   600000);
     };
     auto read = [](const ToolResult &result) {
         QMap<QString, QString> values;

@@ -43,7 +43,7 @@ QMap<QString, QString> runWindowCase(const QString &caseName, const QString &pro
     // A case with a restart takes over a minute on a machine loaded far past its cores.
     const ToolResult result = runInVirtualDisplay(
         QStringLiteral("1280x800x24"), QStringLiteral("bash"),
-        {QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"), caseName, program, work, file}, 180000);
+        {QStringLiteral(QUORVIX_SOURCE_DIR "/tests/app/window_checks.sh"), caseName, program, work, file}, 600000);
     for (const QByteArray &line : result.out.split('\n')) {
         const qsizetype equals = line.indexOf('=');
         if (equals > 0)

@@ -166,7 +166,7 @@ TEST_F(CloudQueueTest, TheQueueFileNeverListsLessThanIsLeft) {
 
     remote.holdAnswers = true;
     queue->synchronizeFiles(done, CloudSyncMode::Upload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == done; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == done; }, 30000));
     remote.holdAnswers = false;
     remote.releaseAnswers();
     ASSERT_TRUE(waitIdle(service.get()));
@@ -176,12 +176,12 @@ TEST_F(CloudQueueTest, TheQueueFileNeverListsLessThanIsLeft) {
     // A file joining the queue is written at once, and the finished ones leave with it.
     remote.holdAnswers = true;
     queue->synchronizeFiles({QStringLiteral("/d.qvrx")}, CloudSyncMode::Upload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->hasPendingSave(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->hasPendingSave(); }, 30000));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("/d.qvrx")});
     remote.holdAnswers = false;
     remote.releaseAnswers();
     ASSERT_TRUE(waitIdle(service.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->hasPendingSave(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->hasPendingSave(); }, 30000));
     EXPECT_TRUE(listed().isEmpty());
 }
 

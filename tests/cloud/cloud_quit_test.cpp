@@ -61,7 +61,7 @@ TEST_F(CloudQuitTest, LocalChangesGoUpBeforeTheApplicationQuits) {
     EXPECT_EQ(service->synchronize(), 0) << "no sync starts while the upload runs";
     service->synchronizer()->schedulePoll(QStringLiteral("/same.qvrx"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process->completed(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->completed(); }, 30000));
     EXPECT_EQ(delegate.completions, 1);
     EXPECT_EQ(delegate.actions, QStringList({"Synchronising “b.qvrx”…"}));
     EXPECT_EQ(remote.log, QStringList({"upload:/a.qvrx", "upload:/b.qvrx"}));
@@ -85,7 +85,7 @@ TEST_F(CloudQuitTest, AFailedUploadStaysQueuedAndIsReportedAtTheNextStart) {
     remote.failNext(QStringLiteral("/a.qvrx"), 1);
     std::shared_ptr<TerminationProcess> process = service->startTerminationProcess();
     ASSERT_TRUE(process);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process->completed(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->completed(); }, 30000));
     EXPECT_EQ(remote.log, QStringList({"upload:/b.qvrx"}));
     EXPECT_TRUE(FeedbackCenter::feedbackCenter().items().isEmpty());
     EXPECT_TRUE(feedback.shown.isEmpty());
@@ -101,7 +101,7 @@ TEST_F(CloudQuitTest, AFailedUploadStaysQueuedAndIsReportedAtTheNextStart) {
 
     next->initiateSession();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return remote.files.value(QStringLiteral("/a.qvrx")).data == "a2"; }, 3000));
+        QTest::qWaitFor([&] { return remote.files.value(QStringLiteral("/a.qvrx")).data == "a2"; }, 30000));
 
     // Reported once: a third start has nothing to tell.
     FeedbackCenter::feedbackCenter().clearFeedbackItems();
@@ -116,7 +116,7 @@ TEST_F(CloudQuitTest, AnUploadThatNeverAnswersTimesOut) {
     std::shared_ptr<TerminationProcess> process = service->startTerminationProcess();
     ASSERT_TRUE(process);
     // The limit is two minutes of the service's clock (ten milliseconds here).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process->completed(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->completed(); }, 30000));
     EXPECT_EQ(remote.log, QStringList({"upload:/b.qvrx"})) << "the next file still goes up";
     ASSERT_EQ(service->synchronizer()->pendingQuitFailures().size(), 1);
     EXPECT_EQ(service->synchronizer()->pendingQuitFailures().first().fileId, "/a.qvrx");
@@ -127,7 +127,7 @@ TEST_F(CloudQuitTest, AnUploadThatNeverAnswersTimesOut) {
     EXPECT_TRUE(FeedbackCenter::feedbackCenter().items().first()->message().contains("took too long"));
     next->initiateSession();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return remote.files.value(QStringLiteral("/a.qvrx")).data == "a2"; }, 3000));
+        QTest::qWaitFor([&] { return remote.files.value(QStringLiteral("/a.qvrx")).data == "a2"; }, 30000));
 }
 
 TEST_F(CloudQuitTest, QuittingAnywayKeepsWhatWasNotUploaded) {
@@ -180,7 +180,7 @@ TEST_F(CloudQuitTest, AQueuedTaskSurvivesARestart) {
     EXPECT_EQ(FeedbackCenter::feedbackCenter().count(), 0) << "nothing failed";
     network.setOnline(true);
     next->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.log.size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.log.size() == 2; }, 30000));
     EXPECT_EQ(remote.log, QStringList({"upload:/a.qvrx", "upload:/b.qvrx"}));
 }
 

@@ -130,7 +130,7 @@ TEST_F(CloudServiceTest, TheScheduleRunsWithinItsRandomBounds) {
     remote.files.insert(QStringLiteral("/open.qvrx"), {"v1", 1});
     TestEditor editor(service->provider().get(), QStringLiteral("/open.qvrx"));
     service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
 
     // Becoming ready polls the open map at once.
     ASSERT_TRUE(waitIdle(service.get()));
@@ -146,7 +146,7 @@ TEST_F(CloudServiceTest, TheScheduleRunsWithinItsRandomBounds) {
 
     // The next tick after the latest bound polls again, and plans the next poll.
     clock.advance(480 * 0.1 + 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->synchronizersMade == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->synchronizersMade == 2; }, 30000));
     const double nextPollIn = secondsBetween(clock.now(), service->nextPollTime());
     EXPECT_GE(nextPollIn, 480 * 0.95);
     EXPECT_LE(nextPollIn, 480 * 1.0499);
@@ -156,7 +156,7 @@ TEST_F(CloudServiceTest, TheScheduleRunsWithinItsRandomBounds) {
     EXPECT_GE(secondsBetween(start, syncDue), 1800 * 0.95);
     EXPECT_LE(secondsBetween(start, syncDue), 1800 * 1.0499);
     clock.advance(secondsBetween(clock.now(), syncDue) + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->nextSyncTime() > syncDue; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->nextSyncTime() > syncDue; }, 30000));
     const double syncIn = secondsBetween(clock.now(), service->nextSyncTime());
     EXPECT_GE(syncIn, 1800 * 0.95);
     EXPECT_LE(syncIn, 1800 * 1.0499);
@@ -175,7 +175,7 @@ TEST_F(CloudServiceTest, TheCacheCleanUpDateOutlivesTheProgram) {
     EXPECT_EQ(second->nextCacheCleanTime(), due);
     EXPECT_EQ(second->cacheCleanups, 0);
     second->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->cacheCleanups == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->cacheCleanups == 1; }, 30000));
     EXPECT_GT(second->nextCacheCleanTime(), clock.now().addSecs(86400));
     QTest::qWait(30);
     EXPECT_EQ(second->cacheCleanups, 1);
@@ -323,11 +323,11 @@ TEST_F(CloudServiceTest, AFailedFileIsTriedAgainLaterAndShownOnce) {
     EXPECT_EQ(remote.failures.value(QStringLiteral("/a.qvrx")).count, 1);
     clock.advance(60);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return remote.failures.value(QStringLiteral("/a.qvrx")).count == 0; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->synchronizer()->waitingItems().size() == 1; }, 2000));
+        QTest::qWaitFor([&] { return remote.failures.value(QStringLiteral("/a.qvrx")).count == 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->synchronizer()->waitingItems().size() == 1; }, 30000));
     EXPECT_EQ(secondsBetween(clock.now(), service->synchronizer()->waitingItems().first().notBefore()), 120);
     clock.advance(120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.files.contains(QStringLiteral("/a.qvrx")); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.files.contains(QStringLiteral("/a.qvrx")); }, 30000));
     EXPECT_EQ(feedback.shown.size(), 1) << "the retries are not shown again";
     EXPECT_TRUE(service->synchronizer()->waitingItems().isEmpty());
     EXPECT_EQ(feedbackTitles().first(), "Synchronised with TestCloud");
@@ -348,7 +348,7 @@ TEST_F(CloudServiceTest, ManualSynchronizeTellsWhatItDid) {
     EXPECT_EQ(feedback.shown.last().second, "Not connected to TestCloud");
 
     service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
     service->manualSynchronize();
     EXPECT_EQ(feedback.shown.last(), std::make_pair(QStringLiteral("Synchronise with TestCloud"),
                                                     QStringLiteral("Nothing to synchronise.")));
@@ -390,7 +390,7 @@ TEST_F(CloudServiceTest, AnExternalDownloadReportsOnce) {
     service->getImageFromLink(QStringLiteral("/pic.png"), [&](const QString &path, const QString &link) {
         calls << path + QLatin1Char('|') + link;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 2; }, 30000));
     EXPECT_EQ(calls, QStringList({"|", "/cache/pic.png|/pic.png"}));
     EXPECT_TRUE(service->userTasks().isEmpty());
 

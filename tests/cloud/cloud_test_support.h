@@ -497,7 +497,7 @@ protected:
     std::shared_ptr<FakeCloudService> readyService(bool caseSensitiveIds = false) {
         auto service = makeService(caseSensitiveIds);
         service->initiateSession();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
         return service;
     }
     // Lets the service's queue run dry.

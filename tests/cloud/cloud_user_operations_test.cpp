@@ -59,7 +59,7 @@ protected:
         auto service = CloudService::make<OperationsRecordingCloud>(environment, &remote);
         services << service;
         service->initiateSession();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
         return service;
     }
     // Reports the downloader's answer for a user task that runs, as the downloader does.

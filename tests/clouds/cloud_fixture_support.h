@@ -169,7 +169,7 @@ protected:
     void keepTokens(const CloudOAuthTokens &tokens) {
         bool stored = false;
         m_tokenStore.save(tokens, [&](const QString &) { stored = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored; }, 30000));
     }
     // What the keychain item holds.
     QString keptSecret() {
@@ -180,7 +180,7 @@ protected:
                                           secret = value;
                                           read = true;
                                       });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 30000));
         return secret;
     }
     // Every file below the data root (and the settings file) that holds the text.

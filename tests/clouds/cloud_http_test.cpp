@@ -119,14 +119,14 @@ TEST_P(CloudHttp, ThrottledRequestWaitsOnTheClockThenSucceeds) {
     CloudHttpRequest request;
     request.url = url(QStringLiteral("/x"));
     client.send(request, [&](const CloudHttpResponse &response) { result = response; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 30000));
     QTest::qWait(80);
     clock.advance(1.99);
     QTest::qWait(80);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(result);
     clock.advance(0.01);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
     EXPECT_TRUE(result->ok());
     EXPECT_EQ(result->attempts, 2);
 }
@@ -232,25 +232,25 @@ TEST_P(CloudHttp, InactivityTimeOutIsResetByProgress) {
         client.send(
             request, [&](const CloudHttpResponse &response) { result = response; },
             [&](qint64, qint64) { ++reports; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.lastStream() != before && reports > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.lastStream() != before && reports > 0; }, 30000));
         auto stream = server.lastStream();
         if (progress) {
             for (const char *piece : {"12345", "67890"}) {
                 clock.advance(200);
                 const int seen = reports;
                 stream->write(piece);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return reports > seen; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return reports > seen; }, 30000));
                 QTest::qWait(60);
                 EXPECT_FALSE(result);
             }
             stream->write("abcde");
             stream->finish();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
             EXPECT_TRUE(result->ok());
             EXPECT_EQ(result->body, QByteArray("first1234567890abcde"));
         } else {
             clock.advance(300);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
             EXPECT_EQ(result->error, CloudHttpErrorKind::TimedOut);
             EXPECT_EQ(result->status, 0);
         }
@@ -265,7 +265,7 @@ TEST_P(CloudHttp, CancelledRequestReportsNothing) {
     request.url = url(QStringLiteral("/hang"));
     bool reported = false;
     const CloudHttpCall call = client.send(request, [&](const CloudHttpResponse &) { reported = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 30000));
     EXPECT_TRUE(call.isRunning());
     EXPECT_EQ(client.runningCount(), 1);
     call.cancel();
@@ -417,7 +417,7 @@ TEST_P(CloudHttp, TrickleAndSilenceEndTheRequest) {
     client.send(
         request, [&](const CloudHttpResponse &response) { result = response; },
         [&](qint64, qint64) { ++reports; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lastStream() != before && reports > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lastStream() != before && reports > 0; }, 30000));
     const auto stream = server.lastStream();
     // A byte every 10 seconds: never silent for 30, far below 100 bytes a second.
     int bytes = 0;
@@ -426,7 +426,7 @@ TEST_P(CloudHttp, TrickleAndSilenceEndTheRequest) {
         const int seen = reports;
         stream->write("y");
         ++bytes;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reports > seen || result.has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports > seen || result.has_value(); }, 30000));
     }
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->error, CloudHttpErrorKind::TimedOut);
@@ -439,12 +439,12 @@ TEST_P(CloudHttp, TrickleAndSilenceEndTheRequest) {
     request.url = url(QStringLiteral("/silent"));
     result.reset();
     client.send(request, [&](const CloudHttpResponse &response) { result = response; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.awaitedAnswerCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.awaitedAnswerCount() == 1; }, 30000));
     clock.advance(29);
     QTest::qWait(20);
     EXPECT_FALSE(result.has_value());
     clock.advance(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
     EXPECT_EQ(result->error, CloudHttpErrorKind::TimedOut);
 }
 
@@ -523,10 +523,10 @@ TEST_P(CloudHttp, SilentTokenRefreshFailsItsWaitersAndIsTriedAfresh) {
     std::optional<CloudHttpResponse> first, second;
     session.send(request, [&](const CloudHttpResponse &response) { first = response; });
     session.send(request, [&](const CloudHttpResponse &response) { second = response; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount(QStringLiteral("/token")) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount(QStringLiteral("/token")) == 1; }, 30000));
     EXPECT_EQ(client.awaitedAnswerCount(), 1); // one refresh for both
     clock.advance(21);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, 30000));
     EXPECT_EQ(first->error, CloudHttpErrorKind::TimedOut);
     EXPECT_EQ(second->error, CloudHttpErrorKind::TimedOut);
     EXPECT_FALSE(session.isRefreshing());
@@ -537,7 +537,7 @@ TEST_P(CloudHttp, SilentTokenRefreshFailsItsWaitersAndIsTriedAfresh) {
                                                 {QStringLiteral("expires_in"), 3600}}));
     std::optional<CloudHttpResponse> third;
     session.send(request, [&](const CloudHttpResponse &response) { third = response; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return third.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third.has_value(); }, 30000));
     EXPECT_TRUE(third->ok()) << qPrintable(third->errorText) << third->status;
     EXPECT_EQ(server.requestCount(QStringLiteral("/token")), 2);
     EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer new"));

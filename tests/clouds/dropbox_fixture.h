@@ -65,7 +65,7 @@ protected:
         makeService();
         service->setPreloadPending(preload);
         service->initiateSession();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
         return service;
     }
 

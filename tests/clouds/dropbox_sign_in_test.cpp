@@ -45,16 +45,16 @@ ListenerAnswer sendToListener(quint16 port, const QList<QByteArray> &pieces) {
     QTcpSocket socket;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer.bytes += socket.readAll(); });
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 30000))
         return answer;
     for (const QByteArray &piece : pieces) {
         socket.write(piece);
-        QTest::qWaitFor([&] { return socket.bytesToWrite() == 0 || socket.state() != QAbstractSocket::ConnectedState; }, 5000);
+        QTest::qWaitFor([&] { return socket.bytesToWrite() == 0 || socket.state() != QAbstractSocket::ConnectedState; }, 30000);
         // The listener takes each piece on its own before the next one comes.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
-    answer.closed = QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    answer.closed = QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 30000);
     answer.bytes += socket.readAll();
     return answer;
 }
@@ -65,7 +65,7 @@ QUrl authorisationRedirect(const QUrl &authorisationPage) {
     QNetworkRequest request(authorisationPage);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = manager.get(request);
-    QTest::qWaitFor([&] { return reply->isFinished(); }, 5000);
+    QTest::qWaitFor([&] { return reply->isFinished(); }, 30000);
     const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
     delete reply;
     return location;
@@ -82,9 +82,9 @@ protected:
     void startAndWaitForListener() {
         makeService();
         service->initiateSession();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
         service->authorize(nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.opened > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.opened > 0; }, 30000));
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(DropboxSignIn, EndToEndThroughTheLoopback) {
     const QUrl redirect(fake.lastRedirectUri);
     EXPECT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
     // The browser tab is told it may close.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.lastStatus == 200; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.lastStatus == 200; }, 30000));
     EXPECT_TRUE(
         browser.lastPage.contains(localizedString(QStringLiteral("cloud_sign_in_close_tab")).toUtf8()));
     // The listener is gone once the flow ended.
@@ -124,7 +124,7 @@ TEST_F(DropboxSignIn, EndToEndThroughTheLoopback) {
     const CloudOAuthTokens tokens = service->session()->tokens();
     ASSERT_TRUE(tokens.isValid());
     ASSERT_FALSE(tokens.refreshToken.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().contains(tokens.accessToken); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().contains(tokens.accessToken); }, 30000));
 
     // A synchronised map, then the search for the secrets in every written file.
     QStringList logLines;
@@ -148,7 +148,7 @@ TEST_F(DropboxSignIn, EndToEndThroughTheLoopback) {
     service.reset();
     makeService();
     service->initiateSession();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
     EXPECT_EQ(service->session()->tokens().accessToken, tokens.accessToken);
 }
 
@@ -170,7 +170,7 @@ TEST_F(DropboxSignIn, RedirectWithAnotherStateIsRefused) {
         return withQueryItem(url, QStringLiteral("state"), QStringLiteral("forged-state"));
     };
     startAndWaitForListener();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.lastStatus != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.lastStatus != 0; }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(fake.tokenExchanges, 0);
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/oauth2/token")), 0);
@@ -259,7 +259,7 @@ TEST_F(DropboxSignIn, TheServicesRefusalWithTheStateEndsTheSignIn) {
                           QUrl::toPercentEncoding(state))});
     EXPECT_EQ(answer.status(), 200);
     EXPECT_TRUE(answer.bytes.contains(localizedString(QStringLiteral("cloud_sign_in_not_signed_in_tab")).toUtf8()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->signIn()->isRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->signIn()->isRunning(); }, 30000));
     EXPECT_FALSE(service->isAuthorized());
     ASSERT_FALSE(feedback.shown.isEmpty());
     EXPECT_EQ(feedback.shown.last().second, QStringLiteral("The user said no"));

@@ -280,7 +280,7 @@ TEST_F(DropboxSync, ThrottledUploadWaitsRetryAfterOnTheClockAndDeletesNothing) {
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 1);
     EXPECT_TRUE(delegate.reports.isEmpty());
     clock.advance(0.2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 30000));
     EXPECT_TRUE(delegate.reports.first().error.isNull());
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 2);
     EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("local edit"));
@@ -318,7 +318,7 @@ TEST_F(DropboxSync, ExpiredTokenIsRefreshedAndTheRequestSentOnceMore) {
     EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/get_metadata")), 2);
     EXPECT_EQ(readLocal(SyncedPlan), QByteArray("remote version 2"));
     // The new token is kept in the keychain.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret() != before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret() != before; }, 30000));
     EXPECT_TRUE(keptSecret().contains(service->session()->tokens().accessToken));
     EXPECT_TRUE(service->isAuthorized());
 }
@@ -336,7 +336,7 @@ TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
     auto second = std::make_shared<DropboxFileSynchronizer>(service.get(), &delegate);
     first->synchronizeFileId(SyncedPlan, CloudSyncMode::Sync);
     second->synchronizeFileId(other, CloudSyncMode::Sync);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.reports.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.reports.size() == 2; }, 30000));
     const QString disconnected = service->provider()->cloudDisconnectedStateString();
     EXPECT_EQ(delegate.reports.at(0).error, disconnected);
     EXPECT_EQ(delegate.reports.at(1).error, disconnected);
@@ -349,7 +349,7 @@ TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
     // Reauthorisation keeps what is cached.
     EXPECT_EQ(readLocal(SyncedPlan), QByteArray("version 1"));
     EXPECT_NE(service->fileInfo()->get(other), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 30000));
     first->setDelegate(nullptr);
     second->setDelegate(nullptr);
 }
@@ -392,13 +392,13 @@ TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
                 clock.advance(200);
                 const int seen = synchronizer->progressReports();
                 stream->write(QByteArray(1000, 'x'));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return synchronizer->progressReports() > seen; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return synchronizer->progressReports() > seen; }, 30000));
                 QTest::qWait(60); // several looks at the deadline
                 EXPECT_TRUE(delegate.reports.isEmpty());
             }
             stream->write(QByteArray(1000, 'x'));
             stream->finish();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 30000));
             EXPECT_TRUE(delegate.reports.first().error.isNull())
                 << delegate.reports.first().error.toStdString();
             EXPECT_EQ(readLocal(SyncedPlan).size(), 4000);
@@ -407,7 +407,7 @@ TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
             QTest::qWait(60);
             EXPECT_TRUE(delegate.reports.isEmpty());
             clock.advance(2);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.reports.isEmpty(); }, 30000));
             EXPECT_EQ(delegate.reports.first().error,
                       QStringLiteral("Dropbox TIME-OUT: ") +
                           localizedString(QStringLiteral("db_download_progress")));

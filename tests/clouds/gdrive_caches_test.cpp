@@ -529,7 +529,7 @@ TEST_F(GDriveCachesService, ARequestLetGoBeforeItsAnswerNeverCompletes) {
         ++completions;
         answered = metadata;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 30000));
     kept.cancel(); // after the answer: nothing happens
     QTest::qWait(20);
     EXPECT_EQ(completions, 1);

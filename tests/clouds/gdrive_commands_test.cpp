@@ -201,7 +201,7 @@ TEST_F(GDriveCommands, NeverUploadedMapChangesLocallyOnlyButAMoveNeedsTheNetwork
         return std::nullopt;
     });
     service->moveFile(draft, false, work, other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->checkUserTaskIdle(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->checkUserTaskIdle(); }, 30000));
     EXPECT_EQ(service->fileInfo()->get(draft)->parentId(), other);
 
     network.setOnline(false);

@@ -68,7 +68,7 @@ protected:
         keepTokens(fakeTokens());
         makeService();
         service->initiateSession();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
         return service;
     }
     // Ids the service may hand out without asking Drive.

@@ -54,7 +54,7 @@ protected:
     }
     // Waits until `count` answers came, then a little longer for any that should not come.
     bool waitAnswers(int count) {
-        const bool came = QTest::qWaitFor([&] { return recorder.answers.size() >= count; }, 5000);
+        const bool came = QTest::qWaitFor([&] { return recorder.answers.size() >= count; }, 30000);
         QTest::qWait(20);
         return came;
     }

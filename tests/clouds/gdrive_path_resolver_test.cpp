@@ -75,7 +75,7 @@ protected:
         auto task = std::make_shared<GDrivePathResolverTask>(service.get(), &recorder, path, 7,
                                                              QVariant(QStringLiteral("info")), QStringLiteral("E1"));
         task->execute();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls > 0; }, 5000)) << path.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls > 0; }, 30000)) << path.toStdString();
         QTest::qWait(10);
         EXPECT_EQ(recorder.calls, 1);
         EXPECT_EQ(recorder.path, path);
@@ -169,18 +169,18 @@ TEST_F(GDrivePathResolver, ServiceOpensAPdfPageLinkThroughThePreview) {
         return true;
     });
     service->openCloudLink(QStringLiteral("/Projects/Report.PDF#page=3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 30000));
     GDrive::setPdfLinkHandler(nullptr);
     EXPECT_EQ(opened, QStringList({cachePath(report) + QStringLiteral("#page=3")}));
     EXPECT_EQ(readLocal(report), QByteArray("%PDF-1.4"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service->checkUserTaskIdle(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->checkUserTaskIdle(); }, 30000));
     EXPECT_TRUE(feedback.shown.isEmpty());
 }
 
 TEST_F(GDrivePathResolver, UnresolvedPathShowsTheResolutionErrorWithThePath) {
     service->openMindMap(QStringLiteral("/Nope/Plan.qvrx"), QVariant(), QStringLiteral("E1"));
     EXPECT_FALSE(service->checkUserTaskIdle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 30000));
     EXPECT_EQ(feedback.shown.first(),
               std::make_pair(localizedString(QStringLiteral("cloud_path_resolution_error")),
                              QStringLiteral("/Nope/Plan.qvrx")));

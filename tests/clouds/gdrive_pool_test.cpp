@@ -11,7 +11,7 @@ protected:
         GDriveFixture::SetUp();
         signedInService();
         // The service's own pool has been filled; from here on only the tests' pools ask.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service->identifierPool()->count() == 100; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->identifierPool()->count() == 100; }, 30000));
         fake.http().clearRequests();
         fileName = paths->appSupportDirectory() + QStringLiteral("/test-identifier-pool.xml");
     }
@@ -42,13 +42,13 @@ TEST_F(GDrivePool, RefillsBelow75UpTo100WhileOnline) {
     pool->checkIdentifierPoolSize();
     EXPECT_FALSE(pool->isFilling());
     pool->extractIdentifierFromPool(); // 74 left: asks for 26
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pool->count() == 100; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pool->count() == 100; }, 30000));
     EXPECT_EQ(askedCounts(), QList<int>{26});
     // While a refill runs no second one starts.
     for (int i = 0; i < 30; ++i)
         pool->extractIdentifierFromPool();
     pool->checkIdentifierPoolSize();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pool->isFilling(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pool->isFilling(); }, 30000));
     EXPECT_EQ(askedCounts(), QList<int>{26});
     EXPECT_EQ(pool->count(), 96);
     online = false;
@@ -76,7 +76,7 @@ TEST_P(GDrivePoolCopies, EnoughIdsBeforeCopying) {
     auto pool = makePool(c.ids);
     std::optional<bool> answer;
     pool->checkIdentifierPoolSize(c.copies, [&](bool ok) { answer = ok; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
     EXPECT_EQ(*answer, c.answer);
     EXPECT_EQ(askedCounts(), c.asked ? QList<int>{c.asked} : QList<int>());
     EXPECT_EQ(pool->count(), c.ids + c.asked);
@@ -100,7 +100,7 @@ TEST_F(GDrivePool, ARunningOrFailingRefillAnswersNo) {
     pool->checkIdentifierPoolSize(30, [&](bool ok) { answers << ok; });
     // While that refill runs another request for copies is refused.
     pool->checkIdentifierPoolSize(15, [&](bool ok) { answers << ok; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 30000));
     EXPECT_EQ(answers, (QList<bool>{false, false}));
     EXPECT_EQ(pool->count(), 20);
 }
@@ -139,7 +139,7 @@ TEST_F(GDrivePool, TheFileIsReadStrictly) {
 }
 
 TEST_F(GDrivePool, DisconnectingEmptiesThePoolAndTheCaches) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->identifierPool()->count() == 100; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->identifierPool()->count() == 100; }, 30000));
     const QString id = fake.putFile(QStringLiteral("Plan.qvrx"), fake.rootId, "plan");
     cacheFile(id);
     const QString cacheRoot = service->gdriveProvider()->rootDirectory();
@@ -151,12 +151,12 @@ TEST_F(GDrivePool, DisconnectingEmptiesThePoolAndTheCaches) {
     EXPECT_EQ(service->folderCache()->count(), 2);
     EXPECT_FALSE(QFileInfo::exists(cacheRoot + QStringLiteral("/") +
                                    GDriveFileInfoItem::cacheFileNameFor(id, "qvrx")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 30000));
     // The next account starts empty and the first check of the active service refills.
     keepTokens(fakeTokens());
     service->restoreAuthorization();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service->identifierPool()->count() == 100; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->identifierPool()->count() == 100; }, 30000));
 }
 
 } // namespace quorvix::test

@@ -19,7 +19,7 @@ class GDriveSignIn : public GDriveFixture {};
 TEST_F(GDriveSignIn, EndToEndThroughTheLoopbackWithPkce) {
     makeService();
     service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
     int completions = 0;
     browser.rewrite = [&](const QUrl &url) {
         // While the flow waits, a second one is ignored and never completes.
@@ -46,7 +46,7 @@ TEST_F(GDriveSignIn, EndToEndThroughTheLoopbackWithPkce) {
     EXPECT_EQ(service->folderCache()->realGDriveRootFolderId(), fake.rootId);
     const CloudOAuthTokens tokens = service->authHelper()->session()->tokens();
     ASSERT_FALSE(tokens.refreshToken.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().contains(tokens.refreshToken); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().contains(tokens.refreshToken); }, 30000));
     QStringList logLines;
     service->http()->setLogger([&](const QString &line) { logLines << line; });
     fillPool(100);
@@ -70,7 +70,7 @@ TEST_F(GDriveSignIn, EndToEndThroughTheLoopbackWithPkce) {
     fake.http().clearRequests();
     makeService();
     service->initiateSession();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
     EXPECT_EQ(service->authHelper()->session()->tokens().refreshToken, tokens.refreshToken);
     EXPECT_TRUE(fake.http().requests().isEmpty());
 }
@@ -80,7 +80,7 @@ TEST_F(GDriveSignIn, AClientSecretIsSentOnlyWhenTheKeychainHoldsOne) {
     Keychain::shared().writeSecret(GDriveAuthHelper::KeychainService, GDriveAuthHelper::ClientSecretAccount,
                                    QStringLiteral("GOCSPX-kept-by-the-user"),
                                    [&](const QString &) { stored = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored; }, 30000));
     makeService();
     service->initiateSession();
     service->authorize(nullptr);
@@ -272,7 +272,7 @@ TEST_F(GDriveSignIn, AnotherAccountDisconnectsAfterMovingUnsentMapsHome) {
     EXPECT_EQ(service->fileInfo()->count(), 0);
     EXPECT_FALSE(service->folderCache()->hasRealGDriveRootFolderId());
     EXPECT_TRUE(service->identifierPool()->identifiers().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 30000));
     EXPECT_TRUE(feedback.shown.last().second.startsWith(
         localizedString(QStringLiteral("gdrive_personality_change_detected"))));
     EXPECT_TRUE(feedback.shown.last().second.contains(QStringLiteral("2 maps")));

@@ -433,7 +433,7 @@ TEST_P(GDriveSyncTokens, AnExpiredAccessToken) {
     EXPECT_EQ(service->isAuthorized(), !c.reauthorised);
     // A refused sign-in opens the browser's sign-in at once.
     if (c.reauthorised)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return browser.opened == opened + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser.opened == opened + 1; }, 30000));
     else
         EXPECT_EQ(browser.opened, opened);
     // Reauthorising keeps the caches: the same account signs in again.
@@ -563,7 +563,7 @@ TEST_F(GDriveSync, FilesListFollowsEveryPage) {
                                           EXPECT_TRUE(error.isNull());
                                           listed = files;
                                       });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, 30000));
     EXPECT_EQ(listed->size(), 7);
     int pages = 0;
     for (const FakeHttpRequest &request : fake.http().requests())

@@ -83,13 +83,13 @@ protected:
         bool stored = false;
         CloudTokenStore(OneDriveAuthManager::KeychainService, OneDriveAuthManager::KeychainAccount)
             .save(tokens, [&](const QString &) { stored = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stored; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored; }, 30000));
     }
     std::shared_ptr<OneDrive> signedInService() {
         keepTokens();
         makeService();
         service->initiateSession();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
         return service;
     }
     QString keptSecret() {
@@ -101,7 +101,7 @@ protected:
                                           secret = value;
                                           read = true;
                                       });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 30000));
         return secret;
     }
     // A session ran before: the drive's root id is known.

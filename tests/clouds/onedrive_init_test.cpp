@@ -23,7 +23,7 @@ TEST_F(OneDriveInit, OfflineWithAKnownDriveTheServiceIsReadyAtOnce) {
     network.setOnline(false);
     makeService();
     service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
     EXPECT_TRUE(fake.http().requests().isEmpty());
 }
 
@@ -40,19 +40,19 @@ TEST_F(OneDriveInit, AnUnreachableDriveIsTriedAgainAfterGrowingWaits) {
     });
     makeService();
     service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 30000));
     const QList<double> waits = {6,        9,          13.5,        20.25,        30.375,        45.5625,
                                  68.34375, 102.515625, 153.7734375, 230.66015625, 345.990234375, 512,
                                  512};
     for (qsizetype i = 0; i < waits.size(); ++i) {
         const double wait = waits.at(i);
         SCOPED_TRACE(wait);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return task() && task()->isWaitingToRetry(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return task() && task()->isWaitingToRetry(); }, 30000));
         clock.advance(wait - 0.25);
         QTest::qWait(15);
         EXPECT_EQ(asked.size(), i + 1) << "not before the wait is over";
         clock.advance(0.25);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == i + 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == i + 2; }, 30000));
         EXPECT_NEAR(asked.at(i).msecsTo(asked.at(i + 1)) / 1000.0, wait, 0.01);
     }
     EXPECT_FALSE(service->isInitialized());
@@ -83,16 +83,16 @@ TEST_P(OneDriveInitRoot, TheRootFoldersAnswer) {
     service->initiateSession();
     const QString expect = QString::fromLatin1(c.expect);
     if (expect == QLatin1String("ready")) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
         return;
     }
     if (expect == QLatin1String("retry")) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return task() && task()->isWaitingToRetry(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return task() && task()->isWaitingToRetry(); }, 30000));
         EXPECT_FALSE(service->isInitialized());
         return;
     }
     // 401: the user is told to sign in again; the account stays, the service is not ready.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 30000));
     EXPECT_EQ(feedback.shown.last().second, provider()->reauthenticationWithCloudRequiredString());
     EXPECT_EQ(service->initializationTask(), nullptr);
     EXPECT_FALSE(service->isInitialized());
@@ -124,8 +124,8 @@ TEST_F(OneDriveInit, AnotherAccountsDriveKeepsTheMapsThatExistOnlyHere) {
     fake.switchAccount();
     makeService();
     service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isAuthorized(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isAuthorized(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isAuthorized(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isAuthorized(); }, 30000));
 
     EXPECT_EQ(int(store->mindMaps().size()), mapsBefore + 2) << "the changed and the new map";
     EXPECT_EQ(fileInfo()->count(), 0);

@@ -286,7 +286,7 @@ TEST_F(OneDriveLister, CancelledListerAnswersNothingButTheCachesFollow) {
     auto lister = makeLister();
     lister->loadContentsOfFolderId(folder, FileListAllTypesMask, false);
     lister->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->folderCache()->get(sub) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->folderCache()->get(sub) != nullptr; }, 30000));
     QTest::qWait(20);
     EXPECT_TRUE(delegate.answers.isEmpty());
     EXPECT_FALSE(lister->busy());

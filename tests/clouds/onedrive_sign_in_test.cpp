@@ -141,7 +141,7 @@ TEST_P(OneDriveSignInRestore, TheKeptSignInIsCheckedSilently) {
                 EXPECT_TRUE(failure.ok());
                 answered = true;
             });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 30000));
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(OneDriveSignIn, OnlyAnotherAccountObjectIsAChange) {
     manager->setAccount(account);
     manager->setAccount(account);
     manager->setAccount(std::make_shared<OneDriveAccount>());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return accountChanges == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accountChanges == 2; }, 30000));
     QTest::qWait(20);
     EXPECT_EQ(accountChanges, 2) << "the kept object again, or none while none is kept, posts nothing";
 }

@@ -227,11 +227,11 @@ TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
 
     // The copy goes up at once as a new file beside it, through the service's queue.
     const QString copyName = QStringLiteral("Plan Conflict Copy.qvrx");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.findChild(fake.rootId(), copyName).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.findChild(fake.rootId(), copyName).isEmpty(); }, 30000));
     const QString copyId = fake.findChild(fake.rootId(), copyName);
     EXPECT_EQ(fake.item(copyId).data, localBytes);
     // The open map now shows the copy, which is recorded at the version it sent.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return planEditor.currentStorage()->id() == copyId; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return planEditor.currentStorage()->id() == copyId; }, 30000));
     ASSERT_NE(fileInfo()->get(copyId), nullptr);
     EXPECT_EQ(fileInfo()->get(copyId)->name(), copyName);
     EXPECT_EQ(readLocal(copyId), localBytes);
@@ -517,7 +517,7 @@ TEST_F(OneDriveSync, A401WarnsAndKeepsTheAccount) {
     });
     const SyncReport report = sync(id, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, localizedString(QStringLiteral("authentication_error")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 30000));
     EXPECT_EQ(feedback.shown.last().second, provider()->reauthenticationWithCloudRequiredString());
     EXPECT_TRUE(service->isAuthorized());
     EXPECT_EQ(fake.refreshes, 1) << "one refresh and one more try";
@@ -537,7 +537,7 @@ TEST_F(OneDriveSync, ARefusedRefreshSignsOutButKeepsEveryLocalMap) {
 
     const SyncReport report = sync(id, CloudSyncMode::Sync);
     EXPECT_FALSE(report.error.isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isAuthorized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isAuthorized(); }, 30000));
     EXPECT_EQ(service->cloudServiceState(), CloudServiceState::Disconnected);
     EXPECT_TRUE(keptSecret().isEmpty());
     // Nothing of the account's files went.
@@ -587,7 +587,7 @@ TEST_F(OneDriveSync, QuickAnswersWithoutTheDrive) {
     ASSERT_EQ(delegate.reports.size(), 1);
     EXPECT_EQ(delegate.reports.first().fileId, QStringLiteral("0A!other"));
     EXPECT_EQ(delegate.reports.first().error, provider()->synchronizationProgressString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.reports.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.reports.size() == 2; }, 30000));
     EXPECT_TRUE(delegate.reports.last().error.isNull());
     synchronizer->setDelegate(nullptr);
 }

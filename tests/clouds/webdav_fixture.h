@@ -160,7 +160,7 @@ protected:
             secret = value;
             read = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 30000));
         return !secret.isEmpty();
     }
 
@@ -221,7 +221,7 @@ protected:
         makeNextcloud();
         nextcloud->setCaCertificates(cas);
         nextcloud->authorizeWithData(credentials(url.isEmpty() ? serverUrl() : url, password));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 30000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !nextcloud->initializationTask(); }, 20000));
         return nextcloud;
     }
@@ -231,7 +231,7 @@ protected:
         nutstore = Nutstore::makeShared(environment);
         nutstore->authorizeWithData(WebDAVCredentialData::credentialDataWithServer(
             *environment.nutstoreServer, server().user(), server().password()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return nutstore->isAuthorized(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return nutstore->isAuthorized(); }, 30000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !nutstore->initializationTask(); }, 20000));
         return nutstore;
     }

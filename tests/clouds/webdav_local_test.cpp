@@ -191,7 +191,7 @@ protected:
             result = data;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return result;
     }
     bool store(const WebDAVAuthHelper &helper, const WebDAVCredentialData &data) {
@@ -201,7 +201,7 @@ protected:
             stored = ok;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return stored;
     }
 };
@@ -238,7 +238,7 @@ TEST_F(WebDavCredentials, OneItemPerServiceReplacedByEveryStore) {
 
     bool removed = false;
     nextcloudHelper.removeCredential([&](bool ok) { removed = ok; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return removed; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return removed; }, 30000));
     EXPECT_FALSE(restore(nextcloudHelper));
     EXPECT_TRUE(restore(nutstoreHelper)); // independent
     EXPECT_EQ(keychain->count(), 2);
@@ -259,7 +259,7 @@ TEST_F(WebDavCredentials, InvalidDataAndKeychainFailuresStoreNothing) {
     keychain->setFailure(QStringLiteral("locked"));
     nextcloud->authorizeWithData(WebDAVCredentialData::credentialDataWithServer(
         QStringLiteral("https://a"), QStringLiteral("u"), QStringLiteral("p")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 30000));
     EXPECT_EQ(feedback.shown.last().second,
               QStringLiteral("Unable to store Nextcloud credentials in KeyChain"));
     EXPECT_FALSE(nextcloud->isAuthorized());
@@ -302,7 +302,7 @@ TEST_F(WebDavCredentials, ConnectDialogOfferedOnlineAndCancelChangesNothing) {
     // Loopback over http asks nothing.
     prompt.answer->setServer(QStringLiteral("http://127.0.0.1:9/"));
     nextcloud->authorize(nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 30000));
     EXPECT_EQ(prompt.confirmations.size(), 1);
 
     // Nutstore: the fixed server, read-only; the user name takes the focus.

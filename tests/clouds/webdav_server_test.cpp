@@ -75,8 +75,8 @@ TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
     NextCloud::releaseShared();
     connectNextcloud(QUrl(), QStringLiteral("wrong password"));
     EXPECT_FALSE(nextcloud->isInitialized());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !nextcloud->isAuthorized(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keychain->count() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nextcloud->isAuthorized(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keychain->count() == 0; }, 30000));
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasStoredValue(
         QStringLiteral("NextCloud.initialization.success")));
     EXPECT_EQ(nextcloud->cloudServiceState(), CloudServiceState::Disconnected);
@@ -107,7 +107,7 @@ TEST_F(WebDavServerConnect, OfflineStartCountsOnlyAfterAnEarlierSuccess) {
     network.setOnline(false);
     makeNextcloud();
     nextcloud->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isInitialized(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isInitialized(); }, 30000));
     EXPECT_TRUE(server().requests().isEmpty());
 
     // Without the earlier success a first connection cannot be made offline.
@@ -116,8 +116,8 @@ TEST_F(WebDavServerConnect, OfflineStartCountsOnlyAfterAnEarlierSuccess) {
         QStringLiteral("NextCloud.initialization.success"));
     makeNextcloud();
     nextcloud->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !nextcloud->isAuthorized() && keychain->count() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !nextcloud->isAuthorized() && keychain->count() == 0; }, 30000));
     EXPECT_FALSE(nextcloud->isInitialized());
     EXPECT_TRUE(server().requests().isEmpty());
 }

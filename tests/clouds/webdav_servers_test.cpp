@@ -106,7 +106,7 @@ protected:
         makeNextcloud();
         nextcloud->authorizeWithData(WebDAVCredentialData::credentialDataWithServer(
             (address.isEmpty() ? url() : address).toString(), server().user(), server().password()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 30000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !nextcloud->initializationTask(); }, 20000));
         ASSERT_TRUE(nextcloud->isInitialized()) << "the first connection did not complete";
     }

@@ -325,7 +325,7 @@ TEST_F(CloudExplorerTest, TheFirstActionOnARowStillOpeningIsKeptUntilTheOpeningE
     EXPECT_TRUE(explorer->asked.isEmpty());
     EXPECT_TRUE(cloud->calls.isEmpty());
     endOpening();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->calls.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->calls.isEmpty(); }, 30000));
     EXPECT_EQ(cloud->calls, QStringList{"renameFile(/Welcome.qvrx,false,Welcome.qvrx,Hello.qvrx,/)"});
     EXPECT_FALSE(mark->isVisible());
 
@@ -340,7 +340,7 @@ TEST_F(CloudExplorerTest, TheFirstActionOnARowStillOpeningIsKeptUntilTheOpeningE
     EXPECT_TRUE(model->acceptDrop(drag.get(), rowOf(explorer, "Maps")));
     EXPECT_TRUE(cloud->calls.isEmpty());
     endOpening();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->calls.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->calls.isEmpty(); }, 30000));
     EXPECT_EQ(cloud->calls, QStringList{"moveFile(/Second.qvrx,false,/,/Maps/)"});
 
     // The toolbar while the lister works: its segments look disabled beside

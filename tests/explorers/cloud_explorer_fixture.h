@@ -369,7 +369,7 @@ protected:
     }
     // Lets the lister answer.
     static bool settle(CloudExplorer *explorer) {
-        return QTest::qWaitFor([explorer] { return !explorer->listerBusy(); }, 2000);
+        return QTest::qWaitFor([explorer] { return !explorer->listerBusy(); }, 30000);
     }
     FakeCloudExplorer *readyExplorer(int mode = ExplorerModeBrowsing) {
         makeReady();

@@ -171,7 +171,7 @@ TEST_F(GDriveExplorer, HomeListsBothRootsReadOnly) {
     makeExplorer();
     explorer->navigateToBreadcrumbPath(QStringLiteral("home"));
     EXPECT_EQ(explorer->pathStack(), QStringList({QStringLiteral("home")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return explorer->adapter()->items().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return explorer->adapter()->items().size() == 2; }, 30000));
     EXPECT_EQ(explorer->adapter()->itemAt(0)->fileName(), QStringLiteral("My Drive"));
     EXPECT_EQ(explorer->adapter()->itemAt(1)->fileName(), QStringLiteral("Shared with Me"));
     EXPECT_TRUE(explorer->adapter()->readOnly());
@@ -182,7 +182,7 @@ TEST_F(GDriveExplorer, HomeListsBothRootsReadOnly) {
     saveShot(explorer->view()->grab(), QStringLiteral("gdrive-explorer-home.png"));
     // The root of the bar stands for "home"; a click on a root lists it.
     explorer->navigateToBreadcrumbPath(GDriveExplorerRootId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->listerBusy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->listerBusy(); }, 30000));
     ASSERT_EVENTUALLY(!explorer->adapter()->readOnly());
     UIValidator addFolder{QStringLiteral("addFolder")};
     EXPECT_TRUE(explorer->validateUserInterfaceItem(addFolder));

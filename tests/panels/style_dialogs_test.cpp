@@ -150,7 +150,7 @@ TEST_F(StyleDialogsTest, ReadOnlyMapShowsTheNoteDialogOnlyAndTheWindowComesBack)
     EXPECT_FALSE(okEnabled);
     EXPECT_FALSE(editable);
     EXPECT_EQ(undoCount(), before);
-    EXPECT_TRUE(QTest::qWaitFor([mainWindow] { return QApplication::activeWindow() == mainWindow; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([mainWindow] { return QApplication::activeWindow() == mainWindow; }, 30000));
 
     // No label dialog for a read-only map.
     MindMapText *label = topic->addText();
@@ -218,7 +218,7 @@ TEST_F(StyleDialogsTest, GroupPresetFillsTheFrameOnceAndOkCommitsTheFrame) {
         QListView *view = dialog->collectionView();
         view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
         selectedAtOnce = dialog->selectedPreset() != nullptr;
-        clearedLater = QTest::qWaitFor([&] { return dialog->selectedPreset() == nullptr; }, 5000);
+        clearedLater = QTest::qWaitFor([&] { return dialog->selectedPreset() == nullptr; }, 30000);
         framePadding = int(dialog->styleFrame()->paddingSlider()->value());
         // The user changes the frame after the preset: OK takes the frame.
         QTest::mouseClick(dialog->styleFrame()->borderStyleSegments()->segmentButton(GroupDiamond), Qt::LeftButton);

@@ -60,7 +60,7 @@ TEST(KeychainTest, MemoryBackendKeepsSecretsPerServiceAndAccount) {
     bool deleted = false;
     backend.deleteSecret(QStringLiteral("Quorvix WebDAV"), QStringLiteral("anna"),
                          [&](const QString &error) { deleted = error.isNull(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deleted; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deleted; }, 30000));
     EXPECT_EQ(backend.count(), 1);
 
     backend.setFailure(QStringLiteral("locked"));

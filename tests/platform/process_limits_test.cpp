@@ -7,6 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QThreadPool>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/kept_threads.h"
 #include "platform/process_limits.h"
 
 using namespace quorvix;
@@ -59,4 +65,37 @@ TEST(ProcessLimits, AnAddressSpaceCapMakesLargerAllocationsFailAndCannotBeRaised
 
 TEST(ProcessLimits, PhysicalMemoryIsKnown) {
     EXPECT_GT(physicalMemorySize(), 64ull * 1024 * 1024);
+}
+
+// A pool takes a job and may then fail to start its thread (here: no room for its stack under
+// an address-space cap). The one waiting for the job's pieces runs it itself instead of
+// waiting for ever. Tried in a child process, given a minute before it counts as hanging.
+TEST(ProcessLimits, AJobWhoseThreadNeverStartedIsRunByItsWaiter) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);
+        QThreadPool pool;
+        pool.setStackSize(1024u * 1024 * 1024);
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::FILE *maps = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (!maps || std::fscanf(maps, "%lu", &pages) != 1)
+            _exit(20);
+        std::fclose(maps);
+        // Room for this process and a little more, not for a thread of a gigabyte.
+        if (!limitAddressSpace(std::uint64_t(pages) * std::uint64_t(sysconf(_SC_PAGESIZE)) +
+                               256ull * 1024 * 1024))
+            _exit(21);
+        auto pieces = std::make_shared<HandedOverPieces>([] { return std::vector<QByteArray>{"written"}; });
+        if (!pool.tryStart([pieces] { pieces->runOnThread(); }))
+            _exit(22); // the pool refused outright: nothing to show
+        pieces->waitUntilFinished();
+        _exit(pieces->pieces() == std::vector<QByteArray>{"written"} ? 0 : 23);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the waiter hung (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

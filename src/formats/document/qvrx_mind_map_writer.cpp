@@ -392,27 +392,24 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
     for (int part = 0; part < kLaterBuilders; ++part) {
         const qsizetype from = first + (count - first) * part / kLaterBuilders;
         const qsizetype to = first + (count - first) * (part + 1) / kLaterBuilders;
-        auto pieces = std::make_shared<HandedOverPieces>();
-        later.push_back(pieces);
-        auto build = [this, pieces, from, to, options] {
+        auto pieces = std::make_shared<HandedOverPieces>([this, from, to, options] {
             std::vector<QByteArray> written;
-            {
-                XmlOutputDocument run("topics");
-                reserveForTopics(run, to - from);
-                const XmlOutputElement topics = run.rootElement();
-                for (qsizetype i = from; i < to; ++i)
-                    writeNode(topics, m_nodes.at(i), i);
-                run.writeRootChildren(
-                    [&written](const QByteArray &piece) {
-                        written.push_back(piece);
-                        return true;
-                    },
-                    options, kTopicLevel);
-            }
-            pieces->handOver(std::move(written));
-        };
-        if (!laterTopicThreads().tryStart(build))
-            build(); // without a free thread: here, first
+            XmlOutputDocument run("topics");
+            reserveForTopics(run, to - from);
+            const XmlOutputElement topics = run.rootElement();
+            for (qsizetype i = from; i < to; ++i)
+                writeNode(topics, m_nodes.at(i), i);
+            run.writeRootChildren(
+                [&written](const QByteArray &piece) {
+                    written.push_back(piece);
+                    return true;
+                },
+                options, kTopicLevel);
+            return written;
+        });
+        later.push_back(pieces);
+        if (!laterTopicThreads().tryStart([pieces] { pieces->runOnThread(); }))
+            pieces->waitUntilFinished(); // without a free thread: here, first
     }
     XmlOutputElement topics;
     const XmlOutputDocument doc = buildDocument(first, &topics);

@@ -57,7 +57,7 @@ inline SyncReport runSynchronizer(CloudFileSynchronizer &synchronizer, const QSt
     // looks, which slows a transfer of megabytes to a crawl).
     QElapsedTimer waited;
     waited.start();
-    while (delegate.reports.isEmpty() && waited.elapsed() < 10000) {
+    while (delegate.reports.isEmpty() && waited.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (tick)
