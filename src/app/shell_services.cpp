@@ -7,6 +7,7 @@
 #include "platform/string_table.h"
 #include "store/cloud/cloud_services.h"
 #include "store/termination_process.h"
+#include "styles/custom_style_sheet.h"
 
 namespace quorvix {
 
@@ -50,6 +51,8 @@ void ShellServices::prepareSharedStores() {
     CustomImageStore::initLocalImageStore(subFolder(library, QStringLiteral("Images")));
     CustomImageStore::initCustomIconStore(subFolder(library, QStringLiteral("Custom Icons")), false);
     CustomImageStore::initClipboardImageStore(subFolder(library, QStringLiteral("Clipboard")));
+    // The user's own style sheets are files beside the maps; each run lists them again.
+    CustomStyleSheet::loadCustomStylesFromDirectory(library);
 }
 
 void ShellServices::completeSharedStores() {

@@ -487,7 +487,9 @@ void CustomStyleSheet::loadCustomStylesFromDirectory(const QString &folder) {
     if (folder.isEmpty() || !dir.exists())
         return;
     StyleManager *manager = StyleManager::styleManager();
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    // The folder is the map library's: only the sheet files are looked at.
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.") + customStyleSheetExtension},
+                                                    QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (entry.suffix() != customStyleSheetExtension)
             continue;

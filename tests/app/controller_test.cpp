@@ -1,6 +1,8 @@
 #include "app_fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPalette>
 
 #include "app/app_notifications.h"
@@ -14,6 +16,9 @@
 #include "platform/link_opener.h"
 #include "platform/notification_center.h"
 #include "store/termination_process.h"
+#include "styles/custom_style_sheet.h"
+#include "styles/node_style.h"
+#include "styles/style_manager.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -97,6 +102,34 @@ TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtT
     ASSERT_EQ(hosts.first()->errors.size(), 1);
     EXPECT_TRUE(hosts.first()->errors.first().failureReason.contains(pending.first()));
     EXPECT_FALSE(defaults().hasStoredValue(MapRecoveryFiles::PendingFilesKey));
+}
+
+TEST_F(ControllerTest, TheNextStartListsTheCustomStyleSheetsSavedBesideTheMaps) {
+    // A sheet saved in one run, as the style-sheet editor saves it: a file in
+    // the map library's folder.
+    StyleManager *manager = StyleManager::styleManager();
+    const QString library = QDir(services->dataRootDirectory()).filePath("Mind Maps");
+    const QString path = QDir(library).filePath("Audit Sheet.qvrstyle");
+    auto saved = CustomStyleSheet::initWithStyle(*manager->styleSheets().first());
+    saved->nodeStyle()->setBorderStyle(BorderDiamond);
+    ASSERT_TRUE(CustomStyleSheet::registerWithFileName(saved, path));
+    // The next run starts with only the system sheets registered.
+    manager->unregisterStyle(saved);
+    ASSERT_EQ(manager->getStyleOnKey("Audit Sheet", false), nullptr);
+
+    controller.reset();
+    controller = std::make_unique<QvrDocumentController>(services);
+    controller->setWindowHostFactory([this](QV1EditorDocument *) { return new RecordingWindowHost; });
+    controller->init();
+    const auto listed = manager->getStyleOnKey("Audit Sheet", false);
+    ASSERT_NE(listed, nullptr) << "the sheet is offered again";
+    EXPECT_TRUE(listed->isCustomStyle());
+    EXPECT_TRUE(manager->orderedStyleSheets().contains(listed));
+    EXPECT_EQ(listed->nodeStyle()->borderStyle(), BorderDiamond);
+    EXPECT_EQ(QDir(CustomStyleSheet::customStyleDirectory()).canonicalPath(), QDir(library).canonicalPath());
+    // Deleting it from the list removes its file.
+    CustomStyleSheet::unregister(std::static_pointer_cast<CustomStyleSheet>(listed));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(ControllerTest, EveryTenthQuitCleansUpLocalPictures) {

@@ -12,6 +12,7 @@
 #include "platform/user_defaults.h"
 #include "store/document_panels.h"
 #include "store/document_services.h"
+#include "window/kit/window_titles.h"
 
 namespace quorvix::test {
 namespace {
@@ -138,6 +139,7 @@ TEST_F(PickerTest, MoveToPickerOkAndCaption) {
         ExplorerBrowserController::selectMoveToCloudTarget(ProviderType::Local, [](const QString &) {});
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), explorerText("action_move_to_folder"));
+    EXPECT_GE(picker->width(), windowTitleFittingWidth(picker)) << "the title bar shows the whole title";
     EXPECT_TRUE(picker->okButton()->isEnabled()) << "nothing selected: the root folder";
     EXPECT_EQ(picker->targetLabel()->text(), explorerText("explorer_move_to_folder_caption") +
                                                  QLatin1Char(' ') +
@@ -242,6 +244,7 @@ TEST_F(PickerTest, MoveToFolderGoesThroughThePicker) {
             picker = candidate;
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), explorerText("action_move_to_folder"));
+    EXPECT_GE(picker->width(), windowTitleFittingWidth(picker)) << "the title bar shows the whole title";
     localExplorer(picker)->adapter()->selectItemAlone(F.get());
     localExplorer(picker)->outlineDoubleClicked();
     EXPECT_EQ(m2->parent(), F.get());

@@ -13,6 +13,8 @@
 #include "model/node_icon.h"
 #include "model/user_file_writer.h"
 #include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "window/kit/window_titles.h"
 
 namespace quorvix::test {
 
@@ -255,6 +257,8 @@ TEST_F(IconBrowsersTest, EmojiHintIsAnAlertOnceThenANotification) {
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             ++alerts;
+            EXPECT_EQ(box->windowTitle(), localizedString(QStringLiteral("action_add_emojis")));
+            EXPECT_GE(box->width(), windowTitleFittingWidth(box)) << "the title bar shows the whole title";
             box->accept();
         }
     });

@@ -87,6 +87,12 @@ TEST_F(WindowTest, AFirstStartShowsTheInspectorOnItsOutlineAndNoStyleStrip) {
               window->windowTitleForDocumentDisplayName(QStringLiteral("Trip")));
     EXPECT_EQ(window->window()->centralWidget(), window->splitView());
     EXPECT_EQ(window->splitView()->count(), 3); // sidebar, editor area, inspector
+    // On a screen smaller than the default size (the test screen is) the
+    // window still leaves room above it for the window manager's title bar.
+    const QRect screen = window->window()->screen()->availableGeometry();
+    const QRect frame = window->window()->geometry();
+    EXPECT_GE(frame.top() - screen.top(), 30) << "room for the title bar";
+    EXPECT_TRUE(screen.contains(frame));
 }
 
 TEST_F(WindowTest, StoredLayoutValuesAreReadAsThePartSaysAndKeptApartPerWindowKind) {

@@ -31,6 +31,7 @@
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "window/kit/window_titles.h"
 
 namespace quorvix {
 
@@ -376,6 +377,7 @@ void EmojiIconViewController::addIcon() {
         QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok,
                         m_browserView ? m_browserView->window() : nullptr);
         box.setInformativeText(message);
+        fitMessageBoxToWindowTitle(&box);
         box.exec();
         defaults.setBool(QStringLiteral("AddEmojisMessageDisplayed"), true);
     } else {

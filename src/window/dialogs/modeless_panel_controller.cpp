@@ -8,6 +8,7 @@
 
 #include "platform/user_defaults.h"
 #include "window/kit/window_frames.h"
+#include "window/kit/window_titles.h"
 
 namespace quorvix {
 
@@ -25,8 +26,15 @@ ModelessPanelController::~ModelessPanelController() {
 }
 
 void ModelessPanelController::showWindow() {
-    if (!restoreWindowFrame()) {
+    const bool restored = restoreWindowFrame();
+    if (!restored)
         adjustSize();
+    // The window opens at least as wide as the title bar needs for the whole
+    // title; a frame kept from a narrower window widens too.
+    const int titleWidth = windowTitleFittingWidth(this);
+    if (width() < titleWidth)
+        resize(titleWidth, height());
+    if (!restored) {
         const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
         if (screen) {
             QRect frame = geometry();

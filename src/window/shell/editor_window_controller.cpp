@@ -53,6 +53,10 @@ namespace {
 constexpr int DefaultWindowWidth = 1280;
 constexpr int DefaultWindowHeight = 800;
 constexpr int DefaultInspectorWidth = 290;
+// Room kept for the window manager's frame around a window on a small screen:
+// a title bar above, a border on the other sides.
+constexpr int WindowFrameRoomTop = 40;
+constexpr int WindowFrameRoomSide = 8;
 
 // The inspector pane: its tabs fill it.
 class InspectorArea : public QWidget {
@@ -292,8 +296,12 @@ void EditorWindowController::windowDidLoad() {
     } else {
         QRect frame(0, 0, DefaultWindowWidth, DefaultWindowHeight);
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            frame.setSize(frame.size().boundedTo(screen->availableGeometry().size()));
-            frame.moveCenter(screen->availableGeometry().center());
+            // The window's geometry leaves out the window manager's title bar
+            // and borders: on a small screen they keep their room around it.
+            const QRect room = screen->availableGeometry().adjusted(
+                WindowFrameRoomSide, WindowFrameRoomTop, -WindowFrameRoomSide, -WindowFrameRoomSide);
+            frame.setSize(frame.size().boundedTo(room.size()));
+            frame.moveCenter(room.center());
         }
         m_window->setGeometry(frame);
     }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include "canvas/mind_map_viewer.h"
 #include "formats/document/export_formats.h"
 #include "formats/ui/export_save_panel.h"
+#include "formats/ui/file_type_selector_controller.h"
+#include "formats/ui/image_export_options.h"
 #include "formats/ui/mail_options_view_controller.h"
 #include "formats/ui/modal_panel_controller.h"
 #include "formats/ui/share_service.h"
@@ -364,6 +367,65 @@ TEST_F(MenuCommandsTest, TheExportPanelWritesAPdfAndAMenuIsValidatedWhenItOpens)
     item("saveDocument")->setEnabled(false);
     emit file->aboutToShow();
     EXPECT_TRUE(item("saveDocument")->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, ThePngExportIsOpaqueByDefaultAndClearOutsideTheMapWithTheTransparencyBox) {
+    open();
+    EditorDocumentActions &actions = menu().documentActions();
+    // Export ▸ PNG as the user does it: the type picked in the panel's
+    // accessory, the transparency box left as it opens or ticked.
+    auto exportPng = [&](const QString &path, bool tick) {
+        bool openedTicked = true;
+        actions.setPanelRunner([&](QDialog *panel) {
+            auto *save = qobject_cast<ExportSavePanel *>(panel);
+            auto *selector =
+                save ? qobject_cast<FileTypeSelectorController *>(save->accessoryView()) : nullptr;
+            EXPECT_NE(selector, nullptr);
+            if (!selector)
+                return int(QDialog::Rejected);
+            selector->typePopup()->setCurrentIndex(
+                int(FileTypeSelectorController::fileExtensions().indexOf("png")));
+            QCheckBox *box = selector->imageOptions()->transparentCheck();
+            EXPECT_TRUE(box->isVisibleTo(selector)) << "a bitmap shows the box";
+            openedTicked = box->isChecked();
+            if (tick)
+                box->click();
+            save->selectFile(path);
+            return int(QDialog::Accepted);
+        });
+        item("exportDocument")->trigger();
+        actions.setPanelRunner(nullptr);
+        return openedTicked;
+    };
+    const QString opaque = dir.filePath("opaque.png");
+    EXPECT_FALSE(exportPng(opaque, false)) << "the box starts unticked";
+    const QString clear = dir.filePath("clear.png");
+    exportPng(clear, true);
+
+    QImage plain(opaque), transparent(clear);
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(transparent.isNull());
+    ASSERT_EQ(plain.size(), transparent.size());
+    EXPECT_EQ(qAlpha(plain.pixel(0, 0)), 255) << "filled with the map's background";
+    EXPECT_TRUE(transparent.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(transparent.pixel(0, 0)), 0) << "nothing drawn: clear";
+    // The map is drawn as usual: where the plain picture differs from its
+    // background, the transparent one is opaque.
+    const QRgb background = plain.pixel(0, 0);
+    int drawn = 0, clearWhereDrawn = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != background) {
+                ++drawn;
+                clearWhereDrawn += qAlpha(transparent.pixel(x, y)) == 0 ? 1 : 0;
+            }
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(clearWhereDrawn, 0);
+    // An outside reader sees the alpha too.
+    QProcess identify;
+    identify.start("identify", {"-format", "%[channels]", clear});
+    ASSERT_TRUE(identify.waitForFinished(20000));
+    EXPECT_TRUE(identify.readAllStandardOutput().startsWith("srgba"));
 }
 
 TEST_F(MenuCommandsTest, PrintingRunsOnlyWhenThePanelEndsWithOk) {
