@@ -389,13 +389,27 @@ void TextSizeCalculator::MeasuringAhead::finish() {
     waitForThread(lock);
 }
 
-// Waits until the thread is done; one that has not begun is not waited for (what it had to
-// measure is measured when asked for).
+// Waits until the thread is done. Work no thread has begun is taken back (a pool may accept
+// it and then fail to start its thread): measured here when draining, else dropped.
 void TextSizeCalculator::MeasuringAhead::waitForThread(std::unique_lock<std::mutex> &lock) {
     if (m_shared->running && !m_shared->begun) {
         m_shared->takenBack = true;
         m_shared->running = false;
-        m_shared->batches.clear();
+        std::deque<QList<QPair<QString, QFont>>> batches;
+        batches.swap(m_shared->batches);
+        const bool measure = m_shared->draining && !m_shared->stopped;
+        lock.unlock();
+        if (measure) {
+            for (const QList<QPair<QString, QFont>> &batch : batches) {
+                std::vector<std::pair<LineKey, QSizeF>> lines;
+                lines.reserve(size_t(batch.size()));
+                for (const auto &[text, font] : batch)
+                    if (const std::optional<QSizeF> size = simpleLineSize(text, font))
+                        lines.emplace_back(lineKey(text, font), *size);
+                TextSizeCalculator::instance().rememberLinesMeasuredAhead(lines);
+            }
+        }
+        lock.lock();
         return;
     }
     m_shared->idle.wait(lock, [this] { return !m_shared->running; });

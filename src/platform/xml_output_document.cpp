@@ -452,8 +452,10 @@ bool XmlOutputDocument::write(const ChunkSink &sink, const XmlWriteOptions &opti
             out.flush();
             return pieces;
         });
-        const bool started = splitWriteThreads().tryStart([second] { second->runOnThread(); });
-        if (started) {
+        // Without a free thread the later part is written here after the first: the pieces
+        // are the same either way.
+        splitWriteThreads().tryStart([second] { second->runOnThread(); });
+        {
             Appender out(window, &sink);
             writeHeader(out, options);
             std::vector<OpenElement> open;

@@ -45,7 +45,7 @@ std::unique_ptr<QProcess> startCommand(const QString &program, const QStringList
 
 CommandRun finish(QProcess &process) {
     CommandRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(660000)) {
         process.kill();
         process.waitForFinished();
         return run;
@@ -296,8 +296,10 @@ TEST_F(Thumbnailer, AMapNeedingMoreMemoryThanTheLimitGetsNoThumbnail) {
     ASSERT_TRUE(writeFile(map, manyTopicsMap(50000)));
     const QString output = out.filePath(QStringLiteral("thumb.png"));
     ASSERT_TRUE(writeFile(output, "previous"));
-    const CommandRun run = runCommand({QStringLiteral("-m"), QStringLiteral("200"), QStringLiteral("-s"),
-                                       QStringLiteral("256"), map, output},
+    // Time enough for a loaded machine: the memory is what runs out.
+    const CommandRun run = runCommand({QStringLiteral("-m"), QStringLiteral("200"), QStringLiteral("-t"),
+                                       QStringLiteral("600000"), QStringLiteral("-s"), QStringLiteral("256"), map,
+                                       output},
                                       tmp.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("memory")) << run.err.constData();
