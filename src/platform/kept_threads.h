@@ -32,6 +32,10 @@ public:
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [this] { return m_finished; });
     }
+    bool isFinished() {
+        const std::lock_guard lock(m_mutex);
+        return m_finished;
+    }
     // Only after waitUntilFinished.
     const std::vector<QByteArray> &pieces() const { return m_pieces; }
 
