@@ -716,6 +716,33 @@ TEST(PaintGlow, AGlowDrawnAgainIsTheSameAsAFreshOne) {
 namespace quorvix {
 namespace {
 
+// Paints a path whole and cut to a rectangle into the view the same way: the whole one must have
+// some ink, and the two pictures differ in at most one pixel of 50 of it.
+template <typename Paint>
+void expectSameInView(const QRectF &view, const QPainterPath &whole, const QPainterPath &cut, Paint paint) {
+    auto painted = [&view, &paint](const QPainterPath &p) {
+        QImage image(view.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter, p);
+        return image;
+    };
+    const QImage a = painted(whole);
+    const QImage b = painted(cut);
+    int dark = 0;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int ga = qGray(a.pixel(x, y));
+            const int gb = qGray(b.pixel(x, y));
+            dark += ga < 128 ? 1 : 0;
+            differing += std::abs(ga - gb) > 96 ? 1 : 0;
+        }
+    EXPECT_GT(dark, 100);
+    EXPECT_LE(differing, dark / 50);
+}
+
 // A long line stroked only where it can show must look as the whole line does there: straight
 // segments cut at the rectangle, long curves split into pieces near it, the pen lifted between
 // the parts; and what is left to stroke stays close to the rectangle.
@@ -735,35 +762,10 @@ TEST(StrokeClipping, TheClippedPathPaintsAsTheWholeOneInsideTheRectangle) {
         const QPainterPath clipped = clipPathForStroke(path, reach);
         EXPECT_TRUE(reach.adjusted(-40, -40, 40, 40).contains(clipped.controlPointRect()))
             << clipped.controlPointRect().top() << " " << clipped.controlPointRect().bottom();
-        auto stroke = [&view](const QPainterPath &p) {
-            QImage image(view.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.strokePath(p, QPen(Qt::black, 2));
-            return image;
-        };
-        const QImage whole = stroke(path);
-        const QImage parts = stroke(clipped);
-        int dark = 0;
-        int differing = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x) {
-                const int a = qGray(whole.pixel(x, y));
-                const int b = qGray(parts.pixel(x, y));
-                dark += a < 128 ? 1 : 0;
-                differing += std::abs(a - b) > 96 ? 1 : 0;
-            }
-        EXPECT_GT(dark, 100);
-        EXPECT_LE(differing, dark / 50);
+        expectSameInView(view, path, clipped,
+                         [](QPainter &painter, const QPainterPath &p) { painter.strokePath(p, QPen(Qt::black, 2)); });
     }
 }
-
-} // namespace
-} // namespace quorvix
-
-namespace quorvix {
-namespace {
 
 // A filled outline cut to a rectangle fills the rectangle as the whole outline does, and what is
 // left of it stays close to the rectangle but for straight chords.
@@ -785,27 +787,8 @@ TEST(StrokeClipping, TheClippedOutlineFillsAsTheWholeOneInsideTheRectangle) {
             curvesFarOut += clipped.elementAt(i).type == QPainterPath::CurveToElement &&
                             !reach.adjusted(-40, -40, 40, 40).contains(clipped.elementAt(i));
         EXPECT_EQ(curvesFarOut, 0);
-        auto fill = [&view](const QPainterPath &p) {
-            QImage image(view.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(p, Qt::black);
-            return image;
-        };
-        const QImage whole = fill(path);
-        const QImage parts = fill(clipped);
-        int dark = 0;
-        int differing = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x) {
-                const int a = qGray(whole.pixel(x, y));
-                const int b = qGray(parts.pixel(x, y));
-                dark += a < 128 ? 1 : 0;
-                differing += std::abs(a - b) > 96 ? 1 : 0;
-            }
-        EXPECT_GT(dark, 100);
-        EXPECT_LE(differing, dark / 50);
+        expectSameInView(view, path, clipped,
+                         [](QPainter &painter, const QPainterPath &p) { painter.fillPath(p, Qt::black); });
     }
 }
 
