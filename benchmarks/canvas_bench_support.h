@@ -21,6 +21,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_node.h"
 #include "platform/undo_manager.h"
+#include "platform/user_defaults.h"
 
 namespace quorvix::bench {
 
@@ -41,6 +42,9 @@ struct StrictCanvas {
 // Fills `canvas` (a fresh one) with a generated map of `count` topics.
 inline void buildStrictCanvas(StrictCanvas &canvas, int count) {
     installDefaultLayoutServices();
+    // As the application registers it: the central theme's lines leave from its centre, for every
+    // map of the run (the first canvas made would otherwise turn it off for the maps after it).
+    UserDefaults::standardUserDefaults().registerDefaults({{QStringLiteral("centerConnectedCentralThemes"), true}});
     initCloudShapePoints();
     canvas.map = std::make_unique<MindMap>(&canvas.document);
     generateMap(*canvas.map, MapShape::Balanced, count);

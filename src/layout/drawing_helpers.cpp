@@ -259,6 +259,9 @@ struct StrokeClipper {
     double pieceLimit;
     QPainterPath out;
     bool penAt = false; // the output's current point is the input's current point
+    // For a filled outline: a curve piece that cannot reach the rectangle becomes its chord, which
+    // lies inside the piece's hull, so no point of the rectangle changes sides.
+    bool keepClosed = false;
 
     static QRectF hull(std::initializer_list<QPointF> points) {
         double x0 = 1.0e300, y0 = 1.0e300, x1 = -1.0e300, y1 = -1.0e300;
@@ -304,6 +307,10 @@ struct StrokeClipper {
         return true;
     }
     void line(QPointF from, QPointF to) {
+        if (keepClosed) {
+            out.lineTo(to);
+            return;
+        }
         const QPointF end = to;
         if (!reaches(hull({from, to})) || !cut(from, to)) {
             penAt = false;
@@ -317,11 +324,13 @@ struct StrokeClipper {
     void cubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, int depth) {
         const QRectF h = hull({p0, c1, c2, p3});
         if (!reaches(h)) {
+            if (keepClosed)
+                out.lineTo(p3);
             penAt = false;
             return;
         }
         if (depth == 0 || std::max(h.width(), h.height()) <= pieceLimit) {
-            if (!penAt)
+            if (!penAt && !keepClosed)
                 out.moveTo(p0);
             out.cubicTo(c1, c2, p3);
             penAt = true;
@@ -335,18 +344,20 @@ struct StrokeClipper {
     }
 };
 
-} // namespace
-
-QPainterPath clipPathForStroke(const QPainterPath &path, const QRectF &rect) {
+QPainterPath clipPathTo(const QPainterPath &path, const QRectF &rect, bool keepClosed) {
     // Curves are split until their pieces are small against the rectangle, so that what is
-    // stroked of a long curve stays close to the rectangle.
-    StrokeClipper clipper{rect, std::max({rect.width(), rect.height(), 16.0}) / 16, QPainterPath(), false};
+    // painted of a long curve stays close to the rectangle.
+    StrokeClipper clipper{rect, std::max({rect.width(), rect.height(), 16.0}) / 16, QPainterPath(), false,
+                          keepClosed};
+    clipper.out.setFillRule(path.fillRule());
     QPointF current;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element &e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
             current = e;
+            if (keepClosed)
+                clipper.out.moveTo(e);
             clipper.penAt = false;
             break;
         case QPainterPath::LineToElement:
@@ -367,6 +378,16 @@ QPainterPath clipPathForStroke(const QPainterPath &path, const QRectF &rect) {
         }
     }
     return clipper.out;
+}
+
+} // namespace
+
+QPainterPath clipPathForStroke(const QPainterPath &path, const QRectF &rect) {
+    return clipPathTo(path, rect, false);
+}
+
+QPainterPath clipPathForFill(const QPainterPath &path, const QRectF &rect) {
+    return clipPathTo(path, rect, true);
 }
 
 } // namespace quorvix

@@ -69,4 +69,11 @@ QColor withAlpha(const QColor &color, double alpha);
 // phase need the whole outline.
 QPainterPath clipPathForStroke(const QPainterPath &path, const QRectF &rect);
 
+// The same for a filled outline, such as a tapered line: every piece of its outline that cannot
+// reach `rect` becomes the straight line between its ends (which changes the filled area only
+// outside `rect`), and long curves are split into pieces near it. The outline of a line
+// hundreds of thousands of units long then fills inside `rect` as the whole one would, where
+// the rasteriser, given the whole, loses it to rounding.
+QPainterPath clipPathForFill(const QPainterPath &path, const QRectF &rect);
+
 } // namespace quorvix

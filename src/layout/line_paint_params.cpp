@@ -54,6 +54,26 @@ void LinePaintParams::setStyle(const RelationStyle *style, MindMapNode *refNode,
     m_strokeColor = c;
 }
 
+QRectF LinePaintParams::paintedArea(const QPainter &painter) const {
+    if (m_painter->m_useClipRect)
+        return m_painter->m_clipRect;
+    // Without a clip: the device, in map units.
+    bool invertible = false;
+    const QTransform toMap = painter.combinedTransform().inverted(&invertible);
+    const QPaintDevice *device = painter.device();
+    if (!invertible || !device)
+        return QRectF();
+    return toMap.mapRect(QRectF(0, 0, device->width(), device->height()));
+}
+
+bool LinePaintParams::beyondRasterRange(const QPainter &painter, const QRectF &bounds) {
+    // Well inside what the rasteriser keeps exact; outlines below it are filled whole, so that a
+    // picture painted in tiles is the same as one painted at once.
+    constexpr double kRasterRange = 32768;
+    const QRectF onDevice = painter.combinedTransform().mapRect(bounds);
+    return onDevice.width() > kRasterRange || onDevice.height() > kRasterRange;
+}
+
 void LinePaintParams::strokePath(const QPainterPath &path, bool fill) {
     QPainter &painter = m_painter->painter();
     StrokeParams params;
@@ -74,23 +94,26 @@ void LinePaintParams::strokePath(const QPainterPath &path, bool fill) {
     }
     if (m_roundCaps)
         params.cap = Qt::RoundCap;
+    // A solid line much larger than the area painted is stroked only where it can show (a line
+    // from a central theme may span the whole map). The outline of a tapered one is cut too, with
+    // or without a clip, once it is too large for the rasteriser: given whole, an outline hundreds
+    // of thousands of pixels long loses its width to rounding and shows as a faint hairline.
+    QPainterPath clipped;
+    const QPainterPath *stroked = &path;
+    const QRectF bounds = path.controlPointRect();
+    const bool cut = fill ? beyondRasterRange(painter, bounds) : m_painter->m_useClipRect;
+    if (cut && params.dashes.isEmpty() && m_lineStyle != PenDashedDouble) {
+        const double grow = m_lineWidth * 2 + 10;
+        const QRectF reach = paintedArea(painter).adjusted(-grow, -grow, grow, grow);
+        if (!reach.isEmpty() && (bounds.width() > 2 * reach.width() || bounds.height() > 2 * reach.height())) {
+            clipped = fill ? clipPathForFill(path, reach) : clipPathForStroke(path, reach);
+            stroked = &clipped;
+        }
+    }
     if (fill) {
         params.cap = Qt::RoundCap;
         params.join = Qt::RoundJoin;
-        fillPath(painter, path, params.color);
-    }
-    // With a clip, a solid line much larger than it is stroked only where it can
-    // show (a line from a central theme may span the whole map).
-    QPainterPath clipped;
-    const QPainterPath *stroked = &path;
-    if (m_painter->m_useClipRect && !fill && params.dashes.isEmpty() && m_lineStyle != PenDashedDouble) {
-        const double grow = m_lineWidth * 2 + 10;
-        const QRectF reach = m_painter->m_clipRect.adjusted(-grow, -grow, grow, grow);
-        const QRectF bounds = path.controlPointRect();
-        if (bounds.width() > 2 * reach.width() || bounds.height() > 2 * reach.height()) {
-            clipped = clipPathForStroke(path, reach);
-            stroked = &clipped;
-        }
+        fillPath(painter, *stroked, params.color);
     }
     quorvix::strokePath(painter, *stroked, params);
     m_roundCaps = false;

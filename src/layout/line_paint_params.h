@@ -5,6 +5,8 @@
 #include "base/value_sets.h"
 #include "base/color.h"
 
+class QPainter;
+
 namespace quorvix {
 
 class MindMapNode;
@@ -31,6 +33,12 @@ public:
     void setRoundCaps(bool round) { m_roundCaps = round; }
 
 private:
+    // What the pass paints, in map units: its clip, else the whole device; empty when unknown.
+    QRectF paintedArea(const QPainter &painter) const;
+    // Whether an outline of these bounds is too large on the device for the rasteriser to fill it
+    // as it is.
+    static bool beyondRasterRange(const QPainter &painter, const QRectF &bounds);
+
     MindMapPainter *m_painter;
     RelationLineStyle m_lineStyle = PenSolidThick;
     double m_lineWidth = 1.0;

@@ -313,8 +313,10 @@ void MindMap::internalClearDiagram() {
     m_searchMatches.clear();
     addChangeFlags(ChangeHierarchy | ChangeSearchMatches);
     m_progressDirty = true;
-    for (const MindMapNodePtr &node : std::as_const(m_nodes))
-        node->linkToParent(nullptr);
+    // Last first: each topic is then the last child of its parent, found and removed at once
+    // (in document order a topic with thousands of children would take a pass over them each).
+    for (auto node = m_nodes.crbegin(); node != m_nodes.crend(); ++node)
+        (*node)->linkToParent(nullptr);
     // Topics that outlive the clear (held elsewhere) no longer belong to the map.
     for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
         node->detachFromMap();

@@ -25,7 +25,13 @@ class HandedOverPieces {
 public:
     using Job = std::function<std::vector<QByteArray>()>;
 
+    // Pieces handed over by whoever makes them.
+    HandedOverPieces() = default;
+    // Pieces of that job, run on a kept thread (runOnThread) or by the waiter.
     explicit HandedOverPieces(Job job) : m_job(std::move(job)) {}
+
+    // Called once by the one that made the pieces (without a job).
+    void handOver(std::vector<QByteArray> pieces) { finish(std::move(pieces)); }
 
     // On the kept thread: runs the job unless the waiter has taken it.
     void runOnThread() {
@@ -41,6 +47,10 @@ public:
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [this] { return m_state == State::Finished; });
     }
+    bool isFinished() {
+        const std::lock_guard lock(m_mutex);
+        return m_state == State::Finished;
+    }
     // Only after waitUntilFinished.
     const std::vector<QByteArray> &pieces() const { return m_pieces; }
 
@@ -48,7 +58,7 @@ private:
     enum class State { Waiting, Running, Finished };
     bool take() {
         const std::lock_guard lock(m_mutex);
-        if (m_state != State::Waiting)
+        if (m_state != State::Waiting || !m_job)
             return false;
         m_state = State::Running;
         return true;

@@ -116,6 +116,47 @@ protected:
     MindMap map;
 };
 
+// A tapered line to a topic hundreds of thousands of units away (a main topic of a very large
+// map) is as solid where it leaves its topic as a shorter one: what is filled of it is what shows.
+TEST_F(PainterTest, AVeryLongTaperedLineIsSolidWhereItLeavesItsTopic) {
+    for (const double away : {-90000.0, -600000.0, 900000.0}) {
+        map.newMindMap(QString(), false);
+        MindMapNode *root = topic(nullptr, QStringLiteral("Root"), QPointF(0, 0));
+        MindMapNode *far = topic(root, QStringLiteral("Far"), QPointF(240, away));
+        RelationStyle *style = far->parentRelation()->style();
+        style->changeLineStyle(PenTapered);
+        style->changePathStyle(PathBezier);
+        map.validateElementStates();
+        ASSERT_TRUE(far->parentRelation()->isTapered());
+        // As a strict layout routes it: out of the topic's side, then along the column.
+        const double side = root->bounds().right() - 5;
+        far->parentRelation()->relationPath().setBezierP0(QPointF(side, 0), QPointF(side + 30, 0),
+                                                          QPointF(210, away), QPointF(240, away));
+        const QRectF area(-300, -400, 700, 800);
+        const double clear = root->bounds().height() / 2 + 20;
+        for (const QRectF &clip : {area, QRectF()}) {
+            const QImage image = render(area, 0, clip);
+            // Every tenth row of the picture on the line's side of the topic holds a solid colour
+            // (a faint hairline is a few shades off white).
+            int rows = 0, solidRows = 0;
+            for (int y = 0; y < image.height(); y += 10) {
+                const double mapY = area.top() + y;
+                if (away < 0 ? mapY > -clear : mapY < clear)
+                    continue;
+                ++rows;
+                bool solid = false;
+                for (int x = 0; x < image.width() && !solid; ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    solid = 3 * 255 - qRed(pixel) - qGreen(pixel) - qBlue(pixel) > 300;
+                }
+                solidRows += solid ? 1 : 0;
+            }
+            EXPECT_GT(rows, 30);
+            EXPECT_EQ(solidRows, rows) << "line to " << away << (clip.isNull() ? ", unclipped" : ", clipped");
+        }
+    }
+}
+
 TEST_F(PainterTest, TopicFillAndBorderWhereTheShapeLies) {
     MindMapNode *theme = topic(nullptr, QStringLiteral("Theme"), QPointF(100, 60));
     theme->style()->changeBorderStyle(BorderRectangle);
@@ -675,6 +716,33 @@ TEST(PaintGlow, AGlowDrawnAgainIsTheSameAsAFreshOne) {
 namespace quorvix {
 namespace {
 
+// Paints a path whole and cut to a rectangle into the view the same way: the whole one must have
+// some ink, and the two pictures differ in at most one pixel of 50 of it.
+template <typename Paint>
+void expectSameInView(const QRectF &view, const QPainterPath &whole, const QPainterPath &cut, Paint paint) {
+    auto painted = [&view, &paint](const QPainterPath &p) {
+        QImage image(view.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter, p);
+        return image;
+    };
+    const QImage a = painted(whole);
+    const QImage b = painted(cut);
+    int dark = 0;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int ga = qGray(a.pixel(x, y));
+            const int gb = qGray(b.pixel(x, y));
+            dark += ga < 128 ? 1 : 0;
+            differing += std::abs(ga - gb) > 96 ? 1 : 0;
+        }
+    EXPECT_GT(dark, 100);
+    EXPECT_LE(differing, dark / 50);
+}
+
 // A long line stroked only where it can show must look as the whole line does there: straight
 // segments cut at the rectangle, long curves split into pieces near it, the pen lifted between
 // the parts; and what is left to stroke stays close to the rectangle.
@@ -694,27 +762,33 @@ TEST(StrokeClipping, TheClippedPathPaintsAsTheWholeOneInsideTheRectangle) {
         const QPainterPath clipped = clipPathForStroke(path, reach);
         EXPECT_TRUE(reach.adjusted(-40, -40, 40, 40).contains(clipped.controlPointRect()))
             << clipped.controlPointRect().top() << " " << clipped.controlPointRect().bottom();
-        auto stroke = [&view](const QPainterPath &p) {
-            QImage image(view.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.strokePath(p, QPen(Qt::black, 2));
-            return image;
-        };
-        const QImage whole = stroke(path);
-        const QImage parts = stroke(clipped);
-        int dark = 0;
-        int differing = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x) {
-                const int a = qGray(whole.pixel(x, y));
-                const int b = qGray(parts.pixel(x, y));
-                dark += a < 128 ? 1 : 0;
-                differing += std::abs(a - b) > 96 ? 1 : 0;
-            }
-        EXPECT_GT(dark, 100);
-        EXPECT_LE(differing, dark / 50);
+        expectSameInView(view, path, clipped,
+                         [](QPainter &painter, const QPainterPath &p) { painter.strokePath(p, QPen(Qt::black, 2)); });
+    }
+}
+
+// A filled outline cut to a rectangle fills the rectangle as the whole outline does, and what is
+// left of it stays close to the rectangle but for straight chords.
+TEST(StrokeClipping, TheClippedOutlineFillsAsTheWholeOneInsideTheRectangle) {
+    const QRectF view(0, 0, 300, 200);
+    const QRectF reach = view.adjusted(-14, -14, 14, 14);
+    QPainterPath band(QPointF(40, 80)); // out of the view's middle and up along a column
+    band.cubicTo(QPointF(70, 80), QPointF(200, -30000), QPointF(240, -30000));
+    band.lineTo(QPointF(300, -30000));
+    band.cubicTo(QPointF(260, -30000), QPointF(90, 120), QPointF(40, 120));
+    band.closeSubpath();
+    QPainterPath ring; // two subpaths, the inner one cut out by the odd-even rule
+    ring.addEllipse(QPointF(150, 100), 9000, 7000);
+    ring.addEllipse(QPointF(150, 100), 120, 60);
+    for (const QPainterPath &path : {band, ring}) {
+        const QPainterPath clipped = clipPathForFill(path, reach);
+        int curvesFarOut = 0;
+        for (int i = 0; i < clipped.elementCount(); ++i)
+            curvesFarOut += clipped.elementAt(i).type == QPainterPath::CurveToElement &&
+                            !reach.adjusted(-40, -40, 40, 40).contains(clipped.elementAt(i));
+        EXPECT_EQ(curvesFarOut, 0);
+        expectSameInView(view, path, clipped,
+                         [](QPainter &painter, const QPainterPath &p) { painter.fillPath(p, Qt::black); });
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace quorvix;
 
@@ -29,4 +31,40 @@ TEST(BlockPool, BlocksAreDistinctAlignedAndReused) {
     for (std::size_t i = 0; i < BlockPool::kSlabBlocks + 3; ++i)
         EXPECT_TRUE(blocks.contains(pool.allocate()));
     EXPECT_EQ(pool.slabCount(), 2u);
+}
+
+// A large map takes its memory in a few steps: each slab holds twice the blocks of the one before,
+// and blocks of the large, separately mapped slabs are as usable and as aligned as the first ones.
+TEST(BlockPool, LargeMapsTakeTheirMemoryInFewGrowingSlabs) {
+    constexpr std::size_t kBlocks = 50000;
+    BlockPool pool(1088, 64);
+    std::vector<char *> blocks;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        char *block = static_cast<char *>(pool.allocate());
+        ASSERT_EQ(reinterpret_cast<quintptr>(block) % 64, 0u);
+        block[0] = char(i);
+        block[1087] = char(i >> 8);
+        blocks.push_back(block);
+    }
+    EXPECT_LE(pool.slabCount(), 10u);
+    EXPECT_GE(pool.capacity(), kBlocks);
+    EXPECT_LT(pool.capacity(), 2 * kBlocks + 2 * BlockPool::kMappedSlabBytes / 1088);
+    std::vector<char *> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        ASSERT_GE(sorted[i] - sorted[i - 1], 1088); // no two blocks overlap
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        ASSERT_EQ(blocks[i][0], char(i));
+        ASSERT_EQ(blocks[i][1087], char(i >> 8));
+    }
+
+    // A second map of the same size in the blocks of the first: no slab is added.
+    const std::size_t slabs = pool.slabCount();
+    for (char *block : blocks)
+        pool.deallocate(block);
+    for (std::size_t i = 0; i < kBlocks; ++i)
+        pool.allocate();
+    EXPECT_EQ(pool.slabCount(), slabs);
+    EXPECT_EQ(pool.blocksInUse(), kBlocks);
 }

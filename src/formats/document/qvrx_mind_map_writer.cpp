@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <atomic>
 #include <limits>
 #include <cstring>
 #include <memory>
@@ -373,8 +374,32 @@ QThreadPool &laterTopicThreads() {
 // rest of the document and hands every piece on.
 constexpr qsizetype kEarlierTopicsShare = 30;
 
+// The later topics go in runs, several for each kept thread: whichever thread is free takes
+// the next run, and the caller, once its own share is written, takes every run no thread has
+// taken yet rather than waiting, so a busy machine that leaves the kept threads waiting does
+// not leave the caller waiting.
+constexpr int kRunsPerLaterBuilder = 4;
+
 // The level of a topic element in the document: under the root, "mindmap" and "topics".
 constexpr int kTopicLevel = 3;
+
+// The runs of the later topics, taken in order by the threads that build them.
+struct LaterTopicRuns {
+    explicit LaterTopicRuns(int count) : built(size_t(count)) {
+        for (auto &run : built)
+            run = std::make_shared<HandedOverPieces>();
+    }
+    // The next run nobody has taken; past the last once all are taken.
+    std::atomic<int> next{0};
+    std::vector<std::shared_ptr<HandedOverPieces>> built;
+
+    int count() const { return int(built.size()); }
+    // Takes the run if nobody has: true when the caller is to build it.
+    bool take(int run) {
+        int expected = run;
+        return next.compare_exchange_strong(expected, run + 1);
+    }
+};
 
 } // namespace
 
@@ -383,48 +408,63 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
     collectHierarchicallyOrderedNodes();
     buildNodeIndexMap();
     const qsizetype count = m_nodes.size();
-    if (count < 2 * kLaterBuilders)
+    const int runCount = kLaterBuilders * kRunsPerLaterBuilder;
+    if (count < 2 * runCount)
         return buildDocument(count, nullptr).write(sink, options);
     const qsizetype first = qMax<qsizetype>(1, count * kEarlierTopicsShare / 100);
-    // The later builders only read the map, the topic list and the index, as this thread does;
-    // each builds an equal run of the later topics.
-    std::vector<std::shared_ptr<HandedOverPieces>> later;
-    for (int part = 0; part < kLaterBuilders; ++part) {
-        const qsizetype from = first + (count - first) * part / kLaterBuilders;
-        const qsizetype to = first + (count - first) * (part + 1) / kLaterBuilders;
-        auto pieces = std::make_shared<HandedOverPieces>([this, from, to, options] {
-            std::vector<QByteArray> written;
-            XmlOutputDocument run("topics");
-            reserveForTopics(run, to - from);
-            const XmlOutputElement topics = run.rootElement();
+    // Every builder only reads the map, the topic list and the index, as this thread does.
+    auto runs = std::make_shared<LaterTopicRuns>(runCount);
+    const auto buildRun = [this, first, count, runCount, options](int run) {
+        const qsizetype from = first + (count - first) * run / runCount;
+        const qsizetype to = first + (count - first) * (run + 1) / runCount;
+        std::vector<QByteArray> written;
+        {
+            XmlOutputDocument topics("topics");
+            reserveForTopics(topics, to - from);
+            const XmlOutputElement list = topics.rootElement();
             for (qsizetype i = from; i < to; ++i)
-                writeNode(topics, m_nodes.at(i), i);
-            run.writeRootChildren(
+                writeNode(list, m_nodes.at(i), i);
+            topics.writeRootChildren(
                 [&written](const QByteArray &piece) {
                     written.push_back(piece);
                     return true;
                 },
                 options, kTopicLevel);
-            return written;
+        }
+        return written;
+    };
+    // A kept thread builds runs until none is left; this writer is used only while it builds one.
+    for (int builder = 0; builder < kLaterBuilders; ++builder)
+        laterTopicThreads().tryStart([runs, buildRun] {
+            for (int run = runs->next++; run < runs->count(); run = runs->next++)
+                runs->built[size_t(run)]->handOver(buildRun(run));
         });
-        later.push_back(pieces);
-        if (!laterTopicThreads().tryStart([pieces] { pieces->runOnThread(); }))
-            pieces->waitUntilFinished(); // without a free thread: here, first
-    }
     XmlOutputElement topics;
     const XmlOutputDocument doc = buildDocument(first, &topics);
-    const bool ok = doc.writeWithInsert(sink, options, topics, [&later, &sink] {
-        for (const auto &pieces : later) {
-            pieces->waitUntilFinished();
-            for (const QByteArray &piece : pieces->pieces())
+    const bool ok = doc.writeWithInsert(sink, options, topics, [&runs, &buildRun, &sink] {
+        for (int run = 0; run < runs->count(); ++run) {
+            HandedOverPieces &built = *runs->built[size_t(run)];
+            if (runs->take(run))
+                built.handOver(buildRun(run));
+            // While a kept thread builds this run, build the next ones nobody has taken yet.
+            while (!built.isFinished()) {
+                const int ahead = runs->next++;
+                if (ahead >= runs->count())
+                    break;
+                runs->built[size_t(ahead)]->handOver(buildRun(ahead));
+            }
+            built.waitUntilFinished();
+            for (const QByteArray &piece : built.pieces())
                 if (!sink(piece))
                     return false;
         }
         return true;
     });
-    // The jobs use this writer: they are done before the writer goes, whatever happened.
-    for (const auto &pieces : later)
-        pieces->waitUntilFinished();
+    // Runs a kept thread took use this writer: they are done before the writer goes, whatever
+    // happened. Runs nobody took are taken from the threads now, so they are never built.
+    const int taken = qMin(runs->next.exchange(runs->count()), runs->count());
+    for (int run = 0; run < taken; ++run)
+        runs->built[size_t(run)]->waitUntilFinished();
     return ok;
 }
 

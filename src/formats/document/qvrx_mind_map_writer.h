@@ -80,8 +80,9 @@ public:
     // The same bytes handed to the sink in pieces as they are written (a save
     // streams them into its file); false when the sink refused a piece. A map of
     // kBuiltByTwoTopics topics or more is built by several threads: kLaterBuilders
-    // kept threads each build and write a run of the later topics while the caller
-    // does the rest (all only read the map, which must not change meanwhile); the
+    // kept threads build and write runs of the later topics while the caller does
+    // the rest, and the caller then builds every run no thread has taken yet (all
+    // only read the map, which must not change meanwhile); the
     // sink is only called on the caller's thread, in the order of the bytes. The
     // in-memory document of such a map is built the same way.
     static bool writeMindMap(MindMap *mindMap, const XmlOutputDocument::ChunkSink &sink);
