@@ -245,6 +245,10 @@ void MindMapEditor::stopEditing(int reason) {
         if (pushUndo)
             map->pushDelayedUndoableOperation(m_undoState);
     }
+    // An edit that registered nothing (its new element removed again) is over all the same: its
+    // pending step goes, and the map is quiet again.
+    if (map && map->isDelayedUndoState(m_undoState))
+        map->clearDelayedUndoState();
     clearDelayedUndoState();
     update();
     updateElementToolsVisibility();

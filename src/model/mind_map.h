@@ -216,6 +216,8 @@ public:
     bool cancelDelayedUndoableOperation(const QByteArray &token);
     void clearDelayedUndoState();
     bool hasDelayedUndoState() const { return !m_delayedUndoState.isNull(); }
+    // Whether the token is the pending gesture's snapshot (the same bytes, not equal ones).
+    bool isDelayedUndoState(const QByteArray &token) const;
     QByteArray imageTransformBegan();
     void imageTransformEnded(MindMapImage *image, const QByteArray &token);
     // The snapshot the next step needs is taken ahead, a few topics per turn of the event loop

@@ -75,8 +75,10 @@ void MindMap::scheduleUndoStateAhead() {
 }
 
 void MindMap::captureUndoStateAhead() {
-    // Not while the map is being changed or loaded.
-    if (!m_undoManager || m_readOnly || m_updateCount > 0 || m_loadingState != MindMapLoadingState::Idle)
+    // Not while the map is being changed or loaded, nor during a gesture: the step after it needs
+    // the map as the gesture leaves it, and its end schedules the capture again.
+    if (!m_undoManager || m_readOnly || m_updateCount > 0 || m_loadingState != MindMapLoadingState::Idle ||
+        !m_delayedUndoState.isNull())
         return;
     if (m_undoAhead && m_undoAheadKey != undoStateKey())
         dropUndoStateAhead();
@@ -305,6 +307,10 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
     parsed->readIntoMindMap();
     loadingCompleted();
     return true;
+}
+
+bool MindMap::isDelayedUndoState(const QByteArray &token) const {
+    return isSameSnapshot(token, m_delayedUndoState);
 }
 
 void MindMap::clearDelayedUndoState() {

@@ -128,6 +128,22 @@ TEST_F(EditorTest, StopReasonsDecideTextTopicAndUndoStep) {
     }
 }
 
+TEST_F(EditorTest, EscapeOnANewTopicEndsItsStepAndTheNextSnapshotIsTakenAheadAgain) {
+    map->setSelectedElement(a);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(editor->isInplaceEditing());
+    EXPECT_TRUE(map->hasDelayedUndoState());
+    // While the topic is being typed, the map is not quiet: nothing is taken ahead.
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(map->undoStateAheadReady());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(a->childCount(), 2);
+    EXPECT_FALSE(map->hasDelayedUndoState());
+    EXPECT_EQ(document.undo.undoCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return map->undoStateAheadReady(); }, 60000));
+}
+
 TEST_F(EditorTest, EscapeKeepsANewCentralThemeAndUndoRestoresTheMap) {
     map->addCentralThemeAtLocation(QPointF(0, 250));
     MindMapNode *added = map->centralThemes().last().get();
