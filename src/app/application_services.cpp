@@ -227,38 +227,77 @@ QString ApplicationServices::openFileWithFilesProvider(const QString &path, Quor
     return DocumentServices::instance().openURL(QUrl::fromLocalFile(path), error);
 }
 
+namespace {
+
+// The bytes of a file to import, never more than the conversions take; null with the reason when it
+// cannot be read or is too large.
+QByteArray readFileToImport(const QString &path, QString *reason) {
+    const ConversionLimits &limits = ConversionLimits::current();
+    const qint64 cap = std::max(limits.maximumDocumentSize, limits.maximumPdfSize);
+    if (QFileInfo(path).size() > cap) {
+        *reason = localizedString(QStringLiteral("import_file_too_large_reason")).arg(cap / (1024 * 1024));
+        return QByteArray();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = localizedString(QStringLiteral("filer_read_error")) + QStringLiteral(": ") + file.errorString();
+        return QByteArray();
+    }
+    const QByteArray data = file.read(cap + 1);
+    if (data.isEmpty())
+        *reason = localizedString(QStringLiteral("filer_read_error"));
+    return data;
+}
+
+} // namespace
+
 QString ApplicationServices::importDocument(const QString &path, QuorvixError *error) {
     if (dataRootDirectory().isEmpty())
         return ShellServices::importDocument(path, error);
-    const QString name = QFileInfo(path).fileName();
-    auto fail = [&](const QString &reason) {
-        setLocalizedError(error, OpenFromDesktopError, "import_file_failed_error", name, reason);
+    QString unread;
+    const QByteArray data = readFileToImport(path, &unread);
+    if (data.isEmpty()) {
+        setLocalizedError(error, OpenFromDesktopError, "import_file_failed_error", QFileInfo(path).fileName(),
+                          unread);
         return QString();
-    };
-    // The conversions refuse larger files anyway: never read one whole.
-    const ConversionLimits &limits = ConversionLimits::current();
-    const qint64 cap = std::max(limits.maximumDocumentSize, limits.maximumPdfSize);
-    QFile file(path);
-    if (QFileInfo(path).size() > cap)
-        return fail(localizedString(QStringLiteral("import_file_too_large_reason")).arg(cap / (1024 * 1024)));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(localizedString(QStringLiteral("filer_read_error")) + QStringLiteral(": ") +
-                    file.errorString());
-    const QByteArray data = file.read(cap + 1);
-    if (data.isEmpty())
-        return fail(localizedString(QStringLiteral("filer_read_error")));
+    }
     MindMapStoreImportTarget target(*MindMapStore::mindMapStoreInstance());
     QuorvixError reason;
     m_importCancelled = false;
     const QString guid = MindMapImporter::importMindMapFromData(data, path, QString(), &target, &reason);
     if (!guid.isEmpty() || (m_importCancelled && reason.isNull()))
         return guid;
-    if (reason.isNull())
-        return fail(localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")));
-    const QString because = reason.failureReason.isEmpty()
-                                ? reason.description
-                                : reason.description + QLatin1Char('\n') + reason.failureReason;
-    return fail(because);
+    setError(error, importFailedError(path, reason));
+    return QString();
+}
+
+bool ApplicationServices::readOutlineFile(const QString &path, OutlineFile *outline) const {
+    // Only files whose extension names an outline format are looked at; the rest never is read here.
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (dataRootDirectory().isEmpty() || (extension != u"mm" && extension != u"opml"))
+        return false;
+    QString unread;
+    const QByteArray data = readFileToImport(path, &unread);
+    const int format = data.isEmpty() ? 0 : MindMapImporter::namedOutlineFormat(data, path);
+    if (!format)
+        return false;
+    *outline = OutlineFile{path, data, format};
+    return true;
+}
+
+QString ApplicationServices::addMapForOutline() {
+    if (dataRootDirectory().isEmpty())
+        return QString();
+    MindMapStore::UpdateBatch batch;
+    const MindMapInfoItemPtr item =
+        MindMapStore::mindMapStoreInstance()->createMindMapInfoItemAndAssignGuid(nullptr);
+    return item ? item->guid() : QString();
+}
+
+void ApplicationServices::removeMapForOutline(const QString &guid) {
+    MindMapStore *store = MindMapStore::sharedStore();
+    if (const MindMapInfoItemPtr item = store ? store->mindMapByGuid(guid) : nullptr)
+        store->deleteMindMap(item.get());
 }
 
 QStringList ApplicationServices::recentFiles() const {

@@ -31,6 +31,9 @@ public:
     // conversion's own reason. A cancelled question about a map already in the
     // store answers null without an error.
     QString importDocument(const QString &path, QuorvixError *error) override;
+    bool readOutlineFile(const QString &path, OutlineFile *outline) const override;
+    QString addMapForOutline() override;
+    void removeMapForOutline(const QString &guid) override;
     QStringList recentFiles() const override;
     void systemDidWake() override;
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() override;

@@ -21,6 +21,7 @@
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
 #include "model/node_layout_params.h"
+#include "platform/first_frame_gate.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "store/mind_map_provider.h"
@@ -110,19 +111,11 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
                 m_backwardStack.push(captureCurrentState());
         }
     } else {
-        commitModelessEditors();
-        if (m_currentStorage) {
-            // A map that cannot be saved is not left: it stays shown and Edited.
-            if (!commitEditor())
-                return;
-            const HistoryPointPtr state = captureCurrentState();
-            detachFromStorage();
-            if (state) {
-                if (!fromBackNavigation)
-                    m_backwardStack.push(state);
-                RecentHistoryList::instance().addPoint(state);
-            }
-        }
+        HistoryPointPtr left;
+        if (!leaveShownMap(&left))
+            return;
+        if (left && !fromBackNavigation)
+            m_backwardStack.push(left);
         const std::shared_ptr<MindMapStorage> storage =
             controller() ? controller()->produceStorage(provider, storageId) : nullptr;
         if (storage) {
@@ -131,10 +124,7 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
             RecentHistoryList::instance().removeFromHistory(&shown);
             openFailed = !attachToStorage(storage, &openError);
         }
-        NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification, this);
-        emit mindMapSwitched();
-        if (windowHost())
-            windowHost()->mindMapSwitched();
+        announceMapSwitched();
     }
 
     // The element to show.
@@ -149,6 +139,65 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
     }
     if (openFailed)
         presentError(openError);
+}
+
+bool QV1EditorDocument::leaveShownMap(HistoryPointPtr *left) {
+    commitModelessEditors();
+    if (!m_currentStorage)
+        return true;
+    // A map that cannot be saved is not left: it stays shown and Edited.
+    if (!commitEditor())
+        return false;
+    const HistoryPointPtr state = captureCurrentState();
+    detachFromStorage();
+    if (state)
+        RecentHistoryList::instance().addPoint(state);
+    *left = state;
+    return true;
+}
+
+void QV1EditorDocument::announceMapSwitched() {
+    NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification, this);
+    emit mindMapSwitched();
+    if (windowHost())
+        windowHost()->mindMapSwitched();
+}
+
+bool QV1EditorDocument::openOutline(const std::shared_ptr<MindMapStorage> &storage, const QByteArray &data,
+                                    int format, QuorvixError *error) {
+    HistoryPointPtr left;
+    if (!storage || !leaveShownMap(&left))
+        return false;
+    m_restorePoint.reset();
+    m_outline = {data, format};
+    const bool opened = attachToStorage(storage, error);
+    m_outline = {};
+    if (!opened) {
+        // Bytes that are no map leave the map shown before as it was (it was saved when left).
+        const auto provider =
+            left ? MindMapProviders::instance().getProviderById(left->provider()) : nullptr;
+        if (provider)
+            openStorage(provider.get(), left->mindMap(),
+                        QVariant::fromValue(HistoryStackParcel(left->selectionParcel())));
+        else
+            announceMapSwitched();
+        return false;
+    }
+    if (left)
+        m_backwardStack.push(left);
+    // Named in the store's list at once; unsaved until the store's file is written.
+    m_currentStorage->centralThemeChanged(mindMap()->title());
+    setWindowTitleFromStorage();
+    updateChangeCount(ChangeKind::Done);
+    // The file is written once the window has shown the map, so that the
+    // writing never holds up the first frame.
+    FirstFrameGate::whenOpen(this, [this, written = std::weak_ptr<MindMapStorage>(storage)] {
+        const std::shared_ptr<MindMapStorage> shown = written.lock();
+        if (shown && shown == m_currentStorage && !m_terminated && isDocumentEdited())
+            saveDocument();
+    });
+    announceMapSwitched();
+    return true;
 }
 
 void QV1EditorDocument::asyncOpenMindMap(const QString &providerId, const QString &mindMapId,
@@ -321,7 +370,9 @@ bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
     mindMap()->setEnabled(true);
     mindMap()->setImageStore(m_currentStorage->imageStore());
     QFile file(url.toLocalFile());
-    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+    if (m_outline.format) {
+        ok = mindMap()->readFromData(m_outline.data, m_currentStorage->guid(), m_outline.format, error);
+    } else if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
         setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
                           url.isLocalFile() ? file.errorString() : QString());
         mindMap()->clearAndDisableDiagram();

@@ -45,6 +45,16 @@ public:
     // ---- opening ----
     void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) override;
     void asyncOpenMindMap(const QString &providerId, const QString &mindMapId, const QVariant &info) override;
+    // Shows the map of a storage that has no file yet, read from the bytes of an
+    // outline file (FreeMind or OPML) into this editor's map, once. The map is
+    // edited from then on and is saved into the storage once the window has
+    // shown it; a save that fails is shown, and the map stays open and edited
+    // (the autosave and the quit write it later, or a recovery copy at quit).
+    // False, with the reader's error, when the bytes are no map; the map shown
+    // before is shown again. A shown map that cannot be saved is not left (false
+    // without an error; the failed save was shown).
+    bool openOutline(const std::shared_ptr<MindMapStorage> &storage, const QByteArray &data, int format,
+                     QuorvixError *error);
     bool attachToStorage(const std::shared_ptr<MindMapStorage> &storage, QuorvixError *error);
     void detachFromStorage();
     bool loadDocumentFromStorage(QuorvixError *error);
@@ -140,6 +150,10 @@ signals:
     void readOnlyChanged(bool readOnly);
 
 private:
+    // Saves and leaves the map shown, noted in the recent history and answered
+    // in `left` (null when none was shown); false when it could not be saved.
+    bool leaveShownMap(HistoryPointPtr *left);
+    void announceMapSwitched();
     void centralThemeChanged();
     void delayedStartEditingNewMap();
     void makeLinksRelative();
@@ -153,6 +167,11 @@ private:
     void reportWarning(const QString &message);
     void stopObservingProviderInitialization();
 
+    // An outline's bytes the next load reads in place of the storage's file.
+    struct OutlineBytes {
+        QByteArray data;
+        int format = 0;
+    } m_outline;
     bool m_trackingTitle = false;
     bool m_reloadPreservesState = false;
     QTimer m_autoSaveTimer;

@@ -239,6 +239,14 @@ void QvrDocumentController::checkInitialState() {
     QV1EditorDocument *editor = m_singletonDocument;
     if (!editor)
         return;
+    // An outline of the command line is the map shown, unless it could not be read.
+    if (std::optional<ShellServices::OutlineFile> outline = std::exchange(m_launchOutline, std::nullopt)) {
+        QuorvixError error;
+        if (openOutlineInEditor(editor, *outline, &error))
+            return;
+        if (!error.isNull())
+            m_launchOpenErrors.append(error);
+    }
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const QString providerId = defaults.stringForKey(ReopenProviderIdKey);
     const QString mindMapId = defaults.stringForKey(ReopenMindMapIdKey);

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/shell_services.h"
 #include "model/feedback_progress_delegate.h"
 #include "platform/quorvix_error.h"
 #include "store/termination_process.h"
@@ -156,6 +158,12 @@ private:
     // storage id (files of other formats are imported first); null on failure.
     QString storageForLaunchFile(const QUrl &url, QString *providerId, QuorvixError *error);
     static bool isReadableFile(const QUrl &url, QuorvixError *error);
+    // A FreeMind or OPML file handed over (not a map file), read for an editor; false for any other.
+    bool readOutlineFile(const QUrl &url, ShellServices::OutlineFile *outline) const;
+    // The outline as a new map of the local store, read once into the editor's map; false (with
+    // the import's error, when there is one) when it could not be read, leaving no map behind.
+    bool openOutlineInEditor(QV1EditorDocument *editor, const ShellServices::OutlineFile &outline,
+                             QuorvixError *error);
     static QuorvixError unknownStoreFileError();
     void currentMindMapChanged(QV1EditorDocument *document);
     // applicationWillTerminate(), then the process ends (once).
@@ -170,6 +178,7 @@ private:
     bool m_cloudSessionsInitiated = false;
     bool m_launchFinished = false;
     QList<QuorvixError> m_launchOpenErrors; // files of the command line that did not open
+    std::optional<ShellServices::OutlineFile> m_launchOutline; // an outline of the command line
     std::unique_ptr<QList<std::shared_ptr<TerminationProcess>>> m_terminationProcesses;
     QPointer<TerminationWindowController> m_terminationWindow;
     bool m_terminated = false;

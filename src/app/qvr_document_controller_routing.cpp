@@ -11,6 +11,7 @@
 #include "platform/user_defaults.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
+#include "store/mind_map_storage.h"
 
 namespace quorvix {
 
@@ -39,9 +40,15 @@ QString filesProviderId() {
 
 void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
     if (!m_singletonDocument) {
-        // Still starting: the file becomes the map the main editor reopens. A
+        // Still starting: an outline is read into the main editor once it is
+        // there; another file becomes the map the main editor reopens. A
         // file that cannot be opened leaves the keys as they were and is
         // reported once the window is there.
+        ShellServices::OutlineFile outline;
+        if (readOutlineFile(url, &outline)) {
+            m_launchOutline = std::move(outline);
+            return;
+        }
         QuorvixError error;
         QString providerId;
         const QString id = storageForLaunchFile(url, &providerId, &error);
@@ -111,6 +118,9 @@ QV1EditorDocument *QvrDocumentController::handleOpenDocumentWithContentsOfURL(co
 }
 
 bool QvrDocumentController::importDocumentWithContentsOfURL(const QUrl &url, QuorvixError *error) {
+    ShellServices::OutlineFile outline;
+    if (m_singletonDocument && readOutlineFile(url, &outline))
+        return openOutlineInEditor(verifySingletonDocumentVisible(), outline, error);
     const QString guid = m_services->importDocument(url.toLocalFile(), error);
     if (guid.isEmpty())
         return false;
@@ -142,12 +152,43 @@ bool QvrDocumentController::openFileInEditor(QV1EditorDocument *editor, const QS
         return true;
     }
     // Another format becomes a new map of the store, shown here.
+    ShellServices::OutlineFile outline;
+    if (readOutlineFile(QUrl::fromLocalFile(path), &outline))
+        return openOutlineInEditor(editor, outline, error);
     const QString guid = m_services->importDocument(path, error);
     const auto local = MindMapProviders::localProvider();
     if (guid.isEmpty() || !local)
         return false;
     editor->openStorage(local.get(), guid, QVariant());
     return true;
+}
+
+bool QvrDocumentController::readOutlineFile(const QUrl &url, ShellServices::OutlineFile *outline) const {
+    const QString path = url.toLocalFile();
+    if (!url.isLocalFile() || hasMapExtension(url) || isMapFileType(path) || !QFileInfo(path).isFile())
+        return false;
+    return m_services->readOutlineFile(path, outline);
+}
+
+bool QvrDocumentController::openOutlineInEditor(QV1EditorDocument *editor,
+                                                const ShellServices::OutlineFile &outline, QuorvixError *error) {
+    const auto local = MindMapProviders::localProvider();
+    if (!editor || !local)
+        return false;
+    const QString guid = m_services->addMapForOutline();
+    const std::shared_ptr<MindMapStorage> storage = guid.isEmpty() ? nullptr : local->createStorage(guid);
+    if (!storage) {
+        m_services->removeMapForOutline(guid);
+        setError(error, importFailedError(outline.path, QuorvixError()));
+        return false;
+    }
+    QuorvixError reason;
+    if (editor->openOutline(storage, outline.data, outline.format, &reason))
+        return true;
+    m_services->removeMapForOutline(guid);
+    if (!reason.isNull())
+        setError(error, importFailedError(outline.path, reason));
+    return false;
 }
 
 bool QvrDocumentController::isReadableFile(const QUrl &url, QuorvixError *error) {

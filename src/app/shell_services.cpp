@@ -1,6 +1,7 @@
 #include "app/shell_services.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "model/custom_image_store.h"
@@ -77,6 +78,14 @@ QString ShellServices::openFileWithFilesProvider(const QString &path, QuorvixErr
     setLocalizedError(error, FileOpeningUnavailableError, "open_file_unavailable_error", path,
                       localizedString(QStringLiteral("open_file_unavailable_reason")));
     return QString();
+}
+
+QuorvixError importFailedError(const QString &path, const QuorvixError &reason) {
+    const QString because =
+        reason.isNull() ? localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map"))
+        : reason.failureReason.isEmpty() ? reason.description
+                                         : reason.description + QLatin1Char('\n') + reason.failureReason;
+    return localizedError(OpenFromDesktopError, "import_file_failed_error", QFileInfo(path).fileName(), because);
 }
 
 QString ShellServices::importDocument(const QString &path, QuorvixError *error) {

@@ -13,6 +13,9 @@ namespace quorvix {
 
 class TerminationProcess;
 
+// "“name” could not be imported." with the reason (a converter's or reader's error).
+QuorvixError importFailedError(const QString &path, const QuorvixError &reason);
+
 // The places where the application shell meets the parts of the program
 // that are built on their own: the data root, the local store with its local
 // provider, the getting-started map, the Files provider, importers, templates,
@@ -71,6 +74,29 @@ public:
     // Converts another kind of file into a new map of the local store and
     // answers its GUID; null (with the error) when it cannot.
     virtual QString importDocument(const QString &path, QuorvixError *error);
+
+    // ---- FreeMind and OPML files, read straight into an editor ----
+    // Such a file becomes a new map of the local store by being read once, into
+    // the editor's own map; the store's file is written from that map after the
+    // window has shown it.
+    struct OutlineFile {
+        QString path;
+        QByteArray data;
+        int format = 0; // MindMapFormatFreeMind or MindMapFormatOpml
+    };
+    // True, with the file's bytes and format, when the file is such an outline
+    // and there is a local store to take it; false for any other file (and one
+    // that cannot be read), which importDocument() takes.
+    virtual bool readOutlineFile(const QString &path, OutlineFile *outline) const {
+        (void)path;
+        (void)outline;
+        return false;
+    }
+    // A new map of the local store without a file yet, for an outline read into
+    // an editor: its GUID, or null.
+    virtual QString addMapForOutline() { return QString(); }
+    // Takes that map away again when the outline could not be read.
+    virtual void removeMapForOutline(const QString &guid) { (void)guid; }
 
     // ---- URL events ----
     // The sign-in redirect addresses the application accepts; every other URL is ignored.

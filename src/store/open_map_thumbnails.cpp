@@ -85,16 +85,16 @@ QImage draw(MindMap *map, const QString &pngPath, QObject *receiver,
     QPointer<QObject> guard(receiver);
     drawingThread()->start([sketch, pngPath, guard, done = std::move(done)] {
         const QImage image = sketch->draw(ThumbnailSize);
+        // Shown first, stored after: the list need not wait for the file to reach the disk.
+        if (guard)
+            QMetaObject::invokeMethod(
+                guard.data(),
+                [guard, image, done] {
+                    if (guard && done)
+                        done(image);
+                },
+                Qt::QueuedConnection);
         writePng(pngPath, image);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, image, done] {
-                if (guard && done)
-                    done(image);
-            },
-            Qt::QueuedConnection);
     });
     return MindMapPainter::emptyMindMapThumbnail();
 }

@@ -30,8 +30,8 @@ MindMap *shownLocalStoreMindMap(const QString &guid);
 // Draws the thumbnail of `map`. A small map's answer is the picture, already
 // written as PNG to `pngPath` (when not empty). For a large one the answer is the
 // empty map's picture to show meanwhile: the picture is drawn on a kept thread,
-// written to `pngPath`, and handed to `done` on the main thread, unless `receiver`
-// is gone by then.
+// handed to `done` on the main thread (unless `receiver` is gone by then) and
+// then written to `pngPath`.
 QImage draw(MindMap *map, const QString &pngPath, QObject *receiver,
             std::function<void(const QImage &)> done);
 

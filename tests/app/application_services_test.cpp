@@ -181,13 +181,47 @@ TEST_F(ApplicationServicesTest, OutlinesHandedOverOpenAsNewMapsOfTheStoreWithThe
         EXPECT_EQ(storedMapCount(), before + 1);
         EXPECT_EQ(shownProvider(editor), QStringLiteral("Local"));
         EXPECT_EQ(shownTheme(editor), c.theme);
-        // The store's file holds the converted texts.
+        // The store's file holds the converted texts (an outline's once the save
+        // that follows the first frame has written it).
+        ASSERT_EVENTUALLY(!editor->isDocumentEdited());
         QFile stored(QDir(AppPaths::instance().documentsDirectory())
                          .filePath(editor->currentStorage()->id() + QStringLiteral(".qvrx")));
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
         EXPECT_TRUE(stored.readAll().contains(c.child.toUtf8()));
     }
     EXPECT_EQ(controller->editorDocuments().size(), 1);
+}
+
+TEST_F(ApplicationServicesTest, AnOutlineWhoseStoreFileCannotBeWrittenIsShownAndLosesNothing) {
+    QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+    controller->openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(writeFile(QStringLiteral("Trip.mm"), FreeMindTrip)));
+    // Shown and in the store before its file is written.
+    ASSERT_EQ(shownTheme(editor), QStringLiteral("Trip"));
+    EXPECT_EQ(storedMapCount(), 1);
+    const QString stored = QDir(AppPaths::instance().documentsDirectory())
+                               .filePath(editor->currentStorage()->id() + QStringLiteral(".qvrx"));
+    EXPECT_FALSE(QFile::exists(stored));
+    EXPECT_TRUE(editor->isDocumentEdited());
+
+    // A folder in the file's place: the write after the first frame fails.
+    ASSERT_TRUE(QDir().mkdir(stored));
+    ASSERT_EVENTUALLY(!hostOf(editor)->errors.isEmpty());
+    EXPECT_EQ(hostOf(editor)->errors.size(), 1);
+    // The map stays open, edited and editable, and its row stays in the store.
+    EXPECT_EQ(shownTheme(editor), QStringLiteral("Trip"));
+    EXPECT_TRUE(editor->isDocumentEdited());
+    EXPECT_EQ(storedMapCount(), 1);
+    editor->mindMap()->prepareUndoableOperation(QStringLiteral("action_edit"));
+    editor->mindMap()->mainCentralTheme()->setText(QStringLiteral("Trip, edited"), TextFormatPlain);
+    EXPECT_EQ(shownTheme(editor), QStringLiteral("Trip, edited"));
+
+    // Once the place is free, the quit's save writes the map with the edit.
+    ASSERT_TRUE(QDir().rmdir(stored));
+    EXPECT_TRUE(editor->commitForQuit());
+    const QByteArray written = fileBytes(stored);
+    EXPECT_TRUE(written.contains("Trip, edited") && written.contains("Day one"));
+    EXPECT_FALSE(editor->isDocumentEdited());
 }
 
 TEST_F(ApplicationServicesTest, AnOutlineOnTheCommandLineIsTheMapTheFirstWindowShows) {
@@ -202,6 +236,10 @@ TEST_F(ApplicationServicesTest, AnOutlineOnTheCommandLineIsTheMapTheFirstWindowS
     EXPECT_EQ(shownProvider(editor), QStringLiteral("Local"));
     EXPECT_EQ(shownTheme(editor), QStringLiteral("Trip"));
     EXPECT_EQ(storedMapCount(), 1);
+    ASSERT_EVENTUALLY(!editor->isDocumentEdited());
+    EXPECT_TRUE(fileBytes(QDir(AppPaths::instance().documentsDirectory())
+                              .filePath(editor->currentStorage()->id() + QStringLiteral(".qvrx")))
+                    .contains("Day one"));
 }
 
 TEST_F(ApplicationServicesTest, AFileThatDoesNotConvertShowsItsOwnReasonAndLeavesNoMap) {

@@ -324,6 +324,12 @@ TEST(MapContainer, FormatSniffingThroughTheMapsDispatch) {
         {"PNG", picturePng(1), MindMapFormatUnknown},
         {"empty", QByteArray(), MindMapFormatUnknown},
         {"PK but short", "PK\x03", MindMapFormatUnknown},
+        // The first element after more than one piece of what the detector reads at a time.
+        {"FreeMind after a long comment",
+         "<!-- " + QByteArray(200 * 1024, 'x') + " --><map version=\"0.9.0\"><node TEXT=\"a\"/></map>",
+         MindMapFormatFreeMind},
+        {"no element after a long comment", "<!-- " + QByteArray(200 * 1024, 'x') + " -->",
+         MindMapFormatUnknown},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,6 +21,7 @@
 #include "platform/trash_folders.h"
 #include "store/document_panels.h"
 #include "store/document_services.h"
+#include "store/document_url_cache_item.h"
 #include "store/document_url_cache.h"
 #include "store/documents_provider.h"
 #include "store/documents_storage.h"
@@ -545,7 +546,10 @@ TEST_F(FilesProviderTest, TheThumbnailOfAnOpenMapIsDrawnFromMemoryWithoutReading
                   MindMapPainter::emptyMindMapThumbnail().convertToFormat(QImage::Format_RGB32))
             << "the picture shows no topic";
 
-        // Stored: the next list neither asks the editor nor reads the file.
+        // Stored once it is shown: the next list neither asks the editor nor reads the file.
+        const QString stored =
+            services->thumbnailImages()->customImageFilePath(DocumentURLCacheItem::hashForId(path));
+        ASSERT_TRUE(QTest::qWaitFor([&stored] { return QFileInfo::exists(stored); }, 20000));
         unregister.dismiss();
         EditorInterfaces::unregisterEditor(&editor);
         EXPECT_EQ(services->getThumbnailForFileId(path).convertToFormat(QImage::Format_RGB32),

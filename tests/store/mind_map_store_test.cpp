@@ -351,8 +351,11 @@ TEST_F(StoreTest, TheThumbnailOfALargeMapAnEditorShowsIsDrawnFromMemory) {
     ASSERT_TRUE(QTest::qWaitFor([&handedOver] { return !handedOver.isNull(); }, 20000));
     EXPECT_EQ(OpenMapThumbnails::mapFilesReadForThumbnails(), reads);
     EXPECT_EQ(handedOver.size(), QSize(108, 72));
-    EXPECT_EQ(QImage(item->thumbnailFilePath()).convertToFormat(QImage::Format_RGB32),
-              handedOver.convertToFormat(QImage::Format_RGB32));
+    // Stored once it is shown.
+    const QImage shownImage = handedOver.convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QImage(item->thumbnailFilePath()).convertToFormat(QImage::Format_RGB32) == shownImage; },
+        20000));
 }
 
 // Nothing the index files say becomes a path: bad ids are refused or

@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 #include "base/data_helpers.h"
 #include "model/mind_map_format.h"
 
@@ -19,15 +21,32 @@ int MindMapFormatDetector::detectMindMapFormat(const QByteArray &data) {
         _format = MindMapFormatQvr;
         return _format;
     }
-    QXmlStreamReader reader(data);
-    while (!reader.atEnd()) {
+    // The reader is given the data a piece at a time, so that only what comes
+    // before the first element is decoded, not a large document whole.
+    constexpr qsizetype PieceBytes = 64 * 1024;
+    QXmlStreamReader reader;
+    qsizetype given = 0;
+    const auto giveNextPiece = [&] {
+        const qsizetype size = std::min(PieceBytes, data.size() - given);
+        reader.addData(data.mid(given, size));
+        given += size;
+    };
+    giveNextPiece();
+    while (true) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             didStartElement(reader.qualifiedName());
             break; // the first element decides
         }
-        if (token == QXmlStreamReader::Invalid)
+        if (token == QXmlStreamReader::Invalid) {
+            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && given < data.size()) {
+                giveNextPiece();
+                continue;
+            }
             break; // no XML: the format stays as it was
+        }
+        if (token == QXmlStreamReader::EndDocument)
+            break;
     }
     return _format;
 }

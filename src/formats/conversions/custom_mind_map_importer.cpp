@@ -4,8 +4,18 @@
 #include "formats/conversions/conversion_limits.h"
 #include "formats/conversions/imported_map_finisher.h"
 #include "model/mind_map.h"
+#include "model/mind_map_node.h"
+#include "model/node_text_measurer.h"
+#include "styles/style_sheet.h"
 
 namespace quorvix {
+
+namespace {
+
+// Smaller imports are measured faster than a thread is woken for them.
+constexpr qsizetype MeasuredAheadBytes = 256 * 1024;
+
+} // namespace
 
 bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, QuorvixError *error) {
     MindMap *map = mindMap();
@@ -27,7 +37,22 @@ bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, Quorvi
         return false;
     m_topicsMade = 0;
     m_tooManyTopics = false;
-    if (!handleRootElement(document.rootElement())) {
+    // The texts of a large import are measured on another thread while the topics are made, each
+    // in the font of its level in the style sheet, as when a large map is read: the finishing then
+    // finds most sizes ready. Not when the text measurer already remembers about as many sizes.
+    const qsizetype expectedTopics = data.size() / 128;
+    if (data.size() >= MeasuredAheadBytes && NodeTextMeasurer::measuresWithTextSizeCalculator() &&
+        TextSizeCalculator::instance().rememberedSizes() < expectedTopics) {
+        m_measuring.emplace();
+        m_levelFonts[0] = StyleSheet::centralThemeFont();
+        m_levelFonts[1] = StyleSheet::mainBranchFont();
+        m_levelFonts[2] = StyleSheet::subBranchFont();
+    }
+    const bool handled = handleRootElement(document.rootElement());
+    // What the thread has not measured by now the finishing measures itself: the two would
+    // share the fonts' locks.
+    m_measuring.reset();
+    if (!handled) {
         setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_recognised",
                            formatName());
         return false;
@@ -38,6 +63,17 @@ bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, Quorvi
     }
     ImportedMapFinisher::finishImportedMap(map, false);
     return true;
+}
+
+void CustomMindMapImporter::measureAhead(const MindMapNode *node) {
+    if (!m_measuring || !node)
+        return;
+    // Texts of more lines, or of other scripts, the measuring thread leaves alone.
+    const QString &text = node->text();
+    if (text.isEmpty() || node->textFormat() == TextFormatRich)
+        return;
+    const int level = !node->parent() ? 0 : !node->parent()->parent() ? 1 : 2;
+    m_measuring->add(text, m_levelFonts[level]);
 }
 
 MindMapNode *CustomMindMapImporter::addImportedNode(MindMapNode *parent) {

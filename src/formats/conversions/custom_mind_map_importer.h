@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QPointF>
 #include <QString>
+
+#include <optional>
+
+#include "base/text_size_calculator.h"
 
 #include "formats/document/mind_map_filer_base.h"
 #include "platform/quorvix_error.h"
@@ -32,10 +37,15 @@ protected:
     // A topic made while loading at the import's point, under `parent` (none for a central theme);
     // null once the import has made as many topics as the limits allow (the import then fails).
     MindMapNode *addImportedNode(MindMapNode *parent);
+    // Hands a topic's text, once it is set, to the thread that measures the texts of a large
+    // import ahead, in the font of the topic's level; nothing for a small import.
+    void measureAhead(const MindMapNode *node);
 
     QPointF m_center;
 
 private:
+    std::optional<TextSizeCalculator::MeasuringAhead> m_measuring;
+    QFont m_levelFonts[3];
     qint64 m_topicsMade = 0;
     bool m_tooManyTopics = false;
 };

@@ -99,6 +99,7 @@ void FreemindMindMapImporter::handleNodeElement(const XmlElement &element, MindM
         else
             countLeftOut(child);
     }
+    measureAhead(node);
 }
 
 void FreemindMindMapImporter::handleRichContent(const XmlElement &element, MindMapNode *node, bool hasText) {

@@ -32,6 +32,12 @@ MindMapImporter::ConflictResolver &conflictResolver() {
 
 } // namespace
 
+int MindMapImporter::namedOutlineFormat(const QByteArray &data, const QString &fileName) {
+    const int named = outlineFormatForExtension(QFileInfo(fileName).suffix().toLower());
+    return named != MindMapFormatUnknown && MindMap::detectMindMapFormat(data) == named ? named
+                                                                                       : MindMapFormatUnknown;
+}
+
 void MindMapImporter::setConflictResolver(ConflictResolver resolver) {
     conflictResolver() = std::move(resolver);
 }
@@ -69,7 +75,7 @@ QString MindMapImporter::importMindMapFromData(const QByteArray &data, const QSt
         // An outline file whose first element is what its extension names is converted at once:
         // the whole-document scan would only tell the format.
         const int named = outlineFormatForExtension(extension);
-        const bool outline = named != MindMapFormatUnknown && MindMap::detectMindMapFormat(data) == named;
+        const bool outline = namedOutlineFormat(data, fileName) != MindMapFormatUnknown;
         QvrxDataExtractor extractor;
         const bool scanned =
             !outline && extractor.readFromData(data, QvrxDataExtractorOption::AcceptOtherFormats);

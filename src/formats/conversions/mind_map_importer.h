@@ -48,6 +48,11 @@ public:
                                          const QString &folderId, MindMapImportStore *store,
                                          QuorvixError *error = nullptr);
 
+    // MindMapFormatFreeMind or MindMapFormatOpml when the file's extension ("mm", "opml", in any
+    // case) names that outline format and its first element is one of it: such a file is read
+    // straight into a map. MindMapFormatUnknown for any other file.
+    static int namedOutlineFormat(const QByteArray &data, const QString &fileName);
+
     // Asks the user what to do with a GUID that is already stored: an alert with the localized
     // "import_resolution_dialog_title" and "import_resolution_dialog_message" and the buttons
     // "import_resolution_dialog_overwrite", "import_resolution_dialog_importnew" and Cancel. The

@@ -25,6 +25,7 @@ void OpmlMindMapImporter::handleNodeElement(const XmlElement &element, MindMapNo
     const QString note = element.attribute("_note");
     if (!note.isEmpty())
         node->setNote(note, TextFormatPlain);
+    measureAhead(node);
     for (const XmlElement child : element.children("outline"))
         handleNodeElement(child, node);
 }
