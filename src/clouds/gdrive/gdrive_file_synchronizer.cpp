@@ -90,14 +90,10 @@ bool GDriveFileSynchronizer::completing(const QString &error) {
 
 bool GDriveFileSynchronizer::prepareRun() {
     ++m_run;
-    GDriveProvider *provider = m_service->gdriveProvider();
-    if (!m_service->isInitialized()) {
-        syncCompleted(provider->cloudUninitializedStateString());
+    if (!serviceInitialized())
         return false;
-    }
     m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
-    m_sourceFile = provider->cacheFilePathForCacheFileInfo(m_fileInfo);
-    m_sourceFileExists = !m_sourceFile.isEmpty() && QFileInfo(m_sourceFile).isFile();
+    takeCachedCopy(m_service->gdriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo));
     return true;
 }
 

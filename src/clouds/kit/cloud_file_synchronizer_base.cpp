@@ -123,6 +123,18 @@ void CloudFileSynchronizerBase::synchronizeFileId(const QString &fileId, CloudSy
         readRemoteVersion();
 }
 
+bool CloudFileSynchronizerBase::serviceInitialized() {
+    if (m_cloud->isInitialized())
+        return true;
+    syncCompleted(syncProvider()->cloudUninitializedStateString());
+    return false;
+}
+
+void CloudFileSynchronizerBase::takeCachedCopy(const QString &path) {
+    m_sourceFile = path;
+    m_sourceFileExists = !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 void CloudFileSynchronizerBase::findEditorsOfFile(Qt::CaseSensitivity idCase, bool anyEditor) {
     m_fileOpenInEditor = false;
     m_editorModified = false;

@@ -109,6 +109,10 @@ protected:
     virtual void finish(const QString &error) { syncCompleted(error); }
 
     // ---- the shared steps ----
+    // The service is initialised; otherwise the run ends with the provider's text for that.
+    bool serviceInitialized();
+    // The cached copy at `path` (none when empty) and whether it is there.
+    void takeCachedCopy(const QString &path);
     // The single way out of a run: the state goes idle, the run is forgotten
     // and the delegate is told once.
     void syncCompleted(const QString &error);

@@ -101,18 +101,14 @@ bool OneDriveFileSynchronizer::shouldUseSessionForUpload() const {
 }
 
 bool OneDriveFileSynchronizer::prepareRun() {
-    OneDriveProvider *provider = m_service->oneDriveProvider();
-    if (!m_service->isInitialized()) {
-        syncCompleted(provider->cloudUninitializedStateString());
+    if (!serviceInitialized())
         return false;
-    }
     m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
-    m_sourceFile = provider->cacheFilePathForCacheFileInfo(m_fileInfo.get());
-    m_sourceFileExists = !m_sourceFile.isEmpty() && QFileInfo(m_sourceFile).isFile();
+    takeCachedCopy(m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo.get()));
     if (!m_sourceFileExists && isNewOneDriveId(m_fileId)) {
         // Nothing is left to upload; trying again cannot help.
         setFailureIsPermanent(true);
-        syncCompleted(provider->contextMenuCloudBusyTitle());
+        syncCompleted(m_service->oneDriveProvider()->contextMenuCloudBusyTitle());
         return false;
     }
     return true;

@@ -324,17 +324,15 @@ bool WebDAVFileSynchronizer::completing(const QString &error) {
 bool WebDAVFileSynchronizer::prepareRun() {
     WebDAVProvider *provider = m_service->webDAVProvider();
     m_originalFileId = m_fileId;
-    if (!m_service->isInitialized()) {
-        syncCompleted(provider->cloudUninitializedStateString());
+    if (!serviceInitialized())
         return false;
-    }
-    m_sourceFile = provider->cacheFilePathForFileId(m_fileId);
+    takeCachedCopy(provider->cacheFilePathForFileId(m_fileId));
     if (m_sourceFile.isEmpty() || QDir(m_sourceFile) == QDir(provider->rootDirectory())) {
         setFailureIsPermanent(true);
         syncCompleted(localizedString(QStringLiteral("webdav_path_refused")));
         return false;
     }
-    const bool localPresent = QFileInfo(m_sourceFile).isFile();
+    const bool localPresent = m_sourceFileExists;
     m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
     const bool valid = m_fileInfo && m_fileInfo->isValid();
     if (!(localPresent && valid) && (localPresent || (m_fileInfo && m_fileInfo->isNew()))) {
@@ -343,7 +341,6 @@ bool WebDAVFileSynchronizer::prepareRun() {
         syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
         return false;
     }
-    m_sourceFileExists = localPresent;
     return true;
 }
 
@@ -382,15 +379,21 @@ void WebDAVFileSynchronizer::copyReplaced() {
 
 // ---- metadata and the decision ----
 
+WebDAVRequestManager *WebDAVFileSynchronizer::managerOrEnd() {
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager)
+        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+    return manager;
+}
+
+void WebDAVFileSynchronizer::propfindFile(void (WebDAVFileSynchronizer::*handler)(const WebDAVResult &)) {
+    if (WebDAVRequestManager *manager = managerOrEnd())
+        m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0, guarded(handler));
+}
+
 void WebDAVFileSynchronizer::getMetadata() {
     setState(WebDAVSyncState::Metadata);
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-        return;
-    }
-    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                               guarded(&WebDAVFileSynchronizer::metadataAnswered));
+    propfindFile(&WebDAVFileSynchronizer::metadataAnswered);
 }
 
 void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
@@ -468,19 +471,15 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
 
 void WebDAVFileSynchronizer::upload() {
     setState(WebDAVSyncState::Uploading);
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+    if (!managerOrEnd())
         return;
-    }
     if (m_uploadIsNew || m_remoteETag.isEmpty()) {
         // A new name was just found free on the server.
         put();
         return;
     }
     // The server may not keep to the condition: the version is read once more first.
-    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                               guarded(&WebDAVFileSynchronizer::versionCheckedBeforePut));
+    propfindFile(&WebDAVFileSynchronizer::versionCheckedBeforePut);
 }
 
 void WebDAVFileSynchronizer::versionCheckedBeforePut(const WebDAVResult &result) {
@@ -499,11 +498,9 @@ void WebDAVFileSynchronizer::versionCheckedBeforePut(const WebDAVResult &result)
 }
 
 void WebDAVFileSynchronizer::put() {
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+    WebDAVRequestManager *manager = managerOrEnd();
+    if (!manager)
         return;
-    }
     // What goes up now: its digest is recorded, its size checked afterwards.
     m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
     if (m_uploadMd5.isNull()) {
@@ -526,26 +523,14 @@ void WebDAVFileSynchronizer::put() {
 void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
     if (result.ok()) {
         m_putETag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
-        WebDAVRequestManager *manager = m_service->webDavManager();
-        if (!manager) {
-            syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-            return;
-        }
-        m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                                   guarded(&WebDAVFileSynchronizer::uploadRecorded));
+        propfindFile(&WebDAVFileSynchronizer::uploadRecorded);
         return;
     }
     if (result.status() == 412) {
         if (!m_uploadIsNew) {
             // Changed on the server since this job read it, or only refused
             // because the server's tag is still weak: its current tag tells.
-            WebDAVRequestManager *manager = m_service->webDavManager();
-            if (!manager) {
-                syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-                return;
-            }
-            m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                                       guarded(&WebDAVFileSynchronizer::preconditionChecked));
+            propfindFile(&WebDAVFileSynchronizer::preconditionChecked);
         } else if (m_nameSearches < MaxNameSearches) {
             // The name was taken meanwhile.
             uploadNewFile();
@@ -658,11 +643,9 @@ void WebDAVFileSynchronizer::makeConflictCopy() {
 void WebDAVFileSynchronizer::download() {
     deleteTempFile();
     setState(WebDAVSyncState::Downloading);
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+    WebDAVRequestManager *manager = managerOrEnd();
+    if (!manager)
         return;
-    }
     if (!makeDownloadFile(QStringLiteral("quorvix-webdav-")))
         return;
     m_call = manager->get(m_service->buildDavURLString(m_fileId), m_tempFile,
@@ -690,13 +673,7 @@ void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
     // the listings name no entity tags, the version is the listing's date and
     // length).
     m_getETag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-        return;
-    }
-    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                               guarded(&WebDAVFileSynchronizer::downloadMetadataAnswered));
+    propfindFile(&WebDAVFileSynchronizer::downloadMetadataAnswered);
 }
 
 void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result) {

@@ -14,6 +14,7 @@
 namespace quorvix {
 
 class WebDAVCloud;
+class WebDAVRequestManager;
 struct WebDAVResult;
 
 // Where the WebDAV services differ in the answers of their servers.
@@ -200,6 +201,10 @@ private:
     void downloadRecorded(const QString &eTag);
     // A reply is still wanted by this synchronizer's job.
     template <class F> auto guarded(F f);
+    // The request manager; none ends the job as disconnected.
+    WebDAVRequestManager *managerOrEnd();
+    // Reads the file's properties on the server (depth 0) into `handler`.
+    void propfindFile(void (WebDAVFileSynchronizer::*handler)(const WebDAVResult &));
     // 401: the service disconnects; answers the text to end the job with.
     QString failureText(const WebDAVResult &result);
 
