@@ -23,10 +23,9 @@ template <class F> auto DropboxFileSynchronizer::guarded(F f) {
 }
 
 DropboxFileSynchronizer::DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudFileSynchronizerBase(service, delegate,
-                                {Progress::None, Progress::Uploading, Progress::Checking,
-                                 Progress::Downloading, Progress::Uploading, Progress::Uploading}),
-      m_service(service) {}
+    : CloudServiceFileSynchronizer(service, delegate,
+                                   {Progress::None, Progress::Uploading, Progress::Checking,
+                                    Progress::Downloading, Progress::Uploading, Progress::Uploading}) {}
 
 DropboxFileSynchronizer::~DropboxFileSynchronizer() {
     setDelegate(nullptr);
@@ -160,14 +159,6 @@ CloudFileGone DropboxFileSynchronizer::goneFile() const {
 void DropboxFileSynchronizer::deleteLocalCopy(const QString &parentId) {
     (void)parentId;
     m_service->deleteLocalFile(m_fileId);
-}
-
-void DropboxFileSynchronizer::forgetRecord(const QString &fileId) {
-    m_service->fileInfo()->remove(fileId);
-}
-
-void DropboxFileSynchronizer::copyReplaced() {
-    m_service->fileExternallyChanged(m_fileId);
 }
 
 void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata> &metadata,

@@ -34,7 +34,7 @@ enum class DropboxSyncState {
 // and open storages follow that name. A request that shows no sign of life
 // for 300 seconds ends with "Dropbox TIME-OUT: <state>". One instance serves
 // one request; after cancel() every late reply is ignored.
-class DropboxFileSynchronizer : public CloudFileSynchronizerBase {
+class DropboxFileSynchronizer : public CloudServiceFileSynchronizer<Dropbox> {
 public:
     static constexpr double TimeoutSeconds = 300.0;
 
@@ -66,8 +66,6 @@ protected:
     void makeConflictCopy() override;
     bool remoteHoldsLocalBytes() const override;
     void recordLocalBytes() override { linkCurrentRevision(); }
-    void forgetRecord(const QString &fileId) override;
-    void copyReplaced() override;
     CloudFileGone goneFile() const override;
     void deleteLocalCopy(const QString &parentId) override;
     void stopRequests() override { m_call.cancel(); }
@@ -91,7 +89,6 @@ private:
     // A reply is still wanted by this synchronizer.
     template <class F> auto guarded(F f);
 
-    Dropbox *m_service;
     DropboxClient *m_dropboxClient = nullptr;
     QString m_originalDbPath;
     DropboxFileInfoItemPtr m_fileInfo;

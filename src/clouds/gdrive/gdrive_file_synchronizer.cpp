@@ -33,10 +33,9 @@ template <class F> auto GDriveFileSynchronizer::guarded(F f) {
 }
 
 GDriveFileSynchronizer::GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudFileSynchronizerBase(service, delegate,
-                                {Progress::None, Progress::Uploading, Progress::Checking,
-                                 Progress::Downloading, Progress::Uploading}),
-      m_service(service) {}
+    : CloudServiceFileSynchronizer(service, delegate,
+                                   {Progress::None, Progress::Uploading, Progress::Checking,
+                                    Progress::Downloading, Progress::Uploading}) {}
 
 GDriveFileSynchronizer::~GDriveFileSynchronizer() {
     cancel();
@@ -114,14 +113,6 @@ CloudFileGone GDriveFileSynchronizer::goneFile() const {
 
 void GDriveFileSynchronizer::deleteLocalCopy(const QString &parentId) {
     m_service->deleteLocalFile(m_fileId, parentId);
-}
-
-void GDriveFileSynchronizer::forgetRecord(const QString &fileId) {
-    m_service->fileInfo()->remove(fileId);
-}
-
-void GDriveFileSynchronizer::copyReplaced() {
-    m_service->fileExternallyChanged(m_fileId);
 }
 
 bool GDriveFileSynchronizer::failWith(const GDriveError &error) {

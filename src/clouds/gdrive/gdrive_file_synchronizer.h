@@ -33,7 +33,7 @@ enum class GDriveSyncState : qint32 {
 // created under its pooled id; an upload is recorded only with the digest
 // Drive answers, and only when it is the digest of the bytes sent. Every run
 // ends in exactly one report to the delegate; cancel() reports nothing.
-class GDriveFileSynchronizer : public CloudFileSynchronizerBase {
+class GDriveFileSynchronizer : public CloudServiceFileSynchronizer<GDrive> {
 public:
     GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate); // initWithDelegate:
     ~GDriveFileSynchronizer() override;
@@ -59,8 +59,6 @@ protected:
     void nothingToTransfer() override;
     bool remoteHoldsLocalBytes() const override;
     void recordLocalBytes() override;
-    void forgetRecord(const QString &fileId) override;
-    void copyReplaced() override;
     CloudFileGone goneFile() const override;
     void deleteLocalCopy(const QString &parentId) override;
     void stopRequests() override { ++m_run; }
@@ -88,7 +86,6 @@ private:
     // A callback that runs only while the run that made it is the current one.
     template <class F> auto guarded(F f);
 
-    GDrive *m_service;
     GDriveFileInfoItemPtr m_fileInfo;
     // Drive's metadata of the file and the MD5 of the cached copy the decision was made on.
     std::optional<GDriveMetadata> m_remote;

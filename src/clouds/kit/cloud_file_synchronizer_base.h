@@ -162,4 +162,18 @@ private:
     std::vector<Progress> m_progressOfStates;
 };
 
+// The base over a service class that keeps its file index in fileInfo() and
+// tells open storages of a changed copy through fileExternallyChanged().
+template <class Service> class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
+protected:
+    CloudServiceFileSynchronizer(Service *service, CloudFileSynchronizerDelegate *delegate,
+                                 std::vector<Progress> progressOfStates)
+        : CloudFileSynchronizerBase(service, delegate, std::move(progressOfStates)), m_service(service) {}
+
+    void forgetRecord(const QString &fileId) override { m_service->fileInfo()->remove(fileId); }
+    void copyReplaced() override { m_service->fileExternallyChanged(m_fileId); }
+
+    Service *m_service;
+};
+
 } // namespace quorvix

@@ -41,10 +41,10 @@ bool sameText(const QString &a, const QString &b) {
 } // namespace
 
 OneDriveFileSynchronizer::OneDriveFileSynchronizer(OneDrive *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudFileSynchronizerBase(service, delegate,
-                                {Progress::None, Progress::Checking, Progress::Downloading,
-                                 Progress::Uploading, Progress::Uploading}),
-      m_service(service), m_context(std::make_unique<QObject>()) {}
+    : CloudServiceFileSynchronizer(service, delegate,
+                                   {Progress::None, Progress::Checking, Progress::Downloading,
+                                    Progress::Uploading, Progress::Uploading}),
+      m_context(std::make_unique<QObject>()) {}
 
 OneDriveFileSynchronizer::~OneDriveFileSynchronizer() {
     setDelegate(nullptr);
@@ -171,14 +171,6 @@ OneDriveMetadataPtr OneDriveFileSynchronizer::itemOf(const CloudHttpResponse &re
 
 void OneDriveFileSynchronizer::deleteLocalCopy(const QString &parentId) {
     m_service->deleteLocalFile(m_fileId, parentId);
-}
-
-void OneDriveFileSynchronizer::forgetRecord(const QString &fileId) {
-    m_service->fileInfo()->remove(fileId);
-}
-
-void OneDriveFileSynchronizer::copyReplaced() {
-    m_service->fileExternallyChanged(m_fileId);
 }
 
 CloudFileGone OneDriveFileSynchronizer::goneFile() const {

@@ -45,7 +45,7 @@ enum class OneDriveSyncState {
 // from the drive is removed here, but a version changed here (or never
 // uploaded) goes to the local store first. Every chained step runs from a
 // fresh turn of the event loop; cancel() drops them and the running request.
-class OneDriveFileSynchronizer : public CloudFileSynchronizerBase {
+class OneDriveFileSynchronizer : public CloudServiceFileSynchronizer<OneDrive> {
 public:
     static constexpr qint64 SimpleUploadLimit = 4000000;
 
@@ -71,8 +71,6 @@ protected:
     void makeConflictCopy() override;
     bool remoteHoldsLocalBytes() const override;
     void recordLocalBytes() override;
-    void forgetRecord(const QString &fileId) override;
-    void copyReplaced() override;
     CloudFileGone goneFile() const override;
     void deleteLocalCopy(const QString &parentId) override;
     void stopRequests() override;
@@ -114,7 +112,6 @@ private:
     void uploadExistingFileToOneDrive();
     void handleExistingFileUploadCompleted(const CloudHttpResponse &response);
 
-    OneDrive *m_service;
     OneDriveMetadataPtr m_downloadedMetadata;
     OneDriveFileInfoItemPtr m_fileInfo;
     // What goes up: the bytes of a simple upload, the MD5 of what is sent.

@@ -254,10 +254,10 @@ template <class F> auto WebDAVFileSynchronizer::guarded(F f) {
 
 WebDAVFileSynchronizer::WebDAVFileSynchronizer(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                CloudFileSynchronizerDelegate *delegate)
-    : CloudFileSynchronizerBase(service, delegate,
-                                {Progress::None, Progress::Checking, Progress::Uploading, Progress::Checking,
-                                 Progress::Downloading}),
-      m_service(service), m_rules(rules) {}
+    : CloudServiceFileSynchronizer(service, delegate,
+                                   {Progress::None, Progress::Checking, Progress::Uploading,
+                                    Progress::Checking, Progress::Downloading}),
+      m_rules(rules) {}
 
 WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
     setDelegate(nullptr);
@@ -367,14 +367,6 @@ CloudFileGone WebDAVFileSynchronizer::goneFile() const {
 void WebDAVFileSynchronizer::deleteLocalCopy(const QString &parentId) {
     (void)parentId;
     m_service->deleteLocalFile(m_fileId);
-}
-
-void WebDAVFileSynchronizer::forgetRecord(const QString &fileId) {
-    m_service->fileInfo()->remove(fileId);
-}
-
-void WebDAVFileSynchronizer::copyReplaced() {
-    m_service->fileExternallyChanged(m_fileId);
 }
 
 // ---- metadata and the decision ----

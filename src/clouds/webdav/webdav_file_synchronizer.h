@@ -141,7 +141,7 @@ enum class WebDAVSyncState {
 // uploaded afterwards (someone else's write went over it) keeps the local
 // version as a conflict copy beside theirs. One instance serves one job at a
 // time; after cancel() every late answer is ignored.
-class WebDAVFileSynchronizer : public CloudFileSynchronizerBase {
+class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud> {
 public:
     // A first upload whose name is taken meanwhile looks for another at most this often.
     static constexpr int MaxNameSearches = 3;
@@ -176,8 +176,6 @@ protected:
     void uploadLocalVersion() override { upload(); }
     // The local version becomes "<name> Conflict Copy" beside the server's.
     void makeConflictCopy() override;
-    void forgetRecord(const QString &fileId) override;
-    void copyReplaced() override;
     // The file is gone from the server: what was changed here goes to the
     // local store before the cached copy is removed.
     CloudFileGone goneFile() const override;
@@ -208,7 +206,6 @@ private:
     // 401: the service disconnects; answers the text to end the job with.
     QString failureText(const WebDAVResult &result);
 
-    WebDAVCloud *m_service;
     WebDAVServerRules m_rules;
     QString m_originalFileId;
     WebDAVFileInfoItemPtr m_fileInfo;
