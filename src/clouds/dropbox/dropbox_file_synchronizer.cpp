@@ -4,20 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "base/file_helpers.h"
 #include "clouds/common/cloud_download_check.h"
-#include "clouds/common/cloud_files.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_task.h"
-#include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_local_copies.h"
-#include "store/cloud/cloud_sync_decision.h"
-#include "store/editor_interface.h"
-#include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
 #include "store/object_format.h"
 
 namespace quorvix {
@@ -30,15 +23,29 @@ template <class F> auto DropboxFileSynchronizer::guarded(F f) {
 }
 
 DropboxFileSynchronizer::DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudFileSynchronizer(delegate), m_service(service) {}
+    : CloudServiceFileSynchronizer(service, delegate,
+                                   {Progress::None, Progress::Uploading, Progress::Checking,
+                                    Progress::Downloading, Progress::Uploading, Progress::Uploading}) {}
 
 DropboxFileSynchronizer::~DropboxFileSynchronizer() {
     setDelegate(nullptr);
     cancel();
 }
 
+namespace {
+
+// What Dropbox says a file holds.
+CloudFileFingerprint dropboxFingerprint(const DropboxMetadata &metadata) {
+    CloudFileFingerprint fingerprint;
+    fingerprint.size = metadata.sizeKnown ? metadata.size : -1;
+    fingerprint.dropboxContentHash = metadata.contentHash;
+    return fingerprint;
+}
+
+} // namespace
+
 QString DropboxFileSynchronizer::stateAsString() const {
-    switch (m_state) {
+    switch (state()) {
     case DropboxSyncState::Idle:
         return QStringLiteral("Idle");
     case DropboxSyncState::UploadingNewFile:
@@ -55,121 +62,65 @@ QString DropboxFileSynchronizer::stateAsString() const {
     return QString();
 }
 
-void DropboxFileSynchronizer::setState(DropboxSyncState state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    switch (state) {
-    case DropboxSyncState::Idle:
-        setProgress(QString());
-        break;
-    case DropboxSyncState::Metadata:
-        setProgress(m_service->provider()->synchronizationProgressString());
-        break;
-    case DropboxSyncState::Downloading:
-        setProgress(localizedString(QStringLiteral("db_download_progress")));
-        break;
-    default:
-        setProgress(localizedString(QStringLiteral("db_upload_progress")));
-        break;
-    }
+CloudProviderBase *DropboxFileSynchronizer::syncProvider() const {
+    return m_service->dropboxProvider();
 }
 
 void DropboxFileSynchronizer::cancel() {
     setDelegate(nullptr);
-    m_call.cancel();
-    clearSyncState();
-    m_state = DropboxSyncState::Idle;
-    m_dropboxClient = nullptr;
-    CloudFileSynchronizer::cancel();
+    CloudFileSynchronizerBase::cancel();
 }
 
-void DropboxFileSynchronizer::clearSyncState() {
+void DropboxFileSynchronizer::clearServiceState() {
     m_dropboxClient = nullptr;
-    m_dbPath.clear();
     m_originalDbPath.clear();
-    m_userInfo = QVariant();
-    m_sourceFile.clear();
     m_lastModified = Timestamp();
     m_fileInfo.reset();
     m_metadata.reset();
-    m_fileOpenInEditor = false;
-    m_editorModified = false;
-    deleteTempFile();
 }
 
-void DropboxFileSynchronizer::deleteTempFile() {
-    if (m_tempFile.isEmpty())
-        return;
-    QFile::remove(m_tempFile);
-    m_tempFile.clear();
-}
-
-void DropboxFileSynchronizer::syncCompleted(const QString &error) {
+bool DropboxFileSynchronizer::completing(const QString &error) {
+    (void)error;
     if (isCancelled())
-        return;
-    const QString fileId = m_originalDbPath;
-    const QVariant userInfo = m_userInfo;
-    m_service->fileInfo()->updateLastAccessed(fileId);
-    setState(DropboxSyncState::Idle);
-    clearSyncState();
-    reportCompletion(fileId, userInfo, error);
+        return false;
+    m_service->fileInfo()->updateLastAccessed(m_originalDbPath);
+    return true;
 }
 
-void DropboxFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMode mode,
-                                                const QVariant &userInfo) {
+bool DropboxFileSynchronizer::prepareRun() {
     DropboxProvider *provider = m_service->dropboxProvider();
-    if (busy()) {
-        // The running request goes on.
-        if (delegate())
-            delegate()->syncCompleted(this, fileId, userInfo, provider->synchronizationProgressString());
-        return;
-    }
-    clearSyncState();
-    setFailureIsPermanent(false);
-    m_dbPath = fileId;
-    m_originalDbPath = fileId;
-    setMode(mode);
-    m_userInfo = userInfo;
+    m_originalDbPath = m_fileId;
     m_dropboxClient = m_service->dropboxClient();
     if (!m_service->isInitialized() || !m_dropboxClient) {
         syncCompleted(provider->cloudDisconnectedStateString());
-        return;
+        return false;
     }
-    m_sourceFile = provider->cacheFilePathForFileId(fileId);
+    m_sourceFile = provider->cacheFilePathForFileId(m_fileId);
     if (m_sourceFile.isEmpty() || m_sourceFile == provider->rootDirectory()) {
-        qWarning("ERROR: DropboxFileSynchronizer: path refused: %s", qPrintable(fileId));
+        qWarning("ERROR: DropboxFileSynchronizer: path refused: %s", qPrintable(m_fileId));
         syncCompleted(localizedString(QStringLiteral("db_unsafe_path_refused")));
-        return;
+        return false;
     }
     m_lastModified = dropboxFileTimestamp(m_sourceFile);
-    m_fileInfo = m_service->fileInfo()->getCopy(fileId);
-    const bool hasLocalCopy = !m_lastModified.isNull();
-    if (hasLocalCopy && (!m_fileInfo || !m_fileInfo->isValid())) {
-        if (provider->keepUnrecordedCopy(fileId))
-            m_service->deleteLocalFile(fileId);
+    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    m_sourceFileExists = !m_lastModified.isNull();
+    if (m_sourceFileExists && (!m_fileInfo || !m_fileInfo->isValid())) {
+        if (provider->keepUnrecordedCopy(m_fileId))
+            m_service->deleteLocalFile(m_fileId);
         syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
-        return;
+        return false;
     }
-    const bool networkAvailable = m_service->networkAvailable();
-    if (mode == CloudSyncMode::GetMostRecentVersion && hasLocalCopy &&
-        (m_fileInfo->isNew() || !networkAvailable)) {
-        syncCompleted(QString());
-        return;
-    }
-    if (!networkAvailable) {
-        syncCompleted(localizedString(QStringLiteral("no_network_available")));
-        return;
-    }
-    if (!hasLocalCopy) {
-        downloadFromDropbox();
-    } else if (m_fileInfo->isNew()) {
-        setState(DropboxSyncState::UploadingNewFile);
-        uploadToDropboxWithRev(QString());
-    } else {
-        setState(DropboxSyncState::Metadata);
-        m_call = m_dropboxClient->getMetadata(m_dbPath, guarded(&DropboxFileSynchronizer::metadataReply));
-    }
+    return true;
+}
+
+void DropboxFileSynchronizer::uploadNewFile() {
+    setState(DropboxSyncState::UploadingNewFile);
+    uploadToDropboxWithRev(QString());
+}
+
+void DropboxFileSynchronizer::readRemoteVersion() {
+    setState(DropboxSyncState::Metadata);
+    m_call = m_dropboxClient->getMetadata(m_fileId, guarded(&DropboxFileSynchronizer::metadataReply));
 }
 
 bool DropboxFileSynchronizer::replyHandledEarly(const DropboxError &error, bool stateMatches,
@@ -191,31 +142,32 @@ bool DropboxFileSynchronizer::replyHandledEarly(const DropboxError &error, bool 
     return false;
 }
 
-void DropboxFileSynchronizer::fileNotFoundOnService() {
-    deleteTempFile();
-    setFailureIsPermanent(true);
+CloudFileGone DropboxFileSynchronizer::goneFile() const {
     CloudFileGone gone;
     gone.provider = m_service->dropboxProvider();
-    gone.fileId = m_dbPath;
+    gone.fileId = m_fileId;
     gone.cachePath = m_sourceFile;
-    gone.extension = QFileInfo(m_dbPath).suffix();
-    gone.name = m_dbPath.section(QLatin1Char('/'), -1);
+    gone.extension = QFileInfo(m_fileId).suffix();
+    gone.name = m_fileId.section(QLatin1Char('/'), -1);
     gone.changedHere = [record = m_fileInfo, path = m_sourceFile] {
         return !record || record->isNew() ||
                !isPracticallyEqualTimestamp(dropboxFileTimestamp(path), record->localModified());
     };
-    if (keepChangesOfFileGoneFromCloud(gone))
-        m_service->deleteLocalFile(m_dbPath);
-    syncCompleted(m_service->provider()->fileNotFoundOnCloudError());
+    return gone;
+}
+
+void DropboxFileSynchronizer::deleteLocalCopy(const QString &parentId) {
+    (void)parentId;
+    m_service->deleteLocalFile(m_fileId);
 }
 
 void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata> &metadata,
                                             const DropboxError &error) {
-    if (replyHandledEarly(error, m_state == DropboxSyncState::Metadata, "metadata"))
+    if (replyHandledEarly(error, state() == DropboxSyncState::Metadata, "metadata"))
         return;
     if (error.routeErrorIs(QStringLiteral("path/not_found")) ||
         error.routeErrorIs(QStringLiteral("path/not_file"))) {
-        fileNotFoundOnService();
+        fileGoneFromCloud(QString());
         return;
     }
     if (error.isNull() && metadata && metadata->isFile()) {
@@ -227,55 +179,33 @@ void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata>
 
 void DropboxFileSynchronizer::metadataLoaded(const DropboxMetadata &metadata) {
     const bool remoteChanged = metadata.rev != m_fileInfo->rev();
-    m_fileOpenInEditor = false;
-    m_editorModified = false;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (!storage || storage->provider() != m_service->dropboxProvider() ||
-            storage->id().compare(m_dbPath, Qt::CaseInsensitive) != 0)
-            continue;
-        m_fileOpenInEditor = true;
-        if (editor->isEditorModified())
-            m_editorModified = true;
-    }
+    findEditorsOfFile(Qt::CaseInsensitive, false);
     const bool localUnchanged = isPracticallyEqualTimestamp(m_lastModified, m_fileInfo->localModified());
-    if (remoteChanged && !localUnchanged && holdsServiceBytes(metadata)) {
-        // The service holds these very bytes: an upload whose record had not
-        // reached the index yet (its write waits a moment to serve a run of
-        // files). Recorded now; nothing to send, no conflict.
-        m_metadata = metadata;
-        linkCurrentRevision();
-        syncCompleted(QString());
-        return;
-    }
-    switch (CloudSyncDecision::decide(mode(), remoteChanged, !localUnchanged, m_editorModified)) {
-    case CloudSyncDecision::Action::Download:
-        downloadFromDropbox(metadata.sizeKnown ? metadata.size : -1);
-        return;
-    case CloudSyncDecision::Action::ConflictCopy:
-        setState(DropboxSyncState::UploadingConflictCopy);
-        uploadToDropboxWithRev(QString());
-        return;
-    case CloudSyncDecision::Action::Upload:
-        setState(DropboxSyncState::Uploading);
-        uploadToDropboxWithRev(metadata.rev);
-        return;
-    case CloudSyncDecision::Action::Nothing:
-        syncCompleted(QString());
-        return;
-    }
+    m_metadata = metadata;
+    decide(remoteChanged, !localUnchanged);
 }
 
-bool DropboxFileSynchronizer::holdsServiceBytes(const DropboxMetadata &metadata) const {
-    CloudFileFingerprint fingerprint;
-    fingerprint.size = metadata.sizeKnown ? metadata.size : -1;
-    fingerprint.dropboxContentHash = metadata.contentHash;
-    return cloudFileHoldsFingerprint(m_sourceFile, fingerprint);
+bool DropboxFileSynchronizer::remoteHoldsLocalBytes() const {
+    return cloudFileHoldsFingerprint(m_sourceFile, dropboxFingerprint(*m_metadata));
+}
+
+void DropboxFileSynchronizer::downloadRemoteVersion() {
+    downloadFromDropbox(m_metadata->sizeKnown ? m_metadata->size : -1);
+}
+
+void DropboxFileSynchronizer::makeConflictCopy() {
+    setState(DropboxSyncState::UploadingConflictCopy);
+    uploadToDropboxWithRev(QString());
+}
+
+void DropboxFileSynchronizer::uploadLocalVersion() {
+    setState(DropboxSyncState::Uploading);
+    uploadToDropboxWithRev(m_metadata->rev);
 }
 
 void DropboxFileSynchronizer::uploadToDropboxWithRev(const QString &rev) {
     const auto mode = rev.isEmpty() ? DropboxClient::WriteMode::Add : DropboxClient::WriteMode::Update;
-    m_call = m_dropboxClient->upload(m_dbPath, mode, rev, true, m_sourceFile,
+    m_call = m_dropboxClient->upload(m_fileId, mode, rev, true, m_sourceFile,
                                      guarded(&DropboxFileSynchronizer::uploadReply),
                                      [this, alive = std::weak_ptr<bool>(m_alive)](qint64, qint64) {
                                          if (alive.lock())
@@ -285,9 +215,9 @@ void DropboxFileSynchronizer::uploadToDropboxWithRev(const QString &rev) {
 
 void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &metadata,
                                           const DropboxError &error) {
-    const bool uploading = m_state == DropboxSyncState::UploadingNewFile ||
-                           m_state == DropboxSyncState::UploadingConflictCopy ||
-                           m_state == DropboxSyncState::Uploading;
+    const bool uploading = state() == DropboxSyncState::UploadingNewFile ||
+                           state() == DropboxSyncState::UploadingConflictCopy ||
+                           state() == DropboxSyncState::Uploading;
     if (replyHandledEarly(error, uploading, "upload"))
         return;
     if (!error.isNull() || !metadata) {
@@ -296,7 +226,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         return;
     }
     m_metadata = metadata;
-    if (metadata->pathDisplay.compare(m_dbPath, Qt::CaseInsensitive) != 0) {
+    if (metadata->pathDisplay.compare(m_fileId, Qt::CaseInsensitive) != 0) {
         if (!DropboxProvider::isSafeServicePath(metadata->pathDisplay) ||
             m_service->dropboxProvider()->cacheFilePathForFileId(metadata->pathDisplay).isEmpty()) {
             // Stored at the service all the same; its name cannot become a local path.
@@ -306,12 +236,8 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
             return;
         }
         dispatchFileRenamed();
-        if (m_state == DropboxSyncState::UploadingConflictCopy && m_fileOpenInEditor) {
-            DropboxProvider *provider = m_service->dropboxProvider();
-            FeedbackCenter::feedbackCenter().showEditorNotification(
-                provider->synchronizationProgressString(),
-                provider->synchronizationConflictCopyCreatedString(), FeedbackStateWarning);
-        }
+        if (state() == DropboxSyncState::UploadingConflictCopy && m_fileOpenInEditor)
+            notifyConflictCopy();
         // A new name: written at once, not a moment later with the rest of
         // the index, so that a crash in between leaves no copy without its record.
         m_service->fileInfo()->flush();
@@ -320,7 +246,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         // run of files): after a crash in between, the next pass finds these
         // bytes at the service and records them then.
         linkCurrentRevision();
-        if (m_state == DropboxSyncState::UploadingNewFile)
+        if (state() == DropboxSyncState::UploadingNewFile)
             m_service->fileInfo()->flush(); // a new file would go up again under a second name
     }
     syncCompleted(QString());
@@ -357,21 +283,17 @@ void DropboxFileSynchronizer::dispatchFileRenamed() {
 void DropboxFileSynchronizer::linkCurrentRevision() {
     if (!m_metadata)
         return;
-    const QString cachePath = m_service->dropboxProvider()->cacheFilePathForFileId(m_dbPath);
-    m_service->fileInfo()->update(m_dbPath, dropboxFileTimestamp(cachePath), m_metadata->rev);
+    const QString cachePath = m_service->dropboxProvider()->cacheFilePathForFileId(m_fileId);
+    m_service->fileInfo()->update(m_fileId, dropboxFileTimestamp(cachePath), m_metadata->rev);
 }
 
 void DropboxFileSynchronizer::downloadFromDropbox(qint64 expectedBytes) {
     deleteTempFile();
     setState(DropboxSyncState::Downloading);
-    QString failure;
-    m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-dropbox-"), &failure);
-    if (m_tempFile.isNull()) {
-        syncCompleted(failure);
+    if (!makeDownloadFile(QStringLiteral("quorvix-dropbox-")))
         return;
-    }
     m_call = m_dropboxClient->download(
-        m_dbPath, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
+        m_fileId, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
         [this, alive = std::weak_ptr<bool>(m_alive)](qint64, qint64) {
             if (alive.lock())
                 countProgress();
@@ -381,10 +303,10 @@ void DropboxFileSynchronizer::downloadFromDropbox(qint64 expectedBytes) {
 
 void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata> &metadata,
                                             const DropboxError &error) {
-    if (replyHandledEarly(error, m_state == DropboxSyncState::Downloading, "download"))
+    if (replyHandledEarly(error, state() == DropboxSyncState::Downloading, "download"))
         return;
     if (error.routeErrorIs(QStringLiteral("path/not_found"))) {
-        fileNotFoundOnService();
+        fileGoneFromCloud(QString());
         return;
     }
     if (!error.isNull() || !metadata) {
@@ -392,24 +314,12 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
         return;
     }
     // Only what Dropbox says it sent takes the cached copy's place.
-    CloudFileFingerprint expected;
-    expected.size = metadata->sizeKnown ? metadata->size : -1;
-    expected.dropboxContentHash = metadata->contentHash;
-    const QString mismatch = cloudDownloadMismatch(m_tempFile, expected);
-    if (!mismatch.isEmpty()) {
-        deleteTempFile();
-        syncCompleted(mismatch);
+    if (!downloadVerified(cloudDownloadMismatch(m_tempFile, dropboxFingerprint(*metadata))) ||
+        !moveDownloadIntoPlace(localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
         return;
-    }
-    QDir().mkpath(QFileInfo(m_sourceFile).absolutePath());
-    if (!replaceFileAtomically(m_tempFile, m_sourceFile)) {
-        syncCompleted(localizedString(QStringLiteral("unable_to_copy_local_file_error")));
-        return;
-    }
-    m_tempFile.clear();
     m_metadata = metadata;
     linkCurrentRevision();
-    m_service->fileExternallyChanged(m_dbPath);
+    copyReplaced();
     syncCompleted(QString());
 }
 

@@ -8,7 +8,7 @@
 
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
-#include "store/cloud/cloud_file_synchronizer.h"
+#include "clouds/kit/cloud_file_synchronizer_base.h"
 
 namespace quorvix {
 
@@ -34,42 +34,47 @@ enum class DropboxSyncState {
 // and open storages follow that name. A request that shows no sign of life
 // for 300 seconds ends with "Dropbox TIME-OUT: <state>". One instance serves
 // one request; after cancel() every late reply is ignored.
-class DropboxFileSynchronizer : public CloudFileSynchronizer {
+class DropboxFileSynchronizer : public CloudServiceFileSynchronizer<Dropbox> {
 public:
     static constexpr double TimeoutSeconds = 300.0;
 
     DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate);
     ~DropboxFileSynchronizer() override;
 
-    using CloudFileSynchronizer::synchronizeFileId;
-    void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
     bool isReusableAfterCancel() const override { return false; }
-    bool busy() const override { return m_state != DropboxSyncState::Idle; }
-    bool isCancelled() const { return delegate() == nullptr; }
     void cancel() override;
 
-    DropboxSyncState state() const { return m_state; }
+    DropboxSyncState state() const { return DropboxSyncState(syncState()); }
     QString stateAsString() const;
-    void setState(DropboxSyncState state);
+    void setState(DropboxSyncState state) { setSyncState(int(state)); }
 
     // How many progress reports the running and past transfers gave.
     int progressReports() const { return m_progressReports; }
-    bool fileOpenInEditor() const { return m_fileOpenInEditor; }
-    bool editorModified() const { return m_editorModified; }
-    QString dbPath() const { return m_dbPath; }
+    QString dbPath() const { return fileId(); }
     QString originalDbPath() const { return m_originalDbPath; }
-    QString sourceFile() const { return m_sourceFile; }
-    QString tempFile() const { return m_tempFile; }
     const std::optional<DropboxMetadata> &metadata() const { return m_metadata; }
 
+protected:
+    CloudProviderBase *syncProvider() const override;
+    bool prepareRun() override;
+    bool recordIsNew() const override { return m_fileInfo->isNew(); }
+    void downloadUncachedFile() override { downloadFromDropbox(); }
+    void uploadNewFile() override;
+    void readRemoteVersion() override;
+    void downloadRemoteVersion() override;
+    void uploadLocalVersion() override;
+    void makeConflictCopy() override;
+    bool remoteHoldsLocalBytes() const override;
+    void recordLocalBytes() override { linkCurrentRevision(); }
+    CloudFileGone goneFile() const override;
+    void deleteLocalCopy(const QString &parentId) override;
+    void stopRequests() override { m_call.cancel(); }
+    void clearServiceState() override;
+    bool completing(const QString &error) override;
+
 private:
-    void clearSyncState();
-    void deleteTempFile();
-    void syncCompleted(const QString &error);
     void metadataReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void metadataLoaded(const DropboxMetadata &metadata);
-    // The local copy holds the bytes the metadata describes.
-    bool holdsServiceBytes(const DropboxMetadata &metadata) const;
     void uploadToDropboxWithRev(const QString &rev);
     void uploadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void dispatchFileRenamed();
@@ -80,22 +85,13 @@ private:
     void timeoutTick();
     // Cancelled, signed out or answered in the wrong state: true when the reply was dealt with.
     bool replyHandledEarly(const DropboxError &error, bool stateMatches, const char *stateName);
-    void fileNotFoundOnService();
     void countProgress() { ++m_progressReports; }
     // A reply is still wanted by this synchronizer.
     template <class F> auto guarded(F f);
 
-    Dropbox *m_service;
-    DropboxSyncState m_state = DropboxSyncState::Idle;
-    bool m_fileOpenInEditor = false;
-    bool m_editorModified = false;
     DropboxClient *m_dropboxClient = nullptr;
-    QString m_dbPath;
     QString m_originalDbPath;
-    QString m_sourceFile;
-    QString m_tempFile;
     DropboxFileInfoItemPtr m_fileInfo;
-    QVariant m_userInfo;
     Timestamp m_lastModified;
     std::optional<DropboxMetadata> m_metadata;
     CloudHttpCall m_call;

@@ -4,20 +4,15 @@
 #include <QFileInfo>
 
 #include "base/data_helpers.h"
-#include "base/file_helpers.h"
 #include "clouds/common/cloud_download_check.h"
-#include "clouds/common/cloud_files.h"
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_auth_helper.h"
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_provider.h"
-#include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
-#include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
 #include "store/object_format.h"
 
 namespace quorvix {
@@ -38,7 +33,9 @@ template <class F> auto GDriveFileSynchronizer::guarded(F f) {
 }
 
 GDriveFileSynchronizer::GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudFileSynchronizer(delegate), m_service(service) {}
+    : CloudServiceFileSynchronizer(service, delegate,
+                                   {Progress::None, Progress::Uploading, Progress::Checking,
+                                    Progress::Downloading, Progress::Uploading}) {}
 
 GDriveFileSynchronizer::~GDriveFileSynchronizer() {
     cancel();
@@ -62,42 +59,18 @@ QString GDriveFileSynchronizer::mimeTypeForExtension(const QString &extension) {
     return types.value(extension.toLower(), QStringLiteral("application/octet-stream"));
 }
 
-void GDriveFileSynchronizer::setState(GDriveSyncState state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    switch (state) {
-    case GDriveSyncState::Idle:
-        setProgress(QString());
-        break;
-    case GDriveSyncState::CheckingFile:
-        setProgress(localizedString(QStringLiteral("gdrive_synchronize_progress")));
-        break;
-    case GDriveSyncState::Downloading:
-        setProgress(localizedString(QStringLiteral("db_download_progress")));
-        break;
-    case GDriveSyncState::UploadingNewFile:
-    case GDriveSyncState::UploadingExistingFile:
-        setProgress(localizedString(QStringLiteral("db_upload_progress")));
-        break;
-    }
+CloudProviderBase *GDriveFileSynchronizer::syncProvider() const {
+    return m_service->gdriveProvider();
 }
 
-void GDriveFileSynchronizer::cancel() {
-    ++m_run;
-    setState(GDriveSyncState::Idle);
-    clearSyncState();
-    CloudFileSynchronizer::cancel();
+QString GDriveFileSynchronizer::checkingProgressText() const {
+    return localizedString(QStringLiteral("gdrive_synchronize_progress"));
 }
 
-void GDriveFileSynchronizer::clearSyncState() {
-    m_fileId.clear();
-    m_userInfo = QVariant();
-    m_sourceFile.clear();
-    m_fileOpenInEditor = false;
-    m_editorModified = false;
+void GDriveFileSynchronizer::clearServiceState() {
     m_fileInfo.reset();
-    m_sourceFileExists = false;
+    m_remote.reset();
+    m_localMd5.clear();
     m_sentDigest.clear();
     m_createdInRoot = false;
     // Letting a request go stops it.
@@ -105,70 +78,25 @@ void GDriveFileSynchronizer::clearSyncState() {
     m_downloader.reset();
     m_creator.reset();
     m_uploader.reset();
-    deleteTempFile();
 }
 
-void GDriveFileSynchronizer::deleteTempFile() {
-    if (m_tempFile.isEmpty())
-        return;
-    QFile::remove(m_tempFile);
-    m_tempFile.clear();
-}
-
-void GDriveFileSynchronizer::syncCompleted(const QString &error) {
-    const QString fileId = m_fileId;
-    const QVariant userInfo = m_userInfo;
+bool GDriveFileSynchronizer::completing(const QString &error) {
     if (error.isNull())
-        m_service->fileInfo()->updateLastAccessed(fileId);
+        m_service->fileInfo()->updateLastAccessed(m_fileId);
     ++m_run;
-    setState(GDriveSyncState::Idle);
-    clearSyncState();
-    reportCompletion(fileId, userInfo, error);
+    return true;
 }
 
-void GDriveFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMode mode,
-                                               const QVariant &userInfo) {
-    GDriveProvider *provider = m_service->gdriveProvider();
-    if (busy()) {
-        // The running run goes on.
-        if (delegate())
-            delegate()->syncCompleted(this, fileId, userInfo, provider->synchronizationProgressString());
-        return;
-    }
+bool GDriveFileSynchronizer::prepareRun() {
     ++m_run;
-    clearSyncState();
-    setFailureIsPermanent(false);
-    m_fileId = fileId;
-    setMode(mode);
-    m_userInfo = userInfo;
-    if (!m_service->isInitialized()) {
-        syncCompleted(provider->cloudUninitializedStateString());
-        return;
-    }
-    m_fileInfo = m_service->fileInfo()->getCopy(fileId);
-    m_sourceFile = provider->cacheFilePathForCacheFileInfo(m_fileInfo);
-    m_sourceFileExists = !m_sourceFile.isEmpty() && QFileInfo(m_sourceFile).isFile();
-    const bool networkAvailable = m_service->networkAvailable();
-    // The cached copy is the most recent version there is.
-    if (mode == CloudSyncMode::GetMostRecentVersion && m_sourceFileExists &&
-        (m_fileInfo->isNew() || !networkAvailable)) {
-        syncCompleted(QString());
-        return;
-    }
-    if (!networkAvailable) {
-        syncCompleted(localizedString(QStringLiteral("no_network_available")));
-        return;
-    }
-    if (!m_sourceFileExists)
-        downloadNewFileFromGDrive();
-    else if (m_fileInfo->isNew())
-        uploadNewFileToGDrive();
-    else
-        getMetadataFromGDrive();
+    if (!serviceInitialized())
+        return false;
+    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    takeCachedCopy(m_service->gdriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo));
+    return true;
 }
 
-void GDriveFileSynchronizer::fileNotFoundOnGDrive(const QString &parentId) {
-    setFailureIsPermanent(true);
+CloudFileGone GDriveFileSynchronizer::goneFile() const {
     CloudFileGone gone;
     gone.provider = m_service->gdriveProvider();
     gone.fileId = m_fileId;
@@ -180,9 +108,11 @@ void GDriveFileSynchronizer::fileNotFoundOnGDrive(const QString &parentId) {
             return record->isNew() || service->hasLocalChanges(record);
         };
     }
-    if (keepChangesOfFileGoneFromCloud(gone))
-        m_service->deleteLocalFile(m_fileId, parentId);
-    syncCompleted(m_service->gdriveProvider()->fileNotFoundOnCloudError());
+    return gone;
+}
+
+void GDriveFileSynchronizer::deleteLocalCopy(const QString &parentId) {
+    m_service->deleteLocalFile(m_fileId, parentId);
 }
 
 bool GDriveFileSynchronizer::failWith(const GDriveError &error) {
@@ -218,7 +148,7 @@ bool GDriveFileSynchronizer::metadataUsable(const std::optional<GDriveMetadata> 
         return false;
     }
     if (metadata->deleted()) {
-        fileNotFoundOnGDrive(metadata->parentIdentifier());
+        fileGoneFromCloud(metadata->parentIdentifier());
         return false;
     }
     return true;
@@ -226,71 +156,45 @@ bool GDriveFileSynchronizer::metadataUsable(const std::optional<GDriveMetadata> 
 
 void GDriveFileSynchronizer::failRequest(const GDriveError &error) {
     if (error.is404Error())
-        fileNotFoundOnGDrive(QString());
+        fileGoneFromCloud(QString());
     else
         failWith(error);
 }
 
 void GDriveFileSynchronizer::metadataAnswered(const std::optional<GDriveMetadata> &metadata,
                                               const GDriveError &error) {
-    if (metadataUsable(metadata, error))
-        decide(*metadata);
-}
-
-void GDriveFileSynchronizer::computeEditorFlags() {
-    m_fileOpenInEditor = false;
-    m_editorModified = false;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_service->gdriveProvider() && storage->id() == m_fileId)
-            m_fileOpenInEditor = true;
-        // Unsaved changes of any editor count: the file may be about to be committed from it.
-        if (editor->isEditorModified())
-            m_editorModified = true;
-    }
-}
-
-void GDriveFileSynchronizer::decide(const GDriveMetadata &metadata) {
-    computeEditorFlags();
-    const QString local = md5HexStringOfFile(m_sourceFile);
+    if (!metadataUsable(metadata, error))
+        return;
+    m_remote = metadata;
+    findEditorsOfFile(Qt::CaseSensitive, true);
+    m_localMd5 = md5HexStringOfFile(m_sourceFile);
     const QString known = m_fileInfo->md5Checksum();
-    const QString remote = metadata.md5Checksum();
-    const bool remoteChanged = !sameDigest(known, remote);
-    const bool localChanged = !sameDigest(known, local);
-    const bool same = sameDigest(remote, local);
-    const CloudSyncMode mode = this->mode();
+    decide(!sameDigest(known, metadata->md5Checksum()), !sameDigest(known, m_localMd5));
+}
 
-    if (mode != CloudSyncMode::GetMostRecentVersion && remoteChanged && localChanged && same) {
-        // Both sides changed to the same content: only the digest is recorded.
-        GDriveMetadata common(m_fileId, m_fileInfo->extension());
-        common.setParentIdentifier(m_fileInfo->parentId());
-        common.setName(m_fileInfo->name());
-        common.setMd5Checksum(local);
-        m_service->fileInfo()->update(common);
-        syncCompleted(QString());
-        return;
-    }
-    switch (CloudSyncDecision::decide(mode, remoteChanged, localChanged, m_editorModified)) {
-    case CloudSyncDecision::Action::Download:
-        downloadFromGDrive(metadata);
-        return;
-    case CloudSyncDecision::Action::Upload:
-        uploadExistingFileToGDrive();
-        return;
-    case CloudSyncDecision::Action::ConflictCopy:
-        createConflictCopy();
-        return;
-    case CloudSyncDecision::Action::Nothing:
-        break;
-    }
+bool GDriveFileSynchronizer::remoteHoldsLocalBytes() const {
+    return mode() != CloudSyncMode::GetMostRecentVersion && sameDigest(m_remote->md5Checksum(), m_localMd5);
+}
+
+void GDriveFileSynchronizer::recordLocalBytes() {
+    // Both sides changed to the same content: only the digest is recorded.
+    GDriveMetadata common(m_fileId, m_fileInfo->extension());
+    common.setParentIdentifier(m_fileInfo->parentId());
+    common.setName(m_fileInfo->name());
+    common.setMd5Checksum(m_localMd5);
+    m_service->fileInfo()->update(common);
+}
+
+void GDriveFileSynchronizer::nothingToTransfer() {
     // A copy held back for a user operation, or an upload request for a file
     // changed on Drive: nothing more. Otherwise the name may have changed.
-    const bool localHeld = mode == CloudSyncMode::GetMostRecentVersion && (localChanged || m_editorModified);
-    if (remoteChanged || localHeld) {
+    const bool localHeld =
+        mode() == CloudSyncMode::GetMostRecentVersion && (m_localChanged || m_editorModified);
+    if (m_remoteChanged || localHeld) {
         syncCompleted(QString());
         return;
     }
-    checkName(metadata);
+    checkName(*m_remote);
 }
 
 void GDriveFileSynchronizer::checkName(const GDriveMetadata &metadata) {
@@ -321,12 +225,8 @@ void GDriveFileSynchronizer::newFileMetadataAnswered(const std::optional<GDriveM
 void GDriveFileSynchronizer::downloadFromGDrive(const GDriveMetadata &metadata) {
     setState(GDriveSyncState::Downloading);
     deleteTempFile();
-    QString failure;
-    m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-gdrive-"), &failure);
-    if (m_tempFile.isNull()) {
-        syncCompleted(failure);
+    if (!makeDownloadFile(QStringLiteral("quorvix-gdrive-")))
         return;
-    }
     m_downloader = std::make_unique<GDriveFileDownload>(m_service->driveClient());
     m_downloader->download(
         m_fileId, m_tempFile,
@@ -354,25 +254,17 @@ void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, co
     CloudFileFingerprint expected;
     expected.size = metadata.fileSize().value_or(-1);
     expected.md5Hex = metadata.md5Checksum();
-    const QString mismatch = cloudDownloadMismatch(m_tempFile, expected);
-    if (!mismatch.isEmpty()) {
-        deleteTempFile();
-        syncCompleted(mismatch);
-        return;
-    }
     // The new version takes the old copy's place in one step.
-    if (!replaceFileAtomically(m_tempFile, m_sourceFile)) {
-        syncCompleted(QStringLiteral(
-            "Internal Error: unable to move downloaded file to proper cache file path location."));
+    if (!downloadVerified(cloudDownloadMismatch(m_tempFile, expected)) ||
+        !moveDownloadIntoPlace(QStringLiteral(
+            "Internal Error: unable to move downloaded file to proper cache file path location.")))
         return;
-    }
-    m_tempFile.clear();
     if (!m_service->fileInfo()->update(metadata)) {
         syncCompleted(QStringLiteral("Internal Error: the downloaded file could not be recorded."));
         return;
     }
     m_service->folderCache()->updateFileMetadata(metadata);
-    m_service->fileExternallyChanged(m_fileId);
+    copyReplaced();
     syncCompleted(QString());
 }
 
@@ -398,7 +290,7 @@ void GDriveFileSynchronizer::uploadExistingFileToGDrive() {
 
 void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> &metadata,
                                             const GDriveError &error) {
-    const bool created = m_state == GDriveSyncState::UploadingNewFile;
+    const bool created = state() == GDriveSyncState::UploadingNewFile;
     if (error.isNull()) {
         if (!metadata || metadata->md5Checksum().isEmpty() || metadata->extension().isEmpty()) {
             syncCompleted(QStringLiteral("Internal Error: server did not return requested file fields."));
@@ -440,37 +332,21 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
     failWith(error);
 }
 
-void GDriveFileSynchronizer::createConflictCopy() {
-    GDriveProvider *provider = m_service->gdriveProvider();
-    GDriveFolderCache *folders = m_service->folderCache();
+void GDriveFileSynchronizer::makeConflictCopy() {
     const QString name = CloudSyncDecision::conflictCopyName(m_fileInfo->name());
+    // A file shared with the user gets its copy in My Drive.
     const bool shared = m_fileInfo->parentId().isNull();
-    const QString folder = shared ? folders->rootFolderId() : m_fileInfo->parentId();
-    QFile source(m_sourceFile);
-    const QByteArray content = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-    const QString newId = provider->createNewFile(name, folder, content);
-    if (newId.isEmpty()) {
-        syncCompleted(
-            QStringLiteral("Internal Error: unable to create a conflict copy file \"%1\"").arg(name));
-        return;
-    }
-    // Open storages of the conflicting file now show the copy; the file
-    // itself keeps Drive's version, fetched when it is next asked for.
-    provider->changeFileId(m_fileId, newId);
-    m_service->fileInfo()->remove(m_fileId);
-    QFile::remove(m_sourceFile);
-    m_service->highPrioritySynchronizeFile(newId);
-    if (m_fileOpenInEditor) {
-        QString message = provider->synchronizationConflictCopyCreatedString();
-        if (shared)
-            message = QStringLiteral("%1\n\n%2")
-                          .arg(message, stringWithObjectFormat(localizedString(QStringLiteral(
-                                                                   "gdrive_conflict_copy_saved_in_my_drive")),
-                                                               {folders->rootFolder()->name()}));
-        FeedbackCenter::feedbackCenter().showEditorNotification(provider->synchronizationProgressString(),
-                                                                message, FeedbackStateWarning);
-    }
-    syncCompleted(QString());
+    GDriveFolderCache *folders = m_service->folderCache();
+    QString message;
+    if (shared)
+        message = QStringLiteral("%1\n\n%2")
+                      .arg(m_service->gdriveProvider()->synchronizationConflictCopyCreatedString(),
+                           stringWithObjectFormat(
+                               localizedString(QStringLiteral("gdrive_conflict_copy_saved_in_my_drive")),
+                               {folders->rootFolder()->name()}));
+    createConflictCopy(
+        name, shared ? folders->rootFolderId() : m_fileInfo->parentId(),
+        QStringLiteral("Internal Error: unable to create a conflict copy file \"%1\"").arg(name), message);
 }
 
 } // namespace quorvix

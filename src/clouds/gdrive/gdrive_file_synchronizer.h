@@ -8,7 +8,7 @@
 
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/gdrive/gdrive_requests.h"
-#include "store/cloud/cloud_file_synchronizer.h"
+#include "clouds/kit/cloud_file_synchronizer_base.h"
 
 namespace quorvix {
 
@@ -33,33 +33,39 @@ enum class GDriveSyncState : qint32 {
 // created under its pooled id; an upload is recorded only with the digest
 // Drive answers, and only when it is the digest of the bytes sent. Every run
 // ends in exactly one report to the delegate; cancel() reports nothing.
-class GDriveFileSynchronizer : public CloudFileSynchronizer {
+class GDriveFileSynchronizer : public CloudServiceFileSynchronizer<GDrive> {
 public:
     GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate); // initWithDelegate:
     ~GDriveFileSynchronizer() override;
 
-    using CloudFileSynchronizer::synchronizeFileId;
-    void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
-    bool busy() const override { return m_state != GDriveSyncState::Idle; }
-    void cancel() override;
-
-    GDriveSyncState state() const { return m_state; }
-    void setState(GDriveSyncState state);
-    QString fileId() const { return m_fileId; }
-    QString sourceFile() const { return m_sourceFile; }
+    GDriveSyncState state() const { return GDriveSyncState(syncState()); }
+    void setState(GDriveSyncState state) { setSyncState(int(state)); }
     void setSourceFile(const QString &path) { m_sourceFile = path; }
-    QString tempFile() const { return m_tempFile; }
-    bool fileOpenInEditor() const { return m_fileOpenInEditor; }
-    bool editorModified() const { return m_editorModified; }
 
     // The MIME type of an upload by the file's extension.
     static QString mimeTypeForExtension(const QString &extension);
 
+protected:
+    CloudProviderBase *syncProvider() const override;
+    QString checkingProgressText() const override;
+    bool prepareRun() override;
+    bool recordIsNew() const override { return m_fileInfo->isNew(); }
+    void downloadUncachedFile() override { downloadNewFileFromGDrive(); }
+    void uploadNewFile() override { uploadNewFileToGDrive(); }
+    void readRemoteVersion() override { getMetadataFromGDrive(); }
+    void downloadRemoteVersion() override { downloadFromGDrive(*m_remote); }
+    void uploadLocalVersion() override { uploadExistingFileToGDrive(); }
+    void makeConflictCopy() override;
+    void nothingToTransfer() override;
+    bool remoteHoldsLocalBytes() const override;
+    void recordLocalBytes() override;
+    CloudFileGone goneFile() const override;
+    void deleteLocalCopy(const QString &parentId) override;
+    void stopRequests() override { ++m_run; }
+    void clearServiceState() override;
+    bool completing(const QString &error) override;
+
 private:
-    void clearSyncState();
-    void deleteTempFile();
-    void syncCompleted(const QString &error);
-    void fileNotFoundOnGDrive(const QString &parentId);
     // Reauthorises on a refused sign-in; false when that cancelled this run.
     bool failWith(const GDriveError &error);
     // A file that is gone (404) is forgotten here; any other failure as failWith().
@@ -69,7 +75,6 @@ private:
     bool metadataUsable(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
     void getMetadataFromGDrive();
     void metadataAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
-    void decide(const GDriveMetadata &metadata);
     void checkName(const GDriveMetadata &metadata);
     void downloadNewFileFromGDrive();
     void newFileMetadataAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
@@ -78,21 +83,13 @@ private:
     void uploadNewFileToGDrive();
     void uploadExistingFileToGDrive();
     void uploadAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
-    void createConflictCopy();
-    void computeEditorFlags();
     // A callback that runs only while the run that made it is the current one.
     template <class F> auto guarded(F f);
 
-    GDrive *m_service;
-    QString m_fileId;
-    QVariant m_userInfo;
     GDriveFileInfoItemPtr m_fileInfo;
-    QString m_sourceFile;
-    bool m_sourceFileExists = false;
-    bool m_fileOpenInEditor = false;
-    bool m_editorModified = false;
-    GDriveSyncState m_state = GDriveSyncState::Idle;
-    QString m_tempFile;
+    // Drive's metadata of the file and the MD5 of the cached copy the decision was made on.
+    std::optional<GDriveMetadata> m_remote;
+    QString m_localMd5;
     // The digest of the bytes an upload sends.
     QString m_sentDigest;
     // A new file whose folder is gone is created in My Drive instead, once.

@@ -19,7 +19,6 @@
 #include "clouds/onedrive/onedrive_graph_client.h"
 #include "clouds/onedrive/onedrive_ids.h"
 #include "clouds/onedrive/onedrive_provider.h"
-#include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
@@ -42,7 +41,10 @@ bool sameText(const QString &a, const QString &b) {
 } // namespace
 
 OneDriveFileSynchronizer::OneDriveFileSynchronizer(OneDrive *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudFileSynchronizer(delegate), m_service(service), m_context(std::make_unique<QObject>()) {}
+    : CloudServiceFileSynchronizer(service, delegate,
+                                   {Progress::None, Progress::Checking, Progress::Downloading,
+                                    Progress::Uploading, Progress::Uploading}),
+      m_context(std::make_unique<QObject>()) {}
 
 OneDriveFileSynchronizer::~OneDriveFileSynchronizer() {
     setDelegate(nullptr);
@@ -61,72 +63,36 @@ template <class F> CloudHttpClient::Completion OneDriveFileSynchronizer::answer(
     };
 }
 
-void OneDriveFileSynchronizer::setState(OneDriveSyncState state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    switch (state) {
-    case OneDriveSyncState::Idle:
-        setProgress(QString());
-        break;
-    case OneDriveSyncState::ReadingItem:
-        setProgress(m_service->provider()->synchronizationProgressString());
-        break;
-    case OneDriveSyncState::Downloading:
-        setProgress(localizedString(QStringLiteral("db_download_progress")));
-        break;
-    case OneDriveSyncState::UploadingNewFile:
-    case OneDriveSyncState::UploadingExistingFile:
-        setProgress(localizedString(QStringLiteral("db_upload_progress")));
-        break;
-    }
+CloudProviderBase *OneDriveFileSynchronizer::syncProvider() const {
+    return m_service->oneDriveProvider();
 }
 
-void OneDriveFileSynchronizer::cancel() {
-    m_state = OneDriveSyncState::Idle;
+void OneDriveFileSynchronizer::stopRequests() {
     // Every deferred step and every answer still on its way go with their owner.
     m_context = std::make_unique<QObject>();
     m_call.cancel();
     if (auto task = std::exchange(m_uploadTask, nullptr))
         task->cancel();
-    clearSyncState();
-    CloudFileSynchronizer::cancel();
 }
 
-void OneDriveFileSynchronizer::clearSyncState() {
-    deleteTempFile();
-    m_fileId.clear();
+void OneDriveFileSynchronizer::clearServiceState() {
     m_accessedId.clear();
-    m_userInfo = QVariant();
     m_downloadedMetadata.reset();
-    m_sourceFile.clear();
     m_fileInfo.reset();
     m_uploadBytes.clear();
     m_uploadMd5.clear();
-    m_fileOpenInEditor = false;
-    m_editorModified = false;
-    m_sourceFileExists = false;
+    m_localMd5.clear();
 }
 
-void OneDriveFileSynchronizer::deleteTempFile() {
-    if (!m_tempFile.isEmpty())
-        QFile::remove(m_tempFile);
-    m_tempFile.clear();
-}
-
-void OneDriveFileSynchronizer::syncCompleted(const QString &error) {
+bool OneDriveFileSynchronizer::completing(const QString &error) {
     if (error.isNull())
         m_service->fileInfo()->updateLastAccessed(m_accessedId.isEmpty() ? m_fileId : m_accessedId);
-    const QString fileId = m_fileId;
-    const QVariant userInfo = m_userInfo;
     if (auto task = std::exchange(m_uploadTask, nullptr))
         task->cancel();
-    setState(OneDriveSyncState::Idle);
-    clearSyncState();
-    reportCompletion(fileId, userInfo, error);
+    return true;
 }
 
-void OneDriveFileSynchronizer::asyncSyncCompleted(const QString &error) {
+void OneDriveFileSynchronizer::finish(const QString &error) {
     later([this, error] { syncCompleted(error); });
 }
 
@@ -134,62 +100,31 @@ bool OneDriveFileSynchronizer::shouldUseSessionForUpload() const {
     return !m_sourceFile.isEmpty() && QFileInfo(m_sourceFile).size() > SimpleUploadLimit;
 }
 
-void OneDriveFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMode mode,
-                                                 const QVariant &userInfo) {
-    OneDriveProvider *provider = m_service->oneDriveProvider();
-    if (busy()) {
-        // The running synchronisation goes on.
-        if (CloudFileSynchronizerDelegate *target = delegate())
-            target->syncCompleted(this, fileId, userInfo, provider->synchronizationProgressString());
-        return;
-    }
-    clearSyncState();
-    setFailureIsPermanent(false);
-    m_fileId = fileId;
-    setMode(mode);
-    m_userInfo = userInfo;
-    if (!m_service->isInitialized()) {
-        syncCompleted(provider->cloudUninitializedStateString());
-        return;
-    }
-    m_fileInfo = m_service->fileInfo()->getCopy(fileId);
-    m_sourceFile = provider->cacheFilePathForCacheFileInfo(m_fileInfo.get());
-    m_sourceFileExists = !m_sourceFile.isEmpty() && QFileInfo(m_sourceFile).isFile();
-    if (!m_sourceFileExists && isNewOneDriveId(fileId)) {
+bool OneDriveFileSynchronizer::prepareRun() {
+    if (!serviceInitialized())
+        return false;
+    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    takeCachedCopy(m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo.get()));
+    if (!m_sourceFileExists && isNewOneDriveId(m_fileId)) {
         // Nothing is left to upload; trying again cannot help.
         setFailureIsPermanent(true);
-        syncCompleted(provider->contextMenuCloudBusyTitle());
-        return;
+        syncCompleted(m_service->oneDriveProvider()->contextMenuCloudBusyTitle());
+        return false;
     }
-    const bool networkAvailable = m_service->networkAvailable();
-    if (mode == CloudSyncMode::GetMostRecentVersion && m_sourceFileExists &&
-        (m_fileInfo->isNew() || !networkAvailable)) {
-        syncCompleted(QString());
-        return;
-    }
-    if (!networkAvailable) {
-        syncCompleted(localizedString(QStringLiteral("no_network_available")));
-        return;
-    }
-    if (!m_sourceFileExists)
-        downloadNewFileFromOneDrive();
-    else if (m_fileInfo->isNew())
-        uploadNewFileToOneDrive();
-    else
-        getMetadataFromOneDrive();
+    return true;
 }
 
 OneDriveGraphClient *OneDriveFileSynchronizer::clientOrEnd() {
     OneDriveGraphClient *client = m_service->httpClient();
     if (!client)
-        asyncSyncCompleted(m_service->provider()->cloudDisconnectedStateString());
+        finish(m_service->provider()->cloudDisconnectedStateString());
     return client;
 }
 
 bool OneDriveFileSynchronizer::handleError(const CloudHttpResponse &response) {
     if (m_service->checkAuthorizationError(response)) {
         // The service signs out and asks for a new sign-in; the file stays as it is here.
-        asyncSyncCompleted(m_service->provider()->reauthenticationWithCloudRequiredString());
+        finish(m_service->provider()->reauthenticationWithCloudRequiredString());
         return true;
     }
     if (response.status > 0)
@@ -197,7 +132,7 @@ bool OneDriveFileSynchronizer::handleError(const CloudHttpResponse &response) {
     QString text = response.errorText;
     if (text.isEmpty())
         text = localizedString(QStringLiteral("db_unspecified_error"));
-    asyncSyncCompleted(text);
+    finish(text);
     return true;
 }
 
@@ -206,19 +141,19 @@ void OneDriveFileSynchronizer::endWithStatus(const CloudHttpResponse &response, 
     (void)operation;
     if (response.status == 401) {
         m_service->handle401ResponseStatus();
-        asyncSyncCompleted(localizedString(QStringLiteral("authentication_error")));
+        finish(localizedString(QStringLiteral("authentication_error")));
         return;
     }
-    asyncSyncCompleted(otherText.arg(response.status));
+    finish(otherText.arg(response.status));
 }
 
 OneDriveMetadataPtr OneDriveFileSynchronizer::itemOf(const CloudHttpResponse &response,
                                                      const char *operation) {
     const QJsonObject body = response.json();
     if (body.value(QStringLiteral("id")).toString().isEmpty()) {
-        asyncSyncCompleted(QStringLiteral("Unexpected DriveItem status %1 (%2)")
-                               .arg(response.status)
-                               .arg(QLatin1String(operation)));
+        finish(QStringLiteral("Unexpected DriveItem status %1 (%2)")
+                   .arg(response.status)
+                   .arg(QLatin1String(operation)));
         return nullptr;
     }
     OneDriveMetadataPtr item = OneDriveMetadata::fromDriveItem(body);
@@ -228,17 +163,14 @@ OneDriveMetadataPtr OneDriveFileSynchronizer::itemOf(const CloudHttpResponse &re
         qWarning(
             "ERROR: OneDriveFileSynchronizer: item skipped, its id or name cannot name a cached file: %s",
             qPrintable(item->oneDriveId()));
-        asyncSyncCompleted(localizedString(QStringLiteral("onedrive_item_refused")));
+        finish(localizedString(QStringLiteral("onedrive_item_refused")));
         return nullptr;
     }
     return item;
 }
 
-void OneDriveFileSynchronizer::fileNotFoundOnOneDrive(const QString &parentId) {
-    setFailureIsPermanent(true);
-    if (!m_fileInfo || keepChangesOfFileGoneFromCloud(goneFile()))
-        m_service->deleteLocalFile(m_fileId, parentId);
-    asyncSyncCompleted(m_service->provider()->fileNotFoundOnCloudError());
+void OneDriveFileSynchronizer::deleteLocalCopy(const QString &parentId) {
+    m_service->deleteLocalFile(m_fileId, parentId);
 }
 
 CloudFileGone OneDriveFileSynchronizer::goneFile() const {
@@ -246,6 +178,8 @@ CloudFileGone OneDriveFileSynchronizer::goneFile() const {
     gone.provider = m_service->oneDriveProvider();
     gone.fileId = m_fileId;
     gone.cachePath = m_sourceFileExists ? m_sourceFile : QString();
+    if (!m_fileInfo)
+        return gone; // no record: no copy either
     gone.extension = m_fileInfo->extension();
     gone.name = m_fileInfo->name();
     gone.changedHere = [service = m_service, info = m_fileInfo] {
@@ -259,7 +193,7 @@ CloudFileGone OneDriveFileSynchronizer::goneFile() const {
 void OneDriveFileSynchronizer::getMetadataFromOneDrive() {
     setState(OneDriveSyncState::ReadingItem);
     if (!m_fileInfo) {
-        asyncSyncCompleted(QStringLiteral("Internal Error: _fileInfo is nil"));
+        finish(QStringLiteral("Internal Error: _fileInfo is nil"));
         return;
     }
     if (OneDriveGraphClient *client = clientOrEnd())
@@ -276,17 +210,17 @@ void OneDriveFileSynchronizer::metadataReplied(const CloudHttpResponse &response
             return;
         m_downloadedMetadata = item;
         if (item->deleted()) {
-            fileNotFoundOnOneDrive(item->parentIdentifier());
+            fileGoneFromCloud(item->parentIdentifier());
             return;
         }
         m_service->fileInfo()->updateBrowsingInfoWithMetadata({item});
         if (item->name() != m_fileInfo->name())
             EditorInterfaces::mindMapRenamed(m_service->oneDriveProvider(), m_fileId, m_fileId);
-        decide();
+        decideOnItem();
         return;
     }
     if (response.status == 404) {
-        fileNotFoundOnOneDrive(m_fileInfo->parentId());
+        fileGoneFromCloud(m_fileInfo->parentId());
         return;
     }
     endWithStatus(response, "getMetadataFromOneDrive", QStringLiteral("Error, status = %1"));
@@ -310,36 +244,27 @@ void OneDriveFileSynchronizer::commitEditorsOfTheFile() {
             m_editorModified = true;
 }
 
-void OneDriveFileSynchronizer::decide() {
+void OneDriveFileSynchronizer::decideOnItem() {
     commitEditorsOfTheFile();
-    const QString localMd5 = sourceMd5();
-    const bool localChanged = !localMd5.isNull() && !m_fileInfo->md5Checksum().isEmpty() &&
-                              !sameText(localMd5, m_fileInfo->md5Checksum());
+    m_localMd5 = sourceMd5();
+    const bool localChanged = !m_localMd5.isNull() && !m_fileInfo->md5Checksum().isEmpty() &&
+                              !sameText(m_localMd5, m_fileInfo->md5Checksum());
     const bool remoteChanged =
         !m_fileInfo->cTag().isEmpty() && !sameText(m_fileInfo->cTag(), m_downloadedMetadata->cTag());
-    if (remoteChanged && localChanged && cloudFileHoldsFingerprint(m_sourceFile, driveFingerprint())) {
-        // The drive holds these very bytes: an upload whose record had not
-        // reached the index yet (its write waits a moment to serve a run of
-        // files). Recorded now; nothing to send, no conflict.
-        m_service->fileInfo()->update(*m_downloadedMetadata, localMd5);
-        m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
-        asyncSyncCompleted(QString());
-        return;
-    }
-    switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
-    case CloudSyncDecision::Action::Download:
-        asyncDownloadFromOneDrive();
-        return;
-    case CloudSyncDecision::Action::ConflictCopy:
-        later([this] { createConflictCopy(); });
-        return;
-    case CloudSyncDecision::Action::Upload:
-        later([this] { uploadExistingFileToOneDrive(); });
-        return;
-    case CloudSyncDecision::Action::Nothing:
-        asyncSyncCompleted(QString());
-        return;
-    }
+    decide(remoteChanged, localChanged);
+}
+
+bool OneDriveFileSynchronizer::remoteHoldsLocalBytes() const {
+    return cloudFileHoldsFingerprint(m_sourceFile, driveFingerprint());
+}
+
+void OneDriveFileSynchronizer::recordLocalBytes() {
+    m_service->fileInfo()->update(*m_downloadedMetadata, m_localMd5);
+    m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
+}
+
+void OneDriveFileSynchronizer::uploadLocalVersion() {
+    later([this] { uploadExistingFileToOneDrive(); });
 }
 
 // ---- downloading ----
@@ -361,12 +286,12 @@ void OneDriveFileSynchronizer::newFileMetadataReplied(const CloudHttpResponse &r
             return;
         m_downloadedMetadata = item;
         if (item->deleted()) {
-            fileNotFoundOnOneDrive(item->parentIdentifier());
+            fileGoneFromCloud(item->parentIdentifier());
             return;
         }
         auto fileInfo = std::make_shared<OneDriveFileInfoItem>(item->oneDriveId(), item->extension());
         if (item->isFolder() || !fileInfo->isValid()) {
-            asyncSyncCompleted(localizedString(QStringLiteral("onedrive_item_refused")));
+            finish(localizedString(QStringLiteral("onedrive_item_refused")));
             return;
         }
         m_fileInfo = fileInfo;
@@ -375,7 +300,7 @@ void OneDriveFileSynchronizer::newFileMetadataReplied(const CloudHttpResponse &r
         return;
     }
     if (response.status == 404) {
-        fileNotFoundOnOneDrive(QString());
+        fileGoneFromCloud(QString());
         return;
     }
     endWithStatus(response, "downloadNewFileFromOneDrive", QStringLiteral("Error, status = %1"));
@@ -391,16 +316,12 @@ void OneDriveFileSynchronizer::downloadFromOneDrive() {
     if (!client)
         return;
     if (m_sourceFile.isEmpty() || !QDir().mkpath(QFileInfo(m_sourceFile).absolutePath())) {
-        asyncSyncCompleted(operationText("Unable to write file (%1)", "downloadFromOneDrive"));
+        finish(operationText("Unable to write file (%1)", "downloadFromOneDrive"));
         return;
     }
     deleteTempFile();
-    QString failure;
-    m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-onedrive-"), &failure);
-    if (m_tempFile.isNull()) {
-        asyncSyncCompleted(failure);
+    if (!makeDownloadFile(QStringLiteral("quorvix-onedrive-")))
         return;
-    }
     const qint64 size = m_downloadedMetadata->size();
     m_call =
         client->downloadContent(m_downloadedMetadata->oneDriveId(), m_tempFile,
@@ -415,30 +336,22 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
         return;
     }
     if (QFileInfo(m_tempFile).size() <= 0) {
-        asyncSyncCompleted(operationText("Empty file received (%1)", "downloadFromOneDrive"));
+        finish(operationText("Empty file received (%1)", "downloadFromOneDrive"));
         return;
     }
     // Only the bytes the drive says the item holds take the cached copy's place.
-    const QString mismatch = cloudDownloadMismatch(m_tempFile, driveFingerprint());
-    if (!mismatch.isEmpty()) {
-        deleteTempFile();
-        asyncSyncCompleted(mismatch);
+    if (!downloadVerified(cloudDownloadMismatch(m_tempFile, driveFingerprint())) ||
+        !moveDownloadIntoPlace(operationText("Unable to write file (%1)", "downloadFromOneDrive")))
         return;
-    }
-    if (!replaceFileAtomically(m_tempFile, m_sourceFile)) {
-        asyncSyncCompleted(operationText("Unable to write file (%1)", "downloadFromOneDrive"));
-        return;
-    }
-    m_tempFile.clear();
     const QString md5 = md5HexStringOfFile(m_sourceFile);
     if (md5.isNull()) {
-        asyncSyncCompleted(operationText("MD5 == nil (%1)", "downloadFromOneDrive"));
+        finish(operationText("MD5 == nil (%1)", "downloadFromOneDrive"));
         return;
     }
     m_service->fileInfo()->update(*m_downloadedMetadata, md5);
     m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
-    m_service->fileExternallyChanged(m_fileId);
-    asyncSyncCompleted(QString());
+    copyReplaced();
+    finish(QString());
 }
 
 CloudFileFingerprint OneDriveFileSynchronizer::driveFingerprint() const {
@@ -492,7 +405,7 @@ void OneDriveFileSynchronizer::upload(const QString &simpleAddress, const QStrin
     if (!client)
         return;
     if (!prepareUpload()) {
-        asyncSyncCompleted(operationText("Unable to read file (%1)", "upload"));
+        finish(operationText("Unable to read file (%1)", "upload"));
         return;
     }
     if (m_tempFile.isEmpty()) {
@@ -550,7 +463,7 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
         if (newPath.isEmpty() || !QDir().mkpath(QFileInfo(newPath).absolutePath()) ||
             std::rename(QFile::encodeName(m_sourceFile).constData(),
                         QFile::encodeName(newPath).constData()) != 0) {
-            asyncSyncCompleted(QStringLiteral("Error moving New file in file system"));
+            finish(QStringLiteral("Error moving New file in file system"));
             return;
         }
         const QString oldId = m_fileId;
@@ -572,12 +485,12 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
             if (service)
                 service->dispatchFolderChanged(parent);
         });
-        asyncSyncCompleted(QString());
+        finish(QString());
         return;
     }
     if (response.status == 404) {
         // The folder it was made in is gone from the drive.
-        fileNotFoundOnOneDrive(m_fileInfo->parentId());
+        fileGoneFromCloud(m_fileInfo->parentId());
         return;
     }
     endWithStatus(response, "handleNewFileUploadCompleted", QStringLiteral("Error, status = %1"));
@@ -606,16 +519,16 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
         // bytes on the drive and records them then.
         m_service->fileInfo()->update(*item, m_uploadMd5);
         m_service->folderCache()->updateFileMetadata(item);
-        asyncSyncCompleted(QString());
+        finish(QString());
         return;
     }
     if (response.status == 412) {
         // Changed on the drive since it was read: both versions are kept.
-        later([this] { createConflictCopy(); });
+        makeConflictCopy();
         return;
     }
     if (response.status == 404) {
-        fileNotFoundOnOneDrive(m_fileInfo->parentId());
+        fileGoneFromCloud(m_fileInfo->parentId());
         return;
     }
     endWithStatus(response, "handleExistingFileUploadCompleted", QStringLiteral("Error, status = %1"));
@@ -623,30 +536,15 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
 
 // ---- both sides changed ----
 
-void OneDriveFileSynchronizer::createConflictCopy() {
-    OneDriveProvider *provider = m_service->oneDriveProvider();
-    QString original = m_fileInfo->name();
-    if (original.isEmpty() && m_downloadedMetadata)
-        original = m_downloadedMetadata->name();
-    const QString name = CloudSyncDecision::conflictCopyName(original);
-    QFile file(m_sourceFile);
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    const QString copyId =
-        data.isNull() ? QString() : provider->createNewFile(name, m_fileInfo->parentId(), data);
-    if (copyId.isEmpty()) {
-        syncCompleted(QStringLiteral("Error: unable to create conflict copy \"%1\"").arg(name));
-        return;
-    }
-    provider->changeFileId(m_fileId, copyId);
-    // The next open or sync of the file fetches the drive's version.
-    m_service->fileInfo()->remove(m_fileId);
-    QFile::remove(m_sourceFile);
-    m_service->highPrioritySynchronizeFile(copyId);
-    if (m_fileOpenInEditor)
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            provider->synchronizationProgressString(), provider->synchronizationConflictCopyCreatedString(),
-            FeedbackStateWarning);
-    syncCompleted(QString());
+void OneDriveFileSynchronizer::makeConflictCopy() {
+    later([this] {
+        QString original = m_fileInfo->name();
+        if (original.isEmpty() && m_downloadedMetadata)
+            original = m_downloadedMetadata->name();
+        const QString name = CloudSyncDecision::conflictCopyName(original);
+        createConflictCopy(name, m_fileInfo->parentId(),
+                           QStringLiteral("Error: unable to create conflict copy \"%1\"").arg(name));
+    });
 }
 
 } // namespace quorvix

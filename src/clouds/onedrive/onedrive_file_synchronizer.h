@@ -9,13 +9,11 @@
 
 #include "clouds/common/cloud_download_check.h"
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_file_synchronizer_base.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_metadata.h"
-#include "store/cloud/cloud_file_synchronizer.h"
 
 namespace quorvix {
-
-struct CloudFileGone;
 
 class OneDrive;
 class OneDriveGraphClient;
@@ -47,34 +45,41 @@ enum class OneDriveSyncState {
 // from the drive is removed here, but a version changed here (or never
 // uploaded) goes to the local store first. Every chained step runs from a
 // fresh turn of the event loop; cancel() drops them and the running request.
-class OneDriveFileSynchronizer : public CloudFileSynchronizer {
+class OneDriveFileSynchronizer : public CloudServiceFileSynchronizer<OneDrive> {
 public:
     static constexpr qint64 SimpleUploadLimit = 4000000;
 
     OneDriveFileSynchronizer(OneDrive *service, CloudFileSynchronizerDelegate *delegate);
     ~OneDriveFileSynchronizer() override;
 
-    using CloudFileSynchronizer::synchronizeFileId;
-    void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
-    bool busy() const override { return m_state != OneDriveSyncState::Idle; }
-    void cancel() override;
-
-    OneDriveSyncState state() const { return m_state; }
-    void setState(OneDriveSyncState state);
-    bool fileOpenInEditor() const { return m_fileOpenInEditor; }
-    bool editorModified() const { return m_editorModified; }
-    bool sourceFileExists() const { return m_sourceFileExists; }
-    QString fileId() const { return m_fileId; }
-    QString sourceFile() const { return m_sourceFile; }
+    OneDriveSyncState state() const { return OneDriveSyncState(syncState()); }
+    void setState(OneDriveSyncState state) { setSyncState(int(state)); }
     OneDriveMetadataPtr downloadedMetadata() const { return m_downloadedMetadata; }
     OneDriveFileInfoItemPtr fileInfo() const { return m_fileInfo; }
     // Whether the file goes up through an upload session (more than SimpleUploadLimit bytes).
     bool shouldUseSessionForUpload() const;
 
+protected:
+    CloudProviderBase *syncProvider() const override;
+    bool prepareRun() override;
+    bool recordIsNew() const override { return m_fileInfo->isNew(); }
+    void downloadUncachedFile() override { downloadNewFileFromOneDrive(); }
+    void uploadNewFile() override { uploadNewFileToOneDrive(); }
+    void readRemoteVersion() override { getMetadataFromOneDrive(); }
+    void downloadRemoteVersion() override { asyncDownloadFromOneDrive(); }
+    void uploadLocalVersion() override;
+    void makeConflictCopy() override;
+    bool remoteHoldsLocalBytes() const override;
+    void recordLocalBytes() override;
+    CloudFileGone goneFile() const override;
+    void deleteLocalCopy(const QString &parentId) override;
+    void stopRequests() override;
+    void clearServiceState() override;
+    bool completing(const QString &error) override;
+    // Every step ends from a fresh turn of the event loop.
+    void finish(const QString &error) override;
+
 private:
-    void clearSyncState();
-    void syncCompleted(const QString &error);
-    void asyncSyncCompleted(const QString &error);
     template <class F> void later(F step);
     // A request's answer is still wanted.
     template <class F> CloudHttpClient::Completion answer(F handler);
@@ -82,15 +87,12 @@ private:
     bool handleError(const CloudHttpResponse &response);
     void endWithStatus(const CloudHttpResponse &response, const char *operation, const QString &otherText);
     OneDriveMetadataPtr itemOf(const CloudHttpResponse &response, const char *operation);
-    void fileNotFoundOnOneDrive(const QString &parentId);
-    // The cached copy as the rule for files gone from the cloud sees it.
-    CloudFileGone goneFile() const;
 
     void getMetadataFromOneDrive();
     void metadataReplied(const CloudHttpResponse &response);
     // The editors of the file save into its cached copy; sets m_fileOpenInEditor and m_editorModified.
     void commitEditorsOfTheFile();
-    void decide();
+    void decideOnItem();
     void downloadNewFileFromOneDrive();
     void newFileMetadataReplied(const CloudHttpResponse &response);
     void asyncDownloadFromOneDrive();
@@ -109,23 +111,14 @@ private:
     void handleNewFileUploadCompleted(const CloudHttpResponse &response);
     void uploadExistingFileToOneDrive();
     void handleExistingFileUploadCompleted(const CloudHttpResponse &response);
-    void createConflictCopy();
-    void deleteTempFile();
 
-    OneDrive *m_service;
-    OneDriveSyncState m_state = OneDriveSyncState::Idle;
-    QVariant m_userInfo;
-    QString m_fileId;
-    bool m_fileOpenInEditor = false;
-    bool m_editorModified = false;
-    bool m_sourceFileExists = false;
-    QString m_sourceFile;
-    QString m_tempFile;
     OneDriveMetadataPtr m_downloadedMetadata;
     OneDriveFileInfoItemPtr m_fileInfo;
     // What goes up: the bytes of a simple upload, the MD5 of what is sent.
     QByteArray m_uploadBytes;
     QString m_uploadMd5;
+    // The MD5 of the cached copy the decision was made on.
+    QString m_localMd5;
     QString m_accessedId;
     std::shared_ptr<OneDriveLargeFileUploadTask> m_uploadTask;
     CloudHttpCall m_call;

@@ -6,20 +6,15 @@
 #include <QTimer>
 
 #include "base/data_helpers.h"
-#include "base/file_helpers.h"
 #include "clouds/common/cloud_download_check.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_provider.h"
 #include "clouds/webdav/webdav_request_manager.h"
-#include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
-#include "store/editor_interface.h"
-#include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
 #include "store/object_format.h"
 
 namespace quorvix {
@@ -259,7 +254,10 @@ template <class F> auto WebDAVFileSynchronizer::guarded(F f) {
 
 WebDAVFileSynchronizer::WebDAVFileSynchronizer(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                CloudFileSynchronizerDelegate *delegate)
-    : CloudFileSynchronizer(delegate), m_service(service), m_rules(rules) {}
+    : CloudServiceFileSynchronizer(service, delegate,
+                                   {Progress::None, Progress::Checking, Progress::Uploading,
+                                    Progress::Checking, Progress::Downloading}),
+      m_rules(rules) {}
 
 WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
     setDelegate(nullptr);
@@ -267,7 +265,7 @@ WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
 }
 
 QString WebDAVFileSynchronizer::stateAsString() const {
-    switch (m_state) {
+    switch (state()) {
     case WebDAVSyncState::Idle:
         return QStringLiteral("Idle");
     case WebDAVSyncState::UploadAsNewFile:
@@ -282,46 +280,24 @@ QString WebDAVFileSynchronizer::stateAsString() const {
     return QString();
 }
 
-void WebDAVFileSynchronizer::setState(WebDAVSyncState state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    switch (state) {
-    case WebDAVSyncState::Idle:
-        setProgress(QString());
-        break;
-    case WebDAVSyncState::UploadAsNewFile:
-    case WebDAVSyncState::Metadata:
-        setProgress(m_service->provider()->synchronizationProgressString());
-        break;
-    case WebDAVSyncState::Uploading:
-        setProgress(localizedString(QStringLiteral("db_upload_progress")));
-        break;
-    case WebDAVSyncState::Downloading:
-        setProgress(localizedString(QStringLiteral("db_download_progress")));
-        break;
-    }
+CloudProviderBase *WebDAVFileSynchronizer::syncProvider() const {
+    return m_service->webDAVProvider();
 }
 
 void WebDAVFileSynchronizer::cancel() {
     setDelegate(nullptr);
-    clearSyncState();
-    m_state = WebDAVSyncState::Idle;
-    CloudFileSynchronizer::cancel();
+    CloudFileSynchronizerBase::cancel();
 }
 
-void WebDAVFileSynchronizer::clearSyncState() {
+void WebDAVFileSynchronizer::clearServiceState() {
     m_call.cancel();
     m_call = CloudHttpCall();
     if (m_finder)
         std::exchange(m_finder, nullptr)->cancel();
     if (m_creator)
         std::exchange(m_creator, nullptr)->cancel();
-    m_fileId.clear();
     m_originalFileId.clear();
-    m_sourceFile.clear();
     m_fileInfo.reset();
-    m_userInfo = QVariant();
     m_remoteETag.clear();
     m_uploadMd5.clear();
     m_downloadMd5.clear();
@@ -333,82 +309,39 @@ void WebDAVFileSynchronizer::clearSyncState() {
     m_foldersCreated = false;
     m_nameSearches = 0;
     m_preconditionRetries = 0;
-    m_fileOpenInEditor = false;
-    m_editorModified = false;
-    deleteTempFile();
 }
 
-void WebDAVFileSynchronizer::deleteTempFile() {
-    if (m_tempFile.isEmpty())
-        return;
-    QFile::remove(m_tempFile);
-    m_tempFile.clear();
-}
-
-void WebDAVFileSynchronizer::syncCompleted(const QString &error) {
+bool WebDAVFileSynchronizer::completing(const QString &error) {
     if (isCancelled())
-        return;
-    const QString fileId = m_fileId;
-    const QVariant userInfo = m_userInfo;
+        return false;
     // A file that went up under another name is taken by the next periodic
     // sync under that name, not tried again under the old one.
-    if (!error.isNull() && fileId != m_originalFileId)
+    if (!error.isNull() && m_fileId != m_originalFileId)
         setFailureIsPermanent(true);
-    setState(WebDAVSyncState::Idle);
-    clearSyncState();
-    reportCompletion(fileId, userInfo, error);
+    return true;
 }
 
-void WebDAVFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMode mode,
-                                               const QVariant &userInfo) {
+bool WebDAVFileSynchronizer::prepareRun() {
     WebDAVProvider *provider = m_service->webDAVProvider();
-    if (busy()) {
-        // The running job goes on.
-        if (delegate())
-            delegate()->syncCompleted(this, fileId, userInfo, provider->synchronizationProgressString());
-        return;
-    }
-    clearSyncState();
-    setFailureIsPermanent(false);
-    m_fileId = fileId;
-    m_originalFileId = fileId;
-    setMode(mode);
-    m_userInfo = userInfo;
-    if (!m_service->isInitialized()) {
-        syncCompleted(provider->cloudUninitializedStateString());
-        return;
-    }
-    m_sourceFile = provider->cacheFilePathForFileId(fileId);
+    m_originalFileId = m_fileId;
+    if (!serviceInitialized())
+        return false;
+    takeCachedCopy(provider->cacheFilePathForFileId(m_fileId));
     if (m_sourceFile.isEmpty() || QDir(m_sourceFile) == QDir(provider->rootDirectory())) {
         setFailureIsPermanent(true);
         syncCompleted(localizedString(QStringLiteral("webdav_path_refused")));
-        return;
+        return false;
     }
-    const bool localPresent = QFileInfo(m_sourceFile).isFile();
-    m_fileInfo = m_service->fileInfo()->getCopy(fileId);
+    const bool localPresent = m_sourceFileExists;
+    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
     const bool valid = m_fileInfo && m_fileInfo->isValid();
-    const bool networkAvailable = m_service->networkAvailable();
-    if (localPresent && valid) {
-        if (mode == CloudSyncMode::GetMostRecentVersion && (m_fileInfo->isNew() || !networkAvailable)) {
-            syncCompleted(QString());
-            return;
-        }
-    } else if (localPresent || (m_fileInfo && m_fileInfo->isNew())) {
-        m_service->deleteLocalFile(fileId);
+    if (!(localPresent && valid) && (localPresent || (m_fileInfo && m_fileInfo->isNew()))) {
+        m_service->deleteLocalFile(m_fileId);
         setFailureIsPermanent(true);
         syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
-        return;
+        return false;
     }
-    if (!networkAvailable) {
-        syncCompleted(localizedString(QStringLiteral("no_network_available")));
-        return;
-    }
-    if (localPresent && m_fileInfo->isNew())
-        uploadNewFile();
-    else if (localPresent)
-        getMetadata();
-    else
-        download();
+    return true;
 }
 
 QString WebDAVFileSynchronizer::failureText(const WebDAVResult &result) {
@@ -417,8 +350,7 @@ QString WebDAVFileSynchronizer::failureText(const WebDAVResult &result) {
 
 // ---- files gone from the server ----
 
-void WebDAVFileSynchronizer::fileNotFoundOnServer() {
-    setFailureIsPermanent(true);
+CloudFileGone WebDAVFileSynchronizer::goneFile() const {
     CloudFileGone gone;
     gone.provider = m_service->webDAVProvider();
     gone.fileId = m_fileId;
@@ -429,28 +361,37 @@ void WebDAVFileSynchronizer::fileNotFoundOnServer() {
         return !record || record->isNew() ||
                md5HexStringOfFile(path).compare(record->md5Checksum(), Qt::CaseInsensitive) != 0;
     };
-    if (keepChangesOfFileGoneFromCloud(gone))
-        m_service->deleteLocalFile(m_fileId);
-    syncCompleted(m_service->provider()->fileNotFoundOnCloudError());
+    return gone;
+}
+
+void WebDAVFileSynchronizer::deleteLocalCopy(const QString &parentId) {
+    (void)parentId;
+    m_service->deleteLocalFile(m_fileId);
 }
 
 // ---- metadata and the decision ----
 
+WebDAVRequestManager *WebDAVFileSynchronizer::managerOrEnd() {
+    WebDAVRequestManager *manager = m_service->webDavManager();
+    if (!manager)
+        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+    return manager;
+}
+
+void WebDAVFileSynchronizer::propfindFile(void (WebDAVFileSynchronizer::*handler)(const WebDAVResult &)) {
+    if (WebDAVRequestManager *manager = managerOrEnd())
+        m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0, guarded(handler));
+}
+
 void WebDAVFileSynchronizer::getMetadata() {
     setState(WebDAVSyncState::Metadata);
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-        return;
-    }
-    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                               guarded(&WebDAVFileSynchronizer::metadataAnswered));
+    propfindFile(&WebDAVFileSynchronizer::metadataAnswered);
 }
 
 void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
     if (!result.ok()) {
         if (result.status() == 404) {
-            fileNotFoundOnServer();
+            fileGoneFromCloud(QString());
             return;
         }
         syncCompleted(failureText(result));
@@ -461,35 +402,14 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
         return;
     }
     const WebDAVResource &remote = result.resources.first();
-    m_fileOpenInEditor = false;
-    m_editorModified = false;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_service->webDAVProvider() && storage->id() == m_fileId)
-            m_fileOpenInEditor = true;
-        if (editor->isEditorModified())
-            m_editorModified = true;
-    }
+    findEditorsOfFile(Qt::CaseSensitive, true);
     const bool localChanged =
         md5HexStringOfFile(m_sourceFile).compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0;
     const QString version = webDAVVersionOf(remote);
     const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), version);
     m_remoteETag = version;
     m_listedSize = remote.contentLength;
-    switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
-    case CloudSyncDecision::Action::Download:
-        download();
-        return;
-    case CloudSyncDecision::Action::ConflictCopy:
-        createConflictCopy();
-        return;
-    case CloudSyncDecision::Action::Upload:
-        upload();
-        return;
-    case CloudSyncDecision::Action::Nothing:
-        syncCompleted(QString());
-        return;
-    }
+    decide(remoteChanged, localChanged);
 }
 
 // ---- uploads ----
@@ -543,19 +463,15 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
 
 void WebDAVFileSynchronizer::upload() {
     setState(WebDAVSyncState::Uploading);
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+    if (!managerOrEnd())
         return;
-    }
     if (m_uploadIsNew || m_remoteETag.isEmpty()) {
         // A new name was just found free on the server.
         put();
         return;
     }
     // The server may not keep to the condition: the version is read once more first.
-    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                               guarded(&WebDAVFileSynchronizer::versionCheckedBeforePut));
+    propfindFile(&WebDAVFileSynchronizer::versionCheckedBeforePut);
 }
 
 void WebDAVFileSynchronizer::versionCheckedBeforePut(const WebDAVResult &result) {
@@ -567,18 +483,16 @@ void WebDAVFileSynchronizer::versionCheckedBeforePut(const WebDAVResult &result)
         result.ok() && !result.resources.isEmpty() ? webDAVVersionOf(result.resources.first()) : QString();
     if (!result.ok() || !webDAVETagsMatch(current, m_remoteETag)) {
         // Changed (or gone) on the server since this job read it: both versions stay.
-        createConflictCopy();
+        makeConflictCopy();
         return;
     }
     put();
 }
 
 void WebDAVFileSynchronizer::put() {
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+    WebDAVRequestManager *manager = managerOrEnd();
+    if (!manager)
         return;
-    }
     // What goes up now: its digest is recorded, its size checked afterwards.
     m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
     if (m_uploadMd5.isNull()) {
@@ -601,26 +515,14 @@ void WebDAVFileSynchronizer::put() {
 void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
     if (result.ok()) {
         m_putETag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
-        WebDAVRequestManager *manager = m_service->webDavManager();
-        if (!manager) {
-            syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-            return;
-        }
-        m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                                   guarded(&WebDAVFileSynchronizer::uploadRecorded));
+        propfindFile(&WebDAVFileSynchronizer::uploadRecorded);
         return;
     }
     if (result.status() == 412) {
         if (!m_uploadIsNew) {
             // Changed on the server since this job read it, or only refused
             // because the server's tag is still weak: its current tag tells.
-            WebDAVRequestManager *manager = m_service->webDavManager();
-            if (!manager) {
-                syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-                return;
-            }
-            m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                                       guarded(&WebDAVFileSynchronizer::preconditionChecked));
+            propfindFile(&WebDAVFileSynchronizer::preconditionChecked);
         } else if (m_nameSearches < MaxNameSearches) {
             // The name was taken meanwhile.
             uploadNewFile();
@@ -666,7 +568,7 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
     const QString current =
         result.resources.isEmpty() ? QString() : webDAVVersionOf(result.resources.first());
     if (current.isEmpty() || !webDAVETagsMatch(current, m_remoteETag)) {
-        createConflictCopy();
+        makeConflictCopy();
         return;
     }
     // Unchanged: a server names a file written within the last second with a
@@ -701,7 +603,7 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
         (written.contentLength >= 0 && written.contentLength != m_uploadSize) ||
         (!m_putETag.isEmpty() && !written.eTag.isEmpty() && !webDAVETagsMatch(m_putETag, written.eTag));
     if (overwritten) {
-        createConflictCopy();
+        makeConflictCopy();
         return;
     }
     m_service->fileInfo()->update(m_fileId, m_uploadMd5, webDAVVersionOf(written),
@@ -719,30 +621,13 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
 
 // ---- conflict copies ----
 
-void WebDAVFileSynchronizer::createConflictCopy() {
-    WebDAVProvider *provider = m_service->webDAVProvider();
+void WebDAVFileSynchronizer::makeConflictCopy() {
     const auto [base, extension] = CloudSyncDecision::splitExtension(syncLastComponent(m_fileId));
     const QString folder = WebDAVCloud::parentFolderId(m_fileId);
     const QString copyName = base + QStringLiteral(" Conflict Copy") + extension;
-    const QString copyPath = WebDAVCloud::joinPath(folder, copyName);
-    QFile source(m_sourceFile);
-    const QByteArray data = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-    const QString newPath = data.isNull() ? QString() : provider->createNewFile(copyName, folder, data);
-    if (newPath.isNull()) {
-        syncCompleted(
-            QStringLiteral("Internal Error: unable to create a conflict copy file \"%1\"").arg(copyPath));
-        return;
-    }
-    // The editor goes on with the user's edits, now as the conflict copy.
-    provider->fileRenamedFrom(m_fileId, newPath);
-    m_service->fileInfo()->remove(m_fileId);
-    QFile::remove(m_sourceFile);
-    m_service->highPrioritySynchronizeFile(newPath);
-    if (m_fileOpenInEditor)
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            provider->synchronizationProgressString(), provider->synchronizationConflictCopyCreatedString(),
-            FeedbackStateWarning);
-    syncCompleted(QString());
+    createConflictCopy(copyName, folder,
+                       QStringLiteral("Internal Error: unable to create a conflict copy file \"%1\"")
+                           .arg(WebDAVCloud::joinPath(folder, copyName)));
 }
 
 // ---- downloads ----
@@ -750,17 +635,11 @@ void WebDAVFileSynchronizer::createConflictCopy() {
 void WebDAVFileSynchronizer::download() {
     deleteTempFile();
     setState(WebDAVSyncState::Downloading);
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
+    WebDAVRequestManager *manager = managerOrEnd();
+    if (!manager)
         return;
-    }
-    QString failure;
-    m_tempFile = createCloudDownloadFile(m_service->paths(), QStringLiteral("quorvix-webdav-"), &failure);
-    if (m_tempFile.isNull()) {
-        syncCompleted(failure);
+    if (!makeDownloadFile(QStringLiteral("quorvix-webdav-")))
         return;
-    }
     m_call = manager->get(m_service->buildDavURLString(m_fileId), m_tempFile,
                           guarded(&WebDAVFileSynchronizer::getAnswered), {}, m_listedSize);
 }
@@ -786,13 +665,7 @@ void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
     // the listings name no entity tags, the version is the listing's date and
     // length).
     m_getETag = QString::fromUtf8(result.http.header(QByteArrayLiteral("ETag")));
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager) {
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-        return;
-    }
-    m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0,
-                               guarded(&WebDAVFileSynchronizer::downloadMetadataAnswered));
+    propfindFile(&WebDAVFileSynchronizer::downloadMetadataAnswered);
 }
 
 void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result) {
@@ -811,11 +684,8 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
         mismatch =
             stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
                                    {localizedString(QStringLiteral("cloud_download_version_changed"))});
-    if (!mismatch.isEmpty()) {
-        deleteTempFile();
-        syncCompleted(mismatch);
+    if (!downloadVerified(mismatch))
         return;
-    }
     // An entity tag of a GET counts only on a server whose listings name them.
     const WebDAVRequestManager *manager = m_service->webDavManager();
     const QString getVersion = manager && manager->listsEntityTags() ? m_getETag : QString();
@@ -835,17 +705,13 @@ void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
     if (localPresent && m_fileInfo && m_fileInfo->isValid() &&
         localMd5.compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0) {
         // Saved here while the download ran: the local version is kept as a conflict copy.
-        createConflictCopy();
+        makeConflictCopy();
         return;
     }
-    if (!QDir().mkpath(QFileInfo(m_sourceFile).absolutePath()) ||
-        !replaceFileAtomically(m_tempFile, m_sourceFile)) {
-        syncCompleted(localizedString(QStringLiteral("unable_to_copy_local_file_error")));
+    if (!moveDownloadIntoPlace(localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
         return;
-    }
-    m_tempFile.clear();
     index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
-    m_service->fileExternallyChanged(m_fileId);
+    copyReplaced();
     syncCompleted(QString());
 }
 

@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_file_synchronizer_base.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
-#include "store/cloud/cloud_file_synchronizer.h"
 
 namespace quorvix {
 
 class WebDAVCloud;
+class WebDAVRequestManager;
 struct WebDAVResult;
 
 // Where the WebDAV services differ in the answers of their servers.
@@ -140,7 +141,7 @@ enum class WebDAVSyncState {
 // uploaded afterwards (someone else's write went over it) keeps the local
 // version as a conflict copy beside theirs. One instance serves one job at a
 // time; after cancel() every late answer is ignored.
-class WebDAVFileSynchronizer : public CloudFileSynchronizer {
+class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud> {
 public:
     // A first upload whose name is taken meanwhile looks for another at most this often.
     static constexpr int MaxNameSearches = 3;
@@ -153,36 +154,38 @@ public:
                            CloudFileSynchronizerDelegate *delegate);
     ~WebDAVFileSynchronizer() override;
 
-    using CloudFileSynchronizer::synchronizeFileId;
-    void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
     bool isReusableAfterCancel() const override { return false; }
-    bool busy() const override { return m_state != WebDAVSyncState::Idle; }
-    bool isCancelled() const { return delegate() == nullptr; }
     void cancel() override;
 
-    WebDAVSyncState state() const { return m_state; }
+    WebDAVSyncState state() const { return WebDAVSyncState(syncState()); }
     QString stateAsString() const;
-    void setState(WebDAVSyncState state);
+    void setState(WebDAVSyncState state) { setSyncState(int(state)); }
 
-    bool fileOpenInEditor() const { return m_fileOpenInEditor; }
-    bool editorModified() const { return m_editorModified; }
-    QString fileId() const { return m_fileId; }
-    QString sourceFile() const { return m_sourceFile; }
-    QString tempFile() const { return m_tempFile; }
     WebDAVFileInfoItemPtr fileInfo() const { return m_fileInfo; }
-    QVariant userInfo() const { return m_userInfo; }
     const WebDAVServerRules &rules() const { return m_rules; }
 
-private:
-    void clearSyncState();
-    void deleteTempFile();
-    void syncCompleted(const QString &error);
-    void getMetadata();
-    void metadataAnswered(const WebDAVResult &result);
+protected:
+    CloudProviderBase *syncProvider() const override;
+    bool prepareRun() override;
+    bool recordIsNew() const override { return m_fileInfo->isNew(); }
+    void downloadUncachedFile() override { download(); }
+    // Finds a free name first.
+    void uploadNewFile() override;
+    void readRemoteVersion() override { getMetadata(); }
+    void downloadRemoteVersion() override { download(); }
+    void uploadLocalVersion() override { upload(); }
+    // The local version becomes "<name> Conflict Copy" beside the server's.
+    void makeConflictCopy() override;
     // The file is gone from the server: what was changed here goes to the
     // local store before the cached copy is removed.
-    void fileNotFoundOnServer();
-    void uploadNewFile();
+    CloudFileGone goneFile() const override;
+    void deleteLocalCopy(const QString &parentId) override;
+    void clearServiceState() override;
+    bool completing(const QString &error) override;
+
+private:
+    void getMetadata();
+    void metadataAnswered(const WebDAVResult &result);
     void uniqueNameFound(const QString &path, const QString &error);
     void upload();
     void versionCheckedBeforePut(const WebDAVResult &result);
@@ -190,27 +193,22 @@ private:
     void putAnswered(const WebDAVResult &result);
     void preconditionChecked(const WebDAVResult &result);
     void uploadRecorded(const WebDAVResult &result);
-    void createConflictCopy();
     void download();
     void getAnswered(const WebDAVResult &result);
     void downloadMetadataAnswered(const WebDAVResult &result);
     void downloadRecorded(const QString &eTag);
     // A reply is still wanted by this synchronizer's job.
     template <class F> auto guarded(F f);
+    // The request manager; none ends the job as disconnected.
+    WebDAVRequestManager *managerOrEnd();
+    // Reads the file's properties on the server (depth 0) into `handler`.
+    void propfindFile(void (WebDAVFileSynchronizer::*handler)(const WebDAVResult &));
     // 401: the service disconnects; answers the text to end the job with.
     QString failureText(const WebDAVResult &result);
 
-    WebDAVCloud *m_service;
     WebDAVServerRules m_rules;
-    WebDAVSyncState m_state = WebDAVSyncState::Idle;
-    bool m_fileOpenInEditor = false;
-    bool m_editorModified = false;
-    QString m_fileId;
     QString m_originalFileId;
-    QString m_sourceFile;
-    QString m_tempFile;
     WebDAVFileInfoItemPtr m_fileInfo;
-    QVariant m_userInfo;
     // The remote entity tag read in this job (the condition of an update).
     QString m_remoteETag;
     // The MD5 of the bytes being uploaded, and the downloaded ones.

@@ -1,0 +1,244 @@
+#include "clouds/kit/cloud_file_synchronizer_base.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/file_helpers.h"
+#include "clouds/common/cloud_download_check.h"
+#include "clouds/kit/cloud_provider_base.h"
+#include "model/feedback_center.h"
+#include "platform/string_table.h"
+#include "store/cloud/cloud_local_copies.h"
+#include "store/cloud/cloud_service.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+
+namespace quorvix {
+
+CloudFileSynchronizerBase::CloudFileSynchronizerBase(CloudService *cloud,
+                                                     CloudFileSynchronizerDelegate *delegate,
+                                                     std::vector<Progress> progressOfStates)
+    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_progressOfStates(std::move(progressOfStates)) {}
+
+CloudFileSynchronizerBase::~CloudFileSynchronizerBase() = default;
+
+QString CloudFileSynchronizerBase::checkingProgressText() const {
+    return syncProvider()->synchronizationProgressString();
+}
+
+void CloudFileSynchronizerBase::setSyncState(int state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    const Progress progress = state >= 0 && size_t(state) < m_progressOfStates.size()
+                                  ? m_progressOfStates[size_t(state)]
+                                  : Progress::None;
+    switch (progress) {
+    case Progress::None:
+        setProgress(QString());
+        break;
+    case Progress::Checking:
+        setProgress(checkingProgressText());
+        break;
+    case Progress::Downloading:
+        setProgress(localizedString(QStringLiteral("db_download_progress")));
+        break;
+    case Progress::Uploading:
+        setProgress(localizedString(QStringLiteral("db_upload_progress")));
+        break;
+    }
+}
+
+void CloudFileSynchronizerBase::cancel() {
+    stopRequests();
+    clearSyncState();
+    m_state = 0;
+    CloudFileSynchronizer::cancel();
+}
+
+void CloudFileSynchronizerBase::clearSyncState() {
+    clearServiceState();
+    m_fileId.clear();
+    m_userInfo = QVariant();
+    m_sourceFile.clear();
+    m_sourceFileExists = false;
+    m_fileOpenInEditor = false;
+    m_editorModified = false;
+    m_remoteChanged = false;
+    m_localChanged = false;
+    deleteTempFile();
+}
+
+void CloudFileSynchronizerBase::deleteTempFile() {
+    if (m_tempFile.isEmpty())
+        return;
+    QFile::remove(m_tempFile);
+    m_tempFile.clear();
+}
+
+void CloudFileSynchronizerBase::syncCompleted(const QString &error) {
+    const QString fileId = m_fileId;
+    const QVariant userInfo = m_userInfo;
+    if (!completing(error))
+        return;
+    setSyncState(0);
+    clearSyncState();
+    reportCompletion(fileId, userInfo, error);
+}
+
+void CloudFileSynchronizerBase::synchronizeFileId(const QString &fileId, CloudSyncMode mode,
+                                                  const QVariant &userInfo) {
+    if (busy()) {
+        // The running request goes on.
+        if (delegate())
+            delegate()->syncCompleted(this, fileId, userInfo,
+                                      syncProvider()->synchronizationProgressString());
+        return;
+    }
+    clearSyncState();
+    setFailureIsPermanent(false);
+    m_fileId = fileId;
+    setMode(mode);
+    m_userInfo = userInfo;
+    if (!prepareRun())
+        return;
+    const bool networkAvailable = m_cloud->networkAvailable();
+    // The cached copy is the most recent version there is.
+    if (mode == CloudSyncMode::GetMostRecentVersion && m_sourceFileExists &&
+        (recordIsNew() || !networkAvailable)) {
+        syncCompleted(QString());
+        return;
+    }
+    if (!networkAvailable) {
+        syncCompleted(localizedString(QStringLiteral("no_network_available")));
+        return;
+    }
+    if (!m_sourceFileExists)
+        downloadUncachedFile();
+    else if (recordIsNew())
+        uploadNewFile();
+    else
+        readRemoteVersion();
+}
+
+bool CloudFileSynchronizerBase::serviceInitialized() {
+    if (m_cloud->isInitialized())
+        return true;
+    syncCompleted(syncProvider()->cloudUninitializedStateString());
+    return false;
+}
+
+void CloudFileSynchronizerBase::takeCachedCopy(const QString &path) {
+    m_sourceFile = path;
+    m_sourceFileExists = !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+void CloudFileSynchronizerBase::findEditorsOfFile(Qt::CaseSensitivity idCase, bool anyEditor) {
+    m_fileOpenInEditor = false;
+    m_editorModified = false;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        const bool showsFile =
+            storage && storage->provider() == syncProvider() && storage->id().compare(m_fileId, idCase) == 0;
+        if (showsFile)
+            m_fileOpenInEditor = true;
+        // With `anyEditor`, unsaved changes of any editor count: the file may
+        // be about to be committed from it.
+        if ((showsFile || anyEditor) && editor->isEditorModified())
+            m_editorModified = true;
+    }
+}
+
+void CloudFileSynchronizerBase::decide(bool remoteChanged, bool localChanged) {
+    m_remoteChanged = remoteChanged;
+    m_localChanged = localChanged;
+    if (remoteChanged && localChanged && remoteHoldsLocalBytes()) {
+        // The service holds these very bytes: an upload whose record had not
+        // reached the index yet (its write waits a moment to serve a run of
+        // files). Recorded now; nothing to send, no conflict.
+        recordLocalBytes();
+        finish(QString());
+        return;
+    }
+    switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
+    case CloudSyncDecision::Action::Download:
+        downloadRemoteVersion();
+        return;
+    case CloudSyncDecision::Action::ConflictCopy:
+        makeConflictCopy();
+        return;
+    case CloudSyncDecision::Action::Upload:
+        uploadLocalVersion();
+        return;
+    case CloudSyncDecision::Action::Nothing:
+        nothingToTransfer();
+        return;
+    }
+}
+
+bool CloudFileSynchronizerBase::makeDownloadFile(const QString &prefix) {
+    QString failure;
+    m_tempFile = createCloudDownloadFile(m_cloud->paths(), prefix, &failure);
+    if (!m_tempFile.isNull())
+        return true;
+    finish(failure);
+    return false;
+}
+
+bool CloudFileSynchronizerBase::downloadVerified(const QString &mismatch) {
+    if (mismatch.isEmpty())
+        return true;
+    deleteTempFile();
+    finish(mismatch);
+    return false;
+}
+
+bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure) {
+    if (!QDir().mkpath(QFileInfo(m_sourceFile).absolutePath()) ||
+        !replaceFileAtomically(m_tempFile, m_sourceFile)) {
+        finish(failure);
+        return false;
+    }
+    m_tempFile.clear();
+    return true;
+}
+
+void CloudFileSynchronizerBase::fileGoneFromCloud(const QString &parentId) {
+    deleteTempFile();
+    setFailureIsPermanent(true);
+    if (keepChangesOfFileGoneFromCloud(goneFile()))
+        deleteLocalCopy(parentId);
+    finish(syncProvider()->fileNotFoundOnCloudError());
+}
+
+void CloudFileSynchronizerBase::createConflictCopy(const QString &name, const QString &folder,
+                                                   const QString &failure, const QString &message) {
+    CloudProviderBase *provider = syncProvider();
+    QFile source(m_sourceFile);
+    const QByteArray data = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    const QString copyId = data.isNull() ? QString() : provider->createNewFile(name, folder, data);
+    if (copyId.isEmpty()) {
+        syncCompleted(failure);
+        return;
+    }
+    // The editor goes on with the user's edits, now as the conflict copy.
+    provider->followIdChange(m_fileId, copyId);
+    forgetRecord(m_fileId);
+    QFile::remove(m_sourceFile);
+    m_cloud->highPrioritySynchronizeFile(copyId);
+    if (m_fileOpenInEditor)
+        notifyConflictCopy(message);
+    syncCompleted(QString());
+}
+
+void CloudFileSynchronizerBase::notifyConflictCopy(const QString &message) const {
+    CloudProviderBase *provider = syncProvider();
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        provider->synchronizationProgressString(),
+        message.isNull() ? provider->synchronizationConflictCopyCreatedString() : message,
+        FeedbackStateWarning);
+}
+
+} // namespace quorvix

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+#include "store/cloud/cloud_file_synchronizer.h"
+#include "store/cloud/cloud_sync_decision.h"
+
+namespace quorvix {
+
+class CloudProviderBase;
+class CloudService;
+struct CloudFileGone;
+
+// The steps every service's one-file synchronizer takes, written once. A run
+// starts in synchronizeFileId(): a second request while one runs is answered
+// at once with the progress text; the service reads its record and cached
+// copy (prepareRun); a request for the most recent version of a copy that was
+// never uploaded, or made offline, ends at once; offline ends with
+// "no_network_available"; then the run downloads a file it has no copy of,
+// sends a never-uploaded one, or reads the remote version. From the remote
+// version and the copy the service tells what changed and decide() acts on
+// CloudSyncDecision: bytes the service already holds are recorded without a
+// transfer (an upload whose record a crash kept from the index), otherwise a
+// download, an upload, a conflict copy or nothing. A download replaces the
+// copy only once verified (downloadVerified, moveDownloadIntoPlace); a file
+// gone from the service keeps the changes made here (fileGoneFromCloud); a
+// conflict copy takes the local version beside the remote one
+// (createConflictCopy). Every run ends in syncCompleted(), which reports once.
+//
+// A service's synchronizer says what differs: its requests, how a version or
+// digest is read, what names its file, and the table of progress texts of its
+// states (state 0 is idle).
+class CloudFileSynchronizerBase : public CloudFileSynchronizer {
+public:
+    // What the progress item shows while in a state.
+    enum class Progress {
+        None,        // progress ended
+        Checking,    // checkingProgressText()
+        Downloading, // "db_download_progress"
+        Uploading,   // "db_upload_progress"
+    };
+
+    CloudFileSynchronizerBase(CloudService *cloud, CloudFileSynchronizerDelegate *delegate,
+                              std::vector<Progress> progressOfStates);
+    ~CloudFileSynchronizerBase() override;
+
+    using CloudFileSynchronizer::synchronizeFileId;
+    void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
+    bool busy() const override { return m_state != 0; }
+    bool isCancelled() const { return delegate() == nullptr; }
+    // Stops the requests, forgets the run and ends the progress; nothing is reported.
+    void cancel() override;
+
+    QString fileId() const { return m_fileId; }
+    QString sourceFile() const { return m_sourceFile; }
+    QString tempFile() const { return m_tempFile; }
+    bool sourceFileExists() const { return m_sourceFileExists; }
+    bool fileOpenInEditor() const { return m_fileOpenInEditor; }
+    bool editorModified() const { return m_editorModified; }
+    QVariant userInfo() const { return m_userInfo; }
+
+protected:
+    int syncState() const { return m_state; }
+    // Changes the progress text only when the state really changes.
+    void setSyncState(int state);
+
+    // ---- what a service says ----
+    virtual CloudProviderBase *syncProvider() const = 0;
+    // The progress text of Progress::Checking: the provider's synchronisation text.
+    virtual QString checkingProgressText() const;
+    // Reads the record and the cached copy (m_sourceFile, m_sourceFileExists);
+    // false when that already ended the run.
+    virtual bool prepareRun() = 0;
+    // The record says the file was never uploaded.
+    virtual bool recordIsNew() const = 0;
+    virtual void downloadUncachedFile() = 0;
+    virtual void uploadNewFile() = 0;
+    virtual void readRemoteVersion() = 0;
+    // What decide() chose.
+    virtual void downloadRemoteVersion() = 0;
+    virtual void uploadLocalVersion() = 0;
+    virtual void makeConflictCopy() = 0;
+    virtual void nothingToTransfer() { finish(QString()); }
+    // The service holds the very bytes of the changed copy; recordLocalBytes() records them.
+    virtual bool remoteHoldsLocalBytes() const { return false; }
+    virtual void recordLocalBytes() {}
+    // The record of an id goes (a conflict copy took the local version).
+    virtual void forgetRecord(const QString &fileId) = 0;
+    // The cached copy was replaced by a download: open storages reload.
+    virtual void copyReplaced() = 0;
+    // The file gone from the service as the rule for such files sees it, and
+    // the removal of its copy and record.
+    virtual CloudFileGone goneFile() const = 0;
+    virtual void deleteLocalCopy(const QString &parentId) = 0;
+
+    // Stops the running requests (cancel, and before the state is cleared).
+    virtual void stopRequests() {}
+    // Forgets what the service keeps of a run.
+    virtual void clearServiceState() {}
+    // Before a run's report: the service's bookkeeping; false drops the report.
+    virtual bool completing(const QString &error) {
+        (void)error;
+        return true;
+    }
+    // Ends the run from a step; a service may defer it to a fresh turn of the event loop.
+    virtual void finish(const QString &error) { syncCompleted(error); }
+
+    // ---- the shared steps ----
+    // The service is initialised; otherwise the run ends with the provider's text for that.
+    bool serviceInitialized();
+    // The cached copy at `path` (none when empty) and whether it is there.
+    void takeCachedCopy(const QString &path);
+    // The single way out of a run: the state goes idle, the run is forgotten
+    // and the delegate is told once.
+    void syncCompleted(const QString &error);
+    void clearSyncState();
+    void deleteTempFile();
+    // Sets m_fileOpenInEditor and m_editorModified from the open editors
+    // showing m_fileId; `anyEditor`: unsaved changes of any editor count.
+    void findEditorsOfFile(Qt::CaseSensitivity idCase, bool anyEditor);
+    // Acts on the decision of CloudSyncDecision for the current mode.
+    void decide(bool remoteChanged, bool localChanged);
+    // A new download file in the private scratch folder as m_tempFile; false
+    // when none could be made (the run ended).
+    bool makeDownloadFile(const QString &prefix);
+    // A download that is not what the service described (`mismatch` not
+    // empty) is dropped and ends the run; false then.
+    bool downloadVerified(const QString &mismatch);
+    // The verified download takes the cached copy's place in one rename;
+    // false when it could not (the run ended with `failure`).
+    bool moveDownloadIntoPlace(const QString &failure);
+    // The rule for a file gone from the service: a copy changed here goes to
+    // the local store first, and only a copy that is safe to drop goes.
+    void fileGoneFromCloud(const QString &parentId);
+    // The local version becomes the new file `name` in `folder`; open
+    // storages follow it, the file's own copy and record go (the remote
+    // version is fetched when next asked for), and an editor showing it is
+    // told with `message` (the provider's text when null). A copy that cannot
+    // be read or written ends the run with `failure`.
+    void createConflictCopy(const QString &name, const QString &folder, const QString &failure,
+                            const QString &message = QString());
+    // The warning an editor showing the file gets when a conflict copy was made.
+    void notifyConflictCopy(const QString &message = QString()) const;
+
+    CloudService *m_cloud;
+    QString m_fileId;
+    QVariant m_userInfo;
+    QString m_sourceFile;
+    QString m_tempFile;
+    bool m_sourceFileExists = false;
+    bool m_fileOpenInEditor = false;
+    bool m_editorModified = false;
+    // What decide() was told.
+    bool m_remoteChanged = false;
+    bool m_localChanged = false;
+
+private:
+    int m_state = 0;
+    std::vector<Progress> m_progressOfStates;
+};
+
+// The base over a service class that keeps its file index in fileInfo() and
+// tells open storages of a changed copy through fileExternallyChanged().
+template <class Service> class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
+protected:
+    CloudServiceFileSynchronizer(Service *service, CloudFileSynchronizerDelegate *delegate,
+                                 std::vector<Progress> progressOfStates)
+        : CloudFileSynchronizerBase(service, delegate, std::move(progressOfStates)), m_service(service) {}
+
+    void forgetRecord(const QString &fileId) override { m_service->fileInfo()->remove(fileId); }
+    void copyReplaced() override { m_service->fileExternallyChanged(m_fileId); }
+
+    Service *m_service;
+};
+
+} // namespace quorvix
