@@ -245,6 +245,7 @@ void DropboxFileSynchronizer::metadataLoaded(const DropboxMetadata &metadata) {
         // files). Recorded now; nothing to send, no conflict.
         m_metadata = metadata;
         linkCurrentRevision();
+        setLocalCopyOnServer(m_dbPath);
         syncCompleted(QString());
         return;
     }
@@ -261,6 +262,8 @@ void DropboxFileSynchronizer::metadataLoaded(const DropboxMetadata &metadata) {
         uploadToDropboxWithRev(metadata.rev);
         return;
     case CloudSyncDecision::Action::Nothing:
+        if (localUnchanged)
+            setLocalCopyOnServer(m_dbPath);
         syncCompleted(QString());
         return;
     }
@@ -323,6 +326,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         if (m_state == DropboxSyncState::UploadingNewFile)
             m_service->fileInfo()->flush(); // a new file would go up again under a second name
     }
+    setLocalCopyOnServer(metadata->pathDisplay);
     syncCompleted(QString());
 }
 
@@ -410,6 +414,7 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
     m_metadata = metadata;
     linkCurrentRevision();
     m_service->fileExternallyChanged(m_dbPath);
+    setLocalCopyOnServer(m_dbPath);
     syncCompleted(QString());
 }
 

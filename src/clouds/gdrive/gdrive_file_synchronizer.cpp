@@ -267,6 +267,7 @@ void GDriveFileSynchronizer::decide(const GDriveMetadata &metadata) {
         common.setName(m_fileInfo->name());
         common.setMd5Checksum(local);
         m_service->fileInfo()->update(common);
+        setLocalCopyOnServer(m_fileId);
         syncCompleted(QString());
         return;
     }
@@ -281,6 +282,8 @@ void GDriveFileSynchronizer::decide(const GDriveMetadata &metadata) {
         createConflictCopy();
         return;
     case CloudSyncDecision::Action::Nothing:
+        if (!localChanged)
+            setLocalCopyOnServer(m_fileId);
         break;
     }
     // A copy held back for a user operation, or an upload request for a file
@@ -373,6 +376,7 @@ void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, co
     }
     m_service->folderCache()->updateFileMetadata(metadata);
     m_service->fileExternallyChanged(m_fileId);
+    setLocalCopyOnServer(m_fileId);
     syncCompleted(QString());
 }
 
@@ -416,6 +420,7 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
         // pass finds the same digest on Drive and records it then.
         if (created)
             m_service->fileInfo()->flush();
+        setLocalCopyOnServer(m_fileId);
         syncCompleted(QString());
         return;
     }

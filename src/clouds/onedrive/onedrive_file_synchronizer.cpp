@@ -323,6 +323,7 @@ void OneDriveFileSynchronizer::decide() {
         // files). Recorded now; nothing to send, no conflict.
         m_service->fileInfo()->update(*m_downloadedMetadata, localMd5);
         m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
+        setLocalCopyOnServer(m_fileId);
         asyncSyncCompleted(QString());
         return;
     }
@@ -337,6 +338,8 @@ void OneDriveFileSynchronizer::decide() {
         later([this] { uploadExistingFileToOneDrive(); });
         return;
     case CloudSyncDecision::Action::Nothing:
+        if (!localMd5.isNull() && sameText(localMd5, m_fileInfo->md5Checksum()))
+            setLocalCopyOnServer(m_fileId);
         asyncSyncCompleted(QString());
         return;
     }
@@ -438,6 +441,7 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
     m_service->fileInfo()->update(*m_downloadedMetadata, md5);
     m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
     m_service->fileExternallyChanged(m_fileId);
+    setLocalCopyOnServer(m_fileId);
     asyncSyncCompleted(QString());
 }
 
@@ -567,6 +571,7 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
         m_service->folderCache()->updateFileMetadata(item);
         m_service->registerNewFileIdChange(oldId, item->oneDriveId());
         provider->changeFileId(oldId, item->oneDriveId());
+        setLocalCopyOnServer(item->oneDriveId());
         const QString parent = m_fileInfo->parentId();
         QTimer::singleShot(0, m_service, [service = QPointer<OneDrive>(m_service), parent] {
             if (service)
@@ -606,6 +611,7 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
         // bytes on the drive and records them then.
         m_service->fileInfo()->update(*item, m_uploadMd5);
         m_service->folderCache()->updateFileMetadata(item);
+        setLocalCopyOnServer(m_fileId);
         asyncSyncCompleted(QString());
         return;
     }

@@ -487,6 +487,8 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
         upload();
         return;
     case CloudSyncDecision::Action::Nothing:
+        if (!localChanged)
+            setLocalCopyOnServer(m_fileId);
         syncCompleted(QString());
         return;
     }
@@ -513,6 +515,7 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
         // Already up there, byte for byte: recorded as transferred.
         m_service->fileInfo()->update(m_fileId, md5HexStringOfFile(m_sourceFile), adoptedETag,
                                       QDateTime::currentDateTimeUtc());
+        setLocalCopyOnServer(m_fileId);
         syncCompleted(QString());
         return;
     }
@@ -714,6 +717,7 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
     // finds the name taken by these very bytes and records them then.
     if (!m_uploadIsNew)
         m_service->fileInfo()->flush();
+    setLocalCopyOnServer(m_fileId);
     syncCompleted(QString());
 }
 
@@ -829,6 +833,7 @@ void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
     if (localPresent && localMd5 == m_downloadMd5) {
         // The same bytes: the copy is not touched and open editors are not told.
         index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
+        setLocalCopyOnServer(m_fileId);
         syncCompleted(QString());
         return;
     }
@@ -846,6 +851,7 @@ void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
     m_tempFile.clear();
     index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
     m_service->fileExternallyChanged(m_fileId);
+    setLocalCopyOnServer(m_fileId);
     syncCompleted(QString());
 }
 
