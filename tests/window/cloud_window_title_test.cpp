@@ -2,6 +2,8 @@
 // changes that its server does not hold yet.
 #include "window_fixture.h"
 
+#include <QScopeGuard>
+
 #include "cloud/cloud_test_support.h"
 #include "platform/string_table.h"
 
@@ -49,19 +51,23 @@ TEST_F(CloudWindowTitleTest, TheTitleShowsUnsentChangesUntilTheirUploadLands) {
     service->mapSavedLocally(other);
     service->editLocally(plan, "v2");
     service->mapSavedLocally(plan);
+    // The platform adds the application's name to a title that does not end
+    // with it: a marked title ends with the name, so that it shows once.
+    const QString name = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvix"));
+    const auto restoreName = qScopeGuard([&] { QGuiApplication::setApplicationDisplayName(name); });
+    const QString plain = QStringLiteral("Quorvix");
+    const QString marked = mark + QStringLiteral(" — Quorvix");
     openWindowOn(service.get(), plan);
-    const QString plain = QGuiApplication::applicationDisplayName().isEmpty()
-                              ? QStringLiteral("Quorvix")
-                              : QGuiApplication::applicationDisplayName();
-    EXPECT_EQ(title(), plain + QStringLiteral(" — ") + mark);
+    EXPECT_EQ(title(), marked);
 
     // Another map's upload leaves it; this map's ends it.
     service->changesReachedServer(other, service->unsentChangesStamp(other));
-    EXPECT_EQ(title(), plain + QStringLiteral(" — ") + mark);
+    EXPECT_EQ(title(), marked);
     remote.failNext(plan, 1);
     service->synchronizer()->synchronizeFiles({plan});
     ASSERT_TRUE(waitIdle(service.get()));
-    EXPECT_EQ(title(), plain + QStringLiteral(" — ") + mark) << "a failed upload keeps the mark";
+    EXPECT_EQ(title(), marked) << "a failed upload keeps the mark";
     service->synchronizer()->synchronizeFiles({plan});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !title().contains(mark); }, 3000));
     EXPECT_EQ(remote.files.value(plan).data, "v2");
@@ -70,5 +76,5 @@ TEST_F(CloudWindowTitleTest, TheTitleShowsUnsentChangesUntilTheirUploadLands) {
     // A save marks it again at once.
     service->editLocally(plan, "v3");
     service->mapSavedLocally(plan);
-    EXPECT_EQ(title(), plain + QStringLiteral(" — ") + mark);
+    EXPECT_EQ(title(), marked);
 }
