@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "cloud_test_support.h"
+#include "platform/atomic_file.h"
 #include "store/termination_process.h"
 
 using namespace quorvix;
@@ -108,6 +109,51 @@ TEST_F(CloudQuitTest, AFailedUploadStaysQueuedAndIsReportedAtTheNextStart) {
     ASSERT_TRUE(waitIdle(next.get()));
     restart(next);
     EXPECT_EQ(FeedbackCenter::feedbackCenter().count(), 0);
+}
+
+// The marks of saved maps whose changes are not on the server outlive the
+// program: a map not sent before the quit is marked at the next start, one
+// that went up at the quit is not, and a mark that went stays gone.
+TEST_F(CloudQuitTest, UnsentChangesAreMarkedAcrossRestartsUntilTheirUploadLands) {
+    const QString a = QStringLiteral("/a.qvrx"), b = QStringLiteral("/b.qvrx");
+    auto service = serviceWithLocalChanges();
+    service->mapSavedLocally(a);
+    service->mapSavedLocally(b);
+    const auto marked = [](CloudService *cloud) {
+        QStringList ids = cloud->unsentChangesFileIds();
+        ids.sort();
+        return ids;
+    };
+
+    service = restart(service);
+    EXPECT_EQ(marked(service.get()), QStringList({a, b}));
+    service->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 3000));
+    remote.failNext(a, 1);
+    std::shared_ptr<TerminationProcess> process = service->startTerminationProcess();
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->completed(); }, 3000));
+    EXPECT_EQ(remote.log, QStringList({"upload:/b.qvrx"}));
+    EXPECT_EQ(marked(service.get()), QStringList({a}));
+
+    service = restart(service);
+    EXPECT_TRUE(service->hasUnsentChanges(QStringLiteral("/A.QVRX")));
+    EXPECT_FALSE(service->hasUnsentChanges(b));
+    service->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->hasUnsentChanges(a); }, 3000));
+    EXPECT_EQ(remote.files.value(a).data, "a2");
+    ASSERT_TRUE(waitIdle(service.get()));
+    service = restart(service);
+    EXPECT_TRUE(marked(service.get()).isEmpty());
+
+    // A list that cannot be read counts as none; the next mark writes it anew.
+    const QString file = service->unsentChangesFile();
+    ASSERT_TRUE(writeFileAtomically(file, "[\"/a.qvrx\", {"));
+    service = restart(service);
+    EXPECT_TRUE(marked(service.get()).isEmpty());
+    service->mapSavedLocally(b);
+    service = restart(service);
+    EXPECT_EQ(marked(service.get()), QStringList({b}));
 }
 
 TEST_F(CloudQuitTest, AnUploadThatNeverAnswersTimesOut) {

@@ -361,6 +361,7 @@ inline void FakeFileSynchronizer::run(const QString &fileId, const QVariant &use
         local.syncedData = local.data;
         local.syncedVersion = remote->files[fileId].version;
         remote->log << QStringLiteral("upload:") + fileId;
+        setLocalCopyOnServer(fileId);
         finish(fileId, userInfo, QString());
         return;
     }
@@ -377,16 +378,20 @@ inline void FakeFileSynchronizer::run(const QString &fileId, const QVariant &use
     const bool remoteChanged = remoteFile.version != local.syncedVersion;
     switch (CloudSyncDecision::decide(mode(), remoteChanged, local.localChanged(), editorModified)) {
     case CloudSyncDecision::Action::Nothing:
+        if (!local.localChanged())
+            setLocalCopyOnServer(fileId);
         break;
     case CloudSyncDecision::Action::Download:
         local = {remoteFile.data, remoteFile.data, remoteFile.version};
         remote->log << QStringLiteral("download:") + fileId;
+        setLocalCopyOnServer(fileId);
         break;
     case CloudSyncDecision::Action::Upload:
         remote->put(fileId, local.data);
         local.syncedData = local.data;
         local.syncedVersion = remote->files[fileId].version;
         remote->log << QStringLiteral("upload:") + fileId;
+        setLocalCopyOnServer(fileId);
         break;
     case CloudSyncDecision::Action::ConflictCopy: {
         // The local version becomes a new file beside the remote one, which stays.

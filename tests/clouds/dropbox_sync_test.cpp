@@ -634,4 +634,39 @@ TEST_F(DropboxSync, ASavedMapHasUnsentChangesUntilASyncSendsThem) {
     storage->close();
 }
 
+// A new map goes up in a poll: its mark goes once the service holds it, not
+// while its upload fails; a poll that finds both sides the same ends a mark too.
+TEST_F(DropboxSync, APollThatSendsANewMapUpEndsItsMark) {
+    signedInService();
+    const QString path = QStringLiteral("/Work/New Plan.qvrx");
+    writeLocal(path, "new map");
+    service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
+                                DropboxFileInfoItem::makeNewFileRev());
+    service->mapSavedLocally(path);
+    CloudSynchronizer *queue = service->synchronizer();
+    const auto ran = [&] { return !queue->isBusy() && queue->queueCount() == 0; };
+
+    fake.http().enqueue(QStringLiteral("/2/files/upload"),
+                        FakeHttpResponse::json(409, {{QStringLiteral("error_summary"),
+                                                      QStringLiteral("path/insufficient_space/..")}}));
+    queue->schedulePoll(path);
+    ASSERT_TRUE(QTest::qWaitFor(ran, 10000));
+    ASSERT_EQ(queue->waitingItems().size(), 1) << "the upload failed";
+    EXPECT_FALSE(fake.filePaths().contains(path));
+    EXPECT_TRUE(service->hasUnsentChanges(path));
+
+    queue->schedulePoll(path);
+    ASSERT_TRUE(QTest::qWaitFor(ran, 10000));
+    EXPECT_TRUE(queue->waitingItems().isEmpty());
+    EXPECT_EQ(fake.file(path).data, QByteArray("new map"));
+    EXPECT_FALSE(service->hasUnsentChanges(path));
+
+    // Marked again without a change the service lacks: the comparison ends it.
+    service->mapSavedLocally(path);
+    queue->schedulePoll(path);
+    ASSERT_TRUE(QTest::qWaitFor(ran, 10000));
+    EXPECT_FALSE(service->hasUnsentChanges(path));
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 2);
+}
+
 } // namespace quorvix::test

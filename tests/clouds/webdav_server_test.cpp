@@ -516,6 +516,37 @@ TEST_F(WebDavServerQueue, ASavedMapHasUnsentChangesUntilItsUploadLands) {
     storage->close();
 }
 
+// A new map goes up in a poll, here under a free name as its own is taken:
+// its mark follows the name and goes when the upload lands, not while the
+// server cannot be reached.
+TEST_F(WebDavServerQueue, ANewMapsMarkGoesWhenItsFirstUploadLands) {
+    ASSERT_EQ(server().put(dav(WebDavPlan), "someone else's plan"), 201);
+    server().stop();
+    const QString created = nextcloud->webDAVProvider()->createNewMindMapInFolder(
+        QStringLiteral("/Quorvix"), QStringLiteral("Plan"), QByteArray("my new plan"));
+    ASSERT_EQ(created, WebDavPlan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedForLater(WebDavPlan); }, 20000));
+    nextcloud->mapSavedLocally(WebDavPlan);
+    nextcloud->synchronizer()->schedulePoll(WebDavPlan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedForLater(WebDavPlan); }, 20000));
+    EXPECT_TRUE(nextcloud->hasUnsentChanges(WebDavPlan)) << "the upload failed";
+
+    QString error;
+    ASSERT_TRUE(server().restart(&error)) << error.toStdString();
+    const QString renamed = QStringLiteral("/Quorvix/Plan (1).qvrx");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(2);
+            return server().dataExists(QStringLiteral("Quorvix/Plan (1).qvrx"));
+        },
+        20000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan (1).qvrx")), QByteArray("my new plan"));
+    EXPECT_FALSE(nextcloud->hasUnsentChanges(WebDavPlan));
+    EXPECT_FALSE(nextcloud->hasUnsentChanges(renamed));
+    EXPECT_TRUE(nextcloud->unsentChangesFileIds().isEmpty());
+}
+
 TEST_F(WebDavServerQueue, ThrottledAnswersAreTriedAgainAfterTheirWait) {
     WebDavForwardingProxy proxy(serverUrl());
     NextCloud::releaseShared();

@@ -249,6 +249,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         if (state() == DropboxSyncState::UploadingNewFile)
             m_service->fileInfo()->flush(); // a new file would go up again under a second name
     }
+    setLocalCopyOnServer(metadata->pathDisplay);
     syncCompleted(QString());
 }
 

@@ -308,6 +308,7 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
         // pass finds the same digest on Drive and records it then.
         if (created)
             m_service->fileInfo()->flush();
+        setLocalCopyOnServer(m_fileId);
         syncCompleted(QString());
         return;
     }

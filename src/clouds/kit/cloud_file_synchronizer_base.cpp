@@ -159,6 +159,7 @@ void CloudFileSynchronizerBase::decide(bool remoteChanged, bool localChanged) {
         // reached the index yet (its write waits a moment to serve a run of
         // files). Recorded now; nothing to send, no conflict.
         recordLocalBytes();
+        setLocalCopyOnServer(m_fileId);
         finish(QString());
         return;
     }
@@ -173,6 +174,8 @@ void CloudFileSynchronizerBase::decide(bool remoteChanged, bool localChanged) {
         uploadLocalVersion();
         return;
     case CloudSyncDecision::Action::Nothing:
+        if (!localChanged)
+            setLocalCopyOnServer(m_fileId);
         nothingToTransfer();
         return;
     }

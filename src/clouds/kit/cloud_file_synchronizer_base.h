@@ -171,7 +171,10 @@ protected:
         : CloudFileSynchronizerBase(service, delegate, std::move(progressOfStates)), m_service(service) {}
 
     void forgetRecord(const QString &fileId) override { m_service->fileInfo()->remove(fileId); }
-    void copyReplaced() override { m_service->fileExternallyChanged(m_fileId); }
+    void copyReplaced() override {
+        m_service->fileExternallyChanged(m_fileId);
+        setLocalCopyOnServer(m_fileId);
+    }
 
     Service *m_service;
 };

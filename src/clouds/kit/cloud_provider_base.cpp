@@ -159,12 +159,19 @@ void CloudProviderBase::followIdChange(const QString &oldId, const QString &newI
         if (auto cloudStorage = std::dynamic_pointer_cast<CloudStorageBase>(storage))
             cloudStorage->followIdChange(oldId, newId);
     }
+    m_cloud->unsentChangesMoved(oldId, newId);
 }
 
 void CloudProviderBase::followFolderRename(const QString &oldFolder, const QString &newFolder) {
     for (const auto &storage : externalStorages()) {
         if (auto cloudStorage = std::dynamic_pointer_cast<CloudStorageBase>(storage))
             cloudStorage->followFolderRename(oldFolder, newFolder);
+    }
+    const Qt::CaseSensitivity cs = hasCaseSensitiveIds() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QString oldPrefix = cloudFolderWithSlash(oldFolder);
+    for (const QString &fileId : m_cloud->unsentChangesFileIds()) {
+        if (fileId.startsWith(oldPrefix, cs) && fileId.size() > oldPrefix.size())
+            m_cloud->unsentChangesMoved(fileId, cloudFolderWithSlash(newFolder) + fileId.mid(oldPrefix.size()));
     }
 }
 

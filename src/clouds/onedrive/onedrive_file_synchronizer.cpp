@@ -480,6 +480,7 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
         m_service->folderCache()->updateFileMetadata(item);
         m_service->registerNewFileIdChange(oldId, item->oneDriveId());
         provider->changeFileId(oldId, item->oneDriveId());
+        setLocalCopyOnServer(item->oneDriveId());
         const QString parent = m_fileInfo->parentId();
         QTimer::singleShot(0, m_service, [service = QPointer<OneDrive>(m_service), parent] {
             if (service)
@@ -519,6 +520,7 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
         // bytes on the drive and records them then.
         m_service->fileInfo()->update(*item, m_uploadMd5);
         m_service->folderCache()->updateFileMetadata(item);
+        setLocalCopyOnServer(m_fileId);
         finish(QString());
         return;
     }

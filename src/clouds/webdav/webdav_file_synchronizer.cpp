@@ -433,6 +433,7 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
         // Already up there, byte for byte: recorded as transferred.
         m_service->fileInfo()->update(m_fileId, md5HexStringOfFile(m_sourceFile), adoptedETag,
                                       QDateTime::currentDateTimeUtc());
+        setLocalCopyOnServer(m_fileId);
         syncCompleted(QString());
         return;
     }
@@ -616,6 +617,7 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
     // finds the name taken by these very bytes and records them then.
     if (!m_uploadIsNew)
         m_service->fileInfo()->flush();
+    setLocalCopyOnServer(m_fileId);
     syncCompleted(QString());
 }
 
@@ -699,6 +701,7 @@ void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
     if (localPresent && localMd5 == m_downloadMd5) {
         // The same bytes: the copy is not touched and open editors are not told.
         index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
+        setLocalCopyOnServer(m_fileId);
         syncCompleted(QString());
         return;
     }

@@ -994,10 +994,13 @@ QMenu *CloudExplorer::menuForEvent(QContextMenuEvent *event) {
     // A task the service already ran refuses the menu; one this click starts
     // (the row opens the map it selects) does not: its commands are kept.
     m_taskBusyAtContextClick = m_cloudService && m_cloudService->isUserTaskBusy();
+    m_contextClickItem.reset();
     if (m_tableView && event) {
         const QModelIndex row = m_tableView->indexAt(event->pos());
-        if (row.isValid())
+        if (row.isValid()) {
+            m_contextClickItem = m_adapter->itemAt(row.row());
             selectRow(row.row());
+        }
         m_tableView->setFocus();
     }
     if (m_taskBusyAtContextClick) {
@@ -1022,9 +1025,11 @@ void CloudExplorer::updateContextMenu() {
         busy->setEnabled(false);
         return;
     }
-    // Made for the row selected now, also while it is being opened or listed;
-    // each command acts on that row, at once or when the explorer is idle.
-    m_menuItem = selectedRowItem();
+    // Made for the row clicked (else the one selected), also while it is being
+    // opened or listed: the selection may move meanwhile (the explorer follows
+    // the editor, which still shows the map before). Each command acts on that
+    // row, at once or when the explorer is idle.
+    m_menuItem = m_contextClickItem ? m_contextClickItem : selectedRowItem();
     auto add = [this](QMenu *into, const QString &title, const QString &action) {
         QAction *item = into->addAction(title);
         item->setObjectName(action);

@@ -260,6 +260,8 @@ private:
     FileListItemPtr m_commandTarget;
     // The item the context menu was made for.
     FileListItemPtr m_menuItem;
+    // The row under the pointer when the menu was asked for (null: none).
+    FileListItemPtr m_contextClickItem;
     // The service ran a task before the context click (not one the click started).
     bool m_taskBusyAtContextClick = true;
     QString m_emptyText;

@@ -11,6 +11,7 @@ CloudFileSynchronizer::~CloudFileSynchronizer() {
 }
 
 void CloudFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMode mode) {
+    m_localCopyOnServer.clear();
     if (mode == CloudSyncMode::GetMostRecentVersion || int(mode) < 0 || int(mode) > 3) {
         reportCompletion(fileId, QVariant(), QStringLiteral("Illegal mode"));
         return;
@@ -19,6 +20,7 @@ void CloudFileSynchronizer::synchronizeFileId(const QString &fileId, CloudSyncMo
 }
 
 void CloudFileSynchronizer::getMostRecentVersionForFileId(const QString &fileId, const QVariant &userInfo) {
+    m_localCopyOnServer.clear();
     synchronizeFileId(fileId, CloudSyncMode::GetMostRecentVersion, userInfo);
 }
 

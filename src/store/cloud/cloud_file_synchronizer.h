@@ -54,6 +54,14 @@ public:
     bool failureIsPermanent() const { return m_failureIsPermanent; }
     void setFailureIsPermanent(bool permanent) { m_failureIsPermanent = permanent; }
 
+    // The id under which the file's cached copy is now what the cloud holds:
+    // an upload of it landed and was checked, or a comparison or a download
+    // found both sides the same. Set before reporting success; null when this
+    // run did not make sure of it (nothing sent, a failure, a conflict copy
+    // still to go up). Cleared when a run starts.
+    QString localCopyOnServer() const { return m_localCopyOnServer; }
+    void setLocalCopyOnServer(const QString &fileId) { m_localCopyOnServer = fileId; }
+
 protected:
     // Calls the delegate when one is set.
     void reportCompletion(const QString &fileId, const QVariant &userInfo, const QString &error);
@@ -62,6 +70,7 @@ private:
     CloudFileSynchronizerDelegate *m_delegate = nullptr;
     CloudSyncMode m_mode = CloudSyncMode::Poll;
     bool m_failureIsPermanent = false;
+    QString m_localCopyOnServer;
 };
 
 using CloudFileSynchronizerPtr = std::shared_ptr<CloudFileSynchronizer>;

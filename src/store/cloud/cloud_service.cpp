@@ -1,9 +1,13 @@
 #include "store/cloud/cloud_service.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -94,6 +98,8 @@ void CloudService::init(const std::shared_ptr<CloudService> &self) {
         reportStoredQuitFailures(m_synchronizer->restoreQueue(&setAside));
         if (!setAside.isEmpty())
             reportUnreadableQueue(setAside);
+        m_unsentChangesFile = QDir(appSupport).filePath(lowerName + QStringLiteral("-unsent-changes.json"));
+        restoreUnsentChanges();
     }
     CloudServices::instance().registerCloud(self);
 }
@@ -219,6 +225,9 @@ void CloudService::dropPersonality() {
     releaseInitializationTask();
     cancelUserTasks();
     m_synchronizer->cancel();
+    // The account's copies go below: none of them waits for an upload any more.
+    m_unsentChanges.clear();
+    saveUnsentChanges();
     auto provider = this->provider();
     if (provider) {
         provider->disposeAllStorages();
@@ -369,13 +378,13 @@ QString unsentChangesKey(const MindMapProvider *provider, const QString &fileId)
 } // namespace
 
 void CloudService::mapSavedLocally(const QString &fileId) {
-    const auto own = provider();
-    const QString key = unsentChangesKey(own.get(), fileId);
+    const QString key = unsentChangesKey(provider().get(), fileId);
     const bool added = !m_unsentChanges.contains(key);
     m_unsentChanges.insert(key, ++m_saveCount);
-    if (added)
-        NotificationCenter::defaultCenter().postNotification(CloudUnsentChangesNotification, own.get(),
-                                                             {{QStringLiteral("fileId"), fileId}});
+    if (!added)
+        return;
+    saveUnsentChanges();
+    postUnsentChangesNotification(fileId);
 }
 
 bool CloudService::hasUnsentChanges(const QString &fileId) const {
@@ -387,13 +396,61 @@ quint64 CloudService::unsentChangesStamp(const QString &fileId) const {
 }
 
 void CloudService::changesReachedServer(const QString &fileId, quint64 stamp) {
-    const auto own = provider();
-    const auto it = m_unsentChanges.constFind(unsentChangesKey(own.get(), fileId));
+    const auto it = m_unsentChanges.constFind(unsentChangesKey(provider().get(), fileId));
     if (it == m_unsentChanges.constEnd() || it.value() > stamp)
         return;
     m_unsentChanges.erase(it);
-    NotificationCenter::defaultCenter().postNotification(CloudUnsentChangesNotification, own.get(),
+    saveUnsentChanges();
+    postUnsentChangesNotification(fileId);
+}
+
+void CloudService::unsentChangesMoved(const QString &oldId, const QString &newId) {
+    const auto own = provider();
+    const QString oldKey = unsentChangesKey(own.get(), oldId);
+    const QString newKey = unsentChangesKey(own.get(), newId);
+    const auto it = m_unsentChanges.constFind(oldKey);
+    if (oldKey == newKey || it == m_unsentChanges.constEnd())
+        return;
+    // The later save counts when both ids had one.
+    const quint64 stamp = std::max(it.value(), m_unsentChanges.value(newKey, 0));
+    m_unsentChanges.erase(it);
+    m_unsentChanges.insert(newKey, stamp);
+    saveUnsentChanges();
+    postUnsentChangesNotification(oldId);
+    postUnsentChangesNotification(newId);
+}
+
+void CloudService::postUnsentChangesNotification(const QString &fileId) {
+    NotificationCenter::defaultCenter().postNotification(CloudUnsentChangesNotification, provider().get(),
                                                          {{QStringLiteral("fileId"), fileId}});
+}
+
+void CloudService::restoreUnsentChanges() {
+    m_unsentChanges.clear();
+    QFile file(m_unsentChangesFile);
+    if (m_unsentChangesFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return; // none kept
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const auto own = provider();
+    // What cannot be read counts as no marks: the files themselves still go
+    // up with the next sync, and the next change writes the list again.
+    for (const QJsonValue &value : document.array()) {
+        const QString fileId = value.toString();
+        if (!fileId.isEmpty())
+            m_unsentChanges.insert(unsentChangesKey(own.get(), fileId), ++m_saveCount);
+    }
+}
+
+void CloudService::saveUnsentChanges() {
+    if (m_unsentChangesFile.isEmpty())
+        return;
+    QStringList fileIds = m_unsentChanges.keys();
+    fileIds.sort();
+    QString reason;
+    if (!writeFileAtomically(m_unsentChangesFile,
+                             QJsonDocument(QJsonArray::fromStringList(fileIds)).toJson(QJsonDocument::Compact),
+                             &reason))
+        qWarning("ERROR: %s not written: %s", qPrintable(m_unsentChangesFile), qPrintable(reason));
 }
 
 int CloudService::synchronize() {

@@ -385,9 +385,18 @@ public:
     bool hasUnsentChanges(const QString &fileId) const;
     // Which save a sync starting now carries (0: none waits).
     quint64 unsentChangesStamp(const QString &fileId) const;
-    // A sync that sends changes up ended well: what was saved before it started
-    // (`stamp`) is on the server. A save made meanwhile still waits.
+    // A sync ended with the cached copy on the server: what was saved before
+    // it started (`stamp`) is there. A save made meanwhile still waits.
     void changesReachedServer(const QString &fileId, quint64 stamp);
+    // The file now has another id (renamed, moved, or given its id by the
+    // server): its mark goes with it.
+    void unsentChangesMoved(const QString &oldId, const QString &newId);
+    // The files with unsent changes, as the service compares their ids
+    // (lower case where letter case does not count).
+    QStringList unsentChangesFileIds() const { return m_unsentChanges.keys(); }
+    // Where the marks are kept between runs (null: not kept), one JSON list
+    // of file ids beside the sync queue; a missing file means none.
+    QString unsentChangesFile() const { return m_unsentChangesFile; }
 
 protected:
     // The steps of making a service; make<T>() calls it once.
@@ -400,6 +409,11 @@ private:
     void reportStoredQuitFailures(const QList<SyncQuitFailure> &failures);
     // The stored queue could not be read and now lies at `path`.
     void reportUnreadableQueue(const QString &path);
+    // The marks of unsent changes: read at the start, written at once whenever
+    // a file gains or loses its mark.
+    void restoreUnsentChanges();
+    void saveUnsentChanges();
+    void postUnsentChangesNotification(const QString &fileId);
 
     QString m_className;
     CloudClock *m_clock;
@@ -425,6 +439,7 @@ private:
     // Key of a file with unsent changes → the number of its last save.
     QHash<QString, quint64> m_unsentChanges;
     quint64 m_saveCount = 0;
+    QString m_unsentChangesFile;
 };
 
 using CloudServicePtr = std::shared_ptr<CloudService>;

@@ -280,6 +280,10 @@ void CloudSynchronizer::finishFile(Running::iterator running, const QString &err
     CloudFileSynchronizerPtr task = std::move(running->task);
     m_running.erase(running);
     const QString name = displayName(item.fileId());
+    // Saved changes count as sent only when the run made sure the server
+    // holds the cached copy, whatever the mode (a poll sends a new file up).
+    if (error.isNull() && m_service && task && !task->localCopyOnServer().isNull())
+        m_service->changesReachedServer(task->localCopyOnServer(), saveStamp);
     if (m_terminationProcess) {
         // Nothing is shown while the application quits: the file stays queued
         // for the next run, which reports the failure.
@@ -299,9 +303,6 @@ void CloudSynchronizer::finishFile(Running::iterator running, const QString &err
         if (!permanent)
             retryLater(item);
     } else {
-        // A poll only fetches: saved changes wait for a sync that sends them up.
-        if (m_service && item.mode() != CloudSyncMode::Poll)
-            m_service->changesReachedServer(item.fileId(), saveStamp);
         auto provider = m_service ? m_service->provider() : nullptr;
         FeedbackCenter::feedbackCenter().addItemWithTitle(
             provider ? provider->synchronizationSuccessFeedbackString() : QString(), name, FeedbackStateInfo,

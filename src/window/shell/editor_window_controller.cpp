@@ -692,9 +692,11 @@ void EditorWindowController::showUnsentChanges() {
     if (!m_window)
         return;
     // A saved cloud map whose changes wait for the next sync says so in the title until they are up.
+    // The mark goes first: the platform adds the application's name to a
+    // title that does not end with it, which would then show it twice.
     const QString title = windowTitleForDocumentDisplayName(QString());
     m_window->setWindowTitle(hasUnsentChanges()
-                                 ? title + QStringLiteral(" — ") + text("cloud_changes_not_uploaded")
+                                 ? text("cloud_changes_not_uploaded") + QStringLiteral(" — ") + title
                                  : title);
 }
 
