@@ -198,37 +198,21 @@ CloudFileSynchronizerPtr Dropbox::instantiateFileSynchronizer(CloudFileSynchroni
 }
 
 QStringList Dropbox::collectFileIdsForSynchronization() {
-    QSet<QString> open;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider.get())
-            open.insert(storage->id().toLower());
-    }
-    QStringList ids;
-    for (const DropboxFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (open.contains(item->path().toLower()) || item->offlineAvailable() || item->isNew()) {
-            ids << item->path();
-            continue;
-        }
-        const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item->path()));
-        if (!date.isNull() && !isPracticallyEqualTimestamp(date, item->localModified()))
-            ids << item->path();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), true, [](const QString &id) { return id.toLower(); },
+        [](const DropboxFileInfoItem &item) { return item.path(); },
+        [this](const DropboxFileInfoItem &item) { return copyChangedHere(item); });
 }
 
 QStringList Dropbox::collectFileIdsForTerminationSync() {
-    QStringList ids;
-    for (const DropboxFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (item->isNew()) {
-            ids << item->path();
-            continue;
-        }
-        const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item->path()));
-        if (!date.isNull() && !isPracticallyEqualTimestamp(date, item->localModified()))
-            ids << item->path();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), false, nullptr, [](const DropboxFileInfoItem &item) { return item.path(); },
+        [this](const DropboxFileInfoItem &item) { return copyChangedHere(item); });
+}
+
+bool Dropbox::copyChangedHere(const DropboxFileInfoItem &item) const {
+    const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item.path()));
+    return !date.isNull() && !isPracticallyEqualTimestamp(date, item.localModified());
 }
 
 QImage Dropbox::getThumbnailForFileInfo(const DropboxFileInfoItemPtr &item) {

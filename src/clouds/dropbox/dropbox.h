@@ -171,6 +171,8 @@ private:
     void signInFinished(const CloudSignInResult &result);
     void unlink();
     void makeClient(const CloudOAuthTokens &tokens);
+    // The cached copy's time is not the one recorded at its last transfer.
+    bool copyChangedHere(const DropboxFileInfoItem &item) const;
 
     const AppPaths *m_paths;
     DropboxSettings m_settings;

@@ -174,33 +174,24 @@ QString GDrive::fileIdToFileDisplayName(const QString &fileId) {
 }
 
 bool GDrive::hasLocalChanges(const GDriveFileInfoItemPtr &item) const {
-    const QString digest = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item));
-    return !digest.isNull() && digest.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0;
+    return hasLocalChanges(*item);
+}
+
+bool GDrive::hasLocalChanges(const GDriveFileInfoItem &item) const {
+    const QString digest = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(&item));
+    return !digest.isNull() && digest.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
 
 QStringList GDrive::collectFileIdsForSynchronization() {
-    QSet<QString> open;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider.get())
-            open.insert(storage->id());
-    }
-    QStringList ids;
-    for (const GDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (open.contains(item->gdriveId()) || item->offlineAvailable() || item->isNew() ||
-            hasLocalChanges(item))
-            ids << item->gdriveId();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), true, nullptr, [](const GDriveFileInfoItem &item) { return item.gdriveId(); },
+        [this](const GDriveFileInfoItem &item) { return hasLocalChanges(item); });
 }
 
 QStringList GDrive::collectFileIdsForTerminationSync() {
-    QStringList ids;
-    for (const GDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (item->isNew() || hasLocalChanges(item))
-            ids << item->gdriveId();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), false, nullptr, [](const GDriveFileInfoItem &item) { return item.gdriveId(); },
+        [this](const GDriveFileInfoItem &item) { return hasLocalChanges(item); });
 }
 
 QImage GDrive::getThumbnailForFileInfo(const GDriveFileInfoItemPtr &item) {

@@ -144,6 +144,7 @@ public:
 
     // The record's copy changed since its last transfer (its digest differs).
     bool hasLocalChanges(const GDriveFileInfoItemPtr &item) const;
+    bool hasLocalChanges(const GDriveFileInfoItem &item) const;
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;

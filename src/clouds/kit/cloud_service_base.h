@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "clouds/kit/cloud_cache_sweep.h"
 #include "store/cloud/cloud_service.h"
 
 namespace quorvix {
@@ -95,6 +98,25 @@ protected:
     // A resolver of path-based links answered: true when it found the file's
     // id, else the user is told the path was not found.
     bool pathResolverEnded(CloudTask *resolver, const QString &filePath, const QString &fileId);
+    // The files of a synchronisation pass, in the index's order: each file
+    // never uploaded or changed here, and in the periodic pass also each file
+    // whose map is open in an editor (ids compared in the form `openKey`
+    // gives, when given) or that is kept offline.
+    template <class Items, class IdOf, class ChangedHere>
+    QStringList filesToSynchronize(const Items &items, bool periodic, QString (*openKey)(const QString &),
+                                   IdOf idOf, ChangedHere changedHere) const {
+        QSet<QString> open;
+        if (periodic)
+            open = cloudEditorStorageIds(provider().get(), openKey);
+        QStringList ids;
+        for (const auto &item : items) {
+            const QString id = idOf(*item);
+            if ((periodic && (open.contains(openKey ? openKey(id) : id) || item->offlineAvailable())) ||
+                item->isNew() || changedHere(*item))
+                ids << id;
+        }
+        return ids;
+    }
     // The name, or "name (n)" with the first n for which `taken` says no.
     static QString firstFreeFolderName(const QString &name, const std::function<bool(const QString &)> &taken);
 

@@ -226,44 +226,25 @@ QString OneDrive::updatedNewFileId(const QString &newFileId) const {
 }
 
 bool OneDrive::isLocallyChanged(const OneDriveFileInfoItem &item) const {
-    if (item.md5Checksum().isEmpty())
-        return false;
+    return !item.md5Checksum().isEmpty() && copyDiffersFromRecord(item);
+}
+
+bool OneDrive::copyDiffersFromRecord(const OneDriveFileInfoItem &item) const {
     const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(&item));
     return !md5.isNull() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
 
 QStringList OneDrive::collectFileIdsForSynchronization() {
-    QSet<QString> open;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider.get())
-            open.insert(storage->id().toLower());
-    }
-    QStringList ids;
-    for (const OneDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (open.contains(item->oneDriveId().toLower()) || item->offlineAvailable() || item->isNew()) {
-            ids << item->oneDriveId();
-            continue;
-        }
-        const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item.get()));
-        if (!md5.isNull() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
-            ids << item->oneDriveId();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), true, [](const QString &id) { return id.toLower(); },
+        [](const OneDriveFileInfoItem &item) { return item.oneDriveId(); },
+        [this](const OneDriveFileInfoItem &item) { return copyDiffersFromRecord(item); });
 }
 
 QStringList OneDrive::collectFileIdsForTerminationSync() {
-    QStringList ids;
-    for (const OneDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (item->isNew()) {
-            ids << item->oneDriveId();
-            continue;
-        }
-        const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item.get()));
-        if (!md5.isNull() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
-            ids << item->oneDriveId();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), false, nullptr, [](const OneDriveFileInfoItem &item) { return item.oneDriveId(); },
+        [this](const OneDriveFileInfoItem &item) { return copyDiffersFromRecord(item); });
 }
 
 // ---- thumbnails ----

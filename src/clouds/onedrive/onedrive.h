@@ -144,6 +144,8 @@ public:
     void fileExternallyChanged(const QString &fileId);
     // The cached copy differs from the one last transferred (its MD5 is not the recorded one).
     bool isLocallyChanged(const OneDriveFileInfoItem &item) const;
+    // The cached copy's MD5 is not the recorded one (also when none is recorded).
+    bool copyDiffersFromRecord(const OneDriveFileInfoItem &item) const;
     // A map that exists only here (never uploaded, or changed here) becomes a
     // map of the local store, and the user is told; other files need nothing.
     // False when the map could not be stored there.

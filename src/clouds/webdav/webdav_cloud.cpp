@@ -327,42 +327,22 @@ void WebDAVCloud::initializationTaskCompleted(CloudInitializationTask *task, boo
 // ---- the choice of files ----
 
 QStringList WebDAVCloud::collectFileIdsForSynchronization() {
-    WebDAVProvider *provider = webDAVProvider();
-    QSet<QString> open;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == provider)
-            open.insert(WebDAVFileInfoCache::normalizeKey(storage->id()));
-    }
-    QStringList ids;
-    for (const WebDAVFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (open.contains(WebDAVFileInfoCache::normalizeKey(item->path())) || item->offlineAvailable() ||
-            item->isNew()) {
-            ids << item->path();
-            continue;
-        }
-        const QString cachePath = provider->cacheFilePathForFileId(item->path());
-        const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
-        if (!md5.isEmpty() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
-            ids << item->path();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), true, &WebDAVFileInfoCache::normalizeKey,
+        [](const WebDAVFileInfoItem &item) { return item.path(); },
+        [provider = webDAVProvider()](const WebDAVFileInfoItem &item) { return copyChangedHere(provider, item); });
 }
 
 QStringList WebDAVCloud::collectFileIdsForTerminationSync() {
-    WebDAVProvider *provider = webDAVProvider();
-    QStringList ids;
-    for (const WebDAVFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (item->isNew()) {
-            ids << item->path();
-            continue;
-        }
-        const QString cachePath = provider->cacheFilePathForFileId(item->path());
-        const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
-        if (!md5.isEmpty() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
-            ids << item->path();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), false, nullptr, [](const WebDAVFileInfoItem &item) { return item.path(); },
+        [provider = webDAVProvider()](const WebDAVFileInfoItem &item) { return copyChangedHere(provider, item); });
+}
+
+bool WebDAVCloud::copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item) {
+    const QString cachePath = provider->cacheFilePathForFileId(item.path());
+    const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
+    return !md5.isEmpty() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
 
 void WebDAVCloud::cleanupCache() {

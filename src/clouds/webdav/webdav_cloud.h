@@ -222,6 +222,8 @@ protected:
 
 private:
     void releaseManager();
+    // The cached copy's MD5 is not the one recorded at its last transfer.
+    static bool copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item);
 
     const AppPaths *m_paths;
     QString m_davURLPrefix;
