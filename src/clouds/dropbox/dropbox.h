@@ -33,12 +33,8 @@ class DropboxProvider;
 inline const QString DropboxDirectoryChangedNotification =
     QStringLiteral("quorvix.dropbox.directoryChangedNotification");
 
-// What the Dropbox service is made with; every member may stay empty for the program's own.
-struct DropboxEnvironment {
-    CloudServiceEnvironment cloud;
-    std::optional<DropboxSettings> settings;     // the user defaults' when empty
-    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
-};
+// What the Dropbox service is made with.
+using DropboxEnvironment = CloudOAuthServiceEnvironment<DropboxSettings>;
 
 // The cloud service of Dropbox: one shared instance. It signs in through the
 // desktop sign-in (system browser, loopback redirect, PKCE), keeps the

@@ -30,12 +30,8 @@ class GDriveProvider;
 inline const QString GDriveFolderChangedNotification =
     QStringLiteral("quorvix.gdrive.FolderChangedNotification");
 
-// What the Google Drive service is made with; every member may stay empty for the program's own.
-struct GDriveEnvironment {
-    CloudServiceEnvironment cloud;
-    std::optional<GDriveSettings> settings;      // the user defaults' when empty
-    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
-};
+// What the Google Drive service is made with.
+using GDriveEnvironment = CloudOAuthServiceEnvironment<GDriveSettings>;
 
 // The cloud service of Google Drive: one shared instance. It owns the
 // provider (type 2), the three index files in "AppSupport" (the files it

@@ -10,12 +10,21 @@
 #include <optional>
 #include <utility>
 
+#include "clouds/auth/cloud_desktop_sign_in.h"
 #include "clouds/kit/cloud_cache_sweep.h"
 #include "store/cloud/cloud_service.h"
 
 namespace quorvix {
 
 class CloudProviderBase;
+
+// What a service that signs in through the desktop sign-in is made with;
+// every member may stay empty for the program's own.
+template <class Settings> struct CloudOAuthServiceEnvironment {
+    CloudServiceEnvironment cloud;
+    std::optional<Settings> settings;            // the user defaults' when empty
+    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
+};
 
 // The one shared instance of a service class, as the program and the tests
 // hold it: `Service` derives from this beside its service base and is made

@@ -31,12 +31,8 @@ struct CloudHttpResponse;
 inline const QString OneDriveFolderChangedNotification =
     QStringLiteral("quorvix.onedrive.FolderChangedNotification");
 
-// What the OneDrive service is made with; every member may stay empty for the program's own.
-struct OneDriveEnvironment {
-    CloudServiceEnvironment cloud;
-    std::optional<OneDriveSettings> settings;    // the user defaults' when empty
-    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
-};
+// What the OneDrive service is made with.
+using OneDriveEnvironment = CloudOAuthServiceEnvironment<OneDriveSettings>;
 
 // The cloud service of OneDrive over the Microsoft Graph: one shared
 // instance. It follows the sign-in of its authentication manager, mirrors the
