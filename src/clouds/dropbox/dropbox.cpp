@@ -32,43 +32,8 @@ namespace quorvix {
 const QString Dropbox::KeychainService = QStringLiteral("Quorvix Dropbox");
 const QString Dropbox::KeychainAccount = QStringLiteral("oauth2");
 
-namespace {
-
-std::shared_ptr<Dropbox> &sharedDropbox() {
-    static std::shared_ptr<Dropbox> service;
-    return service;
-}
-
-} // namespace
-
-Dropbox *Dropbox::instance() {
-    if (!sharedDropbox())
-        makeShared({});
-    return sharedDropbox().get();
-}
-
-std::shared_ptr<Dropbox> Dropbox::sharedInstance() {
-    if (!sharedDropbox())
-        makeShared({});
-    return sharedDropbox();
-}
-
-Dropbox *Dropbox::existingInstance() {
-    return sharedDropbox().get();
-}
-
-std::shared_ptr<Dropbox> Dropbox::makeShared(const DropboxEnvironment &environment) {
-    // The shared instance is known as soon as the base has been made, so that
-    // everything made afterwards finds it.
-    return makeSharedInstance(sharedDropbox(), environment);
-}
-
-void Dropbox::releaseShared() {
-    releaseSharedInstance(sharedDropbox());
-}
-
 Dropbox::Dropbox(const DropboxEnvironment &environment)
-    : CloudService(QStringLiteral("Dropbox"), environment.cloud),
+    : CloudServiceBase(QStringLiteral("Dropbox"), environment.cloud),
       m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
       m_settings(environment.settings ? *environment.settings : DropboxSettings::current()),
       m_openBrowser(environment.openBrowser ? environment.openBrowser
@@ -115,6 +80,14 @@ void Dropbox::instantiateProvider() {
 
 std::shared_ptr<MindMapProvider> Dropbox::provider() const {
     return m_provider;
+}
+
+CloudProviderBase *Dropbox::cloudProvider() const {
+    return m_provider.get();
+}
+
+void Dropbox::setRecordOfflineAvailable(const QString &path, bool value) {
+    m_fileInfo->setOfflineAvailable(path, value);
 }
 
 void Dropbox::makeClient(const CloudOAuthTokens &tokens) {
@@ -225,37 +198,21 @@ CloudFileSynchronizerPtr Dropbox::instantiateFileSynchronizer(CloudFileSynchroni
 }
 
 QStringList Dropbox::collectFileIdsForSynchronization() {
-    QSet<QString> open;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider.get())
-            open.insert(storage->id().toLower());
-    }
-    QStringList ids;
-    for (const DropboxFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (open.contains(item->path().toLower()) || item->offlineAvailable() || item->isNew()) {
-            ids << item->path();
-            continue;
-        }
-        const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item->path()));
-        if (!date.isNull() && !isPracticallyEqualTimestamp(date, item->localModified()))
-            ids << item->path();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), true, [](const QString &id) { return id.toLower(); },
+        [](const DropboxFileInfoItem &item) { return item.path(); },
+        [this](const DropboxFileInfoItem &item) { return copyChangedHere(item); });
 }
 
 QStringList Dropbox::collectFileIdsForTerminationSync() {
-    QStringList ids;
-    for (const DropboxFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (item->isNew()) {
-            ids << item->path();
-            continue;
-        }
-        const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item->path()));
-        if (!date.isNull() && !isPracticallyEqualTimestamp(date, item->localModified()))
-            ids << item->path();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), false, nullptr, [](const DropboxFileInfoItem &item) { return item.path(); },
+        [this](const DropboxFileInfoItem &item) { return copyChangedHere(item); });
+}
+
+bool Dropbox::copyChangedHere(const DropboxFileInfoItem &item) const {
+    const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item.path()));
+    return !date.isNull() && !isPracticallyEqualTimestamp(date, item.localModified());
 }
 
 QImage Dropbox::getThumbnailForFileInfo(const DropboxFileInfoItemPtr &item) {
@@ -273,23 +230,6 @@ void Dropbox::cleanupThumbnails() {
 void Dropbox::deleteThumbnail(const QString &path) {
     if (auto thumbnails = thumbnailImages())
         thumbnails->deleteCustomImage(DropboxFileInfoCache::thumbnailHashForPath(path));
-}
-
-QString Dropbox::cachedFilePathForFileId(const QString &fileId) const {
-    return m_provider ? m_provider->cacheFilePathForFileId(fileId) : QString();
-}
-
-QString Dropbox::providerCacheRootDirectory() const {
-    return m_provider ? m_provider->rootDirectory() : QString();
-}
-
-MindMapStoragePtr Dropbox::createTempStorage(const QString &fileId) {
-    return m_provider->createTempStorage(fileId);
-}
-
-QString Dropbox::createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                          const QByteArray &data) {
-    return m_provider->createNewMindMapInFolder(folderId, title, data);
 }
 
 // ---- local bookkeeping ----

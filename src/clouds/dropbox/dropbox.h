@@ -13,7 +13,7 @@
 #include "clouds/auth/cloud_token_store.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_settings.h"
-#include "store/cloud/cloud_service.h"
+#include "clouds/kit/cloud_service_base.h"
 
 namespace quorvix {
 
@@ -33,19 +33,15 @@ class DropboxProvider;
 inline const QString DropboxDirectoryChangedNotification =
     QStringLiteral("quorvix.dropbox.directoryChangedNotification");
 
-// What the Dropbox service is made with; every member may stay empty for the program's own.
-struct DropboxEnvironment {
-    CloudServiceEnvironment cloud;
-    std::optional<DropboxSettings> settings;     // the user defaults' when empty
-    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
-};
+// What the Dropbox service is made with.
+using DropboxEnvironment = CloudOAuthServiceEnvironment<DropboxSettings>;
 
 // The cloud service of Dropbox: one shared instance. It signs in through the
 // desktop sign-in (system browser, loopback redirect, PKCE), keeps the
 // account's tokens in the keychain only, mirrors the files it opened in
 // "dropbox-cache" with their index, chooses the files of the periodic and the
 // quit-time synchronisation and makes the one-file synchronisers.
-class Dropbox : public CloudService {
+class Dropbox : public CloudServiceBase, public CloudSharedService<Dropbox, DropboxEnvironment> {
 public:
     // The keychain entry of the account's tokens.
     static const QString KeychainService; // "Quorvix Dropbox"
@@ -54,16 +50,6 @@ public:
     // meanwhile: a pass over many files writes it a few times, not once per
     // file. It is written at once at sign-out, at quit and when the service goes.
     static constexpr int IndexWriteBehindMs = 1000;
-
-    // The shared service; the first call makes it with the program's own environment.
-    static Dropbox *instance();
-    // Makes the shared service over another environment (tests), replacing any other.
-    static std::shared_ptr<Dropbox> makeShared(const DropboxEnvironment &environment);
-    // Ends the shared service's session and lets it go (tests, the end of the program).
-    static void releaseShared();
-    static Dropbox *existingInstance();
-    // The shared service as the explorers hold it; made like instance().
-    static std::shared_ptr<Dropbox> sharedInstance();
 
     explicit Dropbox(const DropboxEnvironment &environment = {});
     ~Dropbox() override;
@@ -84,11 +70,6 @@ public:
     QStringList collectFileIdsForSynchronization() override;
     QStringList collectFileIdsForTerminationSync() override;
     QImage getThumbnailForFileId(const QString &fileId) override;
-    QString cachedFilePathForFileId(const QString &fileId) const override;
-    QString providerCacheRootDirectory() const override;
-    MindMapStoragePtr createTempStorage(const QString &fileId) override;
-    QString createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                     const QByteArray &data) override;
 
     // ---- the user's operations ----
     // Those that need the file's newest version go through the single
@@ -97,11 +78,9 @@ public:
     void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
     // A link to a Dropbox file; a PDF link may carry its page after ".pdf#" or ".pdf?".
     void openCloudLink(const QString &link) override;
-    void setOffLineAvailable(const QString &path, bool value) override;
-    void duplicateFile(const QString &path, const QString &editorId) override;
+    // The source named "sourcePath"; the target provider and folder only when given.
     void copyToCloud(const QString &path, MindMapProvider *targetProvider,
                      const QString &targetDirectory) override;
-    void importNonNativeMindMap(const QString &path, const QString &editorId) override;
     void deleteFromCloud(const QString &path, bool isFolder, const QString &parentFolderId) override;
     void addFolder(const QString &name, const QString &parentFolderId) override;
     void renameFile(const QString &path, bool isFolder, const QString &currentName, const QString &newName,
@@ -132,10 +111,6 @@ public:
 
     // Brings the application to the front when a sign-in ends (the shell sets it).
     void setActivationHandler(std::function<void()> handler) { m_activationHandler = std::move(handler); }
-    using ConfirmationHandler = std::function<bool(const QString &, const QString &, const QString &)>;
-    // Asks before signing out (the shell sets it; without one, sign-out asks nothing).
-    void setConfirmationHandler(ConfirmationHandler handler) { m_confirmationHandler = std::move(handler); }
-    ConfirmationHandler confirmationHandler() const { return m_confirmationHandler; }
 
     // ---- caches ----
     DropboxFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
@@ -176,6 +151,8 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    CloudProviderBase *cloudProvider() const override;
+    void setRecordOfflineAvailable(const QString &path, bool value) override;
     // The second halves of the user operations, on the downloaded copy.
     PdfLinkHandler pdfLinkHandler() const override;
     void offlineCopyDownloaded(const QString &path) override;
@@ -190,6 +167,8 @@ private:
     void signInFinished(const CloudSignInResult &result);
     void unlink();
     void makeClient(const CloudOAuthTokens &tokens);
+    // The cached copy's time is not the one recorded at its last transfer.
+    bool copyChangedHere(const DropboxFileInfoItem &item) const;
 
     const AppPaths *m_paths;
     DropboxSettings m_settings;
@@ -205,7 +184,6 @@ private:
     bool m_preloadPending = true;
     std::weak_ptr<DropboxMetadataPreloader> m_preloader;
     std::function<void()> m_activationHandler;
-    ConfirmationHandler m_confirmationHandler;
 };
 
 } // namespace quorvix

@@ -86,36 +86,10 @@ void Dropbox::openMindMap(const QString &fileId, const QVariant &info, const QSt
 void Dropbox::openCloudLink(const QString &link) {
     if (link.isEmpty() || !checkDownloaderAvailable())
         return;
-    QString path = link;
+    const auto [path, params] = splitPdfPageLink(link);
     QVariantMap userInfo = userInfoForMRVOperation(2);
-    qsizetype at = link.indexOf(QLatin1String(".pdf#"), 0, Qt::CaseInsensitive);
-    if (at < 0)
-        at = link.indexOf(QLatin1String(".pdf?"), 0, Qt::CaseInsensitive);
-    if (at >= 0) {
-        path = link.left(at + 4);
-        userInfo.insert(QStringLiteral("params"), link.mid(at + 5));
-    }
-    startDownloaderOperation(path, userInfo);
-}
-
-void Dropbox::setOffLineAvailable(const QString &path, bool value) {
-    if (!isInitialized())
-        return;
-    if (!value) {
-        // The copy stays; the cache manager may now evict it.
-        m_fileInfo->setOfflineAvailable(path, false);
-        return;
-    }
-    if (checkDownloaderAvailable())
-        startDownloaderOperation(path, userInfoForMRVOperation(3));
-}
-
-void Dropbox::duplicateFile(const QString &path, const QString &editorId) {
-    if (!checkDownloaderAvailable())
-        return;
-    EditorInterfaces::commitAllEditors();
-    QVariantMap userInfo = userInfoForMRVOperation(4);
-    userInfo.insert(QStringLiteral("editorId"), editorId);
+    if (!params.isNull())
+        userInfo.insert(QStringLiteral("params"), params);
     startDownloaderOperation(path, userInfo);
 }
 
@@ -130,14 +104,6 @@ void Dropbox::copyToCloud(const QString &path, MindMapProvider *targetProvider,
         userInfo.insert(QStringLiteral("targetProvider"), targetProvider->id());
     if (!targetDirectory.isNull())
         userInfo.insert(QStringLiteral("targetDirectory"), targetDirectory);
-    startDownloaderOperation(path, userInfo);
-}
-
-void Dropbox::importNonNativeMindMap(const QString &path, const QString &editorId) {
-    if (!checkDownloaderAvailable())
-        return;
-    QVariantMap userInfo = userInfoForMRVOperation(6);
-    userInfo.insert(QStringLiteral("editorId"), editorId);
     startDownloaderOperation(path, userInfo);
 }
 

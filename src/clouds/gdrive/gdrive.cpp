@@ -33,48 +33,19 @@ namespace quorvix {
 
 namespace {
 
-std::shared_ptr<GDrive> &sharedGDrive() {
-    static std::shared_ptr<GDrive> service;
-    return service;
-}
-
 GDrive::PdfLinkHandler &gDrivePdfLinkHandlerSlot() {
     static GDrive::PdfLinkHandler handler;
     return handler;
 }
 
 const QString OperationKey = QStringLiteral("operation");
-const QString EditorIdKey = QStringLiteral("editorId");
 const QString InfoKey = QStringLiteral("info");
 const QString ParamsKey = QStringLiteral("params");
 
 } // namespace
 
-GDrive *GDrive::instance() {
-    if (!sharedGDrive())
-        makeShared({});
-    return sharedGDrive().get();
-}
-
-std::shared_ptr<GDrive> GDrive::sharedInstance() {
-    instance();
-    return sharedGDrive();
-}
-
-GDrive *GDrive::existingInstance() {
-    return sharedGDrive().get();
-}
-
-std::shared_ptr<GDrive> GDrive::makeShared(const GDriveEnvironment &environment) {
-    return makeSharedInstance(sharedGDrive(), environment);
-}
-
-void GDrive::releaseShared() {
-    releaseSharedInstance(sharedGDrive());
-}
-
 GDrive::GDrive(const GDriveEnvironment &environment)
-    : CloudService(QStringLiteral("GDrive"), environment.cloud),
+    : CloudServiceBase(QStringLiteral("GDrive"), environment.cloud),
       m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
       m_settings(environment.settings ? *environment.settings : GDriveSettings::current()) {
     m_http = new CloudHttpClient(clock(), this);
@@ -121,6 +92,14 @@ void GDrive::instantiateProvider() {
 
 std::shared_ptr<MindMapProvider> GDrive::provider() const {
     return m_provider;
+}
+
+CloudProviderBase *GDrive::cloudProvider() const {
+    return m_provider.get();
+}
+
+void GDrive::setRecordOfflineAvailable(const QString &fileId, bool value) {
+    m_fileInfo->setOfflineAvailable(fileId, value);
 }
 
 bool GDrive::isAuthorized() const {
@@ -195,33 +174,24 @@ QString GDrive::fileIdToFileDisplayName(const QString &fileId) {
 }
 
 bool GDrive::hasLocalChanges(const GDriveFileInfoItemPtr &item) const {
-    const QString digest = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item));
-    return !digest.isNull() && digest.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0;
+    return hasLocalChanges(*item);
+}
+
+bool GDrive::hasLocalChanges(const GDriveFileInfoItem &item) const {
+    const QString digest = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(&item));
+    return !digest.isNull() && digest.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
 
 QStringList GDrive::collectFileIdsForSynchronization() {
-    QSet<QString> open;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider.get())
-            open.insert(storage->id());
-    }
-    QStringList ids;
-    for (const GDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (open.contains(item->gdriveId()) || item->offlineAvailable() || item->isNew() ||
-            hasLocalChanges(item))
-            ids << item->gdriveId();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), true, nullptr, [](const GDriveFileInfoItem &item) { return item.gdriveId(); },
+        [this](const GDriveFileInfoItem &item) { return hasLocalChanges(item); });
 }
 
 QStringList GDrive::collectFileIdsForTerminationSync() {
-    QStringList ids;
-    for (const GDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (item->isNew() || hasLocalChanges(item))
-            ids << item->gdriveId();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), false, nullptr, [](const GDriveFileInfoItem &item) { return item.gdriveId(); },
+        [this](const GDriveFileInfoItem &item) { return hasLocalChanges(item); });
 }
 
 QImage GDrive::getThumbnailForFileInfo(const GDriveFileInfoItemPtr &item) {
@@ -234,23 +204,6 @@ QImage GDrive::getThumbnailForFileId(const QString &fileId) {
 
 void GDrive::cleanupThumbnails() {
     deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
-}
-
-QString GDrive::cachedFilePathForFileId(const QString &fileId) const {
-    return m_provider ? m_provider->cacheFilePathForFileId(fileId) : QString();
-}
-
-QString GDrive::providerCacheRootDirectory() const {
-    return m_provider ? m_provider->rootDirectory() : QString();
-}
-
-MindMapStoragePtr GDrive::createTempStorage(const QString &fileId) {
-    return m_provider->createTempStorage(fileId);
-}
-
-QString GDrive::createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                         const QByteArray &data) {
-    return m_provider->createNewMindMapInFolder(folderId, title, data);
 }
 
 void GDrive::offlineCopyDownloaded(const QString &fileId) {
@@ -293,15 +246,11 @@ void GDrive::openCloudLink(const QString &link, const QVariant &info) {
     }
     if (!checkUserTaskIdle())
         return;
-    QString path = link;
+    const auto [path, params] = splitPdfPageLink(link);
     QVariant resolverInfo = info;
-    qsizetype at = link.indexOf(QLatin1String(".pdf#"), 0, Qt::CaseInsensitive);
-    if (at < 0)
-        at = link.indexOf(QLatin1String(".pdf?"), 0, Qt::CaseInsensitive);
-    if (at >= 0) {
-        path = link.left(at + 4);
+    if (!params.isNull()) {
         QVariantMap withParams = info.toMap();
-        withParams.insert(ParamsKey, link.mid(at + 5));
+        withParams.insert(ParamsKey, params);
         resolverInfo = withParams;
     }
     auto resolver = std::make_shared<GDrivePathResolverTask>(this, this, path, 1, resolverInfo, QString());
@@ -311,12 +260,8 @@ void GDrive::openCloudLink(const QString &link, const QVariant &info) {
 
 void GDrive::pathResolver(GDrivePathResolverTask *resolver, const QString &filePath, const QString &gdriveId,
                           int tag, const QVariant &info, const QString &editorId) {
-    userTaskCompleted(resolver);
-    if (gdriveId.isEmpty()) {
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("cloud_path_resolution_error")), filePath, FeedbackStateError);
+    if (!pathResolverEnded(resolver, filePath, gdriveId))
         return;
-    }
     if (tag == 1)
         openCloudLink(gdriveId, info);
     else if (tag == 0)
@@ -332,17 +277,6 @@ QString GDrive::openedDocumentName(const QString &fileId) {
     return item ? item->name() : fileId;
 }
 
-void GDrive::setOffLineAvailable(const QString &fileId, bool value) {
-    if (!isInitialized())
-        return;
-    if (!value) {
-        m_fileInfo->setOfflineAvailable(fileId, false);
-        return;
-    }
-    if (checkDownloaderAvailable())
-        startDownloaderOperation(fileId, {{OperationKey, 3}});
-}
-
 void GDrive::duplicateFile(const QString &fileId, const QString &editorId) {
     if (!checkDownloaderAvailable())
         return;
@@ -351,24 +285,7 @@ void GDrive::duplicateFile(const QString &fileId, const QString &editorId) {
         m_provider->showCannotCreateFilesInSharedWithMeMsg();
         return;
     }
-    EditorInterfaces::commitAllEditors();
-    startDownloaderOperation(fileId, {{OperationKey, 4}, {EditorIdKey, editorId}});
-}
-
-void GDrive::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
-                         const QString &targetDirectory) {
-    if (!checkDownloaderAvailable() || !targetProvider)
-        return;
-    EditorInterfaces::commitAllEditors();
-    startDownloaderOperation(fileId, {{OperationKey, 5},
-                                      {QStringLiteral("sourceFileId"), fileId},
-                                      {QStringLiteral("targetProvider"), targetProvider->id()},
-                                      {QStringLiteral("targetDirectory"), targetDirectory}});
-}
-
-void GDrive::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
-    if (checkDownloaderAvailable())
-        startDownloaderOperation(fileId, {{OperationKey, 6}, {EditorIdKey, editorId}});
+    CloudServiceBase::duplicateFile(fileId, editorId);
 }
 
 std::optional<CloudService::DuplicatePlan> GDrive::duplicatePlan(const QString &fileId) {
@@ -440,13 +357,11 @@ void GDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolde
 // ---- names ----
 
 QString GDrive::uniqueFolderName(const QString &name, const QString &parentFolderId) const {
-    if (parentFolderId.isEmpty() || !m_folderCache->folderNameExists(name, parentFolderId))
+    if (parentFolderId.isEmpty())
         return name;
-    for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
-        if (!m_folderCache->folderNameExists(candidate, parentFolderId))
-            return candidate;
-    }
+    return firstFreeFolderName(name, [this, &parentFolderId](const QString &candidate) {
+        return m_folderCache->folderNameExists(candidate, parentFolderId);
+    });
 }
 
 QString GDrive::uniqueFileName(const QString &name, const QString &parentFolderId) const {

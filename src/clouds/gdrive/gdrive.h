@@ -13,7 +13,7 @@
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/gdrive/gdrive_path_resolver_task.h"
 #include "clouds/gdrive/gdrive_settings.h"
-#include "store/cloud/cloud_service.h"
+#include "clouds/kit/cloud_service_base.h"
 
 namespace quorvix {
 
@@ -30,12 +30,8 @@ class GDriveProvider;
 inline const QString GDriveFolderChangedNotification =
     QStringLiteral("quorvix.gdrive.FolderChangedNotification");
 
-// What the Google Drive service is made with; every member may stay empty for the program's own.
-struct GDriveEnvironment {
-    CloudServiceEnvironment cloud;
-    std::optional<GDriveSettings> settings;      // the user defaults' when empty
-    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
-};
+// What the Google Drive service is made with.
+using GDriveEnvironment = CloudOAuthServiceEnvironment<GDriveSettings>;
 
 // The cloud service of Google Drive: one shared instance. It owns the
 // provider (type 2), the three index files in "AppSupport" (the files it
@@ -51,22 +47,14 @@ struct GDriveEnvironment {
 // file's newest version through the downloader and finish in syncCompleted();
 // new folder, rename, trash and move run as GDriveSimpleTasks. Each is a user
 // task; while one runs the others are refused silently.
-class GDrive : public CloudService, public GDrivePathResolverDelegate {
+class GDrive : public CloudServiceBase,
+               public CloudSharedService<GDrive, GDriveEnvironment>,
+               public GDrivePathResolverDelegate {
 public:
     // The file-info index is written this long after a change, with every
     // change made meanwhile (a pass over many files writes it a few times);
     // at once at sign-out, at quit and when the service goes.
     static constexpr int IndexWriteBehindMs = 1000;
-
-    // The shared service; the first call makes it with the program's own environment.
-    static GDrive *instance();
-    // Makes the shared service over another environment (tests), replacing any other.
-    static std::shared_ptr<GDrive> makeShared(const GDriveEnvironment &environment);
-    // Ends the shared service's session and lets it go.
-    static void releaseShared();
-    static GDrive *existingInstance();
-    // The shared service as the explorers hold it (made on the first call).
-    static std::shared_ptr<GDrive> sharedInstance();
 
     explicit GDrive(const GDriveEnvironment &environment = {});
     ~GDrive() override;
@@ -88,11 +76,6 @@ public:
     QStringList collectFileIdsForSynchronization() override;
     QStringList collectFileIdsForTerminationSync() override;
     QImage getThumbnailForFileId(const QString &fileId) override;
-    QString cachedFilePathForFileId(const QString &fileId) const override;
-    QString providerCacheRootDirectory() const override;
-    MindMapStoragePtr createTempStorage(const QString &fileId) override;
-    QString createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                     const QByteArray &data) override;
 
     // ---- the user's operations ----
     // Opens the map of a Drive id (at once from its cached copy, else after
@@ -104,11 +87,8 @@ public:
     void openCloudLink(const QString &link, const QVariant &info);
     void pathResolver(GDrivePathResolverTask *resolver, const QString &filePath, const QString &gdriveId,
                       int tag, const QVariant &info, const QString &editorId) override;
-    void setOffLineAvailable(const QString &fileId, bool value) override;
+    // Refused for a file without a parent folder (shared with the account).
     void duplicateFile(const QString &fileId, const QString &editorId) override;
-    void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
-                     const QString &targetDirectory) override;
-    void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
     void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override;
     void addFolder(const QString &name, const QString &parentFolderId) override;
     void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
@@ -127,10 +107,6 @@ public:
     GDriveClient *driveClient() const;
     CloudHttpClient *http() const { return m_http; }
     const GDriveSettings &settings() const { return m_settings; }
-    using ConfirmationHandler = std::function<bool(const QString &, const QString &, const QString &)>;
-    // Asks before signing out (the shell sets it; without one, sign-out asks nothing).
-    void setConfirmationHandler(ConfirmationHandler handler) { m_confirmationHandler = std::move(handler); }
-    ConfirmationHandler confirmationHandler() const { return m_confirmationHandler; }
 
     // ---- caches ----
     GDriveFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
@@ -164,9 +140,12 @@ public:
 
     // The record's copy changed since its last transfer (its digest differs).
     bool hasLocalChanges(const GDriveFileInfoItemPtr &item) const;
+    bool hasLocalChanges(const GDriveFileInfoItem &item) const;
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    CloudProviderBase *cloudProvider() const override;
+    void setRecordOfflineAvailable(const QString &fileId, bool value) override;
     // The second halves of the user operations, on the downloaded copy.
     PdfLinkHandler pdfLinkHandler() const override;
     QString openedDocumentName(const QString &fileId) override;
@@ -189,7 +168,6 @@ private:
     std::unique_ptr<GDriveFolderCache> m_folderCache;
     std::unique_ptr<GDriveIdentifierPool> m_identifierPool;
     std::unique_ptr<GDriveCacheManager> m_cacheManager;
-    ConfirmationHandler m_confirmationHandler;
 };
 
 } // namespace quorvix

@@ -35,49 +35,8 @@
 
 namespace quorvix {
 
-namespace {
-
-std::shared_ptr<OneDrive> &sharedOneDrive() {
-    static std::shared_ptr<OneDrive> service;
-    return service;
-}
-
-} // namespace
-
-OneDrive *OneDrive::instance() {
-    if (!sharedOneDrive())
-        makeShared({});
-    return sharedOneDrive().get();
-}
-
-std::shared_ptr<OneDrive> OneDrive::sharedInstance() {
-    if (!sharedOneDrive())
-        makeShared({});
-    return sharedOneDrive();
-}
-
-OneDrive *OneDrive::existingInstance() {
-    return sharedOneDrive().get();
-}
-
-std::shared_ptr<OneDrive> OneDrive::makeShared(const OneDriveEnvironment &environment) {
-    releaseShared();
-    auto service = std::make_shared<OneDrive>(environment);
-    sharedOneDrive() = service;
-    service->init(service);
-    return service;
-}
-
-void OneDrive::releaseShared() {
-    std::shared_ptr<OneDrive> service = std::exchange(sharedOneDrive(), nullptr);
-    if (!service)
-        return;
-    service->terminateSession();
-    CloudServices::instance().unregisterCloud(service.get());
-}
-
 OneDrive::OneDrive(const OneDriveEnvironment &environment)
-    : CloudService(QStringLiteral("OneDrive"), environment.cloud),
+    : CloudServiceBase(QStringLiteral("OneDrive"), environment.cloud),
       m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
       m_settings(environment.settings ? *environment.settings : OneDriveSettings::current()),
       m_openBrowser(environment.openBrowser ? environment.openBrowser
@@ -120,6 +79,14 @@ void OneDrive::instantiateProvider() {
 
 std::shared_ptr<MindMapProvider> OneDrive::provider() const {
     return m_provider;
+}
+
+CloudProviderBase *OneDrive::cloudProvider() const {
+    return m_provider.get();
+}
+
+void OneDrive::setRecordOfflineAvailable(const QString &fileId, bool value) {
+    m_fileInfo->setOfflineAvailable(fileId, value);
 }
 
 bool OneDrive::isAuthorized() const {
@@ -259,55 +226,31 @@ QString OneDrive::updatedNewFileId(const QString &newFileId) const {
 }
 
 bool OneDrive::isLocallyChanged(const OneDriveFileInfoItem &item) const {
-    if (item.md5Checksum().isEmpty())
-        return false;
+    return !item.md5Checksum().isEmpty() && copyDiffersFromRecord(item);
+}
+
+bool OneDrive::copyDiffersFromRecord(const OneDriveFileInfoItem &item) const {
     const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(&item));
     return !md5.isNull() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
 
 QStringList OneDrive::collectFileIdsForSynchronization() {
-    QSet<QString> open;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_provider.get())
-            open.insert(storage->id().toLower());
-    }
-    QStringList ids;
-    for (const OneDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (open.contains(item->oneDriveId().toLower()) || item->offlineAvailable() || item->isNew()) {
-            ids << item->oneDriveId();
-            continue;
-        }
-        const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item.get()));
-        if (!md5.isNull() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
-            ids << item->oneDriveId();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), true, [](const QString &id) { return id.toLower(); },
+        [](const OneDriveFileInfoItem &item) { return item.oneDriveId(); },
+        [this](const OneDriveFileInfoItem &item) { return copyDiffersFromRecord(item); });
 }
 
 QStringList OneDrive::collectFileIdsForTerminationSync() {
-    QStringList ids;
-    for (const OneDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (item->isNew()) {
-            ids << item->oneDriveId();
-            continue;
-        }
-        const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(item.get()));
-        if (!md5.isNull() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
-            ids << item->oneDriveId();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), false, nullptr, [](const OneDriveFileInfoItem &item) { return item.oneDriveId(); },
+        [this](const OneDriveFileInfoItem &item) { return copyDiffersFromRecord(item); });
 }
 
 // ---- thumbnails ----
 
 QImage OneDrive::getThumbnailForFileInfo(const OneDriveFileInfoItemPtr &item) {
-    if (!item)
-        return QImage();
-    const QImage kept = thumbnailWithHash(item->thumbnailHash());
-    if (!kept.isNull())
-        return kept;
-    return createThumbnail(item->oneDriveId(), item->thumbnailHash());
+    return item ? thumbnailOrCreate(item->oneDriveId(), item->thumbnailHash()) : QImage();
 }
 
 QImage OneDrive::getThumbnailForFileId(const QString &fileId) {
@@ -315,40 +258,13 @@ QImage OneDrive::getThumbnailForFileId(const QString &fileId) {
 }
 
 void OneDrive::cleanupThumbnails() {
-    const auto thumbnails = thumbnailImages();
-    if (!thumbnails || thumbnails->imagesDirectory().isEmpty())
-        return;
-    const QStringList used = m_fileInfo->getUsedThumbnailHashes();
-    const QSet<QString> keep(used.cbegin(), used.cend());
-    for (const QFileInfo &file : QDir(thumbnails->imagesDirectory()).entryInfoList(QDir::Files)) {
-        if (!keep.contains(file.completeBaseName()))
-            QFile::remove(file.absoluteFilePath());
-    }
+    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
 }
 
 void OneDrive::deleteThumbnail(const QString &fileId) {
     const QString path = thumbnailFilePath(oneDriveThumbnailHash(fileId));
     if (!path.isEmpty())
         QFile::remove(path);
-}
-
-// ---- the provider's cached files ----
-
-QString OneDrive::cachedFilePathForFileId(const QString &fileId) const {
-    return m_provider ? m_provider->cacheFilePathForFileId(fileId) : QString();
-}
-
-QString OneDrive::providerCacheRootDirectory() const {
-    return m_provider ? m_provider->rootDirectory() : QString();
-}
-
-MindMapStoragePtr OneDrive::createTempStorage(const QString &fileId) {
-    return m_provider->createTempStorage(fileId);
-}
-
-QString OneDrive::createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                           const QByteArray &data) {
-    return m_provider->createNewMindMapInFolder(folderId, title, data);
 }
 
 // ---- the user's operations ----
@@ -402,15 +318,10 @@ void OneDrive::openCloudLink(const QString &link, const QVariant &info) {
     if (!m_fileInfo->get(link) && link.startsWith(QLatin1Char('/'))) {
         if (!checkUserTaskIdle())
             return;
-        QString path = link;
+        const auto [path, params] = splitPdfPageLink(link);
         QVariant resolvedInfo;
-        qsizetype at = link.indexOf(QLatin1String(".pdf#"), 0, Qt::CaseInsensitive);
-        if (at < 0)
-            at = link.indexOf(QLatin1String(".pdf?"), 0, Qt::CaseInsensitive);
-        if (at >= 0) {
-            path = link.left(at + 4);
-            resolvedInfo = QVariantMap{{QStringLiteral("params"), link.mid(at + 5)}};
-        }
+        if (!params.isNull())
+            resolvedInfo = QVariantMap{{QStringLiteral("params"), params}};
         auto resolver =
             std::make_shared<OneDrivePathResolverTask>(this, this, path, 1, resolvedInfo, QString());
         userTaskStarted(resolver);
@@ -425,54 +336,12 @@ void OneDrive::openCloudLink(const QString &link, const QVariant &info) {
 void OneDrive::pathResolved(OneDrivePathResolverTask *task, const QString &filePath,
                             const QString &oneDriveId, int tag, const QVariant &info,
                             const QString &editorId) {
-    userTaskCompleted(task);
-    if (oneDriveId.isEmpty()) {
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("cloud_path_resolution_error")), filePath, FeedbackStateError);
+    if (!pathResolverEnded(task, filePath, oneDriveId))
         return;
-    }
     if (tag == 1)
         openCloudLink(oneDriveId, info);
     else if (tag == 0)
         openMindMap(oneDriveId, info, editorId);
-}
-
-void OneDrive::setOffLineAvailable(const QString &fileId, bool value) {
-    if (!isInitialized())
-        return;
-    if (!value) {
-        m_fileInfo->setOfflineAvailable(fileId, false);
-        return;
-    }
-    if (checkDownloaderAvailable())
-        startDownloaderOperation(fileId, {{QStringLiteral("operation"), 3}});
-}
-
-void OneDrive::duplicateFile(const QString &fileId, const QString &editorId) {
-    if (!checkDownloaderAvailable())
-        return;
-    // The cached copy holds the latest edits.
-    EditorInterfaces::commitAllEditors();
-    startDownloaderOperation(fileId,
-                             {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
-}
-
-void OneDrive::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
-                           const QString &targetDirectory) {
-    if (!checkDownloaderAvailable() || !targetProvider)
-        return;
-    EditorInterfaces::commitAllEditors();
-    startDownloaderOperation(fileId, {{QStringLiteral("operation"), 5},
-                                      {QStringLiteral("sourceFileId"), fileId},
-                                      {QStringLiteral("targetProvider"), targetProvider->id()},
-                                      {QStringLiteral("targetDirectory"), targetDirectory}});
-}
-
-void OneDrive::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
-    if (!checkDownloaderAvailable())
-        return;
-    startDownloaderOperation(fileId,
-                             {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
 }
 
 // ---- the second halves, on the downloaded copy ----
@@ -570,13 +439,11 @@ QString OneDrive::uniqueFileName(const QString &name, const QString &parentFolde
 }
 
 QString OneDrive::uniqueFolderName(const QString &name, const QString &parentFolderId) const {
-    if (parentFolderId.isEmpty() || !m_folderCache->folderNameExists(name, parentFolderId))
+    if (parentFolderId.isEmpty())
         return name;
-    for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
-        if (!m_folderCache->folderNameExists(candidate, parentFolderId))
-            return candidate;
-    }
+    return firstFreeFolderName(name, [this, &parentFolderId](const QString &candidate) {
+        return m_folderCache->folderNameExists(candidate, parentFolderId);
+    });
 }
 
 void OneDrive::dispatchFolderChanged(const QString &folderId) {

@@ -12,7 +12,7 @@
 #include "clouds/auth/cloud_desktop_sign_in.h"
 #include "clouds/onedrive/onedrive_path_resolver_task.h"
 #include "clouds/onedrive/onedrive_settings.h"
-#include "store/cloud/cloud_service.h"
+#include "clouds/kit/cloud_service_base.h"
 
 namespace quorvix {
 
@@ -31,12 +31,8 @@ struct CloudHttpResponse;
 inline const QString OneDriveFolderChangedNotification =
     QStringLiteral("quorvix.onedrive.FolderChangedNotification");
 
-// What the OneDrive service is made with; every member may stay empty for the program's own.
-struct OneDriveEnvironment {
-    CloudServiceEnvironment cloud;
-    std::optional<OneDriveSettings> settings;    // the user defaults' when empty
-    CloudDesktopSignIn::OpenBrowser openBrowser; // the system browser when empty
-};
+// What the OneDrive service is made with.
+using OneDriveEnvironment = CloudOAuthServiceEnvironment<OneDriveSettings>;
 
 // The cloud service of OneDrive over the Microsoft Graph: one shared
 // instance. It follows the sign-in of its authentication manager, mirrors the
@@ -51,18 +47,13 @@ struct OneDriveEnvironment {
 // the user's confirmed disconnect drops them. When another account's drive
 // is signed in, the maps never uploaded or changed here go into the local
 // store before the previous account's caches are dropped.
-class OneDrive : public CloudService, public OneDrivePathResolverDelegate {
+class OneDrive : public CloudServiceBase,
+                 public CloudSharedService<OneDrive, OneDriveEnvironment>,
+                 public OneDrivePathResolverDelegate {
 public:
     // The file-info cache is written this long after a change, with every
     // change made meanwhile; at once at sign-out, at quit and when the service goes.
     static constexpr int FileInfoWriteBehindMs = 1000;
-
-    static OneDrive *instance();
-    static std::shared_ptr<OneDrive> makeShared(const OneDriveEnvironment &environment);
-    static void releaseShared();
-    static OneDrive *existingInstance();
-    // The shared instance as the explorers hold it (made on first use).
-    static std::shared_ptr<OneDrive> sharedInstance();
 
     explicit OneDrive(const OneDriveEnvironment &environment = {});
     ~OneDrive() override;
@@ -83,11 +74,6 @@ public:
     QStringList collectFileIdsForSynchronization() override;
     QStringList collectFileIdsForTerminationSync() override;
     QImage getThumbnailForFileId(const QString &fileId) override;
-    QString cachedFilePathForFileId(const QString &fileId) const override;
-    QString providerCacheRootDirectory() const override;
-    MindMapStoragePtr createTempStorage(const QString &fileId) override;
-    QString createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                     const QByteArray &data) override;
     // ---- the user's operations ----
     // A path ("/Maps/Plan.qvrx") that no record knows as an id is resolved first.
     void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
@@ -96,11 +82,6 @@ public:
     void openCloudLink(const QString &link, const QVariant &info);
     void pathResolved(OneDrivePathResolverTask *task, const QString &filePath, const QString &oneDriveId,
                       int tag, const QVariant &info, const QString &editorId) override;
-    void setOffLineAvailable(const QString &fileId, bool value) override;
-    void duplicateFile(const QString &fileId, const QString &editorId) override;
-    void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
-                     const QString &targetDirectory) override;
-    void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
     void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override;
     // The drive's structure, through the OneDrive tasks (one user task at a time).
     void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
@@ -133,10 +114,6 @@ public:
 
     // Brings the application to the front when a sign-in ends (the shell sets it).
     void setActivationHandler(std::function<void()> handler);
-    using ConfirmationHandler = std::function<bool(const QString &, const QString &, const QString &)>;
-    // Asks before signing out (the shell sets it; without one, sign-out asks nothing).
-    void setConfirmationHandler(ConfirmationHandler handler) { m_confirmationHandler = std::move(handler); }
-    ConfirmationHandler confirmationHandler() const { return m_confirmationHandler; }
 
     // ---- caches and ids ----
     OneDriveFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
@@ -163,6 +140,8 @@ public:
     void fileExternallyChanged(const QString &fileId);
     // The cached copy differs from the one last transferred (its MD5 is not the recorded one).
     bool isLocallyChanged(const OneDriveFileInfoItem &item) const;
+    // The cached copy's MD5 is not the recorded one (also when none is recorded).
+    bool copyDiffersFromRecord(const OneDriveFileInfoItem &item) const;
     // A map that exists only here (never uploaded, or changed here) becomes a
     // map of the local store, and the user is told; other files need nothing.
     // False when the map could not be stored there.
@@ -170,6 +149,8 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    CloudProviderBase *cloudProvider() const override;
+    void setRecordOfflineAvailable(const QString &fileId, bool value) override;
     // The second halves of the user operations, on the downloaded copy.
     PdfLinkHandler pdfLinkHandler() const override;
     QString openedDocumentName(const QString &fileId) override;
@@ -190,7 +171,6 @@ private:
     std::unique_ptr<OneDriveFolderCache> m_folderCache;
     std::unique_ptr<OneDriveCacheManager> m_cacheManager;
     QHash<QString, QString> m_updatedNewFileIds; // lower-cased "/new/" id → item id
-    ConfirmationHandler m_confirmationHandler;
 };
 
 } // namespace quorvix

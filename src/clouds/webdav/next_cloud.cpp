@@ -36,29 +36,6 @@ QImage NextCloudProvider::largeIcon() const {
 
 // ---- NextCloud ----
 
-NextCloud *NextCloud::instance() {
-    if (!sharedSlot<NextCloud>())
-        makeShared({});
-    return sharedSlot<NextCloud>().get();
-}
-
-std::shared_ptr<NextCloud> NextCloud::sharedInstance() {
-    instance();
-    return sharedSlot<NextCloud>();
-}
-
-NextCloud *NextCloud::existingInstance() {
-    return sharedSlot<NextCloud>().get();
-}
-
-std::shared_ptr<NextCloud> NextCloud::makeShared(const WebDAVEnvironment &environment) {
-    return makeSharedOf<NextCloud>(environment);
-}
-
-void NextCloud::releaseShared() {
-    releaseSharedOf<NextCloud>();
-}
-
 NextCloud::NextCloud(const WebDAVEnvironment &environment)
     : WebDAVCloud(QStringLiteral("NextCloud"), DavPrefix, environment) {}
 

@@ -22,19 +22,10 @@ public:
 // Nextcloud on the server the user names: the DAV root "remote.php/webdav"
 // below the server address typed (which may have a path of its own). One
 // shared instance, made at start-up.
-class NextCloud : public WebDAVCloud {
+class NextCloud : public WebDAVCloud, public CloudSharedService<NextCloud, WebDAVEnvironment> {
     Q_OBJECT
 public:
     static const QString DavPrefix; // "/remote.php/webdav"
-
-    // The shared service; the first call makes it with the program's own environment.
-    static NextCloud *instance();
-    static NextCloud *existingInstance();
-    // The shared service as its owner holds it (made on first use).
-    static std::shared_ptr<NextCloud> sharedInstance();
-    // Makes the shared service over another environment (tests), replacing any other.
-    static std::shared_ptr<NextCloud> makeShared(const WebDAVEnvironment &environment);
-    static void releaseShared();
 
     explicit NextCloud(const WebDAVEnvironment &environment = {});
     ~NextCloud() override;

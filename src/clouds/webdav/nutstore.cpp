@@ -47,29 +47,6 @@ QImage NutstoreProvider::largeIcon() const {
 
 // ---- Nutstore ----
 
-Nutstore *Nutstore::instance() {
-    if (!sharedSlot<Nutstore>())
-        makeShared({});
-    return sharedSlot<Nutstore>().get();
-}
-
-std::shared_ptr<Nutstore> Nutstore::sharedInstance() {
-    instance();
-    return sharedSlot<Nutstore>();
-}
-
-Nutstore *Nutstore::existingInstance() {
-    return sharedSlot<Nutstore>().get();
-}
-
-std::shared_ptr<Nutstore> Nutstore::makeShared(const WebDAVEnvironment &environment) {
-    return makeSharedOf<Nutstore>(environment);
-}
-
-void Nutstore::releaseShared() {
-    releaseSharedOf<Nutstore>();
-}
-
 QString Nutstore::serverFromDefaults() {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.registerDefaults({{ServerUrlKey, DefaultServer}});

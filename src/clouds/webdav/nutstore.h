@@ -24,7 +24,7 @@ public:
 // private set-up or a test points it elsewhere): the DAV root "/dav" at the
 // host's root. Its root folder "我的坚果云" is shown as "My Nutstore" on
 // systems whose language is not Chinese. One shared instance.
-class Nutstore : public WebDAVCloud {
+class Nutstore : public WebDAVCloud, public CloudSharedService<Nutstore, WebDAVEnvironment> {
     Q_OBJECT
 public:
     static const QString DavPrefix;      // "/dav"
@@ -32,12 +32,6 @@ public:
     static const QString DefaultServer;  // the service's address
     static const QString RootFolderName; // "我的坚果云"
 
-    static Nutstore *instance();
-    static Nutstore *existingInstance();
-    // The shared service as its owner holds it (made on first use).
-    static std::shared_ptr<Nutstore> sharedInstance();
-    static std::shared_ptr<Nutstore> makeShared(const WebDAVEnvironment &environment);
-    static void releaseShared();
     // The server address in the user defaults (its default the service's).
     static QString serverFromDefaults();
     // Whether the user's language is other than Chinese, read once per run.

@@ -73,7 +73,7 @@ QString lastComponent(const QString &path) {
 
 WebDAVCloud::WebDAVCloud(const QString &className, const QString &davURLPrefix,
                          const WebDAVEnvironment &environment)
-    : CloudService(className, environment.cloud),
+    : CloudServiceBase(className, environment.cloud),
       m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
       m_davURLPrefix(davURLPrefix), m_caCertificates(environment.caCertificates) {}
 
@@ -109,7 +109,7 @@ void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
     m_authHelper = std::make_unique<WebDAVAuthHelper>(name);
 }
 
-void WebDAVCloud::releaseService() {
+void WebDAVCloud::releaseSharedService() {
     terminateSession();
     releaseManager();
     if (m_fileInfo)
@@ -121,6 +121,14 @@ void WebDAVCloud::releaseService() {
 
 WebDAVProvider *WebDAVCloud::webDAVProvider() const {
     return dynamic_cast<WebDAVProvider *>(provider().get());
+}
+
+CloudProviderBase *WebDAVCloud::cloudProvider() const {
+    return webDAVProvider();
+}
+
+void WebDAVCloud::setRecordOfflineAvailable(const QString &fileId, bool value) {
+    m_fileInfo->setOfflineAvailable(fileId, value);
 }
 
 QString WebDAVCloud::userDefaultsInitSuccessKey() const {
@@ -319,42 +327,22 @@ void WebDAVCloud::initializationTaskCompleted(CloudInitializationTask *task, boo
 // ---- the choice of files ----
 
 QStringList WebDAVCloud::collectFileIdsForSynchronization() {
-    WebDAVProvider *provider = webDAVProvider();
-    QSet<QString> open;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == provider)
-            open.insert(WebDAVFileInfoCache::normalizeKey(storage->id()));
-    }
-    QStringList ids;
-    for (const WebDAVFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (open.contains(WebDAVFileInfoCache::normalizeKey(item->path())) || item->offlineAvailable() ||
-            item->isNew()) {
-            ids << item->path();
-            continue;
-        }
-        const QString cachePath = provider->cacheFilePathForFileId(item->path());
-        const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
-        if (!md5.isEmpty() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
-            ids << item->path();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), true, &WebDAVFileInfoCache::normalizeKey,
+        [](const WebDAVFileInfoItem &item) { return item.path(); },
+        [provider = webDAVProvider()](const WebDAVFileInfoItem &item) { return copyChangedHere(provider, item); });
 }
 
 QStringList WebDAVCloud::collectFileIdsForTerminationSync() {
-    WebDAVProvider *provider = webDAVProvider();
-    QStringList ids;
-    for (const WebDAVFileInfoItemPtr &item : m_fileInfo->itemsList()) {
-        if (item->isNew()) {
-            ids << item->path();
-            continue;
-        }
-        const QString cachePath = provider->cacheFilePathForFileId(item->path());
-        const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
-        if (!md5.isEmpty() && md5.compare(item->md5Checksum(), Qt::CaseInsensitive) != 0)
-            ids << item->path();
-    }
-    return ids;
+    return filesToSynchronize(
+        m_fileInfo->itemsList(), false, nullptr, [](const WebDAVFileInfoItem &item) { return item.path(); },
+        [provider = webDAVProvider()](const WebDAVFileInfoItem &item) { return copyChangedHere(provider, item); });
+}
+
+bool WebDAVCloud::copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item) {
+    const QString cachePath = provider->cacheFilePathForFileId(item.path());
+    const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
+    return !md5.isEmpty() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
 
 void WebDAVCloud::cleanupCache() {
@@ -460,25 +448,6 @@ void WebDAVCloud::cleanupThumbnails() {
 }
 
 // ---- the provider's cached files ----
-
-QString WebDAVCloud::cachedFilePathForFileId(const QString &fileId) const {
-    WebDAVProvider *provider = webDAVProvider();
-    return provider ? provider->cacheFilePathForFileId(fileId) : QString();
-}
-
-QString WebDAVCloud::providerCacheRootDirectory() const {
-    WebDAVProvider *provider = webDAVProvider();
-    return provider ? provider->rootDirectory() : QString();
-}
-
-MindMapStoragePtr WebDAVCloud::createTempStorage(const QString &fileId) {
-    return webDAVProvider()->createTempStorage(fileId);
-}
-
-QString WebDAVCloud::createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                              const QByteArray &data) {
-    return webDAVProvider()->createNewMindMapInFolder(folderId, title, data);
-}
 
 // ---- names ----
 
@@ -617,42 +586,6 @@ void WebDAVCloud::openCloudLink(const QString &link) {
         userInfo.insert(QStringLiteral("params"), params);
     }
     startDownloaderOperation(fileId, userInfo);
-}
-
-void WebDAVCloud::setOffLineAvailable(const QString &fileId, bool value) {
-    if (!value) {
-        if (isInitialized())
-            m_fileInfo->setOfflineAvailable(fileId, false);
-        return;
-    }
-    if (isInitialized() && checkDownloaderAvailable())
-        startDownloaderOperation(fileId, {{QStringLiteral("operation"), 3}});
-}
-
-void WebDAVCloud::duplicateFile(const QString &fileId, const QString &editorId) {
-    if (!checkDownloaderAvailable())
-        return;
-    EditorInterfaces::commitAllEditors();
-    startDownloaderOperation(fileId,
-                             {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
-}
-
-void WebDAVCloud::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
-                              const QString &targetDirectory) {
-    if (!checkDownloaderAvailable() || !targetProvider)
-        return;
-    EditorInterfaces::commitAllEditors();
-    startDownloaderOperation(fileId, {{QStringLiteral("operation"), 5},
-                                      {QStringLiteral("sourceFileId"), fileId},
-                                      {QStringLiteral("targetProvider"), targetProvider->id()},
-                                      {QStringLiteral("targetDirectory"), targetDirectory}});
-}
-
-void WebDAVCloud::importNonNativeMindMap(const QString &fileId, const QString &editorId) {
-    if (!checkDownloaderAvailable())
-        return;
-    startDownloaderOperation(fileId,
-                             {{QStringLiteral("operation"), 6}, {QStringLiteral("editorId"), editorId}});
 }
 
 // ---- the second halves, on the downloaded copy ----

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "clouds/webdav/webdav_credentials.h"
-#include "store/cloud/cloud_service.h"
+#include "clouds/kit/cloud_service_base.h"
 
 namespace quorvix {
 
@@ -77,7 +77,7 @@ public:
 // notification. Never made itself: a concrete service supplies its DAV root,
 // its rule for request paths, its provider, its initialisation task and its
 // file synchronizer.
-class WebDAVCloud : public CloudService {
+class WebDAVCloud : public CloudServiceBase {
     Q_OBJECT
 public:
     // The index is written this long after a change together with the
@@ -119,18 +119,8 @@ public:
     QStringList collectFileIdsForSynchronization() override;
     QStringList collectFileIdsForTerminationSync() override;
     QImage getThumbnailForFileId(const QString &fileId) override;
-    QString cachedFilePathForFileId(const QString &fileId) const override;
-    QString providerCacheRootDirectory() const override;
-    MindMapStoragePtr createTempStorage(const QString &fileId) override;
-    QString createNewMindMapInFolder(const QString &folderId, const QString &title,
-                                     const QByteArray &data) override;
     void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
     void openCloudLink(const QString &link) override;
-    void setOffLineAvailable(const QString &fileId, bool value) override;
-    void duplicateFile(const QString &fileId, const QString &editorId) override;
-    void copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
-                     const QString &targetDirectory) override;
-    void importNonNativeMindMap(const QString &fileId, const QString &editorId) override;
 
     // ---- the user's folder commands (one user task at a time; refused ones do nothing) ----
     void addFolder(const QString &name, const QString &parentFolderId) override;
@@ -144,6 +134,9 @@ public:
     virtual std::shared_ptr<WebDAVAddFolderTask> instantiateAddFolderTask() { return nullptr; }
     virtual std::shared_ptr<WebDAVDeleteTask> instantiateDeleteTask() { return nullptr; }
     virtual std::shared_ptr<WebDAVMoveTask> instantiateMoveTask() { return nullptr; }
+    // The shared instance's end also lets the request manager go, writes the
+    // index and unregisters the provider.
+    void releaseSharedService() override;
     // Bounds the local cache (made on first use).
     WebDAVCacheManager *cacheManager();
 
@@ -161,10 +154,6 @@ public:
     void signInFailed(const WebDAVResult &result);
     // What a person reads about a failed sign-in to `server` as `user`.
     static QString signInFailureMessage(const WebDAVResult &result, const QString &server, const QString &user);
-    using ConfirmationHandler = std::function<bool(const QString &, const QString &, const QString &)>;
-    // Asks before disconnecting (the shell sets it; without one nothing is asked).
-    void setConfirmationHandler(ConfirmationHandler handler) { m_confirmationHandler = std::move(handler); }
-    ConfirmationHandler confirmationHandler() const { return m_confirmationHandler; }
     // Trusted beside the system's certificate authorities by every new request manager.
     void setCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
 
@@ -215,24 +204,8 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
-    // The shared instance of a concrete service class.
-    template <class T> static std::shared_ptr<T> &sharedSlot() {
-        static std::shared_ptr<T> service;
-        return service;
-    }
-    template <class T> static std::shared_ptr<T> makeSharedOf(const WebDAVEnvironment &environment) {
-        releaseSharedOf<T>();
-        auto service = std::make_shared<T>(environment);
-        sharedSlot<T>() = service;
-        service->init(service);
-        return service;
-    }
-    template <class T> static void releaseSharedOf() {
-        std::shared_ptr<T> service = std::exchange(sharedSlot<T>(), nullptr);
-        if (service)
-            service->releaseService();
-    }
-    void releaseService();
+    CloudProviderBase *cloudProvider() const override;
+    void setRecordOfflineAvailable(const QString &fileId, bool value) override;
     // The second halves of the user operations, on the downloaded copy. A
     // failed download is shown without an icon; the PDF handler is asked
     // even without a cached copy.
@@ -249,6 +222,8 @@ protected:
 
 private:
     void releaseManager();
+    // The cached copy's MD5 is not the one recorded at its last transfer.
+    static bool copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item);
 
     const AppPaths *m_paths;
     QString m_davURLPrefix;
@@ -258,7 +233,6 @@ private:
     std::unique_ptr<WebDAVCacheManager> m_cacheManager;
     std::unique_ptr<WebDAVRequestManager> m_webDavManager;
     std::unique_ptr<WebDAVAuthHelper> m_authHelper;
-    ConfirmationHandler m_confirmationHandler;
     // Counts the sign-ins, so that a keychain answer for an older one is ignored.
     int m_authorizationGeneration = 0;
     // The sign-in in progress came from the connect dialog: on failure it is asked again.
