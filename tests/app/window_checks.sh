@@ -130,6 +130,19 @@ theme_middle() {
   x=$((${bx#+} + bw / 2)) y=$((${by#+} + bh / 2))
 }
 
+# Picks the item titled $3 from the menu titled $2 of window $1 with the mouse, as reported
+# through QUORVIX_MENU_REPORT; prints "item_at=x,y".
+menu_pick() {
+  local bx by mx my i
+  read -r bx by <<<"$(sed -n "s/^bar $2 \([0-9]*\) \([0-9]*\)\$/\1 \2/p" "$QUORVIX_MENU_REPORT" | head -1)"
+  xdotool windowfocus --sync "$1"
+  xdotool mousemove --window "$1" "$bx" "$by" click 1
+  for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* $3\$" "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
+  read -r mx my <<<"$(sed -n "s/^itemat \([0-9]*\) \([0-9]*\) $3\$/\1 \2/p" "$QUORVIX_MENU_REPORT" | tail -1)"
+  echo "item_at=$mx,$my"
+  xdotool mousemove "$mx" "$my" click 1
+}
+
 # The flat file lists of the Files tab and the cloud explorers (see
 # shell_host/file_list_checks.cpp): "filerow <window> <list> <x> <y> <w> <h> <name>".
 fl_rows() {
@@ -629,6 +642,26 @@ search-bar)
   keys "$w" ctrl+q
   wait_exit "$pid"
   ;;
+first-view-centred)
+  # $file is the central theme's fill colour. The first start shows the getting-started map with
+  # the map list and the inspector at their start widths; Zoom > Center Map, clicked with the
+  # mouse, centres the map in the canvas as it now is: the theme must not move.
+  export QUORVIX_WINDOW_REPORT=$report QUORVIX_MENU_REPORT=$work/menus.txt
+  launch_main run1.log
+  sleep 1
+  echo "canvas=$(pane mainEditorWindow canvas)"
+  import -window "$w" "$work/first.png" 2>/dev/null
+  echo "first_grab=$work/first.png"
+  theme_middle "$work/first.png"
+  echo "first_theme=$x,$y"
+  menu_pick "$w" Zoom "Center Map"
+  sleep 0.8
+  import -window "$w" "$work/centred.png" 2>/dev/null
+  theme_middle "$work/centred.png"
+  echo "centred_theme=$x,$y"
+  keys "$w" ctrl+q
+  wait_exit "$pid"
+  ;;
 presentation)
   # The window made smaller than the screen; View > Presentation Mode, clicked with the mouse,
   # fills the screen; Escape on the canvas (the first ones give up the selection) gives the window
@@ -639,13 +672,7 @@ presentation)
   sleep 1
   echo "screen=$(sed -n 's/^screen mainEditorWindow //p' "$report" | head -1)"
   echo "before=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
-  read -r vx vy <<<"$(sed -n 's/^bar View \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
-  xdotool windowfocus --sync "$w"
-  xdotool mousemove --window "$w" "$vx" "$vy" click 1
-  for i in $(seq 1 30); do grep -q "^itemat [0-9]* [0-9]* Presentation Mode$" "$QUORVIX_MENU_REPORT" && break; sleep 0.1; done
-  read -r px py <<<"$(sed -n 's/^itemat \([0-9]*\) \([0-9]*\) Presentation Mode$/\1 \2/p' "$QUORVIX_MENU_REPORT" | tail -1)"
-  echo "item_at=$px,$py"
-  xdotool mousemove "$px" "$py" click 1
+  menu_pick "$w" View "Presentation Mode"
   sleep 1.5
   echo "presenting=$(sed -n 's/^window mainEditorWindow //p' "$report" | head -1)"
   echo "state_presenting=$(sed -n 's/^state mainEditorWindow //p' "$report" | head -1)"

@@ -673,6 +673,31 @@ TEST_F(WindowLevelTest, ThePresentationModeFillsTheScreenAndEscapeRestoresTheWin
     EXPECT_EQ(values.value("state_after"), "normal");
 }
 
+// The first start shows the getting-started map centred in the canvas the window settles on, with
+// the map list and the inspector beside it: Center Map, given afterwards, moves nothing.
+TEST_F(WindowLevelTest, TheFirstStartShowsTheMapCentredInTheSettledCanvas) {
+    MindMap probe;
+    probe.setEnabled(true);
+    MindMapNode *theme = probe.internalAddCentralTheme(QStringLiteral("Getting Started"));
+    probe.validateElementStates();
+    const QString fill = theme->fillColor().toQColor().name();
+    const auto values = runWindowCase("first-view-centred", QUORVIX_TEST_SHELL_PATH, work.path(), fill);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("exit"), "0");
+    copyShot(values.value("first_grab"), "first-start-map.png");
+    const QStringList first = values.value("first_theme").split(QLatin1Char(','));
+    const QStringList centred = values.value("centred_theme").split(QLatin1Char(','));
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(centred.size(), 2);
+    const QRect canvas = paneRect(values.value("canvas"));
+    // The theme lies inside the canvas, with the panes on both sides of it.
+    EXPECT_TRUE(canvas.contains(first[0].toInt(), first[1].toInt())) << values.value("canvas").toStdString();
+    EXPECT_GT(canvas.left(), 0);
+    EXPECT_NEAR(first[0].toInt(), centred[0].toInt(), 2) << values.value("item_at").toStdString();
+    EXPECT_NEAR(first[1].toInt(), centred[1].toInt(), 2) << values.value("item_at").toStdString();
+}
+
 TEST_F(WindowLevelTest, IdeasTypedIntoTheBrainstormBarBecomeCentralThemesAndEscapeClosesIt) {
     const auto values = runWindowCase("brainstorm-bar", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())
