@@ -57,6 +57,7 @@ TEST_F(CloudExplorerTest, StateTransitionsEmptyTheListAndSetTextAndSearch) {
 TEST_F(CloudExplorerTest, APlaceThatCannotSearchDisablesTheFieldAndSaysSo) {
     makeReady();
     MindMapSearchField field;
+    field.resize(600, field.sizeHint().height()); // room for the whole reason
     field.show();
     const QString scope = field.placeholderText();
     auto blind = std::make_unique<FakeCloudExplorer>(ExplorerModeBrowsing, cloud, QStringLiteral("OtherCloudExplorer"));

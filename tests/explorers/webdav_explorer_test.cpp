@@ -3,6 +3,7 @@
 // listing answer shows, the folder-changed notifications of the own service
 // only, and folders made and listed through the pane.
 #include "clouds/webdav_fixture.h"
+#include "platform/string_table.h"
 
 #include "clouds/webdav/webdav_cloud.h"
 #include "explorers/base/explorer_texts.h"
@@ -209,8 +210,19 @@ TEST_F(WebDavExplorerTest, TheSearchFieldIsDisabledWithItsReason) {
     ASSERT_TRUE(settle(explorer));
     explorer->setSearchBar(&field);
     EXPECT_FALSE(field.isEnabled());
-    EXPECT_EQ(field.placeholderText(),
-              explorerFormat("explorer_search_not_available", {nextcloud->provider()->title()}));
+    const QString reason = explorerFormat("explorer_search_not_available", {nextcloud->provider()->title()});
+    EXPECT_EQ(field.toolTip(), reason);
+    // The toolbar's field is narrow: a short text that shows whole, the reason in the tooltip;
+    // a wide one shows the reason.
+    field.show();
+    for (const int width : {150, 600}) {
+        SCOPED_TRACE(width);
+        field.resize(width, field.sizeHint().height());
+        const QString shown = field.placeholderText();
+        EXPECT_EQ(shown, width == 600 ? reason : localizedString(QStringLiteral("search_not_available_short")));
+        EXPECT_LE(field.fontMetrics().horizontalAdvance(shown), width - field.height());
+    }
+    field.resize(150, field.sizeHint().height());
     saveShot(field.grab(), QStringLiteral("webdav-search-unavailable.png"));
 }
 

@@ -50,12 +50,32 @@ void MindMapSearchField::setUnavailableText(const QString &text) {
         return;
     m_unavailableText = text;
     m_scopeAction->setVisible(text.isEmpty());
-    setPlaceholderText(text.isEmpty() ? scopeText(m_fullTextSearch) : text);
+    updatePlaceholder();
     setToolTip(text);
 }
 
+// The scope, or why nothing is searched here: the whole sentence where the field
+// is wide enough, else a short one (the tooltip keeps the whole).
+void MindMapSearchField::updatePlaceholder() {
+    if (m_unavailableText.isEmpty()) {
+        setPlaceholderText(scopeText(m_fullTextSearch));
+        return;
+    }
+    const QMargins margins = textMargins();
+    const int room = width() - margins.left() - margins.right() - 2 * fontMetrics().averageCharWidth() -
+                     (isClearButtonEnabled() ? height() : 0);
+    const bool fits = fontMetrics().horizontalAdvance(m_unavailableText) <= room;
+    setPlaceholderText(fits ? m_unavailableText : localizedString(QStringLiteral("search_not_available_short")));
+}
+
+void MindMapSearchField::resizeEvent(QResizeEvent *event) {
+    QLineEdit::resizeEvent(event);
+    if (!m_unavailableText.isEmpty())
+        updatePlaceholder();
+}
+
 void MindMapSearchField::rebuildScopeMenu() {
-    setPlaceholderText(m_unavailableText.isEmpty() ? scopeText(m_fullTextSearch) : m_unavailableText);
+    updatePlaceholder();
     m_scopeMenu->clear();
     const struct {
         int tag;

@@ -58,6 +58,11 @@ public:
     void setUnavailableText(const QString &text);
     QString unavailableText() const { return m_unavailableText; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+public:
+
     // An empty key counts as none; with a key the stored mode (titles when absent) is applied.
     void setSearchModeAutoSaveKey(const QString &key);
     QString searchModeAutoSaveKey() const { return m_autoSaveKey; }
@@ -78,6 +83,7 @@ signals:
     void searchRequested(const QString &text);
 
 private:
+    void updatePlaceholder();
     void sendSearch();
 
     bool m_fullTextSearch = false;
