@@ -349,15 +349,7 @@ void TextSizeCalculator::MeasuringAhead::handOver() {
                 const QList<QPair<QString, QFont>> batch = std::move(shared->batches.front());
                 shared->batches.pop_front();
                 lock.unlock();
-                std::vector<std::pair<LineKey, QSizeF>> lines;
-                lines.reserve(size_t(batch.size()));
-                for (const auto &[text, font] : batch) {
-                    if (shared->stopNow.load(std::memory_order_relaxed))
-                        break;
-                    if (const std::optional<QSizeF> size = simpleLineSize(text, copyOf(font)))
-                        lines.emplace_back(lineKey(text, font), *size);
-                }
-                TextSizeCalculator::instance().rememberLinesMeasuredAhead(lines);
+                measureBatch(batch, copyOf, shared->stopNow);
                 lock.lock();
             }
             shared->running = false;
@@ -389,6 +381,22 @@ void TextSizeCalculator::MeasuringAhead::finish() {
     waitForThread(lock);
 }
 
+// Measures the one-line texts of a batch in the fonts `fontFor` gives and remembers them, until
+// `stopNow` is set.
+template <class FontFor>
+void TextSizeCalculator::MeasuringAhead::measureBatch(const QList<QPair<QString, QFont>> &batch,
+                                                      FontFor &&fontFor, const std::atomic<bool> &stopNow) {
+    std::vector<std::pair<LineKey, QSizeF>> lines;
+    lines.reserve(size_t(batch.size()));
+    for (const auto &[text, font] : batch) {
+        if (stopNow.load(std::memory_order_relaxed))
+            break;
+        if (const std::optional<QSizeF> size = simpleLineSize(text, fontFor(font)))
+            lines.emplace_back(lineKey(text, font), *size);
+    }
+    TextSizeCalculator::instance().rememberLinesMeasuredAhead(lines);
+}
+
 // Waits until the thread is done. Work no thread has begun is taken back (a pool may accept
 // it and then fail to start its thread): measured here when draining, else dropped.
 void TextSizeCalculator::MeasuringAhead::waitForThread(std::unique_lock<std::mutex> &lock) {
@@ -400,14 +408,8 @@ void TextSizeCalculator::MeasuringAhead::waitForThread(std::unique_lock<std::mut
         const bool measure = m_shared->draining && !m_shared->stopped;
         lock.unlock();
         if (measure) {
-            for (const QList<QPair<QString, QFont>> &batch : batches) {
-                std::vector<std::pair<LineKey, QSizeF>> lines;
-                lines.reserve(size_t(batch.size()));
-                for (const auto &[text, font] : batch)
-                    if (const std::optional<QSizeF> size = simpleLineSize(text, font))
-                        lines.emplace_back(lineKey(text, font), *size);
-                TextSizeCalculator::instance().rememberLinesMeasuredAhead(lines);
-            }
+            for (const QList<QPair<QString, QFont>> &batch : batches)
+                measureBatch(batch, [](const QFont &font) { return font; }, m_shared->stopNow);
         }
         lock.lock();
         return;

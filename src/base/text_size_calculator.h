@@ -82,6 +82,9 @@ public:
         struct Shared;
         void handOver();
         void waitForThread(std::unique_lock<std::mutex> &lock);
+        template <class FontFor>
+        static void measureBatch(const QList<QPair<QString, QFont>> &batch, FontFor &&fontFor,
+                                 const std::atomic<bool> &stopNow);
         std::shared_ptr<Shared> m_shared;
         QList<QPair<QString, QFont>> m_pending;
         bool m_started = false;
