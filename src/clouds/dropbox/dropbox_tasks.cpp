@@ -9,7 +9,6 @@
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
-#include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/editor_interfaces.h"
 
@@ -36,19 +35,22 @@ DropboxUserTask::~DropboxUserTask() {
     m_call.cancel();
 }
 
-template <class F> auto DropboxUserTask::guarded(F f) {
-    return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
-        if (alive.lock())
-            f(std::forward<decltype(args)>(args)...);
-    };
-}
-
 void DropboxUserTask::cancel() {
     m_delegate = nullptr;
     m_call.cancel();
     clearState();
     setIdle();
-    DropboxTask::cancel();
+    CloudBusyTask::cancel();
+}
+
+bool DropboxUserTask::startAfresh() {
+    if (busy()) {
+        if (m_delegate)
+            m_delegate->cloudTaskCompleted(this);
+        return false;
+    }
+    clearState();
+    return true;
 }
 
 bool DropboxUserTask::takeClient() {
@@ -67,15 +69,10 @@ bool DropboxUserTask::authorizationFailed(const DropboxError &error) {
 void DropboxUserTask::finish(const QString &error, const QString &errorTitle, const QString &errorMessage,
                              bool errorWithIcon, const QString &successTitle, const QString &successMessage,
                              const QString &changedFolder) {
-    DropboxProvider *provider = m_service->dropboxProvider();
-    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    if (!error.isNull()) {
-        center.showEditorNotification(std::make_shared<FeedbackItem>(
-            errorTitle, errorMessage, FeedbackStateError, errorWithIcon ? provider->iconImage() : QImage()));
-    } else {
-        center.addItemWithTitle(successTitle, successMessage, FeedbackStateInfo, provider->iconImage());
+    const QImage icon = m_service->dropboxProvider()->iconImage();
+    if (reportCloudTaskEnd({error, errorTitle, errorMessage, errorWithIcon ? icon : QImage(), false, successTitle,
+                            successMessage, icon}))
         m_service->dispatchDirectoryChanged(changedFolder);
-    }
     if (CloudTaskCompletedDelegate *delegate = m_delegate)
         delegate->cloudTaskCompleted(this);
 }
@@ -83,14 +80,11 @@ void DropboxUserTask::finish(const QString &error, const QString &errorTitle, co
 // ---- DropboxDeleteTask ----
 
 QString DropboxDeleteTask::stateAsString() const {
-    return m_deleting ? localizedString(QStringLiteral("db_delete_progress")) : QStringLiteral("Idle");
+    return busy() ? progressText() : QStringLiteral("Idle");
 }
 
-void DropboxDeleteTask::setDeleting(bool deleting) {
-    if (deleting == m_deleting)
-        return;
-    m_deleting = deleting;
-    setProgress(deleting ? localizedString(QStringLiteral("db_delete_progress")) : QString());
+QString DropboxDeleteTask::progressText() const {
+    return localizedString(QStringLiteral("db_delete_progress"));
 }
 
 void DropboxDeleteTask::clearState() {
@@ -100,12 +94,8 @@ void DropboxDeleteTask::clearState() {
 }
 
 void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory) {
-    if (busy()) {
-        if (m_delegate)
-            m_delegate->cloudTaskCompleted(this);
+    if (!startAfresh())
         return;
-    }
-    clearState();
     m_dbPath = path;
     m_isDirectory = isDirectory;
     if (!takeClient()) {
@@ -125,7 +115,7 @@ void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory)
     }
     setDeleting(true);
     m_call = m_dropboxClient->deleteV2(
-        path, guarded([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+        path, m_life.guard([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
             deleteReply(metadata, error);
         }));
 }
@@ -138,7 +128,7 @@ void DropboxDeleteTask::deleteReply(const std::optional<DropboxMetadata> &metada
     }
     if (isCancelled())
         return;
-    if (!m_deleting) {
+    if (!busy()) {
         deleteCompleted(QStringLiteral("Illegal state Delete (deleted)"));
         return;
     }
@@ -183,15 +173,11 @@ void DropboxDeleteTask::deleteCompleted(const QString &error) {
 // ---- DropboxAddFolderTask ----
 
 QString DropboxAddFolderTask::stateAsString() const {
-    return m_addingFolder ? localizedString(QStringLiteral("db_creating_folder_progress"))
-                          : QStringLiteral("Idle");
+    return busy() ? progressText() : QStringLiteral("Idle");
 }
 
-void DropboxAddFolderTask::setAddingFolder(bool adding) {
-    if (adding == m_addingFolder)
-        return;
-    m_addingFolder = adding;
-    setProgress(adding ? localizedString(QStringLiteral("db_creating_folder_progress")) : QString());
+QString DropboxAddFolderTask::progressText() const {
+    return localizedString(QStringLiteral("db_creating_folder_progress"));
 }
 
 void DropboxAddFolderTask::clearState() {
@@ -200,12 +186,8 @@ void DropboxAddFolderTask::clearState() {
 }
 
 void DropboxAddFolderTask::addFolder(const QString &path) {
-    if (busy()) {
-        if (m_delegate)
-            m_delegate->cloudTaskCompleted(this);
+    if (!startAfresh())
         return;
-    }
-    clearState();
     m_folderPath = path;
     if (!takeClient()) {
         addFolderCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
@@ -218,7 +200,7 @@ void DropboxAddFolderTask::addFolder(const QString &path) {
     setAddingFolder(true);
     m_call = m_dropboxClient->createFolderV2(
         path, true,
-        guarded([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+        m_life.guard([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
             addFolderReply(metadata, error);
         }));
 }
@@ -231,7 +213,7 @@ void DropboxAddFolderTask::addFolderReply(const std::optional<DropboxMetadata> &
         addFolderCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
         return;
     }
-    if (!m_addingFolder) {
+    if (!busy()) {
         addFolderCompleted(QStringLiteral("Illegal state in Add Folder (created)"));
         return;
     }
@@ -271,12 +253,12 @@ QString DropboxMoveTask::stateAsString() const {
 }
 
 void DropboxMoveTask::setState(State state) {
-    if (state == m_state)
-        return;
-    const bool wasBusy = busy();
     m_state = state;
-    if (busy() != wasBusy)
-        setProgress(busy() ? localizedString(QStringLiteral("dropbox_move_progress")) : QString());
+    setBusy(state != State::Idle);
+}
+
+QString DropboxMoveTask::progressText() const {
+    return localizedString(QStringLiteral("dropbox_move_progress"));
 }
 
 void DropboxMoveTask::clearState() {
@@ -288,12 +270,8 @@ void DropboxMoveTask::clearState() {
 }
 
 void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &targetPath, bool isDirectory) {
-    if (busy()) {
-        if (m_delegate)
-            m_delegate->cloudTaskCompleted(this);
+    if (!startAfresh())
         return;
-    }
-    clearState();
     m_sourceDbPath = sourcePath;
     m_targetDbPath = targetPath;
     m_isDirectory = isDirectory;
@@ -317,7 +295,7 @@ void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &t
     }
     setState(State::Metadata);
     m_call = m_dropboxClient->getMetadata(
-        sourcePath, guarded([this](const std::optional<DropboxMetadata> &metadata,
+        sourcePath, m_life.guard([this](const std::optional<DropboxMetadata> &metadata,
                                    const DropboxError &error) { metadataReply(metadata, error); }));
 }
 
@@ -349,23 +327,17 @@ void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metada
 }
 
 void DropboxMoveTask::sourceNotFound() {
-    DropboxProvider *provider = m_service->dropboxProvider();
-    if (m_isDirectory) {
-        m_service->directoryDeleted(m_sourceDbPath);
-        moveCompleted(provider->folderNotFoundOnCloudError());
-        return;
-    }
-    const DropboxFileInfoItemPtr record = m_service->fileInfo()->get(m_sourceDbPath);
-    if (!record || !record->isNew())
-        m_service->deleteLocalFile(m_sourceDbPath);
-    moveCompleted(provider->fileNotFoundOnCloudError());
+    const QString source = m_sourceDbPath;
+    moveCompleted(forgetCloudItemGone(
+        *m_service->dropboxProvider(), m_service->fileInfo(), source, m_isDirectory,
+        [&] { m_service->directoryDeleted(source); }, [&] { m_service->deleteLocalFile(source); }));
 }
 
 void DropboxMoveTask::performMoveOnDropbox() {
     setState(State::Moving);
     m_call =
         m_dropboxClient->moveV2(m_sourceDbPath, m_targetDbPath, true,
-                                guarded([this](const std::optional<DropboxMetadata> &metadata,
+                                m_life.guard([this](const std::optional<DropboxMetadata> &metadata,
                                                const DropboxError &error) { moveReply(metadata, error); }));
 }
 

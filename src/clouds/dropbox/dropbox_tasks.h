@@ -7,6 +7,7 @@
 
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_task.h"
+#include "clouds/kit/cloud_user_task.h"
 
 namespace quorvix {
 
@@ -19,7 +20,7 @@ class Dropbox;
 // centre and the delegate. The local side (cache folder, index, listings,
 // open storages and editors) changes only after the service confirmed the
 // change, or reported the item already gone.
-class DropboxUserTask : public DropboxTask {
+class DropboxUserTask : public CloudBusyTask<DropboxTask> {
 public:
     DropboxUserTask(Dropbox *service, CloudTaskCompletedDelegate *delegate);
     ~DropboxUserTask() override;
@@ -29,25 +30,27 @@ public:
     virtual QString stateAsString() const = 0;
 
 protected:
+    // Step 1 of every start: a task at work only reports the end of this
+    // command; otherwise its state starts afresh. False when it has reported.
+    bool startAfresh();
     // Steps 2, 3 and 5 of every start: the client, signed in, on line. False
     // when the task has already completed (with its message).
     bool takeClient();
     bool checkNetwork();
     // A reply that is an authentication failure ends the task (the service reauthorises).
     bool authorizationFailed(const DropboxError &error);
-    // Keeps a reply's handler from running once the task was cancelled or went away.
-    template <class F> auto guarded(F f);
     // The feedback of the end and the delegate's report; nothing once cancelled.
     void finish(const QString &error, const QString &errorTitle, const QString &errorMessage,
                 bool errorWithIcon, const QString &successTitle, const QString &successMessage,
                 const QString &changedFolder);
     virtual void clearState() = 0;
-    virtual void setIdle() = 0;
+    virtual void setIdle() { setBusy(false); }
 
     Dropbox *m_service;
     CloudTaskCompletedDelegate *m_delegate;
     CloudHttpCall m_call;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Keeps a reply's handler from running once the task went away.
+    CloudTaskLife m_life;
 };
 
 // Deletes a file or folder on the service, then forgets it here. A file
@@ -56,21 +59,19 @@ protected:
 class DropboxDeleteTask : public DropboxUserTask {
 public:
     using DropboxUserTask::DropboxUserTask;
-    bool busy() const override { return m_deleting; }
     QString stateAsString() const override;
-    void setDeleting(bool deleting);
+    void setDeleting(bool deleting) { setBusy(deleting); }
     void deleteFromDropbox(const QString &path, bool isDirectory);
     QString dbPath() const { return m_dbPath; }
 
 private:
+    QString progressText() const override;
     void clearState() override;
-    void setIdle() override { setDeleting(false); }
     void deleteReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void forgetLocally(const QString &path);
     void deleteCompleted(const QString &error);
 
     bool m_isDirectory = false;
-    bool m_deleting = false;
     QString m_dbPath;
 };
 
@@ -79,19 +80,17 @@ private:
 class DropboxAddFolderTask : public DropboxUserTask {
 public:
     using DropboxUserTask::DropboxUserTask;
-    bool busy() const override { return m_addingFolder; }
     QString stateAsString() const override;
-    void setAddingFolder(bool adding);
+    void setAddingFolder(bool adding) { setBusy(adding); }
     void addFolder(const QString &path);
     QString folderPath() const { return m_folderPath; }
 
 private:
+    QString progressText() const override;
     void clearState() override;
-    void setIdle() override { setAddingFolder(false); }
     void addFolderReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void addFolderCompleted(const QString &error);
 
-    bool m_addingFolder = false;
     QString m_folderPath;
 };
 
@@ -102,7 +101,6 @@ class DropboxMoveTask : public DropboxUserTask {
 public:
     enum class State { Idle = 0, Metadata = 1, Moving = 2 };
     using DropboxUserTask::DropboxUserTask;
-    bool busy() const override { return m_state != State::Idle; }
     QString stateAsString() const override;
     void setState(State state);
     State state() const { return m_state; }
@@ -113,6 +111,7 @@ public:
     const std::optional<DropboxMetadata> &sourceMetadata() const { return m_sourceMetadata; }
 
 private:
+    QString progressText() const override;
     void clearState() override;
     void setIdle() override { setState(State::Idle); }
     void metadataReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);

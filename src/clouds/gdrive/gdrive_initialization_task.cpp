@@ -36,10 +36,7 @@ void GDriveInitializationTask::completed(bool success) {
 }
 
 void GDriveInitializationTask::delayedCompleted() {
-    QTimer::singleShot(int(DelayedCompletionSeconds * 1000), [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock())
-            completed(true);
-    });
+    QTimer::singleShot(int(DelayedCompletionSeconds * 1000), m_life.guard([this] { completed(true); }));
 }
 
 void GDriveInitializationTask::execute() {
@@ -62,10 +59,7 @@ void GDriveInitializationTask::refreshRootMetadata() {
     }
     m_serviceTicket = m_service->authHelper()->driveService()->getFile(
         GDriveFolderCache::RootId, GDriveClient::FolderFields,
-        [this, alive = std::weak_ptr<bool>(m_alive)](const QJsonObject &file, const GDriveError &error) {
-            if (alive.lock())
-                rootAnswered(file, error);
-        });
+        m_life.guard([this](const QJsonObject &file, const GDriveError &error) { rootAnswered(file, error); }));
 }
 
 void GDriveInitializationTask::rootAnswered(const QJsonObject &file, const GDriveError &error) {

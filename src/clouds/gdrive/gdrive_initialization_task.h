@@ -2,10 +2,9 @@
 
 #include <QJsonObject>
 
-#include <memory>
-
 #include "clouds/gdrive/gdrive_error.h"
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_user_task.h"
 #include "store/cloud/cloud_service.h"
 
 namespace quorvix {
@@ -42,7 +41,7 @@ private:
     CloudInitializationTaskDelegate *m_delegate;
     CloudHttpCall m_serviceTicket; // the running files.get of "root"
     bool m_reported = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CloudTaskLife m_life;
 };
 
 } // namespace quorvix

@@ -14,8 +14,7 @@ namespace quorvix {
 GDrivePathResolverTask::GDrivePathResolverTask(GDrive *service, GDrivePathResolverDelegate *delegate,
                                                const QString &filePath, int tag, const QVariant &info,
                                                const QString &editorId)
-    : m_service(service), m_delegate(delegate), m_tag(tag), m_info(info), m_editorId(editorId),
-      m_filePath(filePath) {
+    : CloudPathResolverTask(filePath, tag, info, editorId), m_service(service), m_delegate(delegate) {
     const qsizetype slash = filePath.lastIndexOf(QLatin1Char('/'));
     m_folderStack = buildFolderStack(slash > 0 ? filePath.left(slash) : QString());
 }
@@ -24,24 +23,12 @@ GDrivePathResolverTask::~GDrivePathResolverTask() {
     cancel();
 }
 
-QStringList GDrivePathResolverTask::buildFolderStack(const QString &folderPath) {
-    QStringList stack;
-    QString rest = folderPath;
-    while (!rest.isEmpty() && rest != QLatin1String("/")) {
-        const qsizetype slash = rest.lastIndexOf(QLatin1Char('/'));
-        const QString component = rest.mid(slash + 1);
-        if (!component.isEmpty())
-            stack << component;
-        rest = slash < 0 ? QString() : rest.left(slash);
-    }
-    return stack;
-}
-
 void GDrivePathResolverTask::cancel() {
-    ++m_generation;
+    m_life.renew();
     m_serviceTicket.cancel();
     m_serviceTicket = CloudHttpCall();
     m_finished = true;
+    setBusy(false);
     CloudTask::cancel();
 }
 
@@ -52,7 +39,7 @@ void GDrivePathResolverTask::terminate() {
 void GDrivePathResolverTask::resolved(const QString &gdriveId) {
     if (std::exchange(m_finished, true))
         return;
-    setProgress(QString());
+    setBusy(false);
     if (m_delegate)
         m_delegate->pathResolver(this, m_filePath, gdriveId, m_tag, m_info, m_editorId);
 }
@@ -72,21 +59,20 @@ void GDrivePathResolverTask::execute() {
 }
 
 void GDrivePathResolverTask::processFolderStack() {
-    GDriveFolderCache *folders = m_service->folderCache();
-    while (!m_folderStack.isEmpty()) {
-        const GDriveFolderInfoItem *sub = folders->findSubFolder(m_folderStack.last(), m_parentFolderId);
-        if (!sub) {
-            if (m_refreshing) {
-                terminate();
-                return;
-            }
-            m_refreshing = true;
-            refreshCurrentParentFolder(false);
+    const qsizetype unresolved = m_folderStack.size();
+    m_parentFolderId = descendCachedCloudFolders(m_service->folderCache(), m_parentFolderId, m_folderStack,
+                                                 [](const GDriveFolderInfoItem &folder) { return folder.gdriveId(); });
+    // A step the cache does not know asks Drive once; unknown after that, the path leads nowhere.
+    if (m_folderStack.size() < unresolved)
+        m_refreshing = false;
+    if (!m_folderStack.isEmpty()) {
+        if (m_refreshing) {
+            terminate();
             return;
         }
-        m_parentFolderId = sub->gdriveId();
-        m_folderStack.removeLast();
-        m_refreshing = false;
+        m_refreshing = true;
+        refreshCurrentParentFolder(false);
+        return;
     }
     m_refreshing = false;
     locateFileInCurrentParent();
@@ -131,7 +117,7 @@ void GDrivePathResolverTask::refreshCurrentParentFolder(bool withFiles) {
         terminate();
         return;
     }
-    setProgress(localizedString(QStringLiteral("cloud_resolving_path_progress")));
+    setBusy(true);
     const QString folderId = m_parentFolderId;
     // Shared with Me is no folder of Drive: its items are asked for as shared ones.
     const QString parentTerm = folderId == GDriveFolderCache::SharedWithMeId
@@ -140,12 +126,9 @@ void GDrivePathResolverTask::refreshCurrentParentFolder(bool withFiles) {
     const QString query = withFiles ? parentTerm
                                     : QStringLiteral("mimeType = '%1' and %2")
                                           .arg(GDriveMetadata::FolderMimeType, parentTerm);
-    const quint64 generation = m_generation;
     m_serviceTicket = client->listFiles(
         query, withFiles ? GDriveClient::FileFields : GDriveClient::FolderFields,
-        [this, generation, folderId, withFiles](const QList<QJsonObject> &files, const GDriveError &error) {
-            if (generation != m_generation)
-                return;
+        m_life.guard([this, folderId, withFiles](const QList<QJsonObject> &files, const GDriveError &error) {
             m_serviceTicket = CloudHttpCall();
             if (!error.isNull()) {
                 terminate();
@@ -158,16 +141,13 @@ void GDrivePathResolverTask::refreshCurrentParentFolder(bool withFiles) {
             for (const QJsonObject &file : files)
                 metadata << GDriveMetadata::fromDriveFile(file);
             folders->updateFolder(folder, metadata, withFiles);
-            QTimer::singleShot(ContinueDelayMs, m_service, [this, life = std::weak_ptr<char>(m_life), generation,
-                                                            withFiles] {
-                if (life.expired() || generation != m_generation)
-                    return;
-                if (withFiles)
-                    locateFileInCurrentParent();
-                else
-                    processFolderStack();
-            });
-        });
+            QTimer::singleShot(ContinueDelayMs, m_service, m_life.guard([this, withFiles] {
+                                   if (withFiles)
+                                       locateFileInCurrentParent();
+                                   else
+                                       processFolderStack();
+                               }));
+        }));
 }
 
 } // namespace quorvix

@@ -4,10 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <memory>
-
 #include "clouds/http/cloud_http_client.h"
-#include "store/cloud/cloud_task.h"
+#include "clouds/kit/cloud_path_resolver.h"
 
 namespace quorvix {
 
@@ -33,7 +31,7 @@ public:
 // file); what Drive answers stays in the folder cache. Offline, a step that
 // needs Drive fails at once. Ends in exactly one delegate call unless
 // cancelled. Main thread only.
-class GDrivePathResolverTask : public CloudTask {
+class GDrivePathResolverTask : public CloudPathResolverTask {
 public:
     // Seconds between a refresh's answer and the next step.
     static constexpr int ContinueDelayMs = 1;
@@ -43,9 +41,6 @@ public:
                            const QString &editorId); // initWithDelegate:filePath:tag:info:editorId:
     ~GDrivePathResolverTask() override;
 
-    // The folder names of a folder path, the top-most last.
-    static QStringList buildFolderStack(const QString &folderPath);
-
     bool busy() const override { return m_serviceTicket.isRunning(); }
     bool isReusableAfterCancel() const override { return false; }
     void cancel() override;
@@ -54,10 +49,6 @@ public:
     // Ends the progress and reports failure.
     void terminate();
 
-    QString filePath() const { return m_filePath; }
-    int tag() const { return m_tag; }
-    QVariant info() const { return m_info; }
-    QString editorId() const { return m_editorId; }
     QString parentFolderId() const { return m_parentFolderId; }
     void setParentFolderId(const QString &folderId) { m_parentFolderId = folderId; }
     QStringList folderStack() const { return m_folderStack; }
@@ -70,19 +61,13 @@ private:
 
     GDrive *m_service;
     GDrivePathResolverDelegate *m_delegate;
-    int m_tag;
     QStringList m_folderStack;
-    QVariant m_info;
-    QString m_editorId;
-    QString m_filePath;
     QString m_parentFolderId;
     CloudHttpCall m_serviceTicket;
     bool m_refreshing = false;
     bool m_finished = false;
-    // Grows with every cancel: a continuation of before is dropped.
-    quint64 m_generation = 0;
-    // Expires with the task: a continuation scheduled on the event loop checks it first.
-    std::shared_ptr<char> m_life = std::make_shared<char>();
+    // Renewed with every cancel: an answer or continuation of before is dropped.
+    CloudTaskLife m_life;
 };
 
 } // namespace quorvix

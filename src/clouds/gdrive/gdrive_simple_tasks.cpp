@@ -10,7 +10,7 @@
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/gdrive/gdrive_provider.h"
-#include "model/feedback_center.h"
+#include "clouds/kit/cloud_user_task.h"
 #include "platform/string_table.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -42,10 +42,7 @@ QString GDriveSimpleTasks::errorMessage(const GDriveError &error) {
 void GDriveSimpleTasks::taskCompletedWithError(const QString &title, const QString &message) {
     if (std::exchange(m_reported, true))
         return;
-    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    const auto item = center.addItemWithTitle(title, message, FeedbackStateError,
-                                              m_service->gdriveProvider()->iconImage());
-    center.showEditorNotification(item);
+    showCloudTaskFailure(title, message, m_service->gdriveProvider()->iconImage(), true);
     if (m_delegate)
         m_delegate->cloudTaskCompleted(this);
 }
@@ -58,8 +55,7 @@ void GDriveSimpleTasks::taskCompleted() {
 }
 
 void GDriveSimpleTasks::addInformation(const QString &title, const QString &message) {
-    FeedbackCenter::feedbackCenter().addItemWithTitle(title, message, FeedbackStateInfo,
-                                                      m_service->gdriveProvider()->iconImage());
+    logCloudTaskSuccess(title, message, m_service->gdriveProvider()->iconImage());
 }
 
 bool GDriveSimpleTasks::performSanityCheckWithNetwork(bool networkNeeded, const QString &errorTitle) {
@@ -74,6 +70,27 @@ bool GDriveSimpleTasks::performSanityCheckWithNetwork(bool networkNeeded, const 
         return false;
     }
     return true;
+}
+
+QString GDriveSimpleTasks::itemGone(const QString &fileId, bool isFolder, const QString &parentFolderId) {
+    return forgetCloudItemGone(
+        *m_service->gdriveProvider(), m_service->fileInfo(), fileId, isFolder,
+        [&] {
+            m_service->folderCache()->folderDeleted(fileId);
+            m_service->dispatchFolderChanged(parentFolderId);
+        },
+        [&] { m_service->deleteLocalFile(fileId, parentFolderId); });
+}
+
+void GDriveSimpleTasks::itemChanged(const GDriveMetadata &metadata, const QString &fileId, bool isFolder,
+                                    const std::function<void(GDriveFolderCache *)> &fileChanged) {
+    if (isFolder) {
+        m_service->folderCache()->folderUpdated(metadata);
+        return;
+    }
+    fileChanged(m_service->folderCache());
+    m_service->fileInfo()->updateBrowsingInfoWithMetadata({metadata});
+    EditorInterfaces::mindMapRenamed(m_service->gdriveProvider(), fileId, fileId);
 }
 
 void GDriveSimpleTasks::answered() {
@@ -154,29 +171,15 @@ void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const Q
             GDriveProvider *provider = m_service->gdriveProvider();
             if (!error.isNull()) {
                 if (error.is404Error()) {
-                    if (isFolder) {
-                        m_service->folderCache()->folderDeleted(fileId);
-                        m_service->dispatchFolderChanged(parentFolderId);
-                        taskCompletedWithError(errorTitle, provider->folderNotFoundOnCloudError());
-                    } else {
-                        const GDriveFileInfoItemPtr record = m_service->fileInfo()->get(fileId);
-                        if (!record || !record->isNew())
-                            m_service->deleteLocalFile(fileId, parentFolderId);
-                        taskCompletedWithError(errorTitle, provider->fileNotFoundOnCloudError());
-                    }
+                    taskCompletedWithError(errorTitle, itemGone(fileId, isFolder, parentFolderId));
                     return;
                 }
                 taskCompletedWithError(errorTitle, errorMessage(error));
                 return;
             }
             const GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
-            if (isFolder) {
-                m_service->folderCache()->folderUpdated(metadata);
-            } else {
-                m_service->folderCache()->updateFileMetadata(metadata);
-                m_service->fileInfo()->updateBrowsingInfoWithMetadata({metadata});
-                EditorInterfaces::mindMapRenamed(provider, fileId, fileId);
-            }
+            itemChanged(metadata, fileId, isFolder,
+                        [&metadata](GDriveFolderCache *folders) { folders->updateFileMetadata(metadata); });
             addInformation(provider->renameOnCloudSuccessString(), newName);
             m_service->dispatchFolderChanged(parentFolderId);
             taskCompleted();
@@ -226,33 +229,19 @@ void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const Q
 }
 
 void GDriveSimpleTasks::syncStoragesWhenContainedByFolderId(const QString &folderId) {
-    GDriveProvider *provider = m_service->gdriveProvider();
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == provider)
-            syncStorage(storage, folderId);
-    }
+    for (MindMapStorage *storage : openCloudStorages(m_service->gdriveProvider()))
+        syncStorage(storage, folderId);
 }
 
 void GDriveSimpleTasks::syncStorage(MindMapStorage *storage, const QString &folderId) {
     const GDriveFileInfoItemPtr record = m_service->fileInfo()->get(storage->id());
     if (!record)
         return;
-    GDriveFolderCache *folders = m_service->folderCache();
-    QString current = record->parentId();
-    // A parent chain never runs longer than the folders there are (a loop ends it).
-    QSet<QString> seen;
-    while (!current.isEmpty() && !seen.contains(current)) {
-        seen.insert(current);
-        if (current == folderId)
-            break;
-        const GDriveFolderInfoItem *folder = folders->get(current);
-        if (!folder)
-            break; // left the cache: the folder may have been inside the trashed one
-        if (folder->isRootFolder())
-            return;
-        current = folder->parentId();
-    }
+    // Only a map whose folders lead to the root without the trashed one stays as it is; a
+    // folder that left the cache may have been inside the trashed one.
+    if (followCloudFolderChain(m_service->folderCache(), record->parentId(), folderId, Qt::CaseSensitive) ==
+        CloudFolderChain::ReachesRoot)
+        return;
     m_service->highPrioritySynchronizeFile(storage->id());
 }
 
@@ -313,13 +302,9 @@ void GDriveSimpleTasks::sendMove(const QString &fileId, bool isFolder, const QSt
             if (metadata.parentIdentifier().isEmpty())
                 metadata.setParentIdentifier(toFolder);
             GDriveProvider *provider = m_service->gdriveProvider();
-            if (isFolder) {
-                m_service->folderCache()->folderUpdated(metadata);
-            } else {
-                m_service->folderCache()->fileMoved(metadata, fromFolder, toFolder);
-                m_service->fileInfo()->updateBrowsingInfoWithMetadata({metadata});
-                EditorInterfaces::mindMapRenamed(provider, fileId, fileId);
-            }
+            itemChanged(metadata, fileId, isFolder, [&](GDriveFolderCache *folders) {
+                folders->fileMoved(metadata, fromFolder, toFolder);
+            });
             m_service->dispatchFolderChanged(fromFolder);
             m_service->dispatchFolderChanged(toFolder);
             addInformation(provider->moveOnCloudSuccessString(), metadata.name());
@@ -338,14 +323,7 @@ void GDriveSimpleTasks::handleMoveError(const QString &fileId, bool isFolder, co
         return;
     }
     if (error.is404Error()) {
-        if (isFolder) {
-            m_service->folderCache()->folderDeleted(fileId);
-            m_service->dispatchFolderChanged(parentFolder);
-            taskCompletedWithError(errorTitle, provider->folderNotFoundOnCloudError());
-        } else {
-            m_service->deleteLocalFile(fileId, parentFolder);
-            taskCompletedWithError(errorTitle, provider->fileNotFoundOnCloudError());
-        }
+        taskCompletedWithError(errorTitle, itemGone(fileId, isFolder, parentFolder));
         return;
     }
     taskCompletedWithError(errorTitle, errorMessage(error));

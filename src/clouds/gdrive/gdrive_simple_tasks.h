@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "clouds/gdrive/gdrive_error.h"
 #include "clouds/http/cloud_http_client.h"
 #include "store/cloud/cloud_task.h"
@@ -10,6 +12,7 @@ namespace quorvix {
 
 class CloudTaskCompletedDelegate;
 class GDrive;
+class GDriveFolderCache;
 class GDriveMetadata;
 class MindMapStorage;
 
@@ -56,6 +59,12 @@ private:
     // Forgets the ticket and ends the progress text.
     void answered();
     void addInformation(const QString &title, const QString &message);
+    // A rename or move Drive confirmed: a folder's record follows the answer; a
+    // file's follows in the folder cache (`fileChanged`), the index and open editors.
+    void itemChanged(const GDriveMetadata &metadata, const QString &fileId, bool isFolder,
+                     const std::function<void(GDriveFolderCache *)> &fileChanged);
+    // Drive no longer has the item: forgets it here; the message for the user.
+    QString itemGone(const QString &fileId, bool isFolder, const QString &parentFolderId);
     void handleMoveError(const QString &fileId, bool isFolder, const QString &parentFolder,
                          const GDriveError &error);
     void sendMove(const QString &fileId, bool isFolder, const QString &fromFolder, const QString &toFolder,

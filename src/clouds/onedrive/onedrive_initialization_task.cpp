@@ -121,7 +121,8 @@ void OneDriveInitializationTask::asyncRetry() {
     later(&OneDriveInitializationTask::retry);
 }
 
-void OneDriveInitializationTask::refreshDrive() {
+void OneDriveInitializationTask::ask(QUrl (*address)(const OneDriveGraphClient &),
+                                     void (OneDriveInitializationTask::*answered)(const CloudHttpResponse &)) {
     OneDriveGraphClient *client = m_delegate->httpClient();
     if (!client) {
         // Signed out meanwhile.
@@ -129,15 +130,28 @@ void OneDriveInitializationTask::refreshDrive() {
         return;
     }
     CloudHttpRequest request;
-    request.url = client->driveItselfUrl();
+    request.url = address(*client);
     request.idempotent = true;
     // The task's own growing wait is the retry here.
     request.maxRetries = 0;
-    m_call = client->send(
-        request, [this, deferred = QPointer<QObject>(m_deferred.get())](const CloudHttpResponse &response) {
-            if (deferred && !isCancelled())
-                driveAnswered(response);
-        });
+    m_call = client->send(request, [this, answered, deferred = QPointer<QObject>(m_deferred.get())](
+                                       const CloudHttpResponse &response) {
+        if (deferred && !isCancelled())
+            (this->*answered)(response);
+    });
+}
+
+bool OneDriveInitializationTask::signInRefused(const CloudHttpResponse &response) {
+    if (response.status != 401)
+        return false;
+    m_delegate->handle401ResponseStatus();
+    asyncTerminate(QString());
+    return true;
+}
+
+void OneDriveInitializationTask::refreshDrive() {
+    ask([](const OneDriveGraphClient &client) { return client.driveItselfUrl(); },
+        &OneDriveInitializationTask::driveAnswered);
 }
 
 void OneDriveInitializationTask::driveAnswered(const CloudHttpResponse &response) {
@@ -147,29 +161,13 @@ void OneDriveInitializationTask::driveAnswered(const CloudHttpResponse &response
         later(&OneDriveInitializationTask::refreshRootId);
         return;
     }
-    if (response.status == 401) {
-        m_delegate->handle401ResponseStatus();
-        asyncTerminate(QString());
-        return;
-    }
-    asyncRetry();
+    if (!signInRefused(response))
+        asyncRetry();
 }
 
 void OneDriveInitializationTask::refreshRootId() {
-    OneDriveGraphClient *client = m_delegate->httpClient();
-    if (!client) {
-        asyncTerminate(QString());
-        return;
-    }
-    CloudHttpRequest request;
-    request.url = client->address(QStringLiteral("items/root"));
-    request.idempotent = true;
-    request.maxRetries = 0;
-    m_call = client->send(
-        request, [this, deferred = QPointer<QObject>(m_deferred.get())](const CloudHttpResponse &response) {
-            if (deferred && !isCancelled())
-                rootAnswered(response);
-        });
+    ask([](const OneDriveGraphClient &client) { return client.address(QStringLiteral("items/root")); },
+        &OneDriveInitializationTask::rootAnswered);
 }
 
 void OneDriveInitializationTask::rootAnswered(const CloudHttpResponse &response) {
@@ -190,11 +188,8 @@ void OneDriveInitializationTask::rootAnswered(const CloudHttpResponse &response)
         }
         return;
     }
-    if (response.status == 401) {
-        m_delegate->handle401ResponseStatus();
-        asyncTerminate(QString());
+    if (signInRefused(response))
         return;
-    }
     if (response.status == 404) {
         asyncRetry();
         return;

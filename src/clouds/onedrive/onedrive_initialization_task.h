@@ -14,6 +14,7 @@ class QTimer;
 namespace quorvix {
 
 class OneDrive;
+class OneDriveGraphClient;
 
 // Brings the OneDrive service from signed in to ready: the drive must answer
 // and the id of its root folder is learnt (the folder cache keeps it as the
@@ -49,6 +50,11 @@ private:
     void asyncRetry();
     void refreshDrive();
     void refreshRootId();
+    // Asks the drive for one item at the client's `address`, its answer going to `answered`.
+    void ask(QUrl (*address)(const OneDriveGraphClient &),
+             void (OneDriveInitializationTask::*answered)(const CloudHttpResponse &));
+    // A 401: the service signs in again and the task ends.
+    bool signInRefused(const CloudHttpResponse &response);
     void driveAnswered(const CloudHttpResponse &response);
     void rootAnswered(const CloudHttpResponse &response);
     // Runs `step` once the current event has been handled, unless cancelled meanwhile.

@@ -8,27 +8,19 @@
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
 #include "clouds/onedrive/onedrive_graph_client.h"
-#include "platform/string_table.h"
 
 namespace quorvix {
 
 OneDrivePathResolverTask::OneDrivePathResolverTask(OneDrive *service, OneDrivePathResolverDelegate *delegate,
                                                    const QString &filePath, int tag, const QVariant &info,
                                                    const QString &editorId)
-    : m_service(service), m_delegate(delegate), m_filePath(filePath), m_tag(tag), m_info(info),
-      m_editorId(editorId), m_deferred(std::make_unique<QObject>()) {}
+    : CloudPathResolverTask(filePath, tag, info, editorId), m_service(service), m_delegate(delegate),
+      m_deferred(std::make_unique<QObject>()) {}
 
 OneDrivePathResolverTask::~OneDrivePathResolverTask() {
     m_delegate = nullptr;
     m_deferred.reset();
     CloudTask::cancel();
-}
-
-void OneDrivePathResolverTask::setBusy(bool busy) {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    setProgress(busy ? localizedString(QStringLiteral("cloud_resolving_path_progress")) : QString());
 }
 
 void OneDrivePathResolverTask::cancel() {
@@ -92,14 +84,13 @@ QString OneDrivePathResolverTask::offlineResolvePath() const {
     const QStringList components = m_filePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (components.isEmpty())
         return QString();
+    // The folders above the file, the top-most last.
+    QStringList stack(components.crbegin() + 1, components.crend());
     OneDriveFolderCache *folders = m_service->folderCache();
-    QString folderId = folders->rootFolderId();
-    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
-        const OneDriveFolderInfoItem *folder = folders->findSubFolder(components.at(i), folderId);
-        if (!folder)
-            return QString();
-        folderId = folder->oneDriveId();
-    }
+    const QString folderId = descendCachedCloudFolders(
+        folders, folders->rootFolderId(), stack, [](const OneDriveFolderInfoItem &folder) { return folder.oneDriveId(); });
+    if (!stack.isEmpty())
+        return QString();
     const OneDriveFileInfoItemPtr record = m_service->fileInfo()->findFileName(components.last(), folderId);
     return record ? record->oneDriveId() : QString();
 }

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "store/cloud/cloud_task.h"
+#include "clouds/kit/cloud_path_resolver.h"
 
 namespace quorvix {
 
@@ -28,7 +28,7 @@ public:
 // file-info cache (names compared ignoring case). The caller's tag, info and
 // editor id come back unchanged. The answer reaches the delegate on the event
 // loop; a cancelled task answers nothing. Main thread only.
-class OneDrivePathResolverTask : public CloudTask,
+class OneDrivePathResolverTask : public CloudPathResolverTask,
                                  public std::enable_shared_from_this<OneDrivePathResolverTask> {
 public:
     static constexpr int DeliveryDelayMs = 1;
@@ -37,8 +37,6 @@ public:
                              const QString &filePath, int tag, const QVariant &info, const QString &editorId);
     ~OneDrivePathResolverTask() override;
 
-    bool busy() const override { return m_busy; }
-    void setBusy(bool busy);
     void cancel() override;
     void execute();
     // The caches' answer; empty when they do not know the path.
@@ -47,22 +45,12 @@ public:
     // item below the root (empty, ".", ".." or empty components).
     static QString graphPathAddress(const QString &filePath);
 
-    QString filePath() const { return m_filePath; }
-    QVariant info() const { return m_info; }
-    QString editorId() const { return m_editorId; }
-    int tag() const { return m_tag; }
-
 private:
     void onlineResolvePath();
     void pathResolved(const QString &oneDriveId);
 
     OneDrive *m_service;
     OneDrivePathResolverDelegate *m_delegate;
-    QString m_filePath;
-    int m_tag;
-    QVariant m_info;
-    QString m_editorId;
-    bool m_busy = false;
     std::unique_ptr<QObject> m_deferred;
 };
 

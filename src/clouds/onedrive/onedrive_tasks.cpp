@@ -10,7 +10,6 @@
 #include "clouds/onedrive/onedrive_graph_client.h"
 #include "clouds/onedrive/onedrive_metadata.h"
 #include "clouds/onedrive/onedrive_provider.h"
-#include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_service.h"
 #include "store/editor_interface.h"
@@ -52,13 +51,6 @@ OneDriveTask::~OneDriveTask() {
     CloudTask::cancel();
 }
 
-void OneDriveTask::setBusy(bool busy) {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    setProgress(busy ? progressText() : QString());
-}
-
 void OneDriveTask::cancel() {
     m_deferred = std::make_unique<QObject>();
     m_delegate = nullptr;
@@ -73,9 +65,7 @@ void OneDriveTask::taskCompletedWithError(const QString &error) {
     if (isCancelled())
         return;
     OneDriveProvider *provider = m_service->oneDriveProvider();
-    auto item = std::make_shared<FeedbackItem>(errorTitle(), error, FeedbackStateError,
-                                               provider ? provider->iconImage() : QImage());
-    FeedbackCenter::feedbackCenter().showEditorNotification(item);
+    showCloudTaskFailure(errorTitle(), error, provider ? provider->iconImage() : QImage(), false);
     // The delegate may let the task go; keep it until this call has returned.
     const auto self = shared_from_this();
     m_delegate->cloudTaskCompleted(this);
@@ -89,8 +79,7 @@ void OneDriveTask::delayedTaskCompleted() {
     if (isCancelled())
         return;
     OneDriveProvider *provider = m_service->oneDriveProvider();
-    FeedbackCenter::feedbackCenter().addItemWithTitle(successTitle(), QString(), FeedbackStateInfo,
-                                                      provider ? provider->iconImage() : QImage());
+    logCloudTaskSuccess(successTitle(), QString(), provider ? provider->iconImage() : QImage());
     const auto self = shared_from_this();
     m_delegate->cloudTaskCompleted(this);
 }
@@ -171,48 +160,63 @@ QString OneDriveMoveTask::successTitle() const {
     return service()->oneDriveProvider()->moveOnCloudSuccessString();
 }
 
-void OneDriveMoveTask::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
-                                const QString &toFolder) {
+void OneDriveTask::changeItem(const QString &id, bool isFolder, const ItemChange &change) {
     OneDrive *drive = service();
     OneDriveProvider *provider = drive->oneDriveProvider();
     if (!drive->isInitialized()) {
-        taskCompletedWithError(provider->cloudDisconnectedStateString());
+        if (change.deferDisconnected)
+            asyncTaskCompletedWithError(provider->cloudDisconnectedStateString());
+        else
+            taskCompletedWithError(provider->cloudDisconnectedStateString());
         return;
     }
+    const QStringList folders = change.changedFolders;
     const OneDriveFileInfoItemPtr entry = isFolder ? nullptr : drive->fileInfo()->get(id);
     if (entry && entry->isNew()) {
-        // Never uploaded: its first upload goes to the new folder.
+        // Never uploaded: its first upload takes the new name and folder.
         auto record = std::make_shared<OneDriveMetadata>(entry->oneDriveId(), entry->extension());
-        record->setName(entry->name());
-        record->setParentIdentifier(toFolder);
+        record->setName(change.localName.value_or(entry->name()));
+        record->setParentIdentifier(change.localParent.value_or(entry->parentId()));
         drive->fileInfo()->updateBrowsingInfoWithMetadata({record});
-        drive->dispatchFolderChanged(fromFolder);
-        drive->dispatchFolderChanged(toFolder);
+        for (const QString &folder : folders)
+            drive->dispatchFolderChanged(folder);
         EditorInterfaces::mindMapRenamed(provider, id, id);
         completedLocally();
         return;
     }
-    if (!checkReady())
+    if (!checkReady(change.deferDisconnected))
         return;
-    OneDriveGraphClient *client = drive->httpClient();
     sendRequest(
-        jsonRequest(client, QByteArrayLiteral("PATCH"), QStringLiteral("items/%1").arg(encodedId(id)),
-                    {{QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("id"), toFolder}}}}),
+        jsonRequest(drive->httpClient(), QByteArrayLiteral("PATCH"), QStringLiteral("items/%1").arg(encodedId(id)),
+                    change.members),
         {200, 201}, true,
-        [drive, id, isFolder, fromFolder, toFolder](const OneDriveMetadataPtr &item) {
+        [drive, id, isFolder, folders, answerParent = change.answerParent,
+         fileChanged = change.fileChanged](const OneDriveMetadataPtr &item) {
             if (item->parentIdentifier().isEmpty())
-                item->setParentIdentifier(toFolder);
+                item->setParentIdentifier(answerParent);
             if (isFolder) {
                 drive->folderCache()->folderUpdated(*item);
             } else {
-                drive->folderCache()->fileMoved(item, fromFolder, toFolder);
+                fileChanged(drive->folderCache(), item);
                 drive->fileInfo()->updateBrowsingInfoWithMetadata({item});
                 EditorInterfaces::mindMapRenamed(drive->oneDriveProvider(), id, item->oneDriveId());
             }
-            drive->dispatchFolderChanged(fromFolder);
-            drive->dispatchFolderChanged(toFolder);
+            for (const QString &folder : folders)
+                drive->dispatchFolderChanged(folder);
         },
-        [drive, fromFolder] { drive->dispatchFolderChanged(fromFolder); });
+        [drive, refreshed = folders.first()] { drive->dispatchFolderChanged(refreshed); });
+}
+
+void OneDriveMoveTask::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                                const QString &toFolder) {
+    changeItem(id, isFolder,
+               {.members = {{QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("id"), toFolder}}}},
+                .localParent = toFolder,
+                .answerParent = toFolder,
+                .changedFolders = {fromFolder, toFolder},
+                .fileChanged = [fromFolder, toFolder](OneDriveFolderCache *folders, const OneDriveMetadataPtr &item) {
+                    folders->fileMoved(item, fromFolder, toFolder);
+                }});
 }
 
 // ---- rename ----
@@ -229,43 +233,15 @@ QString OneDriveRenameTask::successTitle() const {
 
 void OneDriveRenameTask::renameFile(const QString &id, bool isFolder, const QString &newName,
                                     const QString &parentFolderId) {
-    OneDrive *drive = service();
-    OneDriveProvider *provider = drive->oneDriveProvider();
-    if (!drive->isInitialized()) {
-        asyncTaskCompletedWithError(provider->cloudDisconnectedStateString());
-        return;
-    }
-    const OneDriveFileInfoItemPtr entry = isFolder ? nullptr : drive->fileInfo()->get(id);
-    if (entry && entry->isNew()) {
-        // Never uploaded: its first upload uses the new name.
-        auto record = std::make_shared<OneDriveMetadata>(entry->oneDriveId(), entry->extension());
-        record->setName(newName);
-        record->setParentIdentifier(entry->parentId());
-        drive->fileInfo()->updateBrowsingInfoWithMetadata({record});
-        drive->dispatchFolderChanged(parentFolderId);
-        EditorInterfaces::mindMapRenamed(provider, id, id);
-        completedLocally();
-        return;
-    }
-    if (!checkReady(true))
-        return;
-    sendRequest(
-        jsonRequest(drive->httpClient(), QByteArrayLiteral("PATCH"),
-                    QStringLiteral("items/%1").arg(encodedId(id)), {{QStringLiteral("name"), newName}}),
-        {200, 201}, true,
-        [drive, id, isFolder, parentFolderId](const OneDriveMetadataPtr &item) {
-            if (item->parentIdentifier().isEmpty())
-                item->setParentIdentifier(parentFolderId);
-            if (isFolder) {
-                drive->folderCache()->folderUpdated(*item);
-            } else {
-                drive->folderCache()->updateFileMetadata(item);
-                drive->fileInfo()->updateBrowsingInfoWithMetadata({item});
-                EditorInterfaces::mindMapRenamed(drive->oneDriveProvider(), id, item->oneDriveId());
-            }
-            drive->dispatchFolderChanged(parentFolderId);
-        },
-        [drive, parentFolderId] { drive->dispatchFolderChanged(parentFolderId); });
+    changeItem(id, isFolder,
+               {.members = {{QStringLiteral("name"), newName}},
+                .localName = newName,
+                .answerParent = parentFolderId,
+                .changedFolders = {parentFolderId},
+                .deferDisconnected = true,
+                .fileChanged = [](OneDriveFolderCache *folders, const OneDriveMetadataPtr &item) {
+                    folders->updateFileMetadata(item);
+                }});
 }
 
 // ---- delete ----
@@ -313,12 +289,8 @@ void OneDriveDeleteTask::deleteFile(const QString &id, bool isFolder, const QStr
 }
 
 void OneDriveDeleteTask::syncStoragesWhenContainedByFolderId(const QString &folderId) {
-    OneDriveProvider *provider = service()->oneDriveProvider();
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == provider)
-            syncStorage(storage, folderId);
-    }
+    for (MindMapStorage *storage : openCloudStorages(service()->oneDriveProvider()))
+        syncStorage(storage, folderId);
 }
 
 void OneDriveDeleteTask::syncStorage(MindMapStorage *storage, const QString &folderId) {
@@ -326,25 +298,10 @@ void OneDriveDeleteTask::syncStorage(MindMapStorage *storage, const QString &fol
     const OneDriveFileInfoItemPtr entry = drive->fileInfo()->get(storage->id());
     if (!entry)
         return;
-    OneDriveFolderCache *folders = drive->folderCache();
-    bool maybeDeleted = entry->parentId().isEmpty();
-    QString current = entry->parentId();
-    // A chain that loops ends after every folder was seen once.
-    for (int steps = folders->count() + 1; !maybeDeleted && steps >= 0; --steps) {
-        if (current.compare(folderId, Qt::CaseInsensitive) == 0) {
-            maybeDeleted = true;
-            break;
-        }
-        const OneDriveFolderInfoItem *folder = folders->get(current);
-        if (!folder || (!folder->isRootFolder() && folder->parentId().isEmpty())) {
-            maybeDeleted = true;
-            break;
-        }
-        if (folder->isRootFolder())
-            return;
-        current = folder->parentId();
-    }
-    if (!maybeDeleted)
+    // A chain that reaches the root, or loops, leaves the map as it is.
+    const CloudFolderChain chain =
+        followCloudFolderChain(drive->folderCache(), entry->parentId(), folderId, Qt::CaseInsensitive);
+    if (chain == CloudFolderChain::ReachesRoot || chain == CloudFolderChain::Circular)
         return;
     // The synchroniser finds the file gone and removes it.
     const QString id = storage->id();

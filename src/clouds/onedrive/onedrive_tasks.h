@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "clouds/http/cloud_http_request.h"
+#include "clouds/kit/cloud_user_task.h"
 #include "store/cloud/cloud_task.h"
 
 namespace quorvix {
@@ -14,6 +18,7 @@ namespace quorvix {
 class CloudTaskCompletedDelegate;
 class MindMapStorage;
 class OneDrive;
+class OneDriveFolderCache;
 class OneDriveMetadata;
 
 // The base of the four tasks that change the drive's structure on the user's
@@ -25,7 +30,7 @@ class OneDriveMetadata;
 // cloudTaskCompleted. Files never uploaded ("/new/" ids) are handled locally
 // without any request. A cancelled task reports nothing; an answer that was
 // already on its way still updates the caches. Main thread only.
-class OneDriveTask : public CloudTask, public std::enable_shared_from_this<OneDriveTask> {
+class OneDriveTask : public CloudBusyTask<CloudTask>, public std::enable_shared_from_this<OneDriveTask> {
 public:
     // Milliseconds by which reports are deferred on the event loop.
     static constexpr int ReportDelayMs = 1;
@@ -33,8 +38,6 @@ public:
     OneDriveTask(OneDrive *service, CloudTaskCompletedDelegate *delegate);
     ~OneDriveTask() override;
 
-    bool busy() const override { return m_busy; }
-    void setBusy(bool busy);
     // Drops deferred reports and forgets the delegate; a request already sent still ends.
     void cancel() override;
     bool isCancelled() const { return m_delegate == nullptr; }
@@ -47,7 +50,6 @@ public:
     void completedLocally();
 
 protected:
-    virtual QString progressText() const = 0;
     virtual QString errorTitle() const = 0;
     virtual QString successTitle() const = 0;
     // The name of the operation in "Unexpected result in metadata (%s)".
@@ -65,12 +67,29 @@ protected:
     // Schedules a step on the event loop; cancel() drops it.
     void defer(std::function<void()> step);
 
+    // A move or a rename: what the PATCH changes and how the caches follow.
+    struct ItemChange {
+        QJsonObject members;
+        // A never-uploaded file's new name and folder (none: as they are);
+        // it changes here only, without a request.
+        std::optional<QString> localName;
+        std::optional<QString> localParent;
+        // The parent of an answered item that names none.
+        QString answerParent;
+        // The folders whose listings change; after a refused request the first is refreshed.
+        QStringList changedFolders;
+        // A signed-out service reports on the event loop.
+        bool deferDisconnected = false;
+        // The folder cache's part for a file (folders are updated from the answer).
+        std::function<void(OneDriveFolderCache *, const std::shared_ptr<OneDriveMetadata> &)> fileChanged;
+    };
+    void changeItem(const QString &id, bool isFolder, const ItemChange &change);
+
     OneDrive *service() const { return m_service; }
 
 private:
     OneDrive *m_service;
     CloudTaskCompletedDelegate *m_delegate;
-    bool m_busy = false;
     std::unique_ptr<QObject> m_deferred;
 };
 

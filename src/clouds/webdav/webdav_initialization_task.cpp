@@ -97,10 +97,10 @@ void NextCloudInitializationTask::createSandboxDirectory() {
             if (result.status() == 405 && ++m_retries <= 1) {
                 // Something is there already: the whole check once more, a little later.
                 QTimer::singleShot(service()->clock()->timerInterval(RetryDelaySeconds), service(),
-                                   [this, alive = std::weak_ptr<bool>(m_alive)] {
-                                       if (alive.lock() && !isCancelled())
+                                   m_life.guard([this] {
+                                       if (!isCancelled())
                                            execute();
-                                   });
+                                   }));
                 return;
             }
             folderNotMade(result);

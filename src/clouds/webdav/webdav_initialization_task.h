@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_user_task.h"
 #include "store/cloud/cloud_service.h"
 
 namespace quorvix {
@@ -36,7 +35,7 @@ protected:
     void folderNotMade(const WebDAVResult &result);
     CloudHttpCall m_call;
     // Gone with the task: a deferred step checks it first.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CloudTaskLife m_life;
 
 private:
     WebDAVCloud *m_delegate;

@@ -8,7 +8,6 @@
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
 #include "clouds/webdav/webdav_provider.h"
-#include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/editor_interfaces.h"
 #include "store/object_format.h"
@@ -24,22 +23,10 @@ QString lastComponent(const QString &path) {
 // A path a task may change on the server: below the root, with no empty,
 // "." or ".." component and no NUL.
 bool isChangeablePath(const QString &path) {
-    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2 || path.contains(QChar(0)))
+    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2)
         return false;
     const QStringList parts = path.mid(1).split(QLatin1Char('/'));
-    return std::none_of(parts.cbegin(), parts.cend(), [](const QString &part) {
-        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
-    });
-}
-
-void logSuccess(WebDAVProvider *provider, const QString &title, const QString &message) {
-    FeedbackCenter::feedbackCenter().addItemWithTitle(title, message, FeedbackStateInfo,
-                                                      provider ? provider->iconImage() : QImage());
-}
-
-void logAndShowError(const QString &title, const QString &message, const QImage &icon) {
-    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    center.showEditorNotification(center.addItemWithTitle(title, message, FeedbackStateError, icon));
+    return std::all_of(parts.cbegin(), parts.cend(), isPlainCloudName);
 }
 
 } // namespace
@@ -50,26 +37,16 @@ WebDAVUserTask::WebDAVUserTask(WebDAVCloud *delegate) : m_delegate(delegate) {}
 
 WebDAVUserTask::~WebDAVUserTask() {
     m_delegate = nullptr;
-    ++m_generation;
-    if (m_busy) {
-        m_busy = false;
-        setProgress(QString());
-    }
+    m_life.renew();
+    setBusy(false);
 }
 
 void WebDAVUserTask::cancel() {
     m_delegate = nullptr;
-    ++m_generation;
+    m_life.renew();
     clearState();
     setBusy(false);
     CloudTask::cancel();
-}
-
-void WebDAVUserTask::setBusy(bool busy) {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    setProgress(busy ? progressText() : QString());
 }
 
 void WebDAVUserTask::reportCompleted() {
@@ -88,12 +65,10 @@ QString WebDAVUserTask::errorDescription(const WebDAVResult &result) {
 }
 
 WebDAVRequestManager::Completion WebDAVUserTask::guarded(std::function<void(const WebDAVResult &)> answer) {
-    QPointer<WebDAVUserTask> self(this);
-    const int generation = m_generation;
-    return [self, generation, answer = std::move(answer)](const WebDAVResult &result) {
-        if (self && !self->isCancelled() && self->m_generation == generation)
+    return m_life.guard([this, answer = std::move(answer)](const WebDAVResult &result) {
+        if (!isCancelled())
             answer(result);
-    };
+    });
 }
 
 // ---- WebDAVAddFolderTask ----
@@ -150,13 +125,10 @@ void WebDAVAddFolderTask::addFolderCompleted(const QString &error) {
     setBusy(false);
     clearState();
     WebDAVProvider *provider = service->webDAVProvider();
-    if (error.isNull()) {
-        logSuccess(provider, provider->createFolderOnCloudSuccessString(), folderPath);
+    if (reportCloudTaskEnd({error, provider->createFolderOnCloudError(), QStringLiteral("%1\n%2").arg(folderPath, error),
+                            provider->iconImage(), true, provider->createFolderOnCloudSuccessString(), folderPath,
+                            provider->iconImage()}))
         service->dispatchFolderChanged(WebDAVCloud::parentFolderId(folderPath));
-    } else {
-        logAndShowError(provider->createFolderOnCloudError(), QStringLiteral("%1\n%2").arg(folderPath, error),
-                        provider->iconImage());
-    }
     reportCompleted();
 }
 
@@ -232,13 +204,10 @@ void WebDAVDeleteTask::deleteCompleted(const QString &error) {
     setBusy(false);
     clearState();
     WebDAVProvider *provider = service->webDAVProvider();
-    if (error.isNull()) {
-        logSuccess(provider, provider->deleteFromCloudSuccessString(), fileId);
+    if (reportCloudTaskEnd({error, provider->deleteFromCloudErrorString(),
+                            QStringLiteral("%1\n%2").arg(error, lastComponent(fileId)), provider->iconImage(), true,
+                            provider->deleteFromCloudSuccessString(), fileId, provider->iconImage()}))
         service->dispatchFolderChanged(WebDAVCloud::parentFolderId(fileId));
-    } else {
-        logAndShowError(provider->deleteFromCloudErrorString(),
-                        QStringLiteral("%1\n%2").arg(error, lastComponent(fileId)), provider->iconImage());
-    }
     reportCompleted();
 }
 
@@ -348,16 +317,10 @@ void WebDAVMoveTask::performMove() {
             }
             if (status == 404 && forgetsMissingSource()) {
                 WebDAVCloud *service = delegate();
-                WebDAVProvider *provider = service->webDAVProvider();
-                if (m_isDirectory) {
-                    service->directoryDeleted(m_sourceFileId);
-                    moveCompleted(provider->folderNotFoundOnCloudError());
-                } else {
-                    const WebDAVFileInfoItemPtr record = service->fileInfo()->get(m_sourceFileId);
-                    if (!record || !record->isNew())
-                        service->deleteLocalFile(m_sourceFileId);
-                    moveCompleted(provider->fileNotFoundOnCloudError());
-                }
+                const QString source = m_sourceFileId;
+                moveCompleted(forgetCloudItemGone(
+                    *service->webDAVProvider(), service->fileInfo(), source, m_isDirectory,
+                    [&] { service->directoryDeleted(source); }, [&] { service->deleteLocalFile(source); }));
                 return;
             }
             moveCompleted(errorDescription(result));
@@ -404,14 +367,12 @@ void WebDAVMoveTask::moveCompleted(const QString &error) {
     setBusy(false);
     clearState();
     WebDAVProvider *provider = service->webDAVProvider();
-    if (error.isNull()) {
-        logSuccess(provider, provider->moveOnCloudSuccessString(), QStringLiteral("%1\n%2").arg(source, target));
+    const bool succeeded = reportCloudTaskEnd({error, provider->moveOnCloudError(),
+                                               QStringLiteral("%1\n%2").arg(source, error), QImage(), true,
+                                               provider->moveOnCloudSuccessString(),
+                                               QStringLiteral("%1\n%2").arg(source, target), provider->iconImage()});
+    if (succeeded || (refreshesAfterFailure() && !source.isEmpty()))
         service->dispatchFolderChanged(WebDAVCloud::parentFolderId(source));
-    } else {
-        logAndShowError(provider->moveOnCloudError(), QStringLiteral("%1\n%2").arg(source, error), QImage());
-        if (refreshesAfterFailure() && !source.isEmpty())
-            service->dispatchFolderChanged(WebDAVCloud::parentFolderId(source));
-    }
     reportCompleted();
 }
 

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "clouds/kit/cloud_user_task.h"
 #include "clouds/webdav/webdav_request_manager.h"
-#include "store/cloud/cloud_task.h"
 
 namespace quorvix {
 
@@ -15,12 +15,11 @@ class WebDAVCloud;
 // command each, reported to the service with cloudTaskCompleted() exactly
 // once unless cancelled. The service is the delegate (not owned); once it is
 // gone, or after cancel(), the task is silent.
-class WebDAVUserTask : public QObject, public CloudTask {
+class WebDAVUserTask : public QObject, public CloudBusyTask<CloudTask> {
 public:
     explicit WebDAVUserTask(WebDAVCloud *delegate);
     ~WebDAVUserTask() override;
 
-    bool busy() const override { return m_busy; }
     void cancel() override;
     bool isCancelled() const { return m_delegate.isNull(); }
     WebDAVCloud *delegate() const { return m_delegate; }
@@ -28,9 +27,6 @@ public:
     virtual QString stateAsString() const = 0;
 
 protected:
-    // Shows the progress text when the flag becomes set, ends it when cleared.
-    void setBusy(bool busy);
-    virtual QString progressText() const = 0;
     virtual void clearState() = 0;
     // Tells the service the task is over.
     void reportCompleted();
@@ -43,8 +39,7 @@ protected:
 
 private:
     QPointer<WebDAVCloud> m_delegate;
-    bool m_busy = false;
-    int m_generation = 0;
+    CloudTaskLife m_life;
 };
 
 // Makes a folder (MKCOL) under a name free of files in the parent folder.

@@ -1,0 +1,39 @@
+#include "clouds/kit/cloud_user_task.h"
+
+#include "model/feedback_center.h"
+#include "store/editor_interface.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_storage.h"
+
+namespace quorvix {
+
+void showCloudTaskFailure(const QString &title, const QString &message, const QImage &icon, bool logged) {
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    center.showEditorNotification(logged ? center.addItemWithTitle(title, message, FeedbackStateError, icon)
+                                         : std::make_shared<FeedbackItem>(title, message, FeedbackStateError, icon));
+}
+
+void logCloudTaskSuccess(const QString &title, const QString &message, const QImage &icon) {
+    FeedbackCenter::feedbackCenter().addItemWithTitle(title, message, FeedbackStateInfo, icon);
+}
+
+bool reportCloudTaskEnd(const CloudTaskEnd &end) {
+    if (!end.error.isNull()) {
+        showCloudTaskFailure(end.failureTitle, end.failureMessage, end.failureIcon, end.failureLogged);
+        return false;
+    }
+    logCloudTaskSuccess(end.successTitle, end.successMessage, end.successIcon);
+    return true;
+}
+
+QList<MindMapStorage *> openCloudStorages(const MindMapProvider *provider) {
+    QList<MindMapStorage *> storages;
+    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
+        MindMapStorage *storage = editor->currentStorage();
+        if (storage && storage->provider() == provider)
+            storages.append(storage);
+    }
+    return storages;
+}
+
+} // namespace quorvix
