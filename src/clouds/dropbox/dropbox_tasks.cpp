@@ -84,7 +84,7 @@ QString DropboxDeleteTask::stateAsString() const {
 }
 
 QString DropboxDeleteTask::progressText() const {
-    return localizedString(QStringLiteral("db_delete_progress"));
+    return CloudDeleteTexts.progress();
 }
 
 void DropboxDeleteTask::clearState() {
@@ -177,7 +177,7 @@ QString DropboxAddFolderTask::stateAsString() const {
 }
 
 QString DropboxAddFolderTask::progressText() const {
-    return localizedString(QStringLiteral("db_creating_folder_progress"));
+    return CloudAddFolderTexts.progress();
 }
 
 void DropboxAddFolderTask::clearState() {

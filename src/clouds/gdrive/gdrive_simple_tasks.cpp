@@ -106,7 +106,7 @@ void GDriveSimpleTasks::addFolder(const QString &name, const QString &parentFold
     if (!performSanityCheckWithNetwork(true, errorTitle))
         return;
     const QString folderName = m_service->uniqueFolderName(name, parentFolderId);
-    setProgress(localizedString(QStringLiteral("db_creating_folder_progress")));
+    setProgress(CloudAddFolderTexts.progress());
     const QJsonObject file{{QStringLiteral("name"), folderName},
                            {QStringLiteral("mimeType"), GDriveMetadata::FolderMimeType},
                            {QStringLiteral("parents"), QJsonArray{parentFolderId}}};
@@ -159,7 +159,7 @@ void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const Q
         taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
         return;
     }
-    setProgress(localizedString(QStringLiteral("cloud_rename_progress")));
+    setProgress(CloudRenameTexts.progress());
     m_serviceTicket = m_service->driveClient()->updateFile(
         fileId, QJsonObject{{QStringLiteral("name"), newName}}, {},
         isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
@@ -203,7 +203,7 @@ void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const Q
         taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
         return;
     }
-    setProgress(localizedString(QStringLiteral("db_delete_progress")));
+    setProgress(CloudDeleteTexts.progress());
     m_serviceTicket = m_service->driveClient()->updateFile(
         fileId, QJsonObject{{QStringLiteral("trashed"), true}}, {},
         isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
@@ -263,7 +263,7 @@ void GDriveSimpleTasks::moveFile(const QString &fileId, bool isFolder, const QSt
         taskCompleted();
         return;
     }
-    setProgress(localizedString(QStringLiteral("db_move_progress")));
+    setProgress(CloudMoveTexts.progress());
     m_serviceTicket = m_service->driveClient()->getFile(
         fileId, QStringLiteral("parents"),
         [this, fileId, isFolder, fromFolder, toFolder](const QJsonObject &answer, const GDriveError &error) {

@@ -1,11 +1,25 @@
 #include "clouds/kit/cloud_user_task.h"
 
 #include "model/feedback_center.h"
+#include "platform/string_table.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_storage.h"
 
 namespace quorvix {
+
+const CloudCommandTexts CloudAddFolderTexts{"db_creating_folder_progress", &MindMapProvider::createFolderOnCloudError,
+                                             &MindMapProvider::createFolderOnCloudSuccessString};
+const CloudCommandTexts CloudDeleteTexts{"db_delete_progress", &MindMapProvider::deleteFromCloudErrorString,
+                                         &MindMapProvider::deleteFromCloudSuccessString};
+const CloudCommandTexts CloudMoveTexts{"db_move_progress", &MindMapProvider::moveOnCloudError,
+                                       &MindMapProvider::moveOnCloudSuccessString};
+const CloudCommandTexts CloudRenameTexts{"cloud_rename_progress", &MindMapProvider::renameOnCloudError,
+                                         &MindMapProvider::renameOnCloudSuccessString};
+
+QString CloudCommandTexts::progress() const {
+    return localizedString(QString::fromLatin1(progressKey));
+}
 
 void showCloudTaskFailure(const QString &title, const QString &message, const QImage &icon, bool logged) {
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();

@@ -59,6 +59,23 @@ private:
     std::shared_ptr<char> m_token = std::make_shared<char>();
 };
 
+// What a user command is called in the feedback centre: its progress text
+// while it runs, and the provider's titles of its failure and of its success.
+struct CloudCommandTexts {
+    const char *progressKey;
+    QString (MindMapProvider::*failureTitleOf)() const;
+    QString (MindMapProvider::*successTitleOf)() const;
+
+    QString progress() const;
+    QString failureTitle(const MindMapProvider &provider) const { return (provider.*failureTitleOf)(); }
+    QString successTitle(const MindMapProvider &provider) const { return (provider.*successTitleOf)(); }
+};
+// The commands every service offers.
+extern const CloudCommandTexts CloudAddFolderTexts;
+extern const CloudCommandTexts CloudDeleteTexts;
+extern const CloudCommandTexts CloudMoveTexts;
+extern const CloudCommandTexts CloudRenameTexts;
+
 // A failed command shows its title and message as an editor notification;
 // `logged` keeps it in the feedback centre's list too.
 void showCloudTaskFailure(const QString &title, const QString &message, const QImage &icon, bool logged);

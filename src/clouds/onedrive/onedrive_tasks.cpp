@@ -61,6 +61,18 @@ void OneDriveTask::defer(std::function<void()> step) {
     QTimer::singleShot(ReportDelayMs, m_deferred.get(), std::move(step));
 }
 
+QString OneDriveTask::progressText() const {
+    return texts().progress();
+}
+
+QString OneDriveTask::errorTitle() const {
+    return texts().failureTitle(*m_service->oneDriveProvider());
+}
+
+QString OneDriveTask::successTitle() const {
+    return texts().successTitle(*m_service->oneDriveProvider());
+}
+
 void OneDriveTask::taskCompletedWithError(const QString &error) {
     if (isCancelled())
         return;
@@ -150,16 +162,6 @@ void OneDriveTask::sendRequest(CloudHttpRequest request, QList<int> okStatuses, 
 
 // ---- move ----
 
-QString OneDriveMoveTask::progressText() const {
-    return localizedString(QStringLiteral("db_move_progress"));
-}
-QString OneDriveMoveTask::errorTitle() const {
-    return service()->oneDriveProvider()->moveOnCloudError();
-}
-QString OneDriveMoveTask::successTitle() const {
-    return service()->oneDriveProvider()->moveOnCloudSuccessString();
-}
-
 void OneDriveTask::changeItem(const QString &id, bool isFolder, const ItemChange &change) {
     OneDrive *drive = service();
     OneDriveProvider *provider = drive->oneDriveProvider();
@@ -221,16 +223,6 @@ void OneDriveMoveTask::moveFile(const QString &id, bool isFolder, const QString 
 
 // ---- rename ----
 
-QString OneDriveRenameTask::progressText() const {
-    return localizedString(QStringLiteral("cloud_rename_progress"));
-}
-QString OneDriveRenameTask::errorTitle() const {
-    return service()->oneDriveProvider()->renameOnCloudError();
-}
-QString OneDriveRenameTask::successTitle() const {
-    return service()->oneDriveProvider()->renameOnCloudSuccessString();
-}
-
 void OneDriveRenameTask::renameFile(const QString &id, bool isFolder, const QString &newName,
                                     const QString &parentFolderId) {
     changeItem(id, isFolder,
@@ -245,16 +237,6 @@ void OneDriveRenameTask::renameFile(const QString &id, bool isFolder, const QStr
 }
 
 // ---- delete ----
-
-QString OneDriveDeleteTask::progressText() const {
-    return localizedString(QStringLiteral("db_delete_progress"));
-}
-QString OneDriveDeleteTask::errorTitle() const {
-    return service()->oneDriveProvider()->deleteFromCloudErrorString();
-}
-QString OneDriveDeleteTask::successTitle() const {
-    return service()->oneDriveProvider()->deleteFromCloudSuccessString();
-}
 
 void OneDriveDeleteTask::deleteFile(const QString &id, bool isFolder, const QString &parentFolderId) {
     OneDrive *drive = service();
@@ -309,16 +291,6 @@ void OneDriveDeleteTask::syncStorage(MindMapStorage *storage, const QString &fol
 }
 
 // ---- add folder ----
-
-QString OneDriveAddFolderTask::progressText() const {
-    return localizedString(QStringLiteral("db_creating_folder_progress"));
-}
-QString OneDriveAddFolderTask::errorTitle() const {
-    return service()->oneDriveProvider()->createFolderOnCloudError();
-}
-QString OneDriveAddFolderTask::successTitle() const {
-    return service()->oneDriveProvider()->createFolderOnCloudSuccessString();
-}
 
 void OneDriveAddFolderTask::addFolder(const QString &name, const QString &parentFolderId) {
     OneDrive *drive = service();

@@ -50,8 +50,11 @@ public:
     void completedLocally();
 
 protected:
-    virtual QString errorTitle() const = 0;
-    virtual QString successTitle() const = 0;
+    // The command's progress text and titles.
+    virtual const CloudCommandTexts &texts() const = 0;
+    QString progressText() const override;
+    QString errorTitle() const;
+    QString successTitle() const;
     // The name of the operation in "Unexpected result in metadata (%s)".
     virtual QString operationName() const = 0;
 
@@ -99,9 +102,7 @@ public:
     void moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder);
 
 protected:
-    QString progressText() const override;
-    QString errorTitle() const override;
-    QString successTitle() const override;
+    const CloudCommandTexts &texts() const override { return CloudMoveTexts; }
     QString operationName() const override { return QStringLiteral("moveFile"); }
 };
 
@@ -111,9 +112,7 @@ public:
     void renameFile(const QString &id, bool isFolder, const QString &newName, const QString &parentFolderId);
 
 protected:
-    QString progressText() const override;
-    QString errorTitle() const override;
-    QString successTitle() const override;
+    const CloudCommandTexts &texts() const override { return CloudRenameTexts; }
     QString operationName() const override { return QStringLiteral("renameFile"); }
 };
 
@@ -127,9 +126,7 @@ public:
     void syncStorage(MindMapStorage *storage, const QString &folderId);
 
 protected:
-    QString progressText() const override;
-    QString errorTitle() const override;
-    QString successTitle() const override;
+    const CloudCommandTexts &texts() const override { return CloudDeleteTexts; }
     QString operationName() const override { return QStringLiteral("deleteFile"); }
 };
 
@@ -141,9 +138,7 @@ public:
     QString sentName() const { return m_sentName; }
 
 protected:
-    QString progressText() const override;
-    QString errorTitle() const override;
-    QString successTitle() const override;
+    const CloudCommandTexts &texts() const override { return CloudAddFolderTexts; }
     QString operationName() const override { return QStringLiteral("addFolder"); }
 
 private:

@@ -78,7 +78,7 @@ QString WebDAVAddFolderTask::stateAsString() const {
 }
 
 QString WebDAVAddFolderTask::progressText() const {
-    return localizedString(QStringLiteral("db_creating_folder_progress"));
+    return CloudAddFolderTexts.progress();
 }
 
 void WebDAVAddFolderTask::clearState() {
@@ -139,7 +139,7 @@ QString WebDAVDeleteTask::stateAsString() const {
 }
 
 QString WebDAVDeleteTask::progressText() const {
-    return localizedString(QStringLiteral("db_delete_progress"));
+    return CloudDeleteTexts.progress();
 }
 
 void WebDAVDeleteTask::clearState() {
@@ -218,7 +218,7 @@ QString WebDAVMoveTask::stateAsString() const {
 }
 
 QString WebDAVMoveTask::progressText() const {
-    return localizedString(QStringLiteral("db_move_progress"));
+    return CloudMoveTexts.progress();
 }
 
 void WebDAVMoveTask::clearState() {
