@@ -55,6 +55,16 @@ public:
     // Starts a flow and answers true; while one runs, a second start is
     // ignored and answers false. The completion comes once, from the event loop.
     bool start(const CloudOAuthSettings &settings, OpenBrowser openBrowser, Completion done);
+    // start() with the owner's `finished` hearing how it ended, while the owner lives.
+    template <class Owner>
+    bool startFor(Owner *owner, void (Owner::*finished)(const CloudSignInResult &),
+                  const CloudOAuthSettings &settings, OpenBrowser openBrowser) {
+        QPointer<Owner> self(owner);
+        return start(settings, std::move(openBrowser), [self, finished](const CloudSignInResult &result) {
+            if (self)
+                (self.data()->*finished)(result);
+        });
+    }
     bool isRunning() const { return m_running; }
     // Ends the running flow without a report.
     void cancel();

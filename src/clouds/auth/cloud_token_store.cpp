@@ -27,4 +27,18 @@ void CloudTokenStore::remove(Completion done) const {
     });
 }
 
+void CloudTokenStore::saveLogged(const CloudOAuthTokens &tokens, const char *who) const {
+    save(tokens, [who](const QString &error) {
+        if (!error.isEmpty())
+            qWarning("ERROR: %s sign-in not kept in the keychain: %s", who, qPrintable(error));
+    });
+}
+
+void CloudTokenStore::removeLogged(const char *who) const {
+    remove([who](const QString &error) {
+        if (!error.isEmpty())
+            qWarning("ERROR: %s sign-in not removed from the keychain: %s", who, qPrintable(error));
+    });
+}
+
 } // namespace quorvix

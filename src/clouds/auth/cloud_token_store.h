@@ -23,6 +23,10 @@ public:
     void load(LoadCompletion done) const;
     void save(const CloudOAuthTokens &tokens, Completion done = {}) const;
     void remove(Completion done = {}) const;
+    // The same, a keychain that refuses logged as "ERROR: <who> sign-in not
+    // kept in the keychain: …" ("… not removed from the keychain: …").
+    void saveLogged(const CloudOAuthTokens &tokens, const char *who) const;
+    void removeLogged(const char *who) const;
 
     QString service() const { return m_service; }
     QString account() const { return m_account; }

@@ -111,22 +111,13 @@ void Dropbox::restoreAuthorization() {
 void Dropbox::authorize(QObject *presenter) {
     (void)presenter;
     // A second sign-in while one runs is ignored.
-    if (m_signIn->isRunning())
-        return;
-    QPointer<Dropbox> self(this);
-    m_signIn->start(m_settings.oauthSettings(), m_openBrowser, [self](const CloudSignInResult &result) {
-        if (self)
-            self->signInFinished(result);
-    });
+    m_signIn->startFor(this, &Dropbox::signInFinished, m_settings.oauthSettings(), m_openBrowser);
 }
 
 void Dropbox::signInFinished(const CloudSignInResult &result) {
     const bool wasAuthorized = isAuthorized();
     if (result.success) {
-        tokenStore().save(result.tokens, [](const QString &error) {
-            if (!error.isEmpty())
-                qWarning("ERROR: Dropbox sign-in not kept in the keychain: %s", qPrintable(error));
-        });
+        tokenStore().saveLogged(result.tokens, "Dropbox");
         makeClient(result.tokens);
     }
     if (m_activationHandler)
@@ -141,10 +132,7 @@ void Dropbox::signInFinished(const CloudSignInResult &result) {
 void Dropbox::unlink() {
     m_client.reset();
     m_session->clear();
-    tokenStore().remove([](const QString &error) {
-        if (!error.isEmpty())
-            qWarning("ERROR: Dropbox sign-in not removed from the keychain: %s", qPrintable(error));
-    });
+    tokenStore().removeLogged("Dropbox");
 }
 
 bool Dropbox::checkAuthorizationError(const DropboxError &error) {

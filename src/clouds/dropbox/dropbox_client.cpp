@@ -181,19 +181,15 @@ CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const Q
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream"));
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(argument));
-    return m_session->send(
+    return sendForMetadata(
         request,
-        [done = std::move(done)](const CloudHttpResponse &response) {
-            if (!response.ok()) {
-                done(std::nullopt, DropboxError::fromResponse(response));
-                return;
-            }
+        [](const CloudHttpResponse &response) {
             QJsonObject object = response.json();
             if (!object.contains(QStringLiteral(".tag")))
                 object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
-            done(DropboxMetadata::fromJson(object), DropboxError());
+            return DropboxMetadata::fromJson(object);
         },
-        std::move(progress));
+        std::move(done), std::move(progress));
 }
 
 CloudHttpCall DropboxClient::download(const QString &path, const QString &localFile, MetadataCompletion done,
@@ -206,15 +202,24 @@ CloudHttpCall DropboxClient::download(const QString &path, const QString &localF
     request.idempotent = true;
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(pathArgument(path)));
+    return sendForMetadata(
+        request,
+        [](const CloudHttpResponse &response) {
+            return DropboxMetadata::fromApiResult(response.header(QByteArrayLiteral("Dropbox-API-Result")));
+        },
+        std::move(done), std::move(progress));
+}
+
+CloudHttpCall DropboxClient::sendForMetadata(const CloudHttpRequest &request, MetadataReader read,
+                                             MetadataCompletion done, Progress progress) {
     return m_session->send(
         request,
-        [done = std::move(done)](const CloudHttpResponse &response) {
+        [read = std::move(read), done = std::move(done)](const CloudHttpResponse &response) {
             if (!response.ok()) {
                 done(std::nullopt, DropboxError::fromResponse(response));
                 return;
             }
-            done(DropboxMetadata::fromApiResult(response.header(QByteArrayLiteral("Dropbox-API-Result"))),
-                 DropboxError());
+            done(read(response), DropboxError());
         },
         std::move(progress));
 }

@@ -127,6 +127,10 @@ private:
                       std::function<void(const QJsonObject &result, const DropboxError &error)> done);
     CloudHttpCall rpcMetadata(const QString &route, const QJsonObject &argument, const QString &resultKey,
                               MetadataCompletion done);
+    // A content request whose answer, when it succeeds, `read` turns into the file's metadata.
+    using MetadataReader = std::function<std::optional<DropboxMetadata>(const CloudHttpResponse &)>;
+    CloudHttpCall sendForMetadata(const CloudHttpRequest &request, MetadataReader read, MetadataCompletion done,
+                                  Progress progress);
 
     CloudOAuthSession *m_session;
     DropboxSettings m_settings;

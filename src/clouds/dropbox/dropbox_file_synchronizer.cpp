@@ -25,7 +25,8 @@ template <class F> auto DropboxFileSynchronizer::guarded(F f) {
 DropboxFileSynchronizer::DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate)
     : CloudServiceFileSynchronizer(service, delegate,
                                    {Progress::None, Progress::Uploading, Progress::Checking,
-                                    Progress::Downloading, Progress::Uploading, Progress::Uploading}) {}
+                                    Progress::Downloading, Progress::Uploading, Progress::Uploading},
+                                   AfterCancel::Spent) {}
 
 DropboxFileSynchronizer::~DropboxFileSynchronizer() {
     setDelegate(nullptr);
@@ -60,15 +61,6 @@ QString DropboxFileSynchronizer::stateAsString() const {
         return localizedString(QStringLiteral("db_upload_progress"));
     }
     return QString();
-}
-
-CloudProviderBase *DropboxFileSynchronizer::syncProvider() const {
-    return m_service->dropboxProvider();
-}
-
-void DropboxFileSynchronizer::cancel() {
-    setDelegate(nullptr);
-    CloudFileSynchronizerBase::cancel();
 }
 
 void DropboxFileSynchronizer::clearServiceState() {
@@ -154,11 +146,6 @@ CloudFileGone DropboxFileSynchronizer::goneFile() const {
                !isPracticallyEqualTimestamp(dropboxFileTimestamp(path), record->localModified());
     };
     return gone;
-}
-
-void DropboxFileSynchronizer::deleteLocalCopy(const QString &parentId) {
-    (void)parentId;
-    m_service->deleteLocalFile(m_fileId);
 }
 
 void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata> &metadata,

@@ -34,19 +34,14 @@ enum class DropboxSyncState {
 // and open storages follow that name. A request that shows no sign of life
 // for 300 seconds ends with "Dropbox TIME-OUT: <state>". One instance serves
 // one request; after cancel() every late reply is ignored.
-class DropboxFileSynchronizer : public CloudServiceFileSynchronizer<Dropbox> {
+class DropboxFileSynchronizer : public CloudServiceFileSynchronizer<Dropbox, DropboxSyncState> {
 public:
     static constexpr double TimeoutSeconds = 300.0;
 
     DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate);
     ~DropboxFileSynchronizer() override;
 
-    bool isReusableAfterCancel() const override { return false; }
-    void cancel() override;
-
-    DropboxSyncState state() const { return DropboxSyncState(syncState()); }
     QString stateAsString() const;
-    void setState(DropboxSyncState state) { setSyncState(int(state)); }
 
     // How many progress reports the running and past transfers gave.
     int progressReports() const { return m_progressReports; }
@@ -55,7 +50,6 @@ public:
     const std::optional<DropboxMetadata> &metadata() const { return m_metadata; }
 
 protected:
-    CloudProviderBase *syncProvider() const override;
     bool prepareRun() override;
     bool recordIsNew() const override { return m_fileInfo->isNew(); }
     void downloadUncachedFile() override { downloadFromDropbox(); }
@@ -67,7 +61,6 @@ protected:
     bool remoteHoldsLocalBytes() const override;
     void recordLocalBytes() override { linkCurrentRevision(); }
     CloudFileGone goneFile() const override;
-    void deleteLocalCopy(const QString &parentId) override;
     void stopRequests() override { m_call.cancel(); }
     void clearServiceState() override;
     bool completing(const QString &error) override;

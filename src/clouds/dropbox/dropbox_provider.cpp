@@ -114,11 +114,7 @@ std::shared_ptr<MindMapSearchCache> DropboxProvider::buildSearchCache() {
 // ---- DropboxStorage ----
 
 void DropboxStorage::mindMapCommitted() {
-    if (auto *provider = dynamic_cast<DropboxProvider *>(cloudProvider())) {
-        const DropboxFileInfoItemPtr item = provider->service()->fileInfo()->get(id());
-        provider->service()->storageCommitted(id(), item && item->isNew(),
-                                              DropboxFileInfoCache::thumbnailHashForPath(id()));
-    }
+    committedToCache<DropboxProvider>(DropboxFileInfoCache::thumbnailHashForPath(id()));
 }
 
 } // namespace quorvix

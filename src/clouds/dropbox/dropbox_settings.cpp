@@ -5,17 +5,15 @@
 namespace quorvix {
 
 const QString DropboxSettings::AppKeyKey = QStringLiteral("Dropbox.AppKey");
-const QString DropboxSettings::AuthorizationUrlKey = QStringLiteral("Dropbox.AuthorizationURL");
-const QString DropboxSettings::TokenUrlKey = QStringLiteral("Dropbox.TokenURL");
 const QString DropboxSettings::ApiUrlKey = QStringLiteral("Dropbox.APIURL");
 const QString DropboxSettings::ContentUrlKey = QStringLiteral("Dropbox.ContentURL");
 
 const CloudSettingsReader<DropboxSettings> &DropboxSettings::reader() {
     static const CloudSettingsReader<DropboxSettings> reader = {
         {DropboxSettings::AppKeyKey, QStringLiteral("q7v2r9x4k1m8d3p"), &DropboxSettings::appKey, true},
-        {DropboxSettings::AuthorizationUrlKey, QStringLiteral("https://www.dropbox.com/oauth2/authorize"),
+        {DropboxSettings::authorizationUrlKey(), QStringLiteral("https://www.dropbox.com/oauth2/authorize"),
          &DropboxSettings::authorizationUrl, "/oauth2/authorize"},
-        {DropboxSettings::TokenUrlKey, QStringLiteral("https://api.dropboxapi.com/oauth2/token"),
+        {DropboxSettings::tokenUrlKey(), QStringLiteral("https://api.dropboxapi.com/oauth2/token"),
          &DropboxSettings::tokenUrl, "/oauth2/token"},
         {DropboxSettings::ApiUrlKey, QStringLiteral("https://api.dropboxapi.com"), &DropboxSettings::apiUrl},
         {DropboxSettings::ContentUrlKey, QStringLiteral("https://content.dropboxapi.com"),
@@ -25,7 +23,7 @@ const CloudSettingsReader<DropboxSettings> &DropboxSettings::reader() {
 }
 
 CloudOAuthSettings DropboxSettings::oauthSettings() const {
-    CloudOAuthSettings settings = cloudOAuthSettings(appKey, authorizationUrl, tokenUrl);
+    CloudOAuthSettings settings = signInAs(appKey);
     // A refresh token comes only with the long-lived ("offline") access.
     settings.extraAuthorizationParameters = {
         {QStringLiteral("token_access_type"), QStringLiteral("offline")}};

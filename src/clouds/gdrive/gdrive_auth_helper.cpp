@@ -108,10 +108,7 @@ void GDriveAuthHelper::flowFinished(const CloudSignInResult &result, const Compl
         m_activationHandler();
     if (result.success) {
         m_session->setTokens(result.tokens);
-        tokenStore().save(result.tokens, [](const QString &error) {
-            if (!error.isEmpty())
-                qWarning("ERROR: Google Drive sign-in not kept in the keychain: %s", qPrintable(error));
-        });
+        tokenStore().saveLogged(result.tokens, "Google Drive");
         if (completion)
             completion();
         return;
@@ -129,10 +126,7 @@ void GDriveAuthHelper::flowFinished(const CloudSignInResult &result, const Compl
 
 void GDriveAuthHelper::deauthenticate() {
     m_session->clear();
-    tokenStore().remove([](const QString &error) {
-        if (!error.isEmpty())
-            qWarning("ERROR: Google Drive sign-in not removed from the keychain: %s", qPrintable(error));
-    });
+    tokenStore().removeLogged("Google Drive");
 }
 
 } // namespace quorvix

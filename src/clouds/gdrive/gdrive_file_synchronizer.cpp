@@ -59,10 +59,6 @@ QString GDriveFileSynchronizer::mimeTypeForExtension(const QString &extension) {
     return types.value(extension.toLower(), QStringLiteral("application/octet-stream"));
 }
 
-CloudProviderBase *GDriveFileSynchronizer::syncProvider() const {
-    return m_service->gdriveProvider();
-}
-
 QString GDriveFileSynchronizer::checkingProgressText() const {
     return localizedString(QStringLiteral("gdrive_synchronize_progress"));
 }
@@ -97,22 +93,9 @@ bool GDriveFileSynchronizer::prepareRun() {
 }
 
 CloudFileGone GDriveFileSynchronizer::goneFile() const {
-    CloudFileGone gone;
-    gone.provider = m_service->gdriveProvider();
-    gone.fileId = m_fileId;
-    gone.cachePath = m_sourceFileExists ? m_sourceFile : QString();
-    if (m_fileInfo) {
-        gone.extension = m_fileInfo->extension();
-        gone.name = m_fileInfo->name();
-        gone.changedHere = [service = m_service, record = m_fileInfo] {
-            return record->isNew() || service->hasLocalChanges(record);
-        };
-    }
-    return gone;
-}
-
-void GDriveFileSynchronizer::deleteLocalCopy(const QString &parentId) {
-    m_service->deleteLocalFile(m_fileId, parentId);
+    return goneRecordedFile(m_fileInfo, [](GDrive *service, const GDriveFileInfoItemPtr &record) {
+        return service->hasLocalChanges(record);
+    });
 }
 
 bool GDriveFileSynchronizer::failWith(const GDriveError &error) {

@@ -33,20 +33,17 @@ enum class GDriveSyncState : qint32 {
 // created under its pooled id; an upload is recorded only with the digest
 // Drive answers, and only when it is the digest of the bytes sent. Every run
 // ends in exactly one report to the delegate; cancel() reports nothing.
-class GDriveFileSynchronizer : public CloudServiceFileSynchronizer<GDrive> {
+class GDriveFileSynchronizer : public CloudServiceFileSynchronizer<GDrive, GDriveSyncState> {
 public:
     GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate); // initWithDelegate:
     ~GDriveFileSynchronizer() override;
 
-    GDriveSyncState state() const { return GDriveSyncState(syncState()); }
-    void setState(GDriveSyncState state) { setSyncState(int(state)); }
     void setSourceFile(const QString &path) { m_sourceFile = path; }
 
     // The MIME type of an upload by the file's extension.
     static QString mimeTypeForExtension(const QString &extension);
 
 protected:
-    CloudProviderBase *syncProvider() const override;
     QString checkingProgressText() const override;
     bool prepareRun() override;
     bool recordIsNew() const override { return m_fileInfo->isNew(); }
@@ -60,7 +57,6 @@ protected:
     bool remoteHoldsLocalBytes() const override;
     void recordLocalBytes() override;
     CloudFileGone goneFile() const override;
-    void deleteLocalCopy(const QString &parentId) override;
     void stopRequests() override { ++m_run; }
     void clearServiceState() override;
     bool completing(const QString &error) override;

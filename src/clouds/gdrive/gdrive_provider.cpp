@@ -207,11 +207,7 @@ QString GDriveStorage::title() const {
 }
 
 void GDriveStorage::mindMapCommitted() {
-    if (auto *provider = dynamic_cast<GDriveProvider *>(cloudProvider())) {
-        const GDriveFileInfoItemPtr item = provider->service()->fileInfo()->get(id());
-        provider->service()->storageCommitted(id(), item && item->isNew(),
-                                              GDriveFileInfoCache::thumbnailHashForGDriveId(id()));
-    }
+    committedToCache<GDriveProvider>(GDriveFileInfoCache::thumbnailHashForGDriveId(id()));
 }
 
 } // namespace quorvix

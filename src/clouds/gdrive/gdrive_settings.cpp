@@ -6,8 +6,6 @@ namespace quorvix {
 
 const QString GDriveSettings::ClientIdKey = QStringLiteral("GoogleDrive.ClientID");
 const QString GDriveSettings::ClientSecretKey = QStringLiteral("GoogleDrive.ClientSecret");
-const QString GDriveSettings::AuthorizationUrlKey = QStringLiteral("GoogleDrive.AuthorizationURL");
-const QString GDriveSettings::TokenUrlKey = QStringLiteral("GoogleDrive.TokenURL");
 const QString GDriveSettings::ApiUrlKey = QStringLiteral("GoogleDrive.APIURL");
 const QString GDriveSettings::DriveScope = QStringLiteral("https://www.googleapis.com/auth/drive");
 
@@ -17,9 +15,9 @@ const CloudSettingsReader<GDriveSettings> &GDriveSettings::reader() {
          QStringLiteral("482915730264-q7v2r9x4k1m8d3pq7v2r9x4k1m8d3pab.apps.googleusercontent.com"),
          &GDriveSettings::clientId, true},
         {GDriveSettings::ClientSecretKey, QString(), &GDriveSettings::clientSecret},
-        {GDriveSettings::AuthorizationUrlKey, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"),
+        {GDriveSettings::authorizationUrlKey(), QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"),
          &GDriveSettings::authorizationUrl, "/o/oauth2/v2/auth"},
-        {GDriveSettings::TokenUrlKey, QStringLiteral("https://oauth2.googleapis.com/token"),
+        {GDriveSettings::tokenUrlKey(), QStringLiteral("https://oauth2.googleapis.com/token"),
          &GDriveSettings::tokenUrl, "/token"},
         {GDriveSettings::ApiUrlKey, QStringLiteral("https://www.googleapis.com"), &GDriveSettings::apiUrl},
     };
@@ -27,7 +25,7 @@ const CloudSettingsReader<GDriveSettings> &GDriveSettings::reader() {
 }
 
 CloudOAuthSettings GDriveSettings::oauthSettings() const {
-    CloudOAuthSettings settings = cloudOAuthSettings(clientId, authorizationUrl, tokenUrl);
+    CloudOAuthSettings settings = signInAs(clientId);
     settings.clientSecret = clientSecret;
     settings.scope = DriveScope;
     return settings;

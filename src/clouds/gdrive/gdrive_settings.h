@@ -4,7 +4,6 @@
 #include <QUrl>
 
 #include "clouds/auth/cloud_oauth_types.h"
-#include "clouds/common/cloud_listing_bounds.h"
 #include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
@@ -16,23 +15,17 @@ namespace quorvix {
 // secret. The secret of a desktop ("installed") client is not confidential,
 // so it is a setting too (empty by default, then none is sent; never logged);
 // it goes with the token requests. The sign-in proves itself with PKCE.
-struct GDriveSettings : CloudSettings<GDriveSettings> {
-    static const QString ClientIdKey;         // "GoogleDrive.ClientID"
-    static const QString ClientSecretKey;     // "GoogleDrive.ClientSecret"
-    static const QString AuthorizationUrlKey; // "GoogleDrive.AuthorizationURL"
-    static const QString TokenUrlKey;         // "GoogleDrive.TokenURL"
-    static const QString ApiUrlKey;           // "GoogleDrive.APIURL": the Drive v3 and upload endpoints
+struct GDriveSettings : CloudOAuthServiceSettings<GDriveSettings> {
+    static constexpr const char *KeyPrefix = "GoogleDrive";
+    static const QString ClientIdKey;     // "GoogleDrive.ClientID"
+    static const QString ClientSecretKey; // "GoogleDrive.ClientSecret"
+    static const QString ApiUrlKey;       // "GoogleDrive.APIURL": the Drive v3 and upload endpoints
     // The one scope asked for: read and write access to all the user's files.
     static const QString DriveScope;
 
     QString clientId;
     QString clientSecret;
-    QUrl authorizationUrl;
-    QUrl tokenUrl;
     QUrl apiUrl;
-
-    // How long a listing read page by page may go on.
-    CloudListingLimits listing;
 
     // The keys, their built-in values and the fields they fill.
     static const CloudSettingsReader<GDriveSettings> &reader();

@@ -19,10 +19,16 @@ namespace quorvix {
 
 CloudFileSynchronizerBase::CloudFileSynchronizerBase(CloudService *cloud,
                                                      CloudFileSynchronizerDelegate *delegate,
-                                                     std::vector<Progress> progressOfStates)
-    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_progressOfStates(std::move(progressOfStates)) {}
+                                                     std::vector<Progress> progressOfStates,
+                                                     AfterCancel afterCancel)
+    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_progressOfStates(std::move(progressOfStates)),
+      m_afterCancel(afterCancel) {}
 
 CloudFileSynchronizerBase::~CloudFileSynchronizerBase() = default;
+
+CloudProviderBase *CloudFileSynchronizerBase::syncProvider() const {
+    return dynamic_cast<CloudProviderBase *>(m_cloud->provider().get());
+}
 
 QString CloudFileSynchronizerBase::checkingProgressText() const {
     return syncProvider()->synchronizationProgressString();
@@ -51,7 +57,17 @@ void CloudFileSynchronizerBase::setSyncState(int state) {
     }
 }
 
+CloudFileGone CloudFileSynchronizerBase::goneFileHere() const {
+    CloudFileGone gone;
+    gone.provider = syncProvider();
+    gone.fileId = m_fileId;
+    gone.cachePath = m_sourceFileExists ? m_sourceFile : QString();
+    return gone;
+}
+
 void CloudFileSynchronizerBase::cancel() {
+    if (m_afterCancel == AfterCancel::Spent)
+        setDelegate(nullptr);
     stopRequests();
     clearSyncState();
     m_state = 0;
@@ -128,6 +144,10 @@ bool CloudFileSynchronizerBase::serviceInitialized() {
         return true;
     syncCompleted(syncProvider()->cloudUninitializedStateString());
     return false;
+}
+
+void CloudFileSynchronizerBase::endDisconnected() {
+    finish(syncProvider()->cloudDisconnectedStateString());
 }
 
 void CloudFileSynchronizerBase::takeCachedCopy(const QString &path) {

@@ -3,16 +3,17 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 #include "store/cloud/cloud_file_synchronizer.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
 
 namespace quorvix {
 
 class CloudProviderBase;
 class CloudService;
-struct CloudFileGone;
 
 // The steps every service's one-file synchronizer takes, written once. A run
 // starts in synchronizeFileId(): a second request while one runs is answered
@@ -43,14 +44,20 @@ public:
         Uploading,   // "db_upload_progress"
     };
 
+    // What cancel() leaves: a synchronizer that takes the next request, or
+    // one that is spent (it drops its delegate; a new one takes over).
+    enum class AfterCancel { Reusable, Spent };
+
     CloudFileSynchronizerBase(CloudService *cloud, CloudFileSynchronizerDelegate *delegate,
-                              std::vector<Progress> progressOfStates);
+                              std::vector<Progress> progressOfStates,
+                              AfterCancel afterCancel = AfterCancel::Reusable);
     ~CloudFileSynchronizerBase() override;
 
     using CloudFileSynchronizer::synchronizeFileId;
     void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
     bool busy() const override { return m_state != 0; }
     bool isCancelled() const { return delegate() == nullptr; }
+    bool isReusableAfterCancel() const override { return m_afterCancel == AfterCancel::Reusable; }
     // Stops the requests, forgets the run and ends the progress; nothing is reported.
     void cancel() override;
 
@@ -67,8 +74,10 @@ protected:
     // Changes the progress text only when the state really changes.
     void setSyncState(int state);
 
+    // The service's provider.
+    CloudProviderBase *syncProvider() const;
+
     // ---- what a service says ----
-    virtual CloudProviderBase *syncProvider() const = 0;
     // The progress text of Progress::Checking: the provider's synchronisation text.
     virtual QString checkingProgressText() const;
     // Reads the record and the cached copy (m_sourceFile, m_sourceFileExists);
@@ -111,6 +120,14 @@ protected:
     // ---- the shared steps ----
     // The service is initialised; otherwise the run ends with the provider's text for that.
     bool serviceInitialized();
+    // The service's client; without one (signed out meanwhile) the run ends
+    // (finish) with the provider's text for a disconnected service.
+    template <class Client> Client *clientOrEnd(Client *client) {
+        if (!client)
+            endDisconnected();
+        return client;
+    }
+    void endDisconnected();
     // The cached copy at `path` (none when empty) and whether it is there.
     void takeCachedCopy(const QString &path);
     // The single way out of a run: the state goes idle, the run is forgotten
@@ -142,6 +159,8 @@ protected:
     // be read or written ends the run with `failure`.
     void createConflictCopy(const QString &name, const QString &folder, const QString &failure,
                             const QString &message = QString());
+    // The file of this run with its cached copy (none when there is none), for goneFile().
+    CloudFileGone goneFileHere() const;
     // The warning an editor showing the file gets when a conflict copy was made.
     void notifyConflictCopy(const QString &message = QString()) const;
 
@@ -160,20 +179,51 @@ protected:
 private:
     int m_state = 0;
     std::vector<Progress> m_progressOfStates;
+    AfterCancel m_afterCancel;
 };
 
-// The base over a service class that keeps its file index in fileInfo() and
-// tells open storages of a changed copy through fileExternallyChanged().
-template <class Service> class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
+// The base over a service class that keeps its file index in fileInfo(),
+// tells open storages of a changed copy through fileExternallyChanged() and
+// removes a copy with its record through deleteLocalFile() (given the
+// folder the file was in where the service asks for it). `State` is the
+// service's enumeration of where a run stands (0 is idle).
+template <class Service, class State> class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
+public:
+    State state() const { return State(syncState()); }
+    void setState(State state) { setSyncState(int(state)); }
+
 protected:
     CloudServiceFileSynchronizer(Service *service, CloudFileSynchronizerDelegate *delegate,
-                                 std::vector<Progress> progressOfStates)
-        : CloudFileSynchronizerBase(service, delegate, std::move(progressOfStates)), m_service(service) {}
+                                 std::vector<Progress> progressOfStates,
+                                 AfterCancel afterCancel = AfterCancel::Reusable)
+        : CloudFileSynchronizerBase(service, delegate, std::move(progressOfStates), afterCancel),
+          m_service(service) {}
 
     void forgetRecord(const QString &fileId) override { m_service->fileInfo()->remove(fileId); }
     void copyReplaced() override {
         m_service->fileExternallyChanged(m_fileId);
         setLocalCopyOnServer(m_fileId);
+    }
+    void deleteLocalCopy(const QString &parentId) override {
+        if constexpr (requires(Service *service) { service->deleteLocalFile(QString(), QString()); })
+            m_service->deleteLocalFile(m_fileId, parentId);
+        else
+            m_service->deleteLocalFile(m_fileId);
+    }
+    // The gone file of an index keyed by ids, as its record names it (none:
+    // no copy either); a never-uploaded record, or one `changed` tells of,
+    // holds changes made here.
+    template <class Record, class Changed>
+    CloudFileGone goneRecordedFile(const std::shared_ptr<Record> &record, Changed changed) const {
+        CloudFileGone gone = goneFileHere();
+        if (!record)
+            return gone;
+        gone.extension = record->extension();
+        gone.name = record->name();
+        gone.changedHere = [service = m_service, record, changed] {
+            return record->isNew() || changed(service, record);
+        };
+        return gone;
     }
 
     Service *m_service;

@@ -140,6 +140,15 @@ protected:
     CloudProviderBase *cloudProvider() const;
     // The last part of the id (a path) without its extension.
     QString titleFromPath() const;
+    // The map was committed into its cached copy: told to the service of the
+    // `Provider`, with whether its record was never uploaded and the hash of
+    // the thumbnail that is out of date now.
+    template <class Provider> void committedToCache(const QString &thumbnailHash) {
+        if (auto *provider = dynamic_cast<Provider *>(cloudProvider())) {
+            const auto item = provider->service()->fileInfo()->get(id());
+            provider->service()->storageCommitted(id(), item && item->isNew(), thumbnailHash);
+        }
+    }
 };
 
 // The folder path ending in "/" ("/" for none).

@@ -12,13 +12,4 @@ QString cloudSettingText(const QString &key) {
     return UserDefaults::standardUserDefaults().stringForKey(key);
 }
 
-CloudOAuthSettings cloudOAuthSettings(const QString &clientId, const QUrl &authorizationUrl,
-                                      const QUrl &tokenUrl) {
-    CloudOAuthSettings settings;
-    settings.clientId = clientId;
-    settings.authorizationUrl = authorizationUrl;
-    settings.tokenUrl = tokenUrl;
-    return settings;
-}
-
 } // namespace quorvix

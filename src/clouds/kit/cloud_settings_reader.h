@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "clouds/auth/cloud_oauth_types.h"
+#include "clouds/common/cloud_listing_bounds.h"
 
 namespace quorvix {
 
@@ -15,9 +16,6 @@ namespace quorvix {
 void registerCloudSettingDefaults(const QVariantMap &defaults);
 // The text now in the user defaults under the key.
 QString cloudSettingText(const QString &key);
-// The sign-in of a service that asks for an authorisation code and a token.
-CloudOAuthSettings cloudOAuthSettings(const QString &clientId, const QUrl &authorizationUrl,
-                                      const QUrl &tokenUrl);
 
 // A service's settings read from the user defaults: each key, its built-in
 // value and the field it fills (a text or an address).
@@ -88,6 +86,31 @@ template <class Settings> struct CloudSettings {
     // The same service at one address (a test's fake serves them all).
     static Settings atBase(const QUrl &base, const QString &clientId) {
         return Settings::reader().atBase(base, clientId);
+    }
+};
+
+// The settings every service that signs in with OAuth has: the addresses of
+// its sign-in page and token endpoint, under "<KeyPrefix>.AuthorizationURL"
+// and "<KeyPrefix>.TokenURL" (`Settings::KeyPrefix`), and how long a listing
+// read page by page may go on.
+template <class Settings> struct CloudOAuthServiceSettings : CloudSettings<Settings> {
+    static QString authorizationUrlKey() {
+        return QLatin1String(Settings::KeyPrefix) + QLatin1String(".AuthorizationURL");
+    }
+    static QString tokenUrlKey() { return QLatin1String(Settings::KeyPrefix) + QLatin1String(".TokenURL"); }
+
+    QUrl authorizationUrl;
+    QUrl tokenUrl;
+    CloudListingLimits listing;
+
+protected:
+    // The sign-in of the application `clientId` at these addresses.
+    CloudOAuthSettings signInAs(const QString &clientId) const {
+        CloudOAuthSettings settings;
+        settings.clientId = clientId;
+        settings.authorizationUrl = authorizationUrl;
+        settings.tokenUrl = tokenUrl;
+        return settings;
     }
 };
 

@@ -42,10 +42,7 @@ OneDriveAuthManager::OneDriveAuthManager(CloudHttpClient *http, const OneDriveSe
     m_session->setExpiredTokenCheck(&OneDriveGraphClient::isExpiredTokenResponse);
     // The identity platform hands out a new refresh token with every refresh.
     m_session->setTokensChangedHandler([this](const CloudOAuthTokens &tokens) {
-        tokenStore().save(tokens, [](const QString &error) {
-            if (!error.isEmpty())
-                qWarning("ERROR: OneDrive sign-in not kept in the keychain: %s", qPrintable(error));
-        });
+        tokenStore().saveLogged(tokens, "OneDrive");
     });
     m_signIn = new CloudDesktopSignIn(http, this);
     m_authenticationProvider = std::make_unique<OneDriveAuthenticationProvider>(this, m_scopes);
@@ -125,13 +122,7 @@ void OneDriveAuthManager::restoreAuthorization() {
 
 void OneDriveAuthManager::authorizeInteractive(QObject *presenter) {
     (void)presenter;
-    if (m_signIn->isRunning())
-        return;
-    QPointer<OneDriveAuthManager> self(this);
-    m_signIn->start(m_settings.oauthSettings(), m_openBrowser, [self](const CloudSignInResult &result) {
-        if (self)
-            self->signInFinished(result);
-    });
+    m_signIn->startFor(this, &OneDriveAuthManager::signInFinished, m_settings.oauthSettings(), m_openBrowser);
 }
 
 void OneDriveAuthManager::signInFinished(const CloudSignInResult &result) {
@@ -145,10 +136,7 @@ void OneDriveAuthManager::signInFinished(const CloudSignInResult &result) {
     }
     // A restore still on its way is out of date now.
     ++m_restoreGeneration;
-    tokenStore().save(result.tokens, [](const QString &error) {
-        if (!error.isEmpty())
-            qWarning("ERROR: OneDrive sign-in not kept in the keychain: %s", qPrintable(error));
-    });
+    tokenStore().saveLogged(result.tokens, "OneDrive");
     m_session->setTokens(result.tokens);
     setAccount(std::make_shared<OneDriveAccount>(OneDriveAccount{result.tokens.accountId}));
 }
@@ -157,10 +145,7 @@ void OneDriveAuthManager::deauthorize(QObject *presenter) {
     (void)presenter; // the browser's own session is left as it is
     ++m_restoreGeneration;
     m_session->clear();
-    tokenStore().remove([](const QString &error) {
-        if (!error.isEmpty())
-            qWarning("ERROR: OneDrive sign-in not removed from the keychain: %s", qPrintable(error));
-    });
+    tokenStore().removeLogged("OneDrive");
     setAccount(nullptr);
 }
 

@@ -63,10 +63,6 @@ template <class F> CloudHttpClient::Completion OneDriveFileSynchronizer::answer(
     };
 }
 
-CloudProviderBase *OneDriveFileSynchronizer::syncProvider() const {
-    return m_service->oneDriveProvider();
-}
-
 void OneDriveFileSynchronizer::stopRequests() {
     // Every deferred step and every answer still on its way go with their owner.
     m_context = std::make_unique<QObject>();
@@ -115,10 +111,7 @@ bool OneDriveFileSynchronizer::prepareRun() {
 }
 
 OneDriveGraphClient *OneDriveFileSynchronizer::clientOrEnd() {
-    OneDriveGraphClient *client = m_service->httpClient();
-    if (!client)
-        finish(m_service->provider()->cloudDisconnectedStateString());
-    return client;
+    return CloudFileSynchronizerBase::clientOrEnd(m_service->httpClient());
 }
 
 bool OneDriveFileSynchronizer::handleError(const CloudHttpResponse &response) {
@@ -169,23 +162,39 @@ OneDriveMetadataPtr OneDriveFileSynchronizer::itemOf(const CloudHttpResponse &re
     return item;
 }
 
-void OneDriveFileSynchronizer::deleteLocalCopy(const QString &parentId) {
-    m_service->deleteLocalFile(m_fileId, parentId);
+template <class F>
+void OneDriveFileSynchronizer::itemReplied(const CloudHttpResponse &response, ItemRequest request,
+                                           const char *operation, const QString &goneParent, F withItem) {
+    if (handleError(response))
+        return;
+    const bool read = request == ItemRequest::Read;
+    if (response.status == 200 || (!read && response.status == 201)) {
+        const OneDriveMetadataPtr item = itemOf(response, operation);
+        if (!item)
+            return;
+        m_downloadedMetadata = item;
+        if (read && item->deleted())
+            fileGoneFromCloud(item->parentIdentifier());
+        else
+            withItem(item);
+        return;
+    }
+    if (response.status == 412 && request == ItemRequest::Update) {
+        // Changed on the drive since it was read: both versions are kept.
+        makeConflictCopy();
+        return;
+    }
+    if (response.status == 404) {
+        fileGoneFromCloud(goneParent);
+        return;
+    }
+    endWithStatus(response, operation, QStringLiteral("Error, status = %1"));
 }
 
 CloudFileGone OneDriveFileSynchronizer::goneFile() const {
-    CloudFileGone gone;
-    gone.provider = m_service->oneDriveProvider();
-    gone.fileId = m_fileId;
-    gone.cachePath = m_sourceFileExists ? m_sourceFile : QString();
-    if (!m_fileInfo)
-        return gone; // no record: no copy either
-    gone.extension = m_fileInfo->extension();
-    gone.name = m_fileInfo->name();
-    gone.changedHere = [service = m_service, info = m_fileInfo] {
-        return info->isNew() || service->isLocallyChanged(*info);
-    };
-    return gone;
+    return goneRecordedFile(m_fileInfo, [](OneDrive *service, const OneDriveFileInfoItemPtr &record) {
+        return service->isLocallyChanged(*record);
+    });
 }
 
 // ---- reading the item ----
@@ -202,28 +211,13 @@ void OneDriveFileSynchronizer::getMetadataFromOneDrive() {
 }
 
 void OneDriveFileSynchronizer::metadataReplied(const CloudHttpResponse &response) {
-    if (handleError(response))
-        return;
-    if (response.status == 200) {
-        const OneDriveMetadataPtr item = itemOf(response, "getMetadataFromOneDrive");
-        if (!item)
-            return;
-        m_downloadedMetadata = item;
-        if (item->deleted()) {
-            fileGoneFromCloud(item->parentIdentifier());
-            return;
-        }
-        m_service->fileInfo()->updateBrowsingInfoWithMetadata({item});
-        if (item->name() != m_fileInfo->name())
-            EditorInterfaces::mindMapRenamed(m_service->oneDriveProvider(), m_fileId, m_fileId);
-        decideOnItem();
-        return;
-    }
-    if (response.status == 404) {
-        fileGoneFromCloud(m_fileInfo->parentId());
-        return;
-    }
-    endWithStatus(response, "getMetadataFromOneDrive", QStringLiteral("Error, status = %1"));
+    itemReplied(response, ItemRequest::Read, "getMetadataFromOneDrive", m_fileInfo->parentId(),
+                [this](const OneDriveMetadataPtr &item) {
+                    m_service->fileInfo()->updateBrowsingInfoWithMetadata({item});
+                    if (item->name() != m_fileInfo->name())
+                        EditorInterfaces::mindMapRenamed(m_service->oneDriveProvider(), m_fileId, m_fileId);
+                    decideOnItem();
+                });
 }
 
 void OneDriveFileSynchronizer::commitEditorsOfTheFile() {
@@ -278,32 +272,17 @@ void OneDriveFileSynchronizer::downloadNewFileFromOneDrive() {
 }
 
 void OneDriveFileSynchronizer::newFileMetadataReplied(const CloudHttpResponse &response) {
-    if (handleError(response))
-        return;
-    if (response.status == 200) {
-        const OneDriveMetadataPtr item = itemOf(response, "downloadNewFileFromOneDrive");
-        if (!item)
-            return;
-        m_downloadedMetadata = item;
-        if (item->deleted()) {
-            fileGoneFromCloud(item->parentIdentifier());
-            return;
-        }
-        auto fileInfo = std::make_shared<OneDriveFileInfoItem>(item->oneDriveId(), item->extension());
-        if (item->isFolder() || !fileInfo->isValid()) {
-            finish(localizedString(QStringLiteral("onedrive_item_refused")));
-            return;
-        }
-        m_fileInfo = fileInfo;
-        m_sourceFile = m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(fileInfo.get());
-        asyncDownloadFromOneDrive();
-        return;
-    }
-    if (response.status == 404) {
-        fileGoneFromCloud(QString());
-        return;
-    }
-    endWithStatus(response, "downloadNewFileFromOneDrive", QStringLiteral("Error, status = %1"));
+    itemReplied(response, ItemRequest::Read, "downloadNewFileFromOneDrive", QString(),
+                [this](const OneDriveMetadataPtr &item) {
+                    auto fileInfo = std::make_shared<OneDriveFileInfoItem>(item->oneDriveId(), item->extension());
+                    if (item->isFolder() || !fileInfo->isValid()) {
+                        finish(localizedString(QStringLiteral("onedrive_item_refused")));
+                        return;
+                    }
+                    m_fileInfo = fileInfo;
+                    m_sourceFile = m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(fileInfo.get());
+                    asyncDownloadFromOneDrive();
+                });
 }
 
 void OneDriveFileSynchronizer::asyncDownloadFromOneDrive() {
@@ -449,52 +428,42 @@ void OneDriveFileSynchronizer::uploadNewFileToOneDrive() {
 }
 
 void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpResponse &response) {
-    if (handleError(response))
-        return;
-    if (response.status == 200 || response.status == 201) {
-        const OneDriveMetadataPtr item = itemOf(response, "handleNewFileUploadCompleted");
-        if (!item)
-            return;
-        m_downloadedMetadata = item;
-        OneDriveProvider *provider = m_service->oneDriveProvider();
-        const OneDriveFileInfoItem target(item->oneDriveId(), item->extension());
-        const QString newPath = provider->cacheFilePathForCacheFileInfo(&target);
-        QFile::remove(newPath);
-        if (newPath.isEmpty() || !QDir().mkpath(QFileInfo(newPath).absolutePath()) ||
-            std::rename(QFile::encodeName(m_sourceFile).constData(),
-                        QFile::encodeName(newPath).constData()) != 0) {
-            finish(QStringLiteral("Error moving New file in file system"));
-            return;
-        }
-        const QString oldId = m_fileId;
-        OneDriveFileInfoCache *fileInfo = m_service->fileInfo();
-        fileInfo->beginUpdate();
-        fileInfo->update(*item, m_uploadMd5);
-        fileInfo->remove(oldId);
-        fileInfo->endUpdate();
-        // Written at once, not a moment later with the rest of the index: the
-        // copy has moved to its new name, and a crash in between would leave a
-        // record without its copy and a copy without its record.
-        fileInfo->flush();
-        m_accessedId = item->oneDriveId();
-        m_service->folderCache()->updateFileMetadata(item);
-        m_service->registerNewFileIdChange(oldId, item->oneDriveId());
-        provider->changeFileId(oldId, item->oneDriveId());
-        setLocalCopyOnServer(item->oneDriveId());
-        const QString parent = m_fileInfo->parentId();
-        QTimer::singleShot(0, m_service, [service = QPointer<OneDrive>(m_service), parent] {
-            if (service)
-                service->dispatchFolderChanged(parent);
-        });
-        finish(QString());
+    // A 404: the folder it was made in is gone from the drive.
+    itemReplied(response, ItemRequest::Upload, "handleNewFileUploadCompleted", m_fileInfo->parentId(),
+                [this](const OneDriveMetadataPtr &item) { newFileUploaded(item); });
+}
+
+void OneDriveFileSynchronizer::newFileUploaded(const OneDriveMetadataPtr &item) {
+    OneDriveProvider *provider = m_service->oneDriveProvider();
+    const OneDriveFileInfoItem target(item->oneDriveId(), item->extension());
+    const QString newPath = provider->cacheFilePathForCacheFileInfo(&target);
+    QFile::remove(newPath);
+    if (newPath.isEmpty() || !QDir().mkpath(QFileInfo(newPath).absolutePath()) ||
+        std::rename(QFile::encodeName(m_sourceFile).constData(), QFile::encodeName(newPath).constData()) != 0) {
+        finish(QStringLiteral("Error moving New file in file system"));
         return;
     }
-    if (response.status == 404) {
-        // The folder it was made in is gone from the drive.
-        fileGoneFromCloud(m_fileInfo->parentId());
-        return;
-    }
-    endWithStatus(response, "handleNewFileUploadCompleted", QStringLiteral("Error, status = %1"));
+    const QString oldId = m_fileId;
+    OneDriveFileInfoCache *fileInfo = m_service->fileInfo();
+    fileInfo->beginUpdate();
+    fileInfo->update(*item, m_uploadMd5);
+    fileInfo->remove(oldId);
+    fileInfo->endUpdate();
+    // Written at once, not a moment later with the rest of the index: the
+    // copy has moved to its new name, and a crash in between would leave a
+    // record without its copy and a copy without its record.
+    fileInfo->flush();
+    m_accessedId = item->oneDriveId();
+    m_service->folderCache()->updateFileMetadata(item);
+    m_service->registerNewFileIdChange(oldId, item->oneDriveId());
+    provider->changeFileId(oldId, item->oneDriveId());
+    setLocalCopyOnServer(item->oneDriveId());
+    const QString parent = m_fileInfo->parentId();
+    QTimer::singleShot(0, m_service, [service = QPointer<OneDrive>(m_service), parent] {
+        if (service)
+            service->dispatchFolderChanged(parent);
+    });
+    finish(QString());
 }
 
 void OneDriveFileSynchronizer::uploadExistingFileToOneDrive() {
@@ -508,32 +477,16 @@ void OneDriveFileSynchronizer::uploadExistingFileToOneDrive() {
 }
 
 void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttpResponse &response) {
-    if (handleError(response))
-        return;
-    if (response.status == 200 || response.status == 201) {
-        const OneDriveMetadataPtr item = itemOf(response, "handleExistingFileUploadCompleted");
-        if (!item)
-            return;
-        m_downloadedMetadata = item;
-        // Written with the rest of the index a moment later (one write for a
-        // run of files): after a crash in between, the next pass finds these
-        // bytes on the drive and records them then.
-        m_service->fileInfo()->update(*item, m_uploadMd5);
-        m_service->folderCache()->updateFileMetadata(item);
-        setLocalCopyOnServer(m_fileId);
-        finish(QString());
-        return;
-    }
-    if (response.status == 412) {
-        // Changed on the drive since it was read: both versions are kept.
-        makeConflictCopy();
-        return;
-    }
-    if (response.status == 404) {
-        fileGoneFromCloud(m_fileInfo->parentId());
-        return;
-    }
-    endWithStatus(response, "handleExistingFileUploadCompleted", QStringLiteral("Error, status = %1"));
+    itemReplied(response, ItemRequest::Update, "handleExistingFileUploadCompleted", m_fileInfo->parentId(),
+                [this](const OneDriveMetadataPtr &item) {
+                    // Written with the rest of the index a moment later (one write for a
+                    // run of files): after a crash in between, the next pass finds these
+                    // bytes on the drive and records them then.
+                    m_service->fileInfo()->update(*item, m_uploadMd5);
+                    m_service->folderCache()->updateFileMetadata(item);
+                    setLocalCopyOnServer(m_fileId);
+                    finish(QString());
+                });
 }
 
 // ---- both sides changed ----

@@ -45,22 +45,19 @@ enum class OneDriveSyncState {
 // from the drive is removed here, but a version changed here (or never
 // uploaded) goes to the local store first. Every chained step runs from a
 // fresh turn of the event loop; cancel() drops them and the running request.
-class OneDriveFileSynchronizer : public CloudServiceFileSynchronizer<OneDrive> {
+class OneDriveFileSynchronizer : public CloudServiceFileSynchronizer<OneDrive, OneDriveSyncState> {
 public:
     static constexpr qint64 SimpleUploadLimit = 4000000;
 
     OneDriveFileSynchronizer(OneDrive *service, CloudFileSynchronizerDelegate *delegate);
     ~OneDriveFileSynchronizer() override;
 
-    OneDriveSyncState state() const { return OneDriveSyncState(syncState()); }
-    void setState(OneDriveSyncState state) { setSyncState(int(state)); }
     OneDriveMetadataPtr downloadedMetadata() const { return m_downloadedMetadata; }
     OneDriveFileInfoItemPtr fileInfo() const { return m_fileInfo; }
     // Whether the file goes up through an upload session (more than SimpleUploadLimit bytes).
     bool shouldUseSessionForUpload() const;
 
 protected:
-    CloudProviderBase *syncProvider() const override;
     bool prepareRun() override;
     bool recordIsNew() const override { return m_fileInfo->isNew(); }
     void downloadUncachedFile() override { downloadNewFileFromOneDrive(); }
@@ -72,7 +69,6 @@ protected:
     bool remoteHoldsLocalBytes() const override;
     void recordLocalBytes() override;
     CloudFileGone goneFile() const override;
-    void deleteLocalCopy(const QString &parentId) override;
     void stopRequests() override;
     void clearServiceState() override;
     bool completing(const QString &error) override;
@@ -87,6 +83,16 @@ private:
     bool handleError(const CloudHttpResponse &response);
     void endWithStatus(const CloudHttpResponse &response, const char *operation, const QString &otherText);
     OneDriveMetadataPtr itemOf(const CloudHttpResponse &response, const char *operation);
+    // What a request for an item asked: a read (200; an item marked deleted is
+    // gone), an upload (200 or 201) or an update at the version read (412: a
+    // conflict copy).
+    enum class ItemRequest { Read, Upload, Update };
+    // The drive's answer with an item: the item read (m_downloadedMetadata)
+    // goes to `withItem`; a 404 is the file gone from the drive (from
+    // `goneParent`); any other answer ends the run.
+    template <class F>
+    void itemReplied(const CloudHttpResponse &response, ItemRequest request, const char *operation,
+                     const QString &goneParent, F withItem);
 
     void getMetadataFromOneDrive();
     void metadataReplied(const CloudHttpResponse &response);
@@ -109,6 +115,8 @@ private:
                 void (OneDriveFileSynchronizer::*handler)(const CloudHttpResponse &));
     void uploadNewFileToOneDrive();
     void handleNewFileUploadCompleted(const CloudHttpResponse &response);
+    // The new item takes the place of the never-uploaded one: its copy, record and open storages.
+    void newFileUploaded(const OneDriveMetadataPtr &item);
     void uploadExistingFileToOneDrive();
     void handleExistingFileUploadCompleted(const CloudHttpResponse &response);
 

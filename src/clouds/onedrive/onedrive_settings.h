@@ -4,7 +4,6 @@
 #include <QUrl>
 
 #include "clouds/auth/cloud_oauth_types.h"
-#include "clouds/common/cloud_listing_bounds.h"
 #include "clouds/kit/cloud_settings_reader.h"
 
 namespace quorvix {
@@ -13,22 +12,16 @@ namespace quorvix {
 // program's values as defaults, so that a test or a private set-up points them
 // elsewhere. The client id is public (the desktop sign-in proves itself with
 // PKCE; no secret exists).
-struct OneDriveSettings : CloudSettings<OneDriveSettings> {
-    static const QString ClientIdKey;         // "OneDrive.ClientID"
-    static const QString AuthorizationUrlKey; // "OneDrive.AuthorizationURL"
-    static const QString TokenUrlKey;         // "OneDrive.TokenURL"
-    static const QString DriveUrlKey;         // "OneDrive.DriveURL": the signed-in user's drive, ends in "/"
+struct OneDriveSettings : CloudOAuthServiceSettings<OneDriveSettings> {
+    static constexpr const char *KeyPrefix = "OneDrive";
+    static const QString ClientIdKey; // "OneDrive.ClientID"
+    static const QString DriveUrlKey; // "OneDrive.DriveURL": the signed-in user's drive, ends in "/"
     // The permissions asked for: the user's profile, the files, and a refresh token.
     static const QString Scopes; // "User.Read Files.ReadWrite offline_access"
 
     QString clientId;
-    QUrl authorizationUrl;
-    QUrl tokenUrl;
     // The drive base address ".../v1.0/me/drive/"; every request's address is relative to it.
     QUrl driveUrl;
-
-    // How long a listing read page by page may go on.
-    CloudListingLimits listing;
 
     // The keys, their built-in values and the fields they fill.
     static const CloudSettingsReader<OneDriveSettings> &reader();

@@ -256,7 +256,8 @@ WebDAVFileSynchronizer::WebDAVFileSynchronizer(WebDAVCloud *service, const WebDA
                                                CloudFileSynchronizerDelegate *delegate)
     : CloudServiceFileSynchronizer(service, delegate,
                                    {Progress::None, Progress::Checking, Progress::Uploading,
-                                    Progress::Checking, Progress::Downloading}),
+                                    Progress::Checking, Progress::Downloading},
+                                   AfterCancel::Spent),
       m_rules(rules) {}
 
 WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
@@ -278,15 +279,6 @@ QString WebDAVFileSynchronizer::stateAsString() const {
         return QStringLiteral("Downloading");
     }
     return QString();
-}
-
-CloudProviderBase *WebDAVFileSynchronizer::syncProvider() const {
-    return m_service->webDAVProvider();
-}
-
-void WebDAVFileSynchronizer::cancel() {
-    setDelegate(nullptr);
-    CloudFileSynchronizerBase::cancel();
 }
 
 void WebDAVFileSynchronizer::clearServiceState() {
@@ -364,18 +356,10 @@ CloudFileGone WebDAVFileSynchronizer::goneFile() const {
     return gone;
 }
 
-void WebDAVFileSynchronizer::deleteLocalCopy(const QString &parentId) {
-    (void)parentId;
-    m_service->deleteLocalFile(m_fileId);
-}
-
 // ---- metadata and the decision ----
 
 WebDAVRequestManager *WebDAVFileSynchronizer::managerOrEnd() {
-    WebDAVRequestManager *manager = m_service->webDavManager();
-    if (!manager)
-        syncCompleted(m_service->provider()->cloudDisconnectedStateString());
-    return manager;
+    return clientOrEnd(m_service->webDavManager());
 }
 
 void WebDAVFileSynchronizer::propfindFile(void (WebDAVFileSynchronizer::*handler)(const WebDAVResult &)) {

@@ -141,7 +141,7 @@ enum class WebDAVSyncState {
 // uploaded afterwards (someone else's write went over it) keeps the local
 // version as a conflict copy beside theirs. One instance serves one job at a
 // time; after cancel() every late answer is ignored.
-class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud> {
+class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud, WebDAVSyncState> {
 public:
     // A first upload whose name is taken meanwhile looks for another at most this often.
     static constexpr int MaxNameSearches = 3;
@@ -154,18 +154,12 @@ public:
                            CloudFileSynchronizerDelegate *delegate);
     ~WebDAVFileSynchronizer() override;
 
-    bool isReusableAfterCancel() const override { return false; }
-    void cancel() override;
-
-    WebDAVSyncState state() const { return WebDAVSyncState(syncState()); }
     QString stateAsString() const;
-    void setState(WebDAVSyncState state) { setSyncState(int(state)); }
 
     WebDAVFileInfoItemPtr fileInfo() const { return m_fileInfo; }
     const WebDAVServerRules &rules() const { return m_rules; }
 
 protected:
-    CloudProviderBase *syncProvider() const override;
     bool prepareRun() override;
     bool recordIsNew() const override { return m_fileInfo->isNew(); }
     void downloadUncachedFile() override { download(); }
@@ -179,7 +173,6 @@ protected:
     // The file is gone from the server: what was changed here goes to the
     // local store before the cached copy is removed.
     CloudFileGone goneFile() const override;
-    void deleteLocalCopy(const QString &parentId) override;
     void clearServiceState() override;
     bool completing(const QString &error) override;
 

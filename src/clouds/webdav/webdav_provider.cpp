@@ -88,14 +88,7 @@ WebDAVCloud *WebDAVStorage::webDAVCloud() const {
 }
 
 void WebDAVStorage::mindMapCommitted() {
-    WebDAVCloud *service = webDAVCloud();
-    if (!service)
-        return;
-    const WebDAVFileInfoItemPtr item = service->fileInfo()->get(id());
-    if (service->isActive() && item && item->isNew())
-        service->highPrioritySynchronizeFile(id());
-    if (auto thumbnails = service->thumbnailImages())
-        thumbnails->deleteCustomImage(WebDAVFileInfoCache::thumbnailHashForFileId(id()));
+    committedToCache<WebDAVProvider>(WebDAVFileInfoCache::thumbnailHashForFileId(id()));
 }
 
 } // namespace quorvix
