@@ -7,24 +7,21 @@ namespace quorvix {
 // ---- DropboxFileInfoItem ----
 
 DropboxFileInfoItem::DropboxFileInfoItem(const QString &path)
-    : m_path(path), m_thumbnailHash(DropboxFileInfoCache::thumbnailHashForPath(path)) {}
+    : CloudPathFileInfoRecord(path, DropboxFileInfoCache::thumbnailHashForPath(path)) {}
 
 bool DropboxFileInfoItem::isValid() const {
-    return !m_path.isEmpty() && !m_rev.isEmpty() && (!m_localModified.isNull() || isNew());
+    return !path().isEmpty() && !m_rev.isEmpty() && (!m_localModified.isNull() || isNew());
 }
 
 std::shared_ptr<DropboxFileInfoItem> DropboxFileInfoItem::makeCopy() const {
-    auto copy = std::make_shared<DropboxFileInfoItem>(m_path);
-    copy->copyRecordFields(*this);
-    copy->m_localModified = m_localModified;
-    copy->m_rev = m_rev;
-    copy->m_thumbnailHash = m_thumbnailHash;
+    auto copy = std::make_shared<DropboxFileInfoItem>(*this);
+    copy->setMarked(false);
     return copy;
 }
 
 // ---- DropboxFileInfoCache ----
 
-DropboxFileInfoCache::DropboxFileInfoCache(const QString &fileName) : CloudFileInfoCache(fileName) {
+DropboxFileInfoCache::DropboxFileInfoCache(const QString &fileName) : CloudPathFileInfoCache(fileName) {
     load();
 }
 
@@ -72,35 +69,9 @@ void DropboxFileInfoCache::fileRenamed(const QString &oldPath, const QString &ne
     endUpdate();
 }
 
-void DropboxFileInfoCache::directoryRenamed(const QString &oldPath, const QString &newPath) {
-    const QString oldPrefix = cloudPathWithSlash(normalizeKey(oldPath));
-    const QString newFolder = cloudPathWithSlash(newPath);
-    if (oldPrefix == normalizeKey(newFolder))
-        return;
-    const QString oldFolderText = cloudPathWithSlash(oldPath);
-    moveRecords(oldPrefix, [&](const QString &, const DropboxFileInfoItem &old) {
-        // The item's own path text with the old folder cut off, found ignoring case.
-        const QString oldPathText = old.path();
-        QString rest;
-        if (oldPathText.startsWith(oldFolderText, Qt::CaseInsensitive))
-            rest = oldPathText.mid(oldFolderText.size());
-        else if (normalizeKey(oldPathText).startsWith(oldPrefix))
-            rest = normalizeKey(oldPathText).mid(oldPrefix.size());
-        auto item = std::make_shared<DropboxFileInfoItem>(newFolder + rest);
-        item->copyRecordFields(old);
-        item->setLocalModified(old.localModified());
-        item->setRev(old.rev());
-        return item;
-    });
-}
-
 void DropboxFileInfoCache::directoryDeleted(const QString &path) {
     if (removeKeysStartingWith(normalizeKey(path) + QLatin1Char('/')))
         changed();
-}
-
-QList<DropboxFileInfoItemPtr> DropboxFileInfoCache::getNewFilesInDirectory(const QString &path) const {
-    return newRecordsIn(path, Qt::CaseInsensitive);
 }
 
 QString DropboxFileInfoCache::thumbnailHashForPath(const QString &path) {
@@ -124,10 +95,10 @@ bool dropboxScannedFlag(std::optional<QByteArrayView> value) {
     return value && value->compare("true", Qt::CaseInsensitive) == 0;
 }
 
-using DropboxField = CloudIndexField<DropboxFileInfoItem>;
+} // namespace
 
 // The attributes of a "file" in their order; the path makes the item.
-const DropboxField dropboxFields[] = {
+const CloudIndexField<DropboxFileInfoItem> DropboxFileInfoCacheFiler::Fields[5] = {
     cloudKeyField<DropboxFileInfoItem, &DropboxFileInfoItem::path>("path"),
     cloudDateField<DropboxFileInfoItem, &DropboxFileInfoItem::localModified,
                    &DropboxFileInfoItem::setLocalModified>("modified"),
@@ -135,8 +106,6 @@ const DropboxField dropboxFields[] = {
     cloudOfflineField<DropboxFileInfoItem>(),
     cloudTextField<DropboxFileInfoItem, &DropboxFileInfoItem::rev, &DropboxFileInfoItem::setRev>("rev"),
 };
-
-} // namespace
 
 void DropboxFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
     if (data.isEmpty() || !m_cache)
@@ -181,22 +150,7 @@ void DropboxFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
             m_cache->itemLoaded(item);
         return;
     }
-    readCloudIndexElements(data, {"file-cache"}, "file", nullptr, [this](const XmlElement &file) {
-        const QString path = file.attribute("path");
-        if (path.isNull())
-            return;
-        auto item = std::make_shared<DropboxFileInfoItem>(path);
-        takeCloudIndexFields(*item, file, dropboxFields);
-        if (item->isValid())
-            m_cache->itemLoaded(item);
-    });
-}
-
-QByteArray DropboxFileInfoCacheFiler::buildDataFromCache() const {
-    XmlDocument document("file-cache");
-    XmlElement root = document.rootElement();
-    addCloudIndexElements(root, "file", m_cache->itemsList(), dropboxFields);
-    return document.toData();
+    readCloudPathFileIndex(data, {"file-cache"}, m_cache, Fields);
 }
 
 } // namespace quorvix

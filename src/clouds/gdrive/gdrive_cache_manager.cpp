@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "base/data_helpers.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_provider.h"
@@ -92,20 +91,11 @@ bool GDriveCacheManager::collectFilesInDirectory(const QString &folderPath) {
         }
         record->setMarked(true);
         const qint64 size = entry.size();
-        const QDateTime modified = entry.lastModified();
-        bool keep = m_editorStorageIds.contains(gdriveId) || record->isNew() || record->offlineAvailable();
-        if (!keep) {
-            const QString digest = md5HexStringOfFile(entry.absoluteFilePath());
-            keep = !digest.isNull() && digest.compare(record->md5Checksum(), Qt::CaseInsensitive) != 0;
-        }
-        if (keep) {
+        if (cloudCopyMustStay(*record, m_editorStorageIds.contains(gdriveId), entry.absoluteFilePath())) {
             m_modifiedFileSize += size;
             continue;
         }
-        QDateTime access = modified;
-        const QDateTime lastAccess = record->lastAccessed().toDateTime();
-        if (lastAccess.isValid() && (!access.isValid() || lastAccess > access))
-            access = lastAccess;
+        const QDateTime access = cloudCopyLastUse(entry.lastModified(), record->lastAccessed().toDateTime());
         m_recentFileSize += size;
         m_recentFiles.append(GDriveFileTime(entry.absoluteFilePath(), gdriveId, access, size));
     }
@@ -128,8 +118,7 @@ void GDriveCacheManager::removeStrayCacheItems() {
 }
 
 void GDriveCacheManager::cleanupFolderCache() {
-    removeDisconnectedCloudFolders(m_folderCache,
-                                   [](const GDriveFolderInfoItem &folder) { return folder.gdriveId(); });
+    removeDisconnectedCloudFolders(m_folderCache);
 }
 
 } // namespace quorvix

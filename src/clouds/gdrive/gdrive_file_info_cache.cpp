@@ -1,5 +1,7 @@
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 
+#include <algorithm>
+
 #include "clouds/gdrive/gdrive_metadata.h"
 
 namespace quorvix {
@@ -10,24 +12,12 @@ QString lowerHexOfUtf8(const QString &text) {
     return QString::fromLatin1(text.toUtf8().toHex());
 }
 
-int hexDigit(QChar c) {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 // ---- GDriveFileInfoItem ----
 
 GDriveFileInfoItem::GDriveFileInfoItem(const QString &gdriveId, const QString &extension)
-    : m_cacheFileName(cacheFileNameFor(gdriveId, extension)), m_itemType(extensionToItemType(extension)),
-      m_gdriveId(gdriveId), m_extension(extension) {}
+    : CloudIdFileInfoRecord(gdriveId, extension, cacheFileNameFor(gdriveId, extension)) {}
 
 bool GDriveFileInfoItem::isSafeExtension(const QString &extension) {
     if (extension.isEmpty() || extension.size() > 16)
@@ -48,34 +38,21 @@ QString GDriveFileInfoItem::cacheFileNameFor(const QString &gdriveId, const QStr
 }
 
 QString GDriveFileInfoItem::gdriveIdForCacheFileName(const QString &fileName) {
-    const QString stem = fileName.section(QLatin1Char('.'), 0, 0);
-    QByteArray bytes;
-    bytes.reserve(stem.size() / 2);
-    for (qsizetype i = 0; i + 1 < stem.size(); i += 2) {
-        const int high = hexDigit(stem.at(i));
-        const int low = hexDigit(stem.at(i + 1));
-        if (high < 0 || low < 0)
-            return QString();
-        const char byte = char(high * 16 + low);
-        // The id is ASCII text.
-        if (uchar(byte) >= 0x80)
-            return QString();
-        bytes.append(byte);
-    }
-    return QString::fromLatin1(bytes);
+    const std::optional<QByteArray> bytes = cloudBytesOfHexPairs(fileName.section(QLatin1Char('.'), 0, 0));
+    // The id is ASCII text.
+    if (!bytes || std::any_of(bytes->cbegin(), bytes->cend(), [](char byte) { return uchar(byte) >= 0x80; }))
+        return QString();
+    return QString::fromLatin1(*bytes);
 }
 
 std::shared_ptr<GDriveFileInfoItem> GDriveFileInfoItem::makeCopy() const {
-    auto copy = std::make_shared<GDriveFileInfoItem>(m_gdriveId, m_extension);
-    copy->copyRecordFields(*this);
-    copy->m_md5Checksum = m_md5Checksum;
-    copy->m_name = m_name;
-    copy->m_parentId = m_parentId;
+    auto copy = std::make_shared<GDriveFileInfoItem>(m_id, extension());
+    copy->copyIdRecordFields(*this);
     return copy;
 }
 
 QString GDriveFileInfoItem::thumbnailHash() const {
-    return GDriveFileInfoCache::thumbnailHashForGDriveId(m_gdriveId);
+    return GDriveFileInfoCache::thumbnailHashForGDriveId(m_id);
 }
 
 bool GDriveFileInfoItem::updateBrowsingInfo(const GDriveMetadata &metadata) {
@@ -84,12 +61,12 @@ bool GDriveFileInfoItem::updateBrowsingInfo(const GDriveMetadata &metadata) {
     const auto differs = [](const QString &a, const QString &b) {
         return a != b || a.isNull() != b.isNull();
     };
-    if (differs(m_parentId, metadata.parentIdentifier())) {
-        m_parentId = metadata.parentIdentifier();
+    if (differs(parentId(), metadata.parentIdentifier())) {
+        setParentId(metadata.parentIdentifier());
         changed = true;
     }
-    if (differs(m_name, metadata.name())) {
-        m_name = metadata.name();
+    if (differs(name(), metadata.name())) {
+        setName(metadata.name());
         changed = true;
     }
     return changed;
@@ -119,20 +96,9 @@ void GDriveFileInfoCache::changed() {
 }
 
 GDriveFileInfoItemPtr GDriveFileInfoCache::update(const GDriveMetadata &metadata) {
-    if (metadata.gdriveId().isEmpty() || metadata.extension().isEmpty()) {
-        qWarning("trying to update file info cache using a zero length gdriveId or extension.");
+    const GDriveFileInfoItemPtr item = assureIdRecord(metadata);
+    if (!item)
         return nullptr;
-    }
-    const QString key = normalizeKey(metadata.gdriveId());
-    GDriveFileInfoItemPtr item = m_items.value(key);
-    if (item) {
-        // A record keeps its extension, and with it its cache file name.
-        if (item->extension().compare(metadata.extension(), Qt::CaseInsensitive) != 0)
-            return nullptr;
-    } else {
-        item = std::make_shared<GDriveFileInfoItem>(metadata.gdriveId(), metadata.extension());
-        m_items.insert(key, item);
-    }
     item->setMd5Checksum(metadata.md5Checksum());
     item->updateBrowsingInfo(metadata);
     changed();
@@ -148,16 +114,6 @@ void GDriveFileInfoCache::updateBrowsingInfoWithMetadata(const QList<GDriveMetad
             batch().setModified(true);
     }
     endUpdate();
-}
-
-QList<GDriveFileInfoItemPtr> GDriveFileInfoCache::getFilesInFolder(const QString &folderId,
-                                                                   bool newFilesOnly) const {
-    QList<GDriveFileInfoItemPtr> result;
-    for (const GDriveFileInfoItemPtr &item : m_items) {
-        if (item->parentId() == folderId && !item->parentId().isNull() && (!newFilesOnly || item->isNew()))
-            result << item;
-    }
-    return result;
 }
 
 QList<GDriveFileInfoItemPtr> GDriveFileInfoCache::getFilesSharedWithMe() const {
@@ -209,12 +165,8 @@ GDriveFileInfoItemPtr GDriveFileInfoCache::findFileName(const QString &name,
 
 // ---- GDriveFileInfoCacheFiler ----
 
-namespace {
-
-using GDriveField = CloudIndexField<GDriveFileInfoItem>;
-
 // The attributes of a "file" in their order; id and extension make the record.
-const GDriveField gdriveFields[] = {
+const CloudIndexField<GDriveFileInfoItem> GDriveFileInfoCacheFiler::Fields[7] = {
     cloudKeyField<GDriveFileInfoItem, &GDriveFileInfoItem::gdriveId>("id"),
     cloudKeyField<GDriveFileInfoItem, &GDriveFileInfoItem::extension>("ext"),
     cloudTextField<GDriveFileInfoItem, &GDriveFileInfoItem::md5Checksum, &GDriveFileInfoItem::setMd5Checksum>(
@@ -226,26 +178,8 @@ const GDriveField gdriveFields[] = {
         "parent"),
 };
 
-} // namespace
-
 bool GDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return m_cache &&
-           readCloudIndexElements(data, {"file-cache"}, "file", nullptr, [this](const XmlElement &file) {
-               const QString id = file.attribute("id");
-               const QString extension = file.attribute("ext");
-               if (id.isEmpty() || extension.isEmpty())
-                   return;
-               auto item = std::make_shared<GDriveFileInfoItem>(id, extension);
-               takeCloudIndexFields(*item, file, gdriveFields);
-               m_cache->itemLoaded(item);
-           });
-}
-
-QByteArray GDriveFileInfoCacheFiler::buildDataFromCache() const {
-    XmlDocument document("file-cache");
-    XmlElement root = document.rootElement();
-    addCloudIndexElements(root, "file", m_cache->itemsList(), gdriveFields);
-    return document.toData();
+    return readCloudIdFileIndex(data, {"file-cache"}, m_cache, Fields);
 }
 
 } // namespace quorvix

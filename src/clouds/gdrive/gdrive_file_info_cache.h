@@ -19,7 +19,7 @@ class GDriveMetadata;
 
 // What the index knows of one Drive file that has a local copy, or that was
 // made here and not uploaded yet.
-class GDriveFileInfoItem : public CloudFileInfoRecord<Timestamp> {
+class GDriveFileInfoItem : public CloudIdFileInfoRecord {
 public:
     GDriveFileInfoItem(const QString &gdriveId, const QString &extension); // initWithGDriveId:extension:
 
@@ -36,32 +36,13 @@ public:
     static bool isSafeExtension(const QString &extension);
 
     // Never uploaded: no digest.
-    bool isNew() const { return m_md5Checksum.isEmpty(); }
+    bool isNew() const { return md5Checksum().isEmpty(); }
     std::shared_ptr<GDriveFileInfoItem> makeCopy() const;
     QString thumbnailHash() const;
     // Name and parent from the metadata, each only when it differs; answers whether anything changed.
     bool updateBrowsingInfo(const GDriveMetadata &metadata);
 
-    QString gdriveId() const { return m_gdriveId; }
-    QString cacheKey() const { return m_gdriveId; }
-    QString extension() const { return m_extension; }
-    QString cacheFileName() const { return m_cacheFileName; }
-    FileListItemType itemType() const { return m_itemType; }
-    QString md5Checksum() const { return m_md5Checksum; }
-    void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
-    QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
-    QString parentId() const { return m_parentId; }
-    void setParentId(const QString &parentId) { m_parentId = parentId; }
-
-private:
-    QString m_cacheFileName;
-    FileListItemType m_itemType = FileListItemType::None;
-    QString m_gdriveId;
-    QString m_extension;
-    QString m_md5Checksum;
-    QString m_name;
-    QString m_parentId;
+    QString gdriveId() const { return m_id; }
 };
 
 using GDriveFileInfoItemPtr = std::shared_ptr<GDriveFileInfoItem>;
@@ -71,12 +52,12 @@ class GDriveFileInfoCache;
 // Reads and writes the index file: the root "file-cache" with one "file" per
 // record ("id", "ext", "md5", "access", "offline", "title", "parent"; the
 // date as seconds since 1 January 2001 UTC with six decimals).
-class GDriveFileInfoCacheFiler : public CloudIndexFiler<GDriveFileInfoCacheFiler, GDriveFileInfoCache> {
+class GDriveFileInfoCacheFiler : public CloudFileIndexFiler<GDriveFileInfoCacheFiler, GDriveFileInfoCache> {
 public:
     static constexpr const char *WriterName = "GDriveFileInfoCacheFiler.saveCache";
-    using CloudIndexFiler::CloudIndexFiler; // initWithCache:
+    static const CloudIndexField<GDriveFileInfoItem> Fields[7];
+    using CloudFileIndexFiler::CloudFileIndexFiler; // initWithCache:
     bool loadCacheFromData(const QByteArray &data);
-    QByteArray buildDataFromCache() const;
 };
 
 // The index of every Drive file with a local copy in "googledrive", and of
@@ -86,6 +67,7 @@ public:
 // of the outermost update batch when something changed in it. Main thread only.
 class GDriveFileInfoCache : public CloudIdFileInfoCache<GDriveFileInfoCache, GDriveFileInfoItem> {
 public:
+    using Ids = CloudExactIds;
     using Filer = GDriveFileInfoCacheFiler;
 
     // Loads the file at once (a missing or damaged file gives an empty index).
@@ -96,6 +78,8 @@ public:
     // the id's UTF-8 bytes; null for an empty id.
     static QString thumbnailHashForGDriveId(const QString &gdriveId);
 
+    static constexpr const char *IdName = "gdriveId";
+    static constexpr const char *LogName = "GDriveFileInfoCache";
     static QString normalizeKey(const QString &gdriveId) { return gdriveId; }
     static QString metadataKey(const GDriveMetadata &metadata);
     void changed();
@@ -106,7 +90,6 @@ public:
     GDriveFileInfoItemPtr update(const GDriveMetadata &metadata);
     // Names and parents of known files from a listing; trashed and unknown files are skipped.
     void updateBrowsingInfoWithMetadata(const QList<GDriveMetadata> &metadata);
-    QList<GDriveFileInfoItemPtr> getFilesInFolder(const QString &folderId, bool newFilesOnly) const;
     QList<GDriveFileInfoItemPtr> getFilesSharedWithMe() const;
     QStringList getUnmarkedItemGDriveIds() const { return getUnmarkedItemKeys(); }
     GDriveFileInfoItemPtr findFileName(const QString &name, const QString &parentFolderId) const;

@@ -41,23 +41,19 @@ QDateTime parseDriveTime(const QString &text) {
 const QString GDriveMetadata::FolderMimeType = QStringLiteral("application/vnd.google-apps.folder");
 
 GDriveMetadata::GDriveMetadata(const QString &gdriveId, const QString &extension)
-    : m_gdriveId(gdriveId), m_extension(extension) {
-    if (!extension.isEmpty())
-        m_itemType = extensionToItemType(extension);
+    : CloudItemMetadata(gdriveId, FileListItemType::None) {
+    setExtensionAndType(extension, extension.isEmpty(), FileListItemType::None);
 }
 
 GDriveMetadata GDriveMetadata::folder(const QString &gdriveId) {
-    GDriveMetadata metadata;
-    metadata.m_gdriveId = gdriveId;
-    metadata.m_itemType = FileListItemType::Folder;
+    GDriveMetadata metadata(gdriveId, QString());
+    metadata.makeFolder();
     return metadata;
 }
 
 void GDriveMetadata::setExtension(const QString &extension) {
-    if (extension == m_extension)
-        return;
-    m_extension = extension;
-    m_itemType = extension.isEmpty() ? FileListItemType::Other : extensionToItemType(extension);
+    if (extension != m_extension)
+        setExtensionAndType(extension, extension.isEmpty(), FileListItemType::Other);
 }
 
 GDriveMetadata GDriveMetadata::fromDriveFile(const QJsonObject &file) {

@@ -6,17 +6,19 @@
 
 #include <optional>
 
-#include "store/cloud/file_list_item.h"
+#include "clouds/kit/cloud_item_metadata.h"
 
 namespace quorvix {
 
 // The program's own copy of the fields of a Drive file or folder it relies on.
-class GDriveMetadata {
+// Its parent identifier is the first of the file's parents; null for a file
+// shared with the user.
+class GDriveMetadata : public CloudItemMetadata {
 public:
     // The MIME type of a folder.
     static const QString FolderMimeType; // "application/vnd.google-apps.folder"
 
-    GDriveMetadata() = default;
+    GDriveMetadata() : CloudItemMetadata(QString(), FileListItemType::None) {}
     // A file with these values (initWithGDriveId:extension:); without an
     // extension its item type stays None.
     GDriveMetadata(const QString &gdriveId, const QString &extension);
@@ -27,14 +29,9 @@ public:
     // the first parent; for files also md5Checksum, modifiedTime and size.
     static GDriveMetadata fromDriveFile(const QJsonObject &file);
 
-    FileListItemType itemType() const { return m_itemType; }
-    bool isFolder() const { return m_itemType == FileListItemType::Folder; }
-    QString gdriveId() const { return m_gdriveId; }
-    QString extension() const { return m_extension; }
+    QString gdriveId() const { return m_id; }
     // A different extension gives the item type of the new one (Other when cleared).
     void setExtension(const QString &extension);
-    QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
     // Null when Drive did not say.
     std::optional<bool> trashed() const { return m_trashed; }
     void setTrashed(std::optional<bool> trashed) { m_trashed = trashed; }
@@ -42,24 +39,13 @@ public:
     void setDeleted(bool deleted) { m_trashed = deleted; }
     QString md5Checksum() const { return m_md5Checksum; }
     void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
-    // The first of the file's parents; null for a file shared with the user.
-    QString parentIdentifier() const { return m_parentIdentifier; }
-    void setParentIdentifier(const QString &parent) { m_parentIdentifier = parent; }
-    QDateTime modifiedTime() const { return m_modifiedTime; }
-    void setModifiedTime(const QDateTime &time) { m_modifiedTime = time; }
     std::optional<qint64> fileSize() const { return m_fileSize; }
     qint64 size() const { return m_fileSize.value_or(0); }
     void setSize(qint64 size) { m_fileSize = size; }
 
 private:
-    FileListItemType m_itemType = FileListItemType::None;
-    QString m_gdriveId;
-    QString m_extension;
-    QString m_name;
     std::optional<bool> m_trashed;
     QString m_md5Checksum;
-    QString m_parentIdentifier;
-    QDateTime m_modifiedTime;
     std::optional<qint64> m_fileSize;
 };
 

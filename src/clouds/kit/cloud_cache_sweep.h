@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+
+#include "base/data_helpers.h"
 
 namespace quorvix {
 
@@ -20,6 +23,23 @@ qint64 cloudCacheBudget(qint64 volumeSize, qint64 maximum);
 
 // The ids of the provider's maps open in an editor, each in the form `normalize` gives.
 QSet<QString> cloudEditorStorageIds(const MindMapProvider *provider, QString (*normalize)(const QString &id));
+
+// Whether the sweep keeps a copy whatever its age: open in an editor, never
+// uploaded, kept offline, or changed here since the last transfer (its MD5,
+// when it can be read, no longer the record's).
+template <typename Record>
+bool cloudCopyMustStay(const Record &record, bool openInEditor, const QString &copyPath) {
+    if (openInEditor || record.isNew() || record.offlineAvailable())
+        return true;
+    const QString digest = md5HexStringOfFile(copyPath);
+    return !digest.isNull() && digest.compare(record.md5Checksum(), Qt::CaseInsensitive) != 0;
+}
+
+// When a copy was last used: the later of its file's modification and its record's last access.
+inline QDateTime cloudCopyLastUse(const QDateTime &modified, const QDateTime &lastAccessed) {
+    return lastAccessed.isValid() && (!modified.isValid() || lastAccessed > modified) ? lastAccessed
+                                                                                      : modified;
+}
 
 // While `excess` bytes are over the budget, the copies go oldest first (the
 // files' own order): `evict` deletes one and answers the bytes it freed (0 for
@@ -48,14 +68,13 @@ template <typename FileInfoCache> void removeUnmarkedCloudRecords(FileInfoCache 
 }
 
 // The folders that hang under no root of the folder cache go, in one write.
-template <typename FolderCache, typename IdOf>
-void removeDisconnectedCloudFolders(FolderCache *folderCache, IdOf idOf) {
+template <typename FolderCache> void removeDisconnectedCloudFolders(FolderCache *folderCache) {
     const auto disconnected = folderCache->collectDisconnectedFolders();
     if (disconnected.isEmpty())
         return;
     QStringList ids;
     for (const auto *folder : disconnected)
-        ids << idOf(*folder);
+        ids << folder->folderId();
     folderCache->beginUpdate();
     for (const QString &id : std::as_const(ids))
         folderCache->folderDeleted(id);

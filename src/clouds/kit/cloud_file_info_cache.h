@@ -11,6 +11,7 @@
 
 #include "clouds/common/cloud_index_batch.h"
 #include "platform/timestamp.h"
+#include "store/cloud/file_list_item.h"
 
 namespace quorvix {
 
@@ -35,6 +36,72 @@ protected:
     Date m_lastAccessed{};
     bool m_offlineAvailable = false;
     bool m_marked = false;
+};
+
+// The record of a cloud whose index is keyed by paths: the path (whose
+// spelling may change) and the thumbnail hash made from the first one.
+template <typename Date> class CloudPathFileInfoRecord : public CloudFileInfoRecord<Date> {
+public:
+    QString path() const { return m_path; }
+    QString cacheKey() const { return m_path; }
+    // The path changes; the thumbnail hash stays the one of the first path.
+    void setPath(const QString &path) { m_path = path; }
+    QString thumbnailHash() const { return m_thumbnailHash; }
+    // Takes the path and thumbnail hash of a record made for another path.
+    void takePathOf(const CloudPathFileInfoRecord &other) {
+        m_path = other.m_path;
+        m_thumbnailHash = other.m_thumbnailHash;
+    }
+
+protected:
+    CloudPathFileInfoRecord(const QString &path, const QString &thumbnailHash)
+        : m_path(path), m_thumbnailHash(thumbnailHash) {}
+
+private:
+    QString m_path;
+    QString m_thumbnailHash;
+};
+
+// The record of a cloud whose index is keyed by item ids: the id and
+// extension it was made with, the local copy's file name and item type that
+// follow from them, the MD5 of the copy at the last transfer, and the name and
+// parent that serve offline listings and links.
+class CloudIdFileInfoRecord : public CloudFileInfoRecord<Timestamp> {
+public:
+    // A record whose id or extension could name nothing in the cache folder has no file name.
+    bool isValid() const { return !m_cacheFileName.isEmpty(); }
+    QString cacheKey() const { return m_id; }
+    QString extension() const { return m_extension; }
+    QString cacheFileName() const { return m_cacheFileName; }
+    FileListItemType itemType() const { return m_itemType; }
+    QString md5Checksum() const { return m_md5Checksum; }
+    void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString parentId() const { return m_parentId; }
+    void setParentId(const QString &parentId) { m_parentId = parentId; }
+
+protected:
+    CloudIdFileInfoRecord(const QString &id, const QString &extension, const QString &cacheFileName)
+        : m_id(id), m_cacheFileName(cacheFileName), m_itemType(extensionToItemType(extension)),
+          m_extension(extension) {}
+    // Takes the stored fields of another record of the same file (the mark stays as it is).
+    void copyIdRecordFields(const CloudIdFileInfoRecord &other) {
+        copyRecordFields(other);
+        m_md5Checksum = other.m_md5Checksum;
+        m_name = other.m_name;
+        m_parentId = other.m_parentId;
+    }
+
+    QString m_id;
+
+private:
+    QString m_cacheFileName;
+    FileListItemType m_itemType;
+    QString m_extension;
+    QString m_md5Checksum;
+    QString m_name;
+    QString m_parentId;
 };
 
 // The path with one trailing "/".
@@ -177,28 +244,79 @@ protected:
         return removed;
     }
 
-    // For caches keyed by path. Every record below the folder of that key
-    // prefix is replaced by the record `moved` makes of its key and it (at
-    // its new path); the old keys all go before the new ones are stored.
-    template <typename Move> void moveRecords(const QString &oldPrefix, Move moved) {
+    QHash<QString, RecordPtr> m_items;
+
+    Cache &self() { return static_cast<Cache &>(*this); }
+
+private:
+    QString m_fileName;
+    CloudIndexBatch m_batch;
+};
+
+// The index of a cloud keyed by paths in the service's normal form (letter
+// case counting as `Cache::PathCase` says), whose records know whether they
+// were ever uploaded (`isNew()`) and are kept only while valid (`isValid()`).
+template <typename Cache, typename Record>
+class CloudPathFileInfoCache : public CloudFileInfoCache<Cache, Record> {
+    using Base = CloudFileInfoCache<Cache, Record>;
+
+public:
+    using typename Base::RecordPtr;
+
+    // Every record below the old folder moves below the new one as a record
+    // of its new path with the fields it had (the old keys all go before the
+    // new ones are stored). The rest of each path keeps the record's own
+    // spelling when it starts with the old folder as given, else its key's.
+    void directoryRenamed(const QString &oldPath, const QString &newPath) {
+        const QString oldPrefix = Cache::normalizeKey(cloudPathWithSlash(oldPath));
+        const QString newFolder = cloudPathWithSlash(newPath);
+        if (oldPrefix == Cache::normalizeKey(newFolder))
+            return;
+        const QString oldFolderText = cloudPathWithSlash(oldPath);
         QList<std::pair<QString, RecordPtr>> records;
-        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-            if (it.key().startsWith(oldPrefix))
-                records.append({it.key(), moved(it.key(), *it.value())});
+        for (auto it = this->m_items.cbegin(); it != this->m_items.cend(); ++it) {
+            if (!it.key().startsWith(oldPrefix))
+                continue;
+            const QString oldText = it.value()->path();
+            const QString rest = oldText.startsWith(oldFolderText, Cache::PathCase)
+                                     ? oldText.mid(oldFolderText.size())
+                                     : it.key().mid(oldPrefix.size());
+            auto item = std::make_shared<Record>(*it.value());
+            item->takePathOf(Record(newFolder + rest));
+            item->setMarked(false);
+            records.append({it.key(), item});
         }
         for (const auto &[oldKey, item] : records)
-            m_items.remove(oldKey);
+            this->m_items.remove(oldKey);
         for (const auto &[oldKey, item] : records)
-            m_items.insert(Cache::normalizeKey(item->cacheKey()), item);
+            this->m_items.insert(Cache::normalizeKey(item->cacheKey()), item);
         if (!records.isEmpty())
-            self().changed();
+            this->self().changed();
     }
-    // For caches keyed by path: the record of the path, made when there is none.
+    // The records never uploaded whose path lies right in the folder.
+    QList<RecordPtr> getNewFilesInDirectory(const QString &folderPath) const {
+        QList<RecordPtr> result;
+        const QString folder = cloudPathWithSlash(folderPath);
+        for (const RecordPtr &item : this->m_items) {
+            const QString path = item->cacheKey();
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            const QString parent = cloudPathWithSlash(slash > 0 ? path.left(slash) : QString());
+            if (item->isNew() && parent.compare(folder, Cache::PathCase) == 0)
+                result.append(item);
+        }
+        return result;
+    }
+    QStringList getUnmarkedItemPaths() const { return this->getUnmarkedItemKeys(); }
+
+protected:
+    using Base::Base;
+
+    // The record of the path, made when there is none.
     RecordPtr assureRecord(const QString &key, const QString &path) {
-        RecordPtr item = m_items.value(key);
+        RecordPtr item = this->m_items.value(key);
         if (!item) {
             item = std::make_shared<Record>(path);
-            m_items.insert(key, item);
+            this->m_items.insert(key, item);
         }
         return item;
     }
@@ -206,31 +324,24 @@ protected:
     RecordPtr keepIfValid(const QString &key, const RecordPtr &item) {
         const bool valid = item->isValid();
         if (!valid)
-            m_items.remove(key);
-        self().changed();
+            this->m_items.remove(key);
+        this->self().changed();
         return valid ? item : nullptr;
     }
-    // The records never uploaded whose path lies right in the folder.
-    QList<RecordPtr> newRecordsIn(const QString &folderPath, Qt::CaseSensitivity sensitivity) const {
-        QList<RecordPtr> result;
-        const QString folder = cloudPathWithSlash(folderPath);
-        for (const RecordPtr &item : m_items) {
-            const QString path = item->cacheKey();
-            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            const QString parent = cloudPathWithSlash(slash > 0 ? path.left(slash) : QString());
-            if (item->isNew() && parent.compare(folder, sensitivity) == 0)
-                result.append(item);
-        }
-        return result;
+};
+
+// How an id-keyed drive tells the records and folders in a folder: by the
+// parent id exactly, a null one naming no folder (`CloudExactIds`), or
+// ignoring letter case, an empty one naming none (`CloudCaseInsensitiveIds`).
+struct CloudExactIds {
+    static bool isParentId(const QString &parentId, const QString &id) {
+        return !parentId.isNull() && parentId == id;
     }
-
-    QHash<QString, RecordPtr> m_items;
-
-private:
-    Cache &self() { return static_cast<Cache &>(*this); }
-
-    QString m_fileName;
-    CloudIndexBatch m_batch;
+};
+struct CloudCaseInsensitiveIds {
+    static bool isParentId(const QString &parentId, const QString &id) {
+        return !id.isEmpty() && !parentId.isEmpty() && parentId.compare(id, Qt::CaseInsensitive) == 0;
+    }
 };
 
 // The index of a cloud keyed by its items' ids, with one more record that is
@@ -254,6 +365,15 @@ public:
         m_navigationItem = std::make_shared<Record>(key, metadata.extension());
         m_navigationItem->updateBrowsingInfo(metadata);
     }
+    // The records whose parent is the folder (those never uploaded only, when asked).
+    QList<RecordPtr> getFilesInFolder(const QString &folderId, bool newFilesOnly) const {
+        QList<RecordPtr> result;
+        for (const RecordPtr &item : this->m_items) {
+            if (Cache::Ids::isParentId(item->parentId(), folderId) && (!newFilesOnly || item->isNew()))
+                result << item;
+        }
+        return result;
+    }
     // The file's own record, else the navigation record.
     RecordPtr getNavigationInfo(const QString &key) const {
         if (key.isEmpty())
@@ -266,6 +386,31 @@ public:
 protected:
     using Base::Base;
     friend Base;
+
+    // The record a transfer of the item updates: the known one when its
+    // extension is the item's (ignoring case; the record keeps its cache
+    // file name), else a new one. Null, with a warning, for an item without
+    // id or extension and for one whose id or extension cannot name a local file.
+    template <typename Metadata> RecordPtr assureIdRecord(const Metadata &metadata) {
+        const QString id = Cache::metadataKey(metadata);
+        if (id.isEmpty() || metadata.extension().isEmpty()) {
+            qWarning("trying to update file info cache using a zero length %s or extension.", Cache::IdName);
+            return nullptr;
+        }
+        const QString key = Cache::normalizeKey(id);
+        RecordPtr item = this->m_items.value(key);
+        if (item)
+            return item->extension().compare(metadata.extension(), Qt::CaseInsensitive) == 0 ? item : nullptr;
+        item = std::make_shared<Record>(id, metadata.extension());
+        if (!item->isValid()) {
+            // The id or the extension could name something outside the cache folder.
+            qWarning("ERROR: %s: item refused, its id or extension cannot name a cached file: %s",
+                     Cache::LogName, qPrintable(id));
+            return nullptr;
+        }
+        this->m_items.insert(key, item);
+        return item;
+    }
     // Loading and clearing drop the navigation record.
     void cleared() { m_navigationItem.reset(); }
 

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "clouds/common/cloud_index_batch.h"
+#include "clouds/kit/cloud_file_info_cache.h"
+#include "clouds/kit/cloud_index_records.h"
 
 namespace quorvix {
 
@@ -27,6 +35,9 @@ public:
         Connected = CloudFolderConnected
     };
 
+    QString folderId() const { return m_id; }
+    // Gives the folder another id without saving (the root folder re-keyed to the real root id).
+    void changeFolderId(const QString &id) { m_id = id; }
     QString name() const { return m_name; }
     QString parentId() const { return m_parentId; }
     // Each stores a different value and tells the cache.
@@ -75,8 +86,8 @@ template <typename Folder, typename ParentOf> int resolveCloudFolderState(Folder
 
 // The folders of the list that hang under none of the roots.
 template <typename Folder, typename ParentOf>
-QList<Folder *> collectDisconnectedCloudFolders(const QList<Folder *> &folders,
-                                                std::initializer_list<Folder *> roots, ParentOf parentOf) {
+QList<Folder *> collectDisconnectedCloudFolders(const QList<Folder *> &folders, const QList<Folder *> &roots,
+                                                ParentOf parentOf) {
     for (Folder *folder : folders)
         folder->setFolderState(CloudFolderUnresolved);
     for (Folder *root : roots) {
@@ -90,5 +101,326 @@ QList<Folder *> collectDisconnectedCloudFolders(const QList<Folder *> &folders,
     }
     return disconnected;
 }
+
+// A folder listing's entry, held by value or by pointer.
+template <typename Entry> const Entry *cloudListingEntry(const Entry &entry) {
+    return &entry;
+}
+template <typename Entry> const Entry *cloudListingEntry(const std::shared_ptr<Entry> &entry) {
+    return entry.get();
+}
+
+// The folder cache of an id-keyed drive: every folder met, keyed by its id in
+// the service's normal form, with the drive's root folder (its alias id until
+// the real root id is known) always present, kept in one file written whole
+// through a `CloudIndexBatch`. Main thread only.
+//
+// `Cache` derives from it and gives `static QString normalizeKey(const QString &)`,
+// `static bool sameFolderText(a, b)`, `static bool givenText(text)` (whether a
+// name or parent of an answer is one to take), its `Ids` (`CloudExactIds` or
+// `CloudCaseInsensitiveIds`),
+// `static QString metadataKey(const Metadata &)`, its `Filer`, `RootAlias` and
+// `rootFolderName()`. It may hide `changed()`, `fixedFolders()` (the folders no
+// sweep or listing removes; the root by default) and `rootsAssured()`, called
+// after loading and clearing once the root folder exists.
+template <typename Cache, typename Folder> class CloudIdFolderCache {
+public:
+    using FolderPtr = std::shared_ptr<Folder>;
+
+    CloudIdFolderCache(const CloudIdFolderCache &) = delete;
+    CloudIdFolderCache &operator=(const CloudIdFolderCache &) = delete;
+
+    QString fileName() const { return m_fileName; }
+    QList<FolderPtr> itemsList() const { return m_items.values(); }
+    int count() const { return int(m_items.size()); }
+    void itemLoaded(const FolderPtr &folder) {
+        if (folder)
+            m_items.insert(Cache::normalizeKey(folder->folderId()), folder);
+    }
+
+    // Reads the file; loading writes nothing.
+    void load() {
+        beginUpdate();
+        internalClear();
+        Cache::Filer::loadCache(&self());
+        assureRootFolder();
+        m_batch.setModified(false);
+        endUpdate();
+    }
+    // Back to the fixed folders alone, written at once (also without a real root id).
+    void clear() {
+        beginUpdate();
+        internalClear();
+        assureRootFolder();
+        m_batch.setModified(true);
+        endUpdate();
+    }
+    bool save() { return m_batch.save(); }
+    void changed() { m_batch.changed(); }
+    void beginUpdate() { m_batch.beginUpdate(); }
+    void endUpdate() { m_batch.endUpdate(); }
+    void flush() { m_batch.flush(); }
+    CloudIndexBatch &batch() { return m_batch; }
+    int saveCount() const { return m_batch.saveCount(); }
+
+    bool hasRealRootFolderId() const { return !m_realRootId.isEmpty(); }
+    QString realRootFolderId() const { return m_realRootId; }
+    // A new real root id re-keys the root folder (its name, parent and the
+    // folders under it stay; folders still recorded under the alias keep that
+    // parent until the root is listed again); the same id changes nothing.
+    void setRealRootFolderId(const QString &id) {
+        if (id == m_realRootId)
+            return;
+        m_realRootId = id;
+        beginUpdate();
+        if (!m_rootFolder && !id.isEmpty()) {
+            m_rootFolder = makeFolder(id);
+            m_rootFolder->setName(Cache::rootFolderName());
+        } else if (!id.isEmpty()) {
+            m_items.remove(Cache::normalizeKey(m_rootFolder->folderId()));
+            m_rootFolder->changeFolderId(id);
+            m_items.insert(Cache::normalizeKey(id), m_rootFolder);
+        }
+        m_batch.setModified(true);
+        endUpdate();
+    }
+    QString rootFolderId() const { return m_rootFolder ? m_rootFolder->folderId() : Cache::RootAlias; }
+    Folder *rootFolder() const { return m_rootFolder.get(); }
+
+    Folder *get(const QString &id) const {
+        return id.isEmpty() ? nullptr : m_items.value(Cache::normalizeKey(id)).get();
+    }
+    // The folder with that id, made (without name or parent) when unknown; null for an empty id.
+    Folder *assureFolder(const QString &id) {
+        if (id.isEmpty())
+            return nullptr;
+        if (Folder *folder = get(id))
+            return folder;
+        Folder *folder = makeFolder(id).get();
+        self().changed();
+        return folder;
+    }
+    Folder *getParentFolder(const Folder *folder) const { return folder ? get(folder->parentId()) : nullptr; }
+    QList<Folder *> getSubFoldersForFolderId(const QString &id) const {
+        QList<Folder *> folders;
+        for (const FolderPtr &folder : m_items) {
+            if (Cache::Ids::isParentId(folder->parentId(), id))
+                folders << folder.get();
+        }
+        return folders;
+    }
+    // A subfolder of that name (ignoring case), or null.
+    Folder *findSubFolder(const QString &name, const QString &parentFolderId) const {
+        for (Folder *folder : getSubFoldersForFolderId(parentFolderId)) {
+            if (folder->name().compare(name, Qt::CaseInsensitive) == 0)
+                return folder;
+        }
+        return nullptr;
+    }
+    bool folderNameExists(const QString &name, const QString &parentFolderId) const {
+        return self().findSubFolder(name, parentFolderId) != nullptr;
+    }
+    // The names from below the root down to the folder joined by "/"; empty
+    // for the root and unknown ids.
+    QString buildFolderPath(const QString &folderId) const {
+        return buildPath(folderId, [](const Folder *) { return std::optional<QString>(); });
+    }
+    // The folder of a path of names below the root, components matched
+    // ignoring case; with best match the deepest folder found, else none when
+    // one is missing.
+    QString resolveFolderIdForFolderPath(const QString &path, bool bestMatch) const {
+        if (!m_rootFolder)
+            return QString();
+        const Folder *current = m_rootFolder.get();
+        for (const QString &component : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            const Folder *found = self().findSubFolder(component, current->folderId());
+            if (!found) {
+                if (!bestMatch)
+                    return QString();
+                break;
+            }
+            current = found;
+        }
+        return current->folderId();
+    }
+
+    // A folder was created, renamed or moved: its name and parent as the answer gives them.
+    template <typename Metadata> void folderUpdated(const Metadata &metadata) {
+        beginUpdate();
+        if (Folder *folder = assureFolder(Cache::metadataKey(metadata))) {
+            if (Cache::givenText(metadata.name()))
+                folder->setName(metadata.name());
+            if (Cache::givenText(metadata.parentIdentifier()))
+                folder->setParentId(metadata.parentIdentifier());
+        }
+        endUpdate();
+    }
+    void folderDeleted(const QString &id) {
+        Folder *folder = get(id);
+        if (!folder || self().fixedFolders().contains(folder))
+            return;
+        m_items.remove(Cache::normalizeKey(id));
+        self().changed();
+    }
+
+    // The folders that hang under none of the fixed folders (their parent
+    // chain ends at an unknown id or runs in a circle).
+    QList<Folder *> collectDisconnectedFolders() {
+        QList<Folder *> folders;
+        for (const FolderPtr &folder : std::as_const(m_items))
+            folders << folder.get();
+        return collectDisconnectedCloudFolders(folders, self().fixedFolders(),
+                                               [this](Folder *folder) { return getParentFolder(folder); });
+    }
+
+protected:
+    explicit CloudIdFolderCache(const QString &fileName)
+        : m_fileName(fileName), m_batch([this] { return Cache::Filer::saveCache(&self()); }) {}
+    ~CloudIdFolderCache() = default;
+
+    QList<Folder *> fixedFolders() const { return {m_rootFolder.get()}; }
+    void rootsAssured() {}
+
+    // A new folder of that id, stored under it.
+    FolderPtr makeFolder(const QString &id) {
+        auto folder = std::make_shared<Folder>(id, &self());
+        m_items.insert(Cache::normalizeKey(id), folder);
+        return folder;
+    }
+
+    // Takes a fresh listing of the folder's subfolders: each is recorded
+    // with its name under the folder, and the subfolders known before that the
+    // listing lacks or marks deleted go (the fixed folders stay).
+    template <typename Entry> void updateSubFolders(Folder *folder, const QList<Entry> &listing) {
+        beginUpdate();
+        const QString folderId = folder->folderId();
+        QList<Folder *> candidates = getSubFoldersForFolderId(folderId);
+        for (const Entry &item : listing) {
+            const auto *entry = cloudListingEntry(item);
+            if (!entry || !entry->isFolder())
+                continue;
+            if (entry->deleted()) {
+                Folder *known = get(Cache::metadataKey(*entry));
+                if (known && !candidates.contains(known))
+                    candidates << known;
+                continue;
+            }
+            Folder *sub = assureFolder(Cache::metadataKey(*entry));
+            if (!sub)
+                continue;
+            sub->setName(entry->name());
+            sub->setParentId(folderId);
+            candidates.removeAll(sub);
+        }
+        const QList<Folder *> fixed = self().fixedFolders();
+        for (Folder *gone : std::as_const(candidates)) {
+            if (fixed.contains(gone))
+                continue;
+            m_items.remove(Cache::normalizeKey(gone->folderId()));
+            m_batch.setModified(true);
+        }
+        endUpdate();
+    }
+
+    // The path of names up to the root; `top` may end it at another folder
+    // with the text it answers for that folder.
+    template <typename Top> QString buildPath(const QString &folderId, Top top) const {
+        QStringList components;
+        // A parent chain never runs longer than the folders there are (a loop ends it).
+        int steps = int(m_items.size()) + 1;
+        for (const Folder *folder = get(folderId); folder && steps-- > 0; folder = folder->parentFolder()) {
+            if (folder == m_rootFolder.get())
+                break;
+            if (const std::optional<QString> text = top(folder)) {
+                components.prepend(*text);
+                break;
+            }
+            components.prepend(folder->name());
+        }
+        return components.join(QLatin1Char('/'));
+    }
+
+    QHash<QString, FolderPtr> m_items;
+
+private:
+    Cache &self() { return static_cast<Cache &>(*this); }
+    const Cache &self() const { return static_cast<const Cache &>(*this); }
+
+    void internalClear() {
+        m_items.clear();
+        m_realRootId.clear();
+        m_rootFolder.reset();
+        m_batch.setModified(true);
+    }
+    // The root folder under the real root id once known, else under the
+    // alias; an alias entry left from before the real id was known goes.
+    void assureRootFolder() {
+        if (hasRealRootFolderId())
+            m_rootFolder = m_items.value(Cache::normalizeKey(m_realRootId));
+        if (!m_rootFolder) {
+            const QString id = hasRealRootFolderId() ? m_realRootId : Cache::RootAlias;
+            m_rootFolder = m_items.value(Cache::normalizeKey(id));
+            if (!m_rootFolder)
+                m_rootFolder = makeFolder(id);
+        }
+        if (hasRealRootFolderId() &&
+            Cache::normalizeKey(m_rootFolder->folderId()) != Cache::normalizeKey(Cache::RootAlias))
+            m_items.remove(Cache::normalizeKey(Cache::RootAlias));
+        m_rootFolder->setName(Cache::rootFolderName());
+        self().rootsAssured();
+    }
+
+    QString m_fileName;
+    CloudIndexBatch m_batch;
+    QString m_realRootId;
+    FolderPtr m_rootFolder;
+};
+
+// Reads and writes a folder cache file: the root "folder-cache" (with
+// "root-id" once the real root id is known) and one "folder" per folder
+// ("id", "title", "parent"). `Filer` gives `WriterName` and how the root is
+// recognised, `Root`.
+template <typename Filer, typename Cache, typename Folder>
+class CloudFolderCacheFiler : public CloudIndexFiler<Filer, Cache> {
+public:
+    using CloudIndexFiler<Filer, Cache>::CloudIndexFiler;
+
+    bool loadCacheFromData(const QByteArray &data) {
+        Cache *cache = this->m_cache;
+        return cache &&
+               readCloudIndexElements(
+                   data, Filer::Root, "folder",
+                   [cache](const XmlElement &root) { cache->setRealRootFolderId(root.attribute("root-id")); },
+                   [cache](const XmlElement &element) {
+                       const QString id = element.attribute("id");
+                       if (id.isEmpty())
+                           return;
+                       auto folder = std::make_shared<Folder>(id, cache);
+                       takeCloudIndexFields(*folder, element, fields());
+                       cache->itemLoaded(folder);
+                   });
+    }
+    QByteArray buildDataFromCache() const {
+        XmlDocument document("folder-cache");
+        XmlElement root = document.rootElement();
+        if (this->m_cache->hasRealRootFolderId())
+            root.setAttribute("root-id", this->m_cache->realRootFolderId());
+        addCloudIndexElements(root, "folder", this->m_cache->itemsList(), fields());
+        return document.toData();
+    }
+
+private:
+    using Field = CloudIndexField<Folder>;
+
+    // The attributes of a "folder" in their order; the id makes the folder.
+    static const Field (&fields())[3] {
+        static const Field table[] = {
+            cloudKeyField<Folder, &Folder::folderId>("id"),
+            cloudTextField<Folder, &Folder::name, &Folder::setName>("title"),
+            cloudTextField<Folder, &Folder::parentId, &Folder::setParentId>("parent"),
+        };
+        return table;
+    }
+};
 
 } // namespace quorvix

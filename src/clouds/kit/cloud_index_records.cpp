@@ -2,6 +2,34 @@
 
 namespace quorvix {
 
+namespace {
+
+int cloudHexDigitValue(QChar c) {
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<QByteArray> cloudBytesOfHexPairs(const QString &text) {
+    QByteArray bytes;
+    bytes.reserve(text.size() / 2);
+    for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
+        const int high = cloudHexDigitValue(text.at(i));
+        const int low = cloudHexDigitValue(text.at(i + 1));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.append(char(high * 16 + low));
+    }
+    return bytes;
+}
+
 QString cloudIndexDateText(const Timestamp &date) {
     return date.isNull() ? QString() : QString::asprintf("%f", date.secondsSinceReferenceDate());
 }

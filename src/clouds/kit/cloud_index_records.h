@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +31,11 @@ template <typename Record> struct CloudIndexField {
     QString (*value)(const Record &record);
     void (*take)(Record &record, const QString &text);
 };
+
+// The bytes a cache file name spells as pairs of hexadecimal digits (either
+// letter case; a single digit left over at the end is ignored); none when a
+// pair is no hexadecimal number.
+std::optional<QByteArray> cloudBytesOfHexPairs(const QString &text);
 
 // Dates are seconds since 1 January 2001 UTC printed "%f"; a null date is not written.
 QString cloudIndexDateText(const Timestamp &date);
@@ -111,6 +117,53 @@ void addCloudIndexElements(XmlElement &root, const char *elementName,
     }
 }
 
+// Reads the "file" records of a file index: `make` gives the record of an
+// element from its key attributes (none to leave it out), which takes the
+// fields of the table and is kept when valid.
+template <typename Record, std::size_t N, typename Cache, typename Make>
+bool readCloudFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
+                        const CloudIndexField<Record> (&fields)[N], Make make) {
+    return cache && readCloudIndexElements(data, root, "file", nullptr, [&](const XmlElement &file) {
+               const std::shared_ptr<Record> item = make(file);
+               if (!item)
+                   return;
+               takeCloudIndexFields(*item, file, fields);
+               if (item->isValid())
+                   cache->itemLoaded(item);
+           });
+}
+
+// The records of an index keyed by paths: "path" makes the record.
+template <typename Record, std::size_t N, typename Cache>
+bool readCloudPathFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
+                            const CloudIndexField<Record> (&fields)[N]) {
+    return readCloudFileIndex(data, root, cache, fields, [](const XmlElement &file) {
+        const QString path = file.attribute("path");
+        return path.isNull() ? nullptr : std::make_shared<Record>(path);
+    });
+}
+
+// The records of an index keyed by item ids: "id" and "ext" make the record,
+// which is left out without either and, with a warning, when they cannot name
+// a cached file.
+template <typename Record, std::size_t N, typename Cache>
+bool readCloudIdFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
+                          const CloudIndexField<Record> (&fields)[N]) {
+    return readCloudFileIndex(
+        data, root, cache, fields, [](const XmlElement &file) -> std::shared_ptr<Record> {
+            const QString id = file.attribute("id");
+            const QString extension = file.attribute("ext");
+            if (id.isEmpty() || extension.isEmpty())
+                return nullptr;
+            auto item = std::make_shared<Record>(id, extension);
+            if (item->isValid())
+                return item;
+            qWarning("ERROR: %s: record skipped, its id or extension cannot name a cached file: %s",
+                     Cache::LogName, qPrintable(id));
+            return nullptr;
+        });
+}
+
 // The loading and saving of an index file around a service's filer, which
 // gives `loadCacheFromData`, `buildDataFromCache` and its name for the log.
 template <typename Filer, typename Cache> class CloudIndexFiler {
@@ -135,6 +188,20 @@ public:
 
 protected:
     Cache *m_cache;
+};
+
+// The filer of a cloud's file index, whose `Filer` gives the table of its
+// record's `Fields`: the root "file-cache" with one "file" per record.
+template <typename Filer, typename Cache> class CloudFileIndexFiler : public CloudIndexFiler<Filer, Cache> {
+public:
+    using CloudIndexFiler<Filer, Cache>::CloudIndexFiler;
+
+    QByteArray buildDataFromCache() const {
+        XmlDocument document("file-cache");
+        XmlElement root = document.rootElement();
+        addCloudIndexElements(root, "file", this->m_cache->itemsList(), Filer::Fields);
+        return document.toData();
+    }
 };
 
 } // namespace quorvix

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "base/data_helpers.h"
 #include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
@@ -71,19 +70,12 @@ void OneDriveCacheManager::collectFilesInDirectory(const QString &directory) {
         }
         record->setMarked(true);
         const quint64 size = quint64(std::max<qint64>(0, file.size()));
-        bool keep = m_editorStorageIds.contains(id) || record->isNew() || record->offlineAvailable();
-        if (!keep) {
-            const QString md5 = md5HexStringOfFile(file.absoluteFilePath());
-            keep = !md5.isNull() && md5.compare(record->md5Checksum(), Qt::CaseInsensitive) != 0;
-        }
-        if (keep) {
+        if (cloudCopyMustStay(*record, m_editorStorageIds.contains(id), file.absoluteFilePath())) {
             m_modifiedFileSize += size;
             continue;
         }
-        QDateTime access = file.lastModified().toUTC();
-        const QDateTime used = record->lastAccessed().toDateTime();
-        if (used.isValid() && used > access)
-            access = used;
+        const QDateTime access =
+            cloudCopyLastUse(file.lastModified().toUTC(), record->lastAccessed().toDateTime());
         m_recentFileSize += size;
         m_recentFiles.append({file.absoluteFilePath(), id, access, size});
     }
@@ -123,8 +115,7 @@ void OneDriveCacheManager::removeStrayCacheItems() {
 }
 
 void OneDriveCacheManager::cleanupFolderCache() {
-    removeDisconnectedCloudFolders(m_folderCache,
-                                   [](const OneDriveFolderInfoItem &folder) { return folder.oneDriveId(); });
+    removeDisconnectedCloudFolders(m_folderCache);
 }
 
 } // namespace quorvix

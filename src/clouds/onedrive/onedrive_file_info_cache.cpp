@@ -10,31 +10,28 @@ namespace quorvix {
 // ---- OneDriveFileInfoItem ----
 
 OneDriveFileInfoItem::OneDriveFileInfoItem(const QString &oneDriveId, const QString &extension)
-    : m_cacheFileName(oneDriveCacheFileName(oneDriveId, extension)), m_isNew(isNewOneDriveId(oneDriveId)),
-      m_itemType(extensionToItemType(extension)), m_oneDriveId(oneDriveId), m_extension(extension) {}
+    : CloudIdFileInfoRecord(oneDriveId, extension, oneDriveCacheFileName(oneDriveId, extension)),
+      m_isNew(isNewOneDriveId(oneDriveId)) {}
 
 OneDriveFileInfoItemPtr OneDriveFileInfoItem::makeCopy() const {
-    auto copy = std::make_shared<OneDriveFileInfoItem>(m_oneDriveId, m_extension);
-    copy->copyRecordFields(*this);
-    copy->m_md5Checksum = m_md5Checksum;
+    auto copy = std::make_shared<OneDriveFileInfoItem>(m_id, extension());
+    copy->copyIdRecordFields(*this);
     copy->m_cTag = m_cTag;
-    copy->m_name = m_name;
-    copy->m_parentId = m_parentId;
     return copy;
 }
 
 QString OneDriveFileInfoItem::thumbnailHash() const {
-    return oneDriveThumbnailHash(m_oneDriveId);
+    return oneDriveThumbnailHash(m_id);
 }
 
 bool OneDriveFileInfoItem::updateBrowsingInfo(const OneDriveMetadata &metadata) {
     bool changed = false;
-    if (m_parentId != metadata.parentIdentifier()) {
-        m_parentId = metadata.parentIdentifier();
+    if (parentId() != metadata.parentIdentifier()) {
+        setParentId(metadata.parentIdentifier());
         changed = true;
     }
-    if (!metadata.name().isEmpty() && m_name != metadata.name()) {
-        m_name = metadata.name();
+    if (!metadata.name().isEmpty() && name() != metadata.name()) {
+        setName(metadata.name());
         changed = true;
     }
     return changed;
@@ -64,25 +61,9 @@ OneDriveFileInfoItemPtr OneDriveFileInfoCache::updateNewFile(const QString &file
 
 OneDriveFileInfoItemPtr OneDriveFileInfoCache::update(const OneDriveMetadata &metadata,
                                                       const QString &localMd5) {
-    if (metadata.oneDriveId().isEmpty() || metadata.extension().isEmpty()) {
-        qWarning("trying to update file info cache using a zero length oneDriveId or extension.");
+    const OneDriveFileInfoItemPtr item = assureIdRecord(metadata);
+    if (!item)
         return nullptr;
-    }
-    const QString key = normalizeKey(metadata.oneDriveId());
-    OneDriveFileInfoItemPtr item = m_items.value(key);
-    if (item && item->extension().compare(metadata.extension(), Qt::CaseInsensitive) != 0)
-        return nullptr;
-    if (!item) {
-        item = std::make_shared<OneDriveFileInfoItem>(metadata.oneDriveId(), metadata.extension());
-        if (!item->isValid()) {
-            // The id or the extension could name something outside the cache folder.
-            qWarning("ERROR: OneDriveFileInfoCache: item refused, its id or extension cannot name a cached "
-                     "file: %s",
-                     qPrintable(metadata.oneDriveId()));
-            return nullptr;
-        }
-        m_items.insert(key, item);
-    }
     item->setCTag(metadata.cTag());
     if (!localMd5.isNull())
         item->setMd5Checksum(localMd5);
@@ -111,19 +92,6 @@ void OneDriveFileInfoCache::updateBrowsingInfoWithMetadata(
     endUpdate();
 }
 
-QList<OneDriveFileInfoItemPtr> OneDriveFileInfoCache::getFilesInFolder(const QString &folderId,
-                                                                       bool newFilesOnly) const {
-    QList<OneDriveFileInfoItemPtr> result;
-    if (folderId.isEmpty())
-        return result;
-    for (const OneDriveFileInfoItemPtr &item : m_items) {
-        if (!item->parentId().isEmpty() && item->parentId().compare(folderId, Qt::CaseInsensitive) == 0 &&
-            (!newFilesOnly || item->isNew()))
-            result.append(item);
-    }
-    return result;
-}
-
 OneDriveFileInfoItemPtr OneDriveFileInfoCache::findFileName(const QString &name,
                                                             const QString &folderId) const {
     for (const OneDriveFileInfoItemPtr &item : m_items) {
@@ -136,12 +104,8 @@ OneDriveFileInfoItemPtr OneDriveFileInfoCache::findFileName(const QString &name,
 
 // ---- OneDriveFileInfoCacheFiler ----
 
-namespace {
-
-using OneDriveField = CloudIndexField<OneDriveFileInfoItem>;
-
 // The attributes of a "file" in their order; id and extension make the record.
-const OneDriveField oneDriveFields[] = {
+const CloudIndexField<OneDriveFileInfoItem> OneDriveFileInfoCacheFiler::Fields[8] = {
     cloudKeyField<OneDriveFileInfoItem, &OneDriveFileInfoItem::oneDriveId>("id"),
     cloudKeyField<OneDriveFileInfoItem, &OneDriveFileInfoItem::extension>("ext"),
     cloudTextField<OneDriveFileInfoItem, &OneDriveFileInfoItem::md5Checksum,
@@ -155,34 +119,8 @@ const OneDriveField oneDriveFields[] = {
         "parent"),
 };
 
-} // namespace
-
 bool OneDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return m_cache &&
-           readCloudIndexElements(
-               data, {"file-cache", true}, "file", nullptr, [this](const XmlElement &file) {
-                   const QString id = file.attribute("id");
-                   const QString extension = file.attribute("ext");
-                   if (id.isEmpty() || extension.isEmpty())
-                       return;
-                   auto item = std::make_shared<OneDriveFileInfoItem>(id, extension);
-                   if (!item->isValid()) {
-                       qWarning(
-                           "ERROR: OneDriveFileInfoCache: record skipped, its id or extension cannot name a "
-                           "cached file: %s",
-                           qPrintable(id));
-                       return;
-                   }
-                   takeCloudIndexFields(*item, file, oneDriveFields);
-                   m_cache->itemLoaded(item);
-               });
-}
-
-QByteArray OneDriveFileInfoCacheFiler::buildDataFromCache() const {
-    XmlDocument document("file-cache");
-    XmlElement root = document.rootElement();
-    addCloudIndexElements(root, "file", m_cache->itemsList(), oneDriveFields);
-    return document.toData();
+    return readCloudIdFileIndex(data, {"file-cache", true}, m_cache, Fields);
 }
 
 } // namespace quorvix

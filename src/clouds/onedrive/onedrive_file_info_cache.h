@@ -21,7 +21,7 @@ class OneDriveMetadata;
 // to upload: the MD5 and cTag at the last transfer decide whether the cached
 // copy changed here or on the drive; the name and parent serve offline
 // listings and links.
-class OneDriveFileInfoItem : public CloudFileInfoRecord<Timestamp> {
+class OneDriveFileInfoItem : public CloudIdFileInfoRecord {
 public:
     // The cache file name, new mark and item type follow from the id and the
     // extension once; an unsafe id or extension leaves the name null (isValid() false).
@@ -29,37 +29,19 @@ public:
                          const QString &extension); // initWithOneDriveId:extension:
     std::shared_ptr<OneDriveFileInfoItem> makeCopy() const;
 
-    bool isValid() const { return !m_cacheFileName.isEmpty(); }
     QString thumbnailHash() const;
     // The parent follows the metadata's whenever they differ (also to none);
     // the name when the metadata has a non-empty other one. True when either changed.
     bool updateBrowsingInfo(const OneDriveMetadata &metadata);
 
-    QString oneDriveId() const { return m_oneDriveId; }
-    QString cacheKey() const { return m_oneDriveId; }
-    QString extension() const { return m_extension; }
+    QString oneDriveId() const { return m_id; }
     bool isNew() const { return m_isNew; }
-    FileListItemType itemType() const { return m_itemType; }
-    QString cacheFileName() const { return m_cacheFileName; }
-    QString md5Checksum() const { return m_md5Checksum; }
-    void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
     QString cTag() const { return m_cTag; }
     void setCTag(const QString &cTag) { m_cTag = cTag; }
-    QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
-    QString parentId() const { return m_parentId; }
-    void setParentId(const QString &id) { m_parentId = id; }
 
 private:
-    QString m_cacheFileName;
     bool m_isNew = false;
-    FileListItemType m_itemType = FileListItemType::Other;
-    QString m_oneDriveId;
-    QString m_extension;
-    QString m_md5Checksum;
     QString m_cTag;
-    QString m_name;
-    QString m_parentId;
 };
 
 using OneDriveFileInfoItemPtr = std::shared_ptr<OneDriveFileInfoItem>;
@@ -69,12 +51,13 @@ class OneDriveFileInfoCache;
 // Reads and writes "onedrive-file-info-cache.xml": the root "file-cache" with
 // one "file" per record ("id", "ext", "md5", "ctag", "access", "offline",
 // "title", "parent"; the date as seconds since 1 January 2001 UTC printed "%f").
-class OneDriveFileInfoCacheFiler : public CloudIndexFiler<OneDriveFileInfoCacheFiler, OneDriveFileInfoCache> {
+class OneDriveFileInfoCacheFiler
+    : public CloudFileIndexFiler<OneDriveFileInfoCacheFiler, OneDriveFileInfoCache> {
 public:
     static constexpr const char *WriterName = "OneDriveFileInfoCacheFiler.saveCache";
-    using CloudIndexFiler::CloudIndexFiler;
+    static const CloudIndexField<OneDriveFileInfoItem> Fields[8];
+    using CloudFileIndexFiler::CloudFileIndexFiler;
     bool loadCacheFromData(const QByteArray &data);
-    QByteArray buildDataFromCache() const;
 };
 
 // One record per OneDrive file the application cached, created or is about to
@@ -85,6 +68,7 @@ public:
 // first change, with every change made meanwhile. Main thread only.
 class OneDriveFileInfoCache : public CloudIdFileInfoCache<OneDriveFileInfoCache, OneDriveFileInfoItem> {
 public:
+    using Ids = CloudCaseInsensitiveIds;
     using Filer = OneDriveFileInfoCacheFiler;
 
     // Loads the file at once (a missing, unreadable or foreign file gives an empty cache).
@@ -92,6 +76,8 @@ public:
     // Writes what waits for the write-behind delay.
     ~OneDriveFileInfoCache();
 
+    static constexpr const char *IdName = "oneDriveId";
+    static constexpr const char *LogName = "OneDriveFileInfoCache";
     static QString normalizeKey(const QString &id) { return id.toLower(); }
     static QString metadataKey(const OneDriveMetadata &metadata);
 
@@ -105,7 +91,6 @@ public:
     // Names and parents of known records from a listing (one write at most);
     // items marked deleted remove their record. cTag and MD5 stay.
     void updateBrowsingInfoWithMetadata(const QList<std::shared_ptr<OneDriveMetadata>> &list);
-    QList<OneDriveFileInfoItemPtr> getFilesInFolder(const QString &folderId, bool newFilesOnly) const;
     QStringList getUnmarkedItemOneDriveIds() const { return getUnmarkedItemKeys(); }
     OneDriveFileInfoItemPtr findFileName(const QString &name, const QString &folderId) const;
     bool fileNameExists(const QString &name, const QString &folderId) const {

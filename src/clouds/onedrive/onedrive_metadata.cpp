@@ -8,14 +8,13 @@
 namespace quorvix {
 
 OneDriveMetadata::OneDriveMetadata(const QString &oneDriveId, const QString &extension)
-    : m_oneDriveId(oneDriveId) {
+    : CloudItemMetadata(oneDriveId, FileListItemType::Other) {
     setExtension(extension);
 }
 
 std::shared_ptr<OneDriveMetadata> OneDriveMetadata::folder(const QString &oneDriveId) {
-    std::shared_ptr<OneDriveMetadata> record(new OneDriveMetadata());
-    record->m_oneDriveId = oneDriveId;
-    record->m_itemType = FileListItemType::Folder;
+    auto record = std::make_shared<OneDriveMetadata>(oneDriveId, QString());
+    record->makeFolder();
     return record;
 }
 
@@ -56,8 +55,7 @@ std::shared_ptr<OneDriveMetadata> OneDriveMetadata::fromDriveItem(const QJsonObj
 }
 
 void OneDriveMetadata::setExtension(const QString &extension) {
-    m_extension = extension;
-    m_itemType = extension.isNull() ? FileListItemType::Other : extensionToItemType(extension);
+    setExtensionAndType(extension, extension.isNull(), FileListItemType::Other);
 }
 
 void OneDriveMetadata::merge(const OneDriveMetadata &other) {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "store/cloud/file_list_item.h"
+#include "clouds/kit/cloud_item_metadata.h"
 
 namespace quorvix {
 
@@ -19,7 +19,7 @@ namespace quorvix {
 // "parentReference"."id", "folder" (present for folders), "deleted"
 // (present for deleted items) and the content's digests in "file"."hashes"
 // ("quickXorHash", "sha1Hash", "sha256Hash"); every other member is ignored.
-class OneDriveMetadata {
+class OneDriveMetadata : public CloudItemMetadata {
 public:
     // A file record; the extension sets the item type.
     OneDriveMetadata(const QString &oneDriveId, const QString &extension); // initWithOneDriveId:extension:
@@ -35,16 +35,9 @@ public:
     // when set (a set mark is never cleared). Id, extension and type stay.
     void merge(const OneDriveMetadata &other);
 
-    bool isFolder() const { return m_itemType == FileListItemType::Folder; }
-    QString oneDriveId() const { return m_oneDriveId; }
-    QString extension() const { return m_extension; }
+    QString oneDriveId() const { return m_id; }
     // The item type follows: the type of the extension, "other" without one.
     void setExtension(const QString &extension);
-    FileListItemType itemType() const { return m_itemType; }
-    QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
-    QString parentIdentifier() const { return m_parentIdentifier; }
-    void setParentIdentifier(const QString &id) { m_parentIdentifier = id; }
     bool deleted() const { return m_deleted; }
     void setDeleted(bool deleted) { m_deleted = deleted; }
     // Changes whenever the content changes.
@@ -53,8 +46,6 @@ public:
     // Changes whenever the item changes; sent back in If-Match to replace exactly this version.
     QString eTag() const { return m_eTag; }
     void setETag(const QString &eTag) { m_eTag = eTag; }
-    QDateTime modifiedTime() const { return m_modifiedTime; }
-    void setModifiedTime(const QDateTime &time) { m_modifiedTime = time; }
     qint64 size() const { return m_size; }
     void setSize(qint64 size) { m_size = size; }
     // The digests of the content the Graph named (empty when it named none).
@@ -71,17 +62,9 @@ public:
     }
 
 private:
-    OneDriveMetadata() = default;
-
     bool m_deleted = false;
-    FileListItemType m_itemType = FileListItemType::Other;
-    QString m_oneDriveId;
-    QString m_extension;
-    QString m_name;
-    QString m_parentIdentifier;
     QString m_cTag;
     QString m_eTag;
-    QDateTime m_modifiedTime;
     qint64 m_size = 0;
     QString m_quickXorHash;
     QString m_sha1Hash;

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include "base/data_helpers.h"
+#include "clouds/kit/cloud_index_records.h"
+
 namespace quorvix {
 
 namespace {
@@ -18,29 +21,6 @@ QString extensionOf(const QString &path) {
     if (dot <= 0)
         return QString();
     return name.mid(dot + 1);
-}
-
-int hexValue(QChar c) {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
-QString hexOfName(const QByteArray &bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    QString encoded;
-    encoded.reserve(bytes.size() * 2);
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        encoded += QLatin1Char(digits[b >> 4]);
-        encoded += QLatin1Char(digits[b & 0x0F]);
-    }
-    return encoded;
 }
 
 QString digestOfName(const QByteArray &bytes) {
@@ -70,7 +50,7 @@ QString encodeWebDAVCachePath(const QString &path, bool wholeName) {
         const QByteArray bytes = parts.at(i).toUtf8();
         const qsizetype extra = last ? suffixBytes : 0;
         if (bytes.size() * 2 + extra <= MaxCacheNameBytes) {
-            encoded << hexOfName(bytes) + (last ? suffix : QString());
+            encoded << stringByHexEncoding(bytes) + (last ? suffix : QString());
         } else if (!last || 41 + extra <= MaxCacheNameBytes) {
             encoded << digestOfName(bytes) + (last ? suffix : QString());
         } else {
@@ -98,16 +78,11 @@ QString decodeWebDAVCachePath(const QString &encoded) {
     for (const QString &part : parts) {
         if (isWebDAVCacheDigestName(part))
             return QString();
-        QByteArray bytes;
-        bytes.reserve(part.size() / 2);
         // A single character left over at the end is not a byte.
-        for (qsizetype i = 0; i + 1 < part.size(); i += 2) {
-            const int high = hexValue(part.at(i));
-            const int low = hexValue(part.at(i + 1));
-            if (high < 0 || low < 0)
-                return QString();
-            bytes += char(high * 16 + low);
-        }
+        const std::optional<QByteArray> pairs = cloudBytesOfHexPairs(part);
+        if (!pairs)
+            return QString();
+        const QByteArray &bytes = *pairs;
         const QString text = QString::fromUtf8(bytes);
         // Not a name the encoder made: no UTF-8, or a separator or NUL inside one name.
         if (text.toUtf8() != bytes || text.contains(QLatin1Char('/')) || text.contains(QChar(0)))

@@ -9,17 +9,17 @@ namespace quorvix {
 // ---- WebDAVFileInfoItem ----
 
 WebDAVFileInfoItem::WebDAVFileInfoItem(const QString &path)
-    : m_path(path), m_thumbnailHash(WebDAVFileInfoCache::thumbnailHashForFileId(path)) {}
+    : CloudPathFileInfoRecord(path, WebDAVFileInfoCache::thumbnailHashForFileId(path)) {}
 
 WebDAVFileInfoItemPtr WebDAVFileInfoItem::makeCopy() const {
     auto copy = std::make_shared<WebDAVFileInfoItem>(*this);
-    copy->m_marked = false;
+    copy->setMarked(false);
     return copy;
 }
 
 // ---- WebDAVFileInfoCache ----
 
-WebDAVFileInfoCache::WebDAVFileInfoCache(const QString &fileName) : CloudFileInfoCache(fileName) {
+WebDAVFileInfoCache::WebDAVFileInfoCache(const QString &fileName) : CloudPathFileInfoCache(fileName) {
     load();
     checkWebDAVCachePathCodecTable();
 }
@@ -58,25 +58,6 @@ void WebDAVFileInfoCache::fileRenamed(const QString &oldPath, const QString &new
     endUpdate();
 }
 
-void WebDAVFileInfoCache::directoryRenamed(const QString &oldPath, const QString &newPath) {
-    const QString oldKey = normalizeKey(cloudPathWithSlash(oldPath));
-    const QString newFolder = cloudPathWithSlash(newPath);
-    if (oldKey == normalizeKey(newFolder))
-        return;
-    const QString oldFolderText = cloudPathWithSlash(oldPath);
-    moveRecords(oldKey, [&](const QString &key, const WebDAVFileInfoItem &old) {
-        // The rest of the record's own spelling after the folder.
-        const QString oldText = old.path();
-        const QString rest =
-            oldText.startsWith(oldFolderText) ? oldText.mid(oldFolderText.size()) : key.mid(oldKey.size());
-        auto item = std::make_shared<WebDAVFileInfoItem>(newFolder + rest);
-        item->copyRecordFields(old);
-        item->setMd5Checksum(old.md5Checksum());
-        item->setETag(old.eTag());
-        return item;
-    });
-}
-
 void WebDAVFileInfoCache::directoryDeleted(const QString &path) {
     if (removeKeysStartingWith(normalizeKey(cloudPathWithSlash(path))))
         changed();
@@ -91,12 +72,8 @@ QString WebDAVFileInfoCache::thumbnailHashForFileId(const QString &path) {
 
 // ---- WebDAVFileInfoCacheFiler ----
 
-namespace {
-
-using WebDAVField = CloudIndexField<WebDAVFileInfoItem>;
-
 // The attributes of a "file" in their order; the path makes the record.
-const WebDAVField webdavFields[] = {
+const CloudIndexField<WebDAVFileInfoItem> WebDAVFileInfoCacheFiler::Fields[5] = {
     cloudKeyField<WebDAVFileInfoItem, &WebDAVFileInfoItem::path>("path"),
     cloudTextField<WebDAVFileInfoItem, &WebDAVFileInfoItem::md5Checksum, &WebDAVFileInfoItem::setMd5Checksum>(
         "md5"),
@@ -105,26 +82,8 @@ const WebDAVField webdavFields[] = {
     cloudOfflineField<WebDAVFileInfoItem>(),
 };
 
-} // namespace
-
 bool WebDAVFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return m_cache && readCloudIndexElements(data, {"file-cache", true}, "file", nullptr,
-                                             [this](const XmlElement &file) {
-                                                 const QString path = file.attribute("path");
-                                                 if (path.isNull())
-                                                     return;
-                                                 auto item = std::make_shared<WebDAVFileInfoItem>(path);
-                                                 takeCloudIndexFields(*item, file, webdavFields);
-                                                 if (item->isValid())
-                                                     m_cache->itemLoaded(item);
-                                             });
-}
-
-QByteArray WebDAVFileInfoCacheFiler::buildDataFromCache() const {
-    XmlDocument document("file-cache");
-    XmlElement root = document.rootElement();
-    addCloudIndexElements(root, "file", m_cache->itemsList(), webdavFields);
-    return document.toData();
+    return readCloudPathFileIndex(data, {"file-cache", true}, m_cache, Fields);
 }
 
 } // namespace quorvix

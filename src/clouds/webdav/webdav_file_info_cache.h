@@ -15,30 +15,23 @@ namespace quorvix {
 // What a WebDAV service knows of one file it cached or created: the DAV path,
 // the MD5 of the cached copy and the server's entity tag at the last transfer
 // (none for a file never uploaded), the last access and the offline flag.
-class WebDAVFileInfoItem : public CloudFileInfoRecord<QDateTime> {
+class WebDAVFileInfoItem : public CloudPathFileInfoRecord<QDateTime> {
 public:
     explicit WebDAVFileInfoItem(const QString &path); // initWithPath
 
     bool isNew() const { return m_eTag.isEmpty(); }
-    bool isValid() const { return !m_path.isEmpty() && !m_md5Checksum.isNull(); }
+    bool isValid() const { return !path().isEmpty() && !m_md5Checksum.isNull(); }
     std::shared_ptr<WebDAVFileInfoItem> makeCopy() const;
 
-    QString path() const { return m_path; }
-    QString cacheKey() const { return m_path; }
-    void setPath(const QString &path) { m_path = path; }
     // Hexadecimal; compared ignoring case by its users.
     QString md5Checksum() const { return m_md5Checksum; }
     void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
     QString eTag() const { return m_eTag; }
     void setETag(const QString &eTag) { m_eTag = eTag; }
-    // Made once from the path the record was created with.
-    QString thumbnailHash() const { return m_thumbnailHash; }
 
 private:
-    QString m_path;
     QString m_md5Checksum;
     QString m_eTag;
-    QString m_thumbnailHash;
 };
 
 using WebDAVFileInfoItemPtr = std::shared_ptr<WebDAVFileInfoItem>;
@@ -48,12 +41,12 @@ class WebDAVFileInfoCache;
 // Reads and writes the index file: the root "file-cache" with one "file" per
 // record ("path", "md5", "etag", "access" as seconds since 1 January 2001 UTC,
 // "offline"; empty values and a false flag are not written).
-class WebDAVFileInfoCacheFiler : public CloudIndexFiler<WebDAVFileInfoCacheFiler, WebDAVFileInfoCache> {
+class WebDAVFileInfoCacheFiler : public CloudFileIndexFiler<WebDAVFileInfoCacheFiler, WebDAVFileInfoCache> {
 public:
     static constexpr const char *WriterName = "WebDAVFileInfoCacheFiler.saveCache";
-    using CloudIndexFiler::CloudIndexFiler; // initWithCache
+    static const CloudIndexField<WebDAVFileInfoItem> Fields[5];
+    using CloudFileIndexFiler::CloudFileIndexFiler; // initWithCache
     bool loadCacheFromData(const QByteArray &data);
-    QByteArray buildDataFromCache() const;
 };
 
 // The index of a WebDAV service's cached files, kept in one XML file
@@ -63,9 +56,11 @@ public:
 // outside an update batch is written at once, or, with a write-behind delay,
 // together with the changes that follow within it; a batch writes once at its
 // outermost end when something changed. Main thread only.
-class WebDAVFileInfoCache : public CloudFileInfoCache<WebDAVFileInfoCache, WebDAVFileInfoItem> {
+class WebDAVFileInfoCache : public CloudPathFileInfoCache<WebDAVFileInfoCache, WebDAVFileInfoItem> {
 public:
     using Filer = WebDAVFileInfoCacheFiler;
+    // Letter case counts.
+    static constexpr Qt::CaseSensitivity PathCase = Qt::CaseSensitive;
 
     // Loads the file at once (missing or unreadable: empty) and runs the
     // cache-path codec's self-check.
@@ -85,12 +80,7 @@ public:
     WebDAVFileInfoItemPtr update(const QString &path, const QString &md5Checksum, const QString &eTag,
                                  const QDateTime &lastAccessed);
     void fileRenamed(const QString &oldPath, const QString &newPath);
-    void directoryRenamed(const QString &oldPath, const QString &newPath);
     void directoryDeleted(const QString &path);
-    QList<WebDAVFileInfoItemPtr> getNewFilesInDirectory(const QString &path) const {
-        return newRecordsIn(path, Qt::CaseSensitive);
-    }
-    QStringList getUnmarkedItemPaths() const { return getUnmarkedItemKeys(); }
     // Lower-case hexadecimal SHA-1 of the UTF-8 of the path's decomposed form (NFD).
     static QString thumbnailHashForFileId(const QString &path);
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "store/cloud/file_list_item.h"
+
+namespace quorvix {
+
+// What the id-keyed drives read of every file or folder they answer with: its
+// id, extension and the item type that follows from it, name, parent and
+// modification time. A service's metadata derives from it and adds its own
+// fields and how an answer is read.
+class CloudItemMetadata {
+public:
+    FileListItemType itemType() const { return m_itemType; }
+    bool isFolder() const { return m_itemType == FileListItemType::Folder; }
+    QString extension() const { return m_extension; }
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString parentIdentifier() const { return m_parentIdentifier; }
+    void setParentIdentifier(const QString &id) { m_parentIdentifier = id; }
+    QDateTime modifiedTime() const { return m_modifiedTime; }
+    void setModifiedTime(const QDateTime &time) { m_modifiedTime = time; }
+
+protected:
+    // An item of that id whose type is `itemType` until an extension says otherwise.
+    CloudItemMetadata(const QString &id, FileListItemType itemType) : m_itemType(itemType), m_id(id) {}
+    // The extension and the item type that follows from it, `typeWithout` when it counts as none.
+    void setExtensionAndType(const QString &extension, bool none, FileListItemType typeWithout) {
+        m_extension = extension;
+        m_itemType = none ? typeWithout : extensionToItemType(extension);
+    }
+    void makeFolder() { m_itemType = FileListItemType::Folder; }
+
+    FileListItemType m_itemType;
+    QString m_id;
+    QString m_extension;
+    QString m_name;
+    QString m_parentIdentifier;
+    QDateTime m_modifiedTime;
+};
+
+} // namespace quorvix
