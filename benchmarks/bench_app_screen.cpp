@@ -15,7 +15,8 @@
 // FreeMind file ÷ the program's own file of the same map against 1.2.
 //
 // QUORVIX_SCREEN_BENCH_GRABS names a folder for the last screen of each start
-// (and with QUORVIX_SCREEN_BENCH_EVERY_GRAB set, every screen as it changed).
+// (and with QUORVIX_SCREEN_BENCH_EVERY_GRAB set, every screen as it changed) and
+// for what the application wrote to its error output.
 //
 // Without Xvfb the benchmark says so and runs nothing; an X server that does
 // not start, or a start that ends or never settles, is an error.
@@ -297,9 +298,14 @@ void startToSettledScreen(benchmark::State &state, const QString &file, const QS
         environment.insert("QT_QPA_PLATFORM", "xcb");
         QProcess app;
         app.setProcessEnvironment(environment);
-        // Its diagnostics (no keychain on the private display) would hide the figures.
+        // Its diagnostics (no keychain on the private display) would hide the figures; with a
+        // folder for the grabs they go there, beside the screens (with the start-up trace on,
+        // QT_LOGGING_RULES="quorvix.startup.debug=true", its steps line up with the grabs' times).
         app.setStandardOutputFile(QProcess::nullDevice());
-        app.setStandardErrorFile(QProcess::nullDevice());
+        app.setStandardErrorFile(grabs.isEmpty() ? QProcess::nullDevice()
+                                                 : QDir(grabs).filePath(QStringLiteral("%1-%2.log")
+                                                                            .arg(label)
+                                                                            .arg(run)));
         // The screen before the start: a change is the application's.
         watched.grabber.grabChanged();
         QElapsedTimer clock;

@@ -32,6 +32,7 @@
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_storage.h"
+#include "store/open_map_thumbnails.h"
 #include "styles/style_manager.h"
 #include "styles/style_sheet_options.h"
 #include "window/shell/editor_window_controller.h"
@@ -226,13 +227,22 @@ void QvrDocumentController::finishLaunchingAfterFirstFrame() {
         return;
     m_launchFinished = true;
     traceStartupStep("first frame shown");
+    // The map lists ask for the shown map's thumbnail once the gate opens: a large map's is
+    // drawn meanwhile, beside the work below.
+    if (m_singletonDocument)
+        OpenMapThumbnails::drawAhead(m_singletonDocument->mindMap());
     FirstFrameGate::release();
-    m_services->completeSharedStores();
-    m_services->initializeTemplates();
-    if (!m_cloudSessionsInitiated) {
-        m_cloudSessionsInitiated = true;
-        m_services->initiateCloudSessions();
-    }
+    // Nothing on the screen waits for these: the work the gate let through goes first.
+    QTimer::singleShot(SettledScreenWaitMilliseconds, this, [this] {
+        if (m_terminated || std::exchange(m_servicesStarted, true))
+            return;
+        m_services->completeSharedStores();
+        m_services->initializeTemplates();
+        if (!m_cloudSessionsInitiated) {
+            m_cloudSessionsInitiated = true;
+            m_services->initiateCloudSessions();
+        }
+    });
 }
 
 void QvrDocumentController::checkInitialState() {

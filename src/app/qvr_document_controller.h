@@ -57,11 +57,15 @@ public:
     void applicationWillFinishLaunching();
     // The main editor and its window exist from here; the last map reopens.
     // The rest of the start-up (templates, default icons, cloud sessions)
-    // waits for the main window's first frame.
+    // waits for the main window's first frame, and then for the screen work
+    // it starts (the lists' thumbnails, the window's focus) to be done.
     void applicationDidFinishLaunching();
     void finishLaunchingAfterFirstFrame();
     bool isLaunchFinished() const { return m_launchFinished; }
+    // Whether the templates, default icons and cloud sessions have been started.
+    bool areServicesStarted() const { return m_servicesStarted; }
     static constexpr int FirstFrameWaitMilliseconds = 3000;
+    static constexpr int SettledScreenWaitMilliseconds = 500;
     static void registerDefaults();
     void checkInitialState();
     QString historyFileName() const;
@@ -176,6 +180,7 @@ private:
     QV1EditorDocument *m_singletonDocument = nullptr;
     QList<QV1EditorDocument *> m_documents; // owned, main editor first
     bool m_cloudSessionsInitiated = false;
+    bool m_servicesStarted = false;
     bool m_launchFinished = false;
     QList<QuorvixError> m_launchOpenErrors; // files of the command line that did not open
     std::optional<ShellServices::OutlineFile> m_launchOutline; // an outline of the command line

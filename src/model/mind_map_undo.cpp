@@ -8,6 +8,7 @@
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
 #include "model/mind_map_text.h"
+#include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
@@ -28,6 +29,10 @@ bool isSameSnapshot(const QByteArray &a, const QByteArray &b) {
 // Topics written into a snapshot taken ahead per turn of the event loop: a key pressed meanwhile
 // waits at most for so many.
 constexpr qsizetype kTopicsAheadPerTurn = 1000;
+
+// While the application starts, the snapshot waits for its first frame and this long after it:
+// the screen's own work (the lists' thumbnails) goes first. A command before then takes it at once.
+constexpr int kAheadAfterFirstFrameMs = 750;
 
 } // namespace
 
@@ -70,6 +75,15 @@ void MindMap::scheduleUndoStateAhead() {
         m_undoAheadTimer = std::make_unique<QTimer>();
         m_undoAheadTimer->setSingleShot(true);
         m_undoAheadTimer->callOnTimeout([this] { captureUndoStateAhead(); });
+    }
+    if (FirstFrameGate::isHeld()) {
+        // Scheduled (the timer is active) for once the gate opens.
+        m_undoAheadTimer->start(std::chrono::hours(1));
+        FirstFrameGate::whenOpen(m_undoAheadTimer.get(), [timer = m_undoAheadTimer.get()] {
+            if (timer->isActive())
+                timer->start(kAheadAfterFirstFrameMs);
+        });
+        return;
     }
     m_undoAheadTimer->start(0);
 }

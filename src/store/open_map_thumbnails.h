@@ -29,11 +29,20 @@ MindMap *shownLocalStoreMindMap(const QString &guid);
 
 // Draws the thumbnail of `map`. A small map's answer is the picture, already
 // written as PNG to `pngPath` (when not empty). For a large one the answer is the
-// empty map's picture to show meanwhile: the picture is drawn on a kept thread,
-// handed to `done` on the main thread (unless `receiver` is gone by then) and
-// then written to `pngPath`.
+// picture drawn ahead for the map as it is now (see drawAhead) when it is ready,
+// else the empty map's picture to show meanwhile: the picture is drawn on a kept
+// thread (or the one drawn ahead is waited for), handed to `done` on the main
+// thread (unless `receiver` is gone by then) and then written to `pngPath`.
 QImage draw(MindMap *map, const QString &pngPath, QObject *receiver,
             std::function<void(const QImage &)> done);
+
+// Starts drawing the thumbnail of a large map an editor has just shown, on the
+// kept thread, so that the list finds it drawn when it asks after the window's
+// first frame. Kept for that one map until the next drawAhead; a change of the
+// map before the list asks makes draw() draw it afresh. Nothing for a small map.
+void drawAhead(MindMap *map);
+// Whether the picture drawn ahead for `map` as it is now is ready (for the tests).
+bool isDrawnAheadReady(const MindMap *map);
 
 // How many times a list thumbnail was made by reading a map's file (for the
 // tests: a map an editor shows is never read again for its thumbnail).

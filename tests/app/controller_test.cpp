@@ -104,6 +104,18 @@ TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtT
     EXPECT_FALSE(defaults().hasStoredValue(MapRecoveryFiles::PendingFilesKey));
 }
 
+// The start's remaining services (templates, default icons, cloud sessions) never hold up the
+// first screen: they start after it.
+TEST_F(ControllerTest, TheServicesLeftForAfterTheFirstFrameStartAfterIt) {
+    controller->applicationDidFinishLaunching();
+    EXPECT_FALSE(controller->isLaunchFinished());
+    EXPECT_FALSE(controller->areServicesStarted());
+    EXPECT_EQ(services->cloudSessionStarts, 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->areServicesStarted(); }, 30000));
+    EXPECT_TRUE(controller->isLaunchFinished());
+    EXPECT_EQ(services->cloudSessionStarts, 1);
+}
+
 TEST_F(ControllerTest, TheNextStartListsTheCustomStyleSheetsSavedBesideTheMaps) {
     // A sheet saved in one run, as the style-sheet editor saves it: a file in
     // the map library's folder.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,7 @@
 #include "model/mind_map_serializer.h"
 #include "model/mind_map_text.h"
 #include "model/node_group.h"
+#include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
@@ -454,6 +456,33 @@ TEST(WholeMapUndo, EditsUndoneAndRedoneGiveTheSameDocumentWhetherOrNotTakenAhead
         }
         EXPECT_FALSE(m.document.undo.canRedo());
     }
+}
+
+// While the application makes its first frame no snapshot is taken ahead; it is taken once the
+// frame is there, and a command meanwhile takes its own at once.
+TEST(WholeMapUndo, TheSnapshotAheadWaitsForTheFirstFrameAndIsThenTaken) {
+    AheadMap m;
+    FirstFrameGate::hold();
+    auto open = qScopeGuard([] { FirstFrameGate::release(); });
+    m.map.setSelectedElement(m.topic("5"));
+    m.map.changeFontSize(27);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(m.map.undoStateAheadReady());
+    // A command before the frame registers the state it changes all the same.
+    m.map.changeFontSize(31);
+    EXPECT_EQ(m.document.undo.undoCount(), 2);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(m.map.undoStateAheadReady());
+    open.dismiss();
+    FirstFrameGate::release();
+    EXPECT_TRUE(m.waitUntilTakenAhead());
+    const QByteArray before = QvrxMindMapWriter::writeMindMap(&m.map);
+    m.map.changeFontSize(35);
+    EXPECT_NE(QvrxMindMapWriter::writeMindMap(&m.map), before);
+    m.document.undo.undo();
+    EXPECT_EQ(QvrxMindMapWriter::writeMindMap(&m.map), before);
 }
 
 TEST(WholeMapUndo, ASnapshotHalfTakenAheadLosesNothingOnSaveCommandOrClose) {

@@ -503,15 +503,23 @@ TEST_F(FilesProviderTest, SearchCacheAndThumbnailsFollowTheList) {
 
 // The list's thumbnail of a map an editor shows comes from the map in memory, never from its
 // file again: a small map's at once, a large one's drawn away from the main thread and handed
-// over later, the empty picture standing in meanwhile. Either is stored for the next list.
+// over later, the empty picture standing in meanwhile. A large map's picture drawn ahead (as the
+// application does after its first frame) is the answer once it is ready, and is handed over
+// when asked for while it is still being drawn; a map changed since is drawn afresh. Each picture
+// is stored for the next list.
 TEST_F(FilesProviderTest, TheThumbnailOfAnOpenMapIsDrawnFromMemoryWithoutReadingItsFile) {
+    enum class Ahead { None, Ready, Drawing, Outdated };
     struct Case {
         const char *name;
         int children;
+        Ahead ahead;
         bool later;
     };
-    for (const Case &c :
-         {Case{"Small", 12, false}, Case{"Large", OpenMapThumbnails::PaintedAtOnceTopics + 200, true}}) {
+    const int large = OpenMapThumbnails::PaintedAtOnceTopics + 200;
+    for (const Case &c : {Case{"Small", 12, Ahead::None, false}, Case{"Large", large, Ahead::None, true},
+                          Case{"Drawn ahead", large, Ahead::Ready, false},
+                          Case{"Asked while drawn ahead", large, Ahead::Drawing, true},
+                          Case{"Changed after drawn ahead", large, Ahead::Outdated, true}}) {
         SCOPED_TRACE(c.name);
         QStringList children;
         for (int i = 0; i < c.children; ++i)
@@ -528,6 +536,19 @@ TEST_F(FilesProviderTest, TheThumbnailOfAnOpenMapIsDrawnFromMemoryWithoutReading
         editor.shown = &map;
         EditorInterfaces::registerEditor(&editor);
         auto unregister = qScopeGuard([&editor] { EditorInterfaces::unregisterEditor(&editor); });
+        map.validateElementStates();
+        if (c.ahead != Ahead::None) {
+            OpenMapThumbnails::drawAhead(&map);
+            // Not before the main thread has taken the picture: it is still being drawn.
+            EXPECT_FALSE(OpenMapThumbnails::isDrawnAheadReady(&map));
+        }
+        if (c.ahead == Ahead::Ready || c.ahead == Ahead::Outdated)
+            ASSERT_TRUE(QTest::qWaitFor([&map] { return OpenMapThumbnails::isDrawnAheadReady(&map); }, 20000));
+        if (c.ahead == Ahead::Outdated) {
+            map.addNode(map.mainCentralTheme(), QPointF(400, -400))->setText(QStringLiteral("Late"), TextFormatPlain);
+            map.validateElementStates();
+            EXPECT_FALSE(OpenMapThumbnails::isDrawnAheadReady(&map));
+        }
 
         const int reads = OpenMapThumbnails::mapFilesReadForThumbnails();
         QObject receiver;

@@ -125,6 +125,10 @@ public:
     void handleAuthorizationUrl(const QUrl &url) override { authorizations << url; }
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() override;
     QList<std::shared_ptr<TerminationProcess>> startCloudTerminationProcesses() override;
+    void initiateCloudSessions() override {
+        ++cloudSessionStarts;
+        ShellServices::initiateCloudSessions();
+    }
 
     std::shared_ptr<FileTestProvider> local; // "Local": the store
     std::shared_ptr<FileTestProvider> files; // "Files": map files on disk, registered on demand
@@ -136,6 +140,7 @@ public:
     std::shared_ptr<TerminationProcess> cleanupProcess;
     QList<std::shared_ptr<TerminationProcess>> cloudProcesses;
     int cleanupProcessRequests = 0;
+    int cloudSessionStarts = 0;
 
 private:
     QString m_dataRoot;
