@@ -67,7 +67,8 @@ void GDrive::init(const std::shared_ptr<CloudService> &self) {
 // ---- the hooks of the cloud framework ----
 
 void GDrive::instantiateProvider() {
-    registerProvider(std::make_shared<GDriveProvider>(this, GDriveProvider::ensureCacheRootDirectory(*m_paths)));
+    registerProvider(
+        std::make_shared<GDriveProvider>(this, GDriveProvider::ensureCacheRootDirectory(*m_paths)));
 }
 
 bool GDrive::isAuthorized() const {

@@ -48,7 +48,7 @@ using GDriveEnvironment = CloudOAuthServiceEnvironment<GDriveSettings>;
 class GDrive
     : public CloudIdDriveService<GDriveSettings, GDriveFileInfoCache, GDriveFolderCache, GDriveProvider>,
       public CloudSharedService<GDrive, GDriveEnvironment>,
-               public GDrivePathResolverDelegate {
+      public GDrivePathResolverDelegate {
 public:
     // The file-info index is written this long after a change, with every
     // change made meanwhile (a pass over many files writes it a few times);
@@ -86,7 +86,8 @@ public:
     // is sent as typed, any other name is made unique in the folder first.
     void renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
                     const QString &parentFolderId) override;
-    void moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) override;
+    void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                  const QString &toFolder) override;
 
     // How a PDF page link ("path#page=3") of a cached file is opened; the
     // user interface installs it. Answers whether the preview opened.
@@ -100,7 +101,6 @@ public:
     GDriveIdentifierPool *identifierPool() const { return m_identifierPool.get(); }
     GDriveCacheManager *cacheManager() const { return m_cacheManager.get(); }
 
-
     // ---- local bookkeeping ----
     // Before the caches of an account are dropped: every map that was never
     // uploaded or changed since its last upload becomes a map of the local
@@ -112,8 +112,11 @@ public:
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
     // A reference holding a "/" is a path in the Drive folder tree.
-    bool isPathReference(const QString &reference) const override { return reference.contains(QLatin1Char('/')); }
-    void runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) override;
+    bool isPathReference(const QString &reference) const override {
+        return reference.contains(QLatin1Char('/'));
+    }
+    void runPathResolver(const QString &path, int tag, const QVariant &info,
+                         const QString &editorId) override;
     // The second halves of the user operations, on the downloaded copy.
     PdfLinkHandler pdfLinkHandler() const override;
     QString openedDocumentName(const QString &fileId) override;

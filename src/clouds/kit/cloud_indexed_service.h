@@ -31,6 +31,7 @@ template <class Settings, class FileInfoCache, class Provider>
 class CloudIndexedService : public CloudServiceBase {
 public:
     using ItemPtr = decltype(std::declval<FileInfoCache &>().get(QString()));
+    using Item = typename ItemPtr::element_type;
 
     std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
     const Settings &settings() const { return m_settings; }
@@ -46,6 +47,10 @@ public:
     }
     // Deletes every kept thumbnail that no record names.
     void cleanupThumbnails() { deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes()); }
+
+    // ---- the files of the synchronisation passes ----
+    QStringList collectFileIdsForSynchronization() override { return filesToSynchronize(true); }
+    QStringList collectFileIdsForTerminationSync() override { return filesToSynchronize(false); }
 
 protected:
     CloudIndexedService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment)
@@ -87,6 +92,8 @@ protected:
             MindMapProviders::instance().unregisterProvider(m_provider.get());
         m_http->cancelAll();
     }
+    // The record's cached copy changed here since its last transfer.
+    virtual bool copyChangedHere(const Item &item) const = 0;
 
     const AppPaths *m_paths;
     Settings m_settings;
@@ -94,6 +101,17 @@ protected:
     CloudHttpClient *m_http = nullptr;
     std::shared_ptr<Provider> m_provider;
     std::unique_ptr<FileInfoCache> m_fileInfo;
+
+private:
+    // Ids of open maps are compared in the provider's letter case rule.
+    QStringList filesToSynchronize(bool periodic) const {
+        QString (*openKey)(const QString &) = nullptr;
+        if (periodic && !m_provider->hasCaseSensitiveIds())
+            openKey = [](const QString &id) { return id.toLower(); };
+        return CloudServiceBase::filesToSynchronize(
+            m_fileInfo->itemsList(), periodic, openKey, [](const Item &item) { return item.cacheKey(); },
+            [this](const Item &item) { return copyChangedHere(item); });
+    }
 };
 
 // A drive whose files and folders are known by ids (Google Drive, OneDrive):
@@ -108,8 +126,8 @@ class CloudIdDriveService : public CloudIndexedService<Settings, FileInfoCache, 
     using Base = CloudIndexedService<Settings, FileInfoCache, Provider>;
 
 public:
+    using typename Base::Item;
     using typename Base::ItemPtr;
-    using Item = typename ItemPtr::element_type;
 
     FolderCache *folderCache() const { return m_folderCache.get(); }
 
@@ -117,8 +135,6 @@ public:
         const ItemPtr item = this->m_fileInfo->get(fileId);
         return item && !item->name().isEmpty() ? item->name() : fileId;
     }
-    QStringList collectFileIdsForSynchronization() override { return filesToSynchronize(true); }
-    QStringList collectFileIdsForTerminationSync() override { return filesToSynchronize(false); }
     // The cached copy's MD5 is not the recorded one (also when none is recorded).
     bool copyDiffersFromRecord(const Item &item) const {
         const QString md5 = md5HexStringOfFile(this->m_provider->cacheFilePathForCacheFileInfo(&item));
@@ -241,7 +257,8 @@ protected:
     // A reference that is a path in the drive's folder tree, not an id.
     virtual bool isPathReference(const QString &reference) const = 0;
     // Starts the path resolver as a user task; it answers through pathResolutionEnded().
-    virtual void runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) = 0;
+    virtual void runPathResolver(const QString &path, int tag, const QVariant &info,
+                                 const QString &editorId) = 0;
     // A path resolver ended: the map opens or the link is followed by the id it found.
     void pathResolutionEnded(CloudTask *resolver, const QString &filePath, const QString &fileId, int tag,
                              const QVariant &info, const QString &editorId) {
@@ -263,19 +280,11 @@ protected:
         return this->m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
     }
 
+    bool copyChangedHere(const Item &item) const override { return copyDiffersFromRecord(item); }
+
     std::unique_ptr<FolderCache> m_folderCache;
 
 private:
-    // Ids of open maps are compared in the provider's letter case rule.
-    QStringList filesToSynchronize(bool periodic) const {
-        QString (*openKey)(const QString &) = nullptr;
-        if (periodic && !this->m_provider->hasCaseSensitiveIds())
-            openKey = [](const QString &id) { return id.toLower(); };
-        return CloudServiceBase::filesToSynchronize(
-            this->m_fileInfo->itemsList(), periodic, openKey, [](const Item &item) { return item.cacheKey(); },
-            [this](const Item &item) { return copyDiffersFromRecord(item); });
-    }
-
     const QString m_folderChangedNotification;
 };
 

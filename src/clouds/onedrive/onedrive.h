@@ -125,7 +125,8 @@ protected:
     void init(const std::shared_ptr<CloudService> &self) override;
     // A path ("/Maps/Plan.qvrx") that no record knows as an id is resolved first.
     bool isPathReference(const QString &reference) const override;
-    void runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) override;
+    void runPathResolver(const QString &path, int tag, const QVariant &info,
+                         const QString &editorId) override;
     // The second halves of the user operations, on the downloaded copy.
     PdfLinkHandler pdfLinkHandler() const override;
     QString openedDocumentName(const QString &fileId) override;
