@@ -33,12 +33,7 @@ const QString Dropbox::KeychainService = QStringLiteral("Quorvix Dropbox");
 const QString Dropbox::KeychainAccount = QStringLiteral("oauth2");
 
 Dropbox::Dropbox(const DropboxEnvironment &environment)
-    : CloudServiceBase(QStringLiteral("Dropbox"), environment.cloud),
-      m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
-      m_settings(environment.settings ? *environment.settings : DropboxSettings::current()),
-      m_openBrowser(environment.openBrowser ? environment.openBrowser
-                                            : &CloudDesktopSignIn::openInSystemBrowser) {
-    m_http = new CloudHttpClient(clock(), this);
+    : CloudIndexedService(QStringLiteral("Dropbox"), environment) {
     m_session = new CloudOAuthSession(m_http, this);
     m_session->setSettings(m_settings.oauthSettings());
     m_session->setExpiredTokenCheck(&DropboxClient::isExpiredTokenResponse);
@@ -49,45 +44,25 @@ Dropbox::Dropbox(const DropboxEnvironment &environment)
 Dropbox::~Dropbox() {
     if (auto preloader = m_preloader.lock())
         preloader->terminate();
-    if (m_provider)
-        MindMapProviders::instance().unregisterProvider(m_provider.get());
-    m_http->cancelAll();
+    releaseProviderAndRequests();
 }
 
 void Dropbox::init(const std::shared_ptr<CloudService> &self) {
     CloudService::init(self);
     m_browsingCache = std::make_unique<DropboxBrowsingCache>();
-    const QString appSupport = m_paths->appSupportDirectory();
     m_fileInfo = std::make_unique<DropboxFileInfoCache>(
-        appSupport.isEmpty() ? QString()
-                             : QDir(appSupport).filePath(QStringLiteral("dropbox-file-info-cache-apfs.xml")));
+        appSupportFile(QStringLiteral("dropbox-file-info-cache-apfs.xml")));
     convertCaseSensitiveCache();
     m_cacheManager = std::make_unique<DropboxCacheManager>(m_fileInfo.get(), m_provider.get());
-    m_fileInfo->setWriteBehind(IndexWriteBehindMs);
-    synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+    setUpFileIndex(IndexWriteBehindMs);
     m_preloadPending = true;
 }
 
 // ---- the hooks of the cloud framework ----
 
 void Dropbox::instantiateProvider() {
-    m_provider =
-        std::make_shared<DropboxProvider>(this, DropboxProvider::assureDropboxCacheRootDirectory(*m_paths));
-    MindMapProviders::instance().registerProvider(m_provider);
-}
-
-std::shared_ptr<MindMapProvider> Dropbox::provider() const {
-    return m_provider;
-}
-
-CloudProviderBase *Dropbox::cloudProvider() const {
-    return m_provider.get();
-}
-
-void Dropbox::setRecordOfflineAvailable(const QString &path, bool value) {
-    m_fileInfo->setOfflineAvailable(path, value);
+    registerProvider(
+        std::make_shared<DropboxProvider>(this, DropboxProvider::assureDropboxCacheRootDirectory(*m_paths)));
 }
 
 void Dropbox::makeClient(const CloudOAuthTokens &tokens) {
@@ -185,34 +160,9 @@ CloudFileSynchronizerPtr Dropbox::instantiateFileSynchronizer(CloudFileSynchroni
     return std::make_shared<DropboxFileSynchronizer>(this, delegate);
 }
 
-QStringList Dropbox::collectFileIdsForSynchronization() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), true, [](const QString &id) { return id.toLower(); },
-        [](const DropboxFileInfoItem &item) { return item.path(); },
-        [this](const DropboxFileInfoItem &item) { return copyChangedHere(item); });
-}
-
-QStringList Dropbox::collectFileIdsForTerminationSync() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), false, nullptr, [](const DropboxFileInfoItem &item) { return item.path(); },
-        [this](const DropboxFileInfoItem &item) { return copyChangedHere(item); });
-}
-
 bool Dropbox::copyChangedHere(const DropboxFileInfoItem &item) const {
     const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(item.path()));
     return !date.isNull() && !isPracticallyEqualTimestamp(date, item.localModified());
-}
-
-QImage Dropbox::getThumbnailForFileInfo(const DropboxFileInfoItemPtr &item) {
-    return item ? thumbnailOrCreate(item->path(), item->thumbnailHash()) : QImage();
-}
-
-QImage Dropbox::getThumbnailForFileId(const QString &fileId) {
-    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
-}
-
-void Dropbox::cleanupThumbnails() {
-    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
 }
 
 void Dropbox::deleteThumbnail(const QString &path) {

@@ -12,8 +12,10 @@
 #include "clouds/auth/cloud_desktop_sign_in.h"
 #include "clouds/auth/cloud_token_store.h"
 #include "clouds/dropbox/dropbox_client.h"
+#include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_settings.h"
-#include "clouds/kit/cloud_service_base.h"
+#include "clouds/kit/cloud_indexed_service.h"
 
 namespace quorvix {
 
@@ -41,7 +43,8 @@ using DropboxEnvironment = CloudOAuthServiceEnvironment<DropboxSettings>;
 // account's tokens in the keychain only, mirrors the files it opened in
 // "dropbox-cache" with their index, chooses the files of the periodic and the
 // quit-time synchronisation and makes the one-file synchronisers.
-class Dropbox : public CloudServiceBase, public CloudSharedService<Dropbox, DropboxEnvironment> {
+class Dropbox : public CloudIndexedService<DropboxSettings, DropboxFileInfoCache, DropboxProvider>,
+                public CloudSharedService<Dropbox, DropboxEnvironment> {
 public:
     // The keychain entry of the account's tokens.
     static const QString KeychainService; // "Quorvix Dropbox"
@@ -56,7 +59,6 @@ public:
 
     // ---- the hooks of the cloud framework ----
     void instantiateProvider() override;
-    std::shared_ptr<MindMapProvider> provider() const override;
     DropboxProvider *dropboxProvider() const { return m_provider.get(); }
     bool isAuthorized() const override { return m_client != nullptr; }
     void restoreAuthorization() override;
@@ -67,9 +69,6 @@ public:
     void cleanupCache() override;
     CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
     QString fileIdToFileDisplayName(const QString &fileId) override { return fileId; }
-    QStringList collectFileIdsForSynchronization() override;
-    QStringList collectFileIdsForTerminationSync() override;
-    QImage getThumbnailForFileId(const QString &fileId) override;
 
     // ---- the user's operations ----
     // Those that need the file's newest version go through the single
@@ -104,16 +103,13 @@ public:
     // service and answers true; the caller then ends with `cloudDisconnectedStateString`.
     bool checkAuthorizationError(const DropboxError &error);
     CloudDesktopSignIn *signIn() const { return m_signIn; }
-    CloudHttpClient *http() const { return m_http; }
     CloudOAuthSession *session() const { return m_session; }
-    const DropboxSettings &settings() const { return m_settings; }
     CloudTokenStore tokenStore() const { return CloudTokenStore(KeychainService, KeychainAccount); }
 
     // Brings the application to the front when a sign-in ends (the shell sets it).
     void setActivationHandler(std::function<void()> handler) { m_activationHandler = std::move(handler); }
 
     // ---- caches ----
-    DropboxFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
     DropboxBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
     DropboxCacheManager *cacheManager() const { return m_cacheManager.get(); }
     bool preloadPending() const { return m_preloadPending; }
@@ -125,9 +121,6 @@ public:
     void checkPreloadPending();
 
     // ---- thumbnails ----
-    QImage getThumbnailForFileInfo(const std::shared_ptr<DropboxFileInfoItem> &item);
-    // Deletes every kept thumbnail that no index item names.
-    void cleanupThumbnails();
     void deleteThumbnail(const QString &path);
 
     // ---- local bookkeeping ----
@@ -151,8 +144,8 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
-    CloudProviderBase *cloudProvider() const override;
-    void setRecordOfflineAvailable(const QString &path, bool value) override;
+    // The cached copy's time is not the one recorded at its last transfer.
+    bool copyChangedHere(const DropboxFileInfoItem &item) const override;
     // The second halves of the user operations, on the downloaded copy.
     PdfLinkHandler pdfLinkHandler() const override;
     void offlineCopyDownloaded(const QString &path) override;
@@ -167,18 +160,10 @@ private:
     void signInFinished(const CloudSignInResult &result);
     void unlink();
     void makeClient(const CloudOAuthTokens &tokens);
-    // The cached copy's time is not the one recorded at its last transfer.
-    bool copyChangedHere(const DropboxFileInfoItem &item) const;
 
-    const AppPaths *m_paths;
-    DropboxSettings m_settings;
-    CloudDesktopSignIn::OpenBrowser m_openBrowser;
-    CloudHttpClient *m_http = nullptr;
     CloudOAuthSession *m_session = nullptr;
     CloudDesktopSignIn *m_signIn = nullptr;
     std::unique_ptr<DropboxClient> m_client;
-    std::shared_ptr<DropboxProvider> m_provider;
-    std::unique_ptr<DropboxFileInfoCache> m_fileInfo;
     std::unique_ptr<DropboxBrowsingCache> m_browsingCache;
     std::unique_ptr<DropboxCacheManager> m_cacheManager;
     bool m_preloadPending = true;

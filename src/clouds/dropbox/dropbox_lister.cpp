@@ -280,21 +280,13 @@ FileListItems DropboxLister::convertMetaData(const QList<DropboxMetadata> &entri
     return items;
 }
 
-bool DropboxLister::fileItemsContainsFileName(const FileListItems &items, const QString &name) {
-    for (const FileListItemPtr &item : items) {
-        if (item->fileName().compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 void DropboxLister::appendNewFiles(FileListItems &items, const QString &folder) const {
     Dropbox *service = m_service;
     if (!service)
         return;
     for (const DropboxFileInfoItemPtr &record : service->fileInfo()->getNewFilesInDirectory(folder)) {
         const QString name = record->path().section(QLatin1Char('/'), -1);
-        if (fileItemsContainsFileName(items, name))
+        if (cloudRowsHold(items, CloudRowKey::FileName, name, Qt::CaseInsensitive))
             continue;
         auto item = std::make_shared<FileListItem>(extensionToItemType(QFileInfo(name).suffix()));
         item->setFileName(name);

@@ -62,7 +62,6 @@ private:
     void processListResult(const DropboxListResult &page, const DropboxError &error);
     FileListItems convertMetaData(const QList<DropboxMetadata> &entries) const;
     void appendNewFiles(FileListItems &items, const QString &folder) const;
-    static bool fileItemsContainsFileName(const FileListItems &items, const QString &name);
     void sortItems(FileListItems &items) const;
     void searchReply(const DropboxListResult &result, const DropboxError &error);
     void returnOfflineSearchMatches();

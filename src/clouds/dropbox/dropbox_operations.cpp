@@ -10,6 +10,7 @@
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_tasks.h"
+#include "clouds/kit/cloud_lister_base.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/editor_interface.h"
@@ -45,14 +46,6 @@ QString copyFileName(const QString &name) {
 
 QString withTrailingSlash(const QString &folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-// A folder id of the explorer ends with "/"; the service names items without it.
-QString itemPath(const QString &path) {
-    QString item = path;
-    while (item.size() > 1 && item.endsWith(QLatin1Char('/')))
-        item.chop(1);
-    return item;
 }
 
 // A name the user typed for a file or folder: one path component.
@@ -141,7 +134,7 @@ bool Dropbox::beginUserTask(const std::shared_ptr<CloudTask> &task) {
 
 void Dropbox::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
     (void)parentFolderId;
-    const QString path = itemPath(id);
+    const QString path = cloudPathWithoutTrailingSlash(id);
     auto task = std::make_shared<DropboxDeleteTask>(this, this);
     // The root itself is never deleted.
     if (path.isEmpty() || path == QLatin1String("/") || !beginUserTask(task))
@@ -161,7 +154,7 @@ void Dropbox::addFolder(const QString &name, const QString &parentFolderId) {
 void Dropbox::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
                          const QString &parentFolderId) {
     (void)parentFolderId;
-    const QString path = itemPath(id);
+    const QString path = cloudPathWithoutTrailingSlash(id);
     // A change of letter case alone is a rename too.
     if (path.isEmpty() || path == QLatin1String("/") || newName.isEmpty() || newName == currentName ||
         !isPlainName(newName) || isUserTaskBusy())
@@ -175,7 +168,7 @@ void Dropbox::renameFile(const QString &id, bool isFolder, const QString &curren
 
 void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
     (void)fromFolder;
-    const QString path = itemPath(id);
+    const QString path = cloudPathWithoutTrailingSlash(id);
     if (path.isEmpty() || path == QLatin1String("/") || isUserTaskBusy())
         return;
     EditorInterfaces::commitAllEditors();

@@ -38,68 +38,37 @@ GDrive::PdfLinkHandler &gDrivePdfLinkHandlerSlot() {
     return handler;
 }
 
-const QString OperationKey = QStringLiteral("operation");
-const QString InfoKey = QStringLiteral("info");
-const QString ParamsKey = QStringLiteral("params");
-
 } // namespace
 
 GDrive::GDrive(const GDriveEnvironment &environment)
-    : CloudServiceBase(QStringLiteral("GDrive"), environment.cloud),
-      m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
-      m_settings(environment.settings ? *environment.settings : GDriveSettings::current()) {
-    m_http = new CloudHttpClient(clock(), this);
-    m_authHelper = new GDriveAuthHelper(
-        m_http, m_settings,
-        environment.openBrowser ? environment.openBrowser : &CloudDesktopSignIn::openInSystemBrowser, this);
+    : CloudIdDriveService(QStringLiteral("GDrive"), environment, GDriveFolderChangedNotification) {
+    m_authHelper = new GDriveAuthHelper(m_http, m_settings, m_openBrowser, this);
 }
 
 GDrive::~GDrive() {
-    if (m_provider)
-        MindMapProviders::instance().unregisterProvider(m_provider.get());
-    m_http->cancelAll();
+    releaseProviderAndRequests();
 }
 
 void GDrive::init(const std::shared_ptr<CloudService> &self) {
     CloudService::init(self);
-    const QString appSupport = m_paths->appSupportDirectory();
-    const auto indexFile = [&appSupport](const char *name) {
-        return appSupport.isEmpty() ? QString() : QDir(appSupport).filePath(QString::fromLatin1(name));
-    };
-    m_fileInfo = std::make_unique<GDriveFileInfoCache>(indexFile("gdrive-file-info-cache.xml"));
-    m_fileInfo->batch().setWriteBehind(IndexWriteBehindMs);
-    synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
-    m_folderCache = std::make_unique<GDriveFolderCache>(indexFile("gdrive-folder-cache.xml"));
+    openIndexes(QStringLiteral("gdrive-file-info-cache.xml"), QStringLiteral("gdrive-folder-cache.xml"),
+                IndexWriteBehindMs);
     QPointer<GDrive> guard(this);
     m_identifierPool = std::make_unique<GDriveIdentifierPool>(
-        indexFile("gdrive-identifier-pool.xml"),
+        appSupportFile(QStringLiteral("gdrive-identifier-pool.xml")),
         [guard]() -> GDriveClient * {
             return guard && guard->isAuthorized() ? guard->driveClient() : nullptr;
         },
         [guard] { return guard && guard->networkAvailable(); });
     m_cacheManager =
         std::make_unique<GDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
 }
 
 // ---- the hooks of the cloud framework ----
 
 void GDrive::instantiateProvider() {
-    m_provider = std::make_shared<GDriveProvider>(this, GDriveProvider::ensureCacheRootDirectory(*m_paths));
-    MindMapProviders::instance().registerProvider(m_provider);
-}
-
-std::shared_ptr<MindMapProvider> GDrive::provider() const {
-    return m_provider;
-}
-
-CloudProviderBase *GDrive::cloudProvider() const {
-    return m_provider.get();
-}
-
-void GDrive::setRecordOfflineAvailable(const QString &fileId, bool value) {
-    m_fileInfo->setOfflineAvailable(fileId, value);
+    registerProvider(
+        std::make_shared<GDriveProvider>(this, GDriveProvider::ensureCacheRootDirectory(*m_paths)));
 }
 
 bool GDrive::isAuthorized() const {
@@ -168,104 +137,21 @@ CloudFileSynchronizerPtr GDrive::instantiateFileSynchronizer(CloudFileSynchroniz
     return std::make_shared<GDriveFileSynchronizer>(this, delegate);
 }
 
-QString GDrive::fileIdToFileDisplayName(const QString &fileId) {
-    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
-    return item && !item->name().isEmpty() ? item->name() : fileId;
-}
-
-bool GDrive::hasLocalChanges(const GDriveFileInfoItemPtr &item) const {
-    return hasLocalChanges(*item);
-}
-
-bool GDrive::hasLocalChanges(const GDriveFileInfoItem &item) const {
-    const QString digest = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(&item));
-    return !digest.isNull() && digest.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
-}
-
-QStringList GDrive::collectFileIdsForSynchronization() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), true, nullptr, [](const GDriveFileInfoItem &item) { return item.gdriveId(); },
-        [this](const GDriveFileInfoItem &item) { return hasLocalChanges(item); });
-}
-
-QStringList GDrive::collectFileIdsForTerminationSync() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), false, nullptr, [](const GDriveFileInfoItem &item) { return item.gdriveId(); },
-        [this](const GDriveFileInfoItem &item) { return hasLocalChanges(item); });
-}
-
-QImage GDrive::getThumbnailForFileInfo(const GDriveFileInfoItemPtr &item) {
-    return item ? thumbnailOrCreate(item->gdriveId(), item->thumbnailHash()) : QImage();
-}
-
-QImage GDrive::getThumbnailForFileId(const QString &fileId) {
-    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
-}
-
-void GDrive::cleanupThumbnails() {
-    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
-}
-
-void GDrive::offlineCopyDownloaded(const QString &fileId) {
-    m_fileInfo->setOfflineAvailable(fileId, true);
-    if (const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
-        dispatchFolderChanged(item->parentId());
-}
-
 // ---- the user's operations ----
 
-void GDrive::setPdfLinkHandler(PdfLinkHandler handler) {
-    gDrivePdfLinkHandlerSlot() = std::move(handler);
-}
-
-void GDrive::openMindMap(const QString &reference, const QVariant &info, const QString &editorId) {
-    if (!isAuthorized() || reference.isEmpty())
-        return;
-    if (reference.contains(QLatin1Char('/'))) {
-        if (!checkUserTaskIdle())
-            return;
-        auto resolver = std::make_shared<GDrivePathResolverTask>(this, this, reference, 0, info, editorId);
-        userTaskStarted(resolver);
-        resolver->execute();
-        return;
-    }
-    if (openCachedMindMap(reference, info, editorId))
-        return;
-    if (isInitialized())
-        openMindMapThroughDownloader(reference, info, editorId);
-}
-
-void GDrive::openCloudLink(const QString &link, const QVariant &info) {
-    if (!checkDownloaderAvailable() || link.isEmpty())
-        return;
-    if (!link.contains(QLatin1Char('/'))) {
-        QVariantMap userInfo = info.toMap();
-        userInfo.insert(OperationKey, 2);
-        startDownloaderOperation(link, userInfo);
-        return;
-    }
-    if (!checkUserTaskIdle())
-        return;
-    const auto [path, params] = splitPdfPageLink(link);
-    QVariant resolverInfo = info;
-    if (!params.isNull()) {
-        QVariantMap withParams = info.toMap();
-        withParams.insert(ParamsKey, params);
-        resolverInfo = withParams;
-    }
-    auto resolver = std::make_shared<GDrivePathResolverTask>(this, this, path, 1, resolverInfo, QString());
+void GDrive::runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) {
+    auto resolver = std::make_shared<GDrivePathResolverTask>(this, this, path, tag, info, editorId);
     userTaskStarted(resolver);
     resolver->execute();
 }
 
-void GDrive::pathResolver(GDrivePathResolverTask *resolver, const QString &filePath, const QString &gdriveId,
-                          int tag, const QVariant &info, const QString &editorId) {
-    if (!pathResolverEnded(resolver, filePath, gdriveId))
-        return;
-    if (tag == 1)
-        openCloudLink(gdriveId, info);
-    else if (tag == 0)
-        openMindMap(gdriveId, info, editorId);
+void GDrive::deleteThumbnail(const QString &fileId) {
+    if (auto thumbnails = thumbnailImages())
+        thumbnails->deleteCustomImage(GDriveFileInfoCache::thumbnailHashForGDriveId(fileId));
+}
+
+void GDrive::setPdfLinkHandler(PdfLinkHandler handler) {
+    gDrivePdfLinkHandlerSlot() = std::move(handler);
 }
 
 GDrive::PdfLinkHandler GDrive::pdfLinkHandler() const {
@@ -297,10 +183,6 @@ std::optional<CloudService::DuplicatePlan> GDrive::duplicatePlan(const QString &
                          base + QStringLiteral(" Copy") + extension, item->parentId(), QString(), QImage()};
 }
 
-QString GDrive::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
-    return m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
-}
-
 QString GDrive::duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) {
     const GDriveFileInfoItemPtr copy = m_fileInfo->get(newId);
     return copy ? copy->name() : plan.copyName;
@@ -309,13 +191,6 @@ QString GDrive::duplicateDisplayName(const QString &newId, const DuplicatePlan &
 QString GDrive::copyTitle(const QString &sourceFileId) {
     const GDriveFileInfoItemPtr item = m_fileInfo->get(sourceFileId);
     return item ? CloudSyncDecision::splitExtension(item->name()).first : sourceFileId;
-}
-
-void GDrive::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {
-    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
-    performImportNonNativeMindMap(item ? fileId : QString(), item ? item->name() : QString(),
-                                  m_provider->buildPathBasedLink(fileId), item ? item->parentId() : QString(),
-                                  editorId);
 }
 
 std::shared_ptr<GDriveSimpleTasks> GDrive::startSimpleTask() {
@@ -354,59 +229,14 @@ void GDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolde
     startSimpleTask()->moveFile(id, isFolder, fromFolder, toFolder);
 }
 
-// ---- names ----
-
-QString GDrive::uniqueFolderName(const QString &name, const QString &parentFolderId) const {
-    if (parentFolderId.isEmpty())
-        return name;
-    return firstFreeFolderName(name, [this, &parentFolderId](const QString &candidate) {
-        return m_folderCache->folderNameExists(candidate, parentFolderId);
-    });
-}
-
-QString GDrive::uniqueFileName(const QString &name, const QString &parentFolderId) const {
-    return CloudSyncDecision::uniqueFileName(name, [this, &parentFolderId](const QString &candidate) {
-        return m_folderCache->fileNameExists(candidate, parentFolderId) ||
-               m_fileInfo->fileNameExists(candidate, parentFolderId);
-    });
-}
-
 // ---- local bookkeeping ----
-
-void GDrive::dispatchFolderChanged(const QString &folderId) {
-    if (folderId.isEmpty())
-        return;
-    NotificationCenter::defaultCenter().postNotification(GDriveFolderChangedNotification, this,
-                                                         {{QStringLiteral("folder-id"), folderId}});
-}
-
-void GDrive::deleteLocalFile(const QString &fileId, const QString &parentFolderId) {
-    const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
-    const QString parent = parentFolderId.isNull() && item ? item->parentId() : parentFolderId;
-    const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item);
-    if (!cachePath.isEmpty())
-        QFile::remove(cachePath);
-    m_fileInfo->remove(fileId);
-    m_folderCache->fileDeleted(fileId, parent);
-    dispatchFolderChanged(parent);
-    if (auto thumbnails = thumbnailImages())
-        thumbnails->deleteCustomImage(GDriveFileInfoCache::thumbnailHashForGDriveId(fileId));
-    m_provider->validateOpenStorages();
-    EditorInterfaces::mindMapDeleted(m_provider.get(), fileId);
-}
-
-void GDrive::fileExternallyChanged(const QString &fileId) {
-    m_provider->fileExternallyChanged(m_provider->cacheFilePathForFileId(fileId));
-    if (auto thumbnails = thumbnailImages())
-        thumbnails->deleteCustomImage(GDriveFileInfoCache::thumbnailHashForGDriveId(fileId));
-}
 
 int GDrive::moveUnsentMapsToLocalStore() {
     QList<GDriveFileInfoItemPtr> unsent;
     for (const GDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
         const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item);
         if (item->itemType() == FileListItemType::MindMap && QFileInfo(cachePath).isFile() &&
-            (item->isNew() || hasLocalChanges(item)))
+            (item->isNew() || copyDiffersFromRecord(*item)))
             unsent << item;
     }
     if (unsent.isEmpty())

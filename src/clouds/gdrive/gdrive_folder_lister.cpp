@@ -117,14 +117,9 @@ FileListItemPtr GDriveFolderLister::recordToFileListItem(const GDriveFileInfoIte
                               service()->gdriveProvider()->cacheFilePathForCacheFileInfo(record));
 }
 
-bool GDriveFolderLister::fileItemsContainFileId(const FileListItems &items, const QString &fileId) {
-    return std::any_of(items.cbegin(), items.cend(),
-                       [&fileId](const FileListItemPtr &item) { return item->path() == fileId; });
-}
-
 void GDriveFolderLister::appendNewFiles(FileListItems &items) const {
     for (const GDriveFileInfoItemPtr &record : service()->fileInfo()->getFilesInFolder(m_folderId, true)) {
-        if (matchesFilter(record->itemType()) && !fileItemsContainFileId(items, record->gdriveId()))
+        if (matchesFilter(record->itemType()) && !cloudRowsHold(items, CloudRowKey::Path, record->gdriveId()))
             items.append(recordToFileListItem(record));
     }
 }

@@ -76,7 +76,6 @@ private:
     void onlineListingAnswered(const QList<QJsonObject> &files, const GDriveError &error);
     std::optional<FileListItems> loadOfflineContentsOfFolder() const;
     void appendNewFiles(FileListItems &items) const;
-    static bool fileItemsContainFileId(const FileListItems &items, const QString &fileId);
     FileListItemPtr recordToFileListItem(const GDriveFileInfoItemPtr &record) const;
     bool matchesFilter(FileListItemType type) const { return (quint32(type) & m_filter) != 0; }
     void sortItems(FileListItems &items) const;

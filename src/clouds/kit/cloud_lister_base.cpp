@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/mind_map_search_cache.h"
@@ -19,6 +21,14 @@ QString cloudPathWithoutTrailingSlash(const QString &path) {
 bool isPlainCloudName(const QString &name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
            name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+bool cloudRowsHold(const FileListItems &items, CloudRowKey key, const QString &value,
+                   Qt::CaseSensitivity sensitivity) {
+    return std::any_of(items.cbegin(), items.cend(), [&](const FileListItemPtr &item) {
+        const QString &own = key == CloudRowKey::Path ? item->path() : item->fileName();
+        return own.compare(value, sensitivity) == 0;
+    });
 }
 
 FileListItemPtr cloudFolderRow(const QString &id, const QString &name) {

@@ -20,6 +20,12 @@ QString cloudPathWithoutTrailingSlash(const QString &path);
 // A name a listing may hold: not empty, no "/" or NUL, not "." or "..".
 bool isPlainCloudName(const QString &name);
 
+// Which part of a row a lookup compares.
+enum class CloudRowKey { Path, FileName };
+// Whether a row's path or file name is `value` (compared as `sensitivity` says).
+bool cloudRowsHold(const FileListItems &items, CloudRowKey key, const QString &value,
+                   Qt::CaseSensitivity sensitivity = Qt::CaseSensitive);
+
 // A folder's row.
 FileListItemPtr cloudFolderRow(const QString &id, const QString &name);
 // The row of an entry as the service listed it (a size below zero counts as none).

@@ -36,34 +36,19 @@
 namespace quorvix {
 
 OneDrive::OneDrive(const OneDriveEnvironment &environment)
-    : CloudServiceBase(QStringLiteral("OneDrive"), environment.cloud),
-      m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
-      m_settings(environment.settings ? *environment.settings : OneDriveSettings::current()),
-      m_openBrowser(environment.openBrowser ? environment.openBrowser
-                                            : &CloudDesktopSignIn::openInSystemBrowser) {
-    m_http = new CloudHttpClient(clock(), this);
+    : CloudIdDriveService(QStringLiteral("OneDrive"), environment, OneDriveFolderChangedNotification) {
     m_authManager = new OneDriveAuthManager(m_http, m_settings, networkStatus(), m_openBrowser, this);
 }
 
 OneDrive::~OneDrive() {
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
-    if (m_provider)
-        MindMapProviders::instance().unregisterProvider(m_provider.get());
-    m_http->cancelAll();
+    releaseProviderAndRequests();
 }
 
 void OneDrive::init(const std::shared_ptr<CloudService> &self) {
     CloudService::init(self);
-    const QString appSupport = m_paths->appSupportDirectory();
-    const auto supportFile = [&](const char *name) {
-        return appSupport.isEmpty() ? QString() : QDir(appSupport).filePath(QString::fromLatin1(name));
-    };
-    m_fileInfo = std::make_unique<OneDriveFileInfoCache>(supportFile("onedrive-file-info-cache.xml"));
-    m_fileInfo->setWriteBehind(FileInfoWriteBehindMs);
-    synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
-    m_folderCache = std::make_unique<OneDriveFolderCache>(supportFile("onedrive-folder-cache.xml"));
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+    openIndexes(QStringLiteral("onedrive-file-info-cache.xml"), QStringLiteral("onedrive-folder-cache.xml"),
+                FileInfoWriteBehindMs);
     NotificationCenter::defaultCenter().addObserver(
         OneDriveAuthManagerAccountChangedNotification, m_authManager,
         [this](const Notification &) { authManagerAccountChanged(); }, this);
@@ -72,21 +57,8 @@ void OneDrive::init(const std::shared_ptr<CloudService> &self) {
 // ---- the hooks of the cloud framework ----
 
 void OneDrive::instantiateProvider() {
-    m_provider = std::make_shared<OneDriveProvider>(
-        this, OneDriveProvider::assureOneDriveCacheRootDirectory(*m_paths));
-    MindMapProviders::instance().registerProvider(m_provider);
-}
-
-std::shared_ptr<MindMapProvider> OneDrive::provider() const {
-    return m_provider;
-}
-
-CloudProviderBase *OneDrive::cloudProvider() const {
-    return m_provider.get();
-}
-
-void OneDrive::setRecordOfflineAvailable(const QString &fileId, bool value) {
-    m_fileInfo->setOfflineAvailable(fileId, value);
+    registerProvider(std::make_shared<OneDriveProvider>(
+        this, OneDriveProvider::assureOneDriveCacheRootDirectory(*m_paths)));
 }
 
 bool OneDrive::isAuthorized() const {
@@ -229,37 +201,7 @@ bool OneDrive::isLocallyChanged(const OneDriveFileInfoItem &item) const {
     return !item.md5Checksum().isEmpty() && copyDiffersFromRecord(item);
 }
 
-bool OneDrive::copyDiffersFromRecord(const OneDriveFileInfoItem &item) const {
-    const QString md5 = md5HexStringOfFile(m_provider->cacheFilePathForCacheFileInfo(&item));
-    return !md5.isNull() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
-}
-
-QStringList OneDrive::collectFileIdsForSynchronization() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), true, [](const QString &id) { return id.toLower(); },
-        [](const OneDriveFileInfoItem &item) { return item.oneDriveId(); },
-        [this](const OneDriveFileInfoItem &item) { return copyDiffersFromRecord(item); });
-}
-
-QStringList OneDrive::collectFileIdsForTerminationSync() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), false, nullptr, [](const OneDriveFileInfoItem &item) { return item.oneDriveId(); },
-        [this](const OneDriveFileInfoItem &item) { return copyDiffersFromRecord(item); });
-}
-
 // ---- thumbnails ----
-
-QImage OneDrive::getThumbnailForFileInfo(const OneDriveFileInfoItemPtr &item) {
-    return item ? thumbnailOrCreate(item->oneDriveId(), item->thumbnailHash()) : QImage();
-}
-
-QImage OneDrive::getThumbnailForFileId(const QString &fileId) {
-    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
-}
-
-void OneDrive::cleanupThumbnails() {
-    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
-}
 
 void OneDrive::deleteThumbnail(const QString &fileId) {
     const QString path = thumbnailFilePath(oneDriveThumbnailHash(fileId));
@@ -290,58 +232,14 @@ void OneDrive::setPdfLinkHandler(PdfLinkHandler handler) {
     oneDrivePdfLinkHandlerSlot() = std::move(handler);
 }
 
-void OneDrive::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
-    if (fileId.isEmpty() || !isAuthorized())
-        return;
-    if (!m_fileInfo->get(fileId) && fileId.startsWith(QLatin1Char('/'))) {
-        // A path from a path-based link, not an item id.
-        if (!checkUserTaskIdle())
-            return;
-        auto resolver = std::make_shared<OneDrivePathResolverTask>(this, this, fileId, 0, info, editorId);
-        userTaskStarted(resolver);
-        resolver->execute();
-        return;
-    }
-    if (openCachedMindMap(fileId, info, editorId))
-        return;
-    if (isInitialized())
-        openMindMapThroughDownloader(fileId, info, editorId);
+bool OneDrive::isPathReference(const QString &reference) const {
+    return !m_fileInfo->get(reference) && reference.startsWith(QLatin1Char('/'));
 }
 
-void OneDrive::openCloudLink(const QString &link) {
-    openCloudLink(link, QVariant());
-}
-
-void OneDrive::openCloudLink(const QString &link, const QVariant &info) {
-    if (link.isEmpty() || !checkDownloaderAvailable())
-        return;
-    if (!m_fileInfo->get(link) && link.startsWith(QLatin1Char('/'))) {
-        if (!checkUserTaskIdle())
-            return;
-        const auto [path, params] = splitPdfPageLink(link);
-        QVariant resolvedInfo;
-        if (!params.isNull())
-            resolvedInfo = QVariantMap{{QStringLiteral("params"), params}};
-        auto resolver =
-            std::make_shared<OneDrivePathResolverTask>(this, this, path, 1, resolvedInfo, QString());
-        userTaskStarted(resolver);
-        resolver->execute();
-        return;
-    }
-    QVariantMap userInfo = info.toMap();
-    userInfo.insert(QStringLiteral("operation"), 2);
-    startDownloaderOperation(link, userInfo);
-}
-
-void OneDrive::pathResolved(OneDrivePathResolverTask *task, const QString &filePath,
-                            const QString &oneDriveId, int tag, const QVariant &info,
-                            const QString &editorId) {
-    if (!pathResolverEnded(task, filePath, oneDriveId))
-        return;
-    if (tag == 1)
-        openCloudLink(oneDriveId, info);
-    else if (tag == 0)
-        openMindMap(oneDriveId, info, editorId);
+void OneDrive::runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) {
+    auto resolver = std::make_shared<OneDrivePathResolverTask>(this, this, path, tag, info, editorId);
+    userTaskStarted(resolver);
+    resolver->execute();
 }
 
 // ---- the second halves, on the downloaded copy ----
@@ -354,12 +252,6 @@ QString OneDrive::openedDocumentName(const QString &fileId) {
     return fileIdToFileDisplayName(fileId);
 }
 
-void OneDrive::offlineCopyDownloaded(const QString &fileId) {
-    m_fileInfo->setOfflineAvailable(fileId, true);
-    if (const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId))
-        dispatchFolderChanged(item->parentId());
-}
-
 std::optional<CloudService::DuplicatePlan> OneDrive::duplicatePlan(const QString &fileId) {
     const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
     if (!item)
@@ -367,10 +259,6 @@ std::optional<CloudService::DuplicatePlan> OneDrive::duplicatePlan(const QString
     return DuplicatePlan{m_provider->cacheFilePathForCacheFileInfo(item.get()),
                          copyNameOf(item->name().isEmpty() ? item->cacheFileName() : item->name()),
                          item->parentId(), QString(), m_provider->iconImage()};
-}
-
-QString OneDrive::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
-    return m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
 }
 
 QString OneDrive::duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) {
@@ -381,13 +269,6 @@ QString OneDrive::duplicateDisplayName(const QString &newId, const DuplicatePlan
 QString OneDrive::copyTitle(const QString &sourceFileId) {
     const OneDriveFileInfoItemPtr item = m_fileInfo->get(sourceFileId);
     return item ? QFileInfo(item->name()).completeBaseName() : sourceFileId;
-}
-
-void OneDrive::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {
-    const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
-    performImportNonNativeMindMap(item ? fileId : QString(), item ? item->name() : QString(),
-                                  m_provider->buildPathBasedLink(fileId), item ? item->parentId() : QString(),
-                                  editorId);
 }
 
 // ---- the drive's structure ----
@@ -429,50 +310,6 @@ void OneDrive::moveFile(const QString &id, bool isFolder, const QString &fromFol
 }
 
 // ---- local bookkeeping ----
-
-QString OneDrive::uniqueFileName(const QString &name, const QString &parentFolderId) const {
-    const auto taken = [&](const QString &candidate) {
-        return m_folderCache->fileNameExists(candidate, parentFolderId) ||
-               m_fileInfo->fileNameExists(candidate, parentFolderId);
-    };
-    return CloudSyncDecision::uniqueFileName(name, taken);
-}
-
-QString OneDrive::uniqueFolderName(const QString &name, const QString &parentFolderId) const {
-    if (parentFolderId.isEmpty())
-        return name;
-    return firstFreeFolderName(name, [this, &parentFolderId](const QString &candidate) {
-        return m_folderCache->folderNameExists(candidate, parentFolderId);
-    });
-}
-
-void OneDrive::dispatchFolderChanged(const QString &folderId) {
-    if (folderId.isEmpty())
-        return;
-    NotificationCenter::defaultCenter().postNotification(OneDriveFolderChangedNotification, this,
-                                                         {{QStringLiteral("folder-id"), folderId}});
-}
-
-void OneDrive::deleteLocalFile(const QString &fileId, const QString &parentFolderId) {
-    const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
-    const QString parent = parentFolderId.isEmpty() && item ? item->parentId() : parentFolderId;
-    if (item) {
-        const QString cachePath = m_provider->cacheFilePathForCacheFileInfo(item.get());
-        if (!cachePath.isEmpty())
-            QFile::remove(cachePath);
-    }
-    m_fileInfo->remove(fileId);
-    m_folderCache->fileDeleted(fileId, parent);
-    dispatchFolderChanged(parent);
-    deleteThumbnail(fileId);
-    m_provider->validateOpenStorages();
-    EditorInterfaces::mindMapDeleted(m_provider.get(), fileId);
-}
-
-void OneDrive::fileExternallyChanged(const QString &fileId) {
-    m_provider->fileExternallyChanged(m_provider->cacheFilePathForFileId(fileId));
-    deleteThumbnail(fileId);
-}
 
 bool OneDrive::keepInLocalStore(const OneDriveFileInfoItem &item, bool notify) {
     const QString name = item.name().isEmpty() ? item.oneDriveId() : item.name();

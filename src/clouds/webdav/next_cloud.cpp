@@ -1,12 +1,8 @@
 #include "clouds/webdav/next_cloud.h"
 
-#include "clouds/webdav/webdav_file_synchronizer.h"
-#include "clouds/webdav/webdav_initialization_task.h"
-#include "clouds/webdav/webdav_tasks.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
-#include "store/mind_map_providers.h"
 
 namespace quorvix {
 
@@ -37,47 +33,20 @@ QImage NextCloudProvider::largeIcon() const {
 // ---- NextCloud ----
 
 NextCloud::NextCloud(const WebDAVEnvironment &environment)
-    : WebDAVCloud(QStringLiteral("NextCloud"), DavPrefix, environment) {}
+    : NextCloudService(QStringLiteral("NextCloud"), DavPrefix, environment) {}
 
 NextCloud::~NextCloud() = default;
-
-void NextCloud::instantiateProvider() {
-    m_provider = std::make_shared<NextCloudProvider>(this);
-    MindMapProviders::instance().registerProvider(m_provider);
-}
 
 QString NextCloud::buildDavURLString(const QString &davPath) const {
     return requestPathWithPrefix(QStringLiteral("remote.php/webdav"), davPath);
 }
 
 WebDAVConnectDialogSettings NextCloud::connectDialogSettings() const {
-    WebDAVConnectDialogSettings settings;
-    settings.title = m_provider->actionConnectToCloudString();
-    settings.icon = m_provider->largeIcon();
+    WebDAVConnectDialogSettings settings = providerDialogSettings();
     settings.serverEditable = true;
     settings.helpKey = QStringLiteral("nextcloud-mac");
     settings.focusServer = true;
     return settings;
-}
-
-std::shared_ptr<CloudInitializationTask> NextCloud::instantiateInitializationTask() {
-    return std::make_shared<NextCloudInitializationTask>(this, previousInitializationSuccess());
-}
-
-CloudFileSynchronizerPtr NextCloud::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
-    return std::make_shared<NextCloudFileSynchronizer>(this, delegate);
-}
-
-std::shared_ptr<WebDAVAddFolderTask> NextCloud::instantiateAddFolderTask() {
-    return std::make_shared<NextCloudAddFolderTask>(this);
-}
-
-std::shared_ptr<WebDAVDeleteTask> NextCloud::instantiateDeleteTask() {
-    return std::make_shared<NextCloudDeleteTask>(this);
-}
-
-std::shared_ptr<WebDAVMoveTask> NextCloud::instantiateMoveTask() {
-    return std::make_shared<NextCloudMoveTask>(this);
 }
 
 } // namespace quorvix

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "clouds/webdav/webdav_cloud.h"
+#include "clouds/webdav/webdav_family_service.h"
 #include "clouds/webdav/webdav_provider.h"
 
 namespace quorvix {
@@ -19,10 +19,15 @@ public:
     QImage largeIcon() const override;
 };
 
+// NextCloud's parts in the WebDAV family.
+using NextCloudService =
+    WebDAVFamilyService<NextCloud, NextCloudProvider, NextCloudInitializationTask, NextCloudFileSynchronizer,
+                        NextCloudAddFolderTask, NextCloudDeleteTask, NextCloudMoveTask>;
+
 // Nextcloud on the server the user names: the DAV root "remote.php/webdav"
 // below the server address typed (which may have a path of its own). One
 // shared instance, made at start-up.
-class NextCloud : public WebDAVCloud, public CloudSharedService<NextCloud, WebDAVEnvironment> {
+class NextCloud : public NextCloudService, public CloudSharedService<NextCloud, WebDAVEnvironment> {
     Q_OBJECT
 public:
     static const QString DavPrefix; // "/remote.php/webdav"
@@ -30,19 +35,11 @@ public:
     explicit NextCloud(const WebDAVEnvironment &environment = {});
     ~NextCloud() override;
 
-    void instantiateProvider() override;
-    std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
     // "remote.php/webdav" followed by the path as the server spells it.
     QString buildDavURLString(const QString &davPath) const override;
     WebDAVConnectDialogSettings connectDialogSettings() const override;
-    std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
-    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
-    std::shared_ptr<WebDAVAddFolderTask> instantiateAddFolderTask() override;
-    std::shared_ptr<WebDAVDeleteTask> instantiateDeleteTask() override;
-    std::shared_ptr<WebDAVMoveTask> instantiateMoveTask() override;
 
 private:
-    std::shared_ptr<NextCloudProvider> m_provider;
 };
 
 } // namespace quorvix

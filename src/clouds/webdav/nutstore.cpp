@@ -2,13 +2,9 @@
 
 #include <QLocale>
 
-#include "clouds/webdav/webdav_file_synchronizer.h"
-#include "clouds/webdav/webdav_initialization_task.h"
-#include "clouds/webdav/webdav_tasks.h"
 #include "platform/resource_images.h"
 #include "platform/user_defaults.h"
 #include "store/app_paths.h"
-#include "store/mind_map_providers.h"
 
 namespace quorvix {
 
@@ -70,24 +66,17 @@ QString Nutstore::displayPath(const QString &path, bool nonChinese) {
 }
 
 Nutstore::Nutstore(const WebDAVEnvironment &environment)
-    : WebDAVCloud(QStringLiteral("Nutstore"), DavPrefix, environment),
+    : NutstoreService(QStringLiteral("Nutstore"), DavPrefix, environment),
       m_server(environment.nutstoreServer ? *environment.nutstoreServer : serverFromDefaults()) {}
 
 Nutstore::~Nutstore() = default;
-
-void Nutstore::instantiateProvider() {
-    m_provider = std::make_shared<NutstoreProvider>(this);
-    MindMapProviders::instance().registerProvider(m_provider);
-}
 
 QString Nutstore::buildDavURLString(const QString &davPath) const {
     return requestPathWithPrefix(DavPrefix, davPath);
 }
 
 WebDAVConnectDialogSettings Nutstore::connectDialogSettings() const {
-    WebDAVConnectDialogSettings settings;
-    settings.title = m_provider->actionConnectToCloudString();
-    settings.icon = m_provider->largeIcon();
+    WebDAVConnectDialogSettings settings = providerDialogSettings();
     settings.server = m_server;
     settings.serverEditable = false;
     settings.helpKey = QStringLiteral("nutstore-mac");
@@ -95,28 +84,8 @@ WebDAVConnectDialogSettings Nutstore::connectDialogSettings() const {
     return settings;
 }
 
-std::shared_ptr<CloudInitializationTask> Nutstore::instantiateInitializationTask() {
-    return std::make_shared<NutstoreInitializationTask>(this, previousInitializationSuccess());
-}
-
-CloudFileSynchronizerPtr Nutstore::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
-    return std::make_shared<NutstoreFileSynchronizer>(this, delegate);
-}
-
 QString Nutstore::fileIdToFileDisplayName(const QString &fileId) {
     return displayPath(fileId, isNonChinese());
-}
-
-std::shared_ptr<WebDAVAddFolderTask> Nutstore::instantiateAddFolderTask() {
-    return std::make_shared<NutstoreAddFolderTask>(this);
-}
-
-std::shared_ptr<WebDAVDeleteTask> Nutstore::instantiateDeleteTask() {
-    return std::make_shared<NutstoreDeleteTask>(this);
-}
-
-std::shared_ptr<WebDAVMoveTask> Nutstore::instantiateMoveTask() {
-    return std::make_shared<NutstoreMoveTask>(this);
 }
 
 } // namespace quorvix

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "clouds/webdav/webdav_cloud.h"
+#include "clouds/webdav/webdav_family_service.h"
 #include "clouds/webdav/webdav_provider.h"
 
 namespace quorvix {
@@ -20,11 +20,16 @@ public:
     QImage largeIcon() const override;
 };
 
+// Nutstore's parts in the WebDAV family.
+using NutstoreService =
+    WebDAVFamilyService<Nutstore, NutstoreProvider, NutstoreInitializationTask, NutstoreFileSynchronizer,
+                        NutstoreAddFolderTask, NutstoreDeleteTask, NutstoreMoveTask>;
+
 // Nutstore, a public service at a fixed server (a user default, so that a
 // private set-up or a test points it elsewhere): the DAV root "/dav" at the
 // host's root. Its root folder "我的坚果云" is shown as "My Nutstore" on
 // systems whose language is not Chinese. One shared instance.
-class Nutstore : public WebDAVCloud, public CloudSharedService<Nutstore, WebDAVEnvironment> {
+class Nutstore : public NutstoreService, public CloudSharedService<Nutstore, WebDAVEnvironment> {
     Q_OBJECT
 public:
     static const QString DavPrefix;      // "/dav"
@@ -45,21 +50,13 @@ public:
 
     QString server() const { return m_server; }
 
-    void instantiateProvider() override;
-    std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
     // "/dav" followed by the path as the server spells it.
     QString buildDavURLString(const QString &davPath) const override;
     WebDAVConnectDialogSettings connectDialogSettings() const override;
-    std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
-    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
-    std::shared_ptr<WebDAVAddFolderTask> instantiateAddFolderTask() override;
-    std::shared_ptr<WebDAVDeleteTask> instantiateDeleteTask() override;
-    std::shared_ptr<WebDAVMoveTask> instantiateMoveTask() override;
     QString fileIdToFileDisplayName(const QString &fileId) override;
 
 private:
     QString m_server;
-    std::shared_ptr<NutstoreProvider> m_provider;
 };
 
 } // namespace quorvix

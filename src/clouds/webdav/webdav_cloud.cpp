@@ -397,13 +397,8 @@ void WebDAVCloud::renameFile(const QString &id, bool isFolder, const QString &cu
             FeedbackStateError);
         return;
     }
-    std::shared_ptr<WebDAVMoveTask> task = instantiateMoveTask();
-    if (!task)
-        return;
-    EditorInterfaces::commitAllEditors();
     const QString source = cloudPathWithoutTrailingSlash(id);
-    userTaskStarted(task);
-    task->moveFile(source, joinPath(parentFolderId(source), newName), isFolder);
+    startMoveTask(source, joinPath(parentFolderId(source), newName), isFolder);
 }
 
 void WebDAVCloud::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
@@ -411,13 +406,17 @@ void WebDAVCloud::moveFile(const QString &id, bool isFolder, const QString &from
     (void)fromFolder;
     if (!checkUserTaskIdle())
         return;
+    const QString source = cloudPathWithoutTrailingSlash(id);
+    startMoveTask(source, joinPath(cloudPathWithoutTrailingSlash(toFolder), lastComponent(source)), isFolder);
+}
+
+void WebDAVCloud::startMoveTask(const QString &source, const QString &target, bool isFolder) {
     std::shared_ptr<WebDAVMoveTask> task = instantiateMoveTask();
     if (!task)
         return;
     EditorInterfaces::commitAllEditors();
-    const QString source = cloudPathWithoutTrailingSlash(id);
     userTaskStarted(task);
-    task->moveFile(source, joinPath(cloudPathWithoutTrailingSlash(toFolder), lastComponent(source)), isFolder);
+    task->moveFile(source, target, isFolder);
 }
 
 // ---- thumbnails ----

@@ -221,6 +221,8 @@ protected:
     void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override;
 
 private:
+    // Moves or renames the item through the service's move task, the editors committed first.
+    void startMoveTask(const QString &source, const QString &target, bool isFolder);
     void releaseManager();
     // The cached copy's MD5 is not the one recorded at its last transfer.
     static bool copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item);

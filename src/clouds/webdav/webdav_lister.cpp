@@ -220,17 +220,12 @@ void WebDAVLister::appendNewFiles(FileListItems &items) const {
         m_service->fileInfo()->getNewFilesInDirectory(cloudPathWithoutTrailingSlash(m_folderId));
     for (const WebDAVFileInfoItemPtr &record : created) {
         const QString name = lastPathComponent(record->path());
-        if (!isPlainCloudName(name) || fileItemsContainFileName(items, name))
+        if (!isPlainCloudName(name) || cloudRowsHold(items, CloudRowKey::FileName, name))
             continue;
         items.append(cloudCachedFileRow(typeOfFileName(name), record->path(), name,
                                         record->offlineAvailable(),
                                         provider->cacheFilePathForFileId(record->path())));
     }
-}
-
-bool WebDAVLister::fileItemsContainFileName(const FileListItems &items, const QString &name) {
-    return std::any_of(items.cbegin(), items.cend(),
-                       [&](const FileListItemPtr &item) { return item->fileName() == name; });
 }
 
 std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {

@@ -54,7 +54,6 @@ public:
     // The folder's rows from the local cache; none when it cannot be read.
     std::optional<FileListItems> loadOfflineContents() const;
     void appendNewFiles(FileListItems &items) const;
-    static bool fileItemsContainFileName(const FileListItems &items, const QString &name);
 
 private:
     void clearState();

@@ -1,0 +1,291 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+
+#include "base/data_helpers.h"
+#include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_service_base.h"
+#include "platform/notification_center.h"
+#include "store/app_paths.h"
+#include "store/cloud/cloud_sync_decision.h"
+#include "store/editor_interfaces.h"
+#include "store/mind_map_providers.h"
+
+namespace quorvix {
+
+// A service that signs in through the desktop sign-in and keeps the files it
+// opened in a cache folder with a file index: its paths, settings, browser,
+// HTTP client, provider and index, the provider's hooks, and the thumbnails
+// named by the index's records. The service makes its provider
+// (instantiateProvider) and its index (init) into `m_provider` and `m_fileInfo`.
+template <class Settings, class FileInfoCache, class Provider>
+class CloudIndexedService : public CloudServiceBase {
+public:
+    using ItemPtr = decltype(std::declval<FileInfoCache &>().get(QString()));
+    using Item = typename ItemPtr::element_type;
+
+    std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
+    const Settings &settings() const { return m_settings; }
+    CloudHttpClient *http() const { return m_http; }
+    FileInfoCache *fileInfo() const { return m_fileInfo.get(); }
+
+    // ---- thumbnails ----
+    QImage getThumbnailForFileId(const QString &fileId) override {
+        return getThumbnailForFileInfo(m_fileInfo->get(fileId));
+    }
+    QImage getThumbnailForFileInfo(const ItemPtr &item) {
+        return item ? thumbnailOrCreate(item->cacheKey(), item->thumbnailHash()) : QImage();
+    }
+    // Deletes every kept thumbnail that no record names.
+    void cleanupThumbnails() { deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes()); }
+
+    // ---- the files of the synchronisation passes ----
+    QStringList collectFileIdsForSynchronization() override { return filesToSynchronize(true); }
+    QStringList collectFileIdsForTerminationSync() override { return filesToSynchronize(false); }
+
+protected:
+    CloudIndexedService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment)
+        : CloudServiceBase(name, environment.cloud),
+          m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
+          m_settings(environment.settings ? *environment.settings : Settings::current()),
+          m_openBrowser(environment.openBrowser ? environment.openBrowser
+                                                : &CloudDesktopSignIn::openInSystemBrowser) {
+        m_http = new CloudHttpClient(clock(), this);
+    }
+
+    CloudProviderBase *cloudProvider() const override { return m_provider.get(); }
+    void setRecordOfflineAvailable(const QString &fileId, bool value) override {
+        m_fileInfo->setOfflineAvailable(fileId, value);
+    }
+
+    // The file of that name in "AppSupport"; empty without that folder.
+    QString appSupportFile(const QString &name) const {
+        const QString appSupport = m_paths->appSupportDirectory();
+        return appSupport.isEmpty() ? QString() : QDir(appSupport).filePath(name);
+    }
+    // The index written after every change within `writeBehindMs` and at once
+    // at quit; the synchroniser keeps its connections alive.
+    void setUpFileIndex(int writeBehindMs) {
+        m_fileInfo->setWriteBehind(writeBehindMs);
+        synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+    }
+    // The provider registered with the program's providers.
+    void registerProvider(std::shared_ptr<Provider> provider) {
+        m_provider = std::move(provider);
+        MindMapProviders::instance().registerProvider(m_provider);
+    }
+    // When the service goes: its provider leaves the program's providers and
+    // its requests stop (the service's destructor calls it first thing).
+    void releaseProviderAndRequests() {
+        if (m_provider)
+            MindMapProviders::instance().unregisterProvider(m_provider.get());
+        m_http->cancelAll();
+    }
+    // The record's cached copy changed here since its last transfer.
+    virtual bool copyChangedHere(const Item &item) const = 0;
+
+    const AppPaths *m_paths;
+    Settings m_settings;
+    CloudDesktopSignIn::OpenBrowser m_openBrowser;
+    CloudHttpClient *m_http = nullptr;
+    std::shared_ptr<Provider> m_provider;
+    std::unique_ptr<FileInfoCache> m_fileInfo;
+
+private:
+    // Ids of open maps are compared in the provider's letter case rule.
+    QStringList filesToSynchronize(bool periodic) const {
+        QString (*openKey)(const QString &) = nullptr;
+        if (periodic && !m_provider->hasCaseSensitiveIds())
+            openKey = [](const QString &id) { return id.toLower(); };
+        return CloudServiceBase::filesToSynchronize(
+            m_fileInfo->itemsList(), periodic, openKey, [](const Item &item) { return item.cacheKey(); },
+            [this](const Item &item) { return copyChangedHere(item); });
+    }
+};
+
+// A drive whose files and folders are known by ids (Google Drive, OneDrive):
+// besides the file index a folder cache, the folder-changed notification,
+// unique names in a folder, the local traces of a file gone from the drive,
+// the files of the synchronisation passes by their MD5 digest, the shared
+// parts of the user's operations and the path-based links resolved first.
+// The service says what a path-based reference looks like and runs its
+// resolver, how a file's thumbnail goes, and makes its tasks.
+template <class Settings, class FileInfoCache, class FolderCache, class Provider>
+class CloudIdDriveService : public CloudIndexedService<Settings, FileInfoCache, Provider> {
+    using Base = CloudIndexedService<Settings, FileInfoCache, Provider>;
+
+public:
+    using typename Base::Item;
+    using typename Base::ItemPtr;
+
+    FolderCache *folderCache() const { return m_folderCache.get(); }
+
+    QString fileIdToFileDisplayName(const QString &fileId) override {
+        const ItemPtr item = this->m_fileInfo->get(fileId);
+        return item && !item->name().isEmpty() ? item->name() : fileId;
+    }
+    // The cached copy's MD5 is not the recorded one (also when none is recorded).
+    bool copyDiffersFromRecord(const Item &item) const {
+        const QString md5 = md5HexStringOfFile(this->m_provider->cacheFilePathForCacheFileInfo(&item));
+        return !md5.isNull() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
+    }
+
+    // ---- the user's operations ----
+    // A path-based reference is resolved first; an id opens from its cached
+    // copy at once, else after the download.
+    void openMindMap(const QString &reference, const QVariant &info, const QString &editorId) override {
+        if (reference.isEmpty() || !this->isAuthorized())
+            return;
+        if (isPathReference(reference)) {
+            if (this->checkUserTaskIdle())
+                runPathResolver(reference, OpenMapTag, info, editorId);
+            return;
+        }
+        if (this->openCachedMindMap(reference, info, editorId))
+            return;
+        if (this->isInitialized())
+            this->openMindMapThroughDownloader(reference, info, editorId);
+    }
+    void openCloudLink(const QString &link) override { openCloudLink(link, QVariant()); }
+    // A document link: the file's newest version opens with its application,
+    // a PDF page link ("….pdf#page=3", also ".PDF?…") in the PDF preview.
+    void openCloudLink(const QString &link, const QVariant &info) {
+        if (link.isEmpty() || !this->checkDownloaderAvailable())
+            return;
+        if (!isPathReference(link)) {
+            QVariantMap userInfo = info.toMap();
+            userInfo.insert(QStringLiteral("operation"), 2);
+            this->startDownloaderOperation(link, userInfo);
+            return;
+        }
+        if (!this->checkUserTaskIdle())
+            return;
+        const auto [path, params] = CloudServiceBase::splitPdfPageLink(link);
+        QVariant resolverInfo = info;
+        if (!params.isNull()) {
+            QVariantMap withParams = info.toMap();
+            withParams.insert(QStringLiteral("params"), params);
+            resolverInfo = withParams;
+        }
+        runPathResolver(path, OpenLinkTag, resolverInfo, QString());
+    }
+    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override {
+        const ItemPtr item = this->m_fileInfo->get(fileId);
+        this->performImportNonNativeMindMap(item ? fileId : QString(), item ? item->name() : QString(),
+                                            this->m_provider->buildPathBasedLink(fileId),
+                                            item ? item->parentId() : QString(), editorId);
+    }
+
+    // ---- names ----
+    // The name, or "name (n)" with the first n not taken by a subfolder of the parent.
+    QString uniqueFolderName(const QString &name, const QString &parentFolderId) const {
+        if (parentFolderId.isEmpty())
+            return name;
+        return CloudServiceBase::firstFreeFolderName(name, [this, &parentFolderId](const QString &candidate) {
+            return m_folderCache->folderNameExists(candidate, parentFolderId);
+        });
+    }
+    // The name, or "name (n).ext" with the first n taken neither by the
+    // folder's last listing nor by a record of that folder.
+    QString uniqueFileName(const QString &name, const QString &parentFolderId) const {
+        return CloudSyncDecision::uniqueFileName(name, [this, &parentFolderId](const QString &candidate) {
+            return m_folderCache->fileNameExists(candidate, parentFolderId) ||
+                   this->m_fileInfo->fileNameExists(candidate, parentFolderId);
+        });
+    }
+
+    // ---- local bookkeeping ----
+    void dispatchFolderChanged(const QString &folderId) {
+        if (folderId.isEmpty())
+            return;
+        NotificationCenter::defaultCenter().postNotification(m_folderChangedNotification, this,
+                                                             {{QStringLiteral("folder-id"), folderId}});
+    }
+    // Every local trace of a file that is gone from the drive: its copy, its
+    // entries, its listing entry and its thumbnail; open storages of it close
+    // and the editors are told. The parent is the record's when none is given.
+    void deleteLocalFile(const QString &fileId, const QString &parentFolderId = QString()) {
+        const ItemPtr item = this->m_fileInfo->get(fileId);
+        const QString parent = parentFolderId.isEmpty() && item ? item->parentId() : parentFolderId;
+        if (item) {
+            const QString cachePath = this->m_provider->cacheFilePathForCacheFileInfo(item.get());
+            if (!cachePath.isEmpty())
+                QFile::remove(cachePath);
+        }
+        this->m_fileInfo->remove(fileId);
+        m_folderCache->fileDeleted(fileId, parent);
+        dispatchFolderChanged(parent);
+        deleteThumbnail(fileId);
+        this->m_provider->validateOpenStorages();
+        EditorInterfaces::mindMapDeleted(this->m_provider.get(), fileId);
+    }
+    // The cached copy was replaced by a download: open storages reload, the thumbnail goes.
+    void fileExternallyChanged(const QString &fileId) {
+        this->m_provider->fileExternallyChanged(this->m_provider->cacheFilePathForFileId(fileId));
+        deleteThumbnail(fileId);
+    }
+    // The file's kept thumbnail goes.
+    virtual void deleteThumbnail(const QString &fileId) = 0;
+
+protected:
+    // What a path resolver was asked for: the map opened or the link followed.
+    static constexpr int OpenMapTag = 0;
+    static constexpr int OpenLinkTag = 1;
+
+    CloudIdDriveService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment,
+                        QString folderChangedNotification)
+        : Base(name, environment), m_folderChangedNotification(std::move(folderChangedNotification)) {}
+
+    // Makes the file index and the folder cache from their files in "AppSupport".
+    void openIndexes(const QString &fileIndexName, const QString &folderCacheName, int writeBehindMs) {
+        this->m_fileInfo = std::make_unique<FileInfoCache>(this->appSupportFile(fileIndexName));
+        m_folderCache = std::make_unique<FolderCache>(this->appSupportFile(folderCacheName));
+        this->setUpFileIndex(writeBehindMs);
+    }
+
+    // A reference that is a path in the drive's folder tree, not an id.
+    virtual bool isPathReference(const QString &reference) const = 0;
+    // Starts the path resolver as a user task; it answers through pathResolutionEnded().
+    virtual void runPathResolver(const QString &path, int tag, const QVariant &info,
+                                 const QString &editorId) = 0;
+    // A path resolver ended: the map opens or the link is followed by the id it found.
+    void pathResolutionEnded(CloudTask *resolver, const QString &filePath, const QString &fileId, int tag,
+                             const QVariant &info, const QString &editorId) {
+        if (!this->pathResolverEnded(resolver, filePath, fileId))
+            return;
+        if (tag == OpenLinkTag)
+            openCloudLink(fileId, info);
+        else if (tag == OpenMapTag)
+            openMindMap(fileId, info, editorId);
+    }
+
+    // ---- the second halves of the user operations, on the downloaded copy ----
+    void offlineCopyDownloaded(const QString &fileId) override {
+        this->m_fileInfo->setOfflineAvailable(fileId, true);
+        if (const ItemPtr item = this->m_fileInfo->get(fileId))
+            dispatchFolderChanged(item->parentId());
+    }
+    QString createDuplicate(const CloudService::DuplicatePlan &plan, const QByteArray &data) override {
+        return this->m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
+    }
+
+    bool copyChangedHere(const Item &item) const override { return copyDiffersFromRecord(item); }
+
+    std::unique_ptr<FolderCache> m_folderCache;
+
+private:
+    const QString m_folderChangedNotification;
+};
+
+} // namespace quorvix
