@@ -91,7 +91,7 @@ CloudExplorer::CloudExplorer(int mode, std::shared_ptr<CloudService> service, QO
     MindMapProvider *own = provider();
     m_adapter->setCaseSensitive(own && own->hasCaseSensitiveIds());
     m_adapter->setDisplayFilesGrayed(isFolderTargetExplorerMode(mode));
-    m_canShowThumbnails = mode == ExplorerModeBrowsing || mode == ExplorerModeMapLink;
+    m_thumbnails.setUp(m_adapter, mode);
     // The settings are read in loadView, when the concrete class is known.
     if (m_cloudService) {
         NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -175,12 +175,7 @@ QString CloudExplorer::filterAllFileTypesKey() const {
 }
 
 void CloudExplorer::setShowThumbnails(bool show) {
-    if (!m_canShowThumbnails || show == m_showThumbnails)
-        return;
-    m_showThumbnails = show;
-    m_adapter->setShowThumbnails(show);
-    UserDefaults::standardUserDefaults().setBool(showThumbnailsDefaultsKey(), show);
-    if (show)
+    if (m_thumbnails.choose(show, showThumbnailsDefaultsKey()) && show)
         refreshListing();
 }
 
@@ -227,10 +222,7 @@ quint32 CloudExplorer::getFileListItemTypeFilter() const {
 QWidget *CloudExplorer::loadView() {
     // The settings under the concrete class's keys.
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    m_showThumbnails = m_canShowThumbnails && (defaults.hasStoredValue(showThumbnailsDefaultsKey())
-                                                   ? defaults.boolForKey(showThumbnailsDefaultsKey())
-                                                   : true);
-    m_adapter->setShowThumbnails(m_showThumbnails);
+    m_thumbnails.read(showThumbnailsDefaultsKey());
     m_sortOnDate = defaults.hasStoredValue(sortOnDateDefaultsKey()) && defaults.boolForKey(sortOnDateDefaultsKey());
     m_filterAllFileTypes = !defaults.hasStoredValue(filterAllFileTypesKey()) ||
                            defaults.boolForKey(filterAllFileTypesKey());
@@ -652,7 +644,7 @@ FileListItemPtr CloudExplorer::pickableSelectedItem() const {
 // ---- thumbnails ----
 
 void CloudExplorer::fetchThumbnail(const FileListItemPtr &item) {
-    if (!m_showThumbnails || !item || !item->isQvrxMindMap() || !item->thumbnail().isNull() ||
+    if (!m_thumbnails.shown() || !item || !item->isQvrxMindMap() || !item->thumbnail().isNull() ||
         item->thumbnailUnavailable() || !m_cloudService)
         return;
     ++m_refreshLock;
@@ -670,7 +662,7 @@ bool CloudExplorer::hasUnsentChanges(const FileListItemPtr &item) {
 void CloudExplorer::thumbnailsChanged() {
     if (m_refreshLock > 0)
         return; // our own fetch
-    if (active() && !listerBusy() && m_showThumbnails)
+    if (active() && !listerBusy() && m_thumbnails.shown())
         m_adapter->invalidateThumbnails();
     else
         m_adapter->setThumbnailsOutdated(); // the next listing fetches them again
@@ -902,11 +894,8 @@ bool CloudExplorer::respondsToAction(const QString &action) const {
 
 bool CloudExplorer::validateUserInterfaceItem(UIValidator &item) {
     const QString &action = item.action();
-    if (action == QLatin1String("toggleShowThumbnails")) {
-        if (item.isMenuItem())
-            item.setTitle(explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"));
-        return m_canShowThumbnails;
-    }
+    if (action == QLatin1String("toggleShowThumbnails"))
+        return m_thumbnails.validateToggle(item);
     const bool searching = !m_searchFilter.isEmpty();
     if (explorerMode() != ExplorerModeBrowsing)
         return action == QLatin1String("goBack") && !searching && m_cloudLinked && m_pathStack.size() >= 2 &&
@@ -1089,9 +1078,8 @@ void CloudExplorer::updateContextMenu() {
             add(menu, explorerText("action_delete"), QStringLiteral("delete"));
     }
     menu->addSeparator();
-    if (m_canShowThumbnails)
-        add(menu, explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"),
-            QStringLiteral("toggleShowThumbnails"));
+    if (m_thumbnails.offered())
+        add(menu, m_thumbnails.toggleTitle(), QStringLiteral("toggleShowThumbnails"));
     QMenu *sorting = menu->addMenu(explorerText("map_list_sorting"));
     sorting->setObjectName(QStringLiteral("cloudExplorerSortingMenu"));
     QAction *byName = add(sorting, explorerText("map_list_sort_on_name"), QStringLiteral("sortListByName"));
