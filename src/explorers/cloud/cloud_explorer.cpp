@@ -1006,8 +1006,7 @@ void CloudExplorer::updateContextMenu() {
     QMenu *menu = m_contextMenu;
     if (!menu)
         return;
-    menu->clear();
-    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
+    clearContextMenu(menu);
     MindMapProvider *own = provider();
     if (m_cloudService && m_cloudService->isUserTaskBusy() && m_taskBusyAtContextClick) {
         QAction *busy = menu->addAction(own ? menuTitle(own->contextMenuCloudBusyTitle()) : QString());
@@ -1020,16 +1019,13 @@ void CloudExplorer::updateContextMenu() {
     // row, at once or when the explorer is idle.
     m_menuItem = m_contextClickItem ? m_contextClickItem : selectedRowItem();
     auto add = [this](QMenu *into, const QString &title, const QString &action) {
-        QAction *item = into->addAction(title);
-        item->setObjectName(action);
         const FileListItemPtr target = m_menuItem;
-        connect(item, &QAction::triggered, this, [this, action, target] {
+        return addMenuCommand(into, title, action, [this, action, target] {
             if (isMenuCommand(action))
                 runCommand(target, [this, action] { performAction(action, 0, nullptr); });
             else
                 performAction(action, 0, nullptr);
         });
-        return item;
     };
     const FolderCapabilities capabilities = folderCapabilities();
     const bool online = isOnline();

@@ -359,13 +359,9 @@ void DocumentsExplorer::updateContextMenu() {
     QMenu *menu = m_contextMenu;
     if (!menu)
         return;
-    menu->clear();
-    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
+    clearContextMenu(menu);
     auto add = [this](QMenu *into, const QString &title, const QString &action) {
-        QAction *item = into->addAction(title);
-        item->setObjectName(action);
-        connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
-        return item;
+        return addMenuCommand(into, title, action);
     };
     add(menu, explorerText("action_new_mindmap"), QStringLiteral("newDocument"));
     QAction *open = menu->addAction(explorerText("action_open"));
