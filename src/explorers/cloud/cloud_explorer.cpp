@@ -227,36 +227,29 @@ QWidget *CloudExplorer::loadView() {
     m_filterAllFileTypes = !defaults.hasStoredValue(filterAllFileTypesKey()) ||
                            defaults.boolForKey(filterAllFileTypesKey());
 
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("cloudExplorerView"));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_toolbar = new ToolbarBackground(view);
-    m_toolbar->setObjectName(QStringLiteral("cloudExplorerToolbar"));
-    m_pathContainer = new ToolbarBackground(view);
-    m_pathContainer->setObjectName(QStringLiteral("cloudExplorerPathContainer"));
-    auto *pathLayout = new QHBoxLayout(m_pathContainer);
-    pathLayout->setContentsMargins(4, 3, 4, 3);
-    m_breadcrumbBar = new BreadcrumbBar(m_pathContainer);
-    m_breadcrumbBar->setFixedHeight(20);
-    pathLayout->addWidget(m_breadcrumbBar);
-    m_busyMark = new QLabel(explorerText("explorer_busy_mark"), m_pathContainer);
-    m_busyMark->setObjectName(QStringLiteral("cloudExplorerBusyMark"));
-    m_busyMark->setTextFormat(Qt::PlainText);
-    m_busyMark->setToolTip(explorerText("explorer_busy_mark_tooltip"));
-    m_busyMark->setForegroundRole(QPalette::PlaceholderText);
-    m_busyMark->hide();
-    pathLayout->addWidget(m_busyMark);
-    m_pathContainer->setFixedHeight(26);
-    m_tableView = new CloudTableView(view);
-    m_adapter->setTableView(m_tableView);
-    m_tableView->setFrameShape(QFrame::NoFrame);
+    const FileListColumn column =
+        makeFileListColumn(QStringLiteral("cloudExplorer"), m_adapter, this, [this](QWidget *parent) {
+            m_pathContainer = new ToolbarBackground(parent);
+            m_pathContainer->setObjectName(QStringLiteral("cloudExplorerPathContainer"));
+            auto *pathLayout = new QHBoxLayout(m_pathContainer);
+            pathLayout->setContentsMargins(4, 3, 4, 3);
+            m_breadcrumbBar = new BreadcrumbBar(m_pathContainer);
+            m_breadcrumbBar->setFixedHeight(20);
+            pathLayout->addWidget(m_breadcrumbBar);
+            m_busyMark = new QLabel(explorerText("explorer_busy_mark"), m_pathContainer);
+            m_busyMark->setObjectName(QStringLiteral("cloudExplorerBusyMark"));
+            m_busyMark->setTextFormat(Qt::PlainText);
+            m_busyMark->setToolTip(explorerText("explorer_busy_mark_tooltip"));
+            m_busyMark->setForegroundRole(QPalette::PlaceholderText);
+            m_busyMark->hide();
+            pathLayout->addWidget(m_busyMark);
+            m_pathContainer->setFixedHeight(26);
+            return m_pathContainer;
+        });
+    QWidget *view = column.view;
+    m_toolbar = column.toolbar;
+    m_tableView = column.table;
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->setController(this);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_pathContainer);
-    layout->addWidget(m_tableView, 1);
     if (MindMapProvider *own = provider()) {
         setEmptyText(own->cloudDisconnectedStateString());
         m_breadcrumbBar->setRootImage(own->iconImage());

@@ -124,26 +124,16 @@ QString DocumentsExplorer::showThumbnailsDefaultsKey() {
 // ---- view ----
 
 QWidget *DocumentsExplorer::loadView() {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("documentsExplorerView"));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_toolbar = new ToolbarBackground(view);
-    m_toolbar->setObjectName(QStringLiteral("documentsExplorerToolbar"));
-    m_tableView = new CloudTableView(view);
+    const FileListColumn column = makeFileListColumn(QStringLiteral("documentsExplorer"), m_adapter, this);
+    m_toolbar = column.toolbar;
+    m_tableView = column.table;
     m_tableView->setObjectName(QStringLiteral("documentsExplorerTable"));
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setController(this);
     m_tableView->setEmptyText(explorerText("caption_recent_files_list"));
-    m_adapter->setTableView(m_tableView);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_tableView, 1);
     setupToolbar();
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
     refreshListing();
-    return view;
+    return column.view;
 }
 
 void DocumentsExplorer::setupToolbar() {
