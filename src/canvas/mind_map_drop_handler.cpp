@@ -507,17 +507,26 @@ void MindMapDropHandler::reduceToContainer() {
             map->setSelectedElement(contained->container());
 }
 
-void MindMapDropHandler::embedDroppedImage(const ImageDropInfo &info) {
+MindMap *MindMapDropHandler::prepareDrop(const ImageDropInfo &info, bool needsImage) {
     MindMap *map = mindMap();
-    if (!map || !m_viewer || info.image.isNull())
-        return;
+    if (!map || !m_viewer || (needsImage && info.image.isNull()))
+        return nullptr;
     m_viewer->cancelEditorModes();
     map->forceSingleSelection();
+    return map;
+}
+
+QString MindMapDropHandler::importDroppedImage(MindMap *map, const QImage &image, int sizeLimit) {
     const std::shared_ptr<CustomImageStore> &store = map->imageStore();
+    return store ? store->importImage(image, sizeLimit) : QString();
+}
+
+void MindMapDropHandler::embedDroppedImage(const ImageDropInfo &info) {
+    MindMap *map = prepareDrop(info, true);
+    if (!map)
+        return;
     const QString hash =
-        store ? store->importImage(info.image,
-                                   int(CustomImageSettings::customImageSettings().defaultEmbeddedImageSize()))
-              : QString();
+        importDroppedImage(map, info.image, int(CustomImageSettings::customImageSettings().defaultEmbeddedImageSize()));
     if (hash.isEmpty())
         return;
     const std::optional<ImageSource> source = ImageSourceCache::captureImage(info.image);
@@ -535,11 +544,9 @@ void MindMapDropHandler::embedDroppedImage(const ImageDropInfo &info) {
 }
 
 void MindMapDropHandler::addFreeImage(const ImageDropInfo &info, bool linked) {
-    MindMap *map = mindMap();
-    if (!map || !m_viewer || info.image.isNull())
+    MindMap *map = prepareDrop(info, true);
+    if (!map)
         return;
-    m_viewer->cancelEditorModes();
-    map->forceSingleSelection();
     if (map->selectedImage())
         reduceToContainer();
     const QString path = info.cameFromFile() ? info.fileURL.toLocalFile() : QString();
@@ -569,41 +576,26 @@ void MindMapDropHandler::addDroppedImageLinked(const ImageDropInfo &info) {
 }
 
 void MindMapDropHandler::addDroppedImageAsIcon(const ImageDropInfo &info) {
-    MindMap *map = mindMap();
-    if (!map || !m_viewer || info.image.isNull())
+    MindMap *map = prepareDrop(info, true);
+    if (!map)
         return;
-    m_viewer->cancelEditorModes();
-    map->forceSingleSelection();
-    const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-    const QString hash = store ? store->importImage(info.image, IconImageSizeLimit) : QString();
+    const QString hash = importDroppedImage(map, info.image, IconImageSizeLimit);
     if (!hash.isEmpty())
         map->selectIcon(CustomIconNamePrefix + hash, NoIconCustomScale);
 }
 
 void MindMapDropHandler::linkDroppedImage(const ImageDropInfo &info) {
-    MindMap *map = mindMap();
-    if (!map || !m_viewer)
+    MindMap *map = prepareDrop(info, false);
+    if (!map)
         return;
-    m_viewer->cancelEditorModes();
-    map->forceSingleSelection();
     if (info.cameFromFile())
         linkNode(map->selectedNode(), info.fileURL);
 }
 
 void MindMapDropHandler::addImageFromCloud(const QString &cloudLink, MindMapNode *node) {
-    if (PictureHandler *handler = PictureHandler::installed()) {
-        MindMap *map = mindMap();
-        if (!map || cloudLink.isEmpty())
-            return;
-        if (node)
-            map->setSelectedElement(node);
-        else
-            map->forceSingleSelection();
-        handler->addImageFromCurrentCloud({m_viewer, m_editor, false, std::nullopt}, cloudLink);
-        return;
-    }
-    PictureCommands::addImageFromCloud(m_viewer, m_editor ? m_editor->currentStorage() : nullptr, cloudLink,
-                                       node);
+    PictureCommands commands(m_viewer);
+    commands.setEditor(m_editor);
+    commands.addImageFromCloud(cloudLink, node);
 }
 
 } // namespace quorvix

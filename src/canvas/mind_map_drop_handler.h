@@ -111,6 +111,11 @@ private:
     void markDropTarget(MindMapNode *node);
     void addFreeImage(const ImageDropInfo &info, bool linked);
     void reduceToContainer();
+    // The map a dropped picture goes into, with the editor modes ended and one element selected;
+    // null without a map or viewer, or without the picture when `needsImage`.
+    MindMap *prepareDrop(const ImageDropInfo &info, bool needsImage);
+    // The picture stored in the map's picture store at most `sizeLimit` large: its key, or empty.
+    static QString importDroppedImage(MindMap *map, const QImage &image, int sizeLimit);
 
     MindMapViewer *m_viewer;
     EditorInterface *m_editor = nullptr;

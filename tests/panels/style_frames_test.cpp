@@ -275,6 +275,52 @@ TEST(StyleFrames, RelationColourBoxOffWritesNoColour) {
     EXPECT_EQ(line.frame->colorWell()->color(), normalizedDarkGrayColor());
 }
 
+// Each customised line property goes through the frame into a new style with its bit and value;
+// a property that is not customised writes neither.
+TEST(StyleFrames, RelationFrameCarriesEachPropertyWithItsBit) {
+    const struct {
+        const char *name;
+        CustomizedProps bit;
+        void (*set)(RelationStyle &);
+        bool (*same)(const RelationStyle &, const RelationStyle &);
+    } cases[] = {
+        {"line style", RelationStyle::LineStyleBit, [](RelationStyle &s) { s.setLineStyle(PenDashedThin); },
+         [](const RelationStyle &a, const RelationStyle &b) { return a.lineStyle() == b.lineStyle(); }},
+        {"path", RelationStyle::PathStyleBit, [](RelationStyle &s) { s.setRelationPathStyle(PathStraight); },
+         [](const RelationStyle &a, const RelationStyle &b) { return a.relationPathStyle() == b.relationPathStyle(); }},
+        {"source arrow", RelationStyle::SourceArrowBit,
+         [](RelationStyle &s) { s.setSourceArrowStyle(ArrowOpenDiamond); },
+         [](const RelationStyle &a, const RelationStyle &b) { return a.sourceArrowStyle() == b.sourceArrowStyle(); }},
+        {"target arrow", RelationStyle::TargetArrowBit,
+         [](RelationStyle &s) { s.setTargetArrowStyle(ArrowFilledCircle); },
+         [](const RelationStyle &a, const RelationStyle &b) { return a.targetArrowStyle() == b.targetArrowStyle(); }},
+        {"width", RelationStyle::LineWidthBit, [](RelationStyle &s) { s.setLineWidth(7.3); },
+         [](const RelationStyle &a, const RelationStyle &b) { return a.lineWidth() == b.lineWidth(); }},
+        {"colour", RelationStyle::ColorBit, [](RelationStyle &s) { s.setColor(Color::fromRgbHex(0x336699)); },
+         [](const RelationStyle &a, const RelationStyle &b) { return a.color() == b.color(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FramedWindow<RelationStyleFrame> line;
+        RelationStyle source;
+        c.set(source);
+        source.setCustomizedProps(c.bit);
+        line.frame->loadFromRelationStyle(&source);
+        RelationStyle target;
+        line.frame->commitToRelationStyle(&target);
+        EXPECT_EQ(target.customizedProps(), c.bit);
+        EXPECT_TRUE(c.same(source, target));
+
+        RelationStyle uncustomised;
+        c.set(uncustomised);
+        line.frame->loadFromRelationStyle(&uncustomised);
+        RelationStyle untouched;
+        line.frame->commitToRelationStyle(&untouched);
+        EXPECT_EQ(untouched.customizedProps(), CustomizedProps(0));
+        EXPECT_EQ(c.same(untouched, RelationStyle()), true);
+    }
+}
+
 TEST(StyleFrames, GroupFrameRoundTripsATransparentFillAndChangesOnce) {
     FramedWindow<NodeGroupStyleFrame> group;
     NodeGroupStyle border;

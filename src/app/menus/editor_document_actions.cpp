@@ -368,6 +368,22 @@ void prepareSavePanel(ExportSavePanel &panel, const QString &label, const QStrin
     panel.setFileNameText(canonicalForFileSystem(name) + QStringLiteral(".pdf"));
 }
 
+// Writes an export's data to `path`; no data answers `noData`, a failed write the writer's reason.
+bool writeExportedData(const QByteArray &data, const QString &path, const QuorvixError &noData,
+                       QuorvixError *error) {
+    if (data.isEmpty()) {
+        setError(error, noData);
+        return false;
+    }
+    QuorvixError writeError;
+    if (!MindMapExporter::writeDataToFile(data, path, &writeError)) {
+        setError(error,
+                 writeError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : writeError);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void EditorDocumentActions::exportOutline() {
@@ -398,18 +414,8 @@ bool EditorDocumentActions::exportOutlineToFile(const QString &path, bool select
     QuorvixError dataError;
     const QByteArray data = PdfOutlineGenerator::pdfOutlineDataWithMindMap(
         mindMap, selectionOnly, OutlineOptions(options), pageFormat, &dataError);
-    if (data.isEmpty()) {
-        setError(error,
-                 dataError.isNull() ? exportError(ExportNoDataError, "db_unspecified_error") : dataError);
-        return false;
-    }
-    QuorvixError writeError;
-    if (!MindMapExporter::writeDataToFile(data, path, &writeError)) {
-        setError(error,
-                 writeError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : writeError);
-        return false;
-    }
-    return true;
+    return writeExportedData(
+        data, path, dataError.isNull() ? exportError(ExportNoDataError, "db_unspecified_error") : dataError, error);
 }
 
 void EditorDocumentActions::exportDocument() {
@@ -458,17 +464,8 @@ bool EditorDocumentActions::exportDocumentToFile(const QString &path, const Mind
     const QByteArray data = format == ExportFormatQvrx
                                 ? m_document->dataOfType(QuorvixDocument::MindMapTypeName, nullptr)
                                 : mindMap->exportDataOfFormat(format, options);
-    if (data.isEmpty()) {
-        setError(error, exportError(ExportNoDataError, "share_handler_unsupported_format_error"));
-        return false;
-    }
-    QuorvixError writeError;
-    if (!MindMapExporter::writeDataToFile(data, path, &writeError)) {
-        setError(error,
-                 writeError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : writeError);
-        return false;
-    }
-    return true;
+    return writeExportedData(data, path, exportError(ExportNoDataError, "share_handler_unsupported_format_error"),
+                             error);
 }
 
 // ---- templates and calendars --------------------------------------------------------

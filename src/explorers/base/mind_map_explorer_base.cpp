@@ -189,6 +189,21 @@ void MindMapExplorerBase::updateCloudMenu(QMenu *menu) {
     fillCopyToMenu(menu, [this](const std::shared_ptr<MindMapProvider> &target) { copyToProvider(target); });
 }
 
+void MindMapExplorerBase::clearContextMenu(QMenu *menu) {
+    menu->clear();
+    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+QAction *MindMapExplorerBase::addMenuCommand(QMenu *into, const QString &title, const QString &action,
+                                             std::function<void()> run) {
+    QAction *item = into->addAction(title);
+    item->setObjectName(action);
+    if (!run)
+        run = [this, action] { performAction(action, 0, nullptr); };
+    connect(item, &QAction::triggered, this, std::move(run));
+    return item;
+}
+
 void MindMapExplorerBase::fillCopyToMenu(
     QMenu *menu, const std::function<void(const std::shared_ptr<MindMapProvider> &)> &copy) {
     if (!menu)

@@ -153,6 +153,13 @@ protected:
     void fillCopyToMenu(QMenu *menu,
                         const std::function<void(const std::shared_ptr<MindMapProvider> &)> &copy);
 
+    // Empties a context menu before it is filled again: its items and the submenus of its last opening.
+    static void clearContextMenu(QMenu *menu);
+    // A menu item named by its action that sends the action to this explorer when chosen; `run`,
+    // when given, is what choosing it does instead.
+    QAction *addMenuCommand(QMenu *into, const QString &title, const QString &action,
+                            std::function<void()> run = {});
+
     // Makes the view (the base: an empty widget).
     virtual QWidget *loadView();
     // After setSearchBar(); `replaced` when the field is another one than before.

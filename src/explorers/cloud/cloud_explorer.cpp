@@ -91,7 +91,7 @@ CloudExplorer::CloudExplorer(int mode, std::shared_ptr<CloudService> service, QO
     MindMapProvider *own = provider();
     m_adapter->setCaseSensitive(own && own->hasCaseSensitiveIds());
     m_adapter->setDisplayFilesGrayed(isFolderTargetExplorerMode(mode));
-    m_canShowThumbnails = mode == ExplorerModeBrowsing || mode == ExplorerModeMapLink;
+    m_thumbnails.setUp(m_adapter, mode);
     // The settings are read in loadView, when the concrete class is known.
     if (m_cloudService) {
         NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -175,12 +175,7 @@ QString CloudExplorer::filterAllFileTypesKey() const {
 }
 
 void CloudExplorer::setShowThumbnails(bool show) {
-    if (!m_canShowThumbnails || show == m_showThumbnails)
-        return;
-    m_showThumbnails = show;
-    m_adapter->setShowThumbnails(show);
-    UserDefaults::standardUserDefaults().setBool(showThumbnailsDefaultsKey(), show);
-    if (show)
+    if (m_thumbnails.choose(show, showThumbnailsDefaultsKey()) && show)
         refreshListing();
 }
 
@@ -227,44 +222,34 @@ quint32 CloudExplorer::getFileListItemTypeFilter() const {
 QWidget *CloudExplorer::loadView() {
     // The settings under the concrete class's keys.
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    m_showThumbnails = m_canShowThumbnails && (defaults.hasStoredValue(showThumbnailsDefaultsKey())
-                                                   ? defaults.boolForKey(showThumbnailsDefaultsKey())
-                                                   : true);
-    m_adapter->setShowThumbnails(m_showThumbnails);
+    m_thumbnails.read(showThumbnailsDefaultsKey());
     m_sortOnDate = defaults.hasStoredValue(sortOnDateDefaultsKey()) && defaults.boolForKey(sortOnDateDefaultsKey());
     m_filterAllFileTypes = !defaults.hasStoredValue(filterAllFileTypesKey()) ||
                            defaults.boolForKey(filterAllFileTypesKey());
 
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("cloudExplorerView"));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_toolbar = new ToolbarBackground(view);
-    m_toolbar->setObjectName(QStringLiteral("cloudExplorerToolbar"));
-    m_pathContainer = new ToolbarBackground(view);
-    m_pathContainer->setObjectName(QStringLiteral("cloudExplorerPathContainer"));
-    auto *pathLayout = new QHBoxLayout(m_pathContainer);
-    pathLayout->setContentsMargins(4, 3, 4, 3);
-    m_breadcrumbBar = new BreadcrumbBar(m_pathContainer);
-    m_breadcrumbBar->setFixedHeight(20);
-    pathLayout->addWidget(m_breadcrumbBar);
-    m_busyMark = new QLabel(explorerText("explorer_busy_mark"), m_pathContainer);
-    m_busyMark->setObjectName(QStringLiteral("cloudExplorerBusyMark"));
-    m_busyMark->setTextFormat(Qt::PlainText);
-    m_busyMark->setToolTip(explorerText("explorer_busy_mark_tooltip"));
-    m_busyMark->setForegroundRole(QPalette::PlaceholderText);
-    m_busyMark->hide();
-    pathLayout->addWidget(m_busyMark);
-    m_pathContainer->setFixedHeight(26);
-    m_tableView = new CloudTableView(view);
-    m_adapter->setTableView(m_tableView);
-    m_tableView->setFrameShape(QFrame::NoFrame);
+    const FileListColumn column =
+        makeFileListColumn(QStringLiteral("cloudExplorer"), m_adapter, this, [this](QWidget *parent) {
+            m_pathContainer = new ToolbarBackground(parent);
+            m_pathContainer->setObjectName(QStringLiteral("cloudExplorerPathContainer"));
+            auto *pathLayout = new QHBoxLayout(m_pathContainer);
+            pathLayout->setContentsMargins(4, 3, 4, 3);
+            m_breadcrumbBar = new BreadcrumbBar(m_pathContainer);
+            m_breadcrumbBar->setFixedHeight(20);
+            pathLayout->addWidget(m_breadcrumbBar);
+            m_busyMark = new QLabel(explorerText("explorer_busy_mark"), m_pathContainer);
+            m_busyMark->setObjectName(QStringLiteral("cloudExplorerBusyMark"));
+            m_busyMark->setTextFormat(Qt::PlainText);
+            m_busyMark->setToolTip(explorerText("explorer_busy_mark_tooltip"));
+            m_busyMark->setForegroundRole(QPalette::PlaceholderText);
+            m_busyMark->hide();
+            pathLayout->addWidget(m_busyMark);
+            m_pathContainer->setFixedHeight(26);
+            return m_pathContainer;
+        });
+    QWidget *view = column.view;
+    m_toolbar = column.toolbar;
+    m_tableView = column.table;
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->setController(this);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_pathContainer);
-    layout->addWidget(m_tableView, 1);
     if (MindMapProvider *own = provider()) {
         setEmptyText(own->cloudDisconnectedStateString());
         m_breadcrumbBar->setRootImage(own->iconImage());
@@ -652,7 +637,7 @@ FileListItemPtr CloudExplorer::pickableSelectedItem() const {
 // ---- thumbnails ----
 
 void CloudExplorer::fetchThumbnail(const FileListItemPtr &item) {
-    if (!m_showThumbnails || !item || !item->isQvrxMindMap() || !item->thumbnail().isNull() ||
+    if (!m_thumbnails.shown() || !item || !item->isQvrxMindMap() || !item->thumbnail().isNull() ||
         item->thumbnailUnavailable() || !m_cloudService)
         return;
     ++m_refreshLock;
@@ -670,7 +655,7 @@ bool CloudExplorer::hasUnsentChanges(const FileListItemPtr &item) {
 void CloudExplorer::thumbnailsChanged() {
     if (m_refreshLock > 0)
         return; // our own fetch
-    if (active() && !listerBusy() && m_showThumbnails)
+    if (active() && !listerBusy() && m_thumbnails.shown())
         m_adapter->invalidateThumbnails();
     else
         m_adapter->setThumbnailsOutdated(); // the next listing fetches them again
@@ -902,11 +887,8 @@ bool CloudExplorer::respondsToAction(const QString &action) const {
 
 bool CloudExplorer::validateUserInterfaceItem(UIValidator &item) {
     const QString &action = item.action();
-    if (action == QLatin1String("toggleShowThumbnails")) {
-        if (item.isMenuItem())
-            item.setTitle(explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"));
-        return m_canShowThumbnails;
-    }
+    if (action == QLatin1String("toggleShowThumbnails"))
+        return m_thumbnails.validateToggle(item);
     const bool searching = !m_searchFilter.isEmpty();
     if (explorerMode() != ExplorerModeBrowsing)
         return action == QLatin1String("goBack") && !searching && m_cloudLinked && m_pathStack.size() >= 2 &&
@@ -1017,8 +999,7 @@ void CloudExplorer::updateContextMenu() {
     QMenu *menu = m_contextMenu;
     if (!menu)
         return;
-    menu->clear();
-    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
+    clearContextMenu(menu);
     MindMapProvider *own = provider();
     if (m_cloudService && m_cloudService->isUserTaskBusy() && m_taskBusyAtContextClick) {
         QAction *busy = menu->addAction(own ? menuTitle(own->contextMenuCloudBusyTitle()) : QString());
@@ -1031,16 +1012,13 @@ void CloudExplorer::updateContextMenu() {
     // row, at once or when the explorer is idle.
     m_menuItem = m_contextClickItem ? m_contextClickItem : selectedRowItem();
     auto add = [this](QMenu *into, const QString &title, const QString &action) {
-        QAction *item = into->addAction(title);
-        item->setObjectName(action);
         const FileListItemPtr target = m_menuItem;
-        connect(item, &QAction::triggered, this, [this, action, target] {
+        return addMenuCommand(into, title, action, [this, action, target] {
             if (isMenuCommand(action))
                 runCommand(target, [this, action] { performAction(action, 0, nullptr); });
             else
                 performAction(action, 0, nullptr);
         });
-        return item;
     };
     const FolderCapabilities capabilities = folderCapabilities();
     const bool online = isOnline();
@@ -1089,9 +1067,8 @@ void CloudExplorer::updateContextMenu() {
             add(menu, explorerText("action_delete"), QStringLiteral("delete"));
     }
     menu->addSeparator();
-    if (m_canShowThumbnails)
-        add(menu, explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"),
-            QStringLiteral("toggleShowThumbnails"));
+    if (m_thumbnails.offered())
+        add(menu, m_thumbnails.toggleTitle(), QStringLiteral("toggleShowThumbnails"));
     QMenu *sorting = menu->addMenu(explorerText("map_list_sorting"));
     sorting->setObjectName(QStringLiteral("cloudExplorerSortingMenu"));
     QAction *byName = add(sorting, explorerText("map_list_sort_on_name"), QStringLiteral("sortListByName"));

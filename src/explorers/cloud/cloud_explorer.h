@@ -13,6 +13,7 @@
 #include "explorers/cloud/breadcrumb_bar.h"
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_adapter.h"
+#include "explorers/filelist/file_list_thumbnails_choice.h"
 #include "store/cloud/cloud_lister_task.h"
 #include "store/cloud/cloud_service.h"
 #include "store/network_controller.h"
@@ -148,12 +149,12 @@ public:
     QString showThumbnailsDefaultsKey() const;
     QString sortOnDateDefaultsKey() const;
     QString filterAllFileTypesKey() const;
-    bool canShowThumbnails() const { return m_canShowThumbnails; }
-    bool showThumbnails() const { return m_showThumbnails; }
+    bool canShowThumbnails() const { return m_thumbnails.offered(); }
+    bool showThumbnails() const { return m_thumbnails.shown(); }
     bool sortOnDate() const { return m_sortOnDate; }
     bool filterAllFileTypes() const { return m_filterAllFileTypes; }
     void setShowThumbnails(bool show);
-    void toggleShowThumbnails() { setShowThumbnails(!m_showThumbnails); }
+    void toggleShowThumbnails() { setShowThumbnails(!m_thumbnails.shown()); }
     void setSortOnDate(bool onDate);
     void setFilterAllFileTypes(bool all);
     void thumbnailsChanged();
@@ -267,8 +268,7 @@ private:
     QString m_emptyText;
     CloudServiceState m_cloudState = CloudServiceState(0);
     bool m_cloudLinked = false;
-    bool m_canShowThumbnails = false;
-    bool m_showThumbnails = false;
+    FileListThumbnailsChoice m_thumbnails;
     bool m_filterAllFileTypes = true;
     bool m_sortOnDate = false;
     bool m_sortWhenListed = false; // the order switched while a listing was on its way

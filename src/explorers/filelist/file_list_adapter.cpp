@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <bit>
 
@@ -15,6 +16,7 @@
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_cell_view.h"
 #include "explorers/filelist/file_name_validator.h"
+#include "window/kit/toolbar_background.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
 
@@ -683,6 +685,29 @@ void FileListAdapter::setCellNameEditorText(QLineEdit *editor, const QModelIndex
         return;
     editor->setText(editingText(*item));
     editor->selectAll();
+}
+
+FileListColumn makeFileListColumn(const QString &name, FileListAdapter *adapter, CloudTableViewDelegate *controller,
+                                  const std::function<QWidget *(QWidget *view)> &between) {
+    FileListColumn column;
+    column.view = new QWidget;
+    column.view->setObjectName(name + QStringLiteral("View"));
+    auto *layout = new QVBoxLayout(column.view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    column.toolbar = new ToolbarBackground(column.view);
+    column.toolbar->setObjectName(name + QStringLiteral("Toolbar"));
+    // Made in the order of the column, which is the order of the focus chain.
+    QWidget *middle = between ? between(column.view) : nullptr;
+    column.table = new CloudTableView(column.view);
+    adapter->setTableView(column.table);
+    column.table->setFrameShape(QFrame::NoFrame);
+    column.table->setController(controller);
+    layout->addWidget(column.toolbar);
+    if (middle)
+        layout->addWidget(middle);
+    layout->addWidget(column.table, 1);
+    return column;
 }
 
 } // namespace quorvix

@@ -4,15 +4,20 @@
 #include <QImage>
 #include <QPointer>
 
+#include <functional>
+
 #include "base/file_name_formatter.h"
 #include "explorers/base/deferred_row_work.h"
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_cell_view.h"
 #include "store/cloud/file_list_item.h"
 
+class QVBoxLayout;
+
 namespace quorvix {
 
 class FileListCellView;
+class ToolbarBackground;
 
 // The drag type of a cloud's image row dropped on the map canvas; its text is the item's path.
 inline const QString CloudImageDragType = QStringLiteral("com.fenwrightlabs.quorvixpro.cloudimage");
@@ -225,5 +230,16 @@ private:
     DeferredRowWork<FileListItem> m_requestedThumbnails{
         this, [this](const FileListItemPtr &item) { return fetchRequestedThumbnail(item); }};
 };
+
+// The view of a flat file list explorer: a column of its toolbar strip over the list (no frame,
+// rows from the adapter, keys and menus to the controller), with what `between` makes in the view
+// between the two. Named "<name>View" and "<name>Toolbar".
+struct FileListColumn {
+    QWidget *view;
+    ToolbarBackground *toolbar;
+    CloudTableView *table;
+};
+FileListColumn makeFileListColumn(const QString &name, FileListAdapter *adapter, CloudTableViewDelegate *controller,
+                                  const std::function<QWidget *(QWidget *view)> &between = {});
 
 } // namespace quorvix

@@ -82,17 +82,12 @@ DocumentsExplorer::DocumentsExplorer(int mode, DocumentServices *services, QObje
     confirmDelete = askBeforeTrashing;
     m_adapter = new FileListAdapter(this, this);
     m_renameSupported = mode == ExplorerModeBrowsing;
-    m_canShowThumbnails = mode == ExplorerModeBrowsing || mode == ExplorerModeMapLink;
+    m_thumbnails.setUp(m_adapter, mode);
     MindMapProvider *files = provider();
     m_adapter->setCaseSensitive(files ? files->hasCaseSensitiveIds() : true);
     m_adapter->setDisplayFilesGrayed(isFolderTargetExplorerMode(mode));
     m_adapter->setReadOnly(!m_renameSupported);
-    if (m_canShowThumbnails) {
-        UserDefaults &defaults = UserDefaults::standardUserDefaults();
-        const QString key = showThumbnailsDefaultsKey();
-        m_showThumbnails = defaults.hasStoredValue(key) ? defaults.boolForKey(key) : true;
-    }
-    m_adapter->setShowThumbnails(m_showThumbnails);
+    m_thumbnails.read(showThumbnailsDefaultsKey());
 
     m_invalidateTimer.setSingleShot(true);
     m_invalidateTimer.setInterval(ThumbnailInvalidationDelayMs);
@@ -129,26 +124,16 @@ QString DocumentsExplorer::showThumbnailsDefaultsKey() {
 // ---- view ----
 
 QWidget *DocumentsExplorer::loadView() {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("documentsExplorerView"));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_toolbar = new ToolbarBackground(view);
-    m_toolbar->setObjectName(QStringLiteral("documentsExplorerToolbar"));
-    m_tableView = new CloudTableView(view);
+    const FileListColumn column = makeFileListColumn(QStringLiteral("documentsExplorer"), m_adapter, this);
+    m_toolbar = column.toolbar;
+    m_tableView = column.table;
     m_tableView->setObjectName(QStringLiteral("documentsExplorerTable"));
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setController(this);
     m_tableView->setEmptyText(explorerText("caption_recent_files_list"));
-    m_adapter->setTableView(m_tableView);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_tableView, 1);
     setupToolbar();
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
     refreshListing();
-    return view;
+    return column.view;
 }
 
 void DocumentsExplorer::setupToolbar() {
@@ -323,17 +308,12 @@ void DocumentsExplorer::fetchThumbnail(const FileListItemPtr &item) {
 }
 
 void DocumentsExplorer::setShowThumbnails(bool show) {
-    if (!m_canShowThumbnails || show == m_showThumbnails)
-        return;
-    m_showThumbnails = show;
-    m_adapter->setShowThumbnails(show);
-    UserDefaults::standardUserDefaults().setBool(showThumbnailsDefaultsKey(), show);
-    if (show)
+    if (m_thumbnails.choose(show, showThumbnailsDefaultsKey()) && show)
         refreshListing();
 }
 
 void DocumentsExplorer::thumbnailsChanged() {
-    if (active() && m_showThumbnails)
+    if (active() && m_thumbnails.shown())
         m_invalidateTimer.start(); // restarts: a burst invalidates once, after the last change
 }
 
@@ -369,13 +349,9 @@ void DocumentsExplorer::updateContextMenu() {
     QMenu *menu = m_contextMenu;
     if (!menu)
         return;
-    menu->clear();
-    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
+    clearContextMenu(menu);
     auto add = [this](QMenu *into, const QString &title, const QString &action) {
-        QAction *item = into->addAction(title);
-        item->setObjectName(action);
-        connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
-        return item;
+        return addMenuCommand(into, title, action);
     };
     add(menu, explorerText("action_new_mindmap"), QStringLiteral("newDocument"));
     QAction *open = menu->addAction(explorerText("action_open"));
@@ -401,10 +377,9 @@ void DocumentsExplorer::updateContextMenu() {
         add(menu, explorerText("action_delete"), QStringLiteral("delete"));
     }
     add(menu, explorerText("action_clear_history"), QStringLiteral("clearHistory"));
-    if (m_canShowThumbnails) {
+    if (m_thumbnails.offered()) {
         menu->addSeparator();
-        add(menu, explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"),
-            QStringLiteral("toggleShowThumbnails"));
+        add(menu, m_thumbnails.toggleTitle(), QStringLiteral("toggleShowThumbnails"));
     }
     add(menu, explorerText("action_refresh"), QStringLiteral("refreshListing"));
 }
@@ -426,11 +401,8 @@ bool DocumentsExplorer::respondsToAction(const QString &action) const {
 
 bool DocumentsExplorer::validateUserInterfaceItem(UIValidator &item) {
     const QString &action = item.action();
-    if (action == QLatin1String("toggleShowThumbnails")) {
-        if (item.isMenuItem())
-            item.setTitle(explorerText(m_showThumbnails ? "explorer_hide_thumbnails" : "explorer_show_thumbnails"));
-        return m_canShowThumbnails;
-    }
+    if (action == QLatin1String("toggleShowThumbnails"))
+        return m_thumbnails.validateToggle(item);
     if (action == QLatin1String("refreshListing"))
         return true;
     const bool browsing = explorerMode() == ExplorerModeBrowsing;

@@ -7,6 +7,7 @@
 #include "explorers/base/mind_map_explorer_base.h"
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_adapter.h"
+#include "explorers/filelist/file_list_thumbnails_choice.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_segment.h"
 #include "window/toolbar/mind_map_search_field.h"
@@ -67,10 +68,10 @@ public:
 
     // ---- thumbnails ----
     static QString showThumbnailsDefaultsKey();
-    bool canShowThumbnails() const { return m_canShowThumbnails; }
-    bool showThumbnails() const { return m_showThumbnails; }
+    bool canShowThumbnails() const { return m_thumbnails.offered(); }
+    bool showThumbnails() const { return m_thumbnails.shown(); }
     void setShowThumbnails(bool show);
-    void toggleShowThumbnails() { setShowThumbnails(!m_showThumbnails); }
+    void toggleShowThumbnails() { setShowThumbnails(!m_thumbnails.shown()); }
     void thumbnailsChanged();
     void delayedInvalidateThumbnails();
     // How many times the thumbnails were dropped (tests and benchmarks).
@@ -119,8 +120,7 @@ private:
     int m_navigationLock = 0;
     int m_listingCount = 0;
     int m_invalidations = 0;
-    bool m_canShowThumbnails = false;
-    bool m_showThumbnails = false;
+    FileListThumbnailsChoice m_thumbnails;
     bool m_renameSupported = false;
     bool m_missedChange = false;
 };

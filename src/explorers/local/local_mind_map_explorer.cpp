@@ -529,13 +529,9 @@ void LocalMindMapExplorer::updateContextMenu() {
     QMenu *menu = m_contextMenu;
     if (!menu)
         return;
-    menu->clear();
-    // The submenus of the last opening go with it.
-    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
-    auto add = [this, menu](QMenu *into, const QString &title, const QString &action) {
-        (void)menu;
-        QAction *item = into->addAction(title);
-        item->setObjectName(action);
+    clearContextMenu(menu);
+    auto add = [this](QMenu *into, const QString &title, const QString &action) {
+        QAction *item = addMenuCommand(into, title, action);
         UIValidator validator(action);
         validator.setIsMenuItem(true);
         item->setEnabled(validateUserInterfaceItem(validator));
@@ -543,7 +539,6 @@ void LocalMindMapExplorer::updateContextMenu() {
             item->setCheckable(true);
             item->setChecked(*validator.state());
         }
-        connect(item, &QAction::triggered, this, [this, action] { performAction(action, 0, nullptr); });
         return item;
     };
     add(menu, explorerText("action_new_mindmap"), QStringLiteral("newDocument"));

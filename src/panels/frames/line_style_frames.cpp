@@ -119,59 +119,56 @@ RelationStyleFrame::RelationStyleFrame(QWidget *parent) : QWidget(parent) {
             if (!m_loading)
                 attributesChanged();
         });
+    addRelationRows();
     updateButtonImagePositions(this);
     grid->activate();
+}
+
+void RelationStyleFrame::addRelationRows() {
+    addPopupRow(
+        m_rows, m_sourceArrowStyleCheck, RelationStyle::SourceArrowBit, m_sourceArrowPopup,
+        [](const RelationStyle &s) { return s.sourceArrowStyle(); },
+        [](RelationStyle &s, qint64 tag) { s.setSourceArrowStyle(RelationArrowStyle(tag)); }, true);
+    addPopupRow(
+        m_rows, m_targetArrowStyleCheck, RelationStyle::TargetArrowBit, m_targetArrowPopup,
+        [](const RelationStyle &s) { return s.targetArrowStyle(); },
+        [](RelationStyle &s, qint64 tag) { s.setTargetArrowStyle(RelationArrowStyle(tag)); }, true);
+    addSegmentsRow(
+        m_rows, m_pathStyleCheck, RelationStyle::PathStyleBit, m_pathStyleSegments,
+        [](const RelationStyle &s) { return s.relationPathStyle(); },
+        [](RelationStyle &s, qint64 tag) { s.setRelationPathStyle(RelationPathStyle(tag)); }, true);
+    addPopupRow(
+        m_rows, m_lineStyleCheck, RelationStyle::LineStyleBit, m_lineStylePopup,
+        [](const RelationStyle &s) { return s.lineStyle(); },
+        [](RelationStyle &s, qint64 tag) { s.setLineStyle(RelationLineStyle(tag)); }, true);
+    m_rows.add(
+        m_lineWidthCheck, RelationStyle::LineWidthBit,
+        [this](const RelationStyle &style, bool) {
+            m_lineWidth->load(style.lineWidth());
+            lineWidthSelected();
+        },
+        [this](RelationStyle &style, bool customized) {
+            if (customized)
+                style.setLineWidth(m_lineWidth->value());
+        });
+    addColorRow(
+        m_rows, m_colorCheck, RelationStyle::ColorBit, m_colorWell, normalizedDarkGrayColor,
+        [](const RelationStyle &s) { return s.color(); },
+        [](RelationStyle &s, const OptionalColor &c) { s.setColor(c); });
 }
 
 void RelationStyleFrame::loadFromRelationStyle(const RelationStyle *style) {
     if (!style)
         return;
     LoadingFlag loading(m_loading);
-    setCheckBox(m_sourceArrowStyleCheck,
-                m_implicitCustomProps || style->isPropCustomized(RelationStyle::SourceArrowBit));
-    selectPopupTag(m_sourceArrowPopup, style->sourceArrowStyle());
-    setCheckBox(m_targetArrowStyleCheck,
-                m_implicitCustomProps || style->isPropCustomized(RelationStyle::TargetArrowBit));
-    selectPopupTag(m_targetArrowPopup, style->targetArrowStyle());
-    setCheckBox(m_pathStyleCheck, m_implicitCustomProps || style->isPropCustomized(RelationStyle::PathStyleBit));
-    m_pathStyleSegments->setSelectedSegment(segmentWithTag(m_pathStyleSegments, style->relationPathStyle()));
-    setCheckBox(m_lineStyleCheck, m_implicitCustomProps || style->isPropCustomized(RelationStyle::LineStyleBit));
-    selectPopupTag(m_lineStylePopup, style->lineStyle());
-    setCheckBox(m_lineWidthCheck, style->isPropCustomized(RelationStyle::LineWidthBit));
-    m_lineWidth->load(style->lineWidth());
-    lineWidthSelected();
-    setCheckBox(m_colorCheck, style->isPropCustomized(RelationStyle::ColorBit));
-    const OptionalColor color = style->color();
-    m_colorWell->setColor(color ? *color : normalizedDarkGrayColor());
+    m_rows.load(*style, *style, m_implicitCustomProps);
 }
 
 void RelationStyleFrame::commitToRelationStyle(RelationStyle *style) {
     if (!style)
         return;
     StyleUpdateBatch batch(style);
-    const bool source = m_implicitCustomProps || m_sourceArrowStyleCheck->isChecked();
-    style->setPropCustomized(RelationStyle::SourceArrowBit, source);
-    if (source && selectedPopupTag(m_sourceArrowPopup) >= 0)
-        style->setSourceArrowStyle(RelationArrowStyle(selectedPopupTag(m_sourceArrowPopup)));
-    const bool target = m_implicitCustomProps || m_targetArrowStyleCheck->isChecked();
-    style->setPropCustomized(RelationStyle::TargetArrowBit, target);
-    if (target && selectedPopupTag(m_targetArrowPopup) >= 0)
-        style->setTargetArrowStyle(RelationArrowStyle(selectedPopupTag(m_targetArrowPopup)));
-    const bool path = m_implicitCustomProps || m_pathStyleCheck->isChecked();
-    style->setPropCustomized(RelationStyle::PathStyleBit, path);
-    if (path && m_pathStyleSegments->selectedSegment() >= 0)
-        style->setRelationPathStyle(RelationPathStyle(m_pathStyleSegments->selectedSegment()));
-    const bool line = m_implicitCustomProps || m_lineStyleCheck->isChecked();
-    style->setPropCustomized(RelationStyle::LineStyleBit, line);
-    if (line && selectedPopupTag(m_lineStylePopup) >= 0)
-        style->setLineStyle(RelationLineStyle(selectedPopupTag(m_lineStylePopup)));
-    const bool width = m_lineWidthCheck->isChecked();
-    style->setPropCustomized(RelationStyle::LineWidthBit, width);
-    if (width)
-        style->setLineWidth(m_lineWidth->value());
-    const bool color = m_colorCheck->isChecked();
-    style->setPropCustomized(RelationStyle::ColorBit, color);
-    style->setColor(color ? OptionalColor(m_colorWell->color()) : std::nullopt);
+    m_rows.commit(*style, *style, m_implicitCustomProps);
 }
 
 void RelationStyleFrame::attributesChanged() {

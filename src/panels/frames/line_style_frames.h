@@ -59,6 +59,7 @@ public:
     void colorSelected();
 
 private:
+    void addRelationRows();
     void attributesChanged();
     void checkOn(QCheckBox *check);
 
@@ -76,6 +77,7 @@ private:
     SegmentedControl *m_pathStyleSegments;
     ColorWell *m_colorWell;
     std::unique_ptr<FrameValueSlider> m_lineWidth;
+    FramePropertyRows<RelationStyle> m_rows;
     bool m_loading = false;
     bool m_implicitCustomProps = false;
     bool m_trackDocumentChanges = false;

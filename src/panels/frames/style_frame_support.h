@@ -6,7 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "panels/style/color_well.h"
 #include "styles/element_style.h"
+#include "window/kit/segmented_control.h"
 
 class QComboBox;
 class QLabel;
@@ -119,5 +121,50 @@ private:
     };
     std::vector<Row> m_rows;
 };
+
+// A colour property: the well shows the style's colour, or `unset` when it has none; the colour is
+// written while the property is customised, and taken away while it is not.
+template <class Style, class Get, class Set>
+void addColorRow(FramePropertyRows<Style> &rows, QCheckBox *check, CustomizedProps bit, ColorWell *well,
+                 Color (*unset)(), Get get, Set set) {
+    rows.add(
+        check, bit,
+        [=](const Style &style, bool) {
+            const OptionalColor color = get(style);
+            well->setColor(color ? *color : unset());
+        },
+        [=](Style &style, bool customized) {
+            set(style, customized ? OptionalColor(well->color()) : std::nullopt);
+        });
+}
+
+// A property chosen among segments whose tags are its values; written only while customised.
+template <class Style, class Get, class Set>
+void addSegmentsRow(FramePropertyRows<Style> &rows, QCheckBox *check, CustomizedProps bit,
+                    SegmentedControl *segments, Get get, Set set, bool implicit = false) {
+    rows.add(
+        check, bit,
+        [=](const Style &style, bool) { segments->setSelectedSegment(segmentWithTag(segments, get(style))); },
+        [=](Style &style, bool customized) {
+            const int segment = segments->selectedSegment();
+            if (customized && segment >= 0)
+                set(style, segments->tag(segment));
+        },
+        implicit);
+}
+
+// A property chosen in a pop-up whose items' data are its values; written only while customised.
+template <class Style, class Get, class Set>
+void addPopupRow(FramePropertyRows<Style> &rows, QCheckBox *check, CustomizedProps bit, QComboBox *popup,
+                 Get get, Set set, bool implicit = false) {
+    rows.add(
+        check, bit, [=](const Style &style, bool) { selectPopupTag(popup, get(style)); },
+        [=](Style &style, bool customized) {
+            const qint64 tag = selectedPopupTag(popup);
+            if (customized && tag >= 0)
+                set(style, tag);
+        },
+        implicit);
+}
 
 } // namespace quorvix

@@ -37,37 +37,6 @@ double roundHalfAwayFromZero(double v) {
     return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
 }
 
-// A colour property: the well shows the style's colour, or `unset` when it has none; the colour is
-// written while the property is customised, and taken away while it is not.
-template <class Style, class Get, class Set>
-void addColorRow(FramePropertyRows<Style> &rows, QCheckBox *check, CustomizedProps bit, ColorWell *well,
-                 Color (*unset)(), Get get, Set set) {
-    rows.add(
-        check, bit,
-        [=](const Style &style, bool) {
-            const OptionalColor color = get(style);
-            well->setColor(color ? *color : unset());
-        },
-        [=](Style &style, bool customized) {
-            set(style, customized ? OptionalColor(well->color()) : std::nullopt);
-        });
-}
-
-// A property chosen among segments whose tags are its values; written only while customised.
-template <class Style, class Get, class Set>
-void addSegmentsRow(FramePropertyRows<Style> &rows, QCheckBox *check, CustomizedProps bit,
-                    SegmentedControl *segments, Get get, Set set, bool implicit = false) {
-    rows.add(
-        check, bit,
-        [=](const Style &style, bool) { segments->setSelectedSegment(segmentWithTag(segments, get(style))); },
-        [=](Style &style, bool customized) {
-            const int segment = segments->selectedSegment();
-            if (customized && segment >= 0)
-                set(style, segments->tag(segment));
-        },
-        implicit);
-}
-
 constexpr int cFirstFontSize = 8;
 constexpr int cLastFontSize = 30;
 // The alignment segments, left to right.

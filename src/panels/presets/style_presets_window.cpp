@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDrag>
-#include <QDragMoveEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -59,69 +57,6 @@ void StylePresetListModel::reload() {
 void StylePresetListModel::removeRowAt(int row) {
     beginRemoveRows(QModelIndex(), row, row);
     endRemoveRows();
-}
-
-// ---- StylePresetsCollectionView ---------------------------------------------------------------
-
-StylePresetsCollectionView::StylePresetsCollectionView(StylePresetsWindow *window, QWidget *parent)
-    : QListView(parent), m_window(window) {
-    setViewportMargins(cPresetInset / 2, cPresetInset / 2, cPresetInset / 2, cPresetInset / 2);
-}
-
-void StylePresetsCollectionView::startDrag(Qt::DropActions) {
-    const QModelIndex index = currentIndex();
-    QMimeData *data = index.isValid() ? m_window->beginDrag(index.row()) : nullptr;
-    if (!data)
-        return;
-    auto *drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->setPixmap(CollectionImageViewItem::pictureOf(index, cPresetItemSize, devicePixelRatioF()));
-    drag->exec(Qt::MoveAction);
-    // Dropped here, elsewhere or nowhere: the source is forgotten.
-    m_window->endDrag();
-    m_window->m_itemDelegate->setDropTarget(QModelIndex());
-    viewport()->update();
-}
-
-void StylePresetsCollectionView::dragEnterEvent(QDragEnterEvent *event) {
-    if (event->source() == this && m_window->isEditMode() && m_window->dragSourceIndex() >= 0 &&
-        event->mimeData()->hasFormat(StylePresetsWindow::DragDataType))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void StylePresetsCollectionView::dragMoveEvent(QDragMoveEvent *event) {
-    const QPoint point = event->position().toPoint();
-    const int target = m_window->validateDrop(point, event->source());
-    int position = -1;
-    bool onItem = false;
-    const bool onSomething = target >= 0 && m_window->dropPosition(point, &position, &onItem) && onItem;
-    m_window->m_itemDelegate->setDropTarget(onSomething ? model()->index(position, 0) : QModelIndex());
-    viewport()->update();
-    if (target >= 0) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void StylePresetsCollectionView::dragLeaveEvent(QDragLeaveEvent *event) {
-    m_window->m_itemDelegate->setDropTarget(QModelIndex());
-    viewport()->update();
-    event->accept();
-}
-
-void StylePresetsCollectionView::dropEvent(QDropEvent *event) {
-    m_window->m_itemDelegate->setDropTarget(QModelIndex());
-    if (m_window->acceptDrop(event->position().toPoint(), event->source())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-    viewport()->update();
 }
 
 // ---- StylePresetsWindow -----------------------------------------------------------------------
@@ -195,28 +130,15 @@ StylePresetsWindow::StylePresetsWindow(StylePresets *presets, std::shared_ptr<El
     setModal(true);
     auto *layout = new QVBoxLayout(this);
 
-    m_collectionView = new StylePresetsCollectionView(this, this);
+    m_collectionView = new ReorderingListView(this, cPresetInset / 2, this);
     m_collectionView->setObjectName(QStringLiteral("stylePresetsView"));
     m_model = new StylePresetListModel(presets, this);
     m_itemDelegate = new CollectionImageViewItem(cPresetItemSize, this);
     m_itemDelegate->setPadding(3);
     QListView *view = m_collectionView;
-    view->setViewMode(QListView::IconMode);
-    view->setMovement(QListView::Static);
-    view->setFlow(QListView::LeftToRight);
-    view->setWrapping(true);
-    view->setResizeMode(QListView::Adjust);
-    view->setUniformItemSizes(true);
     view->setSpacing(cPresetInset / 2);
     view->setItemDelegate(m_itemDelegate);
     view->setModel(m_model);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setDragEnabled(false);
-    view->setAcceptDrops(true);
-    view->viewport()->setAcceptDrops(true);
-    view->setDragDropMode(QAbstractItemView::DragDrop);
-    view->setDefaultDropAction(Qt::MoveAction);
     view->setMinimumSize(6 * (cPresetItemSize.width() + cPresetInset) + 2 * cPresetInset + 20,
                          4 * (cPresetItemSize.height() + cPresetInset) + 2 * cPresetInset);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -368,6 +290,21 @@ bool StylePresetsWindow::dropPosition(const QPoint &point, int *position, bool *
     *position = before >= 0 ? before : lastLeftOf + 1;
     *onItem = false;
     return true;
+}
+
+bool StylePresetsWindow::takesDrag(const QMimeData *data) const {
+    return m_editMode && m_dragSourceIndex >= 0 && data->hasFormat(DragDataType);
+}
+
+void StylePresetsWindow::showDropTarget(const QPoint &point, int target) {
+    int position = -1;
+    bool onItem = false;
+    const bool onSomething = target >= 0 && dropPosition(point, &position, &onItem) && onItem;
+    m_itemDelegate->setDropTarget(onSomething ? m_model->index(position, 0) : QModelIndex());
+}
+
+QPixmap StylePresetsWindow::dragPixmap(const QModelIndex &index, qreal devicePixelRatio) const {
+    return CollectionImageViewItem::pictureOf(index, cPresetItemSize, devicePixelRatio);
 }
 
 int StylePresetsWindow::validateDrop(const QPoint &point, const QObject *source) const {

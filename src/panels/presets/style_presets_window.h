@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "window/kit/reordering_list_view.h"
+
 class QMimeData;
 class QPushButton;
 class QToolButton;
@@ -33,31 +35,12 @@ private:
     StylePresets *m_presets;
 };
 
-class StylePresetsWindow;
-
-// The grid of the preset picker: reordering drags in edit mode, drops only from itself.
-class StylePresetsCollectionView : public QListView {
-    Q_OBJECT
-public:
-    explicit StylePresetsCollectionView(StylePresetsWindow *window, QWidget *parent = nullptr);
-
-protected:
-    void startDrag(Qt::DropActions supportedActions) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-
-private:
-    StylePresetsWindow *m_window;
-};
-
 // The modal picker of a style preset for an element: the presets of the
 // element's kind as small pictures, each drawn over the look the element has
 // now, on the map's background. A click picks a preset at once; in edit mode
 // a click only selects, Delete removes the selected preset and drags reorder
 // them (both saved to the preset file at once, kept even after Cancel).
-class StylePresetsWindow : public QDialog {
+class StylePresetsWindow : public QDialog, private ReorderingListView::Owner {
     Q_OBJECT
 public:
     static constexpr int PickedResult = 1;
@@ -96,16 +79,16 @@ public:
     CollectionImageViewItem *itemDelegate() const { return m_itemDelegate; }
 
     // ---- reordering ----
-    QMimeData *beginDrag(int row);
-    void endDrag() { m_dragSourceIndex = -1; }
+    QMimeData *beginDrag(int row) override;
+    void endDrag() override { m_dragSourceIndex = -1; }
     int dragSourceIndex() const { return m_dragSourceIndex; }
     // Where a drop at the point lands: the item position and whether it is on
     // that item (else in the gap before it); false outside every item's row.
     bool dropPosition(const QPoint &point, int *position, bool *onItem) const;
     // The insertion point of a drop, or -1 when it is refused (not from this
     // view, no source, or it would leave the preset where it is).
-    int validateDrop(const QPoint &point, const QObject *source) const;
-    bool acceptDrop(const QPoint &point, const QObject *source);
+    int validateDrop(const QPoint &point, const QObject *source) const override;
+    bool acceptDrop(const QPoint &point, const QObject *source) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,20 +96,22 @@ protected:
 
 private:
     void selectionChanged();
+    bool takesDrag(const QMimeData *data) const override;
+    // The preset a drop lands on is shown emphasised; none when it falls between two.
+    void showDropTarget(const QPoint &point, int target) override;
+    QPixmap dragPixmap(const QModelIndex &index, qreal devicePixelRatio) const override;
 
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QToolButton *m_deleteButton = nullptr;
     QToolButton *m_editModeButton = nullptr;
-    StylePresetsCollectionView *m_collectionView = nullptr;
+    ReorderingListView *m_collectionView = nullptr;
     StylePresetListModel *m_model = nullptr;
     CollectionImageViewItem *m_itemDelegate = nullptr;
     bool m_editMode = false;
     StylePresets *m_stylePresets;
     std::shared_ptr<ElementStyle> m_refStyle;
     int m_dragSourceIndex = -1;
-
-    friend class StylePresetsCollectionView;
 };
 
 } // namespace quorvix

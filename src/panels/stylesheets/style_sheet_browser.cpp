@@ -1,8 +1,5 @@
 #include "panels/stylesheets/style_sheet_browser.h"
 
-#include <QDrag>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QPainter>
@@ -90,97 +87,22 @@ void StyleCollectionViewItem::paint(QPainter *painter, const QStyleOptionViewIte
     painter->restore();
 }
 
-// ---- StyleSheetCollectionView -----------------------------------------------------------------
-
-StyleSheetCollectionView::StyleSheetCollectionView(StyleSheetCollectionViewBrowser *browser, QWidget *parent)
-    : QListView(parent), m_browser(browser) {
-    setViewportMargins(4, 4, 4, 4);
-}
-
-void StyleSheetCollectionView::startDrag(Qt::DropActions) {
-    const QModelIndex index = currentIndex();
-    QMimeData *data = index.isValid() ? m_browser->beginDrag(index.row()) : nullptr;
-    if (!data)
-        return;
-    auto *drag = new QDrag(this);
-    drag->setMimeData(data);
-    const QImage preview = index.data(cPreviewRole).value<QImage>();
-    if (!preview.isNull())
-        drag->setPixmap(
-            QPixmap::fromImage(preview.scaled(96, 54, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    drag->exec(Qt::MoveAction);
-    // Dropped here, elsewhere or nowhere: the source is forgotten.
-    m_browser->endDrag();
-    m_browser->m_itemDelegate->setDropTargetRow(-1);
-    viewport()->update();
-}
-
-void StyleSheetCollectionView::dragEnterEvent(QDragEnterEvent *event) {
-    if (event->source() == this && m_browser->editing() && m_browser->dragSourceIndex() >= 0 &&
-        event->mimeData()->hasFormat(StyleSheetCollectionViewBrowser::DragDataType))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void StyleSheetCollectionView::dragMoveEvent(QDragMoveEvent *event) {
-    const int row = m_browser->validateDrop(event->position().toPoint(), event->source());
-    m_browser->m_itemDelegate->setDropTargetRow(row);
-    viewport()->update();
-    if (row >= 0) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void StyleSheetCollectionView::dragLeaveEvent(QDragLeaveEvent *event) {
-    m_browser->m_itemDelegate->setDropTargetRow(-1);
-    viewport()->update();
-    event->accept();
-}
-
-void StyleSheetCollectionView::dropEvent(QDropEvent *event) {
-    m_browser->m_itemDelegate->setDropTargetRow(-1);
-    if (m_browser->acceptDrop(event->position().toPoint(), event->source())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-    viewport()->update();
-}
-
 // ---- StyleSheetCollectionViewBrowser ----------------------------------------------------------
 
 StyleSheetCollectionViewBrowser::StyleSheetCollectionViewBrowser(
     const std::shared_ptr<StyleSheet> &initialStyleSheet, StyleSheetBrowserDelegate *delegate,
     QWidget *parent)
     : StyleSheetBrowserBase(delegate), m_initialStyleSheet(initialStyleSheet) {
-    m_collectionView = new StyleSheetCollectionView(this, parent);
+    m_collectionView = new ReorderingListView(this, 4, parent);
     m_collectionView->setObjectName(QStringLiteral("styleSheetBrowser"));
     setParent(m_collectionView);
     m_model = new StyleSheetListModel(this);
     m_itemDelegate = new StyleCollectionViewItem(this);
     QListView *view = m_collectionView;
-    view->setViewMode(QListView::IconMode);
-    view->setMovement(QListView::Static);
-    view->setFlow(QListView::LeftToRight);
-    view->setWrapping(true);
-    view->setResizeMode(QListView::Adjust);
-    view->setUniformItemSizes(true);
     view->setSpacing(4); // 8 between items, 4 more to the view's edge inside its 4-point frame margin
     view->setItemDelegate(m_itemDelegate);
     view->setModel(m_model);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setDragEnabled(false);
-    view->setAcceptDrops(true);
-    view->viewport()->setAcceptDrops(true);
-    view->setDragDropMode(QAbstractItemView::DragDrop);
-    view->setDefaultDropAction(Qt::MoveAction);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -254,6 +176,21 @@ QMimeData *StyleSheetCollectionViewBrowser::beginDrag(int row) {
     auto *data = new QMimeData;
     data->setData(DragDataType, QByteArrayLiteral("Hello"));
     return data;
+}
+
+bool StyleSheetCollectionViewBrowser::takesDrag(const QMimeData *data) const {
+    return editing() && m_dragSourceIndex >= 0 && data->hasFormat(DragDataType);
+}
+
+void StyleSheetCollectionViewBrowser::showDropTarget(const QPoint &, int target) {
+    m_itemDelegate->setDropTargetRow(target);
+}
+
+QPixmap StyleSheetCollectionViewBrowser::dragPixmap(const QModelIndex &index, qreal) const {
+    const QImage preview = index.data(cPreviewRole).value<QImage>();
+    if (preview.isNull())
+        return QPixmap();
+    return QPixmap::fromImage(preview.scaled(96, 54, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 int StyleSheetCollectionViewBrowser::validateDrop(const QPoint &point, const QObject *source) const {

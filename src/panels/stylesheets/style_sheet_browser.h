@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "window/kit/reordering_list_view.h"
+
 class QMimeData;
 
 namespace quorvix {
@@ -72,31 +74,11 @@ private:
     StyleSheetBrowserDelegate *m_delegate;
 };
 
-class StyleSheetCollectionViewBrowser;
-
-// The list view of the collection browser: it starts reordering drags in
-// edit mode and takes drops only from itself.
-class StyleSheetCollectionView : public QListView {
-    Q_OBJECT
-public:
-    explicit StyleSheetCollectionView(StyleSheetCollectionViewBrowser *browser, QWidget *parent = nullptr);
-
-protected:
-    void startDrag(Qt::DropActions supportedActions) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-
-private:
-    StyleSheetCollectionViewBrowser *m_browser;
-};
-
 // The registered sheets as previews in a flowing grid. A click outside edit
 // mode applies the sheet; in edit mode the sheets are reordered by dragging
 // one onto another (a drop between items is refused), which moves it in the
 // registry's order and tells the other open browsers to reload.
-class StyleSheetCollectionViewBrowser : public StyleSheetBrowserBase {
+class StyleSheetCollectionViewBrowser : public StyleSheetBrowserBase, private ReorderingListView::Owner {
     Q_OBJECT
 public:
     static inline const QString DragDataType = QStringLiteral("com.fenwrightlabs.StyleSheetDragDropData");
@@ -120,22 +102,26 @@ public:
     // ---- reordering ----
     // Starts a drag of the item at `row` (edit mode only): remembers it and
     // answers the drag's data; null when no drag may start.
-    QMimeData *beginDrag(int row);
+    QMimeData *beginDrag(int row) override;
     // The drag ended, dropped or not: the source is forgotten.
-    void endDrag() { m_dragSourceIndex = -1; }
+    void endDrag() override { m_dragSourceIndex = -1; }
     int dragSourceIndex() const { return m_dragSourceIndex; }
     // The row a drop at the point (view coordinates) would land on, or -1
     // when it is refused: the drag must come from this very view, a source
     // must be remembered, the point must lie on an item other than the source.
-    int validateDrop(const QPoint &point, const QObject *source) const;
+    int validateDrop(const QPoint &point, const QObject *source) const override;
     // Accepts a validated drop: answers whether the sheet moved.
-    bool acceptDrop(const QPoint &point, const QObject *source);
+    bool acceptDrop(const QPoint &point, const QObject *source) override;
 
 private:
     void selectionChanged();
     void selectRow(int row);
+    bool takesDrag(const QMimeData *data) const override;
+    void showDropTarget(const QPoint &point, int target) override;
+    // The sheet's preview, smaller.
+    QPixmap dragPixmap(const QModelIndex &index, qreal devicePixelRatio) const override;
 
-    StyleSheetCollectionView *m_collectionView;
+    ReorderingListView *m_collectionView;
     StyleSheetListModel *m_model;
     StyleCollectionViewItem *m_itemDelegate;
     std::weak_ptr<StyleSheet> m_initialStyleSheet;
@@ -143,8 +129,6 @@ private:
     int m_selectingRow = 0; // raised while the browser itself selects
     int m_reloadCount = 0;
     quint64 m_observer = 0;
-
-    friend class StyleSheetCollectionView;
 };
 
 } // namespace quorvix

@@ -475,29 +475,26 @@ void MapSearchBarController::searchMatchesChanged() {
 }
 
 void MapSearchBarController::selectNextMatch() {
-    MindMap *map = searchedMap();
-    if (!map || map->searchMatches().isEmpty()) {
-        searchMatchesChanged();
-        return;
-    }
-    const QList<MindMapElement *> matches = map->searchMatches();
-    const qsizetype index = matches.indexOf(map->selectedElement());
-    const qsizetype next = index < 0 || index == matches.size() - 1 ? 0 : index + 1;
-    scrollMatch(matches.at(next));
-    showResults(next + 1, matches.size());
+    stepToMatch(true);
 }
 
 void MapSearchBarController::selectPreviousMatch() {
+    stepToMatch(false);
+}
+
+void MapSearchBarController::stepToMatch(bool forward) {
     MindMap *map = searchedMap();
     if (!map || map->searchMatches().isEmpty()) {
         searchMatchesChanged();
         return;
     }
+    // Past either end the steps go round.
     const QList<MindMapElement *> matches = map->searchMatches();
     const qsizetype index = matches.indexOf(map->selectedElement());
-    const qsizetype previous = index <= 0 ? matches.size() - 1 : index - 1;
-    scrollMatch(matches.at(previous));
-    showResults(previous + 1, matches.size());
+    const qsizetype to = forward ? (index < 0 || index == matches.size() - 1 ? 0 : index + 1)
+                                 : (index <= 0 ? matches.size() - 1 : index - 1);
+    scrollMatch(matches.at(to));
+    showResults(to + 1, matches.size());
 }
 
 void MapSearchBarController::scrollMatch(MindMapElement *element) {

@@ -134,6 +134,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Selects the next or previous match and scrolls it into view.
+    void stepToMatch(bool forward);
     void loadView();
     void searchModeChanged();
     void rebuildOptionsMenu();

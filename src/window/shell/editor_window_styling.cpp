@@ -38,6 +38,14 @@ namespace {
 // Every kind of element that has a style: topic, cross link, parent relation, free text, group.
 constexpr int cStyledElementMask = 55;
 
+// The element a preset is applied to or taken from, with the map's editor modes ended first.
+MindMapElement *selectedElementForPreset(MindMap *map) {
+    if (!map)
+        return nullptr;
+    map->cancelEditorModes();
+    return map->selectedElement();
+}
+
 } // namespace
 
 bool EditorWindowController::performStylingCommand(const QString &action, qint64 tag, QAction *sender) {
@@ -128,10 +136,7 @@ void EditorWindowController::changeStyleSheet(const QAction *sender) {
 
 void EditorWindowController::applyPreset() {
     MindMap *map = getActiveMindMap();
-    if (!map)
-        return;
-    map->cancelEditorModes();
-    MindMapElement *element = map->selectedElement();
+    MindMapElement *element = selectedElementForPreset(map);
     if (!element)
         return;
     const std::shared_ptr<StylePreset> preset =
@@ -143,10 +148,7 @@ void EditorWindowController::applyPreset() {
 
 void EditorWindowController::addPresetFromSelection() {
     MindMap *map = getActiveMindMap();
-    if (!map)
-        return;
-    map->cancelEditorModes();
-    MindMapElement *element = map->selectedElement();
+    MindMapElement *element = selectedElementForPreset(map);
     if (!element)
         return;
     const ElementStyle *style = nullptr;

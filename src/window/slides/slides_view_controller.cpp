@@ -728,8 +728,7 @@ void SlidesViewController::addSlide() {
     MapSlide *slide = slides->insertAtIndex(i);
     if (!slide)
         return;
-    slide->captureState(topics);
-    slide->setPreview(createPreview(slide));
+    captureSlide(slide, topics);
     reloadList();
     selectSlideAtIndex(i, false);
 }
@@ -745,11 +744,29 @@ void SlidesViewController::retakeSlide() {
         showWarning(QStringLiteral("error_no_topic_selected"));
         return;
     }
-    MapSlide *slide = slides->slideAtIndex(i);
-    slide->captureState(topics);
-    slide->setPreview(createPreview(slide));
+    captureSlide(slides->slideAtIndex(i), topics);
     map->markModified();
     reloadRow(i);
+    selectSlideAtIndex(i, false);
+}
+
+void SlidesViewController::captureSlide(MapSlide *slide, const QList<MindMapNode *> &topics) {
+    slide->captureState(topics);
+    slide->setPreview(createPreview(slide));
+}
+
+void SlidesViewController::insertSlides(const char *stepKey, const std::function<void(int index)> &insert) {
+    MapSlides *slides = getSlides();
+    const int i = getInsertionIndex();
+    recordSlidesStep(stepKey);
+    {
+        // The topics shown or folded for the pictures are put back afterwards.
+        SavedMapState saved(getMindMap());
+        saved.willChange();
+        slides->beginUpdate();
+        insert(i);
+        slides->endUpdate();
+    }
     selectSlideAtIndex(i, false);
 }
 
@@ -761,29 +778,18 @@ void SlidesViewController::addChildSequence() {
         showWarning(QStringLiteral("error_no_topic_selected"));
         return;
     }
-    const int i = getInsertionIndex();
-    recordSlidesStep("action_slides_show_children_sequentially");
-    {
-        SavedMapState saved(map);
-        saved.willChange();
-        slides->beginUpdate();
+    insertSlides("action_slides_show_children_sequentially", [&](int i) {
         QList<MindMapNode *> topics{parent};
-        MapSlide *first = slides->insertAtIndex(i);
-        first->captureState(topics);
-        first->setPreview(createPreview(first));
+        captureSlide(slides->insertAtIndex(i), topics);
         int k = 1;
         for (const MindMapNodePtr &child : parent->children()) {
             map->forceNodeVisible(child.get());
             map->validateElementStates();
             topics.append(child.get());
-            MapSlide *slide = slides->insertAtIndex(i + k);
-            slide->captureState(topics);
-            slide->setPreview(createPreview(slide));
+            captureSlide(slides->insertAtIndex(i + k), topics);
             ++k;
         }
-        slides->endUpdate();
-    }
-    selectSlideAtIndex(i, false);
+    });
 }
 
 void SlidesViewController::addDefaultSlidesForNode(MindMapNode *node, int *index) {
@@ -804,30 +810,21 @@ void SlidesViewController::addDefaultSlidesForNode(MindMapNode *node, int *index
         topics.append(child.get());
     }
     map->validateElementStates();
-    slide->captureState(topics);
-    slide->setPreview(createPreview(slide));
+    captureSlide(slide, topics);
     for (const MindMapNodePtr &child : node->children())
         addDefaultSlidesForNode(child.get(), index);
 }
 
 void SlidesViewController::addDefaultSlides() {
     MindMap *map = getMindMap();
-    MapSlides *slides = getSlides();
-    if (!map || !slides)
+    if (!map || !getSlides())
         return;
-    const int i = getInsertionIndex();
-    recordSlidesStep("action_add_default_slides");
-    {
-        SavedMapState saved(map);
-        saved.willChange();
-        slides->beginUpdate();
+    insertSlides("action_add_default_slides", [&](int i) {
         int running = i;
         const QList<MindMapNodePtr> themes = map->centralThemes();
         for (const MindMapNodePtr &theme : themes)
             addDefaultSlidesForNode(theme.get(), &running);
-        slides->endUpdate();
-    }
-    selectSlideAtIndex(i, false);
+    });
 }
 
 void SlidesViewController::deleteSlide() {

@@ -157,6 +157,11 @@ private:
     void reloadList();
     void reloadRow(int row);
     void addDefaultSlidesForNode(class MindMapNode *node, int *index);
+    // A slide shows the topics as the map shows them now, with its picture.
+    void captureSlide(MapSlide *slide, const QList<class MindMapNode *> &topics);
+    // Slides inserted by `insert` at the insertion point as one undo step named by the key; the
+    // map's folding is put back afterwards and the first new slide is selected.
+    void insertSlides(const char *stepKey, const std::function<void(int index)> &insert);
     bool sendChainAction(const QString &action);
 
     EditorWindowDocument *document() const;
