@@ -56,6 +56,14 @@ std::shared_ptr<CustomImageStore> initStore(std::shared_ptr<CustomImageStore> &s
     return slot;
 }
 
+// A process-wide store, with a warning when it is asked for before it was set up.
+std::shared_ptr<CustomImageStore> initialisedStore(const std::shared_ptr<CustomImageStore> &slot,
+                                                   const char *missing) {
+    if (!slot)
+        qWarning("Uninitialized %s", missing);
+    return slot;
+}
+
 QString filePathIn(const QString &directory, const QString &stem, const QString &extension) {
     if (directory.isEmpty() || stem.isEmpty())
         return QString();
@@ -208,21 +216,15 @@ bool CustomImageStore::hasLocalImageStore() {
 }
 
 std::shared_ptr<CustomImageStore> CustomImageStore::localImageStore() {
-    if (!globals().localStore)
-        qWarning("Uninitialized Local Image Store");
-    return globals().localStore;
+    return initialisedStore(globals().localStore, "Local Image Store");
 }
 
 std::shared_ptr<CustomImageStore> CustomImageStore::customIconStore() {
-    if (!globals().customIconStore)
-        qWarning("Uninitialized Custom Icon Store");
-    return globals().customIconStore;
+    return initialisedStore(globals().customIconStore, "Custom Icon Store");
 }
 
 std::shared_ptr<CustomImageStore> CustomImageStore::clipboardImageStore() {
-    if (!globals().clipboardStore)
-        qWarning("Uninitialized Clipboard Image Store");
-    return globals().clipboardStore;
+    return initialisedStore(globals().clipboardStore, "Clipboard Image Store");
 }
 
 std::shared_ptr<CustomImageStore> CustomImageStore::nullImageStore() {
@@ -538,7 +540,8 @@ QString CustomImageStore::importImage(const QImage &image, int sizeLimit) {
     if (w <= sizeLimit && h <= sizeLimit)
         return storeImage(image);
     const double factor = double(sizeLimit) / std::max(w, h);
-    return storeImagePngData(scaledImagePng(image, int(std::lround(w * factor)), int(std::lround(h * factor))));
+    return storeImagePngData(
+        scaledImagePng(image, int(std::lround(w * factor)), int(std::lround(h * factor))));
 }
 
 QString CustomImageStore::importImageFromURL(const QUrl &url, int sizeLimit) {
