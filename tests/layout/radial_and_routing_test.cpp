@@ -111,7 +111,14 @@ TEST_F(RadialTest, CoincidentTopicsDoNotBlowUpTheRing) {
         EXPECT_TRUE(std::isfinite(r));
 }
 
-class RoutingTest : public LayoutFixture {};
+class RoutingTest : public LayoutFixture {
+protected:
+    MindMapNode *addBorderedTopic(MindMapNode *parent, QSizeF size, QPointF at, NodeBorderStyle border) {
+        MindMapNode *node = addTopic(parent, size, at);
+        setBorder(node, border);
+        return node;
+    }
+};
 
 TEST_F(RoutingTest, CentredCurvesUseTheDivisor) {
     MindMapNode *theme = addTopic(nullptr, {100, 40});
@@ -162,10 +169,8 @@ TEST_F(RoutingTest, StraightStyleClearsTheCustomPath) {
 }
 
 TEST_F(RoutingTest, BaselineRunsIntoTheUnderline) {
-    MindMapNode *theme = addTopic(nullptr, {100, 40});
-    setBorder(theme, BorderRoundRect);
-    MindMapNode *child = addTopic(theme, {80, 20}, {190, 40});
-    setBorder(child, BorderNone);
+    MindMapNode *theme = addBorderedTopic(nullptr, {100, 40}, {}, BorderRoundRect);
+    MindMapNode *child = addBorderedTopic(theme, {80, 20}, {190, 40}, BorderNone);
     path(child).leadOutWidth = 2;
     ParentRelationPathsBuilder::updateBaselineConnectedPaths(theme);
     EXPECT_POINT(path(child).p0, 0, 0);
@@ -188,10 +193,8 @@ TEST_F(RoutingTest, BaselineRunsIntoTheUnderline) {
 }
 
 TEST_F(RoutingTest, LeftRightJoinsFacingSides) {
-    MindMapNode *theme = addTopic(nullptr, {100, 40});
-    setBorder(theme, BorderRoundRect);
-    MindMapNode *child = addTopic(theme, {100, 20}, {250, 0});
-    setBorder(child, BorderRoundRect);
+    MindMapNode *theme = addBorderedTopic(nullptr, {100, 40}, {}, BorderRoundRect);
+    MindMapNode *child = addBorderedTopic(theme, {100, 20}, {250, 0}, BorderRoundRect);
     const double i = child->borderInset(), j = theme->borderInset();
     ParentRelationPathsBuilder::updateLeftRightConnectedPaths(theme);
     EXPECT_POINT(path(child).p0, 50 - j, 0);
@@ -210,10 +213,8 @@ TEST_F(RoutingTest, BranchSideWeightSumsTheSubtree) {
 }
 
 TEST_F(RoutingTest, MapRoutesByItsConnectionStyle) {
-    MindMapNode *theme = addTopic(nullptr, {100, 40});
-    setBorder(theme, BorderRoundRect);
-    MindMapNode *child = addTopic(theme, {100, 20}, {250, 0});
-    setBorder(child, BorderRoundRect);
+    MindMapNode *theme = addBorderedTopic(nullptr, {100, 40}, {}, BorderRoundRect);
+    MindMapNode *child = addBorderedTopic(theme, {100, 20}, {250, 0}, BorderRoundRect);
     setConnection(ConnectionLeftRight);
     map.requestLayout();
     map.validateElementStates(); // topics take their measured sizes here
@@ -223,17 +224,12 @@ TEST_F(RoutingTest, MapRoutesByItsConnectionStyle) {
 // Every path style of the two side routings over one small map with a branch on
 // each side, each with a child of its own so the carried control offset shows.
 TEST_F(RoutingTest, SideRoutingsInEveryPathStyle) {
-    MindMapNode *theme = addTopic(nullptr, {100, 40});
-    setBorder(theme, BorderRoundRect);
-    MindMapNode *right = addTopic(theme, {80, 20}, {190, 40});
-    setBorder(right, BorderNone);
+    MindMapNode *theme = addBorderedTopic(nullptr, {100, 40}, {}, BorderRoundRect);
+    MindMapNode *right = addBorderedTopic(theme, {80, 20}, {190, 40}, BorderNone);
     path(right).leadOutWidth = 2;
-    MindMapNode *rightChild = addTopic(right, {60, 20}, {300, 80});
-    setBorder(rightChild, BorderRoundRect);
-    MindMapNode *left = addTopic(theme, {80, 20}, {-200, -30});
-    setBorder(left, BorderRoundRect);
-    MindMapNode *leftChild = addTopic(left, {60, 20}, {-320, -60});
-    setBorder(leftChild, BorderNone);
+    MindMapNode *rightChild = addBorderedTopic(right, {60, 20}, {300, 80}, BorderRoundRect);
+    MindMapNode *left = addBorderedTopic(theme, {80, 20}, {-200, -30}, BorderRoundRect);
+    MindMapNode *leftChild = addBorderedTopic(left, {60, 20}, {-320, -60}, BorderNone);
     const QList<MindMapNode *> lines{right, rightChild, left, leftChild};
 
     struct Case {
