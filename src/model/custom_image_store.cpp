@@ -151,6 +151,17 @@ QSet<QString> usedStemsOf(const QSet<QString> &keys) {
     return stems;
 }
 
+// Drops the cached pictures whose files were deleted (named by their file stems).
+void forgetDeletedImages(QHash<QString, QImage> &cache, const QStringList &deletedStems) {
+    const QSet<QString> deleted(deletedStems.cbegin(), deletedStems.cend());
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (deleted.contains(safeImageFileStem(it.key())))
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+}
+
 bool acceptableCollection(const ReferencedImageKeys &inUse) {
     // An empty collection almost always means the maps could not be read; to
     // clear a store on purpose there is deleteAllImages.
@@ -383,13 +394,7 @@ int CustomImageStore::deleteUnusedImages(const ReferencedImageKeys &inUse) {
     if (!isLocalStore() || !acceptableCollection(inUse))
         return 0;
     const QStringList deleted = deleteUnusedFiles(m_imagesDirectory, usedStemsOf(inUse.keys), QDateTime());
-    const QSet<QString> deletedSet(deleted.cbegin(), deleted.cend());
-    for (auto it = m_customImageCache.begin(); it != m_customImageCache.end();) {
-        if (deletedSet.contains(safeImageFileStem(it.key())))
-            it = m_customImageCache.erase(it);
-        else
-            ++it;
-    }
+    forgetDeletedImages(m_customImageCache, deleted);
     return int(deleted.size());
 }
 
@@ -418,15 +423,8 @@ void CustomImageStore::deleteUnusedImagesInBackground(const ReferencedImageKeys 
             mainContext,
             [this, deleted, alive, done] {
                 --s_pendingCleanups;
-                if (!alive.expired()) {
-                    const QSet<QString> deletedSet(deleted.cbegin(), deleted.cend());
-                    for (auto it = m_customImageCache.begin(); it != m_customImageCache.end();) {
-                        if (deletedSet.contains(safeImageFileStem(it.key())))
-                            it = m_customImageCache.erase(it);
-                        else
-                            ++it;
-                    }
-                }
+                if (!alive.expired())
+                    forgetDeletedImages(m_customImageCache, deleted);
                 if (done)
                     done(int(deleted.size()));
             },
