@@ -19,6 +19,15 @@ QRectF unite(const QRectF &a, const QRectF &b) {
     return a.united(b);
 }
 
+// Every central theme, and every cross link that shows.
+void appendWholeMap(const MindMap *map, QList<MindMapNode *> &roots, QList<CrossLink *> &crossLinks) {
+    for (const MindMapNodePtr &theme : map->centralThemes())
+        roots.append(theme.get());
+    for (const CrossLinkPtr &link : map->crossLinks())
+        if (link->isVisible())
+            crossLinks.append(link.get());
+}
+
 } // namespace
 
 MindMapPaintSelection::MindMapPaintSelection(MindMap *mindMap) : m_mindMap(mindMap) {}
@@ -34,16 +43,7 @@ std::unique_ptr<MindMapPaintSelection> MindMapPaintSelection::mindMapPaintSelect
 }
 
 void MindMapPaintSelection::setToMindMap() {
-    if (!m_mindMap) {
-        m_visualArea = QRectF();
-        return;
-    }
-    for (const MindMapNodePtr &theme : m_mindMap->centralThemes())
-        m_roots.append(theme.get());
-    for (const CrossLinkPtr &link : m_mindMap->crossLinks())
-        if (link->isVisible())
-            m_crossLinks.append(link.get());
-    m_visualArea = m_mindMap->getVisualArea(false);
+    setToMindMap(m_mindMap ? m_mindMap->getVisualArea(false) : QRectF());
 }
 
 void MindMapPaintSelection::setToMindMap(const QRectF &knownVisualArea) {
@@ -51,11 +51,7 @@ void MindMapPaintSelection::setToMindMap(const QRectF &knownVisualArea) {
         m_visualArea = QRectF();
         return;
     }
-    for (const MindMapNodePtr &theme : m_mindMap->centralThemes())
-        m_roots.append(theme.get());
-    for (const CrossLinkPtr &link : m_mindMap->crossLinks())
-        if (link->isVisible())
-            m_crossLinks.append(link.get());
+    appendWholeMap(m_mindMap, m_roots, m_crossLinks);
     m_visualArea = knownVisualArea;
 }
 
@@ -88,11 +84,7 @@ void MindMapPaintSelection::setToSelection() {
 void MindMapPaintSelection::setToNodes(const QList<MindMapNode *> &nodes) {
     if (!m_mindMap || nodes.isEmpty())
         return;
-    for (const MindMapNodePtr &theme : m_mindMap->centralThemes())
-        m_roots.append(theme.get());
-    for (const CrossLinkPtr &link : m_mindMap->crossLinks())
-        if (link->isVisible())
-            m_crossLinks.append(link.get());
+    appendWholeMap(m_mindMap, m_roots, m_crossLinks);
     const QSet<MindMapNode *> listed(nodes.begin(), nodes.end());
     QRectF area = nodes.first()->bounds();
     for (MindMapNode *node : nodes) {

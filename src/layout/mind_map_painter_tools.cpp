@@ -27,6 +27,21 @@ QBrush toolsGradient(const QRectF &square) {
     return QBrush(gradient);
 }
 
+// A dashed accent line over a wider band of the background, so that it shows on
+// any topic it crosses; u is one screen pixel in map units.
+void strokeHaloedDashes(QPainter &painter, const QPainterPath &path, const QColor &background,
+                        const QColor &accent, double u) {
+    StrokeParams under;
+    under.color = background;
+    under.width = 5 * u;
+    strokePath(painter, path, under);
+    StrokeParams over;
+    over.color = accent;
+    over.width = u;
+    over.dashes = {5 * u, 1.5 * u};
+    strokePath(painter, path, over);
+}
+
 } // namespace
 
 QPointF getElementToolLocation(const ElementToolState &tool, MindMapElement *element) {
@@ -279,15 +294,7 @@ void MindMapPainter::paintGuideLines() {
         path.lineTo(g.anchor);
     }
     const double u = 1.0 / std::max(std::min(m_scaleFactor, 1.0), 0.01);
-    StrokeParams under;
-    under.color = m_backgroundColor.toQColor();
-    under.width = 5 * u;
-    strokePath(m_painter, path, under);
-    StrokeParams over;
-    over.color = accentBlue().toQColor();
-    over.width = u;
-    over.dashes = {5 * u, 1.5 * u};
-    strokePath(m_painter, path, over);
+    strokeHaloedDashes(m_painter, path, m_backgroundColor.toQColor(), accentBlue().toQColor(), u);
 }
 
 void MindMapPainter::paintDragSelector() {
@@ -298,15 +305,7 @@ void MindMapPainter::paintDragSelector() {
     if (path.isEmpty())
         return;
     const double u = 1.0 / std::max(m_scaleFactor, 0.01);
-    StrokeParams under;
-    under.color = m_backgroundColor.toQColor();
-    under.width = 5 * u;
-    strokePath(m_painter, path, under);
-    StrokeParams over;
-    over.color = accentBlue().toQColor();
-    over.width = u;
-    over.dashes = {5 * u, 1.5 * u};
-    strokePath(m_painter, path, over);
+    strokeHaloedDashes(m_painter, path, m_backgroundColor.toQColor(), accentBlue().toQColor(), u);
 }
 
 void MindMapPainter::paintRearrangeMarker() {

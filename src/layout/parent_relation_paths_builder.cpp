@@ -10,6 +10,7 @@
 #include "styles/relation_style.h"
 
 #include <cmath>
+#include <optional>
 
 namespace quorvix {
 
@@ -117,6 +118,42 @@ void centeredCarried(QPointF p, QPointF cl, int controlOffset, QPointF &nextCont
     }
 }
 
+// Routes a line in the straight or the bezier style from s through the controls
+// p1 and p2 to e; false for the orthogonal styles, which each routing places itself.
+bool routeStraightOrBezier(ParentRelation *relation, QPointF s, QPointF p1, QPointF p2, QPointF e,
+                           bool autoStraighten) {
+    RelationPath &path = relation->relationPath();
+    switch (relation->style()->relationPathStyle()) {
+    case PathStraight:
+        relation->setHasCustomPath(false);
+        path.setStraightLine(s, e);
+        return true;
+    case PathBezier:
+        if (relation->hasCustomPath()) {
+            path.setCustomBezierEndPointsP0(s, e);
+        } else {
+            path.setBezierP0(s, p1, p2, e);
+            path.autoStraighten = autoStraighten;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isOrthogonal(RelationPathStyle style) {
+    return style == PathOrtho || style == PathRounded;
+}
+
+// An orthogonal line between the facing sides of two topics' bounds.
+void routeOrthogonalBetween(ParentRelation *relation, const QRectF &from, const QRectF &to) {
+    const bool rounded = relation->style()->relationPathStyle() == PathRounded;
+    if (relation->hasCustomPath())
+        relation->relationPath().setCustomOrthogonalEndPoints(from, to, rounded);
+    else
+        relation->relationPath().setOrthogonalEndPoints(from, to, rounded);
+}
+
 // Routes the line from n to its child c with what n's own line handed on.
 void routeCenteredLine(MindMapNode *n, MindMapNode *c, QPointF bc, int controlOffset) {
     const QPointF p = n->location();
@@ -149,30 +186,10 @@ void routeCenteredLine(MindMapNode *n, MindMapNode *c, QPointF bc, int controlOf
         path.layoutDirection = d.y() >= 0 ? PathDirectionTopToBottom : PathDirectionBottomToTop;
     }
 
-    const RelationPathStyle style = relation->style()->relationPathStyle();
-    switch (style) {
-    case PathOrtho:
-    case PathRounded:
-        if (relation->hasCustomPath())
-            path.setCustomOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
-        else
-            path.setOrthogonalEndPoints(n->bounds(), c->bounds(), style == PathRounded);
-        break;
-    case PathStraight:
-        relation->setHasCustomPath(false);
-        path.setStraightLine(p, cl);
-        break;
-    case PathBezier:
-        if (relation->hasCustomPath()) {
-            path.setCustomBezierEndPointsP0(p, cl);
-        } else {
-            path.setBezierP0(p, p1, p2, cl);
-            path.autoStraighten = true;
-        }
-        break;
-    default:
-        break;
-    }
+    if (isOrthogonal(relation->style()->relationPathStyle()))
+        routeOrthogonalBetween(relation, n->bounds(), c->bounds());
+    else
+        routeStraightOrBezier(relation, p, p1, p2, cl, true);
 }
 
 // Whether the routing walk enters n to route the lines to its children.
@@ -238,13 +255,22 @@ void ParentRelationPathsBuilder::updateCenterConnectedPathsOfMovedTopic(MindMapN
     updateCenterConnectedPaths(node, control, offset, true);
 }
 
-void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *node) {
-    if (node)
-        updateBaselineConnectedPaths(node, node->location(), 0.0);
-}
+namespace {
 
-void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *topic, QPointF connectAt,
-                                                              double minControlOffset) {
+// Where one side line of a free-form branch runs.
+struct SideLine {
+    QPointF start;   // on the parent
+    QPointF end;     // on the near side of the child
+    QPointF leadOut; // where the child's own lines start
+    bool hasLeadOut = false;
+    std::optional<double> orthoX; // the vertical run of an orthogonal line; none: between the bounds
+};
+
+// Routes the lines of the free-form branches below a topic, each to the side its
+// branch weighs on. place(parent, child, connectAt, controlOffset, right) says
+// where a line runs; the child's own lines start at its lead-out.
+template <typename Place>
+void routeSideLines(MindMapNode *topic, QPointF connectAt, double minControlOffset, Place place) {
     struct Work {
         MindMapNode *node;
         QPointF at;
@@ -257,7 +283,6 @@ void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *topic
     while (!work.isEmpty()) {
         const Work item = work.takeLast();
         MindMapNode *n = item.node;
-        const QPointF a = item.at;
         const double mco = item.offset;
         if (!n || n->collapsed() || n->layoutMode() != LayoutFree)
             continue;
@@ -265,12 +290,48 @@ void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *topic
             MindMapNode *c = childPtr.get();
             ParentRelation *relation = c->parentRelation();
             RelationPath &path = relation->relationPath();
-            const bool right = sums.weight(c, a.x()) >= 0;
+            const bool right = sums.weight(c, item.at.x()) >= 0;
+            const SideLine line = place(n, c, item.at, mco, right);
+            path.leadOutPoint = line.leadOut;
+            path.hasLeadOut = line.hasLeadOut;
+            path.setHasLeadIn(false);
+            path.layoutDirection = right ? PathDirectionLeftToRight : PathDirectionRightToLeft;
+            const QPointF s = line.start, e = line.end;
+            const RelationPathStyle style = relation->style()->relationPathStyle();
+            if (isOrthogonal(style) && line.orthoX) {
+                const double mx = *line.orthoX;
+                path.setOrthogonalPoints(s, QPointF(mx, s.y()), QPointF(mx, e.y()), e, style == PathRounded);
+            } else if (isOrthogonal(style)) {
+                routeOrthogonalBetween(relation, n->bounds(), c->bounds());
+            } else {
+                const double m = (e.x() + s.x()) / 2;
+                const double c2 = right ? qMin(m, e.x() - 20) : qMax(e.x() + 20, m);
+                routeStraightOrBezier(relation, s, QPointF(firstControl(m, s.x(), mco), s.y()),
+                                      QPointF(c2, e.y()), e, false);
+            }
+            work.append({c, line.leadOut, right ? 20.0 : -20.0});
+        }
+    }
+}
+
+} // namespace
+
+void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *node) {
+    if (node)
+        updateBaselineConnectedPaths(node, node->location(), 0.0);
+}
+
+void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *topic, QPointF connectAt,
+                                                              double minControlOffset) {
+    routeSideLines(
+        topic, connectAt, minControlOffset,
+        [](MindMapNode *n, MindMapNode *c, QPointF a, double mco, bool right) {
+            ParentRelation *relation = c->parentRelation();
             const bool underlined = borderStyleOf(c) == BorderNone;
             double yL, nearX, farX;
             if (underlined) {
                 const QRectF b = c->bounds();
-                yL = b.bottom() + path.leadOutWidth / 2;
+                yL = b.bottom() + relation->relationPath().leadOutWidth / 2;
                 nearX = right ? b.left() : b.right();
                 farX = right ? b.right() : b.left();
             } else {
@@ -280,46 +341,15 @@ void ParentRelationPathsBuilder::updateBaselineConnectedPaths(MindMapNode *topic
             double sx = a.x();
             if (!n->parent() && (connectCTAtEgdes() || borderStyleOf(n) == BorderNone))
                 sx = right ? n->bounds().right() : n->bounds().left();
-
-            path.leadOutPoint = QPointF(farX, yL);
-            path.hasLeadOut = underlined;
-            path.setHasLeadIn(false);
-            path.layoutDirection = right ? PathDirectionLeftToRight : PathDirectionRightToLeft;
-            const QPointF s(sx, a.y()), e(nearX, yL);
-            const RelationPathStyle style = relation->style()->relationPathStyle();
-            switch (style) {
-            case PathOrtho:
-            case PathRounded: {
-                double mx;
-                if (relation->hasCustomPath())
-                    mx = (nearX + sx) / 2 + path.customOffset().x();
-                else if (mco != 0)
-                    mx = sx + mco;
-                else
-                    mx = right ? sx + 20 : sx - 20;
-                path.setOrthogonalPoints(s, QPointF(mx, a.y()), QPointF(mx, yL), e, style == PathRounded);
-                break;
-            }
-            case PathStraight:
-                relation->setHasCustomPath(false);
-                path.setStraightLine(s, e);
-                break;
-            case PathBezier:
-                if (relation->hasCustomPath()) {
-                    path.setCustomBezierEndPointsP0(s, e);
-                } else {
-                    const double m = (nearX + sx) / 2;
-                    const double c2 = right ? qMin(m, nearX - 20) : qMax(nearX + 20, m);
-                    path.setBezierP0(s, QPointF(firstControl(m, sx, mco), a.y()), QPointF(c2, yL), e);
-                    path.autoStraighten = false;
-                }
-                break;
-            default:
-                break;
-            }
-            work.append({c, QPointF(farX, yL), right ? 20.0 : -20.0});
-        }
-    }
+            double mx;
+            if (relation->hasCustomPath())
+                mx = (nearX + sx) / 2 + relation->relationPath().customOffset().x();
+            else if (mco != 0)
+                mx = sx + mco;
+            else
+                mx = right ? sx + 20 : sx - 20;
+            return SideLine{QPointF(sx, a.y()), QPointF(nearX, yL), QPointF(farX, yL), underlined, mx};
+        });
 }
 
 void ParentRelationPathsBuilder::updateLeftRightConnectedPaths(MindMapNode *node) {
@@ -329,78 +359,27 @@ void ParentRelationPathsBuilder::updateLeftRightConnectedPaths(MindMapNode *node
 
 void ParentRelationPathsBuilder::updateLeftRightConnectedPaths(MindMapNode *topic, QPointF connectAt,
                                                                double minControlOffset) {
-    struct Work {
-        MindMapNode *node;
-        QPointF at;
-        double offset;
-    };
-    if (!topic)
-        return;
-    const BranchSums sums(topic);
-    QList<Work> work{{topic, connectAt, minControlOffset}};
-    while (!work.isEmpty()) {
-        const Work item = work.takeLast();
-        MindMapNode *n = item.node;
-        const QPointF a = item.at;
-        const double mco = item.offset;
-        if (!n || n->collapsed() || n->layoutMode() != LayoutFree)
-            continue;
-        for (const MindMapNodePtr &childPtr : n->children()) {
-            MindMapNode *c = childPtr.get();
-            ParentRelation *relation = c->parentRelation();
-            RelationPath &path = relation->relationPath();
-            const bool right = sums.weight(c, a.x()) >= 0;
-            const QRectF b = c->bounds();
-            const double inset = c->borderInset();
-            const QPointF loc = c->location();
-            const double ex = right ? b.left() + inset : b.right() - inset;
-            double xx = loc.x();
-            if (c->childCount() > 0 && !c->collapsed())
-                xx = right ? b.right() - inset : b.left() + inset;
-            double sx = a.x();
-            if (!n->parent()) {
-                const QRectF nb = n->bounds();
-                const double j = n->borderInset();
-                if (ex > nb.right() - j + 20)
-                    sx = nb.right() - j;
-                else if (ex < nb.left() + j - 20)
-                    sx = nb.left() + j;
-            }
-
-            path.leadOutPoint = QPointF(xx, loc.y());
-            path.hasLeadOut = true;
-            path.setHasLeadIn(false);
-            path.layoutDirection = right ? PathDirectionLeftToRight : PathDirectionRightToLeft;
-            const QPointF s(sx, a.y()), e(ex, loc.y());
-            const RelationPathStyle style = relation->style()->relationPathStyle();
-            switch (style) {
-            case PathOrtho:
-            case PathRounded:
-                if (relation->hasCustomPath())
-                    path.setCustomOrthogonalEndPoints(n->bounds(), b, style == PathRounded);
-                else
-                    path.setOrthogonalEndPoints(n->bounds(), b, style == PathRounded);
-                break;
-            case PathStraight:
-                relation->setHasCustomPath(false);
-                path.setStraightLine(s, e);
-                break;
-            case PathBezier:
-                if (relation->hasCustomPath()) {
-                    path.setCustomBezierEndPointsP0(s, e);
-                } else {
-                    const double m = (ex + sx) / 2;
-                    const double c2 = right ? qMin(m, ex - 20) : qMax(ex + 20, m);
-                    path.setBezierP0(s, QPointF(firstControl(m, sx, mco), a.y()), QPointF(c2, loc.y()), e);
-                    path.autoStraighten = false;
-                }
-                break;
-            default:
-                break;
-            }
-            work.append({c, QPointF(xx, loc.y()), right ? 20.0 : -20.0});
-        }
-    }
+    routeSideLines(topic, connectAt, minControlOffset,
+                   [](MindMapNode *n, MindMapNode *c, QPointF a, double, bool right) {
+                       const QRectF b = c->bounds();
+                       const double inset = c->borderInset();
+                       const QPointF loc = c->location();
+                       const double ex = right ? b.left() + inset : b.right() - inset;
+                       double xx = loc.x();
+                       if (c->childCount() > 0 && !c->collapsed())
+                           xx = right ? b.right() - inset : b.left() + inset;
+                       double sx = a.x();
+                       if (!n->parent()) {
+                           const QRectF nb = n->bounds();
+                           const double j = n->borderInset();
+                           if (ex > nb.right() - j + 20)
+                               sx = nb.right() - j;
+                           else if (ex < nb.left() + j - 20)
+                               sx = nb.left() + j;
+                       }
+                       return SideLine{QPointF(sx, a.y()), QPointF(ex, loc.y()), QPointF(xx, loc.y()), true,
+                                       std::nullopt};
+                   });
 }
 
 } // namespace quorvix

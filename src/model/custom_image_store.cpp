@@ -56,6 +56,14 @@ std::shared_ptr<CustomImageStore> initStore(std::shared_ptr<CustomImageStore> &s
     return slot;
 }
 
+// A process-wide store, with a warning when it is asked for before it was set up.
+std::shared_ptr<CustomImageStore> initialisedStore(const std::shared_ptr<CustomImageStore> &slot,
+                                                   const char *missing) {
+    if (!slot)
+        qWarning("Uninitialized %s", missing);
+    return slot;
+}
+
 QString filePathIn(const QString &directory, const QString &stem, const QString &extension) {
     if (directory.isEmpty() || stem.isEmpty())
         return QString();
@@ -143,6 +151,17 @@ QSet<QString> usedStemsOf(const QSet<QString> &keys) {
     return stems;
 }
 
+// Drops the cached pictures whose files were deleted (named by their file stems).
+void forgetDeletedImages(QHash<QString, QImage> &cache, const QStringList &deletedStems) {
+    const QSet<QString> deleted(deletedStems.cbegin(), deletedStems.cend());
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (deleted.contains(safeImageFileStem(it.key())))
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+}
+
 bool acceptableCollection(const ReferencedImageKeys &inUse) {
     // An empty collection almost always means the maps could not be read; to
     // clear a store on purpose there is deleteAllImages.
@@ -208,21 +227,15 @@ bool CustomImageStore::hasLocalImageStore() {
 }
 
 std::shared_ptr<CustomImageStore> CustomImageStore::localImageStore() {
-    if (!globals().localStore)
-        qWarning("Uninitialized Local Image Store");
-    return globals().localStore;
+    return initialisedStore(globals().localStore, "Local Image Store");
 }
 
 std::shared_ptr<CustomImageStore> CustomImageStore::customIconStore() {
-    if (!globals().customIconStore)
-        qWarning("Uninitialized Custom Icon Store");
-    return globals().customIconStore;
+    return initialisedStore(globals().customIconStore, "Custom Icon Store");
 }
 
 std::shared_ptr<CustomImageStore> CustomImageStore::clipboardImageStore() {
-    if (!globals().clipboardStore)
-        qWarning("Uninitialized Clipboard Image Store");
-    return globals().clipboardStore;
+    return initialisedStore(globals().clipboardStore, "Clipboard Image Store");
 }
 
 std::shared_ptr<CustomImageStore> CustomImageStore::nullImageStore() {
@@ -381,13 +394,7 @@ int CustomImageStore::deleteUnusedImages(const ReferencedImageKeys &inUse) {
     if (!isLocalStore() || !acceptableCollection(inUse))
         return 0;
     const QStringList deleted = deleteUnusedFiles(m_imagesDirectory, usedStemsOf(inUse.keys), QDateTime());
-    const QSet<QString> deletedSet(deleted.cbegin(), deleted.cend());
-    for (auto it = m_customImageCache.begin(); it != m_customImageCache.end();) {
-        if (deletedSet.contains(safeImageFileStem(it.key())))
-            it = m_customImageCache.erase(it);
-        else
-            ++it;
-    }
+    forgetDeletedImages(m_customImageCache, deleted);
     return int(deleted.size());
 }
 
@@ -416,15 +423,8 @@ void CustomImageStore::deleteUnusedImagesInBackground(const ReferencedImageKeys 
             mainContext,
             [this, deleted, alive, done] {
                 --s_pendingCleanups;
-                if (!alive.expired()) {
-                    const QSet<QString> deletedSet(deleted.cbegin(), deleted.cend());
-                    for (auto it = m_customImageCache.begin(); it != m_customImageCache.end();) {
-                        if (deletedSet.contains(safeImageFileStem(it.key())))
-                            it = m_customImageCache.erase(it);
-                        else
-                            ++it;
-                    }
-                }
+                if (!alive.expired())
+                    forgetDeletedImages(m_customImageCache, deleted);
                 if (done)
                     done(int(deleted.size()));
             },
@@ -538,7 +538,8 @@ QString CustomImageStore::importImage(const QImage &image, int sizeLimit) {
     if (w <= sizeLimit && h <= sizeLimit)
         return storeImage(image);
     const double factor = double(sizeLimit) / std::max(w, h);
-    return storeImagePngData(scaledImagePng(image, int(std::lround(w * factor)), int(std::lround(h * factor))));
+    return storeImagePngData(
+        scaledImagePng(image, int(std::lround(w * factor)), int(std::lround(h * factor))));
 }
 
 QString CustomImageStore::importImageFromURL(const QUrl &url, int sizeLimit) {

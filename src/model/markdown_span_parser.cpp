@@ -126,21 +126,10 @@ AttributedString MarkdownSpanParser::parseAndConvert() {
         return plainTextAsAttributedString(m_text, baseFont, m_baseEffects, m_textColor);
 
     buildFilteredText();
-    TextAttributes attributes;
-    attributes.foregroundColor = m_textColor;
-    AttributedString result(m_filteredText, attributes);
-
-    QList<FormatSpan> spans;
-    spans.reserve(qsizetype(m_spanNodes.size()));
-    for (const MarkdownSpanNode &node : m_spanNodes)
-        spans.append(FormatSpan{node.spanType(), int(node.resultStartPos), int(node.resultEndPos)});
-    QList<FormatToken> tokens;
-    tokens.reserve(m_tokens.size());
-    const MarkdownSpanNode *first = m_spanNodes.data();
-    for (const MarkdownSpanToken &token : std::as_const(m_tokens))
-        tokens.append(FormatToken{int(token.spanNode() - first), token.isStartToken()});
-    SpanFormatter::applySpans(result, spans, tokens, baseFont, m_baseEffects);
-    return result;
+    return SpanFormatter::formattedString(
+        m_filteredText, m_textColor, m_spanNodes, m_tokens,
+        [](const MarkdownSpanNode &node) { return std::pair(node.resultStartPos, node.resultEndPos); },
+        baseFont, m_baseEffects);
 }
 
 QString MarkdownSpanParser::parseAndFilter() {

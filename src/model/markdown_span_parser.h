@@ -16,26 +16,15 @@ namespace quorvix {
 
 // One closed markdown span: marker indexes in the source and the span's
 // place in the filtered text (end exclusive).
-class MarkdownSpanNode {
+class MarkdownSpanNode : public SpanKind {
 public:
-    explicit MarkdownSpanNode(RichTextSpanType type) : m_spanType(type) {}
-    RichTextSpanType spanType() const { return m_spanType; }
+    explicit MarkdownSpanNode(RichTextSpanType type) : SpanKind{type} {}
     qint64 startPos = 0;
     qint64 endPos = 0;
     qint64 resultStartPos = 0;
     qint64 resultEndPos = 0;
-    bool isFontSpanType() const { return m_spanType == RichTextSpanBold || m_spanType == RichTextSpanItalic; }
-    bool isFontEffectSpanType() const {
-        return m_spanType == RichTextSpanUnderline || m_spanType == RichTextSpanStrikeThrough;
-    }
-    bool isScriptSpanType() const {
-        return m_spanType == RichTextSpanSuperscript || m_spanType == RichTextSpanSubscript;
-    }
     bool isEmptyResultSpan() const { return resultEndPos <= resultStartPos; }
-    int markerLength() const { return m_spanType >= RichTextSpanStrikeThrough ? 2 : 1; }
-
-private:
-    RichTextSpanType m_spanType;
+    int markerLength() const { return type >= RichTextSpanStrikeThrough ? 2 : 1; }
 };
 
 class MarkdownSpanToken {

@@ -751,6 +751,10 @@ private:
 
     void rebuildGuidIndex() const;
     void notifyChangeListeners(qint64 changes);
+    // A change that shows (a repaint, maybe new element tools): added to the open batch, else
+    // told to the editor and the listeners now. With ChangeElementTools the editor also renews
+    // the tools of `element` when it is the focused selected element.
+    void announceShownChange(qint64 changes, MindMapElement *element = nullptr);
     bool nodeMatchesSearch(MindMapNode *node) const;
     void searchNode(MindMapNode *root);
     void searchContainedElements(CompositeElement *element);

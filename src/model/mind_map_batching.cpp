@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/node_layout_params.h"
-#include "platform/quorvix_error.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_dialogs.h"
 #include "model/mind_map_relation.h"
+#include "model/node_layout_params.h"
+#include "platform/quorvix_error.h"
 
 namespace quorvix {
 
@@ -87,6 +87,19 @@ void MindMap::notifyChangeListeners(qint64 changes) {
             listener->mindMapDidChange(this, changes);
 }
 
+void MindMap::announceShownChange(qint64 changes, MindMapElement *element) {
+    if (m_updateCount > 0) {
+        m_lockedChanges |= changes;
+        return;
+    }
+    if (m_nodeEditor) {
+        m_nodeEditor->mindMapChanged();
+        if ((changes & ChangeElementTools) && element && element == focusedElement() && element->isSelected())
+            m_nodeEditor->updateElementTools(element);
+    }
+    notifyChangeListeners(changes);
+}
+
 void MindMap::forceDispatchEvents() {
     beginUpdate();
     m_lockedChanges = ChangeAll;
@@ -97,13 +110,7 @@ void MindMap::elementInvalidated(MindMapElement *) {
     noteGeometryChanged();
     if (m_fullValidationRunning)
         m_validationLeftWork = true; // something became due while the map was validated
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeRepaint;
-        return;
-    }
-    if (m_nodeEditor)
-        m_nodeEditor->mindMapChanged();
-    notifyChangeListeners(ChangeRepaint);
+    announceShownChange(ChangeRepaint);
 }
 
 void MindMap::topicMoved(MindMapNode *node, bool notify) {
@@ -120,13 +127,7 @@ void MindMap::topicMoved(MindMapNode *node, bool notify) {
     }
     if (!notify)
         return;
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeRepaint;
-        return;
-    }
-    if (m_nodeEditor)
-        m_nodeEditor->mindMapChanged();
-    notifyChangeListeners(ChangeRepaint);
+    announceShownChange(ChangeRepaint);
 }
 
 void MindMap::topicDisplayChanged(MindMapNode *node) {
@@ -140,16 +141,7 @@ void MindMap::topicDisplayChanged(MindMapNode *node) {
 
 void MindMap::topicDisplayValidated(MindMapNode *node) {
     ++m_geometryGeneration;
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeRepaint | ChangeElementTools;
-        return;
-    }
-    if (m_nodeEditor) {
-        m_nodeEditor->mindMapChanged();
-        if (node && node == focusedElement() && node->isSelected())
-            m_nodeEditor->updateElementTools(node);
-    }
-    notifyChangeListeners(ChangeRepaint | ChangeElementTools);
+    announceShownChange(ChangeRepaint | ChangeElementTools, node);
 }
 
 void MindMap::topicPlaceValidated(MindMapNode *node) {
@@ -160,27 +152,12 @@ void MindMap::topicPlaceValidated(MindMapNode *node) {
 
 void MindMap::elementRepaint(MindMapElement *) {
     ++m_geometryGeneration;
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeRepaint;
-        return;
-    }
-    if (m_nodeEditor)
-        m_nodeEditor->mindMapChanged();
-    notifyChangeListeners(ChangeRepaint);
+    announceShownChange(ChangeRepaint);
 }
 
 void MindMap::updateElementTools(MindMapElement *element) {
     noteGeometryChanged();
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeRepaint | ChangeElementTools;
-        return;
-    }
-    if (m_nodeEditor) {
-        m_nodeEditor->mindMapChanged();
-        if (element && element == focusedElement() && element->isSelected())
-            m_nodeEditor->updateElementTools(element);
-    }
-    notifyChangeListeners(ChangeRepaint | ChangeElementTools);
+    announceShownChange(ChangeRepaint | ChangeElementTools, element);
 }
 
 void MindMap::elementBoundsChanged(MindMapElement *element) {
@@ -276,7 +253,8 @@ void MindMap::validateElementStates() {
         node->validateNodeState();
         node->validateContainedElements();
         node->parentRelation()->validateContainedElements();
-        if (!measuresTouched && before != m_structureGeneration && !listedAmongAddedTopics(m_layoutAdded, node))
+        if (!measuresTouched && before != m_structureGeneration &&
+            !listedAmongAddedTopics(m_layoutAdded, node))
             measuresTouched = true;
     };
     // When nothing but topics' places changed since a validation that left
@@ -400,7 +378,8 @@ void MindMap::updateAddedTopicsTapers() {
 void MindMap::noteTopicAddedWithTapers(MindMapNode *node, bool tapersWereCurrent) {
     // A leaf joining the tree changes no other line's taper (their levels and
     // styles stay); many at once are left to a full pass.
-    if (!tapersWereCurrent || !node || !node->parent() || node->childCount() > 0 || m_tapersAdded.size() >= 64)
+    if (!tapersWereCurrent || !node || !node->parent() || node->childCount() > 0 ||
+        m_tapersAdded.size() >= 64)
         return;
     m_tapersAdded.append(node->weak_from_this());
     m_tapersStructure = m_structureGeneration;
@@ -480,7 +459,8 @@ void MindMap::compressLayoutModes() {
 void MindMap::updateRollUpProgress() {
     // Only topics that roll their children's progress up have anything to do; without one set
     // since the last walk that found none, there is nothing to look for.
-    if (!m_rollUpTopicsMaybe || std::none_of(m_nodes.cbegin(), m_nodes.cend(), [](const MindMapNodePtr &node) {
+    if (!m_rollUpTopicsMaybe ||
+        std::none_of(m_nodes.cbegin(), m_nodes.cend(), [](const MindMapNodePtr &node) {
             return node->checkboxMode() == CheckboxRollUpProgress;
         })) {
         m_rollUpTopicsMaybe = false;

@@ -377,13 +377,7 @@ void MindMap::setDropTarget(MindMapNode *node) {
         m_dropTarget->setIsDropTarget(true);
     // Only the mark's look changes: a repaint, not a change of geometry (which
     // would make a large map's measurements and culling start over).
-    if (m_updateCount > 0) {
-        m_lockedChanges |= ChangeRepaint;
-        return;
-    }
-    if (m_nodeEditor)
-        m_nodeEditor->mindMapChanged();
-    notifyChangeListeners(ChangeRepaint);
+    announceShownChange(ChangeRepaint);
 }
 
 // ---- hit tests ------------------------------------------------------------

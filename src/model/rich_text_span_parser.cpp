@@ -107,21 +107,10 @@ AttributedString RichTextSpanParser::parseAndConvert() {
     if (m_spanNodes.empty())
         return SpanFormatter::plainAttributedString(m_unescapedText, baseFont, m_baseEffects, m_textColor);
 
-    TextAttributes attributes;
-    attributes.foregroundColor = m_textColor;
-    AttributedString result(m_unescapedText, attributes);
-
-    QList<FormatSpan> spans;
-    spans.reserve(qsizetype(m_spanNodes.size()));
-    for (const RichTextSpanNode &node : m_spanNodes)
-        spans.append(FormatSpan{node.spanType(), int(node.startPos), int(node.endPos)});
-    QList<FormatToken> tokens;
-    tokens.reserve(m_tokens.size());
-    const RichTextSpanNode *first = m_spanNodes.data();
-    for (const RichTextSpanToken &token : std::as_const(m_tokens))
-        tokens.append(FormatToken{int(token.spanNode() - first), token.isStartToken()});
-    SpanFormatter::applySpans(result, spans, tokens, baseFont, m_baseEffects);
-    return result;
+    return SpanFormatter::formattedString(
+        m_unescapedText, m_textColor, m_spanNodes, m_tokens,
+        [](const RichTextSpanNode &node) { return std::pair(node.startPos, node.endPos); }, baseFont,
+        m_baseEffects);
 }
 
 QString RichTextSpanParser::parseAndFilter() {

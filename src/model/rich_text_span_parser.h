@@ -15,23 +15,12 @@
 namespace quorvix {
 
 // One formatted stretch of the filtered text, in UTF-16 units, end exclusive.
-class RichTextSpanNode {
+class RichTextSpanNode : public SpanKind {
 public:
-    explicit RichTextSpanNode(RichTextSpanType type) : m_spanType(type) {}
-    RichTextSpanType spanType() const { return m_spanType; }
+    explicit RichTextSpanNode(RichTextSpanType type) : SpanKind{type} {}
     qint64 startPos = 0;
     qint64 endPos = 0;
-    bool isFontSpanType() const { return m_spanType == RichTextSpanBold || m_spanType == RichTextSpanItalic; }
-    bool isFontEffectSpanType() const {
-        return m_spanType == RichTextSpanUnderline || m_spanType == RichTextSpanStrikeThrough;
-    }
-    bool isScriptSpanType() const {
-        return m_spanType == RichTextSpanSuperscript || m_spanType == RichTextSpanSubscript;
-    }
     bool isEmptySpan() const { return endPos <= startPos; }
-
-private:
-    RichTextSpanType m_spanType;
 };
 
 // One end of a span; the node belongs to the parser's span list.

@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QList>
 
+#include <utility>
+#include <vector>
+
 #include "base/attributed_string.h"
 #include "base/font_style.h"
 
@@ -19,17 +22,22 @@ enum RichTextSpanType : quint64 {
     RichTextSpanSubscript = 6,
 };
 
-// One closed span in the filtered text, end exclusive.
-struct FormatSpan {
+// A span's type, and which part of the text's look a span of that type changes.
+struct SpanKind {
     RichTextSpanType type = RichTextSpanBold;
-    int start = 0;
-    int end = 0;
-    bool isEmpty() const { return end <= start; }
+    RichTextSpanType spanType() const { return type; }
     bool isFontSpanType() const { return type == RichTextSpanBold || type == RichTextSpanItalic; }
     bool isFontEffectSpanType() const {
         return type == RichTextSpanUnderline || type == RichTextSpanStrikeThrough;
     }
     bool isScriptSpanType() const { return type == RichTextSpanSuperscript || type == RichTextSpanSubscript; }
+};
+
+// One closed span in the filtered text, end exclusive.
+struct FormatSpan : SpanKind {
+    int start = 0;
+    int end = 0;
+    bool isEmpty() const { return end <= start; }
 };
 
 // One end of a span: an index into the span list and which end it is.
@@ -60,6 +68,31 @@ public:
     // The text in the base font with the base effects and colour, no spans.
     static AttributedString plainAttributedString(const QString &text, const QFont &font, FontStyle effects,
                                                   const Color &textColor);
+
+    // The filtered text of a parser in the text colour with its spans laid over it:
+    // `nodes` are the parser's spans, `tokens` their ends sorted by position (each
+    // pointing into `nodes`), `place(node)` the span's start and end in the filtered text.
+    template <typename Node, typename Token, typename Place>
+    static AttributedString formattedString(const QString &filtered, const Color &textColor,
+                                            const std::vector<Node> &nodes, const QList<Token> &tokens,
+                                            Place place, const QFont &baseFont, FontStyle baseEffects) {
+        TextAttributes attributes;
+        attributes.foregroundColor = textColor;
+        AttributedString result(filtered, attributes);
+        QList<FormatSpan> spans;
+        spans.reserve(qsizetype(nodes.size()));
+        for (const Node &node : nodes) {
+            const auto [start, end] = place(node);
+            spans.append(FormatSpan{node.spanType(), int(start), int(end)});
+        }
+        QList<FormatToken> formatTokens;
+        formatTokens.reserve(tokens.size());
+        const Node *first = nodes.data();
+        for (const Token &token : tokens)
+            formatTokens.append(FormatToken{int(token.spanNode() - first), token.isStartToken()});
+        applySpans(result, spans, formatTokens, baseFont, baseEffects);
+        return result;
+    }
 };
 
 } // namespace quorvix

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace quorvix {
 
@@ -27,6 +28,22 @@ std::atomic<DataMindMapProvider *> sharedProvider{nullptr};
 
 QString workingFolderName(long n) {
     return QStringLiteral("qvrx_%1").arg(n);
+}
+
+// Offers the working folder names in turn, under the claim lock and with the
+// providers' folder made, until take(folder, name) answers a path (an empty one
+// ends the search with nothing); null when no name is taken.
+template <typename Take> QString takeWorkingFolder(const QString &storages, Take take) {
+    if (storages.isEmpty())
+        return QString();
+    std::lock_guard<std::mutex> guard(claimMutex());
+    if (!QDir().mkpath(storages))
+        return QString();
+    const QDir dir(storages);
+    for (long n = 0; n < maximumWorkingFolders; ++n)
+        if (const std::optional<QString> path = take(dir, workingFolderName(n)))
+            return *path;
+    return QString();
 }
 
 } // namespace
@@ -59,40 +76,27 @@ void DataMindMapProvider::cleanupProvidersDirectory() {
 }
 
 QString DataMindMapProvider::claimCacheDirectory() const {
-    const QString storages = providerCacheRootDirectory();
-    if (storages.isEmpty())
-        return QString();
-    std::lock_guard<std::mutex> guard(claimMutex());
-    if (!QDir().mkpath(storages))
-        return QString();
-    const QDir dir(storages);
-    for (long n = 0; n < maximumWorkingFolders; ++n) {
-        const QString path = dir.filePath(workingFolderName(n));
-        if (!QFileInfo::exists(path))
-            return path;
-    }
-    return QString();
+    return takeWorkingFolder(providerCacheRootDirectory(),
+                             [](const QDir &dir, const QString &name) -> std::optional<QString> {
+                                 const QString path = dir.filePath(name);
+                                 if (!QFileInfo::exists(path))
+                                     return path;
+                                 return std::nullopt;
+                             });
 }
 
 QString DataMindMapProvider::createCacheDirectory() const {
-    const QString storages = providerCacheRootDirectory();
-    if (storages.isEmpty())
-        return QString();
-    std::lock_guard<std::mutex> guard(claimMutex());
-    if (!QDir().mkpath(storages))
-        return QString();
-    const QDir dir(storages);
-    for (long n = 0; n < maximumWorkingFolders; ++n) {
-        const QString name = workingFolderName(n);
-        if (dir.exists(name))
-            continue;
-        // mkdir fails when another process made the folder meanwhile: try the next.
-        if (dir.mkdir(name))
-            return dir.filePath(name);
-        if (!dir.exists(name))
-            return QString(); // the folder cannot be made at all
-    }
-    return QString();
+    return takeWorkingFolder(providerCacheRootDirectory(),
+                             [](const QDir &dir, const QString &name) -> std::optional<QString> {
+                                 if (dir.exists(name))
+                                     return std::nullopt;
+                                 // mkdir fails when another process made the folder meanwhile: try the next.
+                                 if (dir.mkdir(name))
+                                     return dir.filePath(name);
+                                 if (!dir.exists(name))
+                                     return QString(); // the folder cannot be made at all
+                                 return std::nullopt;
+                             });
 }
 
 bool DataMindMapProvider::isWorkingFolderPath(const QString &path) {

@@ -13,6 +13,8 @@
 #include "conversion_fixtures.h"
 #include "formats/conversions/conversion_errors.h"
 #include "formats/conversions/mind_map_converter.h"
+#include "formats/conversions/opml_mind_map_importer.h"
+#include "formats/conversions/plain_text_importer.h"
 #include "formats/document/export_formats.h"
 #include "model/diagram_link.h"
 #include "model/feedback_center.h"
@@ -585,6 +587,48 @@ TEST(OutlineFormats, HostileFilesAreRefusedWithoutAPartialMap) {
         EXPECT_FALSE(error.description.isEmpty());
         EXPECT_TRUE(map.nodes().isEmpty());
         EXPECT_FALSE(map.enabled());
+    }
+}
+
+TEST(OutlineFormats, ImportersStartOnlyOnAnEmptyMapWithAFileWithinTheSizeLimit) {
+    const auto text = [](MindMap *map, const QByteArray &data, QuorvixError *error) {
+        return PlainTextImporter(map).importMindMapFromData(data, error);
+    };
+    const auto opml = [](MindMap *map, const QByteArray &data, QuorvixError *error) {
+        return OpmlMindMapImporter(map).importMindMapFromData(data, error);
+    };
+    const struct {
+        const char *what;
+        std::function<bool(MindMap *, const QByteArray &, QuorvixError *)> import;
+        QByteArray file;
+    } importers[] = {
+        {"text", text, "root\n\tchild\n"},
+        {"OPML", opml, "<opml><body><outline text=\"root\"><outline text=\"child\"/></outline></body></opml>"},
+    };
+    for (const auto &importer : importers) {
+        SCOPED_TRACE(importer.what);
+        MindMap map;
+        QuorvixError error;
+        EXPECT_FALSE(importer.import(nullptr, importer.file, &error));
+        EXPECT_FALSE(importer.import(&map, QByteArray(), &error));
+        EXPECT_TRUE(error.isNull()) << "nothing to import is no error";
+
+        ConversionLimits limits;
+        limits.maximumDocumentSize = importer.file.size() - 1;
+        {
+            test::ScopedConversionLimits scoped(limits);
+            EXPECT_FALSE(importer.import(&map, importer.file, &error));
+            EXPECT_EQ(error.code, ConversionErrorTooLarge);
+            EXPECT_TRUE(map.nodes().isEmpty());
+        }
+        ASSERT_TRUE(importer.import(&map, importer.file, nullptr));
+        EXPECT_EQ(map.nodes().size(), 2);
+
+        QuorvixError again;
+        EXPECT_FALSE(importer.import(&map, importer.file, &again));
+        EXPECT_EQ(again.code, ConversionErrorMapNotEmpty);
+        EXPECT_FALSE(again.description.isEmpty());
+        EXPECT_EQ(map.nodes().size(), 2);
     }
 }
 

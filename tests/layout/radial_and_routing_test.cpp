@@ -111,7 +111,14 @@ TEST_F(RadialTest, CoincidentTopicsDoNotBlowUpTheRing) {
         EXPECT_TRUE(std::isfinite(r));
 }
 
-class RoutingTest : public LayoutFixture {};
+class RoutingTest : public LayoutFixture {
+protected:
+    MindMapNode *addBorderedTopic(MindMapNode *parent, QSizeF size, QPointF at, NodeBorderStyle border) {
+        MindMapNode *node = addTopic(parent, size, at);
+        setBorder(node, border);
+        return node;
+    }
+};
 
 TEST_F(RoutingTest, CentredCurvesUseTheDivisor) {
     MindMapNode *theme = addTopic(nullptr, {100, 40});
@@ -162,10 +169,8 @@ TEST_F(RoutingTest, StraightStyleClearsTheCustomPath) {
 }
 
 TEST_F(RoutingTest, BaselineRunsIntoTheUnderline) {
-    MindMapNode *theme = addTopic(nullptr, {100, 40});
-    setBorder(theme, BorderRoundRect);
-    MindMapNode *child = addTopic(theme, {80, 20}, {190, 40});
-    setBorder(child, BorderNone);
+    MindMapNode *theme = addBorderedTopic(nullptr, {100, 40}, {}, BorderRoundRect);
+    MindMapNode *child = addBorderedTopic(theme, {80, 20}, {190, 40}, BorderNone);
     path(child).leadOutWidth = 2;
     ParentRelationPathsBuilder::updateBaselineConnectedPaths(theme);
     EXPECT_POINT(path(child).p0, 0, 0);
@@ -188,10 +193,8 @@ TEST_F(RoutingTest, BaselineRunsIntoTheUnderline) {
 }
 
 TEST_F(RoutingTest, LeftRightJoinsFacingSides) {
-    MindMapNode *theme = addTopic(nullptr, {100, 40});
-    setBorder(theme, BorderRoundRect);
-    MindMapNode *child = addTopic(theme, {100, 20}, {250, 0});
-    setBorder(child, BorderRoundRect);
+    MindMapNode *theme = addBorderedTopic(nullptr, {100, 40}, {}, BorderRoundRect);
+    MindMapNode *child = addBorderedTopic(theme, {100, 20}, {250, 0}, BorderRoundRect);
     const double i = child->borderInset(), j = theme->borderInset();
     ParentRelationPathsBuilder::updateLeftRightConnectedPaths(theme);
     EXPECT_POINT(path(child).p0, 50 - j, 0);
@@ -210,14 +213,71 @@ TEST_F(RoutingTest, BranchSideWeightSumsTheSubtree) {
 }
 
 TEST_F(RoutingTest, MapRoutesByItsConnectionStyle) {
-    MindMapNode *theme = addTopic(nullptr, {100, 40});
-    setBorder(theme, BorderRoundRect);
-    MindMapNode *child = addTopic(theme, {100, 20}, {250, 0});
-    setBorder(child, BorderRoundRect);
+    MindMapNode *theme = addBorderedTopic(nullptr, {100, 40}, {}, BorderRoundRect);
+    MindMapNode *child = addBorderedTopic(theme, {100, 20}, {250, 0}, BorderRoundRect);
     setConnection(ConnectionLeftRight);
     map.requestLayout();
     map.validateElementStates(); // topics take their measured sizes here
     EXPECT_POINT(path(child).p3, child->bounds().left() + child->borderInset(), 0);
+}
+
+// Every path style of the two side routings over one small map with a branch on
+// each side, each with a child of its own so the carried control offset shows.
+TEST_F(RoutingTest, SideRoutingsInEveryPathStyle) {
+    MindMapNode *theme = addBorderedTopic(nullptr, {100, 40}, {}, BorderRoundRect);
+    MindMapNode *right = addBorderedTopic(theme, {80, 20}, {190, 40}, BorderNone);
+    path(right).leadOutWidth = 2;
+    MindMapNode *rightChild = addBorderedTopic(right, {60, 20}, {300, 80}, BorderRoundRect);
+    MindMapNode *left = addBorderedTopic(theme, {80, 20}, {-200, -30}, BorderRoundRect);
+    MindMapNode *leftChild = addBorderedTopic(left, {60, 20}, {-320, -60}, BorderNone);
+    const QList<MindMapNode *> lines{right, rightChild, left, leftChild};
+
+    struct Case {
+        bool baseline;
+        RelationPathStyle style;
+        QList<double> xy; // x and y of p0..p3 of each line in turn
+    };
+    const Case cases[] = {
+        {true, PathBezier, {0, 0, 75,   0, 75,   51,  150,  51,  230,  51,  265,  51,  265,  80,  300,  80,
+                            0, 0, -100, 0, -100, -30, -200, -30, -200, -30, -245, -30, -245, -50, -290, -50}},
+        {true, PathOrtho, {0, 0, 20,  0, 20,  51,  150,  51,  230,  51,  250,  51,  250,  80,  300,  80,
+                           0, 0, -20, 0, -20, -30, -200, -30, -200, -30, -220, -30, -220, -50, -290, -50}},
+        {true, PathRounded, {0, 0, 20,  0, 20,  51,  150,  51,  230,  51,  250,  51,  250,  80,  300,  80,
+                             0, 0, -20, 0, -20, -30, -200, -30, -200, -30, -220, -30, -220, -50, -290, -50}},
+        {true, PathStraight, {0, 0, 0, 0, 150,  51,  150,  51,  230,  51,  230,  51,  300,  80,  300,  80,
+                              0, 0, 0, 0, -200, -30, -200, -30, -200, -30, -200, -30, -290, -50, -290, -50}},
+        {false, PathBezier, {45.125,   0,   97.5625,   0,   97.5625,   40,  150,      40,
+                             230,      40,  252.4375,  40,  252.4375,  80,  274.875,  80,
+                             -45.125,  0,   -105,      0,   -105,      -30, -164.875, -30,
+                             -235.125, -30, -262.5625, -30, -262.5625, -60, -290,     -60}},
+        {false, PathOrtho, {0, 0, 100,  0, 100,  40,  190,  40,  190,  40,  250,  40,  250,  80,  300,  80,
+                            0, 0, -105, 0, -105, -30, -200, -30, -200, -30, -265, -30, -265, -60, -320, -60}},
+        {false, PathRounded, {0,    0,   100,  0,   100,  40,  190,  40,   190,  40,   250,
+                              40,   250, 80,   300, 80,   0,   0,    -105, 0,    -105, -30,
+                              -200, -30, -200, -30, -265, -30, -265, -60,  -320, -60}},
+        {false, PathStraight, {45.125,   0,   45.125,   0,   150,      40,  150,      40,
+                               230,      40,  230,      40,  274.875,  80,  274.875,  80,
+                               -45.125,  0,   -45.125,  0,   -164.875, -30, -164.875, -30,
+                               -235.125, -30, -235.125, -30, -290,     -60, -290,     -60}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 style %2")
+                         .arg(c.baseline ? "baseline" : "left-right")
+                         .arg(int(c.style))
+                         .toStdString());
+        for (MindMapNode *n : lines)
+            setPathStyle(n, c.style);
+        if (c.baseline)
+            ParentRelationPathsBuilder::updateBaselineConnectedPaths(theme);
+        else
+            ParentRelationPathsBuilder::updateLeftRightConnectedPaths(theme);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const RelationPath &p = path(lines.at(i));
+            const QPointF got[] = {p.p0, p.p1, p.p2, p.p3};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_POINT(got[k], c.xy.at(i * 8 + k * 2), c.xy.at(i * 8 + k * 2 + 1));
+        }
+    }
 }
 
 } // namespace

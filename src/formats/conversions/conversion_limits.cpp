@@ -1,6 +1,7 @@
 #include "formats/conversions/conversion_limits.h"
 
 #include "formats/conversions/conversion_errors.h"
+#include "model/mind_map.h"
 #include "platform/property_list_helpers.h"
 #include "platform/xml_document.h"
 
@@ -89,6 +90,16 @@ ConversionLimits::PropertyListRead ConversionLimits::readPropertyList(const QByt
     setConversionError(error, ConversionErrorTooLarge, "conversion_error_too_large",
                        megabytes(maximumDocumentSize));
     return PropertyListRead::TooLarge;
+}
+
+bool mayStartImport(const MindMap *map, const QByteArray &data, QuorvixError *error) {
+    if (!map || data.isEmpty())
+        return false;
+    if (!map->nodes().isEmpty()) {
+        setConversionError(error, ConversionErrorMapNotEmpty, "conversion_error_map_not_empty");
+        return false;
+    }
+    return ConversionLimits::current().checkDocumentSize(data.size(), error);
 }
 
 } // namespace quorvix

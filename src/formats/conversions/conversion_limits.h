@@ -7,6 +7,7 @@
 
 namespace quorvix {
 
+class MindMap;
 class XmlDocument;
 struct QuorvixError;
 
@@ -41,5 +42,10 @@ public:
     enum class PropertyListRead { Read, NotPropertyList, TooLarge };
     PropertyListRead readPropertyList(const QByteArray &data, QVariant *plist, QuorvixError *error) const;
 };
+
+// Whether an import of `data` into `map` may begin: there is a map and data (else false with no
+// error), the map has no topics yet (else ConversionErrorMapNotEmpty) and the data is within the
+// current document size limit.
+bool mayStartImport(const MindMap *map, const QByteArray &data, QuorvixError *error);
 
 } // namespace quorvix

@@ -19,15 +19,9 @@ constexpr qsizetype MeasuredAheadBytes = 256 * 1024;
 
 bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, QuorvixError *error) {
     MindMap *map = mindMap();
-    if (!map || data.isEmpty())
+    if (!mayStartImport(map, data, error))
         return false;
-    if (!map->nodes().isEmpty()) {
-        setConversionError(error, ConversionErrorMapNotEmpty, "conversion_error_map_not_empty");
-        return false;
-    }
     const ConversionLimits &limits = ConversionLimits::current();
-    if (!limits.checkDocumentSize(data.size(), error))
-        return false;
     XmlParseOptions options;
     options.dropBlankText = !keepsBlankText();
     const XmlDocument document = XmlDocument::fromData(data, error, options);

@@ -16,9 +16,6 @@
 
 namespace quorvix {
 
-namespace {
-
-// Poppler reports every oddity of a damaged document on its own; the import answers for it.
 void quietPoppler() {
     static const bool once = [] {
         Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
@@ -26,8 +23,6 @@ void quietPoppler() {
     }();
     Q_UNUSED(once);
 }
-
-} // namespace
 
 PdfConverter::PdfConverter(MindMap *mindMap, const QByteArray &pdfData, const QString &path, bool isCloud)
     : MindMapImporterBase(mindMap), m_path(path), m_isCloud(isCloud), m_pdfData(pdfData) {}

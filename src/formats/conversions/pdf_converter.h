@@ -55,4 +55,8 @@ private:
     QuorvixError m_error;
 };
 
+// Silences Poppler's own reports of a damaged document (every reader of PDFs answers for it
+// itself); once per process, before the first document is read.
+void quietPoppler();
+
 } // namespace quorvix

@@ -17,14 +17,7 @@ namespace quorvix {
 
 bool PlainTextImporter::importMindMapFromData(const QByteArray &data, QuorvixError *error) {
     MindMap *map = mindMap();
-    if (!map || data.isEmpty())
-        return false;
-    if (!map->nodes().isEmpty()) {
-        setConversionError(error, ConversionErrorMapNotEmpty, "conversion_error_map_not_empty");
-        return false;
-    }
-    const ConversionLimits &limits = ConversionLimits::current();
-    if (!limits.checkDocumentSize(data.size(), error))
+    if (!mayStartImport(map, data, error))
         return false;
     QString text;
     if (!TextEncodingDetector::decode(data, &text)) {

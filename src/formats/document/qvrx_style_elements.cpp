@@ -15,6 +15,7 @@
 #include "styles/text_style.h"
 
 #include <cmath>
+#include <optional>
 
 namespace quorvix {
 
@@ -34,6 +35,55 @@ bool readWord(const XmlElement &element, QByteArrayView name, F convert, T *out)
     if (text.isEmpty())
         return false;
     return convert(text, out);
+}
+
+// A word attribute read through a value-set reader, when it is there and recognised.
+template <typename T, typename F>
+std::optional<T> wordAttribute(const XmlElement &element, QByteArrayView name, F convert) {
+    T value{};
+    if (readWord(element, name, convert, &value))
+        return value;
+    return std::nullopt;
+}
+
+// A length attribute in the file's units, when the element carries it.
+std::optional<double> lengthAttribute(const XmlElement &element, QByteArrayView name, double fallback) {
+    if (!element.hasAttribute(name))
+        return std::nullopt;
+    return fileLength(attributeAsDouble(element, name, fallback), fallback);
+}
+
+// Marks a property customised at the style's own level and sets it, when a value was read.
+template <typename Style, typename T, typename Set>
+void setCustomized(Style *style, CustomizedProps bit, const std::optional<T> &value, Set set) {
+    if (!value)
+        return;
+    style->setPropCustomized(bit, true);
+    set(*value);
+}
+
+// A leveled style's "levels": a "level" for each of its levels, written by write
+// where that level is stored.
+template <typename Element, typename Leveled, typename Write>
+void writeLevels(Element parent, const Leveled &leveled, Write write) {
+    Element levels = parent.addChild("levels");
+    for (const auto &level : leveled.styles()) {
+        Element levelElement = levels.addChild("level");
+        if (level->isStored())
+            write(level.get(), levelElement);
+    }
+}
+
+// Gives a leveled style a level for each "level" of levels (64 at the most), each
+// read by read.
+template <typename Leveled, typename Read>
+void readLevels(Leveled &leveled, const XmlElement &levels, Read read) {
+    const QList<XmlElement> items = levels.childElements("level");
+    if (items.isEmpty())
+        return;
+    leveled.setNumberOfLevels(int(qMin<qsizetype>(items.size(), 64)));
+    for (int i = 0; i < leveled.numberOfLevels(); ++i)
+        read(leveled.styles().at(i).get(), items.at(i));
 }
 
 } // namespace
@@ -182,28 +232,16 @@ void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *sheet, Element element
     if (sheet->nodeStyle()->isStored() || nodeLevels->numberOfLevels() >= 2) {
         Element topics = element.addChild("topics");
         writeNodeStyleToElement(sheet->nodeStyle().get(), topics);
-        if (nodeLevels->numberOfLevels() >= 2) {
-            Element levels = topics.addChild("levels");
-            for (const auto &level : nodeLevels->styles()) {
-                Element levelElement = levels.addChild("level");
-                if (level->isStored())
-                    writeNodeStyleToElement(level.get(), levelElement);
-            }
-        }
+        if (nodeLevels->numberOfLevels() >= 2)
+            writeLevels(topics, *nodeLevels, writeNodeStyleToElement<Element>);
     }
     Element relations = element.addChild("relations");
     writeRelationStyle(sheet->crossLinkStyle().get(), relations, "cross-links");
     Element hierarchical = relations.addChild("hierarchical-relations");
     writeRelationStyleToElement(sheet->parentRelationStyle().get(), hierarchical);
     const auto relationLevels = sheet->leveledRelationStyle();
-    if (relationLevels->numberOfLevels() >= 2) {
-        Element levels = hierarchical.addChild("levels");
-        for (const auto &level : relationLevels->styles()) {
-            Element levelElement = levels.addChild("level");
-            if (level->isStored())
-                writeRelationStyleToElement(level.get(), levelElement);
-        }
-    }
+    if (relationLevels->numberOfLevels() >= 2)
+        writeLevels(hierarchical, *relationLevels, writeRelationStyleToElement<Element>);
     writeTextStyle(sheet->textStyle().get(), element, "texts");
 }
 
@@ -235,26 +273,17 @@ void QvrxMindMapReader::readTextStyleAttributes(ElementStyle *style, XmlElement 
     auto *text = dynamic_cast<ITextStyle *>(style);
     if (!style || !text || styleRoot.isNull())
         return;
-    if (auto color = getNamedColor(styleRoot, "fillcolor")) {
-        style->setPropCustomized(kFillColorBit, true);
-        text->setFillColor(color);
-    }
-    if (auto color = getNamedColor(styleRoot, "textcolor")) {
-        style->setPropCustomized(kTextColorBit, true);
-        text->setTextColor(color);
-    }
-    TextAlignment alignment = AlignCenter;
-    if (readWord(styleRoot, "align", stringToTextAlignment, &alignment)) {
-        style->setPropCustomized(kAlignmentBit, true);
-        text->setAlignment(alignment);
-    }
-    if (auto *textStyle = dynamic_cast<TextStyle *>(style)) {
-        CallOutStyle callOut = CallOutNone;
-        if (readWord(styleRoot, "callout", stringToCallOutStyle, &callOut)) {
-            style->setPropCustomized(kCallOutBit, true);
-            textStyle->setCallOut(callOut);
-        }
-    }
+    setCustomized(style, kFillColorBit, getNamedColor(styleRoot, "fillcolor"),
+                  [text](const Color &color) { text->setFillColor(color); });
+    setCustomized(style, kTextColorBit, getNamedColor(styleRoot, "textcolor"),
+                  [text](const Color &color) { text->setTextColor(color); });
+    setCustomized(style, kAlignmentBit,
+                  wordAttribute<TextAlignment>(styleRoot, "align", stringToTextAlignment),
+                  [text](TextAlignment alignment) { text->setAlignment(alignment); });
+    if (auto *textStyle = dynamic_cast<TextStyle *>(style))
+        setCustomized(style, kCallOutBit,
+                      wordAttribute<CallOutStyle>(styleRoot, "callout", stringToCallOutStyle),
+                      [textStyle](CallOutStyle callOut) { textStyle->setCallOut(callOut); });
     const XmlElement font = firstElementForName(styleRoot, "font");
     if (!font.isNull()) {
         FontStyle fontStyle = 0;
@@ -286,32 +315,20 @@ void QvrxMindMapReader::readNodeStyleFromElement(NodeStyle *style, XmlElement el
         return;
     readTextStyleAttributes(style, element);
     style->setPropCustomized(kCallOutBit, false);
-    if (auto color = getNamedColor(element, "strokecolor")) {
-        style->setPropCustomized(NodeStyle::StrokeColorBit, true);
-        style->setStrokeColor(color);
-    }
-    NodeBorderStyle border = BorderRoundRect;
-    if (readWord(element, "borderstyle", stringToNodeBorderStyle, &border)) {
-        style->setPropCustomized(NodeStyle::BorderStyleBit, true);
-        style->setBorderStyle(border);
-    }
-    if (element.hasAttribute("borderwidth")) {
-        style->setPropCustomized(NodeStyle::BorderWidthBit, true);
-        style->setBorderWidth(fileLength(attributeAsDouble(element, "borderwidth", 1.0), 1.0));
-    }
-    BorderStrokeStyle stroke = StrokeSolid;
-    if (readWord(element, "strokestyle", stringToBorderStrokeStyle, &stroke)) {
-        style->setPropCustomized(NodeStyle::StrokeStyleBit, true);
-        style->setStrokeStyle(stroke);
-    }
-    if (element.hasAttribute("min-width")) {
-        style->setPropCustomized(NodeStyle::MinWidthBit, true);
-        style->setMinWidth(fileLength(attributeAsDouble(element, "min-width", 0)));
-    }
-    if (element.hasAttribute("min-height")) {
-        style->setPropCustomized(NodeStyle::MinHeightBit, true);
-        style->setMinHeight(fileLength(attributeAsDouble(element, "min-height", 0)));
-    }
+    setCustomized(style, NodeStyle::StrokeColorBit, getNamedColor(element, "strokecolor"),
+                  [style](const Color &color) { style->setStrokeColor(color); });
+    setCustomized(style, NodeStyle::BorderStyleBit,
+                  wordAttribute<NodeBorderStyle>(element, "borderstyle", stringToNodeBorderStyle),
+                  [style](NodeBorderStyle border) { style->setBorderStyle(border); });
+    setCustomized(style, NodeStyle::BorderWidthBit, lengthAttribute(element, "borderwidth", 1.0),
+                  [style](double width) { style->setBorderWidth(width); });
+    setCustomized(style, NodeStyle::StrokeStyleBit,
+                  wordAttribute<BorderStrokeStyle>(element, "strokestyle", stringToBorderStrokeStyle),
+                  [style](BorderStrokeStyle stroke) { style->setStrokeStyle(stroke); });
+    setCustomized(style, NodeStyle::MinWidthBit, lengthAttribute(element, "min-width", 0),
+                  [style](double width) { style->setMinWidth(width); });
+    setCustomized(style, NodeStyle::MinHeightBit, lengthAttribute(element, "min-height", 0),
+                  [style](double height) { style->setMinHeight(height); });
 }
 
 bool QvrxMindMapReader::readNodeStyle(NodeStyle *style, XmlElement root, QByteArrayView styleTagName) {
@@ -338,34 +355,25 @@ void QvrxMindMapReader::readRelationStyleFromElement(RelationStyle *style, XmlEl
     style->setCustomizedProps(0);
     if (element.isNull())
         return;
-    RelationLineStyle line = PenCable;
-    if (readWord(element, "line-style", stringToRelationLineStyle, &line)) {
-        style->setPropCustomized(RelationStyle::LineStyleBit, true);
-        style->setLineStyle(line);
-    }
+    setCustomized(style, RelationStyle::LineStyleBit,
+                  wordAttribute<RelationLineStyle>(element, "line-style", stringToRelationLineStyle),
+                  [style](RelationLineStyle line) { style->setLineStyle(line); });
     const double width = fileLength(attributeAsDouble(element, "line-width", 0));
     if (width > 0) {
         style->setPropCustomized(RelationStyle::LineWidthBit, true);
         style->setLineWidth(width);
     }
-    RelationPathStyle path = PathBezier;
-    if (readWord(element, "path-style", stringToRelationPathStyle, &path)) {
-        style->setPropCustomized(RelationStyle::PathStyleBit, true);
-        style->setRelationPathStyle(path);
-    }
-    RelationArrowStyle arrow = ArrowNone;
-    if (readWord(element, "source-arrow", stringToRelationArrowStyle, &arrow)) {
-        style->setPropCustomized(RelationStyle::SourceArrowBit, true);
-        style->setSourceArrowStyle(arrow);
-    }
-    if (readWord(element, "target-arrow", stringToRelationArrowStyle, &arrow)) {
-        style->setPropCustomized(RelationStyle::TargetArrowBit, true);
-        style->setTargetArrowStyle(arrow);
-    }
-    if (auto color = getNamedColor(element, "color")) {
-        style->setPropCustomized(RelationStyle::ColorBit, true);
-        style->setColor(color);
-    }
+    setCustomized(style, RelationStyle::PathStyleBit,
+                  wordAttribute<RelationPathStyle>(element, "path-style", stringToRelationPathStyle),
+                  [style](RelationPathStyle path) { style->setRelationPathStyle(path); });
+    setCustomized(style, RelationStyle::SourceArrowBit,
+                  wordAttribute<RelationArrowStyle>(element, "source-arrow", stringToRelationArrowStyle),
+                  [style](RelationArrowStyle arrow) { style->setSourceArrowStyle(arrow); });
+    setCustomized(style, RelationStyle::TargetArrowBit,
+                  wordAttribute<RelationArrowStyle>(element, "target-arrow", stringToRelationArrowStyle),
+                  [style](RelationArrowStyle arrow) { style->setTargetArrowStyle(arrow); });
+    setCustomized(style, RelationStyle::ColorBit, getNamedColor(element, "color"),
+                  [style](const Color &color) { style->setColor(color); });
 }
 
 bool QvrxMindMapReader::readRelationStyle(RelationStyle *style, XmlElement root,
@@ -409,14 +417,10 @@ void QvrxMindMapReader::readMapStyleAttributes(XmlElement element, MindMapStyleB
         style->setConnectionStyle(attributeAsBool(map, "natural-paths", false) ? ConnectionBaseline
                                                                                : ConnectionCentered);
     }
-    if (auto color = getNamedColor(map, "backgroundcolor")) {
-        style->setPropCustomized(MindMapStyleBase::BackgroundColorBit, true);
-        style->setBackgroundColor(color);
-    }
-    if (auto color = getNamedColor(map, "checkbox-color")) {
-        style->setPropCustomized(MindMapStyleBase::CheckboxColorBit, true);
-        style->setCheckboxColor(color);
-    }
+    setCustomized(style, MindMapStyleBase::BackgroundColorBit, getNamedColor(map, "backgroundcolor"),
+                  [style](const Color &color) { style->setBackgroundColor(color); });
+    setCustomized(style, MindMapStyleBase::CheckboxColorBit, getNamedColor(map, "checkbox-color"),
+                  [style](const Color &color) { style->setCheckboxColor(color); });
 }
 
 void QvrxMindMapReader::readMapRelationsStyle(XmlElement element, MindMapStyleBase *style) {
@@ -455,12 +459,7 @@ bool QvrxMindMapReader::readStyleSheet(StyleSheet *sheet, XmlElement element) {
         const XmlElement levels = topics.isNull() ? XmlElement() : firstElementForName(topics, "levels");
         if (!levels.isNull()) {
             hasLevels = true;
-            const QList<XmlElement> items = levels.childElements("level");
-            if (!items.isEmpty()) {
-                leveled->setNumberOfLevels(int(qMin<qsizetype>(items.size(), 64)));
-                for (int i = 0; i < leveled->numberOfLevels(); ++i)
-                    readNodeStyleFromElement(leveled->styles().at(i).get(), items.at(i));
-            }
+            readLevels(*leveled, levels, readNodeStyleFromElement);
         } else {
             readNodeStyleFromElement(sheet->nodeStyle().get(), topics);
         }
@@ -477,12 +476,7 @@ bool QvrxMindMapReader::readStyleSheet(StyleSheet *sheet, XmlElement element) {
             hierarchical.isNull() ? XmlElement() : firstElementForName(hierarchical, "levels");
         if (!levels.isNull()) {
             hasLevels = true;
-            const QList<XmlElement> items = levels.childElements("level");
-            if (!items.isEmpty()) {
-                leveled->setNumberOfLevels(int(qMin<qsizetype>(items.size(), 64)));
-                for (int i = 0; i < leveled->numberOfLevels(); ++i)
-                    readRelationStyleFromElement(leveled->styles().at(i).get(), items.at(i));
-            }
+            readLevels(*leveled, levels, readRelationStyleFromElement);
         } else {
             readRelationStyleFromElement(sheet->parentRelationStyle().get(), hierarchical);
         }

@@ -1,9 +1,7 @@
 #include "formats/ui/calendar_export_options_view_controller.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
@@ -11,6 +9,7 @@
 #include <QTime>
 
 #include "formats/outputs/calendar_export_options.h"
+#include "formats/ui/image_export_options.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 
@@ -57,15 +56,7 @@ CalendarExportOptionsViewController::CalendarExportOptionsViewController(bool al
     if (days >= 0)
         m_remindersPopup->setCurrentIndex(days);
 
-    auto *range = new QWidget;
-    auto *rangeLayout = new QHBoxLayout(range);
-    rangeLayout->setContentsMargins(0, 0, 0, 0);
-    rangeLayout->addWidget(m_rangeMindMapRadio);
-    rangeLayout->addWidget(m_rangeSelectionRadio);
-    rangeLayout->addStretch();
-    auto *group = new QButtonGroup(this);
-    group->addButton(m_rangeMindMapRadio);
-    group->addButton(m_rangeSelectionRadio);
+    QWidget *range = rangeRadioRow(this, m_rangeMindMapRadio, m_rangeSelectionRadio);
     m_rangeMindMapRadio->setChecked(true);
     m_rangeSelectionRadio->setEnabled(allowSelectionRange);
 

@@ -47,10 +47,7 @@ ExportFormatViewController::ExportFormatViewController(const QSizeF &imageSize, 
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     if (QRadioButton *radio = formatRadio(int(defaults.integerForKey(QLatin1String(ExportFormatKey)))))
         radio->setChecked(true);
-    const qint64 quality = defaults.integerForKey(QLatin1String(ExportQualityKey));
-    if (quality > 0)
-        selectImageQuality(m_imageOptions->qualityPopup(), int(quality));
-    m_imageOptions->transparentCheck()->setChecked(defaults.boolForKey(QLatin1String(TransparentKey)));
+    m_imageOptions->restoreImageChoices(ExportQualityKey, TransparentKey);
     m_imageOptions->rangeMindMapRadio()->setChecked(true);
 
     connect(m_formatGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
@@ -118,8 +115,7 @@ void ExportFormatViewController::imageFormatChanged() {
 void ExportFormatViewController::commitSelectedFormat() {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.setInteger(QLatin1String(ExportFormatKey), selectedExportFormat());
-    defaults.setInteger(QLatin1String(ExportQualityKey), selectedImageQuality());
-    defaults.setBool(QLatin1String(TransparentKey), transparentBackground());
+    m_imageOptions->storeImageChoices(ExportQualityKey, TransparentKey);
 }
 
 } // namespace quorvix

@@ -58,10 +58,7 @@ FileTypeSelectorController::FileTypeSelectorController(const QSizeF &imageSize, 
     // Only a text names a type; anything else, or an unknown extension, selects PDF.
     if (stored.typeId() != QMetaType::QString || !selectExtension(stored.toString()))
         selectExtension(QStringLiteral("pdf"));
-    const qint64 quality = defaults.integerForKey(QLatin1String(QualityKey));
-    if (quality > 0)
-        selectImageQuality(m_imageOptions->qualityPopup(), int(quality));
-    m_imageOptions->transparentCheck()->setChecked(defaults.boolForKey(QLatin1String(TransparentKey)));
+    m_imageOptions->restoreImageChoices(QualityKey, TransparentKey);
     m_imageOptions->rangeMindMapRadio()->setChecked(true);
 
     connect(m_typePopup, &QComboBox::currentIndexChanged, this,
@@ -143,8 +140,7 @@ bool FileTypeSelectorController::transparentBackground() const {
 void FileTypeSelectorController::commitSelectedExportFormat(const QString &extension) {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.setString(QLatin1String(ExtensionKey), extension);
-    defaults.setInteger(QLatin1String(QualityKey), selectedImageQuality());
-    defaults.setBool(QLatin1String(TransparentKey), transparentBackground());
+    m_imageOptions->storeImageChoices(QualityKey, TransparentKey);
 }
 
 } // namespace quorvix

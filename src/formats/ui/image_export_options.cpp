@@ -13,6 +13,7 @@
 #include "formats/ui/image_export_quality.h"
 #include "model/image_utilities.h"
 #include "platform/string_table.h"
+#include "platform/user_defaults.h"
 
 namespace quorvix {
 
@@ -20,23 +21,30 @@ QColor tooLargeLabelColor() {
     return QColor(215, 0, 21);
 }
 
+QWidget *rangeRadioRow(QObject *owner, QRadioButton *wholeMap, QRadioButton *selection, QButtonGroup **group) {
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(wholeMap);
+    layout->addWidget(selection);
+    layout->addStretch();
+    auto *buttons = new QButtonGroup(owner);
+    buttons->addButton(wholeMap);
+    buttons->addButton(selection);
+    if (group)
+        *group = buttons;
+    return row;
+}
+
 ImageExportOptions::ImageExportOptions(const QSizeF &imageSize, const QSizeF &selectionSize, QObject *parent)
     : QObject(parent), m_imageSize(imageSize), m_selectionSize(selectionSize),
       m_allowSelectionRange(selectionSize != QSizeF(0, 0)) {
     m_rangeLabel = new QLabel(localizedString(QStringLiteral("share_dialog_export_range")));
-    m_rangeBox = new QWidget;
     m_rangeMindMapRadio =
         new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_mindmap")));
     m_rangeSelectionRadio =
         new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_selection")));
-    auto *rangeLayout = new QHBoxLayout(m_rangeBox);
-    rangeLayout->setContentsMargins(0, 0, 0, 0);
-    rangeLayout->addWidget(m_rangeMindMapRadio);
-    rangeLayout->addWidget(m_rangeSelectionRadio);
-    rangeLayout->addStretch();
-    m_rangeGroup = new QButtonGroup(this);
-    m_rangeGroup->addButton(m_rangeMindMapRadio);
-    m_rangeGroup->addButton(m_rangeSelectionRadio);
+    m_rangeBox = rangeRadioRow(this, m_rangeMindMapRadio, m_rangeSelectionRadio, &m_rangeGroup);
     m_rangeMindMapRadio->setChecked(true);
 
     m_qualityLabel = new QLabel(localizedString(QStringLiteral("share_dialog_png_density")));
@@ -121,6 +129,20 @@ bool ImageExportOptions::refresh(bool formatOffersSelection, bool bitmap) {
             w->setVisible(bitmap);
     }
     return valid;
+}
+
+void ImageExportOptions::restoreImageChoices(const char *qualityKey, const char *transparentKey) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 quality = defaults.integerForKey(QLatin1String(qualityKey));
+    if (quality > 0)
+        selectImageQuality(m_qualityPopup, int(quality));
+    m_transparentCheck->setChecked(defaults.boolForKey(QLatin1String(transparentKey)));
+}
+
+void ImageExportOptions::storeImageChoices(const char *qualityKey, const char *transparentKey) const {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(QLatin1String(qualityKey), selectedImageQuality());
+    defaults.setBool(QLatin1String(transparentKey), transparentBackground());
 }
 
 } // namespace quorvix

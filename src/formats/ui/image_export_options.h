@@ -39,6 +39,11 @@ public:
     bool selectionOnly() const;
     bool transparentBackground() const;
 
+    // The density and the transparency as last stored under these user-default
+    // keys (a density of 0 or none keeps the one shown); storing writes both.
+    void restoreImageChoices(const char *qualityKey, const char *transparentKey);
+    void storeImageChoices(const char *qualityKey, const char *transparentKey) const;
+
     // Enables the selection radio when a selection exists and the format
     // offers it (else the whole map is chosen), fills the size label, shows the
     // bitmap rows for a bitmap only, and answers whether the picture can be made.
@@ -76,5 +81,10 @@ private:
 
 // The size label's colour when the picture is too large to be made.
 QColor tooLargeLabelColor();
+
+// The row of the two range radios (whole map, selection) that every export and
+// print panel shows; the radios go into one button group that `owner` owns.
+QWidget *rangeRadioRow(QObject *owner, QRadioButton *wholeMap, QRadioButton *selection,
+                       QButtonGroup **group = nullptr);
 
 } // namespace quorvix

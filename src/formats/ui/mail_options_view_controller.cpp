@@ -102,10 +102,7 @@ void MailOptionsViewController::restoreState() {
     setExportFormats(formats != 0 ? quint32(formats) : quint32(1) << ExportFormatPdf);
     if (defaults.hasStoredValue(QLatin1String(ViewerLinkKey)))
         m_viewerCheckbox->setChecked(defaults.boolForKey(QLatin1String(ViewerLinkKey)));
-    const qint64 quality = defaults.integerForKey(QLatin1String(QualityKey));
-    if (quality > 0)
-        selectImageQuality(m_imageOptions->qualityPopup(), int(quality));
-    m_imageOptions->transparentCheck()->setChecked(defaults.boolForKey(QLatin1String(TransparentKey)));
+    m_imageOptions->restoreImageChoices(QualityKey, TransparentKey);
     imageFormatChanged();
 }
 
@@ -113,8 +110,7 @@ void MailOptionsViewController::commitState() {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.setInteger(QLatin1String(FormatsKey), exportFormats());
     defaults.setBool(QLatin1String(ViewerLinkKey), m_viewerCheckbox->isChecked());
-    defaults.setInteger(QLatin1String(QualityKey), selectedImageQuality());
-    defaults.setBool(QLatin1String(TransparentKey), transparentBackground());
+    m_imageOptions->storeImageChoices(QualityKey, TransparentKey);
 }
 
 bool MailOptionsViewController::includeLinkToViewer() const {

@@ -75,4 +75,15 @@ void ModalPanelController::reject() {
         QDialog::done(ResponseAbort);
 }
 
+QDialogButtonBox *okCancelButtonBox(QDialog *dialog, QPushButton **okButton, QPushButton **cancelButton) {
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    *okButton = buttons->button(QDialogButtonBox::Ok);
+    *cancelButton = buttons->button(QDialogButtonBox::Cancel);
+    (*okButton)->setText(localizedString(QStringLiteral("ok_button_title")));
+    (*cancelButton)->setText(localizedString(QStringLiteral("cancel_button_title")));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
 } // namespace quorvix

@@ -49,4 +49,8 @@ private:
     bool m_modalStopped = false;
 };
 
+// OK and Cancel with the program's own titles for a dialog's bottom row: OK
+// accepts the dialog, Cancel rejects it.
+QDialogButtonBox *okCancelButtonBox(QDialog *dialog, QPushButton **okButton, QPushButton **cancelButton);
+
 } // namespace quorvix

@@ -1,6 +1,5 @@
 #include "formats/ui/outline_options_view_controller.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -10,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/page_format.h"
+#include "formats/ui/image_export_options.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 
@@ -36,9 +36,7 @@ OutlineOptionsViewController::OutlineOptionsViewController(bool allowSelectionRa
       m_rangeSelectionRadio(
           new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_selection")))),
       m_outlinePresetPopup(new QComboBox), m_pageFormatPopup(new QComboBox) {
-    auto *group = new QButtonGroup(this);
-    group->addButton(m_rangeMindMapRadio);
-    group->addButton(m_rangeSelectionRadio);
+    QWidget *range = rangeRadioRow(this, m_rangeMindMapRadio, m_rangeSelectionRadio);
     m_rangeMindMapRadio->setChecked(true);
     m_rangeSelectionRadio->setEnabled(allowSelectionRange);
 
@@ -70,12 +68,6 @@ OutlineOptionsViewController::OutlineOptionsViewController(bool allowSelectionRa
     for (const auto &b : boxes)
         m_checks.append({b.bit, new QCheckBox(localizedString(QString::fromLatin1(b.key)))});
 
-    auto *range = new QWidget;
-    auto *rangeLayout = new QHBoxLayout(range);
-    rangeLayout->setContentsMargins(0, 0, 0, 0);
-    rangeLayout->addWidget(m_rangeMindMapRadio);
-    rangeLayout->addWidget(m_rangeSelectionRadio);
-    rangeLayout->addStretch();
 
     // The unchecked filter sits below the checkbox filter it refines, indented.
     QCheckBox *unchecked = checkBox(OutlineOnlyUnchecked);

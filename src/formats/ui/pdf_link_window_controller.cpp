@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "formats/ui/modal_panel_controller.h"
 #include "formats/ui/pdf_page_view.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -15,13 +16,7 @@ namespace quorvix {
 
 PdfLinkWindowController::PdfLinkWindowController(const QString &fileName, QWidget *parent)
     : PdfOutlinedViewController(fileName, parent) {
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    m_okButton = buttons->button(QDialogButtonBox::Ok);
-    m_cancelButton = buttons->button(QDialogButtonBox::Cancel);
-    m_okButton->setText(localizedString(QStringLiteral("ok_button_title")));
-    m_cancelButton->setText(localizedString(QStringLiteral("cancel_button_title")));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = okCancelButtonBox(this, &m_okButton, &m_cancelButton);
     auto *box = static_cast<QVBoxLayout *>(layout());
     auto *row = new QVBoxLayout;
     row->setContentsMargins(12, 8, 12, 12);

@@ -10,6 +10,7 @@
 
 #include <poppler-qt6.h>
 
+#include "formats/conversions/pdf_converter.h"
 #include "formats/ui/pdf_page_view.h"
 #include "platform/string_table.h"
 
@@ -19,14 +20,6 @@ namespace {
 
 constexpr int PageRole = Qt::UserRole + 1;
 constexpr int TopRole = Qt::UserRole + 2;
-
-void quietPoppler() {
-    static const bool once = [] {
-        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
-        return true;
-    }();
-    Q_UNUSED(once);
-}
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "base/page_format.h"
 #include "base/print_utils.h"
 #include "formats/ui/print_matrix_preview_view.h"
+#include "formats/ui/image_export_options.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 
@@ -52,15 +53,8 @@ PrintOptionsViewController::PrintOptionsViewController(const QSizeF &mapSize, co
         modeGroup->addButton(m_modeRadios[mode], mode);
         modesLayout->addWidget(m_modeRadios[mode]);
     }
-    auto *rangeGroup = new QButtonGroup(this);
-    rangeGroup->addButton(m_rangeMindMapRadio);
-    rangeGroup->addButton(m_rangeSelectionRadio);
-    auto *range = new QWidget;
-    auto *rangeLayout = new QHBoxLayout(range);
-    rangeLayout->setContentsMargins(0, 0, 0, 0);
-    rangeLayout->addWidget(m_rangeMindMapRadio);
-    rangeLayout->addWidget(m_rangeSelectionRadio);
-    rangeLayout->addStretch();
+    QButtonGroup *rangeGroup = nullptr;
+    QWidget *range = rangeRadioRow(this, m_rangeMindMapRadio, m_rangeSelectionRadio, &rangeGroup);
 
     // 10 % to 300 % in steps of 2 %.
     m_scaleSlider->setRange(0, 145);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "base/string_helpers.h"
+#include "formats/ui/modal_panel_controller.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -92,13 +93,7 @@ TemplatesWindowController::TemplatesWindowController(TemplateSource *source, QWi
     connect(m_addButton, &QToolButton::clicked, this, &TemplatesWindowController::addButtonClicked);
     connect(m_deleteButton, &QToolButton::clicked, this, &TemplatesWindowController::deleteButtonClicked);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    m_okButton = buttons->button(QDialogButtonBox::Ok);
-    m_cancelButton = buttons->button(QDialogButtonBox::Cancel);
-    m_okButton->setText(localizedString(QStringLiteral("ok_button_title")));
-    m_cancelButton->setText(localizedString(QStringLiteral("cancel_button_title")));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = okCancelButtonBox(this, &m_okButton, &m_cancelButton);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_addButton);
