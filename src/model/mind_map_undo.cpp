@@ -29,6 +29,18 @@ bool isSameSnapshot(const QByteArray &a, const QByteArray &b) {
 // waits at most for so many.
 constexpr qsizetype kTopicsAheadPerTurn = 1000;
 
+// A map just read from a snapshot, its load completed, stands as that snapshot says: the snapshot
+// serves the next step as one taken ahead would, until anything changes the map.
+void takeSnapshotReadAsAhead(ParsedMindMapState &parsed, std::unique_ptr<UndoStateCapture> &ahead,
+                             quint64 &aheadKey, bool &aheadDone, quint64 key) {
+    std::unique_ptr<UndoStateCapture> capture = parsed.captureOfMapAsRead();
+    if (!capture)
+        return;
+    ahead = std::move(capture);
+    aheadKey = key;
+    aheadDone = true;
+}
+
 } // namespace
 
 // ---- the snapshot taken ahead -------------------------------------------------
@@ -182,6 +194,8 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
     beginLoading();
     parsed->readIntoMindMap();
     loadingCompleted();
+    if (m_undoManager && !m_readOnly)
+        takeSnapshotReadAsAhead(*parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
     clearDelayedUndoState();
     return true;
 }
@@ -306,6 +320,8 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
     beginLoading();
     parsed->readIntoMindMap();
     loadingCompleted();
+    if (m_undoManager && !m_readOnly)
+        takeSnapshotReadAsAhead(*parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
     return true;
 }
 
