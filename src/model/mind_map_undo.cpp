@@ -8,6 +8,7 @@
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
 #include "model/mind_map_text.h"
+#include "model/settled_load.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
@@ -30,9 +31,14 @@ bool isSameSnapshot(const QByteArray &a, const QByteArray &b) {
 constexpr qsizetype kTopicsAheadPerTurn = 1000;
 
 // A map just read from a snapshot, its load completed, stands as that snapshot says: the snapshot
-// serves the next step as one taken ahead would, until anything changes the map.
-void takeSnapshotReadAsAhead(ParsedMindMapState &parsed, std::unique_ptr<UndoStateCapture> &ahead,
-                             quint64 &aheadKey, bool &aheadDone, quint64 key) {
+// serves the next step as one taken ahead would, until anything changes the map. Not when anything
+// changed it since the load settled (a listener told of the load).
+void takeSnapshotReadAsAhead(const MindMap *map, ParsedMindMapState &parsed,
+                             std::unique_ptr<UndoStateCapture> &ahead, quint64 &aheadKey, bool &aheadDone,
+                             quint64 key) {
+    const SettledLoad &settled = lastSettledLoad();
+    if (settled.map != map || settled.undoStateKey != key)
+        return;
     std::unique_ptr<UndoStateCapture> capture = parsed.captureOfMapAsRead();
     if (!capture)
         return;
@@ -195,7 +201,7 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
     parsed->readIntoMindMap();
     loadingCompleted();
     if (m_undoManager && !m_readOnly)
-        takeSnapshotReadAsAhead(*parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
+        takeSnapshotReadAsAhead(this, *parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
     clearDelayedUndoState();
     return true;
 }
@@ -321,7 +327,7 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
     parsed->readIntoMindMap();
     loadingCompleted();
     if (m_undoManager && !m_readOnly)
-        takeSnapshotReadAsAhead(*parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
+        takeSnapshotReadAsAhead(this, *parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
     return true;
 }
 

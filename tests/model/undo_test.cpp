@@ -517,6 +517,28 @@ TEST(WholeMapUndo, AMapReadFromASnapshotHasItsNextSnapshotUntilItChanges) {
     m.document.undo.undo();
     EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == edited);
 
+    // A listener that changes the map when told of a load: the step after it writes the map anew.
+    class ChangingEditor : public CommittingEditor {
+    public:
+        void mindMapLoaded(MindMapLoadKind kind) override {
+            CommittingEditor::mindMapLoaded(kind);
+            for (const MindMapNodePtr &node : map->nodes())
+                if (node->text() == "7")
+                    node->setText("seven, as the editor wrote it", TextFormatPlain);
+        }
+    } changing;
+    changing.map = &m.map;
+    m.map.setNodeEditor(&changing);
+    m.document.undo.redo();
+    EXPECT_FALSE(m.map.undoStateAheadReady());
+    m.map.validateElementStates();
+    const QByteArray toldOfLoad = QvrxMindMapWriter::writeMindMap(&m.map);
+    EXPECT_TRUE(toldOfLoad.contains("seven, as the editor wrote it"));
+    m.map.setNodeEditor(&m.editor);
+    m.document.undo.undo();
+    m.document.undo.redo();
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == toldOfLoad);
+
     // A cancelled gesture leaves the map as its snapshot says, ready for the next step, and a new
     // gesture's token is a snapshot of its own.
     const QByteArray token = m.map.prepareDelayedUndoableOperation(QStringLiteral("undoable_op_transform_image"));
