@@ -17,10 +17,16 @@ inline const QString MindMapPasteboardType = QStringLiteral("Quorvix MindMap typ
 
 // A map document parsed and checked, ready to be read into its map. Reading it
 // replaces the map's content; the caller brackets it with the loading protocol.
+class UndoStateCapture;
+
 class ParsedMindMapState {
 public:
     virtual ~ParsedMindMapState() = default;
     virtual void readIntoMindMap() = 0;
+    // Once read and the load completed, with nothing changed since: the snapshot of the map as it
+    // now stands, which is the snapshot it was read from; null when that is not known to hold (the
+    // snapshot was not this program's own).
+    virtual std::unique_ptr<UndoStateCapture> captureOfMapAsRead() { return nullptr; }
 };
 
 // A snapshot of the map taken a little at a time while nothing changes it (between commands), so

@@ -8,6 +8,7 @@
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
 #include "model/mind_map_text.h"
+#include "model/settled_load.h"
 #include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
@@ -33,6 +34,23 @@ constexpr qsizetype kTopicsAheadPerTurn = 1000;
 // While the application starts, the snapshot waits for its first frame and this long after it:
 // the screen's own work (the lists' thumbnails) goes first. A command before then takes it at once.
 constexpr int kAheadAfterFirstFrameMs = 750;
+
+// A map just read from a snapshot, its load completed, stands as that snapshot says: the snapshot
+// serves the next step as one taken ahead would, until anything changes the map. Not when anything
+// changed it since the load settled (a listener told of the load).
+void takeSnapshotReadAsAhead(const MindMap *map, ParsedMindMapState &parsed,
+                             std::unique_ptr<UndoStateCapture> &ahead, quint64 &aheadKey, bool &aheadDone,
+                             quint64 key) {
+    const SettledLoad &settled = lastSettledLoad();
+    if (settled.map != map || settled.undoStateKey != key)
+        return;
+    std::unique_ptr<UndoStateCapture> capture = parsed.captureOfMapAsRead();
+    if (!capture)
+        return;
+    ahead = std::move(capture);
+    aheadKey = key;
+    aheadDone = true;
+}
 
 } // namespace
 
@@ -196,6 +214,8 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
     beginLoading();
     parsed->readIntoMindMap();
     loadingCompleted();
+    if (m_undoManager && !m_readOnly)
+        takeSnapshotReadAsAhead(this, *parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
     clearDelayedUndoState();
     return true;
 }
@@ -320,6 +340,8 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
     beginLoading();
     parsed->readIntoMindMap();
     loadingCompleted();
+    if (m_undoManager && !m_readOnly)
+        takeSnapshotReadAsAhead(this, *parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
     return true;
 }
 

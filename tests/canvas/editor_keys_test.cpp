@@ -381,5 +381,18 @@ TEST_F(EditorTest, AnEditAfterAnEarlierOneStartsAsInANewEditor) {
     EXPECT_EQ(a->text(), QStringLiteral("A"));
 }
 
+TEST_F(EditorTest, AnUndoneOrRedoneMapOnScreenHasItsNextSnapshotAtOnce) {
+    map->setSelectedElement(a);
+    map->changeFontSize(30);
+    // The canvas told of the load changes nothing the snapshot holds: the snapshot just read is
+    // the next step's, with no turn of the event loop to write one.
+    document.undo.undo();
+    EXPECT_TRUE(map->undoStateAheadReady());
+    document.undo.redo();
+    EXPECT_TRUE(map->undoStateAheadReady());
+    document.undo.undo();
+    EXPECT_EQ(document.undo.redoCount(), 1);
+}
+
 } // namespace
 } // namespace quorvix

@@ -513,3 +513,71 @@ TEST(WholeMapUndo, ASnapshotHalfTakenAheadLosesNothingOnSaveCommandOrClose) {
     m.reset();
     QCoreApplication::processEvents();
 }
+
+TEST(WholeMapUndo, AMapReadFromASnapshotHasItsNextSnapshotUntilItChanges) {
+    AheadMap m;
+    MindMapNode *five = m.topic("5");
+    m.topic("8")->guid(); // in every snapshot below, so that selecting it changes nothing else
+    m.map.setSelectedElement(five);
+    five->guid();
+    m.map.changeFontSize(25);
+    m.map.validateElementStates();
+    const QByteArray changed = QvrxMindMapWriter::writeMindMap(&m.map);
+
+    // Undone: read from the step's snapshot, which serves the step redo registers. The selection
+    // made meanwhile is the one that step keeps.
+    m.document.undo.undo();
+    EXPECT_TRUE(m.map.undoStateAheadReady());
+    m.map.setSelectedElement(m.topic("8"));
+    EXPECT_TRUE(m.map.undoStateAheadReady());
+    const QByteArray undone = QvrxMindMapWriter::writeMindMap(&m.map);
+    m.document.undo.redo();
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == changed);
+    m.document.undo.undo();
+    EXPECT_EQ(m.map.focusedElement(), m.topic("8"));
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == undone);
+
+    // Changed outside any command after the read: the next step writes the map as it is.
+    m.topic("6")->setText("changed after the undo", TextFormatPlain);
+    EXPECT_FALSE(m.map.undoStateAheadReady());
+    m.map.validateElementStates();
+    const QByteArray edited = QvrxMindMapWriter::writeMindMap(&m.map);
+    m.document.undo.redo();
+    m.document.undo.undo();
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == edited);
+
+    // A listener that changes the map when told of a load: the step after it writes the map anew.
+    class ChangingEditor : public CommittingEditor {
+    public:
+        void mindMapLoaded(MindMapLoadKind kind) override {
+            CommittingEditor::mindMapLoaded(kind);
+            for (const MindMapNodePtr &node : map->nodes())
+                if (node->text() == "7")
+                    node->setText("seven, as the editor wrote it", TextFormatPlain);
+        }
+    } changing;
+    changing.map = &m.map;
+    m.map.setNodeEditor(&changing);
+    m.document.undo.redo();
+    EXPECT_FALSE(m.map.undoStateAheadReady());
+    m.map.validateElementStates();
+    const QByteArray toldOfLoad = QvrxMindMapWriter::writeMindMap(&m.map);
+    EXPECT_TRUE(toldOfLoad.contains("seven, as the editor wrote it"));
+    m.map.setNodeEditor(&m.editor);
+    m.document.undo.undo();
+    m.document.undo.redo();
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == toldOfLoad);
+
+    // A cancelled gesture leaves the map as its snapshot says, ready for the next step, and a new
+    // gesture's token is a snapshot of its own.
+    const QByteArray token = m.map.prepareDelayedUndoableOperation(QStringLiteral("undoable_op_transform_image"));
+    m.map.addNode(m.topic("9"), QPointF(10, 10))->setText("dragged in", TextFormatPlain);
+    ASSERT_TRUE(m.map.cancelDelayedUndoableOperation(token));
+    EXPECT_TRUE(m.map.undoStateAheadReady());
+    EXPECT_FALSE(m.topic("dragged in"));
+    const QByteArray second = m.map.prepareDelayedUndoableOperation(QStringLiteral("undoable_op_transform_image"));
+    EXPECT_NE(second.constData(), token.constData());
+    const int steps = m.document.undo.undoCount();
+    m.map.pushDelayedUndoableOperation(token); // stale: registers nothing
+    EXPECT_EQ(m.document.undo.undoCount(), steps);
+}

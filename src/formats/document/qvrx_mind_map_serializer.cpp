@@ -20,9 +20,12 @@ namespace {
 
 class ParsedQvrxState : public ParsedMindMapState {
 public:
-    explicit ParsedQvrxState(MindMap *map) : m_reader(map) {}
+    explicit ParsedQvrxState(MindMap *map) : m_reader(map), m_map(map) {}
     void readIntoMindMap() override { m_reader.readParsedDocument(); }
+    std::unique_ptr<UndoStateCapture> captureOfMapAsRead() override;
     QvrxMindMapReader m_reader;
+    MindMap *m_map;
+    QByteArray m_ownSnapshot; // a snapshot this serializer wrote, when it is what was read
 };
 
 // The snapshots this serializer wrote that something besides this list still holds (an undo step, a
@@ -57,18 +60,30 @@ OwnSnapshots &ownSnapshots() {
 // A snapshot written in parts whose bytes, once handed out, count as this serializer's own.
 class RememberedCapture : public UndoStateCapture {
 public:
-    explicit RememberedCapture(MindMap *map) : m_capture(map) {}
-    bool captureSome(qsizetype topics) override { return m_capture.captureSome(topics); }
+    explicit RememberedCapture(MindMap *map) : m_capture(std::make_unique<QvrxUndoStateCapture>(map)) {}
+    explicit RememberedCapture(std::unique_ptr<QvrxUndoStateCapture> capture) : m_capture(std::move(capture)) {}
+    bool captureSome(qsizetype topics) override { return m_capture->captureSome(topics); }
     QByteArray snapshot() override {
-        const QByteArray snapshot = m_capture.snapshot();
+        const QByteArray snapshot = m_capture->snapshot();
         if (!snapshot.isEmpty())
             ownSnapshots().remember(snapshot);
         return snapshot;
     }
 
 private:
-    QvrxUndoStateCapture m_capture;
+    std::unique_ptr<QvrxUndoStateCapture> m_capture;
 };
+
+// The writer writes a map read from its own snapshot as that snapshot again, so the snapshot of
+// the map just read is the one it was read from.
+std::unique_ptr<UndoStateCapture> ParsedQvrxState::captureOfMapAsRead() {
+    if (m_ownSnapshot.isEmpty())
+        return nullptr;
+    std::unique_ptr<QvrxUndoStateCapture> capture = QvrxUndoStateCapture::ofMapReadFrom(m_map, m_ownSnapshot);
+    if (!capture)
+        return nullptr;
+    return std::make_unique<RememberedCapture>(std::move(capture));
+}
 
 } // namespace
 
@@ -88,6 +103,7 @@ std::unique_ptr<ParsedMindMapState> QvrxMindMapSerializer::parseUndoState(MindMa
     auto parsed = std::make_unique<ParsedQvrxState>(map);
     if (!state.isEmpty() && ownSnapshots().contains(state)) {
         parsed->m_reader.takeOwnSnapshot(state);
+        parsed->m_ownSnapshot = state;
         return parsed;
     }
     if (!parsed->m_reader.parseDocument(state, error))

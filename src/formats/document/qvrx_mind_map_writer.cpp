@@ -799,6 +799,22 @@ QvrxUndoStateCapture::QvrxUndoStateCapture(MindMap *map)
 
 QvrxUndoStateCapture::~QvrxUndoStateCapture() = default;
 
+std::unique_ptr<QvrxUndoStateCapture> QvrxUndoStateCapture::ofMapReadFrom(MindMap *map,
+                                                                          const QByteArray &snapshot) {
+    const auto [start, end] = viewStateSpan(snapshot);
+    if (!map || start < 0)
+        return nullptr;
+    std::unique_ptr<QvrxUndoStateCapture> capture(new QvrxUndoStateCapture(map, snapshot));
+    capture->m_viewStart = start;
+    capture->m_viewEnd = end;
+    return capture;
+}
+
+QvrxUndoStateCapture::QvrxUndoStateCapture(MindMap *map, const QByteArray &snapshot)
+    : m_writer(std::make_unique<QvrxMindMapWriter>(map)), m_bytes(snapshot),
+      // Whoever read the map from these bytes may still hold them: every hand-out is a copy.
+      m_handedOut(true), m_readFrom(true) {}
+
 bool QvrxUndoStateCapture::captureSome(qsizetype topics) {
     if (!m_document)
         return true;
@@ -820,6 +836,11 @@ bool QvrxUndoStateCapture::captureSome(qsizetype topics) {
 }
 
 QByteArray QvrxUndoStateCapture::viewStateBytes() {
+    if (m_readFrom) {
+        // The selection names its topic by number, as the topics stand now.
+        m_writer->collectHierarchicallyOrderedNodes();
+        m_writer->buildNodeIndexMap();
+    }
     XmlOutputDocument doc = QvrxMindMapWriter::createQvrxOutputDocument();
     XmlOutputElement meta = doc.rootElement().addChild("mindmap").addChild("meta");
     m_writer->writeViewState(meta);

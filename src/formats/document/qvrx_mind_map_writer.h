@@ -44,11 +44,16 @@ class QvrxMindMapWriter;
 class QvrxUndoStateCapture : public UndoStateCapture {
 public:
     explicit QvrxUndoStateCapture(MindMap *map);
+    // The snapshot the map has just been read from, whole (the map's document as it now stands,
+    // for the writer writes again what its reader read); null when the bytes hold no view state
+    // to splice.
+    static std::unique_ptr<QvrxUndoStateCapture> ofMapReadFrom(MindMap *map, const QByteArray &snapshot);
     ~QvrxUndoStateCapture() override;
     bool captureSome(qsizetype topics) override;
     QByteArray snapshot() override;
 
 private:
+    QvrxUndoStateCapture(MindMap *map, const QByteArray &snapshot);
     QByteArray viewStateBytes();
 
     // The topics stay alive while the capture holds pointers to them.
@@ -63,6 +68,7 @@ private:
     qsizetype m_viewStart = -1;
     qsizetype m_viewEnd = -1;
     bool m_handedOut = false;
+    bool m_readFrom = false; // bytes the map was read from: its topics are numbered at each hand-out
 };
 
 // The root element of the map XML document and the document version this program writes.
