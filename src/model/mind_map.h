@@ -37,6 +37,7 @@ class QTimer;
 namespace quorvix {
 
 class UndoStateCapture;
+class ParsedMindMapState;
 
 class MindMapDocument;
 class MindMapDialogs;
@@ -785,11 +786,17 @@ private:
     void scheduleUndoStateAhead();
     void captureUndoStateAhead();
     void dropUndoStateAhead();
+    // A map just read from a snapshot, unchanged since its load settled, keeps that snapshot as the
+    // one taken ahead.
+    void takeSnapshotReadAsAhead(ParsedMindMapState &parsed);
     quint64 m_contentGeneration = 0;
     std::unique_ptr<UndoStateCapture> m_undoAhead;
     quint64 m_undoAheadKey = 0;
     bool m_undoAheadDone = false;
     bool m_undoAheadBusy = false;
+    // undoStateKey() as loadingCompleted() settled it, before the load's listeners were told: a
+    // listener that changes the map grows the key past it.
+    quint64 m_settledLoadKey = 0;
     std::unique_ptr<QTimer> m_undoAheadTimer;
     MindMapLoadingState m_loadingState = MindMapLoadingState::Idle;
     qint64 m_updateCount = 0;

@@ -4,7 +4,6 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_serializer.h"
-#include "model/settled_load.h"
 #include "base/string_helpers.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
@@ -135,16 +134,12 @@ void MindMap::loadingCompleted() {
     validateElementStates();
     m_loadingState = MindMapLoadingState::Idle;
     noteContentChanged();
-    lastSettledLoad() = {this, undoStateKey()};
+    m_settledLoadKey = undoStateKey();
     m_lockedChanges = ChangeAll;
     endUpdate();
     doMindMapLoaded(LoadKindLoaded);
 }
 
-SettledLoad &lastSettledLoad() {
-    static SettledLoad load;
-    return load;
-}
 
 bool MindMap::readFromData(const QByteArray &data, const QString &guid, int fileFormat, QuorvixError *error) {
     if (m_undoManager)

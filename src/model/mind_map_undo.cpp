@@ -8,7 +8,6 @@
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
 #include "model/mind_map_text.h"
-#include "model/settled_load.h"
 #include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
@@ -34,23 +33,6 @@ constexpr qsizetype kTopicsAheadPerTurn = 1000;
 // While the application starts, the snapshot waits for its first frame and this long after it:
 // the screen's own work (the lists' thumbnails) goes first. A command before then takes it at once.
 constexpr int kAheadAfterFirstFrameMs = 750;
-
-// A map just read from a snapshot, its load completed, stands as that snapshot says: the snapshot
-// serves the next step as one taken ahead would, until anything changes the map. Not when anything
-// changed it since the load settled (a listener told of the load).
-void takeSnapshotReadAsAhead(const MindMap *map, ParsedMindMapState &parsed,
-                             std::unique_ptr<UndoStateCapture> &ahead, quint64 &aheadKey, bool &aheadDone,
-                             quint64 key) {
-    const SettledLoad &settled = lastSettledLoad();
-    if (settled.map != map || settled.undoStateKey != key)
-        return;
-    std::unique_ptr<UndoStateCapture> capture = parsed.captureOfMapAsRead();
-    if (!capture)
-        return;
-    ahead = std::move(capture);
-    aheadKey = key;
-    aheadDone = true;
-}
 
 } // namespace
 
@@ -84,6 +66,17 @@ void MindMap::dropUndoStateAhead() {
     m_undoAheadDone = false;
 }
 
+void MindMap::takeSnapshotReadAsAhead(ParsedMindMapState &parsed) {
+    if (!m_undoManager || m_readOnly || m_settledLoadKey != undoStateKey())
+        return;
+    std::unique_ptr<UndoStateCapture> capture = parsed.captureOfMapAsRead();
+    if (!capture)
+        return;
+    m_undoAhead = std::move(capture);
+    m_undoAheadKey = m_settledLoadKey;
+    m_undoAheadDone = true;
+}
+
 void MindMap::scheduleUndoStateAhead() {
     // Only a map whose steps are recorded wants one, and only where an event loop turns.
     if (!m_undoManager || m_readOnly || (m_undoAheadTimer && m_undoAheadTimer->isActive()) ||
@@ -95,7 +88,9 @@ void MindMap::scheduleUndoStateAhead() {
         m_undoAheadTimer->callOnTimeout([this] { captureUndoStateAhead(); });
     }
     if (FirstFrameGate::isHeld()) {
-        // Scheduled (the timer is active) for once the gate opens.
+        // Scheduled (the timer is active) for once the gate opens; already so when it is active.
+        if (m_undoAheadTimer->isActive())
+            return;
         m_undoAheadTimer->start(std::chrono::hours(1));
         FirstFrameGate::whenOpen(m_undoAheadTimer.get(), [timer = m_undoAheadTimer.get()] {
             if (timer->isActive())
@@ -214,8 +209,7 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
     beginLoading();
     parsed->readIntoMindMap();
     loadingCompleted();
-    if (m_undoManager && !m_readOnly)
-        takeSnapshotReadAsAhead(this, *parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
+    takeSnapshotReadAsAhead(*parsed);
     clearDelayedUndoState();
     return true;
 }
@@ -340,8 +334,7 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
     beginLoading();
     parsed->readIntoMindMap();
     loadingCompleted();
-    if (m_undoManager && !m_readOnly)
-        takeSnapshotReadAsAhead(this, *parsed, m_undoAhead, m_undoAheadKey, m_undoAheadDone, undoStateKey());
+    takeSnapshotReadAsAhead(*parsed);
     return true;
 }
 
