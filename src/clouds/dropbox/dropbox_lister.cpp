@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_browsing_cache.h"
@@ -17,81 +16,24 @@
 
 namespace quorvix {
 
-template <class F> auto DropboxLister::guarded(F f) {
-    return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
-        if (alive.lock() && !isCancelled())
-            f(std::forward<decltype(args)>(args)...);
-    };
-}
-
-DropboxLister::DropboxLister(Dropbox *service, CloudListerDelegate *delegate) : m_service(service) {
-    setListerDelegate(delegate);
-}
+DropboxLister::DropboxLister(Dropbox *service, CloudListerDelegate *delegate)
+    : CloudListerBase(delegate, {.idleOnDelivery = true, .quietWithoutDelegate = true}), m_service(service) {}
 
 DropboxLister::~DropboxLister() {
     cancel();
 }
 
-void DropboxLister::setState(State state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    switch (state) {
-    case State::Listing:
-        setProgress(localizedString(QStringLiteral("db_directory_listing_progress")));
-        break;
-    case State::Searching:
-        setProgress(localizedString(QStringLiteral("explorer_search_progress")));
-        break;
-    case State::Idle:
-        setProgress(QString());
-        break;
-    }
-}
-
 void DropboxLister::cancel() {
     setListerDelegate(nullptr);
     m_call.cancel();
-    clearState();
-    setState(State::Idle);
-    CloudListerTask::cancel();
+    CloudListerBase::cancel();
 }
 
 void DropboxLister::clearState() {
-    m_dbPath.clear();
+    CloudListerBase::clearState();
     m_requestPath.clear();
-    m_filter = 0;
-    m_sortOnDate = false;
-    m_searchText.clear();
-    m_fullTextSearch = false;
     m_folderContents.clear();
     m_client = nullptr;
-}
-
-void DropboxLister::deliver(const std::optional<FileListItems> &items, const QString &folder,
-                            ListerResult result, bool finishesRequest) {
-    QTimer::singleShot(0, &m_context,
-                       [this, alive = std::weak_ptr<bool>(m_alive), items, folder, result, finishesRequest] {
-                           if (!alive.lock() || isCancelled())
-                               return;
-                           // The lister turns idle as its answer arrives, so that the
-                           // explorer never sees it idle with an answer still on its way.
-                           if (finishesRequest)
-                               setState(State::Idle);
-                           listerDelegate()->listerCompleted(items, folder, result);
-                       });
-}
-
-void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result) {
-    if (isCancelled())
-        return;
-    const QString folder = m_dbPath;
-    // Busy until the answer is delivered (a request meanwhile gets Busy).
-    if (m_state == State::Idle)
-        m_state = State::Listing;
-    clearState();
-    m_call = CloudHttpCall();
-    deliver(items, folder, result, true);
 }
 
 void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
@@ -100,7 +42,8 @@ void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, L
         return;
     if (!error.isNull())
         showCloudListingError(error);
-    listerCompleted(items, result);
+    m_call = CloudHttpCall();
+    complete(items, result);
 }
 
 void DropboxLister::searchError(const QString &text) {
@@ -113,22 +56,8 @@ void DropboxLister::searchError(const QString &text) {
 
 // ---- folder listing ----
 
-void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) {
-    if (isCancelled())
-        return;
-    if (busy()) {
-        deliver(std::nullopt, folderId, ListerResult::Busy, false);
-        return;
-    }
-    if (folderId.isEmpty()) {
-        deliver(std::nullopt, QString(), ListerResult::Error, false);
-        return;
-    }
-    clearState();
-    m_dbPath = folderId;
-    m_requestPath = cloudPathWithoutTrailingSlash(folderId);
-    m_filter = typeMask;
-    m_sortOnDate = sortOnDate;
+void DropboxLister::listFolder() {
+    m_requestPath = cloudPathWithoutTrailingSlash(m_folderId);
     Dropbox *service = m_service;
     if (!service || !service->isInitialized()) {
         listerCompleted(std::nullopt, ListerResult::Error,
@@ -142,10 +71,8 @@ void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 type
     setState(State::Listing);
     if (const QList<DropboxMetadata> *cached = service->browsingCache()->get(m_requestPath)) {
         FileListItems items = convertMetaData(*cached);
-        if (m_filter & fileListTypeBit(FileListItemType::MindMap))
-            appendNewFiles(items, m_requestPath);
-        sortItems(items);
-        deliver(items, m_dbPath, ListerResult::Interim, false);
+        finishRows(items);
+        answer(items, m_folderId, ListerResult::Interim);
     }
     m_client = service->dropboxClient();
     if (!m_client) {
@@ -156,7 +83,7 @@ void DropboxLister::loadContentsOfFolderId(const QString &folderId, quint32 type
     m_folderContents.clear();
     m_bounds = CloudListingBounds(service->settings().listing);
     m_call = m_client->listFolder(m_requestPath,
-                                  guarded([this](const DropboxListResult &page, const DropboxError &error) {
+                                  whileCurrent([this](const DropboxListResult &page, const DropboxError &error) {
                                       listReply(page, error, true);
                                   }));
 }
@@ -211,12 +138,12 @@ void DropboxLister::processListResult(const DropboxListResult &page, const Dropb
         if (!m_bounds.follow(page.entries.size(), page.cursor)) {
             // What was read is shown; the caches keep the last complete listing.
             FileListItems items = convertMetaData(m_folderContents);
-            sortItems(items);
+            sortRows(items);
             listerCompleted(items, ListerResult::Online, CloudListingBounds::didNotEndText());
             return;
         }
         m_call = m_client->listFolderContinue(
-            page.cursor, guarded([this](const DropboxListResult &next, const DropboxError &e) {
+            page.cursor, whileCurrent([this](const DropboxListResult &next, const DropboxError &e) {
                 listReply(next, e, false);
             }));
         return;
@@ -229,9 +156,7 @@ void DropboxLister::processListResult(const DropboxListResult &page, const Dropb
     const QString folder = m_requestPath;
     service->folderContentsLoaded(entries, folder);
     FileListItems items = convertMetaData(entries);
-    if (m_filter & fileListTypeBit(FileListItemType::MindMap))
-        appendNewFiles(items, folder);
-    sortItems(items);
+    finishRows(items);
     listerCompleted(items, ListerResult::Online);
 }
 
@@ -264,43 +189,40 @@ FileListItemPtr DropboxLister::dropboxEntryToFileListItem(const DropboxMetadata 
 }
 
 FileListItems DropboxLister::convertMetaData(const QList<DropboxMetadata> &entries) const {
-    FileListItems items;
-    items.reserve(entries.size());
     DropboxFileInfoCache *index = m_service ? m_service->fileInfo() : nullptr;
-    for (const DropboxMetadata &entry : entries) {
-        const FileListItemType type =
-            entry.isFolder() ? FileListItemType::Folder : extensionToItemType(QFileInfo(entry.name).suffix());
-        if (!(m_filter & fileListTypeBit(type)))
-            continue;
-        FileListItemPtr item = dropboxEntryToFileListItem(entry, type);
-        if (entry.isFile() && index)
-            item->setOfflineAvailable(index->isOfflineAvailable(entry.pathDisplay));
-        items.append(std::move(item));
-    }
-    return items;
+    return filteredRows(
+        entries,
+        [](const DropboxMetadata &entry) {
+            return entry.isFolder() ? FileListItemType::Folder : extensionToItemType(QFileInfo(entry.name).suffix());
+        },
+        [index](const DropboxMetadata &entry, FileListItemType type) {
+            FileListItemPtr item = dropboxEntryToFileListItem(entry, type);
+            if (entry.isFile() && index)
+                item->setOfflineAvailable(index->isOfflineAvailable(entry.pathDisplay));
+            return item;
+        });
 }
 
-void DropboxLister::appendNewFiles(FileListItems &items, const QString &folder) const {
+void DropboxLister::appendNewFiles(FileListItems &items) const {
     Dropbox *service = m_service;
-    if (!service)
+    if (!service || !passes(FileListItemType::MindMap))
         return;
-    for (const DropboxFileInfoItemPtr &record : service->fileInfo()->getNewFilesInDirectory(folder)) {
-        const QString name = record->path().section(QLatin1Char('/'), -1);
-        if (cloudRowsHold(items, CloudRowKey::FileName, name, Qt::CaseInsensitive))
-            continue;
-        auto item = std::make_shared<FileListItem>(extensionToItemType(QFileInfo(name).suffix()));
-        item->setFileName(name);
-        item->setPath(record->path());
-        item->setModified(record->localModified().toDateTime());
-        item->setSize(
-            quint64(QFileInfo(service->dropboxProvider()->cacheFilePathForFileId(record->path())).size()));
-        item->setOfflineAvailable(record->offlineAvailable());
-        items.append(std::move(item));
-    }
-}
-
-void DropboxLister::sortItems(FileListItems &items) const {
-    sortFileListItems(items, m_sortOnDate);
+    const auto nameOf = [](const DropboxFileInfoItemPtr &record) {
+        return record->path().section(QLatin1Char('/'), -1);
+    };
+    appendUnlistedRows(
+        items, service->fileInfo()->getNewFilesInDirectory(m_requestPath), CloudRowKey::FileName,
+        Qt::CaseInsensitive, nameOf, [service, nameOf](const DropboxFileInfoItemPtr &record) {
+            const QString name = nameOf(record);
+            auto item = std::make_shared<FileListItem>(extensionToItemType(QFileInfo(name).suffix()));
+            item->setFileName(name);
+            item->setPath(record->path());
+            item->setModified(record->localModified().toDateTime());
+            item->setSize(
+                quint64(QFileInfo(service->dropboxProvider()->cacheFilePathForFileId(record->path())).size()));
+            item->setOfflineAvailable(record->offlineAvailable());
+            return item;
+        });
 }
 
 std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QString &folder,
@@ -334,23 +256,16 @@ std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QS
 
 // ---- search ----
 
-void DropboxLister::loadSearchResults(const QString &text, bool fullText) {
-    if (isCancelled())
-        return;
-    if (busy()) {
-        deliver(std::nullopt, QString(), ListerResult::Busy, false);
-        return;
-    }
-    clearState();
-    m_searchText = text;
-    m_fullTextSearch = fullText;
+void DropboxLister::search() {
     Dropbox *service = m_service;
     if (!service || !service->isInitialized()) {
         searchError(service ? service->dropboxProvider()->cloudDisconnectedStateString() : QString());
         return;
     }
     if (!service->networkAvailable()) {
-        returnOfflineSearchMatches();
+        const std::shared_ptr<MindMapSearchCache> cache = service->dropboxProvider()->buildSearchCache();
+        listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
+                        ListerResult::SearchResults);
         return;
     }
     m_client = service->dropboxClient();
@@ -359,10 +274,10 @@ void DropboxLister::loadSearchResults(const QString &text, bool fullText) {
         return;
     }
     setState(State::Searching);
-    m_call =
-        m_client->searchV2(text, guarded([this](const DropboxListResult &result, const DropboxError &error) {
-                               searchReply(result, error);
-                           }));
+    m_call = m_client->searchV2(
+        m_searchText, whileCurrent([this](const DropboxListResult &result, const DropboxError &error) {
+            searchReply(result, error);
+        }));
 }
 
 void DropboxLister::searchReply(const DropboxListResult &result, const DropboxError &error) {
@@ -373,7 +288,7 @@ void DropboxLister::searchReply(const DropboxListResult &result, const DropboxEr
         searchError(service->dropboxProvider()->cloudDisconnectedStateString());
         return;
     }
-    if (m_state != State::Searching) {
+    if (state() != State::Searching) {
         searchError(QStringLiteral("Illegal search state"));
         return;
     }
@@ -389,15 +304,6 @@ void DropboxLister::searchReply(const DropboxListResult &result, const DropboxEr
             continue;
         addCloudSearchHit(*cache, match.pathDisplay, match.name, true);
     }
-    listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
-                    ListerResult::SearchResults);
-}
-
-void DropboxLister::returnOfflineSearchMatches() {
-    Dropbox *service = m_service;
-    if (!service)
-        return;
-    const std::shared_ptr<MindMapSearchCache> cache = service->dropboxProvider()->buildSearchCache();
     listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
                     ListerResult::SearchResults);
 }

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 #include "clouds/common/cloud_listing_bounds.h"
 #include "clouds/dropbox/dropbox_client.h"
-#include "store/cloud/cloud_lister_task.h"
+#include "clouds/kit/cloud_lister_base.h"
 
 namespace quorvix {
 
@@ -26,20 +24,12 @@ class MindMapSearchCache;
 // cache. Every answer reaches the delegate from the event loop; a cancelled
 // lister answers nothing more. Entries whose names or paths could not name
 // a local file are left out.
-class DropboxLister : public CloudListerTask {
+class DropboxLister : public CloudListerBase {
 public:
-    enum class State { Idle = 0, Listing = 1, Searching = 2 };
-
     DropboxLister(Dropbox *service, CloudListerDelegate *delegate);
     ~DropboxLister() override;
 
-    bool busy() const override { return m_state != State::Idle; }
-    bool isCancelled() const { return listerDelegate() == nullptr; }
     void cancel() override;
-    State state() const { return m_state; }
-
-    void loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) override;
-    void loadSearchResults(const QString &text, bool fullText) override;
 
     // The items of the folder's cache copy and index; none when the cache folder cannot be read.
     std::optional<FileListItems> loadOfflineContentsInDbPath(const QString &folder, quint32 filter) const;
@@ -49,38 +39,25 @@ public:
     static bool isUsableEntry(const DropboxMetadata &entry, const QString &folder);
 
 private:
-    void setState(State state);
-    void clearState();
-    // The answer, handed to the delegate from the event loop.
-    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result);
+    void listFolder() override;
+    void search() override;
+    void clearState() override;
+    // Ends the request; an error text is shown at once.
     void listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
-                         const QString &error);
-    void deliver(const std::optional<FileListItems> &items, const QString &folder, ListerResult result,
-                 bool finishesRequest);
+                         const QString &error = QString());
     void searchError(const QString &text);
     void listReply(const DropboxListResult &page, const DropboxError &error, bool first);
     void processListResult(const DropboxListResult &page, const DropboxError &error);
     FileListItems convertMetaData(const QList<DropboxMetadata> &entries) const;
-    void appendNewFiles(FileListItems &items, const QString &folder) const;
-    void sortItems(FileListItems &items) const;
+    void appendNewFiles(FileListItems &items) const override;
     void searchReply(const DropboxListResult &result, const DropboxError &error);
-    void returnOfflineSearchMatches();
-    template <class F> auto guarded(F f);
 
     QPointer<Dropbox> m_service;
-    State m_state = State::Idle;
-    QString m_dbPath;      // the folder as the explorer named it
-    QString m_requestPath; // the same without a trailing "/"
-    quint32 m_filter = 0;
-    bool m_sortOnDate = false;
+    QString m_requestPath; // the folder without a trailing "/"
     QList<DropboxMetadata> m_folderContents;
     CloudListingBounds m_bounds;
-    QString m_searchText;
-    bool m_fullTextSearch = false;
     DropboxClient *m_client = nullptr;
     CloudHttpCall m_call;
-    QObject m_context;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace quorvix

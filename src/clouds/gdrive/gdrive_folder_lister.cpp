@@ -1,7 +1,6 @@
 #include "clouds/gdrive/gdrive_folder_lister.h"
 
 #include <QFileInfo>
-#include <QTimer>
 
 #include "base/date_helpers.h"
 #include "clouds/gdrive/gdrive.h"
@@ -27,9 +26,8 @@ const QString SearchFields = QStringLiteral("id,name,fileExtension,trashed");
 
 } // namespace
 
-GDriveFolderLister::GDriveFolderLister(CloudListerDelegate *delegate, GDrive *service) : m_service(service) {
-    setListerDelegate(delegate);
-}
+GDriveFolderLister::GDriveFolderLister(CloudListerDelegate *delegate, GDrive *service)
+    : CloudListerBase(delegate, {}), m_service(service) {}
 
 GDriveFolderLister::~GDriveFolderLister() {
     setListerDelegate(nullptr);
@@ -43,54 +41,16 @@ GDrive *GDriveFolderLister::service() const {
 void GDriveFolderLister::cancel() {
     m_serviceTicket.cancel();
     m_serviceTicket = CloudHttpCall();
-    m_pending.clear();
-    clearState();
-    CloudTask::cancel();
-}
-
-void GDriveFolderLister::clearState() {
-    m_folderId = QString();
-    m_searchText = QString();
-    m_filter = 0;
+    CloudListerBase::cancel();
 }
 
 // ---- answers ----
-
-void GDriveFolderLister::answer(const std::optional<FileListItems> &items, const QString &folderId,
-                                ListerResult result) {
-    m_pending.append({items, folderId, result});
-    if (std::exchange(m_deliveryScheduled, true))
-        return;
-    QTimer::singleShot(0, service(), [this, life = std::weak_ptr<char>(m_life)] {
-        if (!life.expired())
-            deliverAnswers();
-    });
-}
-
-void GDriveFolderLister::deliverAnswers() {
-    m_deliveryScheduled = false;
-    const std::weak_ptr<char> life = m_life;
-    while (!m_pending.isEmpty()) {
-        const Answer next = m_pending.takeFirst();
-        if (CloudListerDelegate *delegate = listerDelegate())
-            delegate->listerCompleted(next.items, next.folderId, next.result);
-        if (life.expired())
-            return; // the delegate let the lister go
-    }
-}
-
-void GDriveFolderLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result) {
-    const QString folderId = m_folderId;
-    setProgress(QString());
-    clearState();
-    answer(items, folderId, result);
-}
 
 void GDriveFolderLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
                                          const QString &error) {
     if (!error.isEmpty())
         showCloudListingError(error);
-    listerCompleted(items, result);
+    complete(items, result);
 }
 
 void GDriveFolderLister::searchError(const QString &text) {
@@ -118,14 +78,24 @@ FileListItemPtr GDriveFolderLister::recordToFileListItem(const GDriveFileInfoIte
 }
 
 void GDriveFolderLister::appendNewFiles(FileListItems &items) const {
-    for (const GDriveFileInfoItemPtr &record : service()->fileInfo()->getFilesInFolder(m_folderId, true)) {
-        if (matchesFilter(record->itemType()) && !cloudRowsHold(items, CloudRowKey::Path, record->gdriveId()))
-            items.append(recordToFileListItem(record));
-    }
+    appendUnlistedRows(
+        items, service()->fileInfo()->getFilesInFolder(m_folderId, true), CloudRowKey::Path, Qt::CaseSensitive,
+        [](const GDriveFileInfoItemPtr &record) { return record->gdriveId(); },
+        [this](const GDriveFileInfoItemPtr &record) {
+            return passes(record->itemType()) ? recordToFileListItem(record) : FileListItemPtr();
+        });
 }
 
-void GDriveFolderLister::sortItems(FileListItems &items) const {
-    sortFileListItems(items, m_sortOnDate);
+FileListItems GDriveFolderLister::rowsOfEntries(const QList<GDriveMetadata> &entries) const {
+    const GDriveFileInfoCache *fileInfo = service()->fileInfo();
+    FileListItems items = filteredRows(
+        entries,
+        [](const GDriveMetadata &entry) { return entry.deleted() ? FileListItemType::None : entry.itemType(); },
+        [fileInfo](const GDriveMetadata &entry, FileListItemType type) {
+            return gdriveMetadataToFileListItem(entry, type, fileInfo);
+        });
+    finishRows(items);
+    return items;
 }
 
 QString GDriveFolderLister::folderListingQuery(const QString &folderId) {
@@ -141,22 +111,10 @@ QString GDriveFolderLister::searchQuery(const QString &text) {
 
 // ---- listing a folder ----
 
-void GDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) {
-    if (busy()) {
-        answer(std::nullopt, folderId, ListerResult::Busy);
-        return;
-    }
-    if (folderId.isEmpty()) {
-        answer(std::nullopt, folderId, ListerResult::Error);
-        return;
-    }
-    clearState();
-    m_folderId = folderId;
-    m_filter = typeMask;
-    m_sortOnDate = sortOnDate;
+void GDriveFolderLister::listFolder() {
     GDrive *gdrive = service();
     GDriveFolderCache *folders = gdrive->folderCache();
-    if (folderId == HomeFolderId) {
+    if (m_folderId == HomeFolderId) {
         FileListItems roots;
         for (const auto &[name, id] :
              {std::pair{folders->rootFolder()->name(), folders->rootFolderId()},
@@ -171,21 +129,13 @@ void GDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32
         return;
     }
     if (!gdrive->isInitialized()) {
-        listerCompleted(FileListItems(), ListerResult::Busy, QString());
+        listerCompleted(FileListItems(), ListerResult::Busy);
         return;
     }
     if (gdrive->networkAvailable()) {
-        const GDriveFolderInfoItem *folder = folders->get(folderId);
-        if (folder && folder->items()) {
-            FileListItems interim;
-            for (const GDriveMetadata &entry : *folder->items()) {
-                if (!entry.deleted() && matchesFilter(entry.itemType()))
-                    interim << gdriveMetadataToFileListItem(entry, entry.itemType(), gdrive->fileInfo());
-            }
-            appendNewFiles(interim);
-            sortItems(interim);
-            answer(interim, folderId, ListerResult::Interim);
-        }
+        const GDriveFolderInfoItem *folder = folders->get(m_folderId);
+        if (folder && folder->items())
+            answer(rowsOfEntries(*folder->items()), m_folderId, ListerResult::Interim);
         loadOnlineContentsOfFolder();
         return;
     }
@@ -193,12 +143,12 @@ void GDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32
 }
 
 void GDriveFolderLister::loadOnlineContentsOfFolder() {
-    setProgress(localizedString(QStringLiteral("db_directory_listing_progress")));
+    setState(State::Listing);
     m_serviceTicket = service()->driveClient()->listFiles(
         folderListingQuery(m_folderId), GDriveClient::FileFields,
-        [this](const QList<QJsonObject> &files, const GDriveError &error) {
+        whileCurrent([this](const QList<QJsonObject> &files, const GDriveError &error) {
             onlineListingAnswered(files, error);
-        });
+        }));
 }
 
 void GDriveFolderLister::onlineListingAnswered(const QList<QJsonObject> &files, const GDriveError &error) {
@@ -208,20 +158,9 @@ void GDriveFolderLister::onlineListingAnswered(const QList<QJsonObject> &files, 
     metadata.reserve(files.size());
     for (const QJsonObject &file : files)
         metadata << GDriveMetadata::fromDriveFile(file);
-    const auto rows = [&] {
-        FileListItems items;
-        items.reserve(metadata.size());
-        for (const GDriveMetadata &entry : std::as_const(metadata)) {
-            if (!entry.deleted() && matchesFilter(entry.itemType()))
-                items << gdriveMetadataToFileListItem(entry, entry.itemType(), gdrive->fileInfo());
-        }
-        appendNewFiles(items);
-        sortItems(items);
-        return items;
-    };
     if (error.isListingDidNotEnd()) {
         // What was read is shown; the caches keep the last complete listing.
-        listerCompleted(rows(), ListerResult::Online, GDriveError::getDefaultErrorMessage(error));
+        listerCompleted(rowsOfEntries(metadata), ListerResult::Online, GDriveError::getDefaultErrorMessage(error));
         return;
     }
     if (!error.isNull()) {
@@ -245,39 +184,23 @@ void GDriveFolderLister::onlineListingAnswered(const QList<QJsonObject> &files, 
     GDriveFolderInfoItem *folder = folders->assureFolder(m_folderId);
     folders->updateFolder(folder, metadata, true);
     gdrive->fileInfo()->updateBrowsingInfoWithMetadata(metadata);
-    listerCompleted(rows(), ListerResult::Online);
+    listerCompleted(rowsOfEntries(metadata), ListerResult::Online);
 }
 
 std::optional<FileListItems> GDriveFolderLister::loadOfflineContentsOfFolder() const {
-    GDrive *gdrive = service();
-    GDriveFolderCache *folders = gdrive->folderCache();
-    if (!folders->get(m_folderId))
-        return std::nullopt;
-    FileListItems items;
-    for (const GDriveFolderInfoItem *sub : folders->getSubFoldersForFolderId(m_folderId))
-        items << cloudFolderRow(sub->gdriveId(), sub->name());
-    GDriveFileInfoCache *fileInfo = gdrive->fileInfo();
-    const QList<GDriveFileInfoItemPtr> records = m_folderId == GDriveFolderCache::SharedWithMeId
-                                                     ? fileInfo->getFilesSharedWithMe()
-                                                     : fileInfo->getFilesInFolder(m_folderId, false);
-    for (const GDriveFileInfoItemPtr &record : records) {
-        if (matchesFilter(record->itemType()))
-            items << recordToFileListItem(record);
-    }
-    sortItems(items);
-    return items;
+    GDriveFileInfoCache *fileInfo = service()->fileInfo();
+    return cachedFolderRows(
+        *service()->folderCache(),
+        [this, fileInfo] {
+            return m_folderId == GDriveFolderCache::SharedWithMeId ? fileInfo->getFilesSharedWithMe()
+                                                                   : fileInfo->getFilesInFolder(m_folderId, false);
+        },
+        [this](const GDriveFileInfoItemPtr &record) { return recordToFileListItem(record); });
 }
 
 // ---- search ----
 
-void GDriveFolderLister::loadSearchResults(const QString &text, bool fullText) {
-    if (busy()) {
-        answer(std::nullopt, QString(), ListerResult::Busy);
-        return;
-    }
-    clearState();
-    m_searchText = text;
-    m_fullTextSearch = fullText;
+void GDriveFolderLister::search() {
     GDrive *gdrive = service();
     if (!gdrive->isInitialized()) {
         searchError(gdrive->gdriveProvider()->cloudDisconnectedStateString());
@@ -290,10 +213,10 @@ void GDriveFolderLister::loadSearchResults(const QString &text, bool fullText) {
 }
 
 void GDriveFolderLister::returnOnLineSearchMatches() {
-    setProgress(localizedString(QStringLiteral("explorer_search_progress")));
+    setState(State::Searching);
     m_serviceTicket = service()->driveClient()->listFiles(
         searchQuery(m_searchText), SearchFields,
-        [this](const QList<QJsonObject> &files, const GDriveError &error) {
+        whileCurrent([this](const QList<QJsonObject> &files, const GDriveError &error) {
             m_serviceTicket = CloudHttpCall();
             if (!error.isNull()) {
                 searchError(GDriveError::getDefaultErrorMessage(error));
@@ -312,7 +235,7 @@ void GDriveFolderLister::returnOnLineSearchMatches() {
             }
             listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
                             ListerResult::SearchResults);
-        });
+        }));
 }
 
 void GDriveFolderLister::returnOfflineSearchMatches() {

@@ -8,7 +8,7 @@
 
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/http/cloud_http_client.h"
-#include "store/cloud/cloud_lister_task.h"
+#include "clouds/kit/cloud_lister_base.h"
 
 namespace quorvix {
 
@@ -27,7 +27,7 @@ class MindMapSearchCache;
 // request while another runs is answered Busy and leaves the running one
 // alone. Answers come on the event loop, in order, never from inside a call;
 // after cancel() nothing more is answered. Main thread only.
-class GDriveFolderLister : public CloudListerTask {
+class GDriveFolderLister : public CloudListerBase {
 public:
     // The explorer's virtual top level.
     static const QString HomeFolderId; // "home"
@@ -38,12 +38,8 @@ public:
     explicit GDriveFolderLister(CloudListerDelegate *delegate, GDrive *service = nullptr); // initWithDelegate:
     ~GDriveFolderLister() override;
 
-    bool busy() const override { return m_serviceTicket.isRunning(); }
     // Stops the request and forgets the state and any answer not yet given.
     void cancel() override;
-
-    void loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) override;
-    void loadSearchResults(const QString &text, bool fullText) override;
 
     // A row of a Drive entry: its id, name, modified time and size; files
     // carry the record's offline flag.
@@ -53,46 +49,27 @@ public:
     static QString folderListingQuery(const QString &folderId);
     static QString searchQuery(const QString &text);
 
-    QString folderId() const { return m_folderId; }
-    QString searchText() const { return m_searchText; }
-
 private:
-    struct Answer {
-        std::optional<FileListItems> items;
-        QString folderId;
-        ListerResult result;
-    };
-
     GDrive *service() const;
-    void clearState();
-    // Answers on the event loop, after every answer given before.
-    void answer(const std::optional<FileListItems> &items, const QString &folderId, ListerResult result);
-    void deliverAnswers();
-    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result);
-    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result, const QString &error);
+    void listFolder() override;
+    void search() override;
+    // Ends the request; an error text is shown at once.
+    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
+                         const QString &error = QString());
     void searchError(const QString &text);
 
     void loadOnlineContentsOfFolder();
     void onlineListingAnswered(const QList<QJsonObject> &files, const GDriveError &error);
     std::optional<FileListItems> loadOfflineContentsOfFolder() const;
-    void appendNewFiles(FileListItems &items) const;
+    void appendNewFiles(FileListItems &items) const override;
     FileListItemPtr recordToFileListItem(const GDriveFileInfoItemPtr &record) const;
-    bool matchesFilter(FileListItemType type) const { return (quint32(type) & m_filter) != 0; }
-    void sortItems(FileListItems &items) const;
+    // The rows of Drive entries: trashed ones and those the filter leaves out skipped.
+    FileListItems rowsOfEntries(const QList<GDriveMetadata> &entries) const;
     void returnOnLineSearchMatches();
     void returnOfflineSearchMatches();
 
     GDrive *m_service;
     CloudHttpCall m_serviceTicket;
-    quint32 m_filter = 0;
-    QString m_folderId;
-    bool m_sortOnDate = false;
-    QString m_searchText;
-    bool m_fullTextSearch = false;
-    QList<Answer> m_pending;
-    bool m_deliveryScheduled = false;
-    // Expires with the lister: scheduled deliveries check it first.
-    std::shared_ptr<char> m_life = std::make_shared<char>();
 };
 
 } // namespace quorvix

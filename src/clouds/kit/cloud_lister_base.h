@@ -2,8 +2,15 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QObject>
+#include <QSet>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "store/cloud/cloud_lister_task.h"
 #include "store/cloud/file_list_item.h"
 
 namespace quorvix {
@@ -22,9 +29,10 @@ bool isPlainCloudName(const QString &name);
 
 // Which part of a row a lookup compares.
 enum class CloudRowKey { Path, FileName };
-// Whether a row's path or file name is `value` (compared as `sensitivity` says).
-bool cloudRowsHold(const FileListItems &items, CloudRowKey key, const QString &value,
-                   Qt::CaseSensitivity sensitivity = Qt::CaseSensitive);
+
+// The keys of the rows (folded for a case-insensitive comparison).
+QSet<QString> cloudRowKeys(const FileListItems &items, CloudRowKey key, Qt::CaseSensitivity sensitivity);
+QString cloudRowKeyText(const QString &value, Qt::CaseSensitivity sensitivity);
 
 // A folder's row.
 FileListItemPtr cloudFolderRow(const QString &id, const QString &name);
@@ -41,6 +49,140 @@ void addCloudSearchHit(MindMapSearchCache &cache, const QString &mapId, const QS
                        bool retitleKnown = false);
 // The rows of the maps the search cache matches, by name.
 FileListItems cloudSearchMatchRows(MindMapSearchCache &cache, const QString &text, bool fullText);
+
+// How a service's lister behaves where the services differ.
+struct CloudListerManner {
+    // Busy until the answer that ends a request is delivered (else idle as it is sent).
+    bool idleOnDelivery = false;
+    // Whether listing and searching show in the feedback centre's progress.
+    bool showsProgress = true;
+    // Whether a lister without a delegate (cancelled) takes no request at all.
+    bool quietWithoutDelegate = false;
+};
+
+// The lister every service's lister is: it takes one request at a time (one
+// asked for while another runs is answered Busy, a folder without id Error),
+// keeps what was asked for, shows its progress, and answers its delegate on
+// the event loop in the order the answers were given. cancel() ends the
+// request and drops every answer not yet delivered. A service says how it
+// lists a folder and searches, and how it reads its pages into rows.
+class CloudListerBase : public CloudListerTask {
+public:
+    enum class State { Idle = 0, Listing = 1, Searching = 2 };
+
+    bool busy() const override { return m_state != State::Idle; }
+    State state() const { return m_state; }
+    void setState(State state);
+    bool isCancelled() const { return listerDelegate() == nullptr; }
+    void cancel() override;
+
+    void loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) override;
+    void loadSearchResults(const QString &text, bool fullText) override;
+
+    QString folderId() const { return m_folderId; }
+    QString searchText() const { return m_searchText; }
+    quint32 filter() const { return m_filter; }
+
+protected:
+    CloudListerBase(CloudListerDelegate *delegate, CloudListerManner manner);
+
+    // The request recorded: list m_folderId, or search m_searchText.
+    virtual void listFolder() = 0;
+    virtual void search() = 0;
+    // Forgets what was asked for.
+    virtual void clearState();
+
+    // Answers without ending the request (Busy, Interim, …). `onDelivery`
+    // runs as the answer is delivered, before the delegate hears it.
+    void answer(const std::optional<FileListItems> &items, const QString &folderId, ListerResult result,
+                const std::function<void()> &onDelivery = {}, int delayMs = 0);
+    // Ends the request with its answer, for the folder it was for.
+    void complete(const std::optional<FileListItems> &items, ListerResult result,
+                  const std::function<void()> &onDelivery = {}, int delayMs = 0);
+
+    // Whether the request of the moment it was made still runs (the lister
+    // alive, not cancelled since): network callbacks check it first.
+    std::function<bool()> currentCheck() const;
+    template <class F> auto whileCurrent(F f) const {
+        return [current = currentCheck(), f](auto &&...args) {
+            if (current())
+                f(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    bool passes(FileListItemType type) const { return (m_filter & fileListTypeBit(type)) != 0; }
+    // The rows of the entries whose type passes the filter: `typeOf(entry)`
+    // gives an entry's type (None leaves it out), `rowOf(entry, type)` its row.
+    template <class Entries, class TypeOf, class RowOf>
+    FileListItems filteredRows(const Entries &entries, TypeOf typeOf, RowOf rowOf) const {
+        FileListItems items;
+        items.reserve(entries.size());
+        for (const auto &entry : entries) {
+            const FileListItemType type = typeOf(entry);
+            if (passes(type))
+                items.append(rowOf(entry, type));
+        }
+        return items;
+    }
+    // Adds the row of each record the listing holds no row of yet: a row's
+    // `key` compared with `keyOf(record)` as `sensitivity` says; `rowOf(record)`
+    // makes the row, or none to leave the record out.
+    template <class Records, class KeyOf, class RowOf>
+    static void appendUnlistedRows(FileListItems &items, const Records &records, CloudRowKey key,
+                                   Qt::CaseSensitivity sensitivity, KeyOf keyOf, RowOf rowOf) {
+        if (records.isEmpty())
+            return;
+        QSet<QString> listed = cloudRowKeys(items, key, sensitivity);
+        for (const auto &record : records) {
+            const QString recordKey = cloudRowKeyText(keyOf(record), sensitivity);
+            if (listed.contains(recordKey))
+                continue;
+            if (FileListItemPtr row = rowOf(record)) {
+                items.append(std::move(row));
+                listed.insert(recordKey);
+            }
+        }
+    }
+    // The rows the caches of an id-keyed drive know of m_folderId: its
+    // sub-folders and those of `recordsOf()` whose type passes, made by
+    // `rowOf(record)`, sorted; none when the folder cache does not know it.
+    template <class Folders, class RecordsOf, class RowOf>
+    std::optional<FileListItems> cachedFolderRows(const Folders &folders, RecordsOf recordsOf, RowOf rowOf) const {
+        if (!folders.get(m_folderId))
+            return std::nullopt;
+        FileListItems items;
+        for (const auto *sub : folders.getSubFoldersForFolderId(m_folderId))
+            items.append(cloudFolderRow(sub->folderId(), sub->name()));
+        for (const auto &record : recordsOf()) {
+            if (passes(record->itemType()))
+                items.append(rowOf(record));
+        }
+        sortRows(items);
+        return items;
+    }
+    // The service's files made here and not uploaded yet, added to a listing of m_folderId.
+    virtual void appendNewFiles(FileListItems &items) const { (void)items; }
+    // A listing's rows made complete: the files not uploaded yet added, sorted as asked.
+    void finishRows(FileListItems &items) const;
+    void sortRows(FileListItems &items) const { sortFileListItems(items, m_sortOnDate); }
+
+    quint32 m_filter = 0;
+    QString m_folderId;
+    bool m_sortOnDate = false;
+    QString m_searchText;
+    bool m_fullTextSearch = false;
+
+private:
+    void post(const std::optional<FileListItems> &items, const QString &folderId, ListerResult result,
+              bool endsRequest, const std::function<void()> &onDelivery, int delayMs);
+
+    CloudListerManner m_manner;
+    State m_state = State::Idle;
+    // Grows with every cancel: what was sent or asked for before is dropped.
+    quint64 m_generation = 0;
+    std::shared_ptr<char> m_life = std::make_shared<char>();
+    QObject m_context;
+};
 
 // Tells the user a folder could not be listed, and why.
 void showCloudListingError(const QString &reason);

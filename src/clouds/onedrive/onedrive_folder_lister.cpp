@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSet>
-#include <QTimer>
 
 #include "clouds/common/cloud_listing_bounds.h"
 #include "clouds/kit/cloud_lister_base.h"
@@ -90,80 +88,35 @@ QList<OneDriveMetadataPtr> driveItems(const QJsonArray &values) {
     return list;
 }
 
-bool passes(quint32 filter, FileListItemType type) {
-    return (filter & quint32(type)) != 0;
-}
-
 } // namespace
 
 OneDriveFolderLister::OneDriveFolderLister(OneDrive *service, CloudListerDelegate *delegate)
-    : m_service(service), m_life(std::make_shared<int>(0)), m_deferred(std::make_unique<QObject>()) {
-    setListerDelegate(delegate);
-}
+    : CloudListerBase(delegate, {.idleOnDelivery = true}), m_service(service) {}
 
 OneDriveFolderLister::~OneDriveFolderLister() {
     setListerDelegate(nullptr);
-    m_deferred.reset();
     CloudTask::cancel();
-}
-
-void OneDriveFolderLister::setState(State state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    switch (state) {
-    case Listing:
-        setProgress(localizedString(QStringLiteral("db_directory_listing_progress")));
-        break;
-    case Searching:
-        setProgress(localizedString(QStringLiteral("explorer_search_progress")));
-        break;
-    case Idle:
-        setProgress(QString());
-        break;
-    }
-}
-
-void OneDriveFolderLister::cancel() {
-    m_deferred = std::make_unique<QObject>();
-    ++m_generation;
-    clearState();
-    setState(Idle);
-    CloudTask::cancel();
-}
-
-void OneDriveFolderLister::clearState() {
-    m_folderId.clear();
-    m_searchText.clear();
-    m_filter = 0;
 }
 
 // ---- answers ----
 
 void OneDriveFolderLister::answerSoon(const std::optional<FileListItems> &items, const QString &folderId,
                                       ListerResult result, const QString &errorTitle, const QString &error) {
-    QTimer::singleShot(0, m_deferred.get(), [this, items, folderId, result, errorTitle, error] {
+    answer(items, folderId, result, [errorTitle, error] {
         if (!error.isEmpty())
             FeedbackCenter::feedbackCenter().showEditorNotification(errorTitle, error, FeedbackStateError);
-        if (CloudListerDelegate *delegate = listerDelegate())
-            delegate->listerCompleted(items, folderId, result);
     });
 }
 
 void OneDriveFolderLister::asyncListerCompleted(const std::optional<FileListItems> &items,
                                                 ListerResult result, const QString &error) {
-    const quint64 generation = m_generation;
-    QTimer::singleShot(DeliveryDelayMs, m_deferred.get(), [this, generation, items, result, error] {
-        if (generation != m_generation)
-            return;
-        if (!error.isEmpty())
-            showCloudListingError(error);
-        const QString folderId = m_folderId;
-        setState(Idle);
-        clearState();
-        if (CloudListerDelegate *delegate = listerDelegate())
-            delegate->listerCompleted(items, folderId, result);
-    });
+    complete(
+        items, result,
+        [error] {
+            if (!error.isEmpty())
+                showCloudListingError(error);
+        },
+        DeliveryDelayMs);
 }
 
 void OneDriveFolderLister::searchError(const QString &message) {
@@ -193,21 +146,8 @@ bool OneDriveFolderLister::reportFailure(const CloudHttpResponse &response, List
 
 // ---- folder listings ----
 
-void OneDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask,
-                                                  bool sortOnDate) {
-    if (busy()) {
-        answerSoon(std::nullopt, folderId, ListerResult::Busy);
-        return;
-    }
-    if (folderId.isEmpty()) {
-        answerSoon(std::nullopt, folderId, ListerResult::Error);
-        return;
-    }
-    clearState();
-    ++m_generation;
-    m_folderId = folderId;
-    m_filter = typeMask;
-    m_sortOnDate = sortOnDate;
+void OneDriveFolderLister::listFolder() {
+    const QString folderId = m_folderId;
     if (!m_service->isInitialized() || !m_service->httpClient()) {
         answerSoon(std::nullopt, folderId, ListerResult::Error,
                    localizedString(QStringLiteral("db_directory_listing_error_state_text")),
@@ -218,7 +158,7 @@ void OneDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint
         answerSoon(loadOfflineContentsOfFolder(), folderId, ListerResult::Offline);
         return;
     }
-    setState(Listing);
+    setState(State::Listing);
     if (const OneDriveFolderInfoItem *folder = m_service->folderCache()->get(folderId))
         answerSoon(convertMetadataToResultItems(folder->items(), false), folderId, ListerResult::Interim);
     loadOnlineContentsOfFolder();
@@ -226,16 +166,14 @@ void OneDriveFolderLister::loadContentsOfFolderId(const QString &folderId, quint
 
 void OneDriveFolderLister::loadOnlineContentsOfFolder() {
     const QString folderId = m_folderId;
-    const quint64 generation = m_generation;
-    std::weak_ptr<int> life = m_life;
     OneDrive *service = m_service;
     const QUrl first = service->httpClient()->address(
         QStringLiteral("items/%1/children")
             .arg(QString::fromLatin1(QUrl::toPercentEncoding(folderId, QByteArrayLiteral("!")))));
     readPagesFrom(service, first, std::make_shared<GraphPages>(service->settings().listing),
-                  [this, service, life, generation, folderId](const CloudHttpResponse &response,
-                                                              const GraphPages &pages) {
-                      const bool current = !life.expired() && generation == m_generation;
+                  [this, service, stillCurrent = currentCheck(), folderId](const CloudHttpResponse &response,
+                                                                           const GraphPages &pages) {
+                      const bool current = stillCurrent();
                       if (!response.ok() || response.status != 200) {
                           if (current)
                               reportFailure(response, ListerResult::Error);
@@ -263,56 +201,45 @@ void OneDriveFolderLister::loadOnlineContentsOfFolder() {
 
 FileListItems OneDriveFolderLister::convertMetadataToResultItems(const QList<OneDriveMetadataPtr> &metadata,
                                                                  bool searching) const {
-    FileListItems items;
-    items.reserve(metadata.size());
     OneDriveFileInfoCache *fileInfo = m_service->fileInfo();
-    for (const OneDriveMetadataPtr &record : metadata) {
-        if (!record || record->deleted() || !passes(m_filter, record->itemType()) || record->name().isEmpty())
-            continue;
-        items.append(cloudListedRow(
-            record->itemType(), record->oneDriveId(), record->name(), record->modifiedTime(), record->size(),
-            !record->isFolder() && fileInfo->isOfflineAvailable(record->oneDriveId())));
-    }
-    if (!searching && passes(m_filter, FileListItemType::MindMap))
-        appendNewFiles(items);
-    sortFileListItems(items, m_sortOnDate);
+    FileListItems items = filteredRows(
+        metadata,
+        [](const OneDriveMetadataPtr &record) {
+            return !record || record->deleted() || record->name().isEmpty() ? FileListItemType::None
+                                                                             : record->itemType();
+        },
+        [fileInfo](const OneDriveMetadataPtr &record, FileListItemType type) {
+            return cloudListedRow(type, record->oneDriveId(), record->name(), record->modifiedTime(),
+                                  record->size(),
+                                  !record->isFolder() && fileInfo->isOfflineAvailable(record->oneDriveId()));
+        });
+    if (searching)
+        sortRows(items);
+    else
+        finishRows(items);
     return items;
+}
+
+FileListItemPtr OneDriveFolderLister::recordRow(const OneDriveFileInfoItemPtr &record) const {
+    return cloudCachedFileRow(record->itemType(), record->oneDriveId(), record->name(), record->offlineAvailable(),
+                              m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(record.get()));
 }
 
 void OneDriveFolderLister::appendNewFiles(FileListItems &items) const {
-    const QList<OneDriveFileInfoItemPtr> newFiles = m_service->fileInfo()->getFilesInFolder(m_folderId, true);
-    if (newFiles.isEmpty())
+    if (!passes(FileListItemType::MindMap))
         return;
-    QSet<QString> listed;
-    for (const FileListItemPtr &item : std::as_const(items))
-        listed.insert(item->path().toLower());
-    OneDriveProvider *provider = m_service->oneDriveProvider();
-    for (const OneDriveFileInfoItemPtr &record : newFiles) {
-        if (!passes(m_filter, record->itemType()) || listed.contains(record->oneDriveId().toLower()))
-            continue;
-        items.append(cloudCachedFileRow(record->itemType(), record->oneDriveId(), record->name(),
-                                        record->offlineAvailable(),
-                                        provider->cacheFilePathForCacheFileInfo(record.get())));
-    }
+    appendUnlistedRows(
+        items, m_service->fileInfo()->getFilesInFolder(m_folderId, true), CloudRowKey::Path, Qt::CaseInsensitive,
+        [](const OneDriveFileInfoItemPtr &record) { return record->oneDriveId(); },
+        [this](const OneDriveFileInfoItemPtr &record) {
+            return passes(record->itemType()) ? recordRow(record) : FileListItemPtr();
+        });
 }
 
 std::optional<FileListItems> OneDriveFolderLister::loadOfflineContentsOfFolder() const {
-    OneDriveFolderCache *folders = m_service->folderCache();
-    if (!folders->get(m_folderId))
-        return std::nullopt;
-    FileListItems items;
-    for (const OneDriveFolderInfoItem *folder : folders->getSubFoldersForFolderId(m_folderId))
-        items.append(cloudFolderRow(folder->oneDriveId(), folder->name()));
-    OneDriveProvider *provider = m_service->oneDriveProvider();
-    for (const OneDriveFileInfoItemPtr &record : m_service->fileInfo()->getFilesInFolder(m_folderId, false)) {
-        if (!passes(m_filter, record->itemType()))
-            continue;
-        items.append(cloudCachedFileRow(record->itemType(), record->oneDriveId(), record->name(),
-                                        record->offlineAvailable(),
-                                        provider->cacheFilePathForCacheFileInfo(record.get())));
-    }
-    sortFileListItems(items, m_sortOnDate);
-    return items;
+    return cachedFolderRows(
+        *m_service->folderCache(), [this] { return m_service->fileInfo()->getFilesInFolder(m_folderId, false); },
+        [this](const OneDriveFileInfoItemPtr &record) { return recordRow(record); });
 }
 
 // ---- searches ----
@@ -324,37 +251,28 @@ QString OneDriveFolderLister::searchAddress(const QString &text) {
     return QStringLiteral("root/search(q='%1')").arg(QString::fromLatin1(QUrl::toPercentEncoding(query)));
 }
 
-void OneDriveFolderLister::loadSearchResults(const QString &text, bool fullText) {
-    if (busy()) {
-        answerSoon(std::nullopt, QString(), ListerResult::Busy);
-        return;
-    }
-    clearState();
-    ++m_generation;
-    m_searchText = text;
-    m_fullTextSearch = fullText;
+void OneDriveFolderLister::search() {
     m_filter = quint32(FileListItemType::MindMap);
     if (!m_service->isInitialized() || !m_service->httpClient()) {
         searchError(m_service->oneDriveProvider()->cloudDisconnectedStateString());
         return;
     }
-    if (m_service->networkAvailable())
+    if (m_service->networkAvailable()) {
         returnOnLineSearchMatches();
-    else
-        returnOfflineSearchMatches();
+        return;
+    }
+    const std::shared_ptr<MindMapSearchCache> cache = m_service->oneDriveProvider()->buildSearchCache();
+    answerSoon(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch), QString(),
+               ListerResult::SearchResults);
 }
 
 void OneDriveFolderLister::returnOnLineSearchMatches() {
-    setState(Searching);
-    const quint64 generation = m_generation;
-    std::weak_ptr<int> life = m_life;
+    setState(State::Searching);
     OneDrive *service = m_service;
     readPagesFrom(
         service, service->httpClient()->address(searchAddress(m_searchText)),
         std::make_shared<GraphPages>(service->settings().listing),
-        [this, service, life, generation](const CloudHttpResponse &response, const GraphPages &pages) {
-            if (life.expired() || generation != m_generation)
-                return;
+        whileCurrent([this, service](const CloudHttpResponse &response, const GraphPages &pages) {
             if (reportFailure(response, ListerResult::SearchError))
                 return;
             if (pages.bounds.didNotEnd()) {
@@ -376,13 +294,7 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
             }
             asyncListerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
                                  ListerResult::SearchResults);
-        });
-}
-
-void OneDriveFolderLister::returnOfflineSearchMatches() {
-    const std::shared_ptr<MindMapSearchCache> cache = m_service->oneDriveProvider()->buildSearchCache();
-    answerSoon(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch), QString(),
-               ListerResult::SearchResults);
+        }));
 }
 
 } // namespace quorvix

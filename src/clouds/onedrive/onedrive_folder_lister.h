@@ -1,20 +1,19 @@
 #pragma once
 
 #include <QJsonArray>
-#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 #include "clouds/http/cloud_http_request.h"
-#include "store/cloud/cloud_lister_task.h"
+#include "clouds/kit/cloud_lister_base.h"
 
 namespace quorvix {
 
 class MindMapSearchCache;
 class OneDrive;
+class OneDriveFileInfoItem;
 class OneDriveMetadata;
 
 // The lister of the OneDrive explorer: the contents of one folder or the maps
@@ -27,27 +26,13 @@ class OneDriveMetadata;
 // complete listing. Every answer reaches the delegate on the event loop.
 // A cancelled lister answers nothing more; a request already sent still
 // updates the caches when its listing completes. Main thread only.
-class OneDriveFolderLister : public CloudListerTask {
+class OneDriveFolderLister : public CloudListerBase {
 public:
-    enum State { Idle = 0, Listing = 1, Searching = 2 };
     // Milliseconds by which network outcomes are deferred on the event loop.
     static constexpr int DeliveryDelayMs = 1;
 
     explicit OneDriveFolderLister(OneDrive *service, CloudListerDelegate *delegate = nullptr);
     ~OneDriveFolderLister() override;
-
-    bool busy() const override { return m_state != Idle; }
-    State state() const { return m_state; }
-    void setState(State state);
-    void cancel() override;
-    void clearState();
-
-    void loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) override;
-    void loadSearchResults(const QString &text, bool fullText) override;
-
-    QString folderId() const { return m_folderId; }
-    QString searchText() const { return m_searchText; }
-    quint32 filter() const { return m_filter; }
 
     // Children of drive items as list rows: those whose type passes the
     // filter and that have a name; when not searching and maps pass the
@@ -63,33 +48,25 @@ public:
     static QString searchAddress(const QString &text);
 
 private:
+    void listFolder() override;
+    void search() override;
     // An answer of a request that did not change the state (refused, offline,
     // interim), delivered on the event loop unless the lister is cancelled first.
     void answerSoon(const std::optional<FileListItems> &items, const QString &folderId, ListerResult result,
                     const QString &errorTitle = QString(), const QString &error = QString());
     // The end of the running network request, delivered after DeliveryDelayMs
-    // unless another request or a cancel came first.
+    // unless a cancel came first.
     void asyncListerCompleted(const std::optional<FileListItems> &items, ListerResult result,
                               const QString &error = QString());
     void searchError(const QString &message);
     void loadOnlineContentsOfFolder();
     void returnOnLineSearchMatches();
-    void returnOfflineSearchMatches();
-    void appendNewFiles(FileListItems &items) const;
+    void appendNewFiles(FileListItems &items) const override;
+    FileListItemPtr recordRow(const std::shared_ptr<OneDriveFileInfoItem> &record) const;
     // Reports a failed answer (sign-in, transport, status); false for a 200.
     bool reportFailure(const CloudHttpResponse &response, ListerResult errorCode);
 
     OneDrive *m_service;
-    State m_state = Idle;
-    quint32 m_filter = 0;
-    bool m_sortOnDate = false;
-    QString m_folderId;
-    QString m_searchText;
-    bool m_fullTextSearch = false;
-    // Grows with every request and every cancel: an answer of an older one is delivered to nobody.
-    quint64 m_generation = 0;
-    std::shared_ptr<int> m_life;
-    std::unique_ptr<QObject> m_deferred;
 };
 
 } // namespace quorvix

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QTimer>
 
 #include <optional>
 
@@ -28,15 +27,10 @@ FileListItemType typeOfFileName(const QString &name) {
     return extensionToItemType(QFileInfo(name).suffix());
 }
 
-bool typeInMask(FileListItemType type, quint32 mask) {
-    return (fileListTypeBit(type) & mask) != 0;
-}
-
 } // namespace
 
-WebDAVLister::WebDAVLister(CloudListerDelegate *delegate, WebDAVCloud *service) : m_service(service) {
-    setListerDelegate(delegate);
-}
+WebDAVLister::WebDAVLister(CloudListerDelegate *delegate, WebDAVCloud *service)
+    : CloudListerBase(delegate, {.showsProgress = false, .quietWithoutDelegate = true}), m_service(service) {}
 
 WebDAVLister::~WebDAVLister() {
     cancel();
@@ -52,58 +46,24 @@ QString WebDAVLister::titleForFolderId(const QString &path) const {
 
 void WebDAVLister::cancel() {
     setListerDelegate(nullptr);
-    clearState();
-    m_busy = false;
-    ++m_generation;
-    CloudTask::cancel();
+    CloudListerBase::cancel();
 }
 
-void WebDAVLister::clearState() {
-    m_folderId.clear();
-    m_filter = 0;
+std::function<void()> WebDAVLister::keepError(const QString &error) const {
+    if (error.isEmpty())
+        return {};
+    return [this, error] {
+        WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
+        keepCloudListingError(error, provider ? provider->iconImage() : QImage());
+    };
 }
 
-void WebDAVLister::deliver(std::optional<FileListItems> items, const QString &folderId, ListerResult result,
-                           const QString &error) {
-    // Queued calls to one receiver keep their order: an interim answer comes before its listing.
-    QMetaObject::invokeMethod(
-        this,
-        [this, items = std::move(items), folderId, result, error]() {
-            CloudListerDelegate *delegate = listerDelegate();
-            if (!delegate)
-                return;
-            if (!error.isEmpty()) {
-                WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
-                keepCloudListingError(error, provider ? provider->iconImage() : QImage());
-            }
-            delegate->listerCompleted(items, folderId, result);
-        },
-        Qt::QueuedConnection);
-}
-
-void WebDAVLister::listerCompleted(std::optional<FileListItems> items, ListerResult result,
+void WebDAVLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
                                    const QString &error) {
-    const QString folderId = m_folderId;
-    m_busy = false;
-    clearState();
-    deliver(std::move(items), folderId, result, error);
+    complete(items, result, keepError(error));
 }
 
-void WebDAVLister::loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) {
-    if (isCancelled())
-        return;
-    if (m_busy) {
-        deliver(std::nullopt, folderId, ListerResult::Busy, QString());
-        return;
-    }
-    if (folderId.isEmpty()) {
-        deliver(std::nullopt, QString(), ListerResult::Error, QString());
-        return;
-    }
-    clearState();
-    m_folderId = folderId;
-    m_filter = typeMask;
-    m_sortOnDate = sortOnDate;
+void WebDAVLister::listFolder() {
     WebDAVCloud *service = m_service;
     if (!service || !service->isAuthorized() || !service->webDavManager()) {
         WebDAVProvider *provider = service ? service->webDAVProvider() : nullptr;
@@ -119,20 +79,18 @@ void WebDAVLister::loadContentsOfFolderId(const QString &folderId, quint32 typeM
         listerCompleted(loadOfflineContents(), ListerResult::Offline);
         return;
     }
-    m_busy = true;
+    setState(State::Listing);
+    const QString folderId = m_folderId;
     if (const QList<WebDAVBrowsingItem> *cached = service->browsingCache()->get(folderId))
-        deliver(convertCacheItemsToResultItems(*cached), folderId, ListerResult::Interim, QString());
-    const int generation = ++m_generation;
-    QPointer<WebDAVLister> self(this);
+        answer(convertCacheItemsToResultItems(*cached), folderId, ListerResult::Interim);
     service->webDavManager()->propfind(service->buildDavURLString(folderId), 1,
-                                       [self, folderId, generation](const WebDAVResult &result) {
-                                           if (self)
-                                               self->propfindFinished(folderId, generation, result);
-                                       });
+                                       whileCurrent([this, folderId](const WebDAVResult &result) {
+                                           propfindFinished(folderId, result);
+                                       }));
 }
 
-void WebDAVLister::propfindFinished(const QString &folderId, int generation, const WebDAVResult &result) {
-    if (generation != m_generation || isCancelled() || !m_busy)
+void WebDAVLister::propfindFinished(const QString &folderId, const WebDAVResult &result) {
+    if (isCancelled() || !busy())
         return;
     WebDAVCloud *service = m_service;
     if (!service) {
@@ -161,7 +119,7 @@ void WebDAVLister::loadSearchResults(const QString &text, bool fullText) {
     (void)fullText;
     if (isCancelled())
         return;
-    deliver(FileListItems(), QString(), ListerResult::SearchError, QStringLiteral("Search Unsupported"));
+    answer(FileListItems(), QString(), ListerResult::SearchError, keepError(QStringLiteral("Search Unsupported")));
 }
 
 QList<WebDAVBrowsingItem>
@@ -193,39 +151,38 @@ WebDAVLister::convertResponseToCacheItems(const QList<WebDAVResource> &responses
 }
 
 FileListItems WebDAVLister::convertCacheItemsToResultItems(const QList<WebDAVBrowsingItem> &items) const {
-    FileListItems rows;
-    rows.reserve(items.size());
     WebDAVFileInfoCache *fileInfo = m_service ? m_service->fileInfo() : nullptr;
-    for (const WebDAVBrowsingItem &cached : items) {
-        const FileListItemType type =
-            cached.isFolder ? FileListItemType::Folder : typeOfFileName(cached.path);
-        if (!typeInMask(type, m_filter))
-            continue;
-        rows.append(cached.isFolder
-                        ? cloudFolderRow(cached.path, cached.fileName)
-                        : cloudListedRow(type, cached.path, cached.fileName, cached.modified, cached.size,
-                                         fileInfo && fileInfo->isOfflineAvailable(cached.path)));
-    }
-    if (typeInMask(FileListItemType::MindMap, m_filter))
-        appendNewFiles(rows);
-    sortFileListItems(rows, m_sortOnDate);
+    FileListItems rows = filteredRows(
+        items,
+        [](const WebDAVBrowsingItem &cached) {
+            return cached.isFolder ? FileListItemType::Folder : typeOfFileName(cached.path);
+        },
+        [fileInfo](const WebDAVBrowsingItem &cached, FileListItemType type) {
+            return cached.isFolder
+                       ? cloudFolderRow(cached.path, cached.fileName)
+                       : cloudListedRow(type, cached.path, cached.fileName, cached.modified, cached.size,
+                                        fileInfo && fileInfo->isOfflineAvailable(cached.path));
+        });
+    finishRows(rows);
     return rows;
 }
 
 void WebDAVLister::appendNewFiles(FileListItems &items) const {
-    if (!m_service || m_folderId.isEmpty())
+    if (!m_service || m_folderId.isEmpty() || !passes(FileListItemType::MindMap))
         return;
     WebDAVProvider *provider = m_service->webDAVProvider();
-    const QList<WebDAVFileInfoItemPtr> created =
-        m_service->fileInfo()->getNewFilesInDirectory(cloudPathWithoutTrailingSlash(m_folderId));
-    for (const WebDAVFileInfoItemPtr &record : created) {
-        const QString name = lastPathComponent(record->path());
-        if (!isPlainCloudName(name) || cloudRowsHold(items, CloudRowKey::FileName, name))
-            continue;
-        items.append(cloudCachedFileRow(typeOfFileName(name), record->path(), name,
-                                        record->offlineAvailable(),
-                                        provider->cacheFilePathForFileId(record->path())));
-    }
+    const auto nameOf = [](const WebDAVFileInfoItemPtr &record) { return lastPathComponent(record->path()); };
+    appendUnlistedRows(items,
+                       m_service->fileInfo()->getNewFilesInDirectory(cloudPathWithoutTrailingSlash(m_folderId)),
+                       CloudRowKey::FileName, Qt::CaseSensitive, nameOf,
+                       [provider, nameOf](const WebDAVFileInfoItemPtr &record) {
+                           const QString name = nameOf(record);
+                           return isPlainCloudName(name)
+                                      ? cloudCachedFileRow(typeOfFileName(name), record->path(), name,
+                                                           record->offlineAvailable(),
+                                                           provider->cacheFilePathForFileId(record->path()))
+                                      : FileListItemPtr();
+                       });
 }
 
 std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
@@ -261,7 +218,7 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
             continue;
         const QString path = WebDAVCloud::joinPath(folder, name);
         const FileListItemType type = entry.isDir() ? FileListItemType::Folder : typeOfFileName(name);
-        if (!typeInMask(type, m_filter))
+        if (!passes(type))
             continue;
         if (type == FileListItemType::Folder) {
             rows.append(cloudFolderRow(path, titleForFolderId(path)));
@@ -272,7 +229,7 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
             rows.append(cloudCachedFileRow(type, record->path(), lastPathComponent(record->path()),
                                            record->offlineAvailable(), entry.absoluteFilePath()));
     }
-    sortFileListItems(rows, m_sortOnDate);
+    sortRows(rows);
     return rows;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -10,7 +9,7 @@
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_multistatus.h"
 #include "clouds/webdav/webdav_request_manager.h"
-#include "store/cloud/cloud_lister_task.h"
+#include "clouds/kit/cloud_lister_base.h"
 
 namespace quorvix {
 
@@ -23,7 +22,7 @@ class WebDAVCloud;
 // the event loop; a cancelled lister answers nothing more and is not reused.
 // Folder ids are DAV paths ("/" the root; a folder with or without its
 // trailing "/").
-class WebDAVLister : public QObject, public CloudListerTask {
+class WebDAVLister : public CloudListerBase {
 public:
     WebDAVLister(CloudListerDelegate *delegate, WebDAVCloud *service);
     ~WebDAVLister() override;
@@ -31,18 +30,14 @@ public:
     // The provider's title for the root, else the path's last component.
     virtual QString titleForFolderId(const QString &path) const;
 
-    bool busy() const override { return m_busy; }
     bool isReusableAfterCancel() const override { return false; }
     // Forgets the delegate; a running PROPFIND's answer is then dropped.
     void cancel() override;
-    bool isCancelled() const { return listerDelegate() == nullptr; }
 
-    void loadContentsOfFolderId(const QString &folderId, quint32 typeMask, bool sortOnDate) override;
     void loadSearchResults(const QString &text, bool fullText) override;
     // WebDAV servers offer no search of this kind.
     bool canSearch() const override { return false; }
 
-    QString folderId() const { return m_folderId; }
     WebDAVCloud *webDAVCloud() const { return m_service; }
 
     // The rows the browsing cache keeps of a PROPFIND answer: every response
@@ -53,25 +48,20 @@ public:
     FileListItems convertCacheItemsToResultItems(const QList<WebDAVBrowsingItem> &items) const;
     // The folder's rows from the local cache; none when it cannot be read.
     std::optional<FileListItems> loadOfflineContents() const;
-    void appendNewFiles(FileListItems &items) const;
+    void appendNewFiles(FileListItems &items) const override;
 
 private:
-    void clearState();
+    void listFolder() override;
+    void search() override {}
     // Ends the listing: the state is cleared now, the delegate told on the
-    // event loop (an error text is logged and shown then).
-    void listerCompleted(std::optional<FileListItems> items, ListerResult result,
+    // event loop (an error text is kept and shown then).
+    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
                          const QString &error = QString());
-    void deliver(std::optional<FileListItems> items, const QString &folderId, ListerResult result,
-                 const QString &error);
-    void propfindFinished(const QString &folderId, int generation, const WebDAVResult &result);
+    // Keeps the error in the feedback list as the answer is delivered.
+    std::function<void()> keepError(const QString &error) const;
+    void propfindFinished(const QString &folderId, const WebDAVResult &result);
 
     QPointer<WebDAVCloud> m_service;
-    bool m_busy = false;
-    quint32 m_filter = 0;
-    QString m_folderId;
-    bool m_sortOnDate = false;
-    // Counts the listings, so that an answer of an earlier one is dropped.
-    int m_generation = 0;
 };
 
 // Nutstore's lister: its root folder "我的坚果云" is titled "My Nutstore" on
