@@ -46,6 +46,24 @@ void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, L
     complete(items, result);
 }
 
+void DropboxLister::failSignedOut() {
+    const QString text = m_service ? m_service->dropboxProvider()->cloudDisconnectedStateString() : QString();
+    // A folder request always names its folder.
+    if (m_folderId.isEmpty())
+        searchError(text);
+    else
+        listerCompleted(std::nullopt, ListerResult::Error, text);
+}
+
+Dropbox *DropboxLister::answeringService(const DropboxError &error) {
+    Dropbox *service = m_service;
+    if (service && service->checkAuthorizationError(error)) {
+        failSignedOut();
+        return nullptr;
+    }
+    return service;
+}
+
 void DropboxLister::searchError(const QString &text) {
     if (isCancelled())
         return;
@@ -60,8 +78,7 @@ void DropboxLister::listFolder() {
     m_requestPath = cloudPathWithoutTrailingSlash(m_folderId);
     Dropbox *service = m_service;
     if (!service || !service->isInitialized()) {
-        listerCompleted(std::nullopt, ListerResult::Error,
-                        service ? service->dropboxProvider()->cloudDisconnectedStateString() : QString());
+        failSignedOut();
         return;
     }
     if (!service->networkAvailable()) {
@@ -76,8 +93,7 @@ void DropboxLister::listFolder() {
     }
     m_client = service->dropboxClient();
     if (!m_client) {
-        listerCompleted(std::nullopt, ListerResult::Error,
-                        service->dropboxProvider()->cloudDisconnectedStateString());
+        failSignedOut();
         return;
     }
     m_folderContents.clear();
@@ -108,14 +124,9 @@ void DropboxLister::listReply(const DropboxListResult &page, const DropboxError 
 }
 
 void DropboxLister::processListResult(const DropboxListResult &page, const DropboxError &error) {
-    Dropbox *service = m_service;
+    Dropbox *service = answeringService(error);
     if (!service)
         return;
-    if (service->checkAuthorizationError(error)) {
-        listerCompleted(std::nullopt, ListerResult::Error,
-                        service->dropboxProvider()->cloudDisconnectedStateString());
-        return;
-    }
     if (!error.isNull()) {
         // A page that failed (throttled after every try too): the listing is not complete.
         listerCompleted(std::nullopt, ListerResult::Error, DropboxTask::getDBErrorDescription(error));
@@ -259,7 +270,7 @@ std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QS
 void DropboxLister::search() {
     Dropbox *service = m_service;
     if (!service || !service->isInitialized()) {
-        searchError(service ? service->dropboxProvider()->cloudDisconnectedStateString() : QString());
+        failSignedOut();
         return;
     }
     if (!service->networkAvailable()) {
@@ -270,7 +281,7 @@ void DropboxLister::search() {
     }
     m_client = service->dropboxClient();
     if (!m_client) {
-        searchError(service->dropboxProvider()->cloudDisconnectedStateString());
+        failSignedOut();
         return;
     }
     setState(State::Searching);
@@ -281,13 +292,9 @@ void DropboxLister::search() {
 }
 
 void DropboxLister::searchReply(const DropboxListResult &result, const DropboxError &error) {
-    Dropbox *service = m_service;
+    Dropbox *service = answeringService(error);
     if (!service)
         return;
-    if (service->checkAuthorizationError(error)) {
-        searchError(service->dropboxProvider()->cloudDisconnectedStateString());
-        return;
-    }
     if (state() != State::Searching) {
         searchError(QStringLiteral("Illegal search state"));
         return;

@@ -46,6 +46,11 @@ private:
     void listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
                          const QString &error = QString());
     void searchError(const QString &text);
+    // Ends the listing or search: not signed in.
+    void failSignedOut();
+    // The service, while it is there and the answer was not refused for the
+    // sign-in (the request then failed).
+    Dropbox *answeringService(const DropboxError &error);
     void listReply(const DropboxListResult &page, const DropboxError &error, bool first);
     void processListResult(const DropboxListResult &page, const DropboxError &error);
     FileListItems convertMetaData(const QList<DropboxMetadata> &entries) const;
