@@ -123,17 +123,14 @@ void Dropbox::reauthorize() {
         return;
     unlink();
     CloudService::reauthorize();
-    FeedbackCenter::feedbackCenter().showEditorNotification(
-        m_provider->cloudDisconnectedStateString(), m_provider->reauthenticationWithCloudRequiredString(),
-        FeedbackStateError);
+    showDisconnected();
 }
 
 void Dropbox::dropPersonality() {
     if (auto preloader = m_preloader.lock())
         preloader->terminate();
-    CloudService::dropPersonality();
+    CloudIndexedService::dropPersonality();
     m_browsingCache->clear();
-    m_fileInfo->clear();
     unlink();
 }
 
@@ -165,11 +162,6 @@ bool Dropbox::copyChangedHere(const DropboxFileInfoItem &item) const {
     return !date.isNull() && !isPracticallyEqualTimestamp(date, item.localModified());
 }
 
-void Dropbox::deleteThumbnail(const QString &path) {
-    if (auto thumbnails = thumbnailImages())
-        thumbnails->deleteCustomImage(DropboxFileInfoCache::thumbnailHashForPath(path));
-}
-
 // ---- local bookkeeping ----
 
 void Dropbox::deleteLocalFile(const QString &path) {
@@ -181,11 +173,6 @@ void Dropbox::deleteLocalFile(const QString &path) {
     m_provider->validateOpenStorages();
     EditorInterfaces::mindMapDeleted(m_provider.get(), path);
     dispatchDirectoryChanged(dropboxParentFolder(path));
-}
-
-void Dropbox::fileExternallyChanged(const QString &path) {
-    m_provider->fileExternallyChanged(m_provider->cacheFilePathForFileId(path));
-    deleteThumbnail(path);
 }
 
 void Dropbox::dispatchDirectoryChanged(const QString &folder) {

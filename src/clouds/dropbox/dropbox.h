@@ -87,9 +87,6 @@ public:
     void moveFile(const QString &path, bool isFolder, const QString &fromFolder,
                   const QString &toFolder) override;
 
-    // Opens "path#page" links of PDF files in the program's preview; the user
-    // interface installs it. Answers whether the document is shown.
-    static void setPdfLinkHandler(PdfLinkHandler handler);
     // The maps shown most recently as (provider id, map id), newest first,
     // invalid ones left out; the shell installs it for the folder preloader.
     using RecentMapsSource = std::function<QList<std::pair<QString, QString>>()>;
@@ -120,14 +117,9 @@ public:
     void convertCaseSensitiveCache();
     void checkPreloadPending();
 
-    // ---- thumbnails ----
-    void deleteThumbnail(const QString &path);
-
     // ---- local bookkeeping ----
     // Forgets a file locally: its copy, record and thumbnail; open storages of it close.
     void deleteLocalFile(const QString &path);
-    // The local copy was replaced by a download: open storages reload, the thumbnail goes.
-    void fileExternallyChanged(const QString &path);
     void dispatchDirectoryChanged(const QString &folder);
     // Forgets a folder locally: its listings and those below it, its cache
     // folder, the records under it; open storages of files in it close. The
@@ -146,17 +138,16 @@ protected:
     void init(const std::shared_ptr<CloudService> &self) override;
     // The cached copy's time is not the one recorded at its last transfer.
     bool copyChangedHere(const DropboxFileInfoItem &item) const override;
+    QString thumbnailHashForFileId(const QString &path) const override {
+        return DropboxFileInfoCache::thumbnailHashForPath(path);
+    }
     // The second halves of the user operations, on the downloaded copy.
-    PdfLinkHandler pdfLinkHandler() const override;
     void offlineCopyDownloaded(const QString &path) override;
     std::optional<DuplicatePlan> duplicatePlan(const QString &path) override;
-    QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) override;
     QString copySourceKey() const override { return QStringLiteral("sourcePath"); }
     void doImportNonNativeMindMap(const QString &path, const QString &editorId) override;
 
 private:
-    // Registers the task as user task, unless one runs; answers whether it may start.
-    bool beginUserTask(const std::shared_ptr<CloudTask> &task);
     void signInFinished(const CloudSignInResult &result);
     void unlink();
     void makeClient(const CloudOAuthTokens &tokens);

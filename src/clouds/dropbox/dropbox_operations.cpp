@@ -22,11 +22,6 @@ namespace quorvix {
 
 namespace {
 
-Dropbox::PdfLinkHandler &dropboxPdfLinkHandlerSlot() {
-    static Dropbox::PdfLinkHandler handler;
-    return handler;
-}
-
 Dropbox::RecentMapsSource &recentMapsSlot() {
     static Dropbox::RecentMapsSource source;
     return source;
@@ -55,10 +50,6 @@ bool isPlainName(const QString &name) {
 }
 
 } // namespace
-
-void Dropbox::setPdfLinkHandler(PdfLinkHandler handler) {
-    dropboxPdfLinkHandlerSlot() = std::move(handler);
-}
 
 void Dropbox::setRecentMapsSource(RecentMapsSource source) {
     recentMapsSlot() = std::move(source);
@@ -102,10 +93,6 @@ void Dropbox::copyToCloud(const QString &path, MindMapProvider *targetProvider,
 
 // ---- the second halves, on the downloaded copy ----
 
-Dropbox::PdfLinkHandler Dropbox::pdfLinkHandler() const {
-    return dropboxPdfLinkHandlerSlot();
-}
-
 void Dropbox::offlineCopyDownloaded(const QString &path) {
     m_fileInfo->setOfflineAvailable(path, true);
     dispatchDirectoryChanged(dropboxParentFolder(path));
@@ -115,40 +102,27 @@ std::optional<CloudService::DuplicatePlan> Dropbox::duplicatePlan(const QString 
     return cachedFileDuplicatePlan(path, copyFileName(lastPathComponent(path)), dropboxParentFolder(path));
 }
 
-QString Dropbox::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
-    return m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
-}
-
 void Dropbox::doImportNonNativeMindMap(const QString &path, const QString &editorId) {
     performImportNonNativeMindMap(path, lastPathComponent(path), path, dropboxParentFolder(path), editorId);
 }
 
 // ---- user tasks ----
 
-bool Dropbox::beginUserTask(const std::shared_ptr<CloudTask> &task) {
-    if (isUserTaskBusy())
-        return false;
-    userTaskStarted(task);
-    return true;
-}
-
 void Dropbox::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
     (void)parentFolderId;
     const QString path = cloudPathWithoutTrailingSlash(id);
-    auto task = std::make_shared<DropboxDeleteTask>(this, this);
     // The root itself is never deleted.
-    if (path.isEmpty() || path == QLatin1String("/") || !beginUserTask(task))
+    if (path.isEmpty() || path == QLatin1String("/"))
         return;
-    task->deleteFromDropbox(path, isFolder);
+    if (auto task = startUserTask<DropboxDeleteTask>(this, this))
+        task->deleteFromDropbox(path, isFolder);
 }
 
 void Dropbox::addFolder(const QString &name, const QString &parentFolderId) {
     if (!isPlainName(name))
         return;
-    auto task = std::make_shared<DropboxAddFolderTask>(this, this);
-    if (!beginUserTask(task))
-        return;
-    task->addFolder(dropboxJoinPath(parentFolderId, name));
+    if (auto task = startUserTask<DropboxAddFolderTask>(this, this))
+        task->addFolder(dropboxJoinPath(parentFolderId, name));
 }
 
 void Dropbox::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
@@ -160,10 +134,8 @@ void Dropbox::renameFile(const QString &id, bool isFolder, const QString &curren
         !isPlainName(newName) || isUserTaskBusy())
         return;
     EditorInterfaces::commitAllEditors();
-    auto task = std::make_shared<DropboxMoveTask>(this, this);
-    if (!beginUserTask(task))
-        return;
-    task->moveSourcePath(path, dropboxJoinPath(dropboxParentFolder(path), newName), isFolder);
+    if (auto task = startUserTask<DropboxMoveTask>(this, this))
+        task->moveSourcePath(path, dropboxJoinPath(dropboxParentFolder(path), newName), isFolder);
 }
 
 void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
@@ -172,10 +144,8 @@ void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFold
     if (path.isEmpty() || path == QLatin1String("/") || isUserTaskBusy())
         return;
     EditorInterfaces::commitAllEditors();
-    auto task = std::make_shared<DropboxMoveTask>(this, this);
-    if (!beginUserTask(task))
-        return;
-    task->moveSourcePath(path, dropboxJoinPath(toFolder, lastPathComponent(path)), isFolder);
+    if (auto task = startUserTask<DropboxMoveTask>(this, this))
+        task->moveSourcePath(path, dropboxJoinPath(toFolder, lastPathComponent(path)), isFolder);
 }
 
 // ---- local bookkeeping ----

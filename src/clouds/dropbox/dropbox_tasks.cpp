@@ -79,14 +79,6 @@ void DropboxUserTask::finish(const QString &error, const QString &errorTitle, co
 
 // ---- DropboxDeleteTask ----
 
-QString DropboxDeleteTask::stateAsString() const {
-    return busy() ? progressText() : QStringLiteral("Idle");
-}
-
-QString DropboxDeleteTask::progressText() const {
-    return CloudDeleteTexts.progress();
-}
-
 void DropboxDeleteTask::clearState() {
     m_dbPath.clear();
     m_isDirectory = false;
@@ -103,8 +95,7 @@ void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory)
         return;
     }
     // A file that never reached the service is only forgotten here.
-    const DropboxFileInfoItemPtr record = isDirectory ? nullptr : m_service->fileInfo()->get(path);
-    if (record && record->isNew()) {
+    if (neverUploadedFile(m_service->fileInfo(), path, isDirectory)) {
         m_service->deleteLocalFile(path);
         deleteCompleted(QString());
         return;
@@ -171,14 +162,6 @@ void DropboxDeleteTask::deleteCompleted(const QString &error) {
 }
 
 // ---- DropboxAddFolderTask ----
-
-QString DropboxAddFolderTask::stateAsString() const {
-    return busy() ? progressText() : QStringLiteral("Idle");
-}
-
-QString DropboxAddFolderTask::progressText() const {
-    return CloudAddFolderTexts.progress();
-}
 
 void DropboxAddFolderTask::clearState() {
     m_folderPath.clear();
@@ -280,8 +263,7 @@ void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &t
         moveCompleted(provider->cloudDisconnectedStateString());
         return;
     }
-    const DropboxFileInfoItemPtr record = isDirectory ? nullptr : m_service->fileInfo()->get(sourcePath);
-    if (record && record->isNew()) {
+    if (neverUploadedFile(m_service->fileInfo(), sourcePath, isDirectory)) {
         moveCompleted(provider->moveNewFileOnCloudError());
         return;
     }

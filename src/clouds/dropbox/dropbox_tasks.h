@@ -20,14 +20,13 @@ class Dropbox;
 // centre and the delegate. The local side (cache folder, index, listings,
 // open storages and editors) changes only after the service confirmed the
 // change, or reported the item already gone.
-class DropboxUserTask : public CloudBusyTask<DropboxTask> {
+class DropboxUserTask : public CloudCommandTaskBase<DropboxTask> {
 public:
     DropboxUserTask(Dropbox *service, CloudTaskCompletedDelegate *delegate);
     ~DropboxUserTask() override;
 
     void cancel() override;
     bool isCancelled() const { return m_delegate == nullptr; }
-    virtual QString stateAsString() const = 0;
 
 protected:
     // Step 1 of every start: a task at work only reports the end of this
@@ -56,16 +55,14 @@ protected:
 // Deletes a file or folder on the service, then forgets it here. A file
 // that was never uploaded is only forgotten here; an item the service no
 // longer has counts as deleted.
-class DropboxDeleteTask : public DropboxUserTask {
+class DropboxDeleteTask : public CloudCommandTask<DropboxUserTask, CloudDeleteTexts> {
 public:
-    using DropboxUserTask::DropboxUserTask;
-    QString stateAsString() const override;
+    using CloudCommandTask::CloudCommandTask;
     void setDeleting(bool deleting) { setBusy(deleting); }
     void deleteFromDropbox(const QString &path, bool isDirectory);
     QString dbPath() const { return m_dbPath; }
 
 private:
-    QString progressText() const override;
     void clearState() override;
     void deleteReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void forgetLocally(const QString &path);
@@ -77,16 +74,14 @@ private:
 
 // Creates a folder; when the name is taken the service picks another, which
 // the task then reports.
-class DropboxAddFolderTask : public DropboxUserTask {
+class DropboxAddFolderTask : public CloudCommandTask<DropboxUserTask, CloudAddFolderTexts> {
 public:
-    using DropboxUserTask::DropboxUserTask;
-    QString stateAsString() const override;
+    using CloudCommandTask::CloudCommandTask;
     void setAddingFolder(bool adding) { setBusy(adding); }
     void addFolder(const QString &path);
     QString folderPath() const { return m_folderPath; }
 
 private:
-    QString progressText() const override;
     void clearState() override;
     void addFolderReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void addFolderCompleted(const QString &error);
@@ -97,10 +92,10 @@ private:
 // Moves or renames a file or folder. The service may choose another name
 // for the target; the cache copy, the index and open editors follow the
 // path it answered.
-class DropboxMoveTask : public DropboxUserTask {
+class DropboxMoveTask : public CloudCommandTask<DropboxUserTask, CloudMoveTexts> {
 public:
     enum class State { Idle = 0, Metadata = 1, Moving = 2 };
-    using DropboxUserTask::DropboxUserTask;
+    using CloudCommandTask::CloudCommandTask;
     QString stateAsString() const override;
     void setState(State state);
     State state() const { return m_state; }

@@ -31,15 +31,6 @@
 
 namespace quorvix {
 
-namespace {
-
-GDrive::PdfLinkHandler &gDrivePdfLinkHandlerSlot() {
-    static GDrive::PdfLinkHandler handler;
-    return handler;
-}
-
-} // namespace
-
 GDrive::GDrive(const GDriveEnvironment &environment)
     : CloudIdDriveService(QStringLiteral("GDrive"), environment, GDriveFolderChangedNotification) {
     m_authHelper = new GDriveAuthHelper(m_http, m_settings, m_openBrowser, this);
@@ -111,9 +102,7 @@ void GDrive::reauthorize() {
 }
 
 void GDrive::dropPersonality() {
-    CloudService::dropPersonality();
-    m_fileInfo->clear();
-    m_folderCache->clear();
+    CloudIdDriveService::dropPersonality();
     m_identifierPool->clear();
     m_authHelper->deauthenticate();
 }
@@ -140,22 +129,8 @@ CloudFileSynchronizerPtr GDrive::instantiateFileSynchronizer(CloudFileSynchroniz
 // ---- the user's operations ----
 
 void GDrive::runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) {
-    auto resolver = std::make_shared<GDrivePathResolverTask>(this, this, path, tag, info, editorId);
-    userTaskStarted(resolver);
-    resolver->execute();
-}
-
-void GDrive::deleteThumbnail(const QString &fileId) {
-    if (auto thumbnails = thumbnailImages())
-        thumbnails->deleteCustomImage(GDriveFileInfoCache::thumbnailHashForGDriveId(fileId));
-}
-
-void GDrive::setPdfLinkHandler(PdfLinkHandler handler) {
-    gDrivePdfLinkHandlerSlot() = std::move(handler);
-}
-
-GDrive::PdfLinkHandler GDrive::pdfLinkHandler() const {
-    return gDrivePdfLinkHandlerSlot();
+    if (auto resolver = startUserTask<GDrivePathResolverTask>(this, this, path, tag, info, editorId))
+        resolver->execute();
 }
 
 QString GDrive::openedDocumentName(const QString &fileId) {
@@ -193,22 +168,16 @@ QString GDrive::copyTitle(const QString &sourceFileId) {
     return item ? CloudSyncDecision::splitExtension(item->name()).first : sourceFileId;
 }
 
-std::shared_ptr<GDriveSimpleTasks> GDrive::startSimpleTask() {
-    auto task = std::make_shared<GDriveSimpleTasks>(this, this);
-    userTaskStarted(task);
-    return task;
-}
-
 void GDrive::addFolder(const QString &name, const QString &parentFolderId) {
-    if (!checkUserTaskIdle())
-        return;
-    startSimpleTask()->addFolder(name, parentFolderId);
+    if (auto task = startUserTask<GDriveSimpleTasks>(this, this))
+        task->addFolder(name, parentFolderId);
 }
 
 void GDrive::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
-    if (!checkUserTaskIdle() || !isActive())
+    if (!isActive())
         return;
-    startSimpleTask()->deleteFile(id, isFolder, parentFolderId);
+    if (auto task = startUserTask<GDriveSimpleTasks>(this, this))
+        task->deleteFile(id, isFolder, parentFolderId);
 }
 
 void GDrive::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
@@ -219,14 +188,16 @@ void GDrive::renameFile(const QString &id, bool isFolder, const QString &current
     // A change of letter case alone keeps the name as typed.
     if (newName.compare(currentName, Qt::CaseInsensitive) != 0)
         name = isFolder ? uniqueFolderName(newName, parentFolderId) : uniqueFileName(newName, parentFolderId);
-    startSimpleTask()->renameFile(id, isFolder, name, parentFolderId);
+    if (auto task = startUserTask<GDriveSimpleTasks>(this, this))
+        task->renameFile(id, isFolder, name, parentFolderId);
 }
 
 void GDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
     if (!checkUserTaskIdle())
         return;
     EditorInterfaces::commitAllEditors();
-    startSimpleTask()->moveFile(id, isFolder, fromFolder, toFolder);
+    if (auto task = startUserTask<GDriveSimpleTasks>(this, this))
+        task->moveFile(id, isFolder, fromFolder, toFolder);
 }
 
 // ---- local bookkeeping ----

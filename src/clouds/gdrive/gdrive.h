@@ -78,8 +78,6 @@ public:
     }
     // Refused for a file without a parent folder (shared with the account).
     void duplicateFile(const QString &fileId, const QString &editorId) override;
-    // The file's thumbnail goes from the picture store.
-    void deleteThumbnail(const QString &fileId) override;
     void addFolder(const QString &name, const QString &parentFolderId) override;
     void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
     // Nothing for an empty or unchanged name; a change of letter case alone
@@ -88,10 +86,6 @@ public:
                     const QString &parentFolderId) override;
     void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
                   const QString &toFolder) override;
-
-    // How a PDF page link ("path#page=3") of a cached file is opened; the
-    // user interface installs it. Answers whether the preview opened.
-    static void setPdfLinkHandler(PdfLinkHandler handler);
 
     // ---- the session ----
     GDriveAuthHelper *authHelper() const { return m_authHelper; }
@@ -111,6 +105,9 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    QString thumbnailHashForFileId(const QString &fileId) const override {
+        return GDriveFileInfoCache::thumbnailHashForGDriveId(fileId);
+    }
     // A reference holding a "/" is a path in the Drive folder tree.
     bool isPathReference(const QString &reference) const override {
         return reference.contains(QLatin1Char('/'));
@@ -118,16 +115,12 @@ protected:
     void runPathResolver(const QString &path, int tag, const QVariant &info,
                          const QString &editorId) override;
     // The second halves of the user operations, on the downloaded copy.
-    PdfLinkHandler pdfLinkHandler() const override;
     QString openedDocumentName(const QString &fileId) override;
     std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
     QString duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) override;
     QString copyTitle(const QString &sourceFileId) override;
 
 private:
-    // Starts a task of the commands as a user task.
-    std::shared_ptr<class GDriveSimpleTasks> startSimpleTask();
-
     GDriveAuthHelper *m_authHelper = nullptr;
     std::unique_ptr<GDriveIdentifierPool> m_identifierPool;
     std::unique_ptr<GDriveCacheManager> m_cacheManager;

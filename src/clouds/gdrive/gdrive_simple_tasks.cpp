@@ -143,13 +143,10 @@ void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const Q
     if (!performSanityCheckWithNetwork(false, errorTitle))
         return;
     GDriveFileInfoCache *fileInfo = m_service->fileInfo();
-    const GDriveFileInfoItemPtr record = isFolder ? nullptr : fileInfo->get(fileId);
-    if (record && record->isNew()) {
+    if (const GDriveFileInfoItemPtr record = neverUploadedFile(fileInfo, fileId, isFolder)) {
         // Never uploaded: the name goes up with the first upload.
-        GDriveMetadata metadata(fileId, record->extension());
-        metadata.setParentIdentifier(record->parentId());
-        metadata.setName(newName);
-        fileInfo->updateBrowsingInfoWithMetadata({metadata});
+        fileInfo->updateBrowsingInfoWithMetadata(
+            {neverUploadedFileAs<GDriveMetadata>(*record, fileId, newName, record->parentId())});
         m_service->dispatchFolderChanged(parentFolderId);
         EditorInterfaces::mindMapRenamed(provider, fileId, fileId);
         taskCompleted();
@@ -193,8 +190,7 @@ void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const Q
     const QString errorTitle = provider->deleteFromCloudErrorString();
     if (!performSanityCheckWithNetwork(false, errorTitle))
         return;
-    const GDriveFileInfoItemPtr record = isFolder ? nullptr : m_service->fileInfo()->get(fileId);
-    if (record && record->isNew()) {
+    if (const GDriveFileInfoItemPtr record = neverUploadedFile(m_service->fileInfo(), fileId, isFolder)) {
         m_service->deleteLocalFile(fileId, record->parentId());
         taskCompleted();
         return;
@@ -254,12 +250,8 @@ void GDriveSimpleTasks::moveFile(const QString &fileId, bool isFolder, const QSt
     if (!performSanityCheckWithNetwork(true, errorTitle))
         return;
     GDriveFileInfoCache *fileInfo = m_service->fileInfo();
-    const GDriveFileInfoItemPtr record = isFolder ? nullptr : fileInfo->get(fileId);
-    if (record && record->isNew()) {
-        GDriveMetadata metadata(fileId, record->extension());
-        metadata.setName(record->name());
-        metadata.setParentIdentifier(toFolder);
-        fileInfo->update(metadata);
+    if (const GDriveFileInfoItemPtr record = neverUploadedFile(fileInfo, fileId, isFolder)) {
+        fileInfo->update(neverUploadedFileAs<GDriveMetadata>(*record, fileId, record->name(), toFolder));
         taskCompleted();
         return;
     }

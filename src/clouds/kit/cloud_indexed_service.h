@@ -25,10 +25,13 @@ namespace quorvix {
 // A service that signs in through the desktop sign-in and keeps the files it
 // opened in a cache folder with a file index: its paths, settings, browser,
 // HTTP client, provider and index, the provider's hooks, and the thumbnails
-// named by the index's records. The service makes its provider
-// (instantiateProvider) and its index (init) into `m_provider` and `m_fileInfo`.
+// named by the index's records, its own PDF link handler. The service makes
+// its provider (instantiateProvider) and its index (init) into `m_provider`
+// and `m_fileInfo`.
 template <class Settings, class FileInfoCache, class Provider>
-class CloudIndexedService : public CloudServiceBase {
+class CloudIndexedService : public CloudPdfLinkService<CloudIndexedService<Settings, FileInfoCache, Provider>> {
+    using ServiceBase = CloudPdfLinkService<CloudIndexedService<Settings, FileInfoCache, Provider>>;
+
 public:
     using ItemPtr = decltype(std::declval<FileInfoCache &>().get(QString()));
     using Item = typename ItemPtr::element_type;
@@ -43,10 +46,16 @@ public:
         return getThumbnailForFileInfo(m_fileInfo->get(fileId));
     }
     QImage getThumbnailForFileInfo(const ItemPtr &item) {
-        return item ? thumbnailOrCreate(item->cacheKey(), item->thumbnailHash()) : QImage();
+        return item ? this->thumbnailOrCreate(item->cacheKey(), item->thumbnailHash()) : QImage();
     }
     // Deletes every kept thumbnail that no record names.
-    void cleanupThumbnails() { deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes()); }
+    void cleanupThumbnails() { this->deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes()); }
+
+    // The index's records go with the account (the service forgets the rest).
+    void dropPersonality() override {
+        CloudService::dropPersonality();
+        m_fileInfo->clear();
+    }
 
     // ---- the files of the synchronisation passes ----
     QStringList collectFileIdsForSynchronization() override { return filesToSynchronize(true); }
@@ -54,12 +63,12 @@ public:
 
 protected:
     CloudIndexedService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment)
-        : CloudServiceBase(name, environment.cloud),
+        : ServiceBase(name, environment.cloud),
           m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
           m_settings(environment.settings ? *environment.settings : Settings::current()),
           m_openBrowser(environment.openBrowser ? environment.openBrowser
                                                 : &CloudDesktopSignIn::openInSystemBrowser) {
-        m_http = new CloudHttpClient(clock(), this);
+        m_http = new CloudHttpClient(this->clock(), this);
     }
 
     CloudProviderBase *cloudProvider() const override { return m_provider.get(); }
@@ -76,9 +85,9 @@ protected:
     // at quit; the synchroniser keeps its connections alive.
     void setUpFileIndex(int writeBehindMs) {
         m_fileInfo->setWriteBehind(writeBehindMs);
-        synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
+        this->synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
         if (QCoreApplication *app = QCoreApplication::instance())
-            connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+            QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
     }
     // The provider registered with the program's providers.
     void registerProvider(std::shared_ptr<Provider> provider) {
@@ -108,7 +117,7 @@ private:
         QString (*openKey)(const QString &) = nullptr;
         if (periodic && !m_provider->hasCaseSensitiveIds())
             openKey = [](const QString &id) { return id.toLower(); };
-        return CloudServiceBase::filesToSynchronize(
+        return ServiceBase::filesToSynchronize(
             m_fileInfo->itemsList(), periodic, openKey, [](const Item &item) { return item.cacheKey(); },
             [this](const Item &item) { return copyChangedHere(item); });
     }
@@ -226,17 +235,15 @@ public:
         this->m_fileInfo->remove(fileId);
         m_folderCache->fileDeleted(fileId, parent);
         dispatchFolderChanged(parent);
-        deleteThumbnail(fileId);
+        this->deleteThumbnail(fileId);
         this->m_provider->validateOpenStorages();
         EditorInterfaces::mindMapDeleted(this->m_provider.get(), fileId);
     }
-    // The cached copy was replaced by a download: open storages reload, the thumbnail goes.
-    void fileExternallyChanged(const QString &fileId) {
-        this->m_provider->fileExternallyChanged(this->m_provider->cacheFilePathForFileId(fileId));
-        deleteThumbnail(fileId);
+    // The folder tree goes with the file index.
+    void dropPersonality() override {
+        Base::dropPersonality();
+        m_folderCache->clear();
     }
-    // The file's kept thumbnail goes.
-    virtual void deleteThumbnail(const QString &fileId) = 0;
 
 protected:
     // What a path resolver was asked for: the map opened or the link followed.
@@ -275,9 +282,6 @@ protected:
         this->m_fileInfo->setOfflineAvailable(fileId, true);
         if (const ItemPtr item = this->m_fileInfo->get(fileId))
             dispatchFolderChanged(item->parentId());
-    }
-    QString createDuplicate(const CloudService::DuplicatePlan &plan, const QByteArray &data) override {
-        return this->m_provider->createNewFile(plan.copyName, plan.parentFolderId, data);
     }
 
     bool copyChangedHere(const Item &item) const override { return copyDiffersFromRecord(item); }

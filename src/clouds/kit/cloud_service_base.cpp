@@ -1,6 +1,7 @@
 #include "clouds/kit/cloud_service_base.h"
 
 #include "clouds/kit/cloud_provider_base.h"
+#include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_services.h"
@@ -27,6 +28,30 @@ MindMapStoragePtr CloudServiceBase::createTempStorage(const QString &fileId) {
 QString CloudServiceBase::createNewMindMapInFolder(const QString &folderId, const QString &title,
                                                    const QByteArray &data) {
     return cloudProvider()->createNewMindMapInFolder(folderId, title, data);
+}
+
+QString CloudServiceBase::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
+    return cloudProvider()->createNewFile(plan.copyName, plan.parentFolderId, data);
+}
+
+// ---- the local traces of a file ----
+
+void CloudServiceBase::fileExternallyChanged(const QString &fileId) {
+    CloudProviderBase *provider = cloudProvider();
+    provider->fileExternallyChanged(provider->cacheFilePathForFileId(fileId));
+    deleteThumbnail(fileId);
+}
+
+void CloudServiceBase::deleteThumbnail(const QString &fileId) {
+    if (auto thumbnails = thumbnailImages())
+        thumbnails->deleteCustomImage(thumbnailHashForFileId(fileId));
+}
+
+void CloudServiceBase::showDisconnected(const QString &message) const {
+    CloudProviderBase *provider = cloudProvider();
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        provider->cloudDisconnectedStateString(),
+        message.isNull() ? provider->reauthenticationWithCloudRequiredString() : message, FeedbackStateError);
 }
 
 // ---- the operations on the newest version ----

@@ -95,6 +95,12 @@ public:
     // Ends the shared instance's session (CloudSharedService::releaseShared).
     virtual void releaseSharedService();
 
+    // ---- the local traces of a file ----
+    // The cached copy was replaced by a download: open storages reload, the thumbnail goes.
+    void fileExternallyChanged(const QString &fileId);
+    // The file's kept thumbnail goes from the picture store.
+    virtual void deleteThumbnail(const QString &fileId);
+
     // A link to a PDF page ("….pdf#page=3", also ".PDF?…") split into the
     // file's path and the page's parameters (null for any other link).
     static std::pair<QString, QString> splitPdfPageLink(const QString &link);
@@ -102,6 +108,11 @@ public:
 protected:
     // The service's provider; null before instantiateProvider().
     virtual CloudProviderBase *cloudProvider() const = 0;
+    // The name of the file's thumbnail in the picture store.
+    virtual QString thumbnailHashForFileId(const QString &fileId) const = 0;
+    // The user is told that the service is disconnected: `message`, or that
+    // signing in again is needed.
+    void showDisconnected(const QString &message = QString()) const;
     // Sets the offline flag of the file's record.
     virtual void setRecordOfflineAvailable(const QString &fileId, bool value) = 0;
     // A resolver of path-based links answered: true when it found the file's
@@ -129,8 +140,47 @@ protected:
     // The name, or "name (n)" with the first n for which `taken` says no.
     static QString firstFreeFolderName(const QString &name, const std::function<bool(const QString &)> &taken);
 
+    // ---- user tasks ----
+    // Registers the task as the user task and hands it back; null (nothing
+    // registered) for no task or while another user task runs.
+    template <class Task> std::shared_ptr<Task> beginUserTask(std::shared_ptr<Task> task) {
+        if (!task || !checkUserTaskIdle())
+            return nullptr;
+        userTaskStarted(task);
+        return task;
+    }
+    // Makes a task of `Task` for a user command and begins it; null while
+    // another user task runs.
+    template <class Task, class... Args> std::shared_ptr<Task> startUserTask(Args &&...args) {
+        if (!checkUserTaskIdle())
+            return nullptr;
+        return beginUserTask(std::make_shared<Task>(std::forward<Args>(args)...));
+    }
+
+    // A duplicate is written by the provider as a new file of the plan's folder.
+    QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) override;
+
 private:
     ConfirmationHandler m_confirmationHandler;
+};
+
+// A service class with its own handler of PDF page links ("path#page=3"),
+// which the user interface installs; `Tag` tells the classes apart.
+template <class Tag> class CloudPdfLinkService : public CloudServiceBase {
+public:
+    using CloudServiceBase::CloudServiceBase;
+
+    // Answers whether the preview opened.
+    static void setPdfLinkHandler(PdfLinkHandler handler) { pdfLinkHandlerSlot() = std::move(handler); }
+
+protected:
+    PdfLinkHandler pdfLinkHandler() const override { return pdfLinkHandlerSlot(); }
+
+private:
+    static PdfLinkHandler &pdfLinkHandlerSlot() {
+        static PdfLinkHandler handler;
+        return handler;
+    }
 };
 
 } // namespace quorvix

@@ -9,13 +9,13 @@
 namespace quorvix {
 
 const CloudCommandTexts CloudAddFolderTexts{"db_creating_folder_progress", &MindMapProvider::createFolderOnCloudError,
-                                             &MindMapProvider::createFolderOnCloudSuccessString};
+                                             &MindMapProvider::createFolderOnCloudSuccessString, "addFolder"};
 const CloudCommandTexts CloudDeleteTexts{"db_delete_progress", &MindMapProvider::deleteFromCloudErrorString,
-                                         &MindMapProvider::deleteFromCloudSuccessString};
+                                         &MindMapProvider::deleteFromCloudSuccessString, "deleteFile"};
 const CloudCommandTexts CloudMoveTexts{"db_move_progress", &MindMapProvider::moveOnCloudError,
-                                       &MindMapProvider::moveOnCloudSuccessString};
+                                       &MindMapProvider::moveOnCloudSuccessString, "moveFile"};
 const CloudCommandTexts CloudRenameTexts{"cloud_rename_progress", &MindMapProvider::renameOnCloudError,
-                                         &MindMapProvider::renameOnCloudSuccessString};
+                                         &MindMapProvider::renameOnCloudSuccessString, "renameFile"};
 
 QString CloudCommandTexts::progress() const {
     return localizedString(QString::fromLatin1(progressKey));

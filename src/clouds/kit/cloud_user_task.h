@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "store/cloud/cloud_task.h"
@@ -60,11 +61,13 @@ private:
 };
 
 // What a user command is called in the feedback centre: its progress text
-// while it runs, and the provider's titles of its failure and of its success.
+// while it runs, and the provider's titles of its failure and of its success;
+// `operation` is its name in messages for developers ("moveFile").
 struct CloudCommandTexts {
     const char *progressKey;
     QString (MindMapProvider::*failureTitleOf)() const;
     QString (MindMapProvider::*successTitleOf)() const;
+    const char *operation;
 
     QString progress() const;
     QString failureTitle(const MindMapProvider &provider) const { return (provider.*failureTitleOf)(); }
@@ -75,6 +78,29 @@ extern const CloudCommandTexts CloudAddFolderTexts;
 extern const CloudCommandTexts CloudDeleteTexts;
 extern const CloudCommandTexts CloudMoveTexts;
 extern const CloudCommandTexts CloudRenameTexts;
+
+// The base of a service's tasks of user commands (`Base` is `CloudTask` or
+// the service's own task base): the command's texts give the progress text,
+// and "Idle" or that text is the task's state.
+template <class Base = CloudTask> class CloudCommandTaskBase : public CloudBusyTask<Base> {
+public:
+    using CloudBusyTask<Base>::CloudBusyTask;
+
+    virtual QString stateAsString() const { return this->busy() ? progressText() : QStringLiteral("Idle"); }
+
+protected:
+    virtual const CloudCommandTexts &texts() const = 0;
+    QString progressText() const override { return texts().progress(); }
+};
+
+// The task of one command over a service's `CloudCommandTaskBase`: `Texts` says which.
+template <class Base, const CloudCommandTexts &Texts> class CloudCommandTask : public Base {
+public:
+    using Base::Base;
+
+protected:
+    const CloudCommandTexts &texts() const override { return Texts; }
+};
 
 // A failed command shows its title and message as an editor notification;
 // `logged` keeps it in the feedback centre's list too.
@@ -95,6 +121,24 @@ struct CloudTaskEnd {
 };
 // Shows the failure or logs the success; true for a success.
 bool reportCloudTaskEnd(const CloudTaskEnd &end);
+
+// The record of a file the user acted on that never reached the service
+// (a command then changes it here alone); null for a folder or any other file.
+template <class Index> auto neverUploadedFile(Index *index, const QString &id, bool isFolder) {
+    std::decay_t<decltype(index->get(id))> record = isFolder ? nullptr : index->get(id);
+    return record && record->isNew() ? record : nullptr;
+}
+
+// What the service would answer for such a file, named `name` in the folder
+// `parentId`: the index records it so until the file's first upload.
+template <class Metadata, class Record>
+Metadata neverUploadedFileAs(const Record &record, const QString &id, const QString &name,
+                             const QString &parentId) {
+    Metadata metadata(id, record.extension());
+    metadata.setName(name);
+    metadata.setParentIdentifier(parentId);
+    return metadata;
+}
 
 // An item the user acted on is gone from the service: a folder is forgotten
 // here (`forgetFolder`); a file's copy too (`forgetFile`), unless the file

@@ -108,9 +108,7 @@ void OneDrive::reauthorize() {
     // uploaded or changed here go up after the next sign-in.
     m_authManager->deauthorize(nullptr);
     CloudService::reauthorize();
-    FeedbackCenter::feedbackCenter().showEditorNotification(
-        m_provider->cloudDisconnectedStateString(), m_provider->reauthenticationWithCloudRequiredString(),
-        FeedbackStateError);
+    showDisconnected();
 }
 
 void OneDrive::reauthorizeForAnotherAccount() {
@@ -134,11 +132,9 @@ void OneDrive::reauthorizeForAnotherAccount() {
         // Nothing is dropped: the previous account's caches wait for it to sign in again.
         m_authManager->deauthorize(nullptr);
         CloudService::reauthorize();
-        feedback.showEditorNotification(
-            m_provider->cloudDisconnectedStateString(),
+        showDisconnected(
             stringWithObjectFormat(localizedString(QStringLiteral("onedrive_other_account_maps_kept_fmt")),
-                                   {lost.join(QStringLiteral(", "))}),
-            FeedbackStateError);
+                                   {lost.join(QStringLiteral(", "))}));
         return;
     }
     if (!kept.isEmpty())
@@ -152,9 +148,7 @@ void OneDrive::reauthorizeForAnotherAccount() {
 }
 
 void OneDrive::dropPersonality() {
-    CloudService::dropPersonality();
-    m_fileInfo->clear();
-    m_folderCache->clear();
+    CloudIdDriveService::dropPersonality();
     m_updatedNewFileIds.clear();
     // Thumbnails named after item ids are not the picture store's own keys.
     cleanupThumbnails();
@@ -203,8 +197,12 @@ bool OneDrive::isLocallyChanged(const OneDriveFileInfoItem &item) const {
 
 // ---- thumbnails ----
 
+QString OneDrive::thumbnailHashForFileId(const QString &fileId) const {
+    return oneDriveThumbnailHash(fileId);
+}
+
 void OneDrive::deleteThumbnail(const QString &fileId) {
-    const QString path = thumbnailFilePath(oneDriveThumbnailHash(fileId));
+    const QString path = thumbnailFilePath(thumbnailHashForFileId(fileId));
     if (!path.isEmpty())
         QFile::remove(path);
 }
@@ -212,11 +210,6 @@ void OneDrive::deleteThumbnail(const QString &fileId) {
 // ---- the user's operations ----
 
 namespace {
-
-OneDrive::PdfLinkHandler &oneDrivePdfLinkHandlerSlot() {
-    static OneDrive::PdfLinkHandler handler;
-    return handler;
-}
 
 // "Plan.qvrx" → "Plan Copy.qvrx".
 QString copyNameOf(const QString &name) {
@@ -228,25 +221,16 @@ QString copyNameOf(const QString &name) {
 
 } // namespace
 
-void OneDrive::setPdfLinkHandler(PdfLinkHandler handler) {
-    oneDrivePdfLinkHandlerSlot() = std::move(handler);
-}
-
 bool OneDrive::isPathReference(const QString &reference) const {
     return !m_fileInfo->get(reference) && reference.startsWith(QLatin1Char('/'));
 }
 
 void OneDrive::runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) {
-    auto resolver = std::make_shared<OneDrivePathResolverTask>(this, this, path, tag, info, editorId);
-    userTaskStarted(resolver);
-    resolver->execute();
+    if (auto resolver = startUserTask<OneDrivePathResolverTask>(this, this, path, tag, info, editorId))
+        resolver->execute();
 }
 
 // ---- the second halves, on the downloaded copy ----
-
-OneDrive::PdfLinkHandler OneDrive::pdfLinkHandler() const {
-    return oneDrivePdfLinkHandlerSlot();
-}
 
 QString OneDrive::openedDocumentName(const QString &fileId) {
     return fileIdToFileDisplayName(fileId);
@@ -274,19 +258,15 @@ QString OneDrive::copyTitle(const QString &sourceFileId) {
 // ---- the drive's structure ----
 
 void OneDrive::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
-    if (!checkUserTaskIdle() || !isActive())
+    if (!isActive())
         return;
-    auto task = std::make_shared<OneDriveDeleteTask>(this, this);
-    userTaskStarted(task);
-    task->deleteFile(id, isFolder, parentFolderId);
+    if (auto task = startUserTask<OneDriveDeleteTask>(this, this))
+        task->deleteFile(id, isFolder, parentFolderId);
 }
 
 void OneDrive::addFolder(const QString &name, const QString &parentFolderId) {
-    if (!checkUserTaskIdle())
-        return;
-    auto task = std::make_shared<OneDriveAddFolderTask>(this, this);
-    userTaskStarted(task);
-    task->addFolder(name, parentFolderId);
+    if (auto task = startUserTask<OneDriveAddFolderTask>(this, this))
+        task->addFolder(name, parentFolderId);
 }
 
 void OneDrive::renameFile(const QString &id, bool isFolder, const QString &currentName,
@@ -294,9 +274,8 @@ void OneDrive::renameFile(const QString &id, bool isFolder, const QString &curre
     if (newName.isEmpty() || newName == currentName || !checkUserTaskIdle())
         return;
     EditorInterfaces::commitAllEditors();
-    auto task = std::make_shared<OneDriveRenameTask>(this, this);
-    userTaskStarted(task);
-    task->renameFile(id, isFolder, newName, parentFolderId);
+    if (auto task = startUserTask<OneDriveRenameTask>(this, this))
+        task->renameFile(id, isFolder, newName, parentFolderId);
 }
 
 void OneDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
@@ -304,9 +283,8 @@ void OneDrive::moveFile(const QString &id, bool isFolder, const QString &fromFol
     if (!checkUserTaskIdle())
         return;
     EditorInterfaces::commitAllEditors();
-    auto task = std::make_shared<OneDriveMoveTask>(this, this);
-    userTaskStarted(task);
-    task->moveFile(id, isFolder, fromFolder, toFolder);
+    if (auto task = startUserTask<OneDriveMoveTask>(this, this))
+        task->moveFile(id, isFolder, fromFolder, toFolder);
 }
 
 // ---- local bookkeeping ----

@@ -82,8 +82,6 @@ public:
     void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
                   const QString &toFolder) override;
 
-    // Opens "path#params" of a PDF at its page; true when it did (the shell sets it).
-    static void setPdfLinkHandler(PdfLinkHandler handler);
     OneDriveCacheManager *cacheManager() const { return m_cacheManager.get(); }
 
     // ---- the session ----
@@ -123,12 +121,12 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    QString thumbnailHashForFileId(const QString &fileId) const override;
     // A path ("/Maps/Plan.qvrx") that no record knows as an id is resolved first.
     bool isPathReference(const QString &reference) const override;
     void runPathResolver(const QString &path, int tag, const QVariant &info,
                          const QString &editorId) override;
     // The second halves of the user operations, on the downloaded copy.
-    PdfLinkHandler pdfLinkHandler() const override;
     QString openedDocumentName(const QString &fileId) override;
     std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
     QString duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) override;

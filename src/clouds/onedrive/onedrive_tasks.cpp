@@ -61,10 +61,6 @@ void OneDriveTask::defer(std::function<void()> step) {
     QTimer::singleShot(ReportDelayMs, m_deferred.get(), std::move(step));
 }
 
-QString OneDriveTask::progressText() const {
-    return texts().progress();
-}
-
 QString OneDriveTask::errorTitle() const {
     return texts().failureTitle(*m_service->oneDriveProvider());
 }
@@ -151,7 +147,8 @@ void OneDriveTask::sendRequest(CloudHttpRequest request, QList<int> okStatuses, 
                 item = OneDriveMetadata::fromDriveItem(json);
             if (!item) {
                 self->taskCompletedWithError(
-                    QStringLiteral("Unexpected result in metadata (%1)").arg(self->operationName()));
+                    QStringLiteral("Unexpected result in metadata (%1)")
+                        .arg(QLatin1String(self->texts().operation)));
                 return;
             }
         }
@@ -173,13 +170,11 @@ void OneDriveTask::changeItem(const QString &id, bool isFolder, const ItemChange
         return;
     }
     const QStringList folders = change.changedFolders;
-    const OneDriveFileInfoItemPtr entry = isFolder ? nullptr : drive->fileInfo()->get(id);
-    if (entry && entry->isNew()) {
+    if (const OneDriveFileInfoItemPtr entry = neverUploadedFile(drive->fileInfo(), id, isFolder)) {
         // Never uploaded: its first upload takes the new name and folder.
-        auto record = std::make_shared<OneDriveMetadata>(entry->oneDriveId(), entry->extension());
-        record->setName(change.localName.value_or(entry->name()));
-        record->setParentIdentifier(change.localParent.value_or(entry->parentId()));
-        drive->fileInfo()->updateBrowsingInfoWithMetadata({record});
+        drive->fileInfo()->updateBrowsingInfoWithMetadata({std::make_shared<OneDriveMetadata>(
+            neverUploadedFileAs<OneDriveMetadata>(*entry, entry->oneDriveId(), change.localName.value_or(entry->name()),
+                                                  change.localParent.value_or(entry->parentId())))});
         for (const QString &folder : folders)
             drive->dispatchFolderChanged(folder);
         EditorInterfaces::mindMapRenamed(provider, id, id);
@@ -244,8 +239,7 @@ void OneDriveDeleteTask::deleteFile(const QString &id, bool isFolder, const QStr
         taskCompletedWithError(drive->oneDriveProvider()->cloudDisconnectedStateString());
         return;
     }
-    const OneDriveFileInfoItemPtr entry = isFolder ? nullptr : drive->fileInfo()->get(id);
-    if (entry && entry->isNew()) {
+    if (const OneDriveFileInfoItemPtr entry = neverUploadedFile(drive->fileInfo(), id, isFolder)) {
         drive->deleteLocalFile(id, entry->parentId());
         completedLocally();
         return;

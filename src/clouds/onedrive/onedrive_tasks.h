@@ -30,7 +30,7 @@ class OneDriveMetadata;
 // cloudTaskCompleted. Files never uploaded ("/new/" ids) are handled locally
 // without any request. A cancelled task reports nothing; an answer that was
 // already on its way still updates the caches. Main thread only.
-class OneDriveTask : public CloudBusyTask<CloudTask>, public std::enable_shared_from_this<OneDriveTask> {
+class OneDriveTask : public CloudCommandTaskBase<CloudTask>, public std::enable_shared_from_this<OneDriveTask> {
 public:
     // Milliseconds by which reports are deferred on the event loop.
     static constexpr int ReportDelayMs = 1;
@@ -50,13 +50,9 @@ public:
     void completedLocally();
 
 protected:
-    // The command's progress text and titles.
-    virtual const CloudCommandTexts &texts() const = 0;
-    QString progressText() const override;
+    // The command's titles.
     QString errorTitle() const;
     QString successTitle() const;
-    // The name of the operation in "Unexpected result in metadata (%s)".
-    virtual QString operationName() const = 0;
 
     // Service initialised and network available; otherwise the task has ended with the error.
     bool checkReady(bool deferDisconnected = false);
@@ -96,50 +92,34 @@ private:
     std::unique_ptr<QObject> m_deferred;
 };
 
-class OneDriveMoveTask : public OneDriveTask {
+class OneDriveMoveTask : public CloudCommandTask<OneDriveTask, CloudMoveTexts> {
 public:
-    using OneDriveTask::OneDriveTask;
+    using CloudCommandTask::CloudCommandTask;
     void moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder);
-
-protected:
-    const CloudCommandTexts &texts() const override { return CloudMoveTexts; }
-    QString operationName() const override { return QStringLiteral("moveFile"); }
 };
 
-class OneDriveRenameTask : public OneDriveTask {
+class OneDriveRenameTask : public CloudCommandTask<OneDriveTask, CloudRenameTexts> {
 public:
-    using OneDriveTask::OneDriveTask;
+    using CloudCommandTask::CloudCommandTask;
     void renameFile(const QString &id, bool isFolder, const QString &newName, const QString &parentFolderId);
-
-protected:
-    const CloudCommandTexts &texts() const override { return CloudRenameTexts; }
-    QString operationName() const override { return QStringLiteral("renameFile"); }
 };
 
-class OneDriveDeleteTask : public OneDriveTask {
+class OneDriveDeleteTask : public CloudCommandTask<OneDriveTask, CloudDeleteTexts> {
 public:
-    using OneDriveTask::OneDriveTask;
+    using CloudCommandTask::CloudCommandTask;
     void deleteFile(const QString &id, bool isFolder, const QString &parentFolderId);
     // Every editor showing a OneDrive map that may have lain in the deleted
     // folder has its file checked at once.
     void syncStoragesWhenContainedByFolderId(const QString &folderId);
     void syncStorage(MindMapStorage *storage, const QString &folderId);
-
-protected:
-    const CloudCommandTexts &texts() const override { return CloudDeleteTexts; }
-    QString operationName() const override { return QStringLiteral("deleteFile"); }
 };
 
-class OneDriveAddFolderTask : public OneDriveTask {
+class OneDriveAddFolderTask : public CloudCommandTask<OneDriveTask, CloudAddFolderTexts> {
 public:
-    using OneDriveTask::OneDriveTask;
+    using CloudCommandTask::CloudCommandTask;
     // The folder gets a name free in the parent's cached listing ("Plans (1)").
     void addFolder(const QString &name, const QString &parentFolderId);
     QString sentName() const { return m_sentName; }
-
-protected:
-    const CloudCommandTexts &texts() const override { return CloudAddFolderTexts; }
-    QString operationName() const override { return QStringLiteral("addFolder"); }
 
 private:
     QString m_sentName;

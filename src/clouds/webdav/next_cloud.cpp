@@ -1,6 +1,5 @@
 #include "clouds/webdav/next_cloud.h"
 
-#include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 
@@ -11,23 +10,11 @@ const QString NextCloud::DavPrefix = QStringLiteral("/remote.php/webdav");
 // ---- NextCloudProvider ----
 
 NextCloudProvider::NextCloudProvider(NextCloud *service)
-    : WebDAVProvider(service, ProviderType::Nextcloud,
-                     WebDAVProvider::assureCacheRootDirectory(*service->appPaths(), service->className())) {}
+    : WebDAVFamilyProvider(service, ProviderType::Nextcloud, QStringLiteral("nextcloud_white_16"),
+                           QStringLiteral("nextcloud_white_128")) {}
 
 QString NextCloudProvider::title() const {
     return localizedString(QStringLiteral("provider_nextcloud_title"));
-}
-
-QImage NextCloudProvider::iconImage() const {
-    static const QImage icon =
-        ResourceImages::imageNamed(QStringLiteral("nextcloud_white_16"), QSize(16, 16));
-    return icon;
-}
-
-QImage NextCloudProvider::largeIcon() const {
-    static const QImage icon =
-        ResourceImages::imageNamed(QStringLiteral("nextcloud_white_128"), QSize(128, 128));
-    return icon;
 }
 
 // ---- NextCloud ----

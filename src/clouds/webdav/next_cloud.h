@@ -10,13 +10,10 @@ namespace quorvix {
 class NextCloud;
 
 // The provider of Nextcloud (type 3, id "Nextcloud").
-class NextCloudProvider : public WebDAVProvider {
+class NextCloudProvider : public WebDAVFamilyProvider {
 public:
     explicit NextCloudProvider(NextCloud *service); // initWithWebDAVCloud
-
     QString title() const override;
-    QImage iconImage() const override;
-    QImage largeIcon() const override;
 };
 
 // NextCloud's parts in the WebDAV family.

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "platform/resource_images.h"
 #include "platform/user_defaults.h"
 #include "store/app_paths.h"
 
@@ -24,21 +23,11 @@ bool isChineseLocale() {
 // ---- NutstoreProvider ----
 
 NutstoreProvider::NutstoreProvider(Nutstore *service)
-    : WebDAVProvider(service, ProviderType::Nutstore,
-                     WebDAVProvider::assureCacheRootDirectory(*service->appPaths(), service->className())) {}
+    : WebDAVFamilyProvider(service, ProviderType::Nutstore, QStringLiteral("nutstore_16"),
+                           QStringLiteral("nutstore_128")) {}
 
 QString NutstoreProvider::title() const {
     return isChineseLocale() ? QStringLiteral("坚果云") : QStringLiteral("Nutstore");
-}
-
-QImage NutstoreProvider::iconImage() const {
-    static const QImage icon = ResourceImages::imageNamed(QStringLiteral("nutstore_16"), QSize(16, 16));
-    return icon;
-}
-
-QImage NutstoreProvider::largeIcon() const {
-    static const QImage icon = ResourceImages::imageNamed(QStringLiteral("nutstore_128"), QSize(128, 128));
-    return icon;
 }
 
 // ---- Nutstore ----

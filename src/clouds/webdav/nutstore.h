@@ -10,14 +10,11 @@ namespace quorvix {
 class Nutstore;
 
 // The provider of Nutstore (type 4, id "Nutstore").
-class NutstoreProvider : public WebDAVProvider {
+class NutstoreProvider : public WebDAVFamilyProvider {
 public:
     explicit NutstoreProvider(Nutstore *service); // initWithWebDAVCloud
-
     // "坚果云" on a Chinese system, else "Nutstore" (the locale is read each time).
     QString title() const override;
-    QImage iconImage() const override;
-    QImage largeIcon() const override;
 };
 
 // Nutstore's parts in the WebDAV family.

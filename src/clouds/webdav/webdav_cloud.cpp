@@ -42,11 +42,6 @@ WebDAVConnectPrompt *&promptSlot() {
     return prompt;
 }
 
-WebDAVCloud::PdfLinkHandler &webDAVPdfLinkHandlerSlot() {
-    static WebDAVCloud::PdfLinkHandler handler;
-    return handler;
-}
-
 // A password typed for this address would cross the network unencrypted.
 bool isUnencryptedRemoteServer(const QString &server) {
     const QUrl url(server);
@@ -73,7 +68,7 @@ QString lastComponent(const QString &path) {
 
 WebDAVCloud::WebDAVCloud(const QString &className, const QString &davURLPrefix,
                          const WebDAVEnvironment &environment)
-    : CloudServiceBase(className, environment.cloud),
+    : CloudPdfLinkService(className, environment.cloud),
       m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
       m_davURLPrefix(davURLPrefix), m_caCertificates(environment.caCertificates) {}
 
@@ -88,10 +83,6 @@ void WebDAVCloud::setConnectPrompt(WebDAVConnectPrompt *prompt) {
 
 WebDAVConnectPrompt *WebDAVCloud::connectPrompt() {
     return promptSlot();
-}
-
-void WebDAVCloud::setPdfLinkHandler(PdfLinkHandler handler) {
-    webDAVPdfLinkHandlerSlot() = std::move(handler);
 }
 
 void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
@@ -273,12 +264,9 @@ void WebDAVCloud::reauthorize() {
     releaseManager();
     UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
     CloudService::reauthorize();
-    WebDAVProvider *provider = webDAVProvider();
     const QString failure = std::exchange(m_signInFailure, QString());
     const std::optional<WebDAVCredentialData> typed = std::exchange(m_dialogSignIn, std::nullopt);
-    const QString message = failure.isEmpty() ? provider->reauthenticationWithCloudRequiredString() : failure;
-    FeedbackCenter::feedbackCenter().showEditorNotification(provider->cloudDisconnectedStateString(), message,
-                                                            FeedbackStateError);
+    showDisconnected(failure.isEmpty() ? QString() : failure);
     if (failure.isEmpty() || !typed)
         return;
     // The connect dialog comes again with what failed, once this event is handled.
@@ -360,13 +348,8 @@ WebDAVCacheManager *WebDAVCloud::cacheManager() {
 // ---- the user's folder commands ----
 
 void WebDAVCloud::addFolder(const QString &name, const QString &parentFolderId) {
-    if (!checkUserTaskIdle())
-        return;
-    std::shared_ptr<WebDAVAddFolderTask> task = instantiateAddFolderTask();
-    if (!task)
-        return;
-    userTaskStarted(task);
-    task->addFolder(name, parentFolderId);
+    if (auto task = beginUserTask(instantiateAddFolderTask()))
+        task->addFolder(name, parentFolderId);
 }
 
 void WebDAVCloud::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
@@ -377,11 +360,8 @@ void WebDAVCloud::deleteFromCloud(const QString &id, bool isFolder, const QStrin
     const WebDAVFileInfoItemPtr record = isFolder ? nullptr : m_fileInfo->get(id);
     if (!isActive() && !(isInitialized() && record && record->isNew()))
         return;
-    std::shared_ptr<WebDAVDeleteTask> task = instantiateDeleteTask();
-    if (!task)
-        return;
-    userTaskStarted(task);
-    task->deleteItem(id, isFolder);
+    if (auto task = beginUserTask(instantiateDeleteTask()))
+        task->deleteItem(id, isFolder);
 }
 
 void WebDAVCloud::renameFile(const QString &id, bool isFolder, const QString &currentName,
@@ -415,8 +395,8 @@ void WebDAVCloud::startMoveTask(const QString &source, const QString &target, bo
     if (!task)
         return;
     EditorInterfaces::commitAllEditors();
-    userTaskStarted(task);
-    task->moveFile(source, target, isFolder);
+    if (beginUserTask(task))
+        task->moveFile(source, target, isFolder);
 }
 
 // ---- thumbnails ----
@@ -552,11 +532,8 @@ void WebDAVCloud::directoryDeleted(const QString &folderId) {
     dispatchFolderChanged(folderId);
 }
 
-void WebDAVCloud::fileExternallyChanged(const QString &fileId) {
-    WebDAVProvider *provider = webDAVProvider();
-    provider->fileExternallyChanged(provider->cacheFilePathForFileId(fileId));
-    if (auto thumbnails = thumbnailImages())
-        thumbnails->deleteCustomImage(WebDAVFileInfoCache::thumbnailHashForFileId(fileId));
+QString WebDAVCloud::thumbnailHashForFileId(const QString &fileId) const {
+    return WebDAVFileInfoCache::thumbnailHashForFileId(fileId);
 }
 
 // ---- the user's operations on a file's most recent version ----
@@ -593,10 +570,6 @@ QImage WebDAVCloud::downloadErrorIcon() const {
     return QImage();
 }
 
-WebDAVCloud::PdfLinkHandler WebDAVCloud::pdfLinkHandler() const {
-    return webDAVPdfLinkHandlerSlot();
-}
-
 void WebDAVCloud::offlineCopyDownloaded(const QString &fileId) {
     m_fileInfo->setOfflineAvailable(fileId, true);
     dispatchFolderChanged(parentFolderId(fileId));
@@ -604,10 +577,6 @@ void WebDAVCloud::offlineCopyDownloaded(const QString &fileId) {
 
 std::optional<CloudService::DuplicatePlan> WebDAVCloud::duplicatePlan(const QString &fileId) {
     return cachedFileDuplicatePlan(fileId, copyNameOf(lastComponent(fileId)), parentFolderId(fileId));
-}
-
-QString WebDAVCloud::createDuplicate(const DuplicatePlan &plan, const QByteArray &data) {
-    return webDAVProvider()->createNewFile(plan.copyName, plan.parentFolderId, data);
 }
 
 void WebDAVCloud::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {

@@ -77,7 +77,7 @@ public:
 // notification. Never made itself: a concrete service supplies its DAV root,
 // its rule for request paths, its provider, its initialisation task and its
 // file synchronizer.
-class WebDAVCloud : public CloudServiceBase {
+class WebDAVCloud : public CloudPdfLinkService<WebDAVCloud> {
     Q_OBJECT
 public:
     // The index is written this long after a change together with the
@@ -93,9 +93,6 @@ public:
     // The questions of the connect dialog (one for every WebDAV service).
     static void setConnectPrompt(WebDAVConnectPrompt *prompt);
     static WebDAVConnectPrompt *connectPrompt();
-    // Opens "path#page=n" links of PDF files in the program's preview; the
-    // user interface installs it. Answers whether the page is shown.
-    static void setPdfLinkHandler(PdfLinkHandler handler);
 
     WebDAVProvider *webDAVProvider() const;
     // The request path of a DAV path; the base answers it unchanged.
@@ -184,7 +181,6 @@ public:
     void deleteLocalFile(const QString &fileId);
     void directoryDeleted(const QString &folderId);
     // The local copy was replaced by a newer remote one: open storages reload.
-    void fileExternallyChanged(const QString &fileId);
 
     // The DAV path's parent folder ("/" for a file in the root).
     static QString parentFolderId(const QString &path);
@@ -205,19 +201,18 @@ public:
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
     CloudProviderBase *cloudProvider() const override;
+    QString thumbnailHashForFileId(const QString &fileId) const override;
     void setRecordOfflineAvailable(const QString &fileId, bool value) override;
     // The second halves of the user operations, on the downloaded copy. A
     // failed download is shown without an icon; the PDF handler is asked
     // even without a cached copy.
     QImage downloadErrorIcon() const override;
-    PdfLinkHandler pdfLinkHandler() const override;
     bool acceptsPdfLinkPath(const QString &cachePath) const override {
         (void)cachePath;
         return true;
     }
     void offlineCopyDownloaded(const QString &fileId) override;
     std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
-    QString createDuplicate(const DuplicatePlan &plan, const QByteArray &data) override;
     void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override;
 
 private:

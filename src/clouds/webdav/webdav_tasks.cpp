@@ -49,6 +49,20 @@ void WebDAVUserTask::cancel() {
     CloudTask::cancel();
 }
 
+WebDAVCloud *WebDAVUserTask::startAfresh() {
+    WebDAVCloud *service = delegate();
+    if (busy() || !service) {
+        reportCompleted();
+        return nullptr;
+    }
+    clearState();
+    return service;
+}
+
+bool WebDAVUserTask::connected() const {
+    return m_delegate && m_delegate->isInitialized() && manager();
+}
+
 void WebDAVUserTask::reportCompleted() {
     if (WebDAVCloud *service = m_delegate)
         service->cloudTaskCompleted(this);
@@ -73,27 +87,16 @@ WebDAVRequestManager::Completion WebDAVUserTask::guarded(std::function<void(cons
 
 // ---- WebDAVAddFolderTask ----
 
-QString WebDAVAddFolderTask::stateAsString() const {
-    return busy() ? progressText() : QStringLiteral("Idle");
-}
-
-QString WebDAVAddFolderTask::progressText() const {
-    return CloudAddFolderTexts.progress();
-}
-
 void WebDAVAddFolderTask::clearState() {
     m_folderPath.clear();
 }
 
 void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFolderId) {
-    WebDAVCloud *service = delegate();
-    if (busy() || !service) {
-        reportCompleted();
+    WebDAVCloud *service = startAfresh();
+    if (!service)
         return;
-    }
-    clearState();
     const QString parent = cloudPathWithoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
-    if (!service->isInitialized() || !manager()) {
+    if (!connected()) {
         m_folderPath = WebDAVCloud::joinPath(parent, name);
         addFolderCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
         return;
@@ -110,7 +113,7 @@ void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFo
     }
     setBusy(true);
     manager()->mkcol(service->buildDavURLString(m_folderPath), guarded([this](const WebDAVResult &result) {
-                         if (result.ok() || (result.status() == 405 && existingFolderIsSuccess()))
+                         if (result.ok() || (result.status() == 405 && rules().existingFolderIsSuccess))
                              addFolderCompleted(QString());
                          else
                              addFolderCompleted(errorDescription(result));
@@ -134,29 +137,18 @@ void WebDAVAddFolderTask::addFolderCompleted(const QString &error) {
 
 // ---- WebDAVDeleteTask ----
 
-QString WebDAVDeleteTask::stateAsString() const {
-    return busy() ? progressText() : QStringLiteral("Idle");
-}
-
-QString WebDAVDeleteTask::progressText() const {
-    return CloudDeleteTexts.progress();
-}
-
 void WebDAVDeleteTask::clearState() {
     m_fileId.clear();
     m_isFolder = false;
 }
 
 void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
-    WebDAVCloud *service = delegate();
-    if (busy() || !service) {
-        reportCompleted();
+    WebDAVCloud *service = startAfresh();
+    if (!service)
         return;
-    }
-    clearState();
     m_fileId = cloudPathWithoutTrailingSlash(fileId);
     m_isFolder = isFolder;
-    if (!service->isInitialized() || !manager()) {
+    if (!connected()) {
         deleteCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
         return;
     }
@@ -165,13 +157,10 @@ void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
         deleteCompleted(localizedString(QStringLiteral("webdav_invalid_name")));
         return;
     }
-    if (!isFolder) {
-        const WebDAVFileInfoItemPtr record = service->fileInfo()->get(m_fileId);
-        if (record && record->isNew()) {
-            service->deleteLocalFile(m_fileId);
-            deleteCompleted(QString());
-            return;
-        }
+    if (neverUploadedFile(service->fileInfo(), m_fileId, isFolder)) {
+        service->deleteLocalFile(m_fileId);
+        deleteCompleted(QString());
+        return;
     }
     if (!service->networkAvailable()) {
         deleteCompleted(localizedString(QStringLiteral("no_network_available")));
@@ -179,7 +168,7 @@ void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
     }
     setBusy(true);
     manager()->remove(service->buildDavURLString(m_fileId), guarded([this](const WebDAVResult &result) {
-                          if (result.ok() || (result.status() == 404 && missingIsSuccess())) {
+                          if (result.ok() || (result.status() == 404 && rules().missingIsSuccess)) {
                               forgetLocally();
                               deleteCompleted(QString());
                           } else {
@@ -217,10 +206,6 @@ QString WebDAVMoveTask::stateAsString() const {
     return busy() ? QStringLiteral("Moving") : QStringLiteral("Idle");
 }
 
-QString WebDAVMoveTask::progressText() const {
-    return CloudMoveTexts.progress();
-}
-
 void WebDAVMoveTask::clearState() {
     m_sourceFileId.clear();
     m_targetFileId.clear();
@@ -233,18 +218,19 @@ QString WebDAVMoveTask::unableToMoveText() const {
 }
 
 void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &targetFileId, bool isFolder) {
-    WebDAVCloud *service = delegate();
     const QString source = cloudPathWithoutTrailingSlash(sourceFileId);
     const QString target = cloudPathWithoutTrailingSlash(targetFileId);
-    if (busy() || !service || source == target) {
+    if (source == target) {
         reportCompleted();
         return;
     }
-    clearState();
+    WebDAVCloud *service = startAfresh();
+    if (!service)
+        return;
     m_sourceFileId = source;
     m_targetFileId = target;
     m_isDirectory = isFolder;
-    if (!service->isInitialized() || !manager()) {
+    if (!connected()) {
         moveCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
         return;
     }
@@ -254,20 +240,17 @@ void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &target
         moveCompleted(localizedString(QStringLiteral("webdav_invalid_name")));
         return;
     }
-    if (!isFolder) {
-        const WebDAVFileInfoItemPtr record = service->fileInfo()->get(source);
-        if (record && record->isNew()) {
-            if (updateCacheForMovedItem())
-                moveCompleted(QString());
-            return;
-        }
+    if (neverUploadedFile(service->fileInfo(), source, isFolder)) {
+        if (updateCacheForMovedItem())
+            moveCompleted(QString());
+        return;
     }
     if (!service->networkAvailable()) {
         moveCompleted(localizedString(QStringLiteral("no_network_available")));
         return;
     }
     setBusy(true);
-    if (checksTargetFirst())
+    if (rules().checksTargetFirst)
         checkTarget();
     else
         performMove();
@@ -311,11 +294,11 @@ void WebDAVMoveTask::performMove() {
                 return;
             }
             const int status = result.status();
-            if (isStatusReported(status)) {
+            if (rules().reportedMoveStatuses.contains(status)) {
                 moveCompleted(QStringLiteral("(%1) %2").arg(status).arg(unableToMoveText()));
                 return;
             }
-            if (status == 404 && forgetsMissingSource()) {
+            if (status == 404 && rules().forgetsMissingSource) {
                 WebDAVCloud *service = delegate();
                 const QString source = m_sourceFileId;
                 moveCompleted(forgetCloudItemGone(
@@ -371,9 +354,24 @@ void WebDAVMoveTask::moveCompleted(const QString &error) {
                                                QStringLiteral("%1\n%2").arg(source, error), QImage(), true,
                                                provider->moveOnCloudSuccessString(),
                                                QStringLiteral("%1\n%2").arg(source, target), provider->iconImage()});
-    if (succeeded || (refreshesAfterFailure() && !source.isEmpty()))
+    if (succeeded || (rules().refreshesAfterFailure && !source.isEmpty()))
         service->dispatchFolderChanged(WebDAVCloud::parentFolderId(source));
     reportCompleted();
 }
+
+// ---- the family's rules ----
+
+const WebDAVCommandRules NextCloudCommandRules{.existingFolderIsSuccess = true,
+                                               .missingIsSuccess = true,
+                                               .checksTargetFirst = false,
+                                               .reportedMoveStatuses = {409, 412},
+                                               .forgetsMissingSource = true,
+                                               .refreshesAfterFailure = true};
+const WebDAVCommandRules NutstoreCommandRules{.existingFolderIsSuccess = false,
+                                              .missingIsSuccess = false,
+                                              .checksTargetFirst = true,
+                                              .reportedMoveStatuses = {404, 409, 412, 500},
+                                              .forgetsMissingSource = false,
+                                              .refreshesAfterFailure = false};
 
 } // namespace quorvix

@@ -11,11 +11,27 @@ namespace quorvix {
 
 class WebDAVCloud;
 
+// Where the WebDAV services answer the folder commands differently.
+struct WebDAVCommandRules {
+    // MKCOL answering 405 (the folder exists) counts as success.
+    bool existingFolderIsSuccess;
+    // DELETE answering 404 (already gone) counts as success.
+    bool missingIsSuccess;
+    // Whether the target exists is asked before the MOVE.
+    bool checksTargetFirst;
+    // The statuses of a failed MOVE that give the "(status) …" message.
+    QList<int> reportedMoveStatuses;
+    // A source the server no longer has is forgotten here.
+    bool forgetsMissingSource;
+    // The source's folder is refreshed after a failed move.
+    bool refreshesAfterFailure;
+};
+
 // The base of a WebDAV service's user tasks (new folder, delete, move): one
 // command each, reported to the service with cloudTaskCompleted() exactly
 // once unless cancelled. The service is the delegate (not owned); once it is
 // gone, or after cancel(), the task is silent.
-class WebDAVUserTask : public QObject, public CloudBusyTask<CloudTask> {
+class WebDAVUserTask : public QObject, public CloudCommandTaskBase<CloudTask> {
 public:
     explicit WebDAVUserTask(WebDAVCloud *delegate);
     ~WebDAVUserTask() override;
@@ -23,11 +39,16 @@ public:
     void cancel() override;
     bool isCancelled() const { return m_delegate.isNull(); }
     WebDAVCloud *delegate() const { return m_delegate; }
-    // "Idle", or what the running command does.
-    virtual QString stateAsString() const = 0;
 
 protected:
+    virtual const WebDAVCommandRules &rules() const = 0;
     virtual void clearState() = 0;
+    // Step 1 of every start: a task at work, or one whose service is gone,
+    // only reports the end of this command; otherwise its state starts
+    // afresh. The service, or null when the task has reported.
+    WebDAVCloud *startAfresh();
+    // Signed in, with a request manager.
+    bool connected() const;
     // Tells the service the task is over.
     void reportCompleted();
     // The request manager, or null when signed out.
@@ -43,18 +64,14 @@ private:
 };
 
 // Makes a folder (MKCOL) under a name free of files in the parent folder.
-class WebDAVAddFolderTask : public WebDAVUserTask {
+class WebDAVAddFolderTask : public CloudCommandTask<WebDAVUserTask, CloudAddFolderTexts> {
 public:
-    using WebDAVUserTask::WebDAVUserTask;
+    using CloudCommandTask::CloudCommandTask;
 
-    QString stateAsString() const override;
     void addFolder(const QString &name, const QString &parentFolderId);
     QString folderPath() const { return m_folderPath; }
 
 protected:
-    // Whether MKCOL answered 405 (the folder exists) counts as success.
-    virtual bool existingFolderIsSuccess() const = 0;
-    QString progressText() const override;
     void clearState() override;
 
 private:
@@ -64,19 +81,14 @@ private:
 };
 
 // Deletes a file or folder on the server, then locally.
-class WebDAVDeleteTask : public WebDAVUserTask {
+class WebDAVDeleteTask : public CloudCommandTask<WebDAVUserTask, CloudDeleteTexts> {
 public:
-    using WebDAVUserTask::WebDAVUserTask;
+    using CloudCommandTask::CloudCommandTask;
 
-    QString stateAsString() const override;
     QString fileId() const { return m_fileId; }
-    // The service's command (each service's task names it its own way).
     void deleteItem(const QString &fileId, bool isFolder);
 
 protected:
-    // Whether DELETE answered 404 (already gone) counts as success.
-    virtual bool missingIsSuccess() const = 0;
-    QString progressText() const override;
     void clearState() override;
 
 private:
@@ -89,9 +101,9 @@ private:
 
 // Moves or renames a file or folder on the server (never overwriting), then
 // the local copy, the index, open storages and editors.
-class WebDAVMoveTask : public WebDAVUserTask {
+class WebDAVMoveTask : public CloudCommandTask<WebDAVUserTask, CloudMoveTexts> {
 public:
-    using WebDAVUserTask::WebDAVUserTask;
+    using CloudCommandTask::CloudCommandTask;
 
     QString stateAsString() const override;
     void moveFile(const QString &sourceFileId, const QString &targetFileId, bool isFolder);
@@ -103,15 +115,6 @@ public:
     bool updateCacheForMovedItem();
 
 protected:
-    // Nutstore asks whether the target exists before the MOVE.
-    virtual bool checksTargetFirst() const = 0;
-    // Whether a failed MOVE with this status gives the "(status) …" message.
-    virtual bool isStatusReported(int status) const = 0;
-    // Nextcloud forgets a source the server no longer has.
-    virtual bool forgetsMissingSource() const = 0;
-    // Nextcloud refreshes the source's folder after a failed move.
-    virtual bool refreshesAfterFailure() const = 0;
-    QString progressText() const override;
     void clearState() override;
 
     void performMove();
@@ -126,66 +129,27 @@ private:
     QString m_targetFileId;
 };
 
-// ---- Nextcloud ----
-
-class NextCloudAddFolderTask : public WebDAVAddFolderTask {
+// A family member's command task: `Task` with the service's `Rules`.
+template <class Task, const WebDAVCommandRules &Rules> class WebDAVFamilyTask : public Task {
 public:
-    using WebDAVAddFolderTask::WebDAVAddFolderTask;
+    using Task::Task;
 
 protected:
-    bool existingFolderIsSuccess() const override { return true; }
+    const WebDAVCommandRules &rules() const override { return Rules; }
 };
 
-class NextCloudDeleteTask : public WebDAVDeleteTask {
-public:
-    using WebDAVDeleteTask::WebDAVDeleteTask;
-    void deleteFromCloud(const QString &fileId, bool isFolder) { deleteItem(fileId, isFolder); }
+// Nextcloud: an existing folder or a missing item is what was asked for; a
+// MOVE is sent at once, a missing source forgotten here, and the source's
+// folder refreshed after a failed move.
+extern const WebDAVCommandRules NextCloudCommandRules;
+using NextCloudAddFolderTask = WebDAVFamilyTask<WebDAVAddFolderTask, NextCloudCommandRules>;
+using NextCloudDeleteTask = WebDAVFamilyTask<WebDAVDeleteTask, NextCloudCommandRules>;
+using NextCloudMoveTask = WebDAVFamilyTask<WebDAVMoveTask, NextCloudCommandRules>;
 
-protected:
-    bool missingIsSuccess() const override { return true; }
-};
-
-class NextCloudMoveTask : public WebDAVMoveTask {
-public:
-    using WebDAVMoveTask::WebDAVMoveTask;
-
-protected:
-    bool checksTargetFirst() const override { return false; }
-    bool isStatusReported(int status) const override { return status == 409 || status == 412; }
-    bool forgetsMissingSource() const override { return true; }
-    bool refreshesAfterFailure() const override { return true; }
-};
-
-// ---- Nutstore ----
-
-class NutstoreAddFolderTask : public WebDAVAddFolderTask {
-public:
-    using WebDAVAddFolderTask::WebDAVAddFolderTask;
-
-protected:
-    bool existingFolderIsSuccess() const override { return false; }
-};
-
-class NutstoreDeleteTask : public WebDAVDeleteTask {
-public:
-    using WebDAVDeleteTask::WebDAVDeleteTask;
-    void deleteFromNutstore(const QString &fileId, bool isFolder) { deleteItem(fileId, isFolder); }
-
-protected:
-    bool missingIsSuccess() const override { return false; }
-};
-
-class NutstoreMoveTask : public WebDAVMoveTask {
-public:
-    using WebDAVMoveTask::WebDAVMoveTask;
-
-protected:
-    bool checksTargetFirst() const override { return true; }
-    bool isStatusReported(int status) const override {
-        return status == 404 || status == 409 || status == 412 || status == 500;
-    }
-    bool forgetsMissingSource() const override { return false; }
-    bool refreshesAfterFailure() const override { return false; }
-};
+// Nutstore: every failure is one; the target is looked for before a MOVE.
+extern const WebDAVCommandRules NutstoreCommandRules;
+using NutstoreAddFolderTask = WebDAVFamilyTask<WebDAVAddFolderTask, NutstoreCommandRules>;
+using NutstoreDeleteTask = WebDAVFamilyTask<WebDAVDeleteTask, NutstoreCommandRules>;
+using NutstoreMoveTask = WebDAVFamilyTask<WebDAVMoveTask, NutstoreCommandRules>;
 
 } // namespace quorvix
