@@ -68,32 +68,25 @@ void CalendarExporter::exportToCalendar(MindMap *mindMap, const QString &title) 
 }
 
 void CalendarExporter::doExportToReminders(MindMap *mindMap, const QString &title) {
-    if (!mindMap || !m_eventStore)
-        return;
-    if (m_eventStore->authorizationStatusForEntityType(CalendarEntityType::Reminder) ==
-        CalendarAuthorizationStatus::Authorized) {
-        addReminders(mindMap, title);
-        return;
-    }
-    m_eventStore->requestAccessToEntityType(
-        CalendarEntityType::Reminder, [this, mindMap, title](bool granted, const QuorvixError &) {
-            if (granted)
-                continueOnMainThread([this, mindMap, title] { addReminders(mindMap, title); });
-        });
+    withAccess(CalendarEntityType::Reminder, mindMap, title, &CalendarExporter::addReminders);
 }
 
 void CalendarExporter::doExportToCalendar(MindMap *mindMap, const QString &title) {
+    withAccess(CalendarEntityType::Event, mindMap, title, &CalendarExporter::addCalendarEvents);
+}
+
+void CalendarExporter::withAccess(CalendarEntityType type, MindMap *mindMap, const QString &title,
+                                  void (CalendarExporter::*next)(MindMap *, const QString &)) {
     if (!mindMap || !m_eventStore)
         return;
-    if (m_eventStore->authorizationStatusForEntityType(CalendarEntityType::Event) ==
-        CalendarAuthorizationStatus::Authorized) {
-        addCalendarEvents(mindMap, title);
+    if (m_eventStore->authorizationStatusForEntityType(type) == CalendarAuthorizationStatus::Authorized) {
+        (this->*next)(mindMap, title);
         return;
     }
     m_eventStore->requestAccessToEntityType(
-        CalendarEntityType::Event, [this, mindMap, title](bool granted, const QuorvixError &) {
+        type, [this, mindMap, title, next](bool granted, const QuorvixError &) {
             if (granted)
-                continueOnMainThread([this, mindMap, title] { addCalendarEvents(mindMap, title); });
+                continueOnMainThread([this, mindMap, title, next] { (this->*next)(mindMap, title); });
         });
 }
 
