@@ -55,6 +55,12 @@ public:
     qint64 updateCount() const { return m_updateCount; }
 
 protected:
+    // The user's change of a property: customised with the value, or no longer customised when the
+    // parent gives that value already (`inherited` answers the parent's value; asked only when the
+    // style has a parent).
+    template <typename T, typename Inherited, typename Set>
+    void changeCustomized(CustomizedProps bit, const T &value, bool hasParent, Inherited inherited, Set set);
+
     bool m_changed = false;
     qint64 m_updateCount = 0;
     CustomizedProps m_customizedProps = 0;
@@ -80,5 +86,17 @@ public:
 private:
     ElementStyle *m_style;
 };
+
+template <typename T, typename Inherited, typename Set>
+void ElementStyle::changeCustomized(CustomizedProps bit, const T &value, bool hasParent, Inherited inherited,
+                                    Set set) {
+    if (isPropCustomized(bit) && hasParent && inherited() == value) {
+        setPropCustomized(bit, false);
+        return;
+    }
+    StyleUpdateBatch batch(this);
+    setPropCustomized(bit, true);
+    set(value);
+}
 
 } // namespace quorvix

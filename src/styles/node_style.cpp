@@ -215,33 +215,23 @@ void NodeStyle::setMinHeight(double v) {
 }
 
 void NodeStyle::changeAlignment(TextAlignment v) {
-    if (isPropCustomized(AlignmentBit) && m_parentStyle && m_parentStyle->getAlignment(m_level) == v) {
-        setPropCustomized(AlignmentBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(AlignmentBit, true);
-    setAlignment(v);
+    changeCustomized(
+        AlignmentBit, v, m_parentStyle != nullptr, [this] { return m_parentStyle->getAlignment(m_level); },
+        [this](TextAlignment value) { setAlignment(value); });
 }
 
 void NodeStyle::changeBorderStyle(NodeBorderStyle v) {
-    if (isPropCustomized(BorderStyleBit) && m_parentStyle && m_parentStyle->getBorderStyle(m_level) == v) {
-        setPropCustomized(BorderStyleBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(BorderStyleBit, true);
-    setBorderStyle(v);
+    changeCustomized(
+        BorderStyleBit, v, m_parentStyle != nullptr,
+        [this] { return m_parentStyle->getBorderStyle(m_level); },
+        [this](NodeBorderStyle value) { setBorderStyle(value); });
 }
 
 void NodeStyle::changeStrokeStyle(BorderStrokeStyle v) {
-    if (isPropCustomized(StrokeStyleBit) && m_parentStyle && m_parentStyle->getStrokeStyle(m_level) == v) {
-        setPropCustomized(StrokeStyleBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(StrokeStyleBit, true);
-    setStrokeStyle(v);
+    changeCustomized(
+        StrokeStyleBit, v, m_parentStyle != nullptr,
+        [this] { return m_parentStyle->getStrokeStyle(m_level); },
+        [this](BorderStrokeStyle value) { setStrokeStyle(value); });
 }
 
 void NodeStyle::changeBorderWidth(double width) {

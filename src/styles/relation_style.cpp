@@ -179,46 +179,30 @@ void RelationStyle::setColor(const OptionalColor &v) {
 }
 
 void RelationStyle::changeLineStyle(RelationLineStyle v) {
-    if (isPropCustomized(LineStyleBit) && m_parentStyle && m_parentStyle->getLineStyle(m_level) == v) {
-        setPropCustomized(LineStyleBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(LineStyleBit, true);
-    setLineStyle(v);
+    changeCustomized(
+        LineStyleBit, v, m_parentStyle != nullptr, [this] { return m_parentStyle->getLineStyle(m_level); },
+        [this](RelationLineStyle value) { setLineStyle(value); });
 }
 
 void RelationStyle::changePathStyle(RelationPathStyle v) {
-    if (isPropCustomized(PathStyleBit) && m_parentStyle &&
-        m_parentStyle->getRelationPathStyle(m_level) == v) {
-        setPropCustomized(PathStyleBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(PathStyleBit, true);
-    setRelationPathStyle(v);
+    changeCustomized(
+        PathStyleBit, v, m_parentStyle != nullptr,
+        [this] { return m_parentStyle->getRelationPathStyle(m_level); },
+        [this](RelationPathStyle value) { setRelationPathStyle(value); });
 }
 
 void RelationStyle::changeSourceArrow(RelationArrowStyle v) {
-    if (isPropCustomized(SourceArrowBit) && m_parentStyle &&
-        m_parentStyle->getSourceArrowStyle(m_level) == v) {
-        setPropCustomized(SourceArrowBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(SourceArrowBit, true);
-    setSourceArrowStyle(v);
+    changeCustomized(
+        SourceArrowBit, v, m_parentStyle != nullptr,
+        [this] { return m_parentStyle->getSourceArrowStyle(m_level); },
+        [this](RelationArrowStyle value) { setSourceArrowStyle(value); });
 }
 
 void RelationStyle::changeTargetArrow(RelationArrowStyle v) {
-    if (isPropCustomized(TargetArrowBit) && m_parentStyle &&
-        m_parentStyle->getTargetArrowStyle(m_level) == v) {
-        setPropCustomized(TargetArrowBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(TargetArrowBit, true);
-    setTargetArrowStyle(v);
+    changeCustomized(
+        TargetArrowBit, v, m_parentStyle != nullptr,
+        [this] { return m_parentStyle->getTargetArrowStyle(m_level); },
+        [this](RelationArrowStyle value) { setTargetArrowStyle(value); });
 }
 
 void RelationStyle::changeLineWidth(double width) {

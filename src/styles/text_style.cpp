@@ -122,23 +122,15 @@ void TextStyle::setFontScale(double v) {
 }
 
 void TextStyle::changeAlignment(TextAlignment v) {
-    if (isPropCustomized(AlignmentBit) && m_parentStyle && m_parentStyle->alignment() == v) {
-        setPropCustomized(AlignmentBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(AlignmentBit, true);
-    setAlignment(v);
+    changeCustomized(
+        AlignmentBit, v, m_parentStyle != nullptr, [this] { return m_parentStyle->alignment(); },
+        [this](TextAlignment value) { setAlignment(value); });
 }
 
 void TextStyle::changeCallOutStyle(CallOutStyle v) {
-    if (isPropCustomized(CallOutBit) && m_parentStyle && m_parentStyle->callOut() == v) {
-        setPropCustomized(CallOutBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(this);
-    setPropCustomized(CallOutBit, true);
-    setCallOut(v);
+    changeCustomized(
+        CallOutBit, v, m_parentStyle != nullptr, [this] { return m_parentStyle->callOut(); },
+        [this](CallOutStyle value) { setCallOut(value); });
 }
 
 } // namespace quorvix

@@ -14,13 +14,13 @@
 #include "app/qvr_document_controller.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_provider.h"
-#include "clouds/webdav/next_cloud.h"
-#include "clouds/webdav/nutstore.h"
+#include "clouds/gdrive/gdrive.h"
+#include "clouds/gdrive/gdrive_provider.h"
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_auth_manager.h"
 #include "clouds/onedrive/onedrive_provider.h"
-#include "clouds/gdrive/gdrive.h"
-#include "clouds/gdrive/gdrive_provider.h"
+#include "clouds/webdav/next_cloud.h"
+#include "clouds/webdav/nutstore.h"
 #include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -395,43 +395,34 @@ void ApplicationCommands::publishMindMapStore() {
         alert(true, publisher.lastError().description, publisher.lastError().failureReason);
 }
 
-void ApplicationCommands::toggleDropboxConnection() {
-    Dropbox *dropbox = Dropbox::existingInstance();
-    if (!dropbox)
-        return;
-    if (dropbox->isAuthorized())
-        dropbox->dropboxProvider()->disconnectFromCloud(nullptr);
-    else
-        dropbox->dropboxProvider()->connectToCloud(nullptr);
-}
+namespace {
 
-void ApplicationCommands::toggleWebDAVConnection(WebDAVCloud *service) {
+// Disconnects a connected service, connects one that is not; nothing without a service.
+template <class Service, class ProviderOf> void toggleConnection(Service *service, ProviderOf provider) {
     if (!service)
         return;
     if (service->isAuthorized())
-        service->webDAVProvider()->disconnectFromCloud(nullptr);
+        (service->*provider)()->disconnectFromCloud(nullptr);
     else
-        service->webDAVProvider()->connectToCloud(nullptr);
+        (service->*provider)()->connectToCloud(nullptr);
+}
+
+} // namespace
+
+void ApplicationCommands::toggleDropboxConnection() {
+    toggleConnection(Dropbox::existingInstance(), &Dropbox::dropboxProvider);
+}
+
+void ApplicationCommands::toggleWebDAVConnection(WebDAVCloud *service) {
+    toggleConnection(service, &WebDAVCloud::webDAVProvider);
 }
 
 void ApplicationCommands::toggleOneDriveConnection() {
-    OneDrive *oneDrive = OneDrive::existingInstance();
-    if (!oneDrive)
-        return;
-    if (oneDrive->isAuthorized())
-        oneDrive->oneDriveProvider()->disconnectFromCloud(nullptr);
-    else
-        oneDrive->oneDriveProvider()->connectToCloud(nullptr);
+    toggleConnection(OneDrive::existingInstance(), &OneDrive::oneDriveProvider);
 }
 
 void ApplicationCommands::toggleGoogleDriveConnection() {
-    GDrive *gdrive = GDrive::existingInstance();
-    if (!gdrive)
-        return;
-    if (gdrive->isAuthorized())
-        gdrive->gdriveProvider()->disconnectFromCloud(nullptr);
-    else
-        gdrive->gdriveProvider()->connectToCloud(nullptr);
+    toggleConnection(GDrive::existingInstance(), &GDrive::gdriveProvider);
 }
 
 void ApplicationCommands::toggleUserOffline() {

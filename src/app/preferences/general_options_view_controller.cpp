@@ -31,17 +31,8 @@ constexpr int DelayMaximum = 30;
 
 } // namespace
 
-GeneralOptionsViewController::GeneralOptionsViewController(QWidget *parent) : PreferencesPane(parent) {
-    setObjectName(paneIdentifier());
-}
-
-QIcon GeneralOptionsViewController::paneToolbarImage() const {
-    return preferencesPaneIcon(QStringLiteral("general_options"));
-}
-
-QString GeneralOptionsViewController::paneToolbarLabel() const {
-    return text("general_options_title");
-}
+GeneralOptionsViewController::GeneralOptionsViewController(QWidget *parent)
+    : PreferencesPane({"GeneralOptions", "general_options", "general_options_title"}, parent) {}
 
 void GeneralOptionsViewController::loadView() {
     loading = true;

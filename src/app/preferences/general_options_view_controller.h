@@ -28,10 +28,6 @@ public:
 
     explicit GeneralOptionsViewController(QWidget *parent = nullptr);
 
-    QString paneIdentifier() const override { return QStringLiteral("GeneralOptions"); }
-    QIcon paneToolbarImage() const override;
-    QString paneToolbarLabel() const override;
-
     void setLayoutModeChooser(LayoutModeChooser chooser) { m_chooser = std::move(chooser); }
 
     void topicToolsChanged(int index);

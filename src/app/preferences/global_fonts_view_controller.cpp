@@ -25,20 +25,11 @@ const QString GlobalScaleKey = QStringLiteral("editorGlobalScaleFactor");
 
 } // namespace
 
-GlobalFontsViewController::GlobalFontsViewController(QWidget *parent) : PreferencesPane(parent) {
-    setObjectName(paneIdentifier());
-}
+GlobalFontsViewController::GlobalFontsViewController(QWidget *parent)
+    : PreferencesPane({"GlobalFonts", "font_options", "global_fonts_tab_title"}, parent) {}
 
 GlobalFontsViewController::~GlobalFontsViewController() {
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
-}
-
-QIcon GlobalFontsViewController::paneToolbarImage() const {
-    return preferencesPaneIcon(QStringLiteral("font_options"));
-}
-
-QString GlobalFontsViewController::paneToolbarLabel() const {
-    return text("global_fonts_tab_title");
 }
 
 void GlobalFontsViewController::initFontSelector(FontSelectorView *selector, const QFont &font,

@@ -22,9 +22,6 @@ public:
     explicit GlobalFontsViewController(QWidget *parent = nullptr);
     ~GlobalFontsViewController() override;
 
-    QString paneIdentifier() const override { return QStringLiteral("GlobalFonts"); }
-    QIcon paneToolbarImage() const override;
-    QString paneToolbarLabel() const override;
     void paneWillAppear() override;
     void paneDidDisappear() override;
 

@@ -15,21 +15,8 @@
 
 namespace quorvix {
 
-namespace {
-
-} // namespace
-
-QV2ImageSettingsViewController::QV2ImageSettingsViewController(QWidget *parent) : PreferencesPane(parent) {
-    setObjectName(paneIdentifier());
-}
-
-QIcon QV2ImageSettingsViewController::paneToolbarImage() const {
-    return preferencesPaneIcon(QStringLiteral("pictures"));
-}
-
-QString QV2ImageSettingsViewController::paneToolbarLabel() const {
-    return text("image_settings_dialog_title");
-}
+QV2ImageSettingsViewController::QV2ImageSettingsViewController(QWidget *parent)
+    : PreferencesPane({"ImageOptions", "pictures", "image_settings_dialog_title"}, parent) {}
 
 void QV2ImageSettingsViewController::applyThumbnailImageSizes(QComboBox *popup) {
     ImageSizePopupButtons::applyThumbnailImageSizes(popup);

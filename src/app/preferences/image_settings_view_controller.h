@@ -15,10 +15,6 @@ class QV2ImageSettingsViewController : public PreferencesPane {
 public:
     explicit QV2ImageSettingsViewController(QWidget *parent = nullptr);
 
-    QString paneIdentifier() const override { return QStringLiteral("ImageOptions"); }
-    QIcon paneToolbarImage() const override;
-    QString paneToolbarLabel() const override;
-
     // The dots per inch of the radio that is on (160 when none of 300, 240 and 96 is).
     int defaultDensity() const;
     // Turns on the radio of the density range that holds `dpi`.

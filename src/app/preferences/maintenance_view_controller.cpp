@@ -12,21 +12,8 @@
 
 namespace quorvix {
 
-namespace {
-
-} // namespace
-
-MaintenanceViewController::MaintenanceViewController(QWidget *parent) : PreferencesPane(parent) {
-    setObjectName(paneIdentifier());
-}
-
-QIcon MaintenanceViewController::paneToolbarImage() const {
-    return preferencesPaneIcon(QStringLiteral("folder_wrench"));
-}
-
-QString MaintenanceViewController::paneToolbarLabel() const {
-    return text("local_store_options_title");
-}
+MaintenanceViewController::MaintenanceViewController(QWidget *parent)
+    : PreferencesPane({"Maintenance", "folder_wrench", "local_store_options_title"}, parent) {}
 
 QString MaintenanceViewController::withEllipsis(const QString &title) {
     const QChar ellipsis(0x2026);

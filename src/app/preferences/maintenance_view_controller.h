@@ -16,10 +16,6 @@ class MaintenanceViewController : public PreferencesPane {
 public:
     explicit MaintenanceViewController(QWidget *parent = nullptr);
 
-    QString paneIdentifier() const override { return QStringLiteral("Maintenance"); }
-    QIcon paneToolbarImage() const override;
-    QString paneToolbarLabel() const override;
-
     QLabel *storeHint = nullptr;
     QToolButton *infoButton = nullptr;
     QLabel *storePurposeLabel = nullptr;

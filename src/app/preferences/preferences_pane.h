@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/preferences/preferences_icons.h"
+#include "platform/string_table.h"
+
 namespace quorvix {
 
 // One pane of the preferences window: a fixed-size view with a toolbar button.
@@ -12,12 +15,22 @@ namespace quorvix {
 class PreferencesPane : public QWidget {
     Q_OBJECT
 public:
-    explicit PreferencesPane(QWidget *parent = nullptr) : QWidget(parent) {}
+    // What names a pane: its identifier (also its object name), the name of its toolbar
+    // picture and the key of its toolbar label.
+    struct Identity {
+        const char *identifier;
+        const char *iconName;
+        const char *labelKey;
+    };
 
-    virtual QString paneIdentifier() const = 0;
+    PreferencesPane(const Identity &identity, QWidget *parent) : QWidget(parent), m_identity(identity) {
+        setObjectName(paneIdentifier());
+    }
+
+    QString paneIdentifier() const { return QString::fromLatin1(m_identity.identifier); }
     // The toolbar picture: the program's own drawing.
-    virtual QIcon paneToolbarImage() const = 0;
-    virtual QString paneToolbarLabel() const = 0;
+    QIcon paneToolbarImage() const { return preferencesPaneIcon(QString::fromLatin1(m_identity.iconName)); }
+    QString paneToolbarLabel() const { return text(m_identity.labelKey); }
     virtual bool paneResizesWidth() const { return false; }
     virtual bool paneResizesHeight() const { return false; }
     virtual QWidget *paneInitialKeyView() const { return nullptr; }
@@ -40,6 +53,7 @@ protected:
     virtual void loadView() = 0;
 
 private:
+    Identity m_identity;
     bool m_viewLoaded = false;
 };
 

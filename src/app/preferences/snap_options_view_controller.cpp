@@ -51,17 +51,8 @@ void SnapOptionValues::saveToDefaults() const {
     defaults.setInteger(GridSizeKey, limitedGridSize(gridSize));
 }
 
-SnapOptionsViewController::SnapOptionsViewController(QWidget *parent) : PreferencesPane(parent) {
-    setObjectName(paneIdentifier());
-}
-
-QIcon SnapOptionsViewController::paneToolbarImage() const {
-    return preferencesPaneIcon(QStringLiteral("grid"));
-}
-
-QString SnapOptionsViewController::paneToolbarLabel() const {
-    return text("snap_options_title");
-}
+SnapOptionsViewController::SnapOptionsViewController(QWidget *parent)
+    : PreferencesPane({"SnapOptions", "grid", "snap_options_title"}, parent) {}
 
 void SnapOptionsViewController::loadView() {
     const SnapOptionValues values = SnapOptionValues::fromDefaults();

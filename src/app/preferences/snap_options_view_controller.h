@@ -35,9 +35,6 @@ class SnapOptionsViewController : public PreferencesPane {
 public:
     explicit SnapOptionsViewController(QWidget *parent = nullptr);
 
-    QString paneIdentifier() const override { return QStringLiteral("SnapOptions"); }
-    QIcon paneToolbarImage() const override;
-    QString paneToolbarLabel() const override;
     bool commitEditing() override;
 
     void snapOptionsChanged();

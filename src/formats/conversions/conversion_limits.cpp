@@ -18,6 +18,17 @@ QString megabytes(qint64 bytes) {
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'g', 4);
 }
 
+enum class LimitUnit { Count, Bytes };
+
+// Whether a value keeps within its limit; else the error names the limit (bytes in megabytes).
+bool withinLimit(qint64 value, qint64 limit, LimitUnit unit, int code, const char *key, QuorvixError *error) {
+    if (value <= limit)
+        return true;
+    setConversionError(error, code, key,
+                       unit == LimitUnit::Bytes ? megabytes(limit) : QString::number(limit));
+    return false;
+}
+
 } // namespace
 
 const ConversionLimits &ConversionLimits::current() {
@@ -29,43 +40,28 @@ void ConversionLimits::setCurrent(const ConversionLimits &limits) {
 }
 
 bool ConversionLimits::checkDocumentSize(qint64 size, QuorvixError *error) const {
-    if (size <= maximumDocumentSize)
-        return true;
-    setConversionError(error, ConversionErrorTooLarge, "conversion_error_too_large",
-                       megabytes(maximumDocumentSize));
-    return false;
+    return withinLimit(size, maximumDocumentSize, LimitUnit::Bytes, ConversionErrorTooLarge,
+                       "conversion_error_too_large", error);
 }
 
 bool ConversionLimits::checkPdfSize(qint64 size, QuorvixError *error) const {
-    if (size <= maximumPdfSize)
-        return true;
-    setConversionError(error, ConversionErrorTooLarge, "conversion_error_too_large",
-                       megabytes(maximumPdfSize));
-    return false;
+    return withinLimit(size, maximumPdfSize, LimitUnit::Bytes, ConversionErrorTooLarge,
+                       "conversion_error_too_large", error);
 }
 
 bool ConversionLimits::checkDepth(qint64 depth, QuorvixError *error) const {
-    if (depth <= maximumDepth)
-        return true;
-    setConversionError(error, ConversionErrorTooDeep, "conversion_error_too_deep",
-                       QString::number(maximumDepth));
-    return false;
+    return withinLimit(depth, maximumDepth, LimitUnit::Count, ConversionErrorTooDeep,
+                       "conversion_error_too_deep", error);
 }
 
 bool ConversionLimits::checkValueLength(qint64 length, QuorvixError *error) const {
-    if (length <= maximumValueLength)
-        return true;
-    setConversionError(error, ConversionErrorValueTooLong, "conversion_error_value_too_long",
-                       QString::number(maximumValueLength));
-    return false;
+    return withinLimit(length, maximumValueLength, LimitUnit::Count, ConversionErrorValueTooLong,
+                       "conversion_error_value_too_long", error);
 }
 
 bool ConversionLimits::checkTopicCount(qint64 count, QuorvixError *error) const {
-    if (count <= maximumTopics)
-        return true;
-    setConversionError(error, ConversionErrorTooLarge, "conversion_error_too_many_topics",
-                       QString::number(maximumTopics));
-    return false;
+    return withinLimit(count, maximumTopics, LimitUnit::Count, ConversionErrorTooLarge,
+                       "conversion_error_too_many_topics", error);
 }
 
 bool ConversionLimits::checkXmlDocument(const XmlDocument &document, QuorvixError *error) const {

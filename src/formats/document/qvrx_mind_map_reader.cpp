@@ -411,14 +411,7 @@ void QvrxMindMapReader::readStreamedDocument() {
         linkLoadedNodesToParents(first);
     else
         startTopics(mindmapElement);
-    nodesLoadedFromIndex(first);
-    map->rethinkCentralThemes();
-    readCrossLinks(mindmapElement);
-    readNodeGroups(mindmapElement);
-    if (m_mainCentralThemeId >= 0)
-        if (MindMapNode *main = map->findNodeOnId(m_mainCentralThemeId); main && !main->parent())
-            map->setMainCentralTheme(main);
-    restoreSelection();
+    finishReading(mindmapElement, first);
 }
 
 void QvrxMindMapReader::readParsedDocument() {
@@ -435,10 +428,15 @@ void QvrxMindMapReader::readParsedDocument() {
     const qsizetype first = map->nodes().size();
     readMetaData(m_mindmapElement);
     readNodes(m_mindmapElement);
+    finishReading(m_mindmapElement, first);
+}
+
+void QvrxMindMapReader::finishReading(XmlElement mindmapElement, qsizetype first) {
+    MindMap *map = mindMap();
     nodesLoadedFromIndex(first);
     map->rethinkCentralThemes();
-    readCrossLinks(m_mindmapElement);
-    readNodeGroups(m_mindmapElement);
+    readCrossLinks(mindmapElement);
+    readNodeGroups(mindmapElement);
     if (m_mainCentralThemeId >= 0)
         if (MindMapNode *main = map->findNodeOnId(m_mainCentralThemeId); main && !main->parent())
             map->setMainCentralTheme(main);

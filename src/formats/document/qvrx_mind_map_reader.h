@@ -100,6 +100,9 @@ public:
     void restoreSelection();
 
 private:
+    // After the topics from index `first` on: the central themes, the cross links, the groups,
+    // the main central theme and the selection.
+    void finishReading(XmlElement mindmapElement, qsizetype first);
     enum class StreamCheck { Readable, Unreadable, NeedsTree };
     StreamCheck checkStreamedDocument(const QByteArray &data, QuorvixError *error);
     void readStreamedDocument();
@@ -115,7 +118,7 @@ private:
 
     XmlDocument m_document;
     XmlElement m_mindmapElement;
-    QByteArray m_streamedData; // a checked document to be read as a stream
+    QByteArray m_streamedData;          // a checked document to be read as a stream
     bool m_streamedDataChecked = false; // by the scan of checkStreamedDocument()
     bool m_streamingAllowed = true;
     QSet<QString> m_referencedImages;

@@ -90,6 +90,17 @@ void readLevels(Leveled &leveled, const XmlElement &levels, Read read) {
 
 // ---- writing ----------------------------------------------------------------
 
+namespace {
+
+// A style that holds anything of its own, written onto a new child of that name.
+template <typename Style, typename Element, typename Write>
+void writeStoredAsChild(const Style *style, Element root, QByteArrayView tag, Write write) {
+    if (style && style->isStored() && !root.isNull())
+        write(style, root.addChild(tag));
+}
+
+} // namespace
+
 template <typename Element>
 void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *style, Element styleRoot) {
     const auto *text = dynamic_cast<const ITextStyle *>(style);
@@ -141,14 +152,12 @@ void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *style, Element 
 
 template <typename Element>
 void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *style, Element root, QByteArrayView styleTagName) {
-    if (style && style->isStored() && !root.isNull())
-        writeNodeStyleToElement(style, root.addChild(styleTagName));
+    writeStoredAsChild(style, root, styleTagName, writeNodeStyleToElement<Element>);
 }
 
 template <typename Element>
 void QvrxMindMapWriter::writeTextStyle(const TextStyle *style, Element root, QByteArrayView styleTagName) {
-    if (style && style->isStored() && !root.isNull())
-        writeTextStyleAttributes(style, root.addChild(styleTagName));
+    writeStoredAsChild(style, root, styleTagName, writeTextStyleAttributes<Element>);
 }
 
 template <typename Element>
@@ -172,8 +181,7 @@ void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *style, 
 template <typename Element>
 void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *style, Element root,
                                            QByteArrayView styleTagName) {
-    if (style && style->isStored() && !root.isNull())
-        writeRelationStyleToElement(style, root.addChild(styleTagName));
+    writeStoredAsChild(style, root, styleTagName, writeRelationStyleToElement<Element>);
 }
 
 template <typename Element>
@@ -246,26 +254,20 @@ void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *sheet, Element element
 }
 
 // Both kinds of element the style elements are written onto.
-template void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *, XmlElement);
-template void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *, XmlElement);
-template void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *, XmlElement, QByteArrayView);
-template void QvrxMindMapWriter::writeTextStyle(const TextStyle *, XmlElement, QByteArrayView);
-template void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *, XmlElement);
-template void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *, XmlElement, QByteArrayView);
-template void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *, XmlElement);
-template void QvrxMindMapWriter::writeMapStyleAttributes(XmlElement, const MindMapStyleBase *);
-template void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *, XmlElement);
-template void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *, XmlElement);
-template void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *, XmlOutputElement);
-template void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *, XmlOutputElement);
-template void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *, XmlOutputElement, QByteArrayView);
-template void QvrxMindMapWriter::writeTextStyle(const TextStyle *, XmlOutputElement, QByteArrayView);
-template void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *, XmlOutputElement);
-template void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *, XmlOutputElement, QByteArrayView);
-template void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *, XmlOutputElement);
-template void QvrxMindMapWriter::writeMapStyleAttributes(XmlOutputElement, const MindMapStyleBase *);
-template void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *, XmlOutputElement);
-template void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *, XmlOutputElement);
+#define QUORVIX_STYLE_WRITERS(Element)                                                                       \
+    template void QvrxMindMapWriter::writeTextStyleAttributes(const ElementStyle *, Element);                \
+    template void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *, Element);                    \
+    template void QvrxMindMapWriter::writeNodeStyle(const NodeStyle *, Element, QByteArrayView);             \
+    template void QvrxMindMapWriter::writeTextStyle(const TextStyle *, Element, QByteArrayView);             \
+    template void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *, Element);            \
+    template void QvrxMindMapWriter::writeRelationStyle(const RelationStyle *, Element, QByteArrayView);     \
+    template void QvrxMindMapWriter::writeNodeGroupStyle(const NodeGroupStyle *, Element);                   \
+    template void QvrxMindMapWriter::writeMapStyleAttributes(Element, const MindMapStyleBase *);             \
+    template void QvrxMindMapWriter::writeMindMapStyle(const MindMapStyle *, Element);                       \
+    template void QvrxMindMapWriter::writeStyleSheet(const StyleSheet *, Element);
+QUORVIX_STYLE_WRITERS(XmlElement)
+QUORVIX_STYLE_WRITERS(XmlOutputElement)
+#undef QUORVIX_STYLE_WRITERS
 
 // ---- reading ----------------------------------------------------------------
 

@@ -172,17 +172,16 @@ std::optional<Color> getNamedColor(const XmlElement &element, QByteArrayView nam
     return child.isNull() ? std::nullopt : getRGBColor(child);
 }
 
-namespace {
-
-// The writing helpers, for both kinds of element.
-template <typename Element> void intAttribute(Element element, QByteArrayView name, qint64 value) {
+template <WritableXmlElement Element>
+void addIntAttribute(Element element, QByteArrayView name, qint64 value) {
     char buffer[24];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     Q_UNUSED(ec);
     element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
 }
 
-template <typename Element> void floatAttribute(Element element, QByteArrayView name, double value) {
+template <WritableXmlElement Element>
+void addFloatAttribute(Element element, QByteArrayView name, double value) {
     char buffer[64];
     if (!std::isfinite(value)) {
         element.setAttributeUtf8(name, std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
@@ -198,16 +197,19 @@ template <typename Element> void floatAttribute(Element element, QByteArrayView 
     element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
 }
 
-template <typename Element> void boolAttribute(Element element, QByteArrayView name, bool value) {
+template <WritableXmlElement Element>
+void addBoolAttribute(Element element, QByteArrayView name, bool value) {
     element.setAttributeUtf8(name, value ? QByteArrayView("true") : QByteArrayView("false"));
 }
 
-template <typename Element> void stringAttribute(Element element, QByteArrayView name, const QString &value) {
+template <WritableXmlElement Element>
+void addStringAttribute(Element element, QByteArrayView name, const QString &value) {
     if (!value.isEmpty())
         element.setAttribute(name, value);
 }
 
-template <typename Element> void dateAttribute(Element element, QByteArrayView name, const Timestamp &value) {
+template <WritableXmlElement Element>
+void addDateAttribute(Element element, QByteArrayView name, const Timestamp &value) {
     if (value.isNull())
         return;
     char buffer[400];
@@ -217,82 +219,36 @@ template <typename Element> void dateAttribute(Element element, QByteArrayView n
         element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
 }
 
-template <typename Element> void colorAttributes(Element element, const std::optional<Color> &color) {
+template <WritableXmlElement Element> void setColor(Element element, const std::optional<Color> &color) {
     if (element.isNull())
         return;
     if (color && !color->isClear()) {
         auto component = [](double v) { return qint64(std::lround(float(v) * 255.0f)); };
-        intAttribute(element, "r", component(color->red()));
-        intAttribute(element, "g", component(color->green()));
-        intAttribute(element, "b", component(color->blue()));
+        addIntAttribute(element, "r", component(color->red()));
+        addIntAttribute(element, "g", component(color->green()));
+        addIntAttribute(element, "b", component(color->blue()));
     } else {
         element.setAttributeUtf8("none", "true");
     }
 }
 
-template <typename Element>
-Element colorChild(Element element, const std::optional<Color> &color, QByteArrayView named) {
+template <WritableXmlElement Element>
+Element setColor(Element element, const std::optional<Color> &color, QByteArrayView named) {
     Element child = element.addChild(named);
-    colorAttributes(child, color);
+    setColor(child, color);
     return child;
 }
 
-} // namespace
-
-void addIntAttribute(XmlElement element, QByteArrayView name, qint64 value) {
-    intAttribute(element, name, value);
-}
-
-void addFloatAttribute(XmlElement element, QByteArrayView name, double value) {
-    floatAttribute(element, name, value);
-}
-
-void addBoolAttribute(XmlElement element, QByteArrayView name, bool value) {
-    boolAttribute(element, name, value);
-}
-
-void addStringAttribute(XmlElement element, QByteArrayView name, const QString &value) {
-    stringAttribute(element, name, value);
-}
-
-void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &value) {
-    dateAttribute(element, name, value);
-}
-
-void setColor(XmlElement element, const std::optional<Color> &color) {
-    colorAttributes(element, color);
-}
-
-XmlElement setColor(XmlElement element, const std::optional<Color> &color, QByteArrayView named) {
-    return colorChild(element, color, named);
-}
-
-void addIntAttribute(XmlOutputElement element, QByteArrayView name, qint64 value) {
-    intAttribute(element, name, value);
-}
-
-void addFloatAttribute(XmlOutputElement element, QByteArrayView name, double value) {
-    floatAttribute(element, name, value);
-}
-
-void addBoolAttribute(XmlOutputElement element, QByteArrayView name, bool value) {
-    boolAttribute(element, name, value);
-}
-
-void addStringAttribute(XmlOutputElement element, QByteArrayView name, const QString &value) {
-    stringAttribute(element, name, value);
-}
-
-void addDateAttribute(XmlOutputElement element, QByteArrayView name, const Timestamp &value) {
-    dateAttribute(element, name, value);
-}
-
-void setColor(XmlOutputElement element, const std::optional<Color> &color) {
-    colorAttributes(element, color);
-}
-
-XmlOutputElement setColor(XmlOutputElement element, const std::optional<Color> &color, QByteArrayView named) {
-    return colorChild(element, color, named);
-}
+#define QUORVIX_XML_WRITERS(Element)                                                                         \
+    template void addIntAttribute(Element, QByteArrayView, qint64);                                          \
+    template void addFloatAttribute(Element, QByteArrayView, double);                                        \
+    template void addBoolAttribute(Element, QByteArrayView, bool);                                           \
+    template void addStringAttribute(Element, QByteArrayView, const QString &);                              \
+    template void addDateAttribute(Element, QByteArrayView, const Timestamp &);                              \
+    template void setColor(Element, const std::optional<Color> &);                                           \
+    template Element setColor(Element, const std::optional<Color> &, QByteArrayView);
+QUORVIX_XML_WRITERS(XmlElement)
+QUORVIX_XML_WRITERS(XmlOutputElement)
+#undef QUORVIX_XML_WRITERS
 
 } // namespace quorvix

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <concepts>
 #include <optional>
 
 // Typed attributes, text and child lookups and the colour encoding shared by every XML file the
@@ -36,25 +37,28 @@ QString getFirstTextValue(const XmlElement &element);
 std::optional<Color> getRGBColor(const XmlElement &element);
 std::optional<Color> getNamedColor(const XmlElement &element, QByteArrayView name);
 
-void addIntAttribute(XmlElement element, QByteArrayView name, qint64 value);
-void addFloatAttribute(XmlElement element, QByteArrayView name, double value);
-void addBoolAttribute(XmlElement element, QByteArrayView name, bool value);
-void addStringAttribute(XmlElement element, QByteArrayView name, const QString &value); // skips empty text
-void addDateAttribute(XmlElement element, QByteArrayView name, const Timestamp &value); // skips no date
+// The writers take either kind of element: one of a document read and written, or one of a
+// document that is only written.
+template <typename Element>
+concept WritableXmlElement = std::same_as<Element, XmlElement> || std::same_as<Element, XmlOutputElement>;
+
+template <WritableXmlElement Element>
+void addIntAttribute(Element element, QByteArrayView name, qint64 value);
+template <WritableXmlElement Element>
+void addFloatAttribute(Element element, QByteArrayView name, double value);
+template <WritableXmlElement Element> void addBoolAttribute(Element element, QByteArrayView name, bool value);
+// Skips empty text.
+template <WritableXmlElement Element>
+void addStringAttribute(Element element, QByteArrayView name, const QString &value);
+// Skips no date.
+template <WritableXmlElement Element>
+void addDateAttribute(Element element, QByteArrayView name, const Timestamp &value);
 
 // Writes "r", "g", "b", or none="true" for no colour and for the clear colour.
-void setColor(XmlElement element, const std::optional<Color> &color);
+template <WritableXmlElement Element> void setColor(Element element, const std::optional<Color> &color);
 // Adds a child of that name (always) and writes the colour onto it.
-XmlElement setColor(XmlElement element, const std::optional<Color> &color, QByteArrayView named);
-
-// The same for documents that are only written.
-void addIntAttribute(XmlOutputElement element, QByteArrayView name, qint64 value);
-void addFloatAttribute(XmlOutputElement element, QByteArrayView name, double value);
-void addBoolAttribute(XmlOutputElement element, QByteArrayView name, bool value);
-void addStringAttribute(XmlOutputElement element, QByteArrayView name, const QString &value);
-void addDateAttribute(XmlOutputElement element, QByteArrayView name, const Timestamp &value);
-void setColor(XmlOutputElement element, const std::optional<Color> &color);
-XmlOutputElement setColor(XmlOutputElement element, const std::optional<Color> &color, QByteArrayView named);
+template <WritableXmlElement Element>
+Element setColor(Element element, const std::optional<Color> &color, QByteArrayView named);
 
 // Coordinates and lengths read from a file are kept to a sane range: coordinates
 // to ten million points either way (far inside where doubles still hold every

@@ -15,6 +15,27 @@ namespace quorvix {
 
 namespace {
 
+// The calendar an export writes into, new in the store: saved first; when a later step fails, the
+// store's pending changes and the calendar go again and the error is shown.
+struct NewCalendar {
+    CalendarStore &store;
+    StoreCalendar calendar;
+    void (*showError)(const QString &message);
+
+    bool save() const {
+        QuorvixError error;
+        if (store.saveCalendar(calendar, &error))
+            return true;
+        showError(error.description);
+        return false;
+    }
+    void rollBack(const QString &message) const {
+        store.reset();
+        store.removeCalendar(calendar);
+        showError(message);
+    }
+};
+
 const QString kRemindersTitleKey = QStringLiteral("action_export_to_reminders");
 const QString kCalendarTitleKey = QStringLiteral("action_export_to_calendar");
 
@@ -68,32 +89,25 @@ void CalendarExporter::exportToCalendar(MindMap *mindMap, const QString &title) 
 }
 
 void CalendarExporter::doExportToReminders(MindMap *mindMap, const QString &title) {
-    if (!mindMap || !m_eventStore)
-        return;
-    if (m_eventStore->authorizationStatusForEntityType(CalendarEntityType::Reminder) ==
-        CalendarAuthorizationStatus::Authorized) {
-        addReminders(mindMap, title);
-        return;
-    }
-    m_eventStore->requestAccessToEntityType(
-        CalendarEntityType::Reminder, [this, mindMap, title](bool granted, const QuorvixError &) {
-            if (granted)
-                continueOnMainThread([this, mindMap, title] { addReminders(mindMap, title); });
-        });
+    withAccess(CalendarEntityType::Reminder, mindMap, title, &CalendarExporter::addReminders);
 }
 
 void CalendarExporter::doExportToCalendar(MindMap *mindMap, const QString &title) {
+    withAccess(CalendarEntityType::Event, mindMap, title, &CalendarExporter::addCalendarEvents);
+}
+
+void CalendarExporter::withAccess(CalendarEntityType type, MindMap *mindMap, const QString &title,
+                                  void (CalendarExporter::*next)(MindMap *, const QString &)) {
     if (!mindMap || !m_eventStore)
         return;
-    if (m_eventStore->authorizationStatusForEntityType(CalendarEntityType::Event) ==
-        CalendarAuthorizationStatus::Authorized) {
-        addCalendarEvents(mindMap, title);
+    if (m_eventStore->authorizationStatusForEntityType(type) == CalendarAuthorizationStatus::Authorized) {
+        (this->*next)(mindMap, title);
         return;
     }
     m_eventStore->requestAccessToEntityType(
-        CalendarEntityType::Event, [this, mindMap, title](bool granted, const QuorvixError &) {
+        type, [this, mindMap, title, next](bool granted, const QuorvixError &) {
             if (granted)
-                continueOnMainThread([this, mindMap, title] { addCalendarEvents(mindMap, title); });
+                continueOnMainThread([this, mindMap, title, next] { (this->*next)(mindMap, title); });
         });
 }
 
@@ -122,18 +136,14 @@ int CalendarExporter::doAddReminders(MindMap *mindMap, const QString &title) {
     QList<MindMapNode *> nodes;
     mindMap->collectHierarchicallyOrderedNodes(nodes);
 
-    const StoreCalendar calendar =
-        CalendarStore::calendarForEntityType(CalendarEntityType::Reminder, getReminderExportSource(), title);
-    QuorvixError error;
-    if (!store.saveCalendar(calendar, &error)) {
-        showReminderError(error.description);
+    const NewCalendar target{
+        store,
+        CalendarStore::calendarForEntityType(CalendarEntityType::Reminder, getReminderExportSource(), title),
+        showReminderError};
+    if (!target.save())
         return 0;
-    }
-    const auto rollBack = [&store, &calendar](const QString &message) {
-        store.reset();
-        store.removeCalendar(calendar);
-        showReminderError(message);
-    };
+    const StoreCalendar &calendar = target.calendar;
+    QuorvixError error;
 
     int count = 0;
     for (MindMapNode *node : std::as_const(nodes)) {
@@ -146,17 +156,17 @@ int CalendarExporter::doAddReminders(MindMap *mindMap, const QString &title) {
         reminder.notes = getReminderNote(node);
         reminder.completed = node->checkedState();
         if (!store.saveReminder(reminder, false, &error)) {
-            rollBack(error.description);
+            target.rollBack(error.description);
             return 0;
         }
         ++count;
     }
     if (count == 0) {
-        rollBack(localizedString(QStringLiteral("reminder_export_error_no_checkboxes_found")));
+        target.rollBack(localizedString(QStringLiteral("reminder_export_error_no_checkboxes_found")));
         return 0;
     }
     if (!store.commit(&error)) {
-        rollBack(error.description);
+        target.rollBack(error.description);
         return 0;
     }
     notify(kRemindersTitleKey, countMessage("export_to_reminders_number_of_reminders_added", count), 0);
@@ -169,18 +179,14 @@ int CalendarExporter::doAddCalendarEvents(const CalendarExportOptions &options) 
     CalendarStore &store = *m_eventStore;
     const QList<MindMapNode *> nodes = collectCalendarNodes(options.mindMap(), options.selectionOnly());
 
-    const StoreCalendar calendar = CalendarStore::calendarForEntityType(
-        CalendarEntityType::Event, getCalendarExportSource(), options.title());
-    QuorvixError error;
-    if (!store.saveCalendar(calendar, &error)) {
-        showCalendarError(error.description);
+    const NewCalendar target{store,
+                             CalendarStore::calendarForEntityType(CalendarEntityType::Event,
+                                                                  getCalendarExportSource(), options.title()),
+                             showCalendarError};
+    if (!target.save())
         return 0;
-    }
-    const auto rollBack = [&store, &calendar](const QString &message) {
-        store.reset();
-        store.removeCalendar(calendar);
-        showCalendarError(message);
-    };
+    const StoreCalendar &calendar = target.calendar;
+    QuorvixError error;
     const QString noDates = localizedString(QStringLiteral("calendar_export_error_no_dates_found"));
 
     qint64 alarmOffset = 0;
@@ -212,17 +218,17 @@ int CalendarExporter::doAddCalendarEvents(const CalendarExportOptions &options) 
         if (options.reminderDays() > 0)
             event.alarmOffsets.append(alarmOffset);
         if (!store.saveEvent(event, false, &error)) {
-            rollBack(error.description);
+            target.rollBack(error.description);
             return 0;
         }
         ++count;
     }
     if (count == 0) {
-        rollBack(noDates);
+        target.rollBack(noDates);
         return 0;
     }
     if (!store.commit(&error)) {
-        rollBack(error.description);
+        target.rollBack(error.description);
         return 0;
     }
     notify(kCalendarTitleKey, countMessage("export_to_calendar_number_of_events_added", count), 0);

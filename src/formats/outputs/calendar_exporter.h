@@ -61,6 +61,10 @@ public:
     void setEventStore(std::shared_ptr<CalendarStore> eventStore);
 
 private:
+    // With access to the type's items, asked for first when need be, goes on with `next`.
+    void withAccess(CalendarEntityType type, MindMap *mindMap, const QString &title,
+                    void (CalendarExporter::*next)(MindMap *, const QString &));
+
     std::shared_ptr<CalendarStore> m_eventStore;
 };
 

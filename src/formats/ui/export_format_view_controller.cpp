@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <span>
+
 #include "formats/document/export_formats.h"
 #include "formats/ui/image_export_options.h"
 #include "formats/ui/image_export_quality.h"
@@ -18,31 +20,21 @@ namespace quorvix {
 
 ExportFormatViewController::ExportFormatViewController(const QSizeF &imageSize, const QSizeF &selectionSize,
                                                        QWidget *parent)
-    : QWidget(parent), m_imageOptions(new ImageExportOptions(imageSize, selectionSize, this)),
-      m_formatGroup(new QButtonGroup(this)) {
-    static const struct {
-        int format;
-        const char *key;
-    } formats[] = {
-        {ExportFormatPdf, "share_dialog_pdf"},     {ExportFormatPng, "share_dialog_png"},
-        {ExportFormatEps, "share_dialog_eps"},     {ExportFormatHtml, "share_dialog_html"},
-        {ExportFormatTxt, "share_dialog_txt"},     {ExportFormatOpml, "share_dialog_opml"},
-        {ExportFormatMm, "share_dialog_freemind"},
-    };
-    auto *form = new QFormLayout(this);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    : ImageOptionsView(imageSize, selectionSize, parent), m_formatGroup(new QButtonGroup(this)) {
+    QFormLayout *form = makeForm();
     auto *radios = new QWidget;
     auto *radiosLayout = new QVBoxLayout(radios);
     radiosLayout->setContentsMargins(0, 0, 0, 0);
     radiosLayout->setSpacing(4);
-    for (const auto &f : formats) {
-        auto *radio = new QRadioButton(localizedString(QString::fromLatin1(f.key)));
+    // All but the native map, which only the share view offers.
+    const auto formats = std::span(cOfferedExportFormats).first(std::size(cOfferedExportFormats) - 1);
+    for (const OfferedExportFormat &f : formats) {
+        auto *radio = new QRadioButton(localizedString(QString::fromLatin1(f.titleKey)));
         defineFormatRadio(radio, f.format);
         radiosLayout->addWidget(radio);
     }
     form->addRow(localizedString(QStringLiteral("share_dialog_export_format")), radios);
-    m_imageOptions->addRangeRow(form);
-    m_imageOptions->addImageRows(form);
+    addImageOptionRows(form);
 
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     if (QRadioButton *radio = formatRadio(int(defaults.integerForKey(QLatin1String(ExportFormatKey)))))
@@ -76,22 +68,6 @@ int ExportFormatViewController::selectedExportFormat() const {
         if (radio->isChecked())
             return m_formatGroup->id(radio);
     return ExportFormatPdf;
-}
-
-int ExportFormatViewController::selectedImageQuality() const {
-    return m_imageOptions->selectedImageQuality();
-}
-
-double ExportFormatViewController::imageScaleFactor() const {
-    return m_imageOptions->imageScaleFactor();
-}
-
-bool ExportFormatViewController::selectionOnly() const {
-    return m_imageOptions->selectionOnly();
-}
-
-bool ExportFormatViewController::transparentBackground() const {
-    return m_imageOptions->transparentBackground();
 }
 
 bool ExportFormatViewController::allowSelectionRange() const {

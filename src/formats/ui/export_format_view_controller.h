@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include "formats/ui/image_export_options.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -14,15 +16,13 @@ class QRadioButton;
 
 namespace quorvix {
 
-class ImageExportOptions;
-
 // The content of the export-to-cloud panel: the format as radio buttons (PDF,
 // PNG, EPS, HTML, text, OPML, FreeMind; their ExportFormat as tag), the range
 // and the bitmap options. The panel's OK button, handed over with
 // setOkButton(), is enabled only while the chosen picture can be made. The
 // choices are read from the user defaults when the view is made and written by
 // commitSelectedFormat().
-class ExportFormatViewController : public QWidget {
+class ExportFormatViewController : public ImageOptionsView {
     Q_OBJECT
 public:
     static constexpr const char *ExportFormatKey = "ExportFormatViewController.ExportFormat";
@@ -34,10 +34,6 @@ public:
 
     // The tag of the first radio that is on; PDF when none is.
     int selectedExportFormat() const;
-    int selectedImageQuality() const;
-    double imageScaleFactor() const;
-    bool selectionOnly() const;
-    bool transparentBackground() const;
     bool allowSelectionRange() const;
 
     // Keeps the button without owning it and sets its enabled state.
@@ -50,12 +46,10 @@ public:
 
     const QList<QRadioButton *> &formatRadios() const { return m_formatRadios; }
     QRadioButton *formatRadio(int format) const;
-    ImageExportOptions *imageOptions() const { return m_imageOptions; }
 
 private:
     void defineFormatRadio(QRadioButton *radio, int format);
 
-    ImageExportOptions *m_imageOptions;
     QList<QRadioButton *> m_formatRadios;
     QButtonGroup *m_formatGroup;
     QPointer<QAbstractButton> m_okButton;

@@ -40,18 +40,16 @@ QStringList FileTypeSelectorController::fileExtensions() {
 
 FileTypeSelectorController::FileTypeSelectorController(const QSizeF &imageSize, const QSizeF &selectionSize,
                                                        QWidget *parent)
-    : QWidget(parent), m_imageOptions(new ImageExportOptions(imageSize, selectionSize, this)),
+    : ImageOptionsView(imageSize, selectionSize, parent),
       m_typeLabel(new QLabel(localizedString(QStringLiteral("save_to_file_dialog_file_format")))),
       m_typePopup(new QComboBox) {
     for (const FileType &type : fileTypes)
         m_typePopup->addItem(localizedString(QString::fromLatin1(type.key)),
                              QString::fromLatin1(type.extension));
 
-    auto *form = new QFormLayout(this);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    QFormLayout *form = makeForm();
     form->addRow(m_typeLabel, m_typePopup);
-    m_imageOptions->addRangeRow(form);
-    m_imageOptions->addImageRows(form);
+    addImageOptionRows(form);
 
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const QVariant stored = defaults.objectForKey(QLatin1String(ExtensionKey));
@@ -119,22 +117,6 @@ void FileTypeSelectorController::imageFormatChanged() {
     // A picture that would be refused cannot be started from the panel either.
     if (auto *panel = qobject_cast<ExportSavePanel *>(m_savePanel.data()))
         panel->setAcceptAllowed(m_canExport);
-}
-
-int FileTypeSelectorController::selectedImageQuality() const {
-    return m_imageOptions->selectedImageQuality();
-}
-
-double FileTypeSelectorController::imageScaleFactor() const {
-    return m_imageOptions->imageScaleFactor();
-}
-
-bool FileTypeSelectorController::selectionOnly() const {
-    return m_imageOptions->selectionOnly();
-}
-
-bool FileTypeSelectorController::transparentBackground() const {
-    return m_imageOptions->transparentBackground();
 }
 
 void FileTypeSelectorController::commitSelectedExportFormat(const QString &extension) {

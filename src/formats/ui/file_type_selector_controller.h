@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "formats/ui/image_export_options.h"
+
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -12,13 +14,12 @@ class QLabel;
 namespace quorvix {
 
 class ExportSavePanel;
-class ImageExportOptions;
 
 // The accessory of the export command's save panel: the file type (which also
 // restricts the panel to that one extension), the range and the bitmap
 // options. The choices are read from the user defaults when the view is made
 // and written by commitSelectedExportFormat().
-class FileTypeSelectorController : public QWidget {
+class FileTypeSelectorController : public ImageOptionsView {
     Q_OBJECT
 public:
     static constexpr const char *ExtensionKey = "export.format.type.extension";
@@ -39,10 +40,6 @@ public:
     // Selects a type by its extension; false when it is not in the list.
     bool selectExtension(const QString &extension);
 
-    int selectedImageQuality() const;
-    double imageScaleFactor() const;
-    bool selectionOnly() const;
-    bool transparentBackground() const;
     // Whether the chosen file can be made (a bitmap within the size limit, or no bitmap).
     bool canExport() const { return m_canExport; }
 
@@ -55,10 +52,8 @@ public:
     void imageFormatChanged();
 
     QComboBox *typePopup() const { return m_typePopup; }
-    ImageExportOptions *imageOptions() const { return m_imageOptions; }
 
 private:
-    ImageExportOptions *m_imageOptions;
     QLabel *m_typeLabel;
     QComboBox *m_typePopup;
     QPointer<QFileDialog> m_savePanel;

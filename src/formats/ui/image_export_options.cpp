@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "formats/document/export_formats.h"
 #include "formats/ui/image_export_quality.h"
 #include "model/image_utilities.h"
 #include "platform/string_table.h"
@@ -21,7 +22,8 @@ QColor tooLargeLabelColor() {
     return QColor(215, 0, 21);
 }
 
-QWidget *rangeRadioRow(QObject *owner, QRadioButton *wholeMap, QRadioButton *selection, QButtonGroup **group) {
+QWidget *rangeRadioRow(QObject *owner, QRadioButton *wholeMap, QRadioButton *selection,
+                       QButtonGroup **group) {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +145,43 @@ void ImageExportOptions::storeImageChoices(const char *qualityKey, const char *t
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.setInteger(QLatin1String(qualityKey), selectedImageQuality());
     defaults.setBool(QLatin1String(transparentKey), transparentBackground());
+}
+
+const OfferedExportFormat cOfferedExportFormats[8] = {
+    {ExportFormatPdf, "share_dialog_pdf"},     {ExportFormatPng, "share_dialog_png"},
+    {ExportFormatEps, "share_dialog_eps"},     {ExportFormatHtml, "share_dialog_html"},
+    {ExportFormatTxt, "share_dialog_txt"},     {ExportFormatOpml, "share_dialog_opml"},
+    {ExportFormatMm, "share_dialog_freemind"}, {ExportFormatQvrx, "share_dialog_qvrx"},
+};
+
+ImageOptionsView::ImageOptionsView(const QSizeF &imageSize, const QSizeF &selectionSize, QWidget *parent)
+    : QWidget(parent), m_imageOptions(new ImageExportOptions(imageSize, selectionSize, this)) {}
+
+QFormLayout *ImageOptionsView::makeForm() {
+    auto *form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    return form;
+}
+
+void ImageOptionsView::addImageOptionRows(QFormLayout *form) {
+    m_imageOptions->addRangeRow(form);
+    m_imageOptions->addImageRows(form);
+}
+
+int ImageOptionsView::selectedImageQuality() const {
+    return m_imageOptions->selectedImageQuality();
+}
+
+double ImageOptionsView::imageScaleFactor() const {
+    return m_imageOptions->imageScaleFactor();
+}
+
+bool ImageOptionsView::selectionOnly() const {
+    return m_imageOptions->selectionOnly();
+}
+
+bool ImageOptionsView::transparentBackground() const {
+    return m_imageOptions->transparentBackground();
 }
 
 } // namespace quorvix

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QSizeF>
+#include <QWidget>
 
 class QButtonGroup;
 class QCheckBox;
@@ -86,5 +87,34 @@ QColor tooLargeLabelColor();
 // print panel shows; the radios go into one button group that `owner` owns.
 QWidget *rangeRadioRow(QObject *owner, QRadioButton *wholeMap, QRadioButton *selection,
                        QButtonGroup **group = nullptr);
+
+// The formats the export and share views offer, in their order, with the keys of their titles;
+// the native map (offered by the share view alone) last.
+struct OfferedExportFormat {
+    int format;
+    const char *titleKey;
+};
+extern const OfferedExportFormat cOfferedExportFormats[8];
+
+// A view with the range and bitmap options in its form: it owns the options and answers their
+// choices.
+class ImageOptionsView : public QWidget {
+    Q_OBJECT
+public:
+    int selectedImageQuality() const;
+    double imageScaleFactor() const;
+    bool selectionOnly() const;
+    bool transparentBackground() const;
+    ImageExportOptions *imageOptions() const { return m_imageOptions; }
+
+protected:
+    ImageOptionsView(const QSizeF &imageSize, const QSizeF &selectionSize, QWidget *parent);
+    // The view's form, its fields at their own size.
+    QFormLayout *makeForm();
+    // The range row, then the bitmap rows, at the end of the form.
+    void addImageOptionRows(QFormLayout *form);
+
+    ImageExportOptions *m_imageOptions;
+};
 
 } // namespace quorvix

@@ -18,27 +18,18 @@ namespace quorvix {
 
 MailOptionsViewController::MailOptionsViewController(const QSizeF &imageSize, const QSizeF &selectionSize,
                                                      QWidget *parent, const QList<SharingService> &services)
-    : QWidget(parent), m_imageOptions(new ImageExportOptions(imageSize, selectionSize, this)),
+    : ImageOptionsView(imageSize, selectionSize, parent),
       m_viewerCheckbox(new QCheckBox(localizedString(QStringLiteral("option_include_link_to_viewer")))),
       m_serviceLabel(new QLabel(localizedString(QStringLiteral("editor_menu_share_condensed")))),
       m_serviceSelector(new QComboBox) {
-    static const struct {
-        int format;
-        const char *key;
-    } formats[] = {
-        {ExportFormatPdf, "share_dialog_pdf"},     {ExportFormatPng, "share_dialog_png"},
-        {ExportFormatEps, "share_dialog_eps"},     {ExportFormatHtml, "share_dialog_html"},
-        {ExportFormatTxt, "share_dialog_txt"},     {ExportFormatOpml, "share_dialog_opml"},
-        {ExportFormatMm, "share_dialog_freemind"}, {ExportFormatQvrx, "share_dialog_qvrx"},
-    };
     // Two columns of boxes, pictures and outlines, the native map last with the viewer box below it.
     auto *boxes = new QWidget;
     auto *grid = new QGridLayout(boxes);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(4);
     int row = 0;
-    for (const auto &f : formats) {
-        auto *box = new QCheckBox(localizedString(QString::fromLatin1(f.key)));
+    for (const OfferedExportFormat &f : cOfferedExportFormats) {
+        auto *box = new QCheckBox(localizedString(QString::fromLatin1(f.titleKey)));
         m_formatChecks.append({f.format, box});
         grid->addWidget(box, row % 4, row / 4);
         ++row;
@@ -60,11 +51,9 @@ MailOptionsViewController::MailOptionsViewController(const QSizeF &imageSize, co
             selected = i;
     m_serviceSelector->setCurrentIndex(selected);
 
-    auto *form = new QFormLayout(this);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    QFormLayout *form = makeForm();
     form->addRow(localizedString(QStringLiteral("share_dialog_export_format")), boxes);
-    m_imageOptions->addRangeRow(form);
-    m_imageOptions->addImageRows(form);
+    addImageOptionRows(form);
     form->addRow(m_serviceLabel, m_serviceSelector);
 
     connect(m_imageOptions, &ImageExportOptions::changed, this,
@@ -115,22 +104,6 @@ void MailOptionsViewController::commitState() {
 
 bool MailOptionsViewController::includeLinkToViewer() const {
     return m_viewerCheckbox->isChecked();
-}
-
-int MailOptionsViewController::selectedImageQuality() const {
-    return m_imageOptions->selectedImageQuality();
-}
-
-double MailOptionsViewController::imageScaleFactor() const {
-    return m_imageOptions->imageScaleFactor();
-}
-
-bool MailOptionsViewController::selectionOnly() const {
-    return m_imageOptions->selectionOnly();
-}
-
-bool MailOptionsViewController::transparentBackground() const {
-    return m_imageOptions->transparentBackground();
 }
 
 QString MailOptionsViewController::selectedService() const {

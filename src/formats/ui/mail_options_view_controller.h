@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include "formats/ui/image_export_options.h"
+
 #include "formats/ui/share_service.h"
 
 class QCheckBox;
@@ -14,13 +16,11 @@ class QLabel;
 
 namespace quorvix {
 
-class ImageExportOptions;
-
 // The options of sharing a map: the formats to attach (a set with bit 1 << f
 // for ExportFormat f), a text with a link to the free viewer beside the native
 // map, the range and bitmap options, and the sharing service. restoreState()
 // applies the user defaults; commitState() writes them.
-class MailOptionsViewController : public QWidget {
+class MailOptionsViewController : public ImageOptionsView {
     Q_OBJECT
 public:
     static constexpr const char *FormatsKey = "MailExportFormats";
@@ -40,10 +40,6 @@ public:
     void setExportFormats(quint32 formats);
     QCheckBox *formatCheckBox(int format) const;
     bool includeLinkToViewer() const;
-    int selectedImageQuality() const;
-    double imageScaleFactor() const;
-    bool selectionOnly() const;
-    bool transparentBackground() const;
     // The identifier of the selected service; e-mail when none is selected.
     QString selectedService() const;
 
@@ -54,10 +50,8 @@ public:
 
     QCheckBox *viewerCheckbox() const { return m_viewerCheckbox; }
     QComboBox *serviceSelector() const { return m_serviceSelector; }
-    ImageExportOptions *imageOptions() const { return m_imageOptions; }
 
 private:
-    ImageExportOptions *m_imageOptions;
     QList<QPair<int, QCheckBox *>> m_formatChecks;
     QCheckBox *m_viewerCheckbox;
     QLabel *m_serviceLabel;

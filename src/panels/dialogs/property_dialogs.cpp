@@ -121,6 +121,24 @@ bool runPropertyDialog(MindMap *map, const QString &undoName, Load load, Confirm
     return ok;
 }
 
+// Folds a dialog's changes into one update of the map (none without a map).
+class MapUpdate {
+public:
+    explicit MapUpdate(MindMap *map) : m_map(map) {
+        if (m_map)
+            m_map->beginUpdate();
+    }
+    ~MapUpdate() {
+        if (m_map)
+            m_map->endUpdate();
+    }
+    MapUpdate(const MapUpdate &) = delete;
+    MapUpdate &operator=(const MapUpdate &) = delete;
+
+private:
+    MindMap *m_map;
+};
+
 // The edited text (and note) back into a topic.
 void applyTopicTexts(MindMapNode *node, const TextViewEx *textMemo, const TextViewEx *noteMemo) {
     TextFormat format = TextFormatPlain;
@@ -157,11 +175,25 @@ QLayout *PropertyDialogBase::makeButtonRow() {
     return row;
 }
 
-TextViewEx *PropertyDialogBase::makeTextView() {
+TextViewEx *PropertyDialogBase::makeTextView(const char *name) {
     auto *view = new TextViewEx(this);
+    view->setObjectName(QString::fromLatin1(name));
     initializeAsPlainText(view);
     view->setTabChangesFocus(true);
     return view;
+}
+
+QTabWidget *PropertyDialogBase::layOutTabs(QWidget *texts, const QString &textsTitle, QLabel *styleLabel,
+                                           QWidget *frame, QSize minimum) {
+    auto *tabs = new QTabWidget(this);
+    tabs->addTab(texts, textsTitle);
+    tabs->addTab(makeStyleTab(styleLabel, frame), dialogText("style_title"));
+    tabs->setCurrentIndex(0);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs, 1);
+    layout->addLayout(makeButtonRow());
+    resize(std::max(minimum.width(), sizeHint().width()), std::max(minimum.height(), sizeHint().height()));
+    return tabs;
 }
 
 void PropertyDialogBase::showElementText(TextViewEx *view, const QString &text, TextFormat format,
@@ -205,10 +237,8 @@ NodePropertiesPanelController::NodePropertiesPanelController(QWidget *parent)
     setWindowTitle(dialogText("node_properties_dialog_title"));
     m_textLabel = new QLabel(dialogText("node_editor_text_hint"));
     m_noteLabel = new QLabel(dialogText("note_caption"));
-    m_textMemo = makeTextView();
-    m_textMemo->setObjectName(QStringLiteral("textMemo"));
-    m_noteMemo = makeTextView();
-    m_noteMemo->setObjectName(QStringLiteral("noteMemo"));
+    m_textMemo = makeTextView("textMemo");
+    m_noteMemo = makeTextView("noteMemo");
     m_styleLabel = new QLabel(dialogText("node_style_dialog_message"));
 
     auto *texts = new QWidget;
@@ -218,15 +248,8 @@ NodePropertiesPanelController::NodePropertiesPanelController(QWidget *parent)
     textLayout->addWidget(m_noteLabel);
     textLayout->addWidget(m_noteMemo, 2);
 
-    m_tabView = new QTabWidget(this);
-    m_tabView->addTab(texts, dialogText("mindmap_topic"));
-    m_tabView->addTab(makeStyleTab(m_styleLabel, m_nodeStyleFrame), dialogText("style_title"));
-    m_tabView->setCurrentIndex(0);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabView, 1);
-    layout->addLayout(makeButtonRow());
-    resize(std::max(560, sizeHint().width()), std::max(520, sizeHint().height()));
+    m_tabView =
+        layOutTabs(texts, dialogText("mindmap_topic"), m_styleLabel, m_nodeStyleFrame, QSize(560, 520));
 }
 
 void NodePropertiesPanelController::loadNodeProperties(MindMapNode *node) {
@@ -249,14 +272,10 @@ void NodePropertiesPanelController::loadNodeProperties(MindMapNode *node) {
 void NodePropertiesPanelController::applyNodeProperties(MindMapNode *node) {
     if (!node)
         return;
-    MindMap *map = node->mindMap();
-    if (map)
-        map->beginUpdate();
+    const MapUpdate update(node->mindMap());
     applyTopicTexts(node, m_textMemo, m_noteMemo);
     m_nodeStyleFrame->commitToNodeStyle(node->style());
     m_modified = true;
-    if (map)
-        map->endUpdate();
 }
 
 bool NodePropertiesPanelController::editNodeProperties(MindMapNode *node) {
@@ -282,10 +301,8 @@ NotePanelController::NotePanelController(QWidget *parent) : PropertyDialogBase(p
     setWindowTitle(dialogText("node_properties_dialog_title"));
     m_textLabel = new QLabel(dialogText("node_editor_text_hint"), this);
     m_noteLabel = new QLabel(dialogText("note_caption"), this);
-    m_textMemo = makeTextView();
-    m_textMemo->setObjectName(QStringLiteral("textMemo"));
-    m_noteMemo = makeTextView();
-    m_noteMemo->setObjectName(QStringLiteral("noteMemo"));
+    m_textMemo = makeTextView("textMemo");
+    m_noteMemo = makeTextView("noteMemo");
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_textLabel);
     layout->addWidget(m_textMemo, 1);
@@ -309,12 +326,8 @@ void NotePanelController::loadNodeProperties(MindMapNode *node) {
 void NotePanelController::applyNodeProperties(MindMapNode *node) {
     if (!node || m_readOnly)
         return;
-    MindMap *map = node->mindMap();
-    if (map)
-        map->beginUpdate();
+    const MapUpdate update(node->mindMap());
     applyTopicTexts(node, m_textMemo, m_noteMemo);
-    if (map)
-        map->endUpdate();
 }
 
 bool NotePanelController::editNodeProperties(MindMapNode *node) {
@@ -339,20 +352,13 @@ TextPanelController::TextPanelController(QWidget *parent)
     : PropertyDialogBase(parent), m_textStyleFrame(TextStyleFrame::initDefault()) {
     setObjectName(QStringLiteral("TextPanel"));
     setWindowTitle(dialogText("label_properties_dialog_title"));
-    m_textMemo = makeTextView();
-    m_textMemo->setObjectName(QStringLiteral("textMemo"));
+    m_textMemo = makeTextView("textMemo");
     m_styleLabel = new QLabel(dialogText("label_style_dialog_message"));
     auto *texts = new QWidget;
     auto *textLayout = new QVBoxLayout(texts);
     textLayout->addWidget(m_textMemo);
-    m_tabView = new QTabWidget(this);
-    m_tabView->addTab(texts, dialogText("label_dialog_title"));
-    m_tabView->addTab(makeStyleTab(m_styleLabel, m_textStyleFrame), dialogText("style_title"));
-    m_tabView->setCurrentIndex(0);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabView, 1);
-    layout->addLayout(makeButtonRow());
-    resize(std::max(480, sizeHint().width()), std::max(420, sizeHint().height()));
+    m_tabView =
+        layOutTabs(texts, dialogText("label_dialog_title"), m_styleLabel, m_textStyleFrame, QSize(480, 420));
 }
 
 void TextPanelController::loadTextProperties(MindMapText *text) {
@@ -371,15 +377,11 @@ void TextPanelController::loadTextProperties(MindMapText *text) {
 void TextPanelController::applyTextProperties(MindMapText *text) {
     if (!text)
         return;
-    MindMap *map = text->mindMap();
-    if (map)
-        map->beginUpdate();
+    const MapUpdate update(text->mindMap());
     TextFormat format = TextFormatPlain;
     const QString markup = editedMarkup(m_textMemo, text->font(), text->fontEffects(), &format);
     text->setText(markup, format);
     m_textStyleFrame->commitToTextStyle(text->style());
-    if (map)
-        map->endUpdate();
 }
 
 bool TextPanelController::editTextProperties(MindMapText *text) {

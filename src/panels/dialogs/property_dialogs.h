@@ -43,8 +43,13 @@ protected:
     explicit PropertyDialogBase(QWidget *parent);
     // OK and Cancel at the bottom of `layout`'s owner.
     QLayout *makeButtonRow();
-    // A text view made plain (control font, no substitutions); loading makes it rich.
-    TextViewEx *makeTextView();
+    // A text view made plain (control font, no substitutions) with its object name; loading makes
+    // it rich.
+    TextViewEx *makeTextView(const char *name);
+    // The texts' page and the style page (the explanation above the frame) as tabs over the
+    // button row; the dialog is at least `minimum` large. Answers the tabs.
+    QTabWidget *layOutTabs(QWidget *texts, const QString &textsTitle, QLabel *styleLabel, QWidget *frame,
+                           QSize minimum);
     // Shows an element's text in `view`, rich, in the element's font at the control font's size.
     void showElementText(TextViewEx *view, const QString &text, TextFormat format,
                          const std::optional<QFont> &font, FontStyle effects);

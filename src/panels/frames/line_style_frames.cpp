@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -22,16 +21,6 @@ namespace quorvix {
 
 namespace {
 
-QString frameText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
-QCheckBox *makeLineCheck(QWidget *parent, const char *name, const char *titleKey) {
-    auto *check = new QCheckBox(frameText(titleKey), parent);
-    check->setObjectName(QString::fromLatin1(name));
-    return check;
-}
-
 // Sets a flag for the length of a load.
 class LoadingFlag {
 public:
@@ -48,12 +37,12 @@ private:
 
 RelationStyleFrame::RelationStyleFrame(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("RelationStyleView"));
-    m_lineStyleCheck = makeLineCheck(this, "lineStyleCheck", "rel_style_frame_line_style");
-    m_lineWidthCheck = makeLineCheck(this, "lineWidthCheck", "rel_style_frame_line_width");
-    m_pathStyleCheck = makeLineCheck(this, "pathStyleCheck", "rel_style_frame_path_style");
-    m_sourceArrowStyleCheck = makeLineCheck(this, "sourceArrowStyleCheck", "rel_style_frame_source_arrow");
-    m_targetArrowStyleCheck = makeLineCheck(this, "targetArrowStyleCheck", "rel_style_frame_target_arrow");
-    m_colorCheck = makeLineCheck(this, "colorCheck", "relation_style_custom_color");
+    m_lineStyleCheck = makeFrameCheck(this, "lineStyleCheck", "rel_style_frame_line_style");
+    m_lineWidthCheck = makeFrameCheck(this, "lineWidthCheck", "rel_style_frame_line_width");
+    m_pathStyleCheck = makeFrameCheck(this, "pathStyleCheck", "rel_style_frame_path_style");
+    m_sourceArrowStyleCheck = makeFrameCheck(this, "sourceArrowStyleCheck", "rel_style_frame_source_arrow");
+    m_targetArrowStyleCheck = makeFrameCheck(this, "targetArrowStyleCheck", "rel_style_frame_target_arrow");
+    m_colorCheck = makeFrameCheck(this, "colorCheck", "relation_style_custom_color");
 
     m_lineStylePopup = new QComboBox(this);
     m_lineStylePopup->setObjectName(QStringLiteral("lineStylePopup"));
@@ -65,47 +54,21 @@ RelationStyleFrame::RelationStyleFrame(QWidget *parent) : QWidget(parent) {
     m_targetArrowPopup = new QComboBox(this);
     m_targetArrowPopup->setObjectName(QStringLiteral("targetArrowPopup"));
     fillPopupFromMenu(m_targetArrowPopup, [](QMenu *menu) { fillRelationArrowStyleMenu(menu, true); });
-    m_pathStyleSegments = makeFrameSegments(this, 4);
-    m_pathStyleSegments->setObjectName(QStringLiteral("pathStyleSegments"));
-    for (int i = 0; i < 4; ++i) {
-        m_pathStyleSegments->setTag(i, i);
-        m_pathStyleSegments->setToolTip(i, relationPathStyleTitle(i));
-        m_pathStyleSegments->setImage(i, relationPathStyleImage(i));
-    }
-    m_lineWidthSlider = new QSlider(Qt::Horizontal, this);
-    m_lineWidthSlider->setObjectName(QStringLiteral("lineWidthSlider"));
-    m_lineWidthSlider->setMinimumWidth(160);
-    m_lineWidth = std::make_unique<FrameValueSlider>(m_lineWidthSlider, 1, 0.0, 20.0);
-    m_lineWidthLabel = new QLabel(this);
-    m_lineWidthLabel->setObjectName(QStringLiteral("lineWidthLabel"));
-    m_lineWidthLabel->setMinimumWidth(40);
+    m_pathStyleSegments =
+        makeValueSegments(this, "pathStyleSegments", 4, relationPathStyleImage, relationPathStyleTitle);
+    m_lineWidth = FrameValueSlider::create(this, "lineWidthSlider", 1, 0.0, 20.0);
+    m_lineWidthSlider = m_lineWidth->slider();
+    m_lineWidthLabel = makeFrameValueLabel(this, "lineWidthLabel");
     m_colorWell = new ColorWell(this);
     m_colorWell->setObjectName(QStringLiteral("colorWell"));
 
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(2, 1);
-    auto addRow = [grid](QWidget *check, QWidget *value, QWidget *extra = nullptr) {
-        const int row = grid->rowCount();
-        grid->addWidget(check, row, 0, Qt::AlignVCenter);
-        if (!extra) {
-            grid->addWidget(value, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
-            return;
-        }
-        auto *both = new QHBoxLayout;
-        both->setSpacing(8);
-        both->addWidget(value);
-        both->addWidget(extra);
-        grid->addLayout(both, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    };
-    addRow(m_lineStyleCheck, m_lineStylePopup);
-    addRow(m_lineWidthCheck, m_lineWidthSlider, m_lineWidthLabel);
-    addRow(m_pathStyleCheck, m_pathStyleSegments);
-    addRow(m_sourceArrowStyleCheck, m_sourceArrowPopup);
-    addRow(m_targetArrowStyleCheck, m_targetArrowPopup);
-    addRow(m_colorCheck, m_colorWell);
+    QGridLayout *grid = makeFrameGrid(this);
+    addFrameRow(grid, m_lineStyleCheck, m_lineStylePopup);
+    addFrameRow(grid, m_lineWidthCheck, m_lineWidthSlider, m_lineWidthLabel);
+    addFrameRow(grid, m_pathStyleCheck, m_pathStyleSegments);
+    addFrameRow(grid, m_sourceArrowStyleCheck, m_sourceArrowPopup);
+    addFrameRow(grid, m_targetArrowStyleCheck, m_targetArrowPopup);
+    addFrameRow(grid, m_colorCheck, m_colorWell);
 
     connect(m_lineStylePopup, &QComboBox::activated, this, &RelationStyleFrame::lineStyleSelected);
     connect(m_sourceArrowPopup, &QComboBox::activated, this, &RelationStyleFrame::sourceArrowStyleSelected);
@@ -216,8 +179,10 @@ void RelationStyleFrame::makeImplicitCustomProps() {
     m_implicitCustomProps = true;
     replaceFrameCheckboxWithLabel(this, m_lineStyleCheck, QStringLiteral("relation_style_line_style"));
     replaceFrameCheckboxWithLabel(this, m_pathStyleCheck, QStringLiteral("relation_style_path_style"));
-    replaceFrameCheckboxWithLabel(this, m_sourceArrowStyleCheck, QStringLiteral("relation_style_source_arrow"));
-    replaceFrameCheckboxWithLabel(this, m_targetArrowStyleCheck, QStringLiteral("relation_style_target_arrow"));
+    replaceFrameCheckboxWithLabel(this, m_sourceArrowStyleCheck,
+                                  QStringLiteral("relation_style_source_arrow"));
+    replaceFrameCheckboxWithLabel(this, m_targetArrowStyleCheck,
+                                  QStringLiteral("relation_style_target_arrow"));
 }
 
 // ---- NodeGroupStyleFrame ----
@@ -231,62 +196,30 @@ NodeGroupStyleFrame::NodeGroupStyleFrame(QWidget *parent) : QWidget(parent) {
     m_fillColorLabel = label("node_style_fill_color");
     m_strokeColorLabel = label("node_style_stroke_color");
     m_paddingLabel = label("group_border_style_margin");
-    m_borderWidthValueLabel = new QLabel(this);
-    m_borderWidthValueLabel->setObjectName(QStringLiteral("borderWidthValueLabel"));
-    m_borderWidthValueLabel->setMinimumWidth(40);
-    m_paddingValueLabel = new QLabel(this);
-    m_paddingValueLabel->setObjectName(QStringLiteral("paddingValueLabel"));
-    m_paddingValueLabel->setMinimumWidth(40);
+    m_borderWidthValueLabel = makeFrameValueLabel(this, "borderWidthValueLabel");
+    m_paddingValueLabel = makeFrameValueLabel(this, "paddingValueLabel");
 
-    m_borderStyleSegments = makeFrameSegments(this, 8);
-    m_borderStyleSegments->setObjectName(QStringLiteral("borderStyleSegments"));
-    for (int i = 0; i < 8; ++i) {
-        m_borderStyleSegments->setTag(i, i);
-        m_borderStyleSegments->setImage(i, groupBorderStyleImage(i));
-        m_borderStyleSegments->setToolTip(i, groupBorderStyleTitle(i));
-    }
-    m_strokeStyleSegments = makeFrameSegments(this, 4);
-    m_strokeStyleSegments->setObjectName(QStringLiteral("strokeStyleSegments"));
-    for (int i = 0; i < 4; ++i) {
-        m_strokeStyleSegments->setTag(i, i);
-        m_strokeStyleSegments->setImage(i, borderStrokeStyleImage(i));
-        m_strokeStyleSegments->setToolTip(i, borderStrokeStyleTitle(i));
-    }
-    m_borderWidthSlider = new QSlider(Qt::Horizontal, this);
-    m_borderWidthSlider->setObjectName(QStringLiteral("borderWidthSlider"));
-    m_borderWidthSlider->setMinimumWidth(160);
-    m_borderWidth = std::make_unique<FrameValueSlider>(m_borderWidthSlider, 2, 0.0, 20.0);
-    m_paddingSlider = new QSlider(Qt::Horizontal, this);
-    m_paddingSlider->setObjectName(QStringLiteral("paddingSlider"));
-    m_paddingSlider->setMinimumWidth(160);
-    m_padding = std::make_unique<FrameValueSlider>(m_paddingSlider, 0, 0.0, 60.0);
+    m_borderStyleSegments =
+        makeValueSegments(this, "borderStyleSegments", 8, groupBorderStyleImage, groupBorderStyleTitle);
+    m_strokeStyleSegments =
+        makeValueSegments(this, "strokeStyleSegments", 4, borderStrokeStyleImage, borderStrokeStyleTitle);
+    m_borderWidth = FrameValueSlider::create(this, "borderWidthSlider", 2, 0.0, 20.0);
+    m_borderWidthSlider = m_borderWidth->slider();
+    m_padding = FrameValueSlider::create(this, "paddingSlider", 0, 0.0, 60.0);
+    m_paddingSlider = m_padding->slider();
     m_fillColorWell = new ColorWell(this);
     m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
     m_transparentButton = makeTransparentButton(this);
     m_strokeColorWell = new ColorWell(this);
     m_strokeColorWell->setObjectName(QStringLiteral("strokeColorWell"));
 
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(2, 1);
-    auto addRow = [grid](QWidget *title, QWidget *value, QWidget *extra = nullptr) {
-        const int row = grid->rowCount();
-        grid->addWidget(title, row, 0, Qt::AlignVCenter);
-        auto *both = new QHBoxLayout;
-        both->setSpacing(8);
-        both->addWidget(value);
-        if (extra)
-            both->addWidget(extra);
-        grid->addLayout(both, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    };
-    addRow(m_borderStyleLabel, m_borderStyleSegments);
-    addRow(m_strokeStyleLabel, m_strokeStyleSegments);
-    addRow(m_borderWidthLabel, m_borderWidthSlider, m_borderWidthValueLabel);
-    addRow(m_fillColorLabel, m_fillColorWell, m_transparentButton);
-    addRow(m_strokeColorLabel, m_strokeColorWell);
-    addRow(m_paddingLabel, m_paddingSlider, m_paddingValueLabel);
+    QGridLayout *grid = makeFrameGrid(this);
+    addFrameRow(grid, m_borderStyleLabel, m_borderStyleSegments);
+    addFrameRow(grid, m_strokeStyleLabel, m_strokeStyleSegments);
+    addFrameRow(grid, m_borderWidthLabel, m_borderWidthSlider, m_borderWidthValueLabel);
+    addFrameRow(grid, m_fillColorLabel, m_fillColorWell, m_transparentButton);
+    addFrameRow(grid, m_strokeColorLabel, m_strokeColorWell);
+    addFrameRow(grid, m_paddingLabel, m_paddingSlider, m_paddingValueLabel);
 
     connect(m_transparentButton, &QToolButton::clicked, this, &NodeGroupStyleFrame::transparentButtonClicked);
     connect(m_borderWidthSlider, &QSlider::valueChanged, this, &NodeGroupStyleFrame::borderWidthSelected);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -57,6 +58,61 @@ SegmentedControl *makeFrameSegments(QWidget *parent, int count, int width) {
     return segments;
 }
 
+SegmentedControl *makeValueSegments(QWidget *parent, const char *name, int count, QIcon (*image)(int),
+                                    QString (*title)(int), const int *values) {
+    SegmentedControl *segments = makeFrameSegments(parent, count);
+    segments->setObjectName(QString::fromLatin1(name));
+    for (int i = 0; i < count; ++i) {
+        const int value = values ? values[i] : i;
+        segments->setTag(i, value);
+        segments->setImage(i, image(value));
+        if (title)
+            segments->setToolTip(i, title(value));
+    }
+    return segments;
+}
+
+QString frameText(const char *key) {
+    return localizedString(QString::fromLatin1(key));
+}
+
+QCheckBox *makeFrameCheck(QWidget *parent, const char *name, const char *titleKey) {
+    auto *check = titleKey ? new QCheckBox(frameText(titleKey), parent) : new QCheckBox(parent);
+    check->setObjectName(QString::fromLatin1(name));
+    return check;
+}
+
+QLabel *makeFrameValueLabel(QWidget *parent, const char *name) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setMinimumWidth(40);
+    return label;
+}
+
+QGridLayout *makeFrameGrid(QWidget *frame) {
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(2, 1);
+    return grid;
+}
+
+void addFrameRow(QGridLayout *grid, QWidget *title, QWidget *value, QWidget *extra, int spacing) {
+    const int row = grid->rowCount();
+    grid->addWidget(title, row, 0, Qt::AlignVCenter);
+    if (!extra) {
+        if (value)
+            grid->addWidget(value, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        return;
+    }
+    auto *both = new QHBoxLayout;
+    both->setSpacing(spacing);
+    both->addWidget(value);
+    both->addWidget(extra);
+    grid->addLayout(both, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 QToolButton *makeTransparentButton(QWidget *parent) {
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("transparentButton"));
@@ -64,8 +120,8 @@ QToolButton *makeTransparentButton(QWidget *parent) {
     button->setAutoRaise(true);
     const QSize picture = button->size() - QSize(8, 8);
     button->setIconSize(picture);
-    button->setIcon(QIcon(QPixmap::fromImage(
-        transparentColorImage(picture.width(), picture.height(), parent ? parent->devicePixelRatioF() : 1.0))));
+    button->setIcon(QIcon(QPixmap::fromImage(transparentColorImage(
+        picture.width(), picture.height(), parent ? parent->devicePixelRatioF() : 1.0))));
     button->setToolTip(localizedString(QStringLiteral("color_make_transparent")));
     return button;
 }
@@ -102,6 +158,14 @@ FrameValueSlider::FrameValueSlider(QSlider *slider, int decimals, double minimum
     : m_slider(slider), m_decimals(decimals), m_scale(std::pow(10.0, decimals)) {
     m_slider->setOrientation(Qt::Horizontal);
     m_slider->setRange(int(std::lround(minimum * m_scale)), int(std::lround(maximum * m_scale)));
+}
+
+std::unique_ptr<FrameValueSlider> FrameValueSlider::create(QWidget *parent, const char *name, int decimals,
+                                                           double minimum, double maximum) {
+    auto *slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(QString::fromLatin1(name));
+    slider->setMinimumWidth(160);
+    return std::make_unique<FrameValueSlider>(slider, decimals, minimum, maximum);
 }
 
 void FrameValueSlider::load(double value) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "panels/style/color_well.h"
@@ -11,6 +12,8 @@
 #include "window/kit/segmented_control.h"
 
 class QComboBox;
+class QGridLayout;
+class QIcon;
 class QLabel;
 class QMenu;
 class QSlider;
@@ -37,6 +40,23 @@ void markFrameWindowEdited(QWidget *view);
 
 // A row of `count` segments, `width` points each, one selected at a time.
 SegmentedControl *makeFrameSegments(QWidget *parent, int count, int width = 30);
+// The segments of a style property's values: segment i stands for `values[i]` (or for i when
+// there is no list), with its picture and, when a title function is given, its tool tip.
+SegmentedControl *makeValueSegments(QWidget *parent, const char *name, int count, QIcon (*image)(int),
+                                    QString (*title)(int) = nullptr, const int *values = nullptr);
+
+// A frame's localised text.
+QString frameText(const char *key);
+// A customise checkbox with its object name and, when given, its localised title.
+QCheckBox *makeFrameCheck(QWidget *parent, const char *name, const char *titleKey = nullptr);
+// The label that shows a slider's value beside it.
+QLabel *makeFrameValueLabel(QWidget *parent, const char *name);
+
+// The grid of a style frame: a title column, then the values over the two stretching columns.
+QGridLayout *makeFrameGrid(QWidget *frame);
+// A row of a frame's grid: its title, then its value with, when given, an extra control beside it.
+void addFrameRow(QGridLayout *grid, QWidget *title, QWidget *value, QWidget *extra = nullptr,
+                 int spacing = 8);
 
 // The transparent-colour button: the picture at the button's size less 4 points
 // on every side, no border, the tool tip "color_make_transparent".
@@ -60,6 +80,9 @@ int segmentWithTag(const SegmentedControl *segments, qint64 tag);
 class FrameValueSlider {
 public:
     FrameValueSlider(QSlider *slider, int decimals, double minimum, double maximum);
+    // A new horizontal slider of a frame with its object name, and the value over it.
+    static std::unique_ptr<FrameValueSlider> create(QWidget *parent, const char *name, int decimals,
+                                                    double minimum, double maximum);
 
     // Shows a stored value; the slider goes to the nearest step inside its range.
     void load(double value);

@@ -23,16 +23,6 @@ namespace quorvix {
 
 namespace {
 
-QString textOf(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
-QCheckBox *makeCheck(QWidget *parent, const char *name) {
-    auto *check = new QCheckBox(parent);
-    check->setObjectName(QString::fromLatin1(name));
-    return check;
-}
-
 double roundHalfAwayFromZero(double v) {
     return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
 }
@@ -40,42 +30,32 @@ double roundHalfAwayFromZero(double v) {
 constexpr int cFirstFontSize = 8;
 constexpr int cLastFontSize = 30;
 // The alignment segments, left to right.
-constexpr TextAlignment cAlignmentOrder[3] = {AlignLeft, AlignCenter, AlignRight};
+constexpr int cAlignmentOrder[3] = {AlignLeft, AlignCenter, AlignRight};
 
 } // namespace
 
 // ---- BaseTextStyleFrame ----
 
-BaseTextStyleFrame::BaseTextStyleFrame(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(this)) {
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(12);
-    m_grid->setVerticalSpacing(8);
-    m_grid->setColumnStretch(2, 1);
-
+BaseTextStyleFrame::BaseTextStyleFrame(QWidget *parent) : QWidget(parent), m_grid(makeFrameGrid(this)) {
     m_styleLabel = new QLabel(this);
     m_styleLabel->setObjectName(QStringLiteral("styleLabel"));
-    m_fillColorCheck = makeCheck(this, "fillColorCheck");
+    m_fillColorCheck = makeFrameCheck(this, "fillColorCheck");
     m_fillColorWell = new ColorWell(this);
     m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
     m_transparentButton = makeTransparentButton(this);
-    m_textColorCheck = makeCheck(this, "textColorCheck");
+    m_textColorCheck = makeFrameCheck(this, "textColorCheck");
     m_textColorWell = new ColorWell(this);
     m_textColorWell->setObjectName(QStringLiteral("textColorWell"));
-    m_alignmentCheck = makeCheck(this, "alignmentCheck");
-    m_alignmentSegments = makeFrameSegments(this, 3);
-    m_alignmentSegments->setObjectName(QStringLiteral("alignmentSegments"));
-    for (int i = 0; i < 3; ++i) {
-        m_alignmentSegments->setTag(i, cAlignmentOrder[i]);
-        m_alignmentSegments->setImage(i, textAlignmentImage(cAlignmentOrder[i]));
-        m_alignmentSegments->setToolTip(i, textAlignmentTitle(cAlignmentOrder[i]));
-    }
+    m_alignmentCheck = makeFrameCheck(this, "alignmentCheck");
+    m_alignmentSegments = makeValueSegments(this, "alignmentSegments", 3, textAlignmentImage,
+                                            textAlignmentTitle, cAlignmentOrder);
 
     m_fontGroupLabel = new QLabel(this);
-    m_fontCheck = makeCheck(this, "fontCheck");
-    m_boldFontCheck = makeCheck(this, "boldFontCheck");
-    m_italicFontCheck = makeCheck(this, "italicFontCheck");
-    m_strikeThroughFontCheck = makeCheck(this, "strikeThroughFontCheck");
-    m_underlineFontCheck = makeCheck(this, "underlineFontCheck");
+    m_fontCheck = makeFrameCheck(this, "fontCheck");
+    m_boldFontCheck = makeFrameCheck(this, "boldFontCheck");
+    m_italicFontCheck = makeFrameCheck(this, "italicFontCheck");
+    m_strikeThroughFontCheck = makeFrameCheck(this, "strikeThroughFontCheck");
+    m_underlineFontCheck = makeFrameCheck(this, "underlineFontCheck");
     m_fontSizeLabel = new QLabel(this);
     m_fontSizePopup = new QComboBox(this);
     m_fontSizePopup->setObjectName(QStringLiteral("fontSizePopup"));
@@ -150,17 +130,8 @@ std::array<std::pair<QCheckBox *, FontStyle>, 4> BaseTextStyleFrame::fontTraitCh
 
 BaseTextStyleFrame::~BaseTextStyleFrame() = default;
 
-void BaseTextStyleFrame::addRow(QWidget *check, QWidget *value) {
-    const int row = m_grid->rowCount();
-    m_grid->addWidget(check, row, 0, Qt::AlignVCenter);
-    if (value)
-        m_grid->addWidget(value, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-void BaseTextStyleFrame::addRow(QWidget *check, QLayout *value) {
-    const int row = m_grid->rowCount();
-    m_grid->addWidget(check, row, 0, Qt::AlignVCenter);
-    m_grid->addLayout(value, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+void BaseTextStyleFrame::addRow(QWidget *check, QWidget *value, QWidget *extra, int spacing) {
+    addFrameRow(m_grid, check, value, extra, spacing);
 }
 
 void BaseTextStyleFrame::addHeading(QLabel *label) {
@@ -171,11 +142,7 @@ void BaseTextStyleFrame::addHeading(QLabel *label) {
 }
 
 void BaseTextStyleFrame::addColorRows() {
-    auto *fill = new QHBoxLayout;
-    fill->setSpacing(6);
-    fill->addWidget(m_fillColorWell);
-    fill->addWidget(m_transparentButton);
-    addRow(m_fillColorCheck, fill);
+    addRow(m_fillColorCheck, m_fillColorWell, m_transparentButton, 6);
     addRow(m_textColorCheck, m_textColorWell);
 }
 
@@ -199,17 +166,17 @@ void BaseTextStyleFrame::finishView() {
 }
 
 void BaseTextStyleFrame::localizeControls() {
-    m_styleLabel->setText(textOf("style_title"));
-    m_alignmentCheck->setText(textOf("node_style_custom_text_alignment"));
-    m_fillColorCheck->setText(textOf("node_style_custom_fill_color"));
-    m_textColorCheck->setText(textOf("node_style_custom_text_color"));
-    m_fontGroupLabel->setText(textOf("text_style_font"));
-    m_fontCheck->setText(textOf("style_custom_font"));
-    m_boldFontCheck->setText(textOf("node_style_dialog_bold"));
-    m_italicFontCheck->setText(textOf("node_style_dialog_italic"));
-    m_strikeThroughFontCheck->setText(textOf("node_style_dialog_strike_through"));
-    m_underlineFontCheck->setText(textOf("node_style_dialog_underline"));
-    m_fontSizeLabel->setText(textOf("node_style_dialog_font_size_label"));
+    m_styleLabel->setText(frameText("style_title"));
+    m_alignmentCheck->setText(frameText("node_style_custom_text_alignment"));
+    m_fillColorCheck->setText(frameText("node_style_custom_fill_color"));
+    m_textColorCheck->setText(frameText("node_style_custom_text_color"));
+    m_fontGroupLabel->setText(frameText("text_style_font"));
+    m_fontCheck->setText(frameText("style_custom_font"));
+    m_boldFontCheck->setText(frameText("node_style_dialog_bold"));
+    m_italicFontCheck->setText(frameText("node_style_dialog_italic"));
+    m_strikeThroughFontCheck->setText(frameText("node_style_dialog_strike_through"));
+    m_underlineFontCheck->setText(frameText("node_style_dialog_underline"));
+    m_fontSizeLabel->setText(frameText("node_style_dialog_font_size_label"));
 }
 
 void BaseTextStyleFrame::hideFontControls() {
@@ -342,33 +309,19 @@ void BaseTextStyleFrame::transparentButtonClicked() {
 NodeStyleFrame::NodeStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
     setObjectName(QStringLiteral("NodeStyleView"));
     m_colorsLabel = new QLabel(this);
-    m_strokeColorCheck = makeCheck(this, "strokeColorCheck");
+    m_strokeColorCheck = makeFrameCheck(this, "strokeColorCheck");
     m_strokeColorWell = new ColorWell(this);
     m_strokeColorWell->setObjectName(QStringLiteral("strokeColorWell"));
-    m_borderStyleCheck = makeCheck(this, "borderStyleCheck");
-    m_borderStyleSegments = makeFrameSegments(this, 12);
-    m_borderStyleSegments->setObjectName(QStringLiteral("borderStyleSegments"));
-    for (int i = 0; i < 12; ++i) {
-        m_borderStyleSegments->setTag(i, i);
-        m_borderStyleSegments->setImage(i, nodeBorderStyleImage(i));
-        m_borderStyleSegments->setToolTip(i, nodeBorderStyleTitle(i));
-    }
-    m_strokeStyleCheck = makeCheck(this, "strokeStyleCheck");
-    m_strokeStyleSegments = makeFrameSegments(this, 4);
-    m_strokeStyleSegments->setObjectName(QStringLiteral("strokeStyleSegments"));
-    for (int i = 0; i < 4; ++i) {
-        m_strokeStyleSegments->setTag(i, i);
-        m_strokeStyleSegments->setImage(i, borderStrokeStyleImage(i));
-        m_strokeStyleSegments->setToolTip(i, borderStrokeStyleTitle(i));
-    }
-    m_borderWidthCheck = makeCheck(this, "borderWidthCheck");
-    m_borderWidthSlider = new QSlider(Qt::Horizontal, this);
-    m_borderWidthSlider->setObjectName(QStringLiteral("borderWidthSlider"));
-    m_borderWidthSlider->setMinimumWidth(160);
-    m_borderWidth = std::make_unique<FrameValueSlider>(m_borderWidthSlider, 2, 0.0, 12.0);
-    m_borderWidthLabel = new QLabel(this);
-    m_borderWidthLabel->setObjectName(QStringLiteral("borderWidthLabel"));
-    m_borderWidthLabel->setMinimumWidth(40);
+    m_borderStyleCheck = makeFrameCheck(this, "borderStyleCheck");
+    m_borderStyleSegments =
+        makeValueSegments(this, "borderStyleSegments", 12, nodeBorderStyleImage, nodeBorderStyleTitle);
+    m_strokeStyleCheck = makeFrameCheck(this, "strokeStyleCheck");
+    m_strokeStyleSegments =
+        makeValueSegments(this, "strokeStyleSegments", 4, borderStrokeStyleImage, borderStrokeStyleTitle);
+    m_borderWidthCheck = makeFrameCheck(this, "borderWidthCheck");
+    m_borderWidth = FrameValueSlider::create(this, "borderWidthSlider", 2, 0.0, 12.0);
+    m_borderWidthSlider = m_borderWidth->slider();
+    m_borderWidthLabel = makeFrameValueLabel(this, "borderWidthLabel");
 
     // Colours first, then the text and the border.
     addHeading(m_colorsLabel);
@@ -377,11 +330,7 @@ NodeStyleFrame::NodeStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
     addRow(alignmentCheck(), alignmentSegments());
     addRow(m_borderStyleCheck, m_borderStyleSegments);
     addRow(m_strokeStyleCheck, m_strokeStyleSegments);
-    auto *width = new QHBoxLayout;
-    width->setSpacing(8);
-    width->addWidget(m_borderWidthSlider);
-    width->addWidget(m_borderWidthLabel);
-    addRow(m_borderWidthCheck, width);
+    addRow(m_borderWidthCheck, m_borderWidthSlider, m_borderWidthLabel);
     addFontRows();
 
     connect(m_strokeColorWell, &ColorWell::colorSelected, this, &NodeStyleFrame::strokeColorSelected);
@@ -418,11 +367,11 @@ NodeStyleFrame::NodeStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
 
 void NodeStyleFrame::localizeControls() {
     BaseTextStyleFrame::localizeControls();
-    m_borderStyleCheck->setText(textOf("node_style_custom_border_style"));
-    m_strokeStyleCheck->setText(textOf("rel_style_frame_line_style"));
-    m_borderWidthCheck->setText(textOf("node_style_custom_border_width"));
-    m_colorsLabel->setText(textOf("node_style_colors"));
-    m_strokeColorCheck->setText(textOf("node_style_custom_stroke_color"));
+    m_borderStyleCheck->setText(frameText("node_style_custom_border_style"));
+    m_strokeStyleCheck->setText(frameText("rel_style_frame_line_style"));
+    m_borderWidthCheck->setText(frameText("node_style_custom_border_width"));
+    m_colorsLabel->setText(frameText("node_style_colors"));
+    m_strokeColorCheck->setText(frameText("node_style_custom_stroke_color"));
 }
 
 void NodeStyleFrame::loadFromNodeStyle(const NodeStyle *style) {
@@ -466,13 +415,8 @@ void NodeStyleFrame::makeImplicitCustomProps() {
 
 TextStyleFrame::TextStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
     setObjectName(QStringLiteral("TextStyleView"));
-    m_callOutCheck = makeCheck(this, "callOutCheck");
-    m_callOutSegments = makeFrameSegments(this, 3);
-    m_callOutSegments->setObjectName(QStringLiteral("callOutSegments"));
-    for (int i = 0; i < 3; ++i) {
-        m_callOutSegments->setTag(i, i);
-        m_callOutSegments->setImage(i, callOutStyleImage(i));
-    }
+    m_callOutCheck = makeFrameCheck(this, "callOutCheck");
+    m_callOutSegments = makeValueSegments(this, "callOutSegments", 3, callOutStyleImage);
     addColorRows();
     addRow(alignmentCheck(), alignmentSegments());
     addRow(m_callOutCheck, m_callOutSegments);
@@ -488,7 +432,7 @@ TextStyleFrame::TextStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
 
 void TextStyleFrame::localizeControls() {
     BaseTextStyleFrame::localizeControls();
-    m_callOutCheck->setText(textOf("text_style_custom_call_out"));
+    m_callOutCheck->setText(frameText("text_style_custom_call_out"));
 }
 
 void TextStyleFrame::loadFromTextStyle(const TextStyle *style) {

@@ -82,8 +82,7 @@ protected:
     explicit BaseTextStyleFrame(QWidget *parent);
 
     // A row of the frame's grid: a checkbox (or label) and its value controls.
-    void addRow(QWidget *check, QWidget *value);
-    void addRow(QWidget *check, QLayout *value);
+    void addRow(QWidget *check, QWidget *value, QWidget *extra = nullptr, int spacing = 8);
     void addHeading(QLabel *label);
     // The fill colour row (with the transparent button) and the text colour row.
     void addColorRows();

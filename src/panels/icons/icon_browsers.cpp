@@ -77,6 +77,17 @@ std::optional<QStringList> readKeptIconOrderFile(const QString &path) {
 
 } // namespace
 
+QList<QUrl> askForPictureFiles(QWidget *window, const char *titleKey, bool several) {
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    QFileDialog dialog(window, localizedString(QString::fromLatin1(titleKey)));
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+    dialog.setLabelText(QFileDialog::FileName, localizedString(QStringLiteral("icon_picker_image_file")));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>();
+}
+
 // ---- stock icons ----------------------------------------------------------
 
 StockIconViewController::StockIconViewController(IconSelectorTarget *delegate, QWidget *gridParent)
@@ -223,16 +234,8 @@ void CustomIconViewController::addIcon() {
     if (m_filePicker) {
         urls = m_filePicker();
     } else {
-        QStringList patterns;
-        for (const QByteArray &format : QImageReader::supportedImageFormats())
-            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-        QFileDialog dialog(m_browserView ? m_browserView->window() : nullptr,
-                           localizedString(QStringLiteral("action_add_image")));
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
-        dialog.setLabelText(QFileDialog::FileName, localizedString(QStringLiteral("icon_picker_image_file")));
-        if (dialog.exec() == QDialog::Accepted)
-            urls = dialog.selectedUrls();
+        urls =
+            askForPictureFiles(m_browserView ? m_browserView->window() : nullptr, "action_add_image", true);
     }
     if (urls.isEmpty() || !m_images)
         return;

@@ -17,6 +17,10 @@ class MindMap;
 inline const QString StockIconDragType = QStringLiteral("com.fenwrightlabs.StockIconDragDropData");
 inline const QString CustomIconDragType = QStringLiteral("com.fenwrightlabs.CustomIconDragDropData");
 inline const QString EmojiIconDragType = QStringLiteral("com.fenwrightlabs.EmojiIconDragDropData");
+// Asks for picture files of the kinds the program reads (one, or any number with `several`), with
+// the open panel titled by `titleKey`; answers none when the user cancels.
+QList<QUrl> askForPictureFiles(QWidget *window, const char *titleKey, bool several);
+
 // At most this many emoji are taken from one drop of text.
 inline constexpr int MaximumDroppedEmojis = 64;
 

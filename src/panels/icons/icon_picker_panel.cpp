@@ -1,8 +1,6 @@
 #include "panels/icons/icon_picker_panel.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLayout>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -383,16 +381,10 @@ void EmbeddedIconPickerController::addIconFromFile() {
     if (m_filePicker) {
         path = m_filePicker();
     } else {
-        QStringList patterns;
-        for (const QByteArray &format : QImageReader::supportedImageFormats())
-            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-        QFileDialog dialog(m_view ? m_view->window() : nullptr,
-                           localizedString(QStringLiteral("image_drop_handler_add_as_icon")));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
-        dialog.setLabelText(QFileDialog::FileName, localizedString(QStringLiteral("icon_picker_image_file")));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            path = dialog.selectedFiles().first();
+        const QList<QUrl> chosen =
+            askForPictureFiles(m_view ? m_view->window() : nullptr, "image_drop_handler_add_as_icon", false);
+        if (!chosen.isEmpty())
+            path = chosen.first().toLocalFile();
     }
     if (path.isEmpty())
         return;

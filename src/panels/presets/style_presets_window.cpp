@@ -61,33 +61,35 @@ void StylePresetListModel::removeRowAt(int row) {
 
 // ---- StylePresetsWindow -----------------------------------------------------------------------
 
+namespace {
+
+// A fresh style with the element's own look, the reference of its presets' pictures.
+template <class Style, class Element> std::shared_ptr<ElementStyle> styleOfElement(MindMapElement *element) {
+    auto style = std::make_shared<Style>();
+    static_cast<Element *>(element)->assignToStyle(style.get());
+    return style;
+}
+
+} // namespace
+
 StylePresets *StylePresetsWindow::presetsForElement(MindMapElement *element,
                                                     std::shared_ptr<ElementStyle> *referenceStyle) {
     std::shared_ptr<ElementStyle> reference;
     StylePresets *presets = nullptr;
     switch (element ? element->elementType() : ElementTypeNone) {
-    case ElementTypeNode: {
-        auto style = std::make_shared<NodeStyle>();
-        static_cast<MindMapNode *>(element)->assignToStyle(style.get());
-        reference = style;
+    case ElementTypeNode:
+        reference = styleOfElement<NodeStyle, MindMapNode>(element);
         presets = &NodeStylePresets::nodeStylePresets();
         break;
-    }
     case ElementTypeCrossLink:
-    case ElementTypeParentRelation: {
-        auto style = std::make_shared<RelationStyle>();
-        static_cast<MindMapRelation *>(element)->assignToStyle(style.get());
-        reference = style;
+    case ElementTypeParentRelation:
+        reference = styleOfElement<RelationStyle, MindMapRelation>(element);
         presets = &RelationStylePresets::relationStylePresets();
         break;
-    }
-    case ElementTypeText: {
-        auto style = std::make_shared<TextStyle>();
-        static_cast<MindMapText *>(element)->assignToStyle(style.get());
-        reference = style;
+    case ElementTypeText:
+        reference = styleOfElement<TextStyle, MindMapText>(element);
         presets = &TextStylePresets::textStylePresets();
         break;
-    }
     case ElementTypeGroup:
         presets = &NodeGroupStylePresets::nodeGroupStylePresets();
         break;

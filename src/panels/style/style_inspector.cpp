@@ -64,6 +64,15 @@ QToolButton *StyleInspectorSubViewController::makeResetButton() {
     return button;
 }
 
+QToolButton *StyleInspectorSubViewController::makeResetButton(CustomizedProps aspects) {
+    QToolButton *button = makeResetButton();
+    connect(button, &QToolButton::clicked, this, [this, aspects] {
+        if (MindMap *map = mindMap())
+            map->clearStyleCustomizationAspects(aspects);
+    });
+    return button;
+}
+
 // ---- StyleInspectorViewController -----------------------------------------------------------
 
 StyleInspectorViewController::StyleInspectorViewController(EditorWindowController *window)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "base/mind_map_types.h"
+#include "styles/element_style.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_segment.h"
 #include "window/shell/inspector_panel.h"
@@ -54,6 +55,8 @@ protected:
     QLabel *addCaption(const QString &text);
     // A small reset button with the shared tool tip.
     QToolButton *makeResetButton();
+    // A reset button that takes the selected elements' customisation of `aspects` away.
+    QToolButton *makeResetButton(CustomizedProps aspects);
 
     QPointer<QWidget> m_view;
     MindMapEditor *m_editor;

@@ -57,6 +57,17 @@ QHBoxLayout *rowOf(QWidget *view, int row) {
     return layout;
 }
 
+// One row's controls side by side, then a stretch and, when given, the row's reset button last.
+void fillRow(QWidget *view, int row, std::initializer_list<QWidget *> controls,
+             QToolButton *reset = nullptr) {
+    QHBoxLayout *layout = rowOf(view, row);
+    for (QWidget *control : controls)
+        layout->addWidget(control);
+    layout->addStretch(1);
+    if (reset)
+        layout->addWidget(reset);
+}
+
 SegmentedControl *makeSegments(QWidget *parent, int count, SegmentedControl::TrackingMode mode) {
     auto *segments = new SegmentedControl(parent);
     segments->setSegmentCount(count);
@@ -193,7 +204,6 @@ const int alignmentValues[3] = {AlignLeft, AlignCenter, AlignRight};
 FontStyleViewController::FontStyleViewController(MindMapEditor *editor)
     : StyleInspectorSubViewController(editor, QStringLiteral("FontStyleViewController")) {
     m_fontLabel = addCaption(text("text_style_font"));
-    QHBoxLayout *traits = rowOf(m_view, 1);
     m_fontStyleSegments = makeSegments(m_view, 4, SegmentedControl::TrackingSelectAny);
     m_fontStyleSegments->setObjectName(QStringLiteral("fontStyleSegments"));
     for (int i = 0; i < 4; ++i) {
@@ -215,23 +225,17 @@ FontStyleViewController::FontStyleViewController(MindMapEditor *editor)
     m_fontStyleSegments->sizeToFit();
     m_fontSizePopup = new QComboBox(m_view);
     initFontSizePopup();
-    m_defaultFontButton = makeResetButton();
-    traits->addWidget(m_fontStyleSegments);
-    traits->addWidget(m_fontSizePopup);
-    traits->addStretch(1);
-    traits->addWidget(m_defaultFontButton);
+    m_defaultFontButton = makeResetButton(NodeStyle::FontBit);
+    fillRow(m_view, 1, {m_fontStyleSegments, m_fontSizePopup}, m_defaultFontButton);
 
-    QHBoxLayout *alignment = rowOf(m_view, 2);
     m_alignmentSegments = makeSegments(m_view, 3, SegmentedControl::TrackingSelectOne);
     for (int i = 0; i < 3; ++i) {
         m_alignmentSegments->setImage(i, textAlignmentImage(alignmentValues[i]));
         m_alignmentSegments->setToolTip(i, textAlignmentTitle(alignmentValues[i]));
     }
     m_alignmentSegments->sizeToFit();
-    m_defaultAlignmentButton = makeResetButton();
-    alignment->addWidget(m_alignmentSegments);
-    alignment->addStretch(1);
-    alignment->addWidget(m_defaultAlignmentButton);
+    m_defaultAlignmentButton = makeResetButton(NodeStyle::AlignmentBit);
+    fillRow(m_view, 2, {m_alignmentSegments}, m_defaultAlignmentButton);
 
     connect(m_fontStyleSegments, &SegmentedControl::clicked, this, [this] {
         if (MindMap *map = mindMap())
@@ -241,17 +245,9 @@ FontStyleViewController::FontStyleViewController(MindMapEditor *editor)
         if (MindMap *map = mindMap())
             map->changeFontSize(double(m_fontSizePopup->itemData(index).toLongLong()));
     });
-    connect(m_defaultFontButton, &QToolButton::clicked, this, [this] {
-        if (MindMap *map = mindMap())
-            map->clearStyleCustomizationAspects(NodeStyle::FontBit);
-    });
     connect(m_alignmentSegments, &SegmentedControl::clicked, this, [this](int segment) {
         if (MindMap *map = mindMap())
             map->changeTextAlignment(segment == 0 ? AlignLeft : segment == 2 ? AlignRight : AlignCenter);
-    });
-    connect(m_defaultAlignmentButton, &QToolButton::clicked, this, [this] {
-        if (MindMap *map = mindMap())
-            map->clearStyleCustomizationAspects(NodeStyle::AlignmentBit);
     });
 }
 
@@ -322,37 +318,27 @@ FontStyle FontStyleViewController::getFontStyle() const {
 ShapeStyleViewController::ShapeStyleViewController(MindMapEditor *editor)
     : StyleInspectorSubViewController(editor, QStringLiteral("ShapeStyleViewController")) {
     m_shapeLabel = addCaption(text("mindmap_topic"));
-    QHBoxLayout *shapes = rowOf(m_view, 1);
     m_borderStyleSegments = makeSegments(m_view, 3, SegmentedControl::TrackingSelectOne);
     for (int i = 0; i < 3; ++i)
         m_borderStyleSegments->setToolTip(i, text("node_style_border_style"));
     m_borderStyleSegments->sizeToFit();
     m_borderStyleDropDownButton = makeDropDownButton(m_view);
-    m_defaultBorderStyleButton = makeResetButton();
-    shapes->addWidget(m_borderStyleSegments);
-    shapes->addWidget(m_borderStyleDropDownButton);
-    shapes->addStretch(1);
-    shapes->addWidget(m_defaultBorderStyleButton);
+    m_defaultBorderStyleButton = makeResetButton(NodeStyle::BorderStyleBit);
+    fillRow(m_view, 1, {m_borderStyleSegments, m_borderStyleDropDownButton}, m_defaultBorderStyleButton);
 
-    QHBoxLayout *dashes = rowOf(m_view, 2);
     m_strokeStyleSegments = makeSegments(m_view, 4, SegmentedControl::TrackingSelectOne);
     for (int i = 0; i < 4; ++i) {
         m_strokeStyleSegments->setImage(i, borderStrokeStyleImage(i));
         m_strokeStyleSegments->setToolTip(i, borderStrokeStyleTitle(i));
     }
     m_strokeStyleSegments->sizeToFit();
-    m_defaultStrokeStyleButton = makeResetButton();
-    dashes->addWidget(m_strokeStyleSegments);
-    dashes->addStretch(1);
-    dashes->addWidget(m_defaultStrokeStyleButton);
+    m_defaultStrokeStyleButton = makeResetButton(NodeStyle::StrokeStyleBit);
+    fillRow(m_view, 2, {m_strokeStyleSegments}, m_defaultStrokeStyleButton);
 
-    QHBoxLayout *width = rowOf(m_view, 3);
     m_borderWidthPopup = new QComboBox(m_view);
     m_borderWidthPopup->setToolTip(text("node_style_border_width"));
-    m_defaultBorderWidthButton = makeResetButton();
-    width->addWidget(m_borderWidthPopup);
-    width->addStretch(1);
-    width->addWidget(m_defaultBorderWidthButton);
+    m_defaultBorderWidthButton = makeResetButton(NodeStyle::BorderWidthBit);
+    fillRow(m_view, 3, {m_borderWidthPopup}, m_defaultBorderWidthButton);
     loadNodeBorders();
     loadStrokeWidths(nodeWidths, int(std::size(nodeWidths)));
 
@@ -373,18 +359,6 @@ ShapeStyleViewController::ShapeStyleViewController(MindMapEditor *editor)
     connect(m_borderWidthPopup, &QComboBox::activated, this, [this](int index) {
         if (MindMap *map = mindMap())
             map->changeStrokeWidth(m_borderWidthPopup->itemData(index).toDouble());
-    });
-    connect(m_defaultBorderStyleButton, &QToolButton::clicked, this, [this] {
-        if (MindMap *map = mindMap())
-            map->clearStyleCustomizationAspects(NodeStyle::BorderStyleBit);
-    });
-    connect(m_defaultStrokeStyleButton, &QToolButton::clicked, this, [this] {
-        if (MindMap *map = mindMap())
-            map->clearStyleCustomizationAspects(NodeStyle::StrokeStyleBit);
-    });
-    connect(m_defaultBorderWidthButton, &QToolButton::clicked, this, [this] {
-        if (MindMap *map = mindMap())
-            map->clearStyleCustomizationAspects(NodeStyle::BorderWidthBit);
     });
 }
 
@@ -528,7 +502,6 @@ void ShapeStyleViewController::borderStyleDropDownClicked() {
 LabelStyleViewController::LabelStyleViewController(MindMapEditor *editor)
     : StyleInspectorSubViewController(editor, QStringLiteral("LabelStyleViewController")) {
     addCaption(text("text_style_callout_style"));
-    QHBoxLayout *row = rowOf(m_view, 1);
     m_callOutSegments = makeSegments(m_view, 3, SegmentedControl::TrackingSelectOne);
     const char *const tips[3] = {"text_style_callout_none", "text_style_callout_tapered",
                                  "text_style_callout_line"};
@@ -537,19 +510,13 @@ LabelStyleViewController::LabelStyleViewController(MindMapEditor *editor)
         m_callOutSegments->setToolTip(i, text(tips[i]));
     }
     m_callOutSegments->sizeToFit();
-    m_defaultCallOutButton = makeResetButton();
-    row->addWidget(m_callOutSegments);
-    row->addStretch(1);
-    row->addWidget(m_defaultCallOutButton);
+    m_defaultCallOutButton = makeResetButton(TextStyle::CallOutBit);
+    fillRow(m_view, 1, {m_callOutSegments}, m_defaultCallOutButton);
     connect(m_callOutSegments, &SegmentedControl::clicked, this, [this](int segment) {
         if (segment < 0)
             return;
         if (MindMap *map = mindMap())
             map->changeCallOutStyle(segment);
-    });
-    connect(m_defaultCallOutButton, &QToolButton::clicked, this, [this] {
-        if (MindMap *map = mindMap())
-            map->clearStyleCustomizationAspects(TextStyle::CallOutBit);
     });
 }
 
@@ -573,14 +540,12 @@ void LabelStyleViewController::setCallOutStyle(quint64 style) {
 GroupStyleViewController::GroupStyleViewController(MindMapEditor *editor)
     : StyleInspectorSubViewController(editor, QStringLiteral("GroupStyleViewController")) {
     rowLabel(m_view, text("group_border_style_margin"), 0);
-    QHBoxLayout *row = rowOf(m_view, 0);
     m_marginPopup = new QComboBox(m_view);
     for (int margin = -4; margin <= 20; ++margin)
         m_marginPopup->addItem(leftToRightMark + QString::number(margin),
                                QVariant::fromValue<qint64>(margin));
     m_marginPopup->setToolTip(text("group_border_style_margin"));
-    row->addWidget(m_marginPopup);
-    row->addStretch(1);
+    fillRow(m_view, 0, {m_marginPopup});
     connect(m_marginPopup, &QComboBox::activated, this, [this](int index) {
         if (index < 0)
             return;
@@ -632,7 +597,6 @@ ColorStyleViewController::ColorStyleViewController(EditorWindowController *windo
     m_captionLabel = addCaption(text("relation_style_color"));
     // Fill row: the well, the transparent button, the palette button, the reset.
     m_fillColorImage = rowLabel(m_view, text("node_style_fill_color"), FillRow);
-    QHBoxLayout *fill = rowOf(m_view, FillRow);
     m_fillColorWell = new ColorWell(m_view);
     m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
     m_fillColorWell->setToolTip(text("node_style_fill_color"));
@@ -645,15 +609,11 @@ ColorStyleViewController::ColorStyleViewController(EditorWindowController *windo
     m_paletteColorBtn->setIcon(styleControlImage(QStringLiteral("palette")));
     m_paletteColorBtn->setFixedSize(22, 22);
     m_paletteColorBtn->setToolTip(text("undoable_op_apply_palette_color"));
-    m_defaultFillColorBtn = makeResetButton();
-    fill->addWidget(m_fillColorWell);
-    fill->addWidget(m_makeTransparentBtn);
-    fill->addWidget(m_paletteColorBtn);
-    fill->addStretch(1);
-    fill->addWidget(m_defaultFillColorBtn);
+    m_defaultFillColorBtn = makeResetButton(NodeStyle::FillColorBit);
+    fillRow(m_view, FillRow, {m_fillColorWell, m_makeTransparentBtn, m_paletteColorBtn},
+            m_defaultFillColorBtn);
     // Stroke row: the well, the derivation switch, the reset.
     m_strokeColorImage = rowLabel(m_view, text("node_style_stroke_color"), StrokeRow);
-    QHBoxLayout *stroke = rowOf(m_view, StrokeRow);
     m_strokeColorWell = new ColorWell(m_view);
     m_strokeColorWell->setToolTip(text("node_style_stroke_color"));
     m_deriveStrokeColorBtn = new QToolButton(m_view);
@@ -662,20 +622,14 @@ ColorStyleViewController::ColorStyleViewController(EditorWindowController *windo
     m_deriveStrokeColorBtn->setFixedSize(22, 22);
     m_deriveStrokeColorBtn->setToolTip(text("custom_style_editor_derive_stroke_color"));
     m_deriveStrokeColorBtn->setChecked(m_autoDeriveStrokeColor);
-    m_defaultStrokeColorBtn = makeResetButton();
-    stroke->addWidget(m_strokeColorWell);
-    stroke->addWidget(m_deriveStrokeColorBtn);
-    stroke->addStretch(1);
-    stroke->addWidget(m_defaultStrokeColorBtn);
+    m_defaultStrokeColorBtn = makeResetButton(NodeStyle::StrokeColorBit);
+    fillRow(m_view, StrokeRow, {m_strokeColorWell, m_deriveStrokeColorBtn}, m_defaultStrokeColorBtn);
     // Text row.
     m_textColorImage = rowLabel(m_view, text("text_color_title"), TextRow);
-    QHBoxLayout *textRow = rowOf(m_view, TextRow);
     m_textColorWell = new ColorWell(m_view);
     m_textColorWell->setToolTip(text("text_color_title"));
-    m_defaultTextColorBtn = makeResetButton();
-    textRow->addWidget(m_textColorWell);
-    textRow->addStretch(1);
-    textRow->addWidget(m_defaultTextColorBtn);
+    m_defaultTextColorBtn = makeResetButton(NodeStyle::TextColorBit);
+    fillRow(m_view, TextRow, {m_textColorWell}, m_defaultTextColorBtn);
 
     connect(m_fillColorWell, &ColorWell::colorSelected, this, &ColorStyleViewController::fillColorSelected);
     connect(m_strokeColorWell, &ColorWell::colorSelected, this,
@@ -687,15 +641,6 @@ ColorStyleViewController::ColorStyleViewController(EditorWindowController *windo
     connect(m_paletteColorBtn, &QToolButton::clicked, this, &ColorStyleViewController::applyPaletteIndex);
     connect(m_deriveStrokeColorBtn, &QToolButton::clicked, this,
             &ColorStyleViewController::toggleDeriveStrokeColor);
-    auto reset = [this](QToolButton *button, CustomizedProps bit) {
-        connect(button, &QToolButton::clicked, this, [this, bit] {
-            if (MindMap *map = mindMap())
-                map->clearStyleCustomizationAspects(bit);
-        });
-    };
-    reset(m_defaultFillColorBtn, NodeStyle::FillColorBit);
-    reset(m_defaultStrokeColorBtn, NodeStyle::StrokeColorBit);
-    reset(m_defaultTextColorBtn, NodeStyle::TextColorBit);
 }
 
 void ColorStyleViewController::setRowShown(int row, bool shown) {
@@ -840,21 +785,15 @@ SizeStyleViewController::SizeStyleViewController(MindMapEditor *editor)
     : StyleInspectorSubViewController(editor, QStringLiteral("SizeStyleViewController")) {
     addCaption(text("node_style_minimum_size"));
     rowLabel(m_view, text("node_style_minimum_width"), 1);
-    QHBoxLayout *width = rowOf(m_view, 1);
     m_minWidthEdit = new SizeSpinBox(m_view);
     m_minWidthEdit->setToolTip(text("node_style_minimum_width"));
-    m_defaultMinWidthButton = makeResetButton();
-    width->addWidget(m_minWidthEdit);
-    width->addStretch(1);
-    width->addWidget(m_defaultMinWidthButton);
+    m_defaultMinWidthButton = makeResetButton(NodeStyle::MinWidthBit);
+    fillRow(m_view, 1, {m_minWidthEdit}, m_defaultMinWidthButton);
     rowLabel(m_view, text("node_style_minimum_height"), 2);
-    QHBoxLayout *height = rowOf(m_view, 2);
     m_minHeightEdit = new SizeSpinBox(m_view);
     m_minHeightEdit->setToolTip(text("node_style_minimum_height"));
-    m_defaultMinHeightButton = makeResetButton();
-    height->addWidget(m_minHeightEdit);
-    height->addStretch(1);
-    height->addWidget(m_defaultMinHeightButton);
+    m_defaultMinHeightButton = makeResetButton(NodeStyle::MinHeightBit);
+    fillRow(m_view, 2, {m_minHeightEdit}, m_defaultMinHeightButton);
 
     connect(m_minWidthEdit, &SizeSpinBox::typed, this, [this](int value) { setMinWidth(value); });
     connect(m_minHeightEdit, &SizeSpinBox::typed, this, [this](int value) { setMinHeight(value); });
@@ -862,14 +801,6 @@ SizeStyleViewController::SizeStyleViewController(MindMapEditor *editor)
             [this](int value) { setMinWidth(snappedStepValue(value, true)); });
     connect(m_minHeightEdit, &SizeSpinBox::stepped, this,
             [this](int value) { setMinHeight(snappedStepValue(value, false)); });
-    connect(m_defaultMinWidthButton, &QToolButton::clicked, this, [this] {
-        if (MindMap *map = mindMap())
-            map->clearStyleCustomizationAspects(NodeStyle::MinWidthBit);
-    });
-    connect(m_defaultMinHeightButton, &QToolButton::clicked, this, [this] {
-        if (MindMap *map = mindMap())
-            map->clearStyleCustomizationAspects(NodeStyle::MinHeightBit);
-    });
 }
 
 void SizeStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
@@ -932,16 +863,14 @@ RelationStyleViewController::RelationStyleViewController(MindMapEditor *editor)
     auto segmentsRow = [this](int row, const char *title, SegmentedControl *&segments, int count,
                               QToolButton **dropDown, QToolButton *&reset) {
         rowLabel(m_view, text(title), row);
-        QHBoxLayout *layout = rowOf(m_view, row);
         segments = makeSegments(m_view, count, SegmentedControl::TrackingSelectOne);
-        layout->addWidget(segments);
-        if (dropDown) {
+        if (dropDown)
             *dropDown = makeDropDownButton(m_view);
-            layout->addWidget(*dropDown);
-        }
-        layout->addStretch(1);
         reset = makeResetButton();
-        layout->addWidget(reset);
+        if (dropDown)
+            fillRow(m_view, row, {segments, *dropDown}, reset);
+        else
+            fillRow(m_view, row, {segments}, reset);
     };
     segmentsRow(1, "relation_style_path_style", m_pathStyleSegments, 4, nullptr, m_defaultPathStyleButton);
     segmentsRow(2, "relation_style_line_style", m_lineStyleSegments, 3, &m_lineStyleDropDown,
@@ -951,22 +880,16 @@ RelationStyleViewController::RelationStyleViewController(MindMapEditor *editor)
     segmentsRow(5, "relation_style_target_arrow", m_targetArrowSegments, 3, &m_targetArrowDropDown,
                 m_defaultTargetArrowButton);
     rowLabel(m_view, text("relation_style_line_width"), 3);
-    QHBoxLayout *width = rowOf(m_view, 3);
     m_lineWidthPopup = new QComboBox(m_view);
     m_lineWidthPopup->setToolTip(text("relation_style_line_width"));
     loadWidthItems(m_lineWidthPopup, lineWidths, int(std::size(lineWidths)));
     m_defaultLineWidthBtn = makeResetButton();
-    width->addWidget(m_lineWidthPopup);
-    width->addStretch(1);
-    width->addWidget(m_defaultLineWidthBtn);
+    fillRow(m_view, 3, {m_lineWidthPopup}, m_defaultLineWidthBtn);
     rowLabel(m_view, text("relation_style_color"), 6);
-    QHBoxLayout *colour = rowOf(m_view, 6);
     m_colorWell = new ColorWell(m_view);
     m_colorWell->setToolTip(text("relation_style_color"));
     m_defaultColorBtn = makeResetButton();
-    colour->addWidget(m_colorWell);
-    colour->addStretch(1);
-    colour->addWidget(m_defaultColorBtn);
+    fillRow(m_view, 6, {m_colorWell}, m_defaultColorBtn);
 
     for (int i = 0; i < 3; ++i) {
         m_lineStyleSegments->setImage(i, relationLineStyleImage(m_defaultLineStyles[i]));
@@ -1170,42 +1093,30 @@ MapStyleViewController::MapStyleViewController(MindMapEditor *editor)
     : StyleInspectorSubViewController(editor, QStringLiteral("MapStyleViewController")) {
     addCaption(text("map_style_dialog_title"));
     rowLabel(m_view, text("global_style_options_auto_number_style"), 1);
-    QHBoxLayout *numbering = rowOf(m_view, 1);
     m_autonumberingPopup = new QComboBox(m_view);
     for (int i = 0; i < 3; ++i)
         m_autonumberingPopup->addItem(autoNumberStyleShortTitle(i));
-    numbering->addWidget(m_autonumberingPopup);
-    numbering->addStretch(1);
+    fillRow(m_view, 1, {m_autonumberingPopup});
 
     rowLabel(m_view, text("map_style_connections_condensed"), 2);
-    QHBoxLayout *connection = rowOf(m_view, 2);
     m_connectionStylePopup = new QComboBox(m_view);
     for (int i = 0; i < 3; ++i)
         m_connectionStylePopup->addItem(connectionStyleShortTitle(i));
     m_defaultConnectionStyleButton = makeResetButton();
-    connection->addWidget(m_connectionStylePopup);
-    connection->addStretch(1);
-    connection->addWidget(m_defaultConnectionStyleButton);
+    fillRow(m_view, 2, {m_connectionStylePopup}, m_defaultConnectionStyleButton);
 
     rowLabel(m_view, text("map_style_background_color_section"), 3);
-    QHBoxLayout *background = rowOf(m_view, 3);
     m_backgroundColorWell = new ColorWell(m_view);
     m_defaultBackgroundColorButton = makeResetButton();
-    background->addWidget(m_backgroundColorWell);
-    background->addStretch(1);
-    background->addWidget(m_defaultBackgroundColorButton);
+    fillRow(m_view, 3, {m_backgroundColorWell}, m_defaultBackgroundColorButton);
 
     rowLabel(m_view, text("map_style_checkbox_color_section"), 4);
-    QHBoxLayout *checkbox = rowOf(m_view, 4);
     m_checkboxColorWell = new ColorWell(m_view);
     m_makeCheckboxColorTintedBtn = new QToolButton(m_view);
     m_makeCheckboxColorTintedBtn->setText(autoColorTitle());
     m_makeCheckboxColorTintedBtn->setToolTip(text("color_make_auto_tinted"));
     m_defaultCheckboxColorButton = makeResetButton();
-    checkbox->addWidget(m_checkboxColorWell);
-    checkbox->addWidget(m_makeCheckboxColorTintedBtn);
-    checkbox->addStretch(1);
-    checkbox->addWidget(m_defaultCheckboxColorButton);
+    fillRow(m_view, 4, {m_checkboxColorWell, m_makeCheckboxColorTintedBtn}, m_defaultCheckboxColorButton);
 
     QHBoxLayout *more = rowOf(m_view, 5);
     m_mindMapStyleButton = new QToolButton(m_view);
