@@ -15,17 +15,14 @@
 
 namespace quorvix {
 
-template <class F> auto DropboxFileSynchronizer::guarded(F f) {
-    return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
-        if (alive.lock())
-            (this->*f)(std::forward<decltype(args)>(args)...);
-    };
-}
-
 DropboxFileSynchronizer::DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate)
     : CloudServiceFileSynchronizer(service, delegate,
-                                   {Progress::None, Progress::Uploading, Progress::Checking,
-                                    Progress::Downloading, Progress::Uploading, Progress::Uploading},
+                                   {{Progress::None, "Idle"},
+                                    {Progress::Uploading, "Uploading New File"},
+                                    {Progress::Checking, "Metadata"},
+                                    {Progress::Downloading},
+                                    {Progress::Uploading, "Uploading Conflict Copy"},
+                                    {Progress::Uploading}},
                                    AfterCancel::Spent) {}
 
 DropboxFileSynchronizer::~DropboxFileSynchronizer() {
@@ -45,36 +42,16 @@ CloudFileFingerprint dropboxFingerprint(const DropboxMetadata &metadata) {
 
 } // namespace
 
-QString DropboxFileSynchronizer::stateAsString() const {
-    switch (state()) {
-    case DropboxSyncState::Idle:
-        return QStringLiteral("Idle");
-    case DropboxSyncState::UploadingNewFile:
-        return QStringLiteral("Uploading New File");
-    case DropboxSyncState::Metadata:
-        return QStringLiteral("Metadata");
-    case DropboxSyncState::Downloading:
-        return localizedString(QStringLiteral("db_download_progress"));
-    case DropboxSyncState::UploadingConflictCopy:
-        return QStringLiteral("Uploading Conflict Copy");
-    case DropboxSyncState::Uploading:
-        return localizedString(QStringLiteral("db_upload_progress"));
-    }
-    return QString();
-}
-
 void DropboxFileSynchronizer::clearServiceState() {
+    CloudServiceFileSynchronizer::clearServiceState();
     m_dropboxClient = nullptr;
     m_originalDbPath.clear();
     m_lastModified = Timestamp();
-    m_fileInfo.reset();
     m_metadata.reset();
 }
 
 bool DropboxFileSynchronizer::completing(const QString &error) {
     (void)error;
-    if (isCancelled())
-        return false;
     m_service->fileInfo()->updateLastAccessed(m_originalDbPath);
     return true;
 }
@@ -94,7 +71,7 @@ bool DropboxFileSynchronizer::prepareRun() {
         return false;
     }
     m_lastModified = dropboxFileTimestamp(m_sourceFile);
-    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    readRecord();
     m_sourceFileExists = !m_lastModified.isNull();
     if (m_sourceFileExists && (!m_fileInfo || !m_fileInfo->isValid())) {
         if (provider->keepUnrecordedCopy(m_fileId))
@@ -117,8 +94,6 @@ void DropboxFileSynchronizer::readRemoteVersion() {
 
 bool DropboxFileSynchronizer::replyHandledEarly(const DropboxError &error, bool stateMatches,
                                                 const char *stateName) {
-    if (isCancelled())
-        return true;
     if (m_service->checkAuthorizationError(error)) {
         syncCompleted(m_service->provider()->cloudDisconnectedStateString());
         return true;
@@ -194,10 +169,7 @@ void DropboxFileSynchronizer::uploadToDropboxWithRev(const QString &rev) {
     const auto mode = rev.isEmpty() ? DropboxClient::WriteMode::Add : DropboxClient::WriteMode::Update;
     m_call = m_dropboxClient->upload(m_fileId, mode, rev, true, m_sourceFile,
                                      guarded(&DropboxFileSynchronizer::uploadReply),
-                                     [this, alive = std::weak_ptr<bool>(m_alive)](qint64, qint64) {
-                                         if (alive.lock())
-                                             countProgress();
-                                     });
+                                     guarded(&DropboxFileSynchronizer::countProgress));
 }
 
 void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &metadata,
@@ -276,17 +248,11 @@ void DropboxFileSynchronizer::linkCurrentRevision() {
 }
 
 void DropboxFileSynchronizer::downloadFromDropbox(qint64 expectedBytes) {
-    deleteTempFile();
     setState(DropboxSyncState::Downloading);
     if (!makeDownloadFile(QStringLiteral("quorvix-dropbox-")))
         return;
-    m_call = m_dropboxClient->download(
-        m_fileId, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
-        [this, alive = std::weak_ptr<bool>(m_alive)](qint64, qint64) {
-            if (alive.lock())
-                countProgress();
-        },
-        expectedBytes);
+    m_call = m_dropboxClient->download(m_fileId, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
+                                       guarded(&DropboxFileSynchronizer::countProgress), expectedBytes);
 }
 
 void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata> &metadata,
@@ -302,13 +268,12 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
         return;
     }
     // Only what Dropbox says it sent takes the cached copy's place.
-    if (!downloadVerified(cloudDownloadMismatch(m_tempFile, dropboxFingerprint(*metadata))) ||
-        !moveDownloadIntoPlace(localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
+    if (!takeDownload(dropboxFingerprint(*metadata),
+                      localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
         return;
     m_metadata = metadata;
     linkCurrentRevision();
-    copyReplaced();
-    syncCompleted(QString());
+    downloadTaken();
 }
 
 void DropboxFileSynchronizer::timeoutTick() {

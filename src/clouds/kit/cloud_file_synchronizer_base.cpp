@@ -19,10 +19,8 @@ namespace quorvix {
 
 CloudFileSynchronizerBase::CloudFileSynchronizerBase(CloudService *cloud,
                                                      CloudFileSynchronizerDelegate *delegate,
-                                                     std::vector<Progress> progressOfStates,
-                                                     AfterCancel afterCancel)
-    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_progressOfStates(std::move(progressOfStates)),
-      m_afterCancel(afterCancel) {}
+                                                     std::vector<StateInfo> states, AfterCancel afterCancel)
+    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_states(std::move(states)), m_afterCancel(afterCancel) {}
 
 CloudFileSynchronizerBase::~CloudFileSynchronizerBase() = default;
 
@@ -34,27 +32,38 @@ QString CloudFileSynchronizerBase::checkingProgressText() const {
     return syncProvider()->synchronizationProgressString();
 }
 
+namespace {
+
+QString progressTextOf(CloudFileSynchronizerBase::Progress progress, const QString &checking) {
+    switch (progress) {
+    case CloudFileSynchronizerBase::Progress::None:
+        return QString();
+    case CloudFileSynchronizerBase::Progress::Checking:
+        return checking;
+    case CloudFileSynchronizerBase::Progress::Downloading:
+        return localizedString(QStringLiteral("db_download_progress"));
+    case CloudFileSynchronizerBase::Progress::Uploading:
+        return localizedString(QStringLiteral("db_upload_progress"));
+    }
+    return QString();
+}
+
+} // namespace
+
 void CloudFileSynchronizerBase::setSyncState(int state) {
     if (state == m_state)
         return;
     m_state = state;
-    const Progress progress = state >= 0 && size_t(state) < m_progressOfStates.size()
-                                  ? m_progressOfStates[size_t(state)]
-                                  : Progress::None;
-    switch (progress) {
-    case Progress::None:
-        setProgress(QString());
-        break;
-    case Progress::Checking:
-        setProgress(checkingProgressText());
-        break;
-    case Progress::Downloading:
-        setProgress(localizedString(QStringLiteral("db_download_progress")));
-        break;
-    case Progress::Uploading:
-        setProgress(localizedString(QStringLiteral("db_upload_progress")));
-        break;
-    }
+    const Progress progress =
+        state >= 0 && size_t(state) < m_states.size() ? m_states[size_t(state)].progress : Progress::None;
+    setProgress(progress == Progress::Checking ? checkingProgressText() : progressTextOf(progress, QString()));
+}
+
+QString CloudFileSynchronizerBase::stateAsString() const {
+    if (m_state < 0 || size_t(m_state) >= m_states.size())
+        return QString();
+    const StateInfo &state = m_states[size_t(m_state)];
+    return state.name ? QString::fromLatin1(state.name) : progressTextOf(state.progress, checkingProgressText());
 }
 
 CloudFileGone CloudFileSynchronizerBase::goneFileHere() const {
@@ -68,6 +77,8 @@ CloudFileGone CloudFileSynchronizerBase::goneFileHere() const {
 void CloudFileSynchronizerBase::cancel() {
     if (m_afterCancel == AfterCancel::Spent)
         setDelegate(nullptr);
+    dropPendingAnswers();
+    m_call.cancel();
     stopRequests();
     clearSyncState();
     m_state = 0;
@@ -84,6 +95,8 @@ void CloudFileSynchronizerBase::clearSyncState() {
     m_editorModified = false;
     m_remoteChanged = false;
     m_localChanged = false;
+    m_localMd5.clear();
+    m_uploadMd5.clear();
     deleteTempFile();
 }
 
@@ -97,7 +110,8 @@ void CloudFileSynchronizerBase::deleteTempFile() {
 void CloudFileSynchronizerBase::syncCompleted(const QString &error) {
     const QString fileId = m_fileId;
     const QVariant userInfo = m_userInfo;
-    if (!completing(error))
+    // A spent synchronizer reports nothing more.
+    if ((m_afterCancel == AfterCancel::Spent && isCancelled()) || !completing(error))
         return;
     setSyncState(0);
     clearSyncState();
@@ -202,6 +216,7 @@ void CloudFileSynchronizerBase::decide(bool remoteChanged, bool localChanged) {
 }
 
 bool CloudFileSynchronizerBase::makeDownloadFile(const QString &prefix) {
+    deleteTempFile();
     QString failure;
     m_tempFile = createCloudDownloadFile(m_cloud->paths(), prefix, &failure);
     if (!m_tempFile.isNull())
@@ -226,6 +241,15 @@ bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure) {
     }
     m_tempFile.clear();
     return true;
+}
+
+bool CloudFileSynchronizerBase::takeDownload(const CloudFileFingerprint &expected, const QString &moveFailure) {
+    return downloadVerified(cloudDownloadMismatch(m_tempFile, expected)) && moveDownloadIntoPlace(moveFailure);
+}
+
+void CloudFileSynchronizerBase::downloadTaken() {
+    copyReplaced();
+    finish(QString());
 }
 
 void CloudFileSynchronizerBase::fileGoneFromCloud(const QString &parentId) {

@@ -42,42 +42,27 @@ bool sameText(const QString &a, const QString &b) {
 
 OneDriveFileSynchronizer::OneDriveFileSynchronizer(OneDrive *service, CloudFileSynchronizerDelegate *delegate)
     : CloudServiceFileSynchronizer(service, delegate,
-                                   {Progress::None, Progress::Checking, Progress::Downloading,
-                                    Progress::Uploading, Progress::Uploading}),
-      m_context(std::make_unique<QObject>()) {}
+                                   {{Progress::None, "Idle"},
+                                    {Progress::Checking, "Reading Item"},
+                                    {Progress::Downloading, "Downloading"},
+                                    {Progress::Uploading, "Uploading New File"},
+                                    {Progress::Uploading, "Uploading Existing File"}}) {}
 
 OneDriveFileSynchronizer::~OneDriveFileSynchronizer() {
     setDelegate(nullptr);
     cancel();
 }
 
-template <class F> void OneDriveFileSynchronizer::later(F step) {
-    QTimer::singleShot(0, m_context.get(), [this, step] { step(); });
-}
-
-template <class F> CloudHttpClient::Completion OneDriveFileSynchronizer::answer(F handler) {
-    QPointer<QObject> context(m_context.get());
-    return [this, context, handler](const CloudHttpResponse &response) {
-        if (context)
-            (this->*handler)(response);
-    };
-}
-
 void OneDriveFileSynchronizer::stopRequests() {
-    // Every deferred step and every answer still on its way go with their owner.
-    m_context = std::make_unique<QObject>();
-    m_call.cancel();
     if (auto task = std::exchange(m_uploadTask, nullptr))
         task->cancel();
 }
 
 void OneDriveFileSynchronizer::clearServiceState() {
+    CloudServiceFileSynchronizer::clearServiceState();
     m_accessedId.clear();
     m_downloadedMetadata.reset();
-    m_fileInfo.reset();
     m_uploadBytes.clear();
-    m_uploadMd5.clear();
-    m_localMd5.clear();
 }
 
 bool OneDriveFileSynchronizer::completing(const QString &error) {
@@ -99,7 +84,7 @@ bool OneDriveFileSynchronizer::shouldUseSessionForUpload() const {
 bool OneDriveFileSynchronizer::prepareRun() {
     if (!serviceInitialized())
         return false;
-    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    readRecord();
     takeCachedCopy(m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo.get()));
     if (!m_sourceFileExists && isNewOneDriveId(m_fileId)) {
         // Nothing is left to upload; trying again cannot help.
@@ -192,14 +177,14 @@ void OneDriveFileSynchronizer::itemReplied(const CloudHttpResponse &response, It
 }
 
 CloudFileGone OneDriveFileSynchronizer::goneFile() const {
-    return goneRecordedFile(m_fileInfo, [](OneDrive *service, const OneDriveFileInfoItemPtr &record) {
+    return goneRecordedFile([](OneDrive *service, const OneDriveFileInfoItemPtr &record) {
         return service->isLocallyChanged(*record);
     });
 }
 
 // ---- reading the item ----
 
-void OneDriveFileSynchronizer::getMetadataFromOneDrive() {
+void OneDriveFileSynchronizer::readRemoteVersion() {
     setState(OneDriveSyncState::ReadingItem);
     if (!m_fileInfo) {
         finish(QStringLiteral("Internal Error: _fileInfo is nil"));
@@ -207,7 +192,7 @@ void OneDriveFileSynchronizer::getMetadataFromOneDrive() {
     }
     if (OneDriveGraphClient *client = clientOrEnd())
         m_call = client->get(QStringLiteral("items/%1").arg(m_fileId),
-                             answer(&OneDriveFileSynchronizer::metadataReplied));
+                             guarded(&OneDriveFileSynchronizer::metadataReplied));
 }
 
 void OneDriveFileSynchronizer::metadataReplied(const CloudHttpResponse &response) {
@@ -263,12 +248,12 @@ void OneDriveFileSynchronizer::uploadLocalVersion() {
 
 // ---- downloading ----
 
-void OneDriveFileSynchronizer::downloadNewFileFromOneDrive() {
+void OneDriveFileSynchronizer::downloadUncachedFile() {
     // Counts as busy: a second start must not replace the file under the request.
     setState(OneDriveSyncState::ReadingItem);
     if (OneDriveGraphClient *client = clientOrEnd())
         m_call = client->get(QStringLiteral("items/%1").arg(m_fileId),
-                             answer(&OneDriveFileSynchronizer::newFileMetadataReplied));
+                             guarded(&OneDriveFileSynchronizer::newFileMetadataReplied));
 }
 
 void OneDriveFileSynchronizer::newFileMetadataReplied(const CloudHttpResponse &response) {
@@ -281,11 +266,11 @@ void OneDriveFileSynchronizer::newFileMetadataReplied(const CloudHttpResponse &r
                     }
                     m_fileInfo = fileInfo;
                     m_sourceFile = m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(fileInfo.get());
-                    asyncDownloadFromOneDrive();
+                    downloadRemoteVersion();
                 });
 }
 
-void OneDriveFileSynchronizer::asyncDownloadFromOneDrive() {
+void OneDriveFileSynchronizer::downloadRemoteVersion() {
     later([this] { downloadFromOneDrive(); });
 }
 
@@ -298,13 +283,12 @@ void OneDriveFileSynchronizer::downloadFromOneDrive() {
         finish(operationText("Unable to write file (%1)", "downloadFromOneDrive"));
         return;
     }
-    deleteTempFile();
     if (!makeDownloadFile(QStringLiteral("quorvix-onedrive-")))
         return;
     const qint64 size = m_downloadedMetadata->size();
     m_call =
         client->downloadContent(m_downloadedMetadata->oneDriveId(), m_tempFile,
-                                answer(&OneDriveFileSynchronizer::downloadReplied), {}, size > 0 ? size : -1);
+                                guarded(&OneDriveFileSynchronizer::downloadReplied), {}, size > 0 ? size : -1);
 }
 
 void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response) {
@@ -319,8 +303,7 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
         return;
     }
     // Only the bytes the drive says the item holds take the cached copy's place.
-    if (!downloadVerified(cloudDownloadMismatch(m_tempFile, driveFingerprint())) ||
-        !moveDownloadIntoPlace(operationText("Unable to write file (%1)", "downloadFromOneDrive")))
+    if (!takeDownload(driveFingerprint(), operationText("Unable to write file (%1)", "downloadFromOneDrive")))
         return;
     const QString md5 = md5HexStringOfFile(m_sourceFile);
     if (md5.isNull()) {
@@ -329,8 +312,7 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
     }
     m_service->fileInfo()->update(*m_downloadedMetadata, md5);
     m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
-    copyReplaced();
-    finish(QString());
+    downloadTaken();
 }
 
 CloudFileFingerprint OneDriveFileSynchronizer::driveFingerprint() const {
@@ -395,26 +377,23 @@ void OneDriveFileSynchronizer::upload(const QString &simpleAddress, const QStrin
         request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream"));
         if (!ifMatch.isEmpty())
             request.setHeader(QByteArrayLiteral("If-Match"), ifMatch);
-        m_call = client->send(request, answer(handler));
+        m_call = client->send(request, guarded(handler));
         return;
     }
-    QPointer<QObject> context(m_context.get());
     m_call = OneDriveLargeFileUploadTask::create(
         client, sessionAddress, m_tempFile, sessionItem, ifMatch,
-        [this, context, handler](const std::shared_ptr<OneDriveLargeFileUploadTask> &task,
-                                 const CloudHttpResponse &failure) {
-            if (!context)
-                return;
+        whileCurrent([this, handler](const std::shared_ptr<OneDriveLargeFileUploadTask> &task,
+                                     const CloudHttpResponse &failure) {
             if (!task) {
                 (this->*handler)(failure);
                 return;
             }
             m_uploadTask = task;
-            m_call = task->upload(answer(handler));
-        });
+            m_call = task->upload(guarded(handler));
+        }));
 }
 
-void OneDriveFileSynchronizer::uploadNewFileToOneDrive() {
+void OneDriveFileSynchronizer::uploadNewFile() {
     setState(OneDriveSyncState::UploadingNewFile);
     QString parent = m_fileInfo->parentId();
     if (parent.isEmpty())

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include "base/data_helpers.h"
 #include "clouds/common/cloud_download_check.h"
@@ -245,18 +244,14 @@ void WebDAVDirectoryCreator::completed(const QString &error) {
 
 // ---- WebDAVFileSynchronizer ----
 
-template <class F> auto WebDAVFileSynchronizer::guarded(F f) {
-    return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
-        if (alive.lock() && !isCancelled())
-            (this->*f)(std::forward<decltype(args)>(args)...);
-    };
-}
-
 WebDAVFileSynchronizer::WebDAVFileSynchronizer(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                CloudFileSynchronizerDelegate *delegate)
     : CloudServiceFileSynchronizer(service, delegate,
-                                   {Progress::None, Progress::Checking, Progress::Uploading,
-                                    Progress::Checking, Progress::Downloading},
+                                   {{Progress::None, "Idle"},
+                                    {Progress::Checking, "Upload AsNewFile"},
+                                    {Progress::Uploading, "Uploading"},
+                                    {Progress::Checking, "Metadata"},
+                                    {Progress::Downloading, "Downloading"}},
                                    AfterCancel::Spent),
       m_rules(rules) {}
 
@@ -265,23 +260,8 @@ WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
     cancel();
 }
 
-QString WebDAVFileSynchronizer::stateAsString() const {
-    switch (state()) {
-    case WebDAVSyncState::Idle:
-        return QStringLiteral("Idle");
-    case WebDAVSyncState::UploadAsNewFile:
-        return QStringLiteral("Upload AsNewFile");
-    case WebDAVSyncState::Uploading:
-        return QStringLiteral("Uploading");
-    case WebDAVSyncState::Metadata:
-        return QStringLiteral("Metadata");
-    case WebDAVSyncState::Downloading:
-        return QStringLiteral("Downloading");
-    }
-    return QString();
-}
-
 void WebDAVFileSynchronizer::clearServiceState() {
+    CloudServiceFileSynchronizer::clearServiceState();
     m_call.cancel();
     m_call = CloudHttpCall();
     if (m_finder)
@@ -289,9 +269,7 @@ void WebDAVFileSynchronizer::clearServiceState() {
     if (m_creator)
         std::exchange(m_creator, nullptr)->cancel();
     m_originalFileId.clear();
-    m_fileInfo.reset();
     m_remoteETag.clear();
-    m_uploadMd5.clear();
     m_downloadMd5.clear();
     m_listedSize = -1;
     m_getETag.clear();
@@ -304,8 +282,6 @@ void WebDAVFileSynchronizer::clearServiceState() {
 }
 
 bool WebDAVFileSynchronizer::completing(const QString &error) {
-    if (isCancelled())
-        return false;
     // A file that went up under another name is taken by the next periodic
     // sync under that name, not tried again under the old one.
     if (!error.isNull() && m_fileId != m_originalFileId)
@@ -325,7 +301,7 @@ bool WebDAVFileSynchronizer::prepareRun() {
         return false;
     }
     const bool localPresent = m_sourceFileExists;
-    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    readRecord();
     const bool valid = m_fileInfo && m_fileInfo->isValid();
     if (!(localPresent && valid) && (localPresent || (m_fileInfo && m_fileInfo->isNew()))) {
         m_service->deleteLocalFile(m_fileId);
@@ -367,7 +343,7 @@ void WebDAVFileSynchronizer::propfindFile(void (WebDAVFileSynchronizer::*handler
         m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0, guarded(handler));
 }
 
-void WebDAVFileSynchronizer::getMetadata() {
+void WebDAVFileSynchronizer::readRemoteVersion() {
     setState(WebDAVSyncState::Metadata);
     propfindFile(&WebDAVFileSynchronizer::metadataAnswered);
 }
@@ -443,10 +419,10 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
         m_service->dispatchFolderChanged(WebDAVCloud::parentFolderId(path));
     }
     m_uploadIsNew = true;
-    upload();
+    uploadLocalVersion();
 }
 
-void WebDAVFileSynchronizer::upload() {
+void WebDAVFileSynchronizer::uploadLocalVersion() {
     setState(WebDAVSyncState::Uploading);
     if (!managerOrEnd())
         return;
@@ -530,9 +506,7 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
         return;
     }
     m_creator = std::make_shared<WebDAVDirectoryCreator>(
-        m_service, m_rules, parent, [this, alive = std::weak_ptr<bool>(m_alive)](const QString &error) {
-            if (!alive.lock() || isCancelled())
-                return;
+        m_service, m_rules, parent, whileCurrent([this](const QString &error) {
             m_creator.reset();
             if (!error.isNull()) {
                 syncCompleted(error);
@@ -540,8 +514,8 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
             }
             // Once: a server that refuses the PUT again ends the job.
             m_foldersCreated = true;
-            upload();
-        });
+            uploadLocalVersion();
+        }));
     m_creator->execute();
 }
 
@@ -565,10 +539,7 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
     }
     m_remoteETag = current;
     setState(WebDAVSyncState::Uploading);
-    QTimer::singleShot(WeakTagWaitMs, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock() && !isCancelled())
-            put();
-    });
+    later([this] { put(); }, WeakTagWaitMs);
 }
 
 void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
@@ -618,8 +589,7 @@ void WebDAVFileSynchronizer::makeConflictCopy() {
 
 // ---- downloads ----
 
-void WebDAVFileSynchronizer::download() {
-    deleteTempFile();
+void WebDAVFileSynchronizer::downloadRemoteVersion() {
     setState(WebDAVSyncState::Downloading);
     WebDAVRequestManager *manager = managerOrEnd();
     if (!manager)

@@ -141,7 +141,7 @@ enum class WebDAVSyncState {
 // uploaded afterwards (someone else's write went over it) keeps the local
 // version as a conflict copy beside theirs. One instance serves one job at a
 // time; after cancel() every late answer is ignored.
-class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud, WebDAVSyncState> {
+class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud, WebDAVSyncState, WebDAVFileInfoItem> {
 public:
     // A first upload whose name is taken meanwhile looks for another at most this often.
     static constexpr int MaxNameSearches = 3;
@@ -154,20 +154,17 @@ public:
                            CloudFileSynchronizerDelegate *delegate);
     ~WebDAVFileSynchronizer() override;
 
-    QString stateAsString() const;
-
     WebDAVFileInfoItemPtr fileInfo() const { return m_fileInfo; }
     const WebDAVServerRules &rules() const { return m_rules; }
 
 protected:
     bool prepareRun() override;
-    bool recordIsNew() const override { return m_fileInfo->isNew(); }
-    void downloadUncachedFile() override { download(); }
+    void downloadUncachedFile() override { downloadRemoteVersion(); }
     // Finds a free name first.
     void uploadNewFile() override;
-    void readRemoteVersion() override { getMetadata(); }
-    void downloadRemoteVersion() override { download(); }
-    void uploadLocalVersion() override { upload(); }
+    void readRemoteVersion() override;
+    void downloadRemoteVersion() override;
+    void uploadLocalVersion() override;
     // The local version becomes "<name> Conflict Copy" beside the server's.
     void makeConflictCopy() override;
     // The file is gone from the server: what was changed here goes to the
@@ -177,21 +174,16 @@ protected:
     bool completing(const QString &error) override;
 
 private:
-    void getMetadata();
     void metadataAnswered(const WebDAVResult &result);
     void uniqueNameFound(const QString &path, const QString &error);
-    void upload();
     void versionCheckedBeforePut(const WebDAVResult &result);
     void put();
     void putAnswered(const WebDAVResult &result);
     void preconditionChecked(const WebDAVResult &result);
     void uploadRecorded(const WebDAVResult &result);
-    void download();
     void getAnswered(const WebDAVResult &result);
     void downloadMetadataAnswered(const WebDAVResult &result);
     void downloadRecorded(const QString &eTag);
-    // A reply is still wanted by this synchronizer's job.
-    template <class F> auto guarded(F f);
     // The request manager; none ends the job as disconnected.
     WebDAVRequestManager *managerOrEnd();
     // Reads the file's properties on the server (depth 0) into `handler`.
@@ -201,11 +193,9 @@ private:
 
     WebDAVServerRules m_rules;
     QString m_originalFileId;
-    WebDAVFileInfoItemPtr m_fileInfo;
     // The remote entity tag read in this job (the condition of an update).
     QString m_remoteETag;
-    // The MD5 of the bytes being uploaded, and the downloaded ones.
-    QString m_uploadMd5;
+    // The MD5 of the downloaded bytes.
     QString m_downloadMd5;
     // The size the server listed for the file (-1 unknown) and the entity tag its GET answered with.
     qint64 m_listedSize = -1;
@@ -217,10 +207,8 @@ private:
     bool m_foldersCreated = false;
     int m_nameSearches = 0;
     int m_preconditionRetries = 0;
-    CloudHttpCall m_call;
     std::shared_ptr<WebDAVUniqueNameFinder> m_finder;
     std::shared_ptr<WebDAVDirectoryCreator> m_creator;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The Nextcloud family: its service's request paths and server answers.
