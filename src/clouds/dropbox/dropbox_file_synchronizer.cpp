@@ -16,14 +16,7 @@
 namespace quorvix {
 
 DropboxFileSynchronizer::DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate,
-                                   {{Progress::None, "Idle"},
-                                    {Progress::Uploading, "Uploading New File"},
-                                    {Progress::Checking, "Metadata"},
-                                    {Progress::Downloading},
-                                    {Progress::Uploading, "Uploading Conflict Copy"},
-                                    {Progress::Uploading}},
-                                   AfterCancel::Spent) {}
+    : CloudServiceFileSynchronizer(service, delegate, AfterCancel::Spent) {}
 
 DropboxFileSynchronizer::~DropboxFileSynchronizer() {
     setDelegate(nullptr);
@@ -83,12 +76,12 @@ bool DropboxFileSynchronizer::prepareRun() {
 }
 
 void DropboxFileSynchronizer::uploadNewFile() {
-    setState(DropboxSyncState::UploadingNewFile);
+    setState(CloudSyncStep::UploadingNewFile);
     uploadToDropboxWithRev(QString());
 }
 
 void DropboxFileSynchronizer::readRemoteVersion() {
-    setState(DropboxSyncState::Metadata);
+    setState(CloudSyncStep::CheckingFile);
     m_call = m_dropboxClient->getMetadata(m_fileId, guarded(&DropboxFileSynchronizer::metadataReply));
 }
 
@@ -125,7 +118,7 @@ CloudFileGone DropboxFileSynchronizer::goneFile() const {
 
 void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata> &metadata,
                                             const DropboxError &error) {
-    if (replyHandledEarly(error, state() == DropboxSyncState::Metadata, "metadata"))
+    if (replyHandledEarly(error, state() == CloudSyncStep::CheckingFile, "metadata"))
         return;
     if (error.routeErrorIs(QStringLiteral("path/not_found")) ||
         error.routeErrorIs(QStringLiteral("path/not_file"))) {
@@ -156,12 +149,12 @@ void DropboxFileSynchronizer::downloadRemoteVersion() {
 }
 
 void DropboxFileSynchronizer::makeConflictCopy() {
-    setState(DropboxSyncState::UploadingConflictCopy);
+    setState(CloudSyncStep::UploadingConflictCopy);
     uploadToDropboxWithRev(QString());
 }
 
 void DropboxFileSynchronizer::uploadLocalVersion() {
-    setState(DropboxSyncState::Uploading);
+    setState(CloudSyncStep::Uploading);
     uploadToDropboxWithRev(m_metadata->rev);
 }
 
@@ -174,9 +167,9 @@ void DropboxFileSynchronizer::uploadToDropboxWithRev(const QString &rev) {
 
 void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &metadata,
                                           const DropboxError &error) {
-    const bool uploading = state() == DropboxSyncState::UploadingNewFile ||
-                           state() == DropboxSyncState::UploadingConflictCopy ||
-                           state() == DropboxSyncState::Uploading;
+    const bool uploading = state() == CloudSyncStep::UploadingNewFile ||
+                           state() == CloudSyncStep::UploadingConflictCopy ||
+                           state() == CloudSyncStep::Uploading;
     if (replyHandledEarly(error, uploading, "upload"))
         return;
     if (!error.isNull() || !metadata) {
@@ -195,7 +188,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
             return;
         }
         dispatchFileRenamed();
-        if (state() == DropboxSyncState::UploadingConflictCopy && m_fileOpenInEditor)
+        if (state() == CloudSyncStep::UploadingConflictCopy && m_fileOpenInEditor)
             notifyConflictCopy();
         // A new name: written at once, not a moment later with the rest of
         // the index, so that a crash in between leaves no copy without its record.
@@ -205,7 +198,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         // run of files): after a crash in between, the next pass finds these
         // bytes at the service and records them then.
         linkCurrentRevision();
-        if (state() == DropboxSyncState::UploadingNewFile)
+        if (state() == CloudSyncStep::UploadingNewFile)
             m_service->fileInfo()->flush(); // a new file would go up again under a second name
     }
     setLocalCopyOnServer(metadata->pathDisplay);
@@ -248,7 +241,7 @@ void DropboxFileSynchronizer::linkCurrentRevision() {
 }
 
 void DropboxFileSynchronizer::downloadFromDropbox(qint64 expectedBytes) {
-    setState(DropboxSyncState::Downloading);
+    setState(CloudSyncStep::Downloading);
     if (!makeDownloadFile(QStringLiteral("quorvix-dropbox-")))
         return;
     m_call = m_dropboxClient->download(m_fileId, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
@@ -257,7 +250,7 @@ void DropboxFileSynchronizer::downloadFromDropbox(qint64 expectedBytes) {
 
 void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata> &metadata,
                                             const DropboxError &error) {
-    if (replyHandledEarly(error, state() == DropboxSyncState::Downloading, "download"))
+    if (replyHandledEarly(error, state() == CloudSyncStep::Downloading, "download"))
         return;
     if (error.routeErrorIs(QStringLiteral("path/not_found"))) {
         fileGoneFromCloud(QString());

@@ -15,14 +15,7 @@ namespace quorvix {
 class Dropbox;
 
 // Where a Dropbox synchronisation stands.
-enum class DropboxSyncState {
-    Idle = 0,
-    UploadingNewFile = 1,
-    Metadata = 2,
-    Downloading = 3,
-    UploadingConflictCopy = 4,
-    Uploading = 5,
-};
+using DropboxSyncState = CloudSyncStep;
 
 // Brings one Dropbox file and its cached copy into step: from the service's
 // metadata, the recorded revision and the copy's date it decides (the cloud
@@ -34,7 +27,7 @@ enum class DropboxSyncState {
 // and open storages follow that name. A request that shows no sign of life
 // for 300 seconds ends with "Dropbox TIME-OUT: <state>". One instance serves
 // one request; after cancel() every late reply is ignored.
-class DropboxFileSynchronizer : public CloudServiceFileSynchronizer<Dropbox, DropboxSyncState, DropboxFileInfoItem> {
+class DropboxFileSynchronizer : public CloudServiceFileSynchronizer<Dropbox, DropboxFileInfoItem> {
 public:
     static constexpr double TimeoutSeconds = 300.0;
 

@@ -17,21 +17,8 @@
 
 namespace quorvix {
 
-namespace {
-
-bool sameDigest(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 GDriveFileSynchronizer::GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate,
-                                   {{Progress::None, "Idle"},
-                                    {Progress::Uploading, "Uploading New File"},
-                                    {Progress::Checking, "Checking File"},
-                                    {Progress::Downloading, "Downloading"},
-                                    {Progress::Uploading, "Uploading Existing File"}}) {}
+    : CloudServiceFileSynchronizer(service, delegate) {}
 
 GDriveFileSynchronizer::~GDriveFileSynchronizer() {
     cancel();
@@ -106,7 +93,7 @@ bool GDriveFileSynchronizer::failWith(const GDriveError &error) {
 }
 
 void GDriveFileSynchronizer::readRemoteVersion() {
-    setState(GDriveSyncState::CheckingFile);
+    setState(CloudSyncStep::CheckingFile);
     if (!m_fileInfo) {
         syncCompleted(QStringLiteral("Internal Error: _fileInfo is nil"));
         return;
@@ -200,7 +187,7 @@ void GDriveFileSynchronizer::newFileMetadataAnswered(const std::optional<GDriveM
 }
 
 void GDriveFileSynchronizer::downloadFromGDrive(const GDriveMetadata &metadata) {
-    setState(GDriveSyncState::Downloading);
+    setState(CloudSyncStep::Downloading);
     if (!makeDownloadFile(QStringLiteral("quorvix-gdrive-")))
         return;
     m_downloader = std::make_unique<GDriveFileDownload>(m_service->driveClient());
@@ -240,7 +227,7 @@ void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, co
 }
 
 void GDriveFileSynchronizer::uploadNewFile() {
-    setState(GDriveSyncState::UploadingNewFile);
+    setState(CloudSyncStep::UploadingNewFile);
     m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
     // A folder that is gone on Drive makes the create fail: once it goes to My Drive instead.
     const QString parent =
@@ -252,7 +239,7 @@ void GDriveFileSynchronizer::uploadNewFile() {
 }
 
 void GDriveFileSynchronizer::uploadLocalVersion() {
-    setState(GDriveSyncState::UploadingExistingFile);
+    setState(CloudSyncStep::Uploading);
     m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
     m_uploader = std::make_unique<GDriveFileUpdate>(m_service->driveClient());
     m_uploader->update(m_fileId, m_sourceFile, mimeTypeForExtension(m_fileInfo->extension()),
@@ -261,7 +248,7 @@ void GDriveFileSynchronizer::uploadLocalVersion() {
 
 void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> &metadata,
                                             const GDriveError &error) {
-    const bool created = state() == GDriveSyncState::UploadingNewFile;
+    const bool created = state() == CloudSyncStep::UploadingNewFile;
     if (error.isNull()) {
         if (!metadata || metadata->md5Checksum().isEmpty() || metadata->extension().isEmpty()) {
             syncCompleted(QStringLiteral("Internal Error: server did not return requested file fields."));

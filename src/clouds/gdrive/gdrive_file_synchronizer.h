@@ -15,13 +15,7 @@ namespace quorvix {
 class GDrive;
 
 // Where a Google Drive synchronisation stands.
-enum class GDriveSyncState : qint32 {
-    Idle = 0,
-    UploadingNewFile = 1,
-    CheckingFile = 2,
-    Downloading = 3,
-    UploadingExistingFile = 4,
-};
+using GDriveSyncState = CloudSyncStep;
 
 // Brings one Drive file and its cached copy into step. From three MD5
 // digests (of the cached copy, recorded at the last synchronisation, and
@@ -33,7 +27,7 @@ enum class GDriveSyncState : qint32 {
 // created under its pooled id; an upload is recorded only with the digest
 // Drive answers, and only when it is the digest of the bytes sent. Every run
 // ends in exactly one report to the delegate; cancel() reports nothing.
-class GDriveFileSynchronizer : public CloudServiceFileSynchronizer<GDrive, GDriveSyncState, GDriveFileInfoItem> {
+class GDriveFileSynchronizer : public CloudServiceFileSynchronizer<GDrive, GDriveFileInfoItem> {
 public:
     GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate); // initWithDelegate:
     ~GDriveFileSynchronizer() override;

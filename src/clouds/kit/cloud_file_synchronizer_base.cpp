@@ -19,8 +19,8 @@ namespace quorvix {
 
 CloudFileSynchronizerBase::CloudFileSynchronizerBase(CloudService *cloud,
                                                      CloudFileSynchronizerDelegate *delegate,
-                                                     std::vector<StateInfo> states, AfterCancel afterCancel)
-    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_states(std::move(states)), m_afterCancel(afterCancel) {}
+                                                     AfterCancel afterCancel)
+    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_afterCancel(afterCancel) {}
 
 CloudFileSynchronizerBase::~CloudFileSynchronizerBase() = default;
 
@@ -32,38 +32,35 @@ QString CloudFileSynchronizerBase::checkingProgressText() const {
     return syncProvider()->synchronizationProgressString();
 }
 
-namespace {
-
-QString progressTextOf(CloudFileSynchronizerBase::Progress progress, const QString &checking) {
-    switch (progress) {
-    case CloudFileSynchronizerBase::Progress::None:
+QString CloudFileSynchronizerBase::progressTextOf(CloudSyncStep state) const {
+    switch (state) {
+    case CloudSyncStep::Idle:
         return QString();
-    case CloudFileSynchronizerBase::Progress::Checking:
-        return checking;
-    case CloudFileSynchronizerBase::Progress::Downloading:
+    case CloudSyncStep::NamingNewFile:
+    case CloudSyncStep::CheckingFile:
+        return checkingProgressText();
+    case CloudSyncStep::Downloading:
         return localizedString(QStringLiteral("db_download_progress"));
-    case CloudFileSynchronizerBase::Progress::Uploading:
+    case CloudSyncStep::UploadingNewFile:
+    case CloudSyncStep::Uploading:
+    case CloudSyncStep::UploadingConflictCopy:
         return localizedString(QStringLiteral("db_upload_progress"));
     }
     return QString();
 }
 
-} // namespace
-
-void CloudFileSynchronizerBase::setSyncState(int state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    const Progress progress =
-        state >= 0 && size_t(state) < m_states.size() ? m_states[size_t(state)].progress : Progress::None;
-    setProgress(progress == Progress::Checking ? checkingProgressText() : progressTextOf(progress, QString()));
+void CloudFileSynchronizerBase::setState(CloudSyncStep state) {
+    if (state != std::exchange(m_state, state))
+        setProgress(progressTextOf(state));
 }
 
 QString CloudFileSynchronizerBase::stateAsString() const {
-    if (m_state < 0 || size_t(m_state) >= m_states.size())
-        return QString();
-    const StateInfo &state = m_states[size_t(m_state)];
-    return state.name ? QString::fromLatin1(state.name) : progressTextOf(state.progress, checkingProgressText());
+    // A transfer is named by its progress text.
+    static const char *const names[] = {"Idle",     "Uploading New File", "Naming New File",
+                                        "Metadata", nullptr,              nullptr,
+                                        "Uploading Conflict Copy"};
+    const char *name = names[int(m_state)];
+    return name ? QString::fromLatin1(name) : progressTextOf(m_state);
 }
 
 CloudFileGone CloudFileSynchronizerBase::goneFileHere() const {
@@ -81,7 +78,7 @@ void CloudFileSynchronizerBase::cancel() {
     m_call.cancel();
     stopRequests();
     clearSyncState();
-    m_state = 0;
+    m_state = CloudSyncStep::Idle;
     CloudFileSynchronizer::cancel();
 }
 
@@ -113,7 +110,7 @@ void CloudFileSynchronizerBase::syncCompleted(const QString &error) {
     // A spent synchronizer reports nothing more.
     if ((m_afterCancel == AfterCancel::Spent && isCancelled()) || !completing(error))
         return;
-    setSyncState(0);
+    setState(CloudSyncStep::Idle);
     clearSyncState();
     reportCompletion(fileId, userInfo, error);
 }

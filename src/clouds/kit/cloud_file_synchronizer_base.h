@@ -36,44 +36,41 @@ struct CloudFileFingerprint;
 // (createConflictCopy). Every run ends in syncCompleted(), which reports once.
 //
 // A service's synchronizer says what differs: its requests, how a version or
-// digest is read, what names its file, and the table of its states with their
-// progress texts and names (state 0 is idle). Its answers and deferred steps
+// digest is read and what names its file; the progress item shows the
+// step of the run (CloudSyncStep). Its answers and deferred steps
 // go through guarded(), whileCurrent() and later(): once the run is cancelled
 // (or the service drops them with dropPendingAnswers()) they are let go.
+// Where a run stands: the same steps for every service.
+enum class CloudSyncStep {
+    Idle = 0,
+    UploadingNewFile,      // a never-uploaded file goes up
+    NamingNewFile,         // a free name is looked for before a never-uploaded file goes up
+    CheckingFile,          // the remote version is read
+    Downloading,           // the remote version comes down
+    Uploading,             // the changed copy goes up
+    UploadingConflictCopy, // the local version goes up as a copy of its own
+};
+
 class CloudFileSynchronizerBase : public CloudFileSynchronizer {
 public:
-    // What the progress item shows while in a state.
-    enum class Progress {
-        None,        // progress ended
-        Checking,    // checkingProgressText()
-        Downloading, // "db_download_progress"
-        Uploading,   // "db_upload_progress"
-    };
-
-    // A state of a run: what the progress item shows in it and its name in
-    // messages (the progress text when none).
-    struct StateInfo {
-        Progress progress;
-        const char *name = nullptr;
-    };
-
     // What cancel() leaves: a synchronizer that takes the next request, or
     // one that is spent (it drops its delegate, reports nothing more; a new
     // one takes over).
     enum class AfterCancel { Reusable, Spent };
 
     CloudFileSynchronizerBase(CloudService *cloud, CloudFileSynchronizerDelegate *delegate,
-                              std::vector<StateInfo> states, AfterCancel afterCancel = AfterCancel::Reusable);
+                              AfterCancel afterCancel = AfterCancel::Reusable);
     ~CloudFileSynchronizerBase() override;
 
     using CloudFileSynchronizer::synchronizeFileId;
     void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
-    bool busy() const override { return m_state != 0; }
+    bool busy() const override { return m_state != CloudSyncStep::Idle; }
     bool isCancelled() const { return delegate() == nullptr; }
     bool isReusableAfterCancel() const override { return m_afterCancel == AfterCancel::Reusable; }
     // Stops the requests, forgets the run and ends the progress; nothing is reported.
     void cancel() override;
-    // The name of the state the run is in.
+    CloudSyncStep state() const { return m_state; }
+    // The name of the step the run is in.
     QString stateAsString() const;
 
     QString fileId() const { return m_fileId; }
@@ -85,9 +82,13 @@ public:
     QVariant userInfo() const { return m_userInfo; }
 
 protected:
-    int syncState() const { return m_state; }
-    // Changes the progress text only when the state really changes.
-    void setSyncState(int state);
+    // Changes the progress text only when the step really changes.
+    void setState(CloudSyncStep state);
+    // What the progress item shows in a step: checking (checkingProgressText()),
+    // downloading, uploading or none.
+    QString progressTextOf(CloudSyncStep state) const;
+    // Digests in hex compare ignoring case.
+    static bool sameDigest(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
     // The service's provider.
     CloudProviderBase *syncProvider() const;
@@ -230,8 +231,7 @@ protected:
     CloudHttpCall m_call;
 
 private:
-    int m_state = 0;
-    std::vector<StateInfo> m_states;
+    CloudSyncStep m_state = CloudSyncStep::Idle;
     AfterCancel m_afterCancel;
     // Answers and steps hold it weakly: replaced, it lets them go.
     std::shared_ptr<char> m_answers = std::make_shared<char>();
@@ -240,19 +240,13 @@ private:
 // The base over a service class that keeps its file index in fileInfo(),
 // tells open storages of a changed copy through fileExternallyChanged() and
 // removes a copy with its record through deleteLocalFile() (given the
-// folder the file was in where the service asks for it). `State` is the
-// service's enumeration of where a run stands (0 is idle); the run's copy of
+// folder the file was in where the service asks for it). The run's copy of
 // the file's `Record` in the index is m_fileInfo.
-template <class Service, class State, class Record>
-class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
-public:
-    State state() const { return State(syncState()); }
-    void setState(State state) { setSyncState(int(state)); }
-
+template <class Service, class Record> class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
 protected:
     CloudServiceFileSynchronizer(Service *service, CloudFileSynchronizerDelegate *delegate,
-                                 std::vector<StateInfo> states, AfterCancel afterCancel = AfterCancel::Reusable)
-        : CloudFileSynchronizerBase(service, delegate, std::move(states), afterCancel), m_service(service) {}
+                                 AfterCancel afterCancel = AfterCancel::Reusable)
+        : CloudFileSynchronizerBase(service, delegate, afterCancel), m_service(service) {}
 
     bool recordIsNew() const override { return m_fileInfo->isNew(); }
     // The run's copy of the record of m_fileId.

@@ -34,19 +34,10 @@ QString operationText(const char *format, const char *operation) {
     return QString::fromLatin1(format).arg(QLatin1String(operation));
 }
 
-bool sameText(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 OneDriveFileSynchronizer::OneDriveFileSynchronizer(OneDrive *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate,
-                                   {{Progress::None, "Idle"},
-                                    {Progress::Checking, "Reading Item"},
-                                    {Progress::Downloading, "Downloading"},
-                                    {Progress::Uploading, "Uploading New File"},
-                                    {Progress::Uploading, "Uploading Existing File"}}) {}
+    : CloudServiceFileSynchronizer(service, delegate) {}
 
 OneDriveFileSynchronizer::~OneDriveFileSynchronizer() {
     setDelegate(nullptr);
@@ -185,7 +176,7 @@ CloudFileGone OneDriveFileSynchronizer::goneFile() const {
 // ---- reading the item ----
 
 void OneDriveFileSynchronizer::readRemoteVersion() {
-    setState(OneDriveSyncState::ReadingItem);
+    setState(CloudSyncStep::CheckingFile);
     if (!m_fileInfo) {
         finish(QStringLiteral("Internal Error: _fileInfo is nil"));
         return;
@@ -213,7 +204,7 @@ void OneDriveFileSynchronizer::commitEditorsOfTheFile() {
     for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
         MindMapStorage *storage = editor->currentStorage();
         if (storage && storage->provider() == m_service->oneDriveProvider() &&
-            sameText(storage->id(), m_fileId) && !shownIds.contains(storage->id()))
+            storage->id().compare(m_fileId, Qt::CaseInsensitive) == 0 && !shownIds.contains(storage->id()))
             shownIds << storage->id();
     }
     m_fileOpenInEditor = !shownIds.isEmpty();
@@ -227,9 +218,9 @@ void OneDriveFileSynchronizer::decideOnItem() {
     commitEditorsOfTheFile();
     m_localMd5 = sourceMd5();
     const bool localChanged = !m_localMd5.isNull() && !m_fileInfo->md5Checksum().isEmpty() &&
-                              !sameText(m_localMd5, m_fileInfo->md5Checksum());
+                              !sameDigest(m_localMd5, m_fileInfo->md5Checksum());
     const bool remoteChanged =
-        !m_fileInfo->cTag().isEmpty() && !sameText(m_fileInfo->cTag(), m_downloadedMetadata->cTag());
+        !m_fileInfo->cTag().isEmpty() && !sameDigest(m_fileInfo->cTag(), m_downloadedMetadata->cTag());
     decide(remoteChanged, localChanged);
 }
 
@@ -250,7 +241,7 @@ void OneDriveFileSynchronizer::uploadLocalVersion() {
 
 void OneDriveFileSynchronizer::downloadUncachedFile() {
     // Counts as busy: a second start must not replace the file under the request.
-    setState(OneDriveSyncState::ReadingItem);
+    setState(CloudSyncStep::CheckingFile);
     if (OneDriveGraphClient *client = clientOrEnd())
         m_call = client->get(QStringLiteral("items/%1").arg(m_fileId),
                              guarded(&OneDriveFileSynchronizer::newFileMetadataReplied));
@@ -275,7 +266,7 @@ void OneDriveFileSynchronizer::downloadRemoteVersion() {
 }
 
 void OneDriveFileSynchronizer::downloadFromOneDrive() {
-    setState(OneDriveSyncState::Downloading);
+    setState(CloudSyncStep::Downloading);
     OneDriveGraphClient *client = clientOrEnd();
     if (!client)
         return;
@@ -394,7 +385,7 @@ void OneDriveFileSynchronizer::upload(const QString &simpleAddress, const QStrin
 }
 
 void OneDriveFileSynchronizer::uploadNewFile() {
-    setState(OneDriveSyncState::UploadingNewFile);
+    setState(CloudSyncStep::UploadingNewFile);
     QString parent = m_fileInfo->parentId();
     if (parent.isEmpty())
         parent = m_service->folderCache()->rootFolderId();
@@ -446,7 +437,7 @@ void OneDriveFileSynchronizer::newFileUploaded(const OneDriveMetadataPtr &item) 
 }
 
 void OneDriveFileSynchronizer::uploadExistingFileToOneDrive() {
-    setState(OneDriveSyncState::UploadingExistingFile);
+    setState(CloudSyncStep::Uploading);
     // Only the version read in this run is replaced.
     const QByteArray eTag = m_downloadedMetadata ? m_downloadedMetadata->eTag().toUtf8() : QByteArray();
     upload(QStringLiteral("items/%1/content?@microsoft.graph.conflictBehavior=replace").arg(m_fileId),

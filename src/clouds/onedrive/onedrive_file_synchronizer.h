@@ -20,13 +20,7 @@ class OneDriveGraphClient;
 class OneDriveLargeFileUploadTask;
 
 // Where a OneDrive synchronisation stands.
-enum class OneDriveSyncState {
-    Idle = 0,
-    ReadingItem = 1,
-    Downloading = 2,
-    UploadingNewFile = 3,
-    UploadingExistingFile = 4,
-};
+using OneDriveSyncState = CloudSyncStep;
 
 // Brings one OneDrive file and its cached copy into agreement. It reads the
 // item from the Graph, decides from the item's cTag and the MD5 of the cached
@@ -45,7 +39,7 @@ enum class OneDriveSyncState {
 // from the drive is removed here, but a version changed here (or never
 // uploaded) goes to the local store first. Every chained step runs from a
 // fresh turn of the event loop; cancel() drops them and the running request.
-class OneDriveFileSynchronizer : public CloudServiceFileSynchronizer<OneDrive, OneDriveSyncState, OneDriveFileInfoItem> {
+class OneDriveFileSynchronizer : public CloudServiceFileSynchronizer<OneDrive, OneDriveFileInfoItem> {
 public:
     static constexpr qint64 SimpleUploadLimit = 4000000;
 

@@ -40,8 +40,7 @@ QString failureTextOf(WebDAVCloud *service, const WebDAVResult &result) {
 
 WebDAVUniqueNameFinder::WebDAVUniqueNameFinder(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                const QString &fileId, Completion completion)
-    : m_service(service), m_rules(rules), m_fileId(fileId), m_fileToTest(fileId),
-      m_completion(std::move(completion)) {
+    : WebDAVSyncHelper(service, rules, std::move(completion)), m_fileId(fileId), m_fileToTest(fileId) {
     const QString folder = WebDAVCloud::parentFolderId(fileId);
     const auto [base, extension] = CloudSyncDecision::splitExtension(syncLastComponent(fileId));
     m_base = WebDAVCloud::joinPath(folder, base);
@@ -54,8 +53,7 @@ WebDAVUniqueNameFinder::~WebDAVUniqueNameFinder() {
 }
 
 void WebDAVUniqueNameFinder::cancel() {
-    m_completion = nullptr;
-    m_call.cancel();
+    WebDAVSyncHelper::cancel();
     deleteTempFile();
 }
 
@@ -178,32 +176,16 @@ void WebDAVUniqueNameFinder::takenNameRead(const WebDAVResult &result, const QSt
     takeNextName();
 }
 
-void WebDAVUniqueNameFinder::completed(const QString &path, const QString &error) {
-    const Completion completion = std::exchange(m_completion, nullptr);
-    auto keep = shared_from_this();
-    if (completion)
-        completion(path, error);
-}
-
 // ---- WebDAVDirectoryCreator ----
 
 WebDAVDirectoryCreator::WebDAVDirectoryCreator(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                const QString &directories, Completion completion)
-    : m_service(service), m_rules(rules), m_completion(std::move(completion)) {
+    : WebDAVSyncHelper(service, rules, std::move(completion)) {
     QString path;
     for (const QString &part : directories.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path = path.isEmpty() ? part : path + QLatin1Char('/') + part;
         m_intermediateDirectories << path;
     }
-}
-
-WebDAVDirectoryCreator::~WebDAVDirectoryCreator() {
-    m_call.cancel();
-}
-
-void WebDAVDirectoryCreator::cancel() {
-    m_completion = nullptr;
-    m_call.cancel();
 }
 
 void WebDAVDirectoryCreator::execute() {
@@ -235,24 +217,11 @@ void WebDAVDirectoryCreator::processQueue() {
         });
 }
 
-void WebDAVDirectoryCreator::completed(const QString &error) {
-    const Completion completion = std::exchange(m_completion, nullptr);
-    auto keep = shared_from_this();
-    if (completion)
-        completion(error);
-}
-
 // ---- WebDAVFileSynchronizer ----
 
 WebDAVFileSynchronizer::WebDAVFileSynchronizer(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate,
-                                   {{Progress::None, "Idle"},
-                                    {Progress::Checking, "Upload AsNewFile"},
-                                    {Progress::Uploading, "Uploading"},
-                                    {Progress::Checking, "Metadata"},
-                                    {Progress::Downloading, "Downloading"}},
-                                   AfterCancel::Spent),
+    : CloudServiceFileSynchronizer(service, delegate, AfterCancel::Spent),
       m_rules(rules) {}
 
 WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
@@ -327,7 +296,7 @@ CloudFileGone WebDAVFileSynchronizer::goneFile() const {
     gone.name = syncLastComponent(m_fileId);
     gone.changedHere = [record = m_fileInfo, path = m_sourceFile] {
         return !record || record->isNew() ||
-               md5HexStringOfFile(path).compare(record->md5Checksum(), Qt::CaseInsensitive) != 0;
+               !sameDigest(md5HexStringOfFile(path), record->md5Checksum());
     };
     return gone;
 }
@@ -344,7 +313,7 @@ void WebDAVFileSynchronizer::propfindFile(void (WebDAVFileSynchronizer::*handler
 }
 
 void WebDAVFileSynchronizer::readRemoteVersion() {
-    setState(WebDAVSyncState::Metadata);
+    setState(CloudSyncStep::CheckingFile);
     propfindFile(&WebDAVFileSynchronizer::metadataAnswered);
 }
 
@@ -364,7 +333,7 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
     const WebDAVResource &remote = result.resources.first();
     findEditorsOfFile(Qt::CaseSensitive, true);
     const bool localChanged =
-        md5HexStringOfFile(m_sourceFile).compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0;
+        !sameDigest(md5HexStringOfFile(m_sourceFile), m_fileInfo->md5Checksum());
     const QString version = webDAVVersionOf(remote);
     const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), version);
     m_remoteETag = version;
@@ -375,7 +344,7 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
 // ---- uploads ----
 
 void WebDAVFileSynchronizer::uploadNewFile() {
-    setState(WebDAVSyncState::UploadAsNewFile);
+    setState(CloudSyncStep::NamingNewFile);
     ++m_nameSearches;
     m_finder = std::make_shared<WebDAVUniqueNameFinder>(m_service, m_rules, m_fileId,
                                                         guarded(&WebDAVFileSynchronizer::uniqueNameFound));
@@ -423,7 +392,7 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
 }
 
 void WebDAVFileSynchronizer::uploadLocalVersion() {
-    setState(WebDAVSyncState::Uploading);
+    setState(CloudSyncStep::Uploading);
     if (!managerOrEnd())
         return;
     if (m_uploadIsNew || m_remoteETag.isEmpty()) {
@@ -538,7 +507,7 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
         return;
     }
     m_remoteETag = current;
-    setState(WebDAVSyncState::Uploading);
+    setState(CloudSyncStep::Uploading);
     later([this] { put(); }, WeakTagWaitMs);
 }
 
@@ -590,7 +559,7 @@ void WebDAVFileSynchronizer::makeConflictCopy() {
 // ---- downloads ----
 
 void WebDAVFileSynchronizer::downloadRemoteVersion() {
-    setState(WebDAVSyncState::Downloading);
+    setState(CloudSyncStep::Downloading);
     WebDAVRequestManager *manager = managerOrEnd();
     if (!manager)
         return;
@@ -660,7 +629,7 @@ void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
         return;
     }
     if (localPresent && m_fileInfo && m_fileInfo->isValid() &&
-        localMd5.compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0) {
+        !sameDigest(localMd5, m_fileInfo->md5Checksum())) {
         // Saved here while the download ran: the local version is kept as a conflict copy.
         makeConflictCopy();
         return;
