@@ -19,6 +19,17 @@ class CloudProviderBase;
 class CloudService;
 struct CloudFileFingerprint;
 
+// Where a run stands: the same steps for every service.
+enum class CloudSyncStep {
+    Idle = 0,
+    UploadingNewFile,      // a never-uploaded file goes up
+    NamingNewFile,         // a free name is looked for before a never-uploaded file goes up
+    CheckingFile,          // the remote version is read
+    Downloading,           // the remote version comes down
+    Uploading,             // the changed copy goes up
+    UploadingConflictCopy, // the local version goes up as a copy of its own
+};
+
 // The steps every service's one-file synchronizer takes, written once. A run
 // starts in synchronizeFileId(): a second request while one runs is answered
 // at once with the progress text; the service reads its record and cached
@@ -40,17 +51,6 @@ struct CloudFileFingerprint;
 // step of the run (CloudSyncStep). Its answers and deferred steps
 // go through guarded(), whileCurrent() and later(): once the run is cancelled
 // (or the service drops them with dropPendingAnswers()) they are let go.
-// Where a run stands: the same steps for every service.
-enum class CloudSyncStep {
-    Idle = 0,
-    UploadingNewFile,      // a never-uploaded file goes up
-    NamingNewFile,         // a free name is looked for before a never-uploaded file goes up
-    CheckingFile,          // the remote version is read
-    Downloading,           // the remote version comes down
-    Uploading,             // the changed copy goes up
-    UploadingConflictCopy, // the local version goes up as a copy of its own
-};
-
 class CloudFileSynchronizerBase : public CloudFileSynchronizer {
 public:
     // What cancel() leaves: a synchronizer that takes the next request, or
