@@ -15,18 +15,8 @@
 
 namespace quorvix {
 
-template <class F> auto DropboxFileSynchronizer::guarded(F f) {
-    return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
-        if (alive.lock())
-            (this->*f)(std::forward<decltype(args)>(args)...);
-    };
-}
-
 DropboxFileSynchronizer::DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate,
-                                   {Progress::None, Progress::Uploading, Progress::Checking,
-                                    Progress::Downloading, Progress::Uploading, Progress::Uploading},
-                                   AfterCancel::Spent) {}
+    : CloudServiceFileSynchronizer(service, delegate, AfterCancel::Spent) {}
 
 DropboxFileSynchronizer::~DropboxFileSynchronizer() {
     setDelegate(nullptr);
@@ -45,36 +35,16 @@ CloudFileFingerprint dropboxFingerprint(const DropboxMetadata &metadata) {
 
 } // namespace
 
-QString DropboxFileSynchronizer::stateAsString() const {
-    switch (state()) {
-    case DropboxSyncState::Idle:
-        return QStringLiteral("Idle");
-    case DropboxSyncState::UploadingNewFile:
-        return QStringLiteral("Uploading New File");
-    case DropboxSyncState::Metadata:
-        return QStringLiteral("Metadata");
-    case DropboxSyncState::Downloading:
-        return localizedString(QStringLiteral("db_download_progress"));
-    case DropboxSyncState::UploadingConflictCopy:
-        return QStringLiteral("Uploading Conflict Copy");
-    case DropboxSyncState::Uploading:
-        return localizedString(QStringLiteral("db_upload_progress"));
-    }
-    return QString();
-}
-
 void DropboxFileSynchronizer::clearServiceState() {
+    CloudServiceFileSynchronizer::clearServiceState();
     m_dropboxClient = nullptr;
     m_originalDbPath.clear();
     m_lastModified = Timestamp();
-    m_fileInfo.reset();
     m_metadata.reset();
 }
 
 bool DropboxFileSynchronizer::completing(const QString &error) {
     (void)error;
-    if (isCancelled())
-        return false;
     m_service->fileInfo()->updateLastAccessed(m_originalDbPath);
     return true;
 }
@@ -94,7 +64,7 @@ bool DropboxFileSynchronizer::prepareRun() {
         return false;
     }
     m_lastModified = dropboxFileTimestamp(m_sourceFile);
-    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    readRecord();
     m_sourceFileExists = !m_lastModified.isNull();
     if (m_sourceFileExists && (!m_fileInfo || !m_fileInfo->isValid())) {
         if (provider->keepUnrecordedCopy(m_fileId))
@@ -106,19 +76,17 @@ bool DropboxFileSynchronizer::prepareRun() {
 }
 
 void DropboxFileSynchronizer::uploadNewFile() {
-    setState(DropboxSyncState::UploadingNewFile);
+    setState(CloudSyncStep::UploadingNewFile);
     uploadToDropboxWithRev(QString());
 }
 
 void DropboxFileSynchronizer::readRemoteVersion() {
-    setState(DropboxSyncState::Metadata);
+    setState(CloudSyncStep::CheckingFile);
     m_call = m_dropboxClient->getMetadata(m_fileId, guarded(&DropboxFileSynchronizer::metadataReply));
 }
 
 bool DropboxFileSynchronizer::replyHandledEarly(const DropboxError &error, bool stateMatches,
                                                 const char *stateName) {
-    if (isCancelled())
-        return true;
     if (m_service->checkAuthorizationError(error)) {
         syncCompleted(m_service->provider()->cloudDisconnectedStateString());
         return true;
@@ -150,7 +118,7 @@ CloudFileGone DropboxFileSynchronizer::goneFile() const {
 
 void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata> &metadata,
                                             const DropboxError &error) {
-    if (replyHandledEarly(error, state() == DropboxSyncState::Metadata, "metadata"))
+    if (replyHandledEarly(error, state() == CloudSyncStep::CheckingFile, "metadata"))
         return;
     if (error.routeErrorIs(QStringLiteral("path/not_found")) ||
         error.routeErrorIs(QStringLiteral("path/not_file"))) {
@@ -181,12 +149,12 @@ void DropboxFileSynchronizer::downloadRemoteVersion() {
 }
 
 void DropboxFileSynchronizer::makeConflictCopy() {
-    setState(DropboxSyncState::UploadingConflictCopy);
+    setState(CloudSyncStep::UploadingConflictCopy);
     uploadToDropboxWithRev(QString());
 }
 
 void DropboxFileSynchronizer::uploadLocalVersion() {
-    setState(DropboxSyncState::Uploading);
+    setState(CloudSyncStep::Uploading);
     uploadToDropboxWithRev(m_metadata->rev);
 }
 
@@ -194,17 +162,14 @@ void DropboxFileSynchronizer::uploadToDropboxWithRev(const QString &rev) {
     const auto mode = rev.isEmpty() ? DropboxClient::WriteMode::Add : DropboxClient::WriteMode::Update;
     m_call = m_dropboxClient->upload(m_fileId, mode, rev, true, m_sourceFile,
                                      guarded(&DropboxFileSynchronizer::uploadReply),
-                                     [this, alive = std::weak_ptr<bool>(m_alive)](qint64, qint64) {
-                                         if (alive.lock())
-                                             countProgress();
-                                     });
+                                     guarded(&DropboxFileSynchronizer::countProgress));
 }
 
 void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &metadata,
                                           const DropboxError &error) {
-    const bool uploading = state() == DropboxSyncState::UploadingNewFile ||
-                           state() == DropboxSyncState::UploadingConflictCopy ||
-                           state() == DropboxSyncState::Uploading;
+    const bool uploading = state() == CloudSyncStep::UploadingNewFile ||
+                           state() == CloudSyncStep::UploadingConflictCopy ||
+                           state() == CloudSyncStep::Uploading;
     if (replyHandledEarly(error, uploading, "upload"))
         return;
     if (!error.isNull() || !metadata) {
@@ -223,7 +188,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
             return;
         }
         dispatchFileRenamed();
-        if (state() == DropboxSyncState::UploadingConflictCopy && m_fileOpenInEditor)
+        if (state() == CloudSyncStep::UploadingConflictCopy && m_fileOpenInEditor)
             notifyConflictCopy();
         // A new name: written at once, not a moment later with the rest of
         // the index, so that a crash in between leaves no copy without its record.
@@ -233,7 +198,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         // run of files): after a crash in between, the next pass finds these
         // bytes at the service and records them then.
         linkCurrentRevision();
-        if (state() == DropboxSyncState::UploadingNewFile)
+        if (state() == CloudSyncStep::UploadingNewFile)
             m_service->fileInfo()->flush(); // a new file would go up again under a second name
     }
     setLocalCopyOnServer(metadata->pathDisplay);
@@ -276,22 +241,16 @@ void DropboxFileSynchronizer::linkCurrentRevision() {
 }
 
 void DropboxFileSynchronizer::downloadFromDropbox(qint64 expectedBytes) {
-    deleteTempFile();
-    setState(DropboxSyncState::Downloading);
+    setState(CloudSyncStep::Downloading);
     if (!makeDownloadFile(QStringLiteral("quorvix-dropbox-")))
         return;
-    m_call = m_dropboxClient->download(
-        m_fileId, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
-        [this, alive = std::weak_ptr<bool>(m_alive)](qint64, qint64) {
-            if (alive.lock())
-                countProgress();
-        },
-        expectedBytes);
+    m_call = m_dropboxClient->download(m_fileId, m_tempFile, guarded(&DropboxFileSynchronizer::downloadReply),
+                                       guarded(&DropboxFileSynchronizer::countProgress), expectedBytes);
 }
 
 void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata> &metadata,
                                             const DropboxError &error) {
-    if (replyHandledEarly(error, state() == DropboxSyncState::Downloading, "download"))
+    if (replyHandledEarly(error, state() == CloudSyncStep::Downloading, "download"))
         return;
     if (error.routeErrorIs(QStringLiteral("path/not_found"))) {
         fileGoneFromCloud(QString());
@@ -302,13 +261,12 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
         return;
     }
     // Only what Dropbox says it sent takes the cached copy's place.
-    if (!downloadVerified(cloudDownloadMismatch(m_tempFile, dropboxFingerprint(*metadata))) ||
-        !moveDownloadIntoPlace(localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
+    if (!takeDownload(dropboxFingerprint(*metadata),
+                      localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
         return;
     m_metadata = metadata;
     linkCurrentRevision();
-    copyReplaced();
-    syncCompleted(QString());
+    downloadTaken();
 }
 
 void DropboxFileSynchronizer::timeoutTick() {

@@ -15,14 +15,7 @@ namespace quorvix {
 class Dropbox;
 
 // Where a Dropbox synchronisation stands.
-enum class DropboxSyncState {
-    Idle = 0,
-    UploadingNewFile = 1,
-    Metadata = 2,
-    Downloading = 3,
-    UploadingConflictCopy = 4,
-    Uploading = 5,
-};
+using DropboxSyncState = CloudSyncStep;
 
 // Brings one Dropbox file and its cached copy into step: from the service's
 // metadata, the recorded revision and the copy's date it decides (the cloud
@@ -34,14 +27,12 @@ enum class DropboxSyncState {
 // and open storages follow that name. A request that shows no sign of life
 // for 300 seconds ends with "Dropbox TIME-OUT: <state>". One instance serves
 // one request; after cancel() every late reply is ignored.
-class DropboxFileSynchronizer : public CloudServiceFileSynchronizer<Dropbox, DropboxSyncState> {
+class DropboxFileSynchronizer : public CloudServiceFileSynchronizer<Dropbox, DropboxFileInfoItem> {
 public:
     static constexpr double TimeoutSeconds = 300.0;
 
     DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate);
     ~DropboxFileSynchronizer() override;
-
-    QString stateAsString() const;
 
     // How many progress reports the running and past transfers gave.
     int progressReports() const { return m_progressReports; }
@@ -51,7 +42,6 @@ public:
 
 protected:
     bool prepareRun() override;
-    bool recordIsNew() const override { return m_fileInfo->isNew(); }
     void downloadUncachedFile() override { downloadFromDropbox(); }
     void uploadNewFile() override;
     void readRemoteVersion() override;
@@ -61,7 +51,6 @@ protected:
     bool remoteHoldsLocalBytes() const override;
     void recordLocalBytes() override { linkCurrentRevision(); }
     CloudFileGone goneFile() const override;
-    void stopRequests() override { m_call.cancel(); }
     void clearServiceState() override;
     bool completing(const QString &error) override;
 
@@ -78,18 +67,13 @@ private:
     void timeoutTick();
     // Cancelled, signed out or answered in the wrong state: true when the reply was dealt with.
     bool replyHandledEarly(const DropboxError &error, bool stateMatches, const char *stateName);
-    void countProgress() { ++m_progressReports; }
-    // A reply is still wanted by this synchronizer.
-    template <class F> auto guarded(F f);
+    void countProgress(qint64, qint64) { ++m_progressReports; }
 
     DropboxClient *m_dropboxClient = nullptr;
     QString m_originalDbPath;
-    DropboxFileInfoItemPtr m_fileInfo;
     Timestamp m_lastModified;
     std::optional<DropboxMetadata> m_metadata;
-    CloudHttpCall m_call;
     int m_progressReports = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace quorvix

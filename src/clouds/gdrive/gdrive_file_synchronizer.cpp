@@ -17,25 +17,8 @@
 
 namespace quorvix {
 
-namespace {
-
-bool sameDigest(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
-template <class F> auto GDriveFileSynchronizer::guarded(F f) {
-    return [this, run = m_run, f](auto &&...args) {
-        if (run == m_run)
-            (this->*f)(std::forward<decltype(args)>(args)...);
-    };
-}
-
 GDriveFileSynchronizer::GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate,
-                                   {Progress::None, Progress::Uploading, Progress::Checking,
-                                    Progress::Downloading, Progress::Uploading}) {}
+    : CloudServiceFileSynchronizer(service, delegate) {}
 
 GDriveFileSynchronizer::~GDriveFileSynchronizer() {
     cancel();
@@ -64,10 +47,8 @@ QString GDriveFileSynchronizer::checkingProgressText() const {
 }
 
 void GDriveFileSynchronizer::clearServiceState() {
-    m_fileInfo.reset();
+    CloudServiceFileSynchronizer::clearServiceState();
     m_remote.reset();
-    m_localMd5.clear();
-    m_sentDigest.clear();
     m_createdInRoot = false;
     // Letting a request go stops it.
     m_getter.reset();
@@ -79,39 +60,40 @@ void GDriveFileSynchronizer::clearServiceState() {
 bool GDriveFileSynchronizer::completing(const QString &error) {
     if (error.isNull())
         m_service->fileInfo()->updateLastAccessed(m_fileId);
-    ++m_run;
+    // Answers of an ended run are let go.
+    dropPendingAnswers();
     return true;
 }
 
 bool GDriveFileSynchronizer::prepareRun() {
-    ++m_run;
+    dropPendingAnswers();
     if (!serviceInitialized())
         return false;
-    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    readRecord();
     takeCachedCopy(m_service->gdriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo));
     return true;
 }
 
 CloudFileGone GDriveFileSynchronizer::goneFile() const {
-    return goneRecordedFile(m_fileInfo, [](GDrive *service, const GDriveFileInfoItemPtr &record) {
+    return goneRecordedFile([](GDrive *service, const GDriveFileInfoItemPtr &record) {
         return service->hasLocalChanges(record);
     });
 }
 
 bool GDriveFileSynchronizer::failWith(const GDriveError &error) {
     if (error.invalidCredentials()) {
-        const quint64 run = m_run;
+        const std::weak_ptr<char> run = answersToken();
         m_service->reauthorize();
         // Reauthorising cancels the service's synchronizers: this run may be over.
-        if (run != m_run)
+        if (run.expired())
             return false;
     }
     syncCompleted(error.errorDescription());
     return true;
 }
 
-void GDriveFileSynchronizer::getMetadataFromGDrive() {
-    setState(GDriveSyncState::CheckingFile);
+void GDriveFileSynchronizer::readRemoteVersion() {
+    setState(CloudSyncStep::CheckingFile);
     if (!m_fileInfo) {
         syncCompleted(QStringLiteral("Internal Error: _fileInfo is nil"));
         return;
@@ -189,8 +171,7 @@ void GDriveFileSynchronizer::checkName(const GDriveMetadata &metadata) {
     syncCompleted(QString());
 }
 
-void GDriveFileSynchronizer::downloadNewFileFromGDrive() {
-    // No cached copy yet: the state stays idle while the metadata is asked for.
+void GDriveFileSynchronizer::downloadUncachedFile() {
     m_getter = std::make_unique<GDriveFileMetadataGet>(m_service->driveClient());
     m_getter->get(m_fileId, guarded(&GDriveFileSynchronizer::newFileMetadataAnswered));
 }
@@ -206,18 +187,14 @@ void GDriveFileSynchronizer::newFileMetadataAnswered(const std::optional<GDriveM
 }
 
 void GDriveFileSynchronizer::downloadFromGDrive(const GDriveMetadata &metadata) {
-    setState(GDriveSyncState::Downloading);
-    deleteTempFile();
+    setState(CloudSyncStep::Downloading);
     if (!makeDownloadFile(QStringLiteral("quorvix-gdrive-")))
         return;
     m_downloader = std::make_unique<GDriveFileDownload>(m_service->driveClient());
     m_downloader->download(
         m_fileId, m_tempFile,
-        [this, run = m_run, metadata](const GDriveError &error) {
-            if (run == m_run)
-                downloadAnswered(metadata, error);
-        },
-        {}, metadata.fileSize().value_or(-1));
+        whileCurrent([this, metadata](const GDriveError &error) { downloadAnswered(metadata, error); }), {},
+        metadata.fileSize().value_or(-1));
 }
 
 void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, const GDriveError &error) {
@@ -238,22 +215,20 @@ void GDriveFileSynchronizer::downloadAnswered(const GDriveMetadata &metadata, co
     expected.size = metadata.fileSize().value_or(-1);
     expected.md5Hex = metadata.md5Checksum();
     // The new version takes the old copy's place in one step.
-    if (!downloadVerified(cloudDownloadMismatch(m_tempFile, expected)) ||
-        !moveDownloadIntoPlace(QStringLiteral(
-            "Internal Error: unable to move downloaded file to proper cache file path location.")))
+    if (!takeDownload(expected, QStringLiteral("Internal Error: unable to move downloaded file to "
+                                               "proper cache file path location.")))
         return;
     if (!m_service->fileInfo()->update(metadata)) {
         syncCompleted(QStringLiteral("Internal Error: the downloaded file could not be recorded."));
         return;
     }
     m_service->folderCache()->updateFileMetadata(metadata);
-    copyReplaced();
-    syncCompleted(QString());
+    downloadTaken();
 }
 
-void GDriveFileSynchronizer::uploadNewFileToGDrive() {
-    setState(GDriveSyncState::UploadingNewFile);
-    m_sentDigest = md5HexStringOfFile(m_sourceFile);
+void GDriveFileSynchronizer::uploadNewFile() {
+    setState(CloudSyncStep::UploadingNewFile);
+    m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
     // A folder that is gone on Drive makes the create fail: once it goes to My Drive instead.
     const QString parent =
         m_createdInRoot ? m_service->folderCache()->rootFolderId() : m_fileInfo->parentId();
@@ -263,9 +238,9 @@ void GDriveFileSynchronizer::uploadNewFileToGDrive() {
                       guarded(&GDriveFileSynchronizer::uploadAnswered));
 }
 
-void GDriveFileSynchronizer::uploadExistingFileToGDrive() {
-    setState(GDriveSyncState::UploadingExistingFile);
-    m_sentDigest = md5HexStringOfFile(m_sourceFile);
+void GDriveFileSynchronizer::uploadLocalVersion() {
+    setState(CloudSyncStep::Uploading);
+    m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
     m_uploader = std::make_unique<GDriveFileUpdate>(m_service->driveClient());
     m_uploader->update(m_fileId, m_sourceFile, mimeTypeForExtension(m_fileInfo->extension()),
                        guarded(&GDriveFileSynchronizer::uploadAnswered));
@@ -273,14 +248,14 @@ void GDriveFileSynchronizer::uploadExistingFileToGDrive() {
 
 void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> &metadata,
                                             const GDriveError &error) {
-    const bool created = state() == GDriveSyncState::UploadingNewFile;
+    const bool created = state() == CloudSyncStep::UploadingNewFile;
     if (error.isNull()) {
         if (!metadata || metadata->md5Checksum().isEmpty() || metadata->extension().isEmpty()) {
             syncCompleted(QStringLiteral("Internal Error: server did not return requested file fields."));
             return;
         }
         // Recorded only when Drive holds the bytes that were sent.
-        if (!sameDigest(metadata->md5Checksum(), m_sentDigest)) {
+        if (!sameDigest(metadata->md5Checksum(), m_uploadMd5)) {
             syncCompleted(localizedString(QStringLiteral("gdrive_upload_digest_mismatch")));
             return;
         }
@@ -300,7 +275,7 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
         // deleted here; it goes to My Drive (once) and the record follows.
         if (!m_createdInRoot && m_fileInfo->parentId() != m_service->folderCache()->rootFolderId()) {
             m_createdInRoot = true;
-            uploadNewFileToGDrive();
+            uploadNewFile();
             return;
         }
         syncCompleted(error.errorDescription());

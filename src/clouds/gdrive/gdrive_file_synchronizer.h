@@ -15,13 +15,7 @@ namespace quorvix {
 class GDrive;
 
 // Where a Google Drive synchronisation stands.
-enum class GDriveSyncState : qint32 {
-    Idle = 0,
-    UploadingNewFile = 1,
-    CheckingFile = 2,
-    Downloading = 3,
-    UploadingExistingFile = 4,
-};
+using GDriveSyncState = CloudSyncStep;
 
 // Brings one Drive file and its cached copy into step. From three MD5
 // digests (of the cached copy, recorded at the last synchronisation, and
@@ -33,7 +27,7 @@ enum class GDriveSyncState : qint32 {
 // created under its pooled id; an upload is recorded only with the digest
 // Drive answers, and only when it is the digest of the bytes sent. Every run
 // ends in exactly one report to the delegate; cancel() reports nothing.
-class GDriveFileSynchronizer : public CloudServiceFileSynchronizer<GDrive, GDriveSyncState> {
+class GDriveFileSynchronizer : public CloudServiceFileSynchronizer<GDrive, GDriveFileInfoItem> {
 public:
     GDriveFileSynchronizer(GDrive *service, CloudFileSynchronizerDelegate *delegate); // initWithDelegate:
     ~GDriveFileSynchronizer() override;
@@ -46,18 +40,19 @@ public:
 protected:
     QString checkingProgressText() const override;
     bool prepareRun() override;
-    bool recordIsNew() const override { return m_fileInfo->isNew(); }
-    void downloadUncachedFile() override { downloadNewFileFromGDrive(); }
-    void uploadNewFile() override { uploadNewFileToGDrive(); }
-    void readRemoteVersion() override { getMetadataFromGDrive(); }
+    // With no cached copy yet the state stays idle while the metadata is asked for.
+    void downloadUncachedFile() override;
+    // Creates the file under its pooled id.
+    void uploadNewFile() override;
+    // Reads Drive's metadata.
+    void readRemoteVersion() override;
     void downloadRemoteVersion() override { downloadFromGDrive(*m_remote); }
-    void uploadLocalVersion() override { uploadExistingFileToGDrive(); }
+    void uploadLocalVersion() override;
     void makeConflictCopy() override;
     void nothingToTransfer() override;
     bool remoteHoldsLocalBytes() const override;
     void recordLocalBytes() override;
     CloudFileGone goneFile() const override;
-    void stopRequests() override { ++m_run; }
     void clearServiceState() override;
     bool completing(const QString &error) override;
 
@@ -69,33 +64,21 @@ private:
     // An answer that holds the metadata of a file that is not trashed; any
     // other answer ends the run.
     bool metadataUsable(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
-    void getMetadataFromGDrive();
     void metadataAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
     void checkName(const GDriveMetadata &metadata);
-    void downloadNewFileFromGDrive();
     void newFileMetadataAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
     void downloadFromGDrive(const GDriveMetadata &metadata);
     void downloadAnswered(const GDriveMetadata &metadata, const GDriveError &error);
-    void uploadNewFileToGDrive();
-    void uploadExistingFileToGDrive();
     void uploadAnswered(const std::optional<GDriveMetadata> &metadata, const GDriveError &error);
-    // A callback that runs only while the run that made it is the current one.
-    template <class F> auto guarded(F f);
 
-    GDriveFileInfoItemPtr m_fileInfo;
-    // Drive's metadata of the file and the MD5 of the cached copy the decision was made on.
+    // Drive's metadata of the file the decision was made on.
     std::optional<GDriveMetadata> m_remote;
-    QString m_localMd5;
-    // The digest of the bytes an upload sends.
-    QString m_sentDigest;
     // A new file whose folder is gone is created in My Drive instead, once.
     bool m_createdInRoot = false;
     std::unique_ptr<GDriveFileMetadataGet> m_getter;
     std::unique_ptr<GDriveFileDownload> m_downloader;
     std::unique_ptr<GDriveFileCreate> m_creator;
     std::unique_ptr<GDriveFileUpdate> m_uploader;
-    // Grows with every run and every cancel: answers of an older run are ignored.
-    quint64 m_run = 0;
 };
 
 } // namespace quorvix

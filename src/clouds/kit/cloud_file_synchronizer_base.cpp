@@ -19,10 +19,8 @@ namespace quorvix {
 
 CloudFileSynchronizerBase::CloudFileSynchronizerBase(CloudService *cloud,
                                                      CloudFileSynchronizerDelegate *delegate,
-                                                     std::vector<Progress> progressOfStates,
                                                      AfterCancel afterCancel)
-    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_progressOfStates(std::move(progressOfStates)),
-      m_afterCancel(afterCancel) {}
+    : CloudFileSynchronizer(delegate), m_cloud(cloud), m_afterCancel(afterCancel) {}
 
 CloudFileSynchronizerBase::~CloudFileSynchronizerBase() = default;
 
@@ -34,27 +32,35 @@ QString CloudFileSynchronizerBase::checkingProgressText() const {
     return syncProvider()->synchronizationProgressString();
 }
 
-void CloudFileSynchronizerBase::setSyncState(int state) {
-    if (state == m_state)
-        return;
-    m_state = state;
-    const Progress progress = state >= 0 && size_t(state) < m_progressOfStates.size()
-                                  ? m_progressOfStates[size_t(state)]
-                                  : Progress::None;
-    switch (progress) {
-    case Progress::None:
-        setProgress(QString());
-        break;
-    case Progress::Checking:
-        setProgress(checkingProgressText());
-        break;
-    case Progress::Downloading:
-        setProgress(localizedString(QStringLiteral("db_download_progress")));
-        break;
-    case Progress::Uploading:
-        setProgress(localizedString(QStringLiteral("db_upload_progress")));
-        break;
+QString CloudFileSynchronizerBase::progressTextOf(CloudSyncStep state) const {
+    switch (state) {
+    case CloudSyncStep::Idle:
+        return QString();
+    case CloudSyncStep::NamingNewFile:
+    case CloudSyncStep::CheckingFile:
+        return checkingProgressText();
+    case CloudSyncStep::Downloading:
+        return localizedString(QStringLiteral("db_download_progress"));
+    case CloudSyncStep::UploadingNewFile:
+    case CloudSyncStep::Uploading:
+    case CloudSyncStep::UploadingConflictCopy:
+        return localizedString(QStringLiteral("db_upload_progress"));
     }
+    return QString();
+}
+
+void CloudFileSynchronizerBase::setState(CloudSyncStep state) {
+    if (state != std::exchange(m_state, state))
+        setProgress(progressTextOf(state));
+}
+
+QString CloudFileSynchronizerBase::stateAsString() const {
+    // A transfer is named by its progress text.
+    static const char *const names[] = {"Idle",     "Uploading New File", "Naming New File",
+                                        "Metadata", nullptr,              nullptr,
+                                        "Uploading Conflict Copy"};
+    const char *name = names[int(m_state)];
+    return name ? QString::fromLatin1(name) : progressTextOf(m_state);
 }
 
 CloudFileGone CloudFileSynchronizerBase::goneFileHere() const {
@@ -68,9 +74,11 @@ CloudFileGone CloudFileSynchronizerBase::goneFileHere() const {
 void CloudFileSynchronizerBase::cancel() {
     if (m_afterCancel == AfterCancel::Spent)
         setDelegate(nullptr);
+    dropPendingAnswers();
+    m_call.cancel();
     stopRequests();
     clearSyncState();
-    m_state = 0;
+    m_state = CloudSyncStep::Idle;
     CloudFileSynchronizer::cancel();
 }
 
@@ -84,6 +92,8 @@ void CloudFileSynchronizerBase::clearSyncState() {
     m_editorModified = false;
     m_remoteChanged = false;
     m_localChanged = false;
+    m_localMd5.clear();
+    m_uploadMd5.clear();
     deleteTempFile();
 }
 
@@ -97,9 +107,10 @@ void CloudFileSynchronizerBase::deleteTempFile() {
 void CloudFileSynchronizerBase::syncCompleted(const QString &error) {
     const QString fileId = m_fileId;
     const QVariant userInfo = m_userInfo;
-    if (!completing(error))
+    // A spent synchronizer reports nothing more.
+    if ((m_afterCancel == AfterCancel::Spent && isCancelled()) || !completing(error))
         return;
-    setSyncState(0);
+    setState(CloudSyncStep::Idle);
     clearSyncState();
     reportCompletion(fileId, userInfo, error);
 }
@@ -202,6 +213,7 @@ void CloudFileSynchronizerBase::decide(bool remoteChanged, bool localChanged) {
 }
 
 bool CloudFileSynchronizerBase::makeDownloadFile(const QString &prefix) {
+    deleteTempFile();
     QString failure;
     m_tempFile = createCloudDownloadFile(m_cloud->paths(), prefix, &failure);
     if (!m_tempFile.isNull())
@@ -226,6 +238,15 @@ bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure) {
     }
     m_tempFile.clear();
     return true;
+}
+
+bool CloudFileSynchronizerBase::takeDownload(const CloudFileFingerprint &expected, const QString &moveFailure) {
+    return downloadVerified(cloudDownloadMismatch(m_tempFile, expected)) && moveDownloadIntoPlace(moveFailure);
+}
+
+void CloudFileSynchronizerBase::downloadTaken() {
+    copyReplaced();
+    finish(QString());
 }
 
 void CloudFileSynchronizerBase::fileGoneFromCloud(const QString &parentId) {

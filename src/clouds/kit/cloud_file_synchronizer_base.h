@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "clouds/http/cloud_http_client.h"
 #include "store/cloud/cloud_file_synchronizer.h"
 #include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
@@ -14,6 +17,18 @@ namespace quorvix {
 
 class CloudProviderBase;
 class CloudService;
+struct CloudFileFingerprint;
+
+// Where a run stands: the same steps for every service.
+enum class CloudSyncStep {
+    Idle = 0,
+    UploadingNewFile,      // a never-uploaded file goes up
+    NamingNewFile,         // a free name is looked for before a never-uploaded file goes up
+    CheckingFile,          // the remote version is read
+    Downloading,           // the remote version comes down
+    Uploading,             // the changed copy goes up
+    UploadingConflictCopy, // the local version goes up as a copy of its own
+};
 
 // The steps every service's one-file synchronizer takes, written once. A run
 // starts in synchronizeFileId(): a second request while one runs is answered
@@ -32,34 +47,31 @@ class CloudService;
 // (createConflictCopy). Every run ends in syncCompleted(), which reports once.
 //
 // A service's synchronizer says what differs: its requests, how a version or
-// digest is read, what names its file, and the table of progress texts of its
-// states (state 0 is idle).
+// digest is read and what names its file; the progress item shows the
+// step of the run (CloudSyncStep). Its answers and deferred steps
+// go through guarded(), whileCurrent() and later(): once the run is cancelled
+// (or the service drops them with dropPendingAnswers()) they are let go.
 class CloudFileSynchronizerBase : public CloudFileSynchronizer {
 public:
-    // What the progress item shows while in a state.
-    enum class Progress {
-        None,        // progress ended
-        Checking,    // checkingProgressText()
-        Downloading, // "db_download_progress"
-        Uploading,   // "db_upload_progress"
-    };
-
     // What cancel() leaves: a synchronizer that takes the next request, or
-    // one that is spent (it drops its delegate; a new one takes over).
+    // one that is spent (it drops its delegate, reports nothing more; a new
+    // one takes over).
     enum class AfterCancel { Reusable, Spent };
 
     CloudFileSynchronizerBase(CloudService *cloud, CloudFileSynchronizerDelegate *delegate,
-                              std::vector<Progress> progressOfStates,
                               AfterCancel afterCancel = AfterCancel::Reusable);
     ~CloudFileSynchronizerBase() override;
 
     using CloudFileSynchronizer::synchronizeFileId;
     void synchronizeFileId(const QString &fileId, CloudSyncMode mode, const QVariant &userInfo) override;
-    bool busy() const override { return m_state != 0; }
+    bool busy() const override { return m_state != CloudSyncStep::Idle; }
     bool isCancelled() const { return delegate() == nullptr; }
     bool isReusableAfterCancel() const override { return m_afterCancel == AfterCancel::Reusable; }
     // Stops the requests, forgets the run and ends the progress; nothing is reported.
     void cancel() override;
+    CloudSyncStep state() const { return m_state; }
+    // The name of the step the run is in.
+    QString stateAsString() const;
 
     QString fileId() const { return m_fileId; }
     QString sourceFile() const { return m_sourceFile; }
@@ -70,9 +82,13 @@ public:
     QVariant userInfo() const { return m_userInfo; }
 
 protected:
-    int syncState() const { return m_state; }
-    // Changes the progress text only when the state really changes.
-    void setSyncState(int state);
+    // Changes the progress text only when the step really changes.
+    void setState(CloudSyncStep state);
+    // What the progress item shows in a step: checking (checkingProgressText()),
+    // downloading, uploading or none.
+    QString progressTextOf(CloudSyncStep state) const;
+    // Digests in hex compare ignoring case.
+    static bool sameDigest(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
     // The service's provider.
     CloudProviderBase *syncProvider() const;
@@ -105,7 +121,8 @@ protected:
     virtual CloudFileGone goneFile() const = 0;
     virtual void deleteLocalCopy(const QString &parentId) = 0;
 
-    // Stops the running requests (cancel, and before the state is cleared).
+    // Stops the service's own running requests besides m_call (cancel, before
+    // the state is cleared).
     virtual void stopRequests() {}
     // Forgets what the service keeps of a run.
     virtual void clearServiceState() {}
@@ -116,6 +133,34 @@ protected:
     }
     // Ends the run from a step; a service may defer it to a fresh turn of the event loop.
     virtual void finish(const QString &error) { syncCompleted(error); }
+
+    // ---- answers and deferred steps ----
+    // `step` with whatever it is called with, while the answers of its time
+    // are wanted (a spent synchronizer wants none).
+    template <class F> auto whileCurrent(F step) {
+        return [self = this, current = std::weak_ptr<char>(m_answers), step](auto &&...args) mutable {
+            if (current.lock() && self->takesAnswers())
+                step(std::forward<decltype(args)>(args)...);
+        };
+    }
+    // The synchronizer's own `handler`, while the answers of its time are wanted.
+    template <class C, class... A> auto guarded(void (C::*handler)(A...)) {
+        return whileCurrent([self = static_cast<C *>(this), handler](auto &&...args) {
+            (self->*handler)(std::forward<decltype(args)>(args)...);
+        });
+    }
+    // `step` from a fresh turn of the event loop (`ms` later), while wanted.
+    template <class F> void later(F step, int ms = 0) {
+        QTimer::singleShot(ms, [self = this, current = std::weak_ptr<char>(m_answers), step]() mutable {
+            if (current.lock() && self->takesAnswers())
+                step();
+        });
+    }
+    bool takesAnswers() const { return m_afterCancel == AfterCancel::Reusable || !isCancelled(); }
+    // Every answer and step made so far is let go.
+    void dropPendingAnswers() { m_answers = std::make_shared<char>(); }
+    // What tells whether answers were dropped since (expired then).
+    std::weak_ptr<char> answersToken() const { return m_answers; }
 
     // ---- the shared steps ----
     // The service is initialised; otherwise the run ends with the provider's text for that.
@@ -140,8 +185,8 @@ protected:
     void findEditorsOfFile(Qt::CaseSensitivity idCase, bool anyEditor);
     // Acts on the decision of CloudSyncDecision for the current mode.
     void decide(bool remoteChanged, bool localChanged);
-    // A new download file in the private scratch folder as m_tempFile; false
-    // when none could be made (the run ended).
+    // A new download file in the private scratch folder as m_tempFile (an
+    // earlier one goes); false when none could be made (the run ended).
     bool makeDownloadFile(const QString &prefix);
     // A download that is not what the service described (`mismatch` not
     // empty) is dropped and ends the run; false then.
@@ -149,6 +194,10 @@ protected:
     // The verified download takes the cached copy's place in one rename;
     // false when it could not (the run ended with `failure`).
     bool moveDownloadIntoPlace(const QString &failure);
+    // Both: the download holds what `expected` describes and has taken the copy's place.
+    bool takeDownload(const CloudFileFingerprint &expected, const QString &moveFailure);
+    // The copy was replaced by a verified download recorded in the index: the run ends well.
+    void downloadTaken();
     // The rule for a file gone from the service: a copy changed here goes to
     // the local store first, and only a copy that is safe to drop goes.
     void fileGoneFromCloud(const QString &parentId);
@@ -175,29 +224,34 @@ protected:
     // What decide() was told.
     bool m_remoteChanged = false;
     bool m_localChanged = false;
+    // The digest of the cached copy the decision was made on, and of the bytes an upload sends.
+    QString m_localMd5;
+    QString m_uploadMd5;
+    // The running request; cancel() stops it.
+    CloudHttpCall m_call;
 
 private:
-    int m_state = 0;
-    std::vector<Progress> m_progressOfStates;
+    CloudSyncStep m_state = CloudSyncStep::Idle;
     AfterCancel m_afterCancel;
+    // Answers and steps hold it weakly: replaced, it lets them go.
+    std::shared_ptr<char> m_answers = std::make_shared<char>();
 };
 
 // The base over a service class that keeps its file index in fileInfo(),
 // tells open storages of a changed copy through fileExternallyChanged() and
 // removes a copy with its record through deleteLocalFile() (given the
-// folder the file was in where the service asks for it). `State` is the
-// service's enumeration of where a run stands (0 is idle).
-template <class Service, class State> class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
-public:
-    State state() const { return State(syncState()); }
-    void setState(State state) { setSyncState(int(state)); }
-
+// folder the file was in where the service asks for it). The run's copy of
+// the file's `Record` in the index is m_fileInfo.
+template <class Service, class Record> class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
 protected:
     CloudServiceFileSynchronizer(Service *service, CloudFileSynchronizerDelegate *delegate,
-                                 std::vector<Progress> progressOfStates,
                                  AfterCancel afterCancel = AfterCancel::Reusable)
-        : CloudFileSynchronizerBase(service, delegate, std::move(progressOfStates), afterCancel),
-          m_service(service) {}
+        : CloudFileSynchronizerBase(service, delegate, afterCancel), m_service(service) {}
+
+    bool recordIsNew() const override { return m_fileInfo->isNew(); }
+    // The run's copy of the record of m_fileId.
+    void readRecord() { m_fileInfo = m_service->fileInfo()->getCopy(m_fileId); }
+    void clearServiceState() override { m_fileInfo.reset(); }
 
     void forgetRecord(const QString &fileId) override { m_service->fileInfo()->remove(fileId); }
     void copyReplaced() override {
@@ -210,23 +264,23 @@ protected:
         else
             m_service->deleteLocalFile(m_fileId);
     }
-    // The gone file of an index keyed by ids, as its record names it (none:
-    // no copy either); a never-uploaded record, or one `changed` tells of,
-    // holds changes made here.
-    template <class Record, class Changed>
-    CloudFileGone goneRecordedFile(const std::shared_ptr<Record> &record, Changed changed) const {
+    // The gone file of an index keyed by ids, as the run's record names it
+    // (none: no copy either); a never-uploaded record, or one `changed`
+    // tells of, holds changes made here.
+    template <class Changed> CloudFileGone goneRecordedFile(Changed changed) const {
         CloudFileGone gone = goneFileHere();
-        if (!record)
+        if (!m_fileInfo)
             return gone;
-        gone.extension = record->extension();
-        gone.name = record->name();
-        gone.changedHere = [service = m_service, record, changed] {
+        gone.extension = m_fileInfo->extension();
+        gone.name = m_fileInfo->name();
+        gone.changedHere = [service = m_service, record = m_fileInfo, changed] {
             return record->isNew() || changed(service, record);
         };
         return gone;
     }
 
     Service *m_service;
+    std::shared_ptr<Record> m_fileInfo;
 };
 
 } // namespace quorvix

@@ -34,50 +34,26 @@ QString operationText(const char *format, const char *operation) {
     return QString::fromLatin1(format).arg(QLatin1String(operation));
 }
 
-bool sameText(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 OneDriveFileSynchronizer::OneDriveFileSynchronizer(OneDrive *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate,
-                                   {Progress::None, Progress::Checking, Progress::Downloading,
-                                    Progress::Uploading, Progress::Uploading}),
-      m_context(std::make_unique<QObject>()) {}
+    : CloudServiceFileSynchronizer(service, delegate) {}
 
 OneDriveFileSynchronizer::~OneDriveFileSynchronizer() {
     setDelegate(nullptr);
     cancel();
 }
 
-template <class F> void OneDriveFileSynchronizer::later(F step) {
-    QTimer::singleShot(0, m_context.get(), [this, step] { step(); });
-}
-
-template <class F> CloudHttpClient::Completion OneDriveFileSynchronizer::answer(F handler) {
-    QPointer<QObject> context(m_context.get());
-    return [this, context, handler](const CloudHttpResponse &response) {
-        if (context)
-            (this->*handler)(response);
-    };
-}
-
 void OneDriveFileSynchronizer::stopRequests() {
-    // Every deferred step and every answer still on its way go with their owner.
-    m_context = std::make_unique<QObject>();
-    m_call.cancel();
     if (auto task = std::exchange(m_uploadTask, nullptr))
         task->cancel();
 }
 
 void OneDriveFileSynchronizer::clearServiceState() {
+    CloudServiceFileSynchronizer::clearServiceState();
     m_accessedId.clear();
     m_downloadedMetadata.reset();
-    m_fileInfo.reset();
     m_uploadBytes.clear();
-    m_uploadMd5.clear();
-    m_localMd5.clear();
 }
 
 bool OneDriveFileSynchronizer::completing(const QString &error) {
@@ -99,7 +75,7 @@ bool OneDriveFileSynchronizer::shouldUseSessionForUpload() const {
 bool OneDriveFileSynchronizer::prepareRun() {
     if (!serviceInitialized())
         return false;
-    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    readRecord();
     takeCachedCopy(m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(m_fileInfo.get()));
     if (!m_sourceFileExists && isNewOneDriveId(m_fileId)) {
         // Nothing is left to upload; trying again cannot help.
@@ -192,22 +168,22 @@ void OneDriveFileSynchronizer::itemReplied(const CloudHttpResponse &response, It
 }
 
 CloudFileGone OneDriveFileSynchronizer::goneFile() const {
-    return goneRecordedFile(m_fileInfo, [](OneDrive *service, const OneDriveFileInfoItemPtr &record) {
+    return goneRecordedFile([](OneDrive *service, const OneDriveFileInfoItemPtr &record) {
         return service->isLocallyChanged(*record);
     });
 }
 
 // ---- reading the item ----
 
-void OneDriveFileSynchronizer::getMetadataFromOneDrive() {
-    setState(OneDriveSyncState::ReadingItem);
+void OneDriveFileSynchronizer::readRemoteVersion() {
+    setState(CloudSyncStep::CheckingFile);
     if (!m_fileInfo) {
         finish(QStringLiteral("Internal Error: _fileInfo is nil"));
         return;
     }
     if (OneDriveGraphClient *client = clientOrEnd())
         m_call = client->get(QStringLiteral("items/%1").arg(m_fileId),
-                             answer(&OneDriveFileSynchronizer::metadataReplied));
+                             guarded(&OneDriveFileSynchronizer::metadataReplied));
 }
 
 void OneDriveFileSynchronizer::metadataReplied(const CloudHttpResponse &response) {
@@ -228,7 +204,7 @@ void OneDriveFileSynchronizer::commitEditorsOfTheFile() {
     for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
         MindMapStorage *storage = editor->currentStorage();
         if (storage && storage->provider() == m_service->oneDriveProvider() &&
-            sameText(storage->id(), m_fileId) && !shownIds.contains(storage->id()))
+            storage->id().compare(m_fileId, Qt::CaseInsensitive) == 0 && !shownIds.contains(storage->id()))
             shownIds << storage->id();
     }
     m_fileOpenInEditor = !shownIds.isEmpty();
@@ -242,9 +218,9 @@ void OneDriveFileSynchronizer::decideOnItem() {
     commitEditorsOfTheFile();
     m_localMd5 = sourceMd5();
     const bool localChanged = !m_localMd5.isNull() && !m_fileInfo->md5Checksum().isEmpty() &&
-                              !sameText(m_localMd5, m_fileInfo->md5Checksum());
+                              !sameDigest(m_localMd5, m_fileInfo->md5Checksum());
     const bool remoteChanged =
-        !m_fileInfo->cTag().isEmpty() && !sameText(m_fileInfo->cTag(), m_downloadedMetadata->cTag());
+        !m_fileInfo->cTag().isEmpty() && !sameDigest(m_fileInfo->cTag(), m_downloadedMetadata->cTag());
     decide(remoteChanged, localChanged);
 }
 
@@ -263,12 +239,12 @@ void OneDriveFileSynchronizer::uploadLocalVersion() {
 
 // ---- downloading ----
 
-void OneDriveFileSynchronizer::downloadNewFileFromOneDrive() {
+void OneDriveFileSynchronizer::downloadUncachedFile() {
     // Counts as busy: a second start must not replace the file under the request.
-    setState(OneDriveSyncState::ReadingItem);
+    setState(CloudSyncStep::CheckingFile);
     if (OneDriveGraphClient *client = clientOrEnd())
         m_call = client->get(QStringLiteral("items/%1").arg(m_fileId),
-                             answer(&OneDriveFileSynchronizer::newFileMetadataReplied));
+                             guarded(&OneDriveFileSynchronizer::newFileMetadataReplied));
 }
 
 void OneDriveFileSynchronizer::newFileMetadataReplied(const CloudHttpResponse &response) {
@@ -281,16 +257,16 @@ void OneDriveFileSynchronizer::newFileMetadataReplied(const CloudHttpResponse &r
                     }
                     m_fileInfo = fileInfo;
                     m_sourceFile = m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(fileInfo.get());
-                    asyncDownloadFromOneDrive();
+                    downloadRemoteVersion();
                 });
 }
 
-void OneDriveFileSynchronizer::asyncDownloadFromOneDrive() {
+void OneDriveFileSynchronizer::downloadRemoteVersion() {
     later([this] { downloadFromOneDrive(); });
 }
 
 void OneDriveFileSynchronizer::downloadFromOneDrive() {
-    setState(OneDriveSyncState::Downloading);
+    setState(CloudSyncStep::Downloading);
     OneDriveGraphClient *client = clientOrEnd();
     if (!client)
         return;
@@ -298,13 +274,12 @@ void OneDriveFileSynchronizer::downloadFromOneDrive() {
         finish(operationText("Unable to write file (%1)", "downloadFromOneDrive"));
         return;
     }
-    deleteTempFile();
     if (!makeDownloadFile(QStringLiteral("quorvix-onedrive-")))
         return;
     const qint64 size = m_downloadedMetadata->size();
     m_call =
         client->downloadContent(m_downloadedMetadata->oneDriveId(), m_tempFile,
-                                answer(&OneDriveFileSynchronizer::downloadReplied), {}, size > 0 ? size : -1);
+                                guarded(&OneDriveFileSynchronizer::downloadReplied), {}, size > 0 ? size : -1);
 }
 
 void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response) {
@@ -319,8 +294,7 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
         return;
     }
     // Only the bytes the drive says the item holds take the cached copy's place.
-    if (!downloadVerified(cloudDownloadMismatch(m_tempFile, driveFingerprint())) ||
-        !moveDownloadIntoPlace(operationText("Unable to write file (%1)", "downloadFromOneDrive")))
+    if (!takeDownload(driveFingerprint(), operationText("Unable to write file (%1)", "downloadFromOneDrive")))
         return;
     const QString md5 = md5HexStringOfFile(m_sourceFile);
     if (md5.isNull()) {
@@ -329,8 +303,7 @@ void OneDriveFileSynchronizer::downloadReplied(const CloudHttpResponse &response
     }
     m_service->fileInfo()->update(*m_downloadedMetadata, md5);
     m_service->folderCache()->updateFileMetadata(m_downloadedMetadata);
-    copyReplaced();
-    finish(QString());
+    downloadTaken();
 }
 
 CloudFileFingerprint OneDriveFileSynchronizer::driveFingerprint() const {
@@ -395,27 +368,24 @@ void OneDriveFileSynchronizer::upload(const QString &simpleAddress, const QStrin
         request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream"));
         if (!ifMatch.isEmpty())
             request.setHeader(QByteArrayLiteral("If-Match"), ifMatch);
-        m_call = client->send(request, answer(handler));
+        m_call = client->send(request, guarded(handler));
         return;
     }
-    QPointer<QObject> context(m_context.get());
     m_call = OneDriveLargeFileUploadTask::create(
         client, sessionAddress, m_tempFile, sessionItem, ifMatch,
-        [this, context, handler](const std::shared_ptr<OneDriveLargeFileUploadTask> &task,
-                                 const CloudHttpResponse &failure) {
-            if (!context)
-                return;
+        whileCurrent([this, handler](const std::shared_ptr<OneDriveLargeFileUploadTask> &task,
+                                     const CloudHttpResponse &failure) {
             if (!task) {
                 (this->*handler)(failure);
                 return;
             }
             m_uploadTask = task;
-            m_call = task->upload(answer(handler));
-        });
+            m_call = task->upload(guarded(handler));
+        }));
 }
 
-void OneDriveFileSynchronizer::uploadNewFileToOneDrive() {
-    setState(OneDriveSyncState::UploadingNewFile);
+void OneDriveFileSynchronizer::uploadNewFile() {
+    setState(CloudSyncStep::UploadingNewFile);
     QString parent = m_fileInfo->parentId();
     if (parent.isEmpty())
         parent = m_service->folderCache()->rootFolderId();
@@ -467,7 +437,7 @@ void OneDriveFileSynchronizer::newFileUploaded(const OneDriveMetadataPtr &item) 
 }
 
 void OneDriveFileSynchronizer::uploadExistingFileToOneDrive() {
-    setState(OneDriveSyncState::UploadingExistingFile);
+    setState(CloudSyncStep::Uploading);
     // Only the version read in this run is replaced.
     const QByteArray eTag = m_downloadedMetadata ? m_downloadedMetadata->eTag().toUtf8() : QByteArray();
     upload(QStringLiteral("items/%1/content?@microsoft.graph.conflictBehavior=replace").arg(m_fileId),

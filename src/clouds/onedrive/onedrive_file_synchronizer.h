@@ -20,13 +20,7 @@ class OneDriveGraphClient;
 class OneDriveLargeFileUploadTask;
 
 // Where a OneDrive synchronisation stands.
-enum class OneDriveSyncState {
-    Idle = 0,
-    ReadingItem = 1,
-    Downloading = 2,
-    UploadingNewFile = 3,
-    UploadingExistingFile = 4,
-};
+using OneDriveSyncState = CloudSyncStep;
 
 // Brings one OneDrive file and its cached copy into agreement. It reads the
 // item from the Graph, decides from the item's cTag and the MD5 of the cached
@@ -45,7 +39,7 @@ enum class OneDriveSyncState {
 // from the drive is removed here, but a version changed here (or never
 // uploaded) goes to the local store first. Every chained step runs from a
 // fresh turn of the event loop; cancel() drops them and the running request.
-class OneDriveFileSynchronizer : public CloudServiceFileSynchronizer<OneDrive, OneDriveSyncState> {
+class OneDriveFileSynchronizer : public CloudServiceFileSynchronizer<OneDrive, OneDriveFileInfoItem> {
 public:
     static constexpr qint64 SimpleUploadLimit = 4000000;
 
@@ -59,11 +53,13 @@ public:
 
 protected:
     bool prepareRun() override;
-    bool recordIsNew() const override { return m_fileInfo->isNew(); }
-    void downloadUncachedFile() override { downloadNewFileFromOneDrive(); }
-    void uploadNewFile() override { uploadNewFileToOneDrive(); }
-    void readRemoteVersion() override { getMetadataFromOneDrive(); }
-    void downloadRemoteVersion() override { asyncDownloadFromOneDrive(); }
+    // Reads the item first; counts as busy meanwhile.
+    void downloadUncachedFile() override;
+    // Sends a never-uploaded file as a new item.
+    void uploadNewFile() override;
+    // Reads the item from the Graph.
+    void readRemoteVersion() override;
+    void downloadRemoteVersion() override;
     void uploadLocalVersion() override;
     void makeConflictCopy() override;
     bool remoteHoldsLocalBytes() const override;
@@ -76,9 +72,6 @@ protected:
     void finish(const QString &error) override;
 
 private:
-    template <class F> void later(F step);
-    // A request's answer is still wanted.
-    template <class F> CloudHttpClient::Completion answer(F handler);
     OneDriveGraphClient *clientOrEnd();
     bool handleError(const CloudHttpResponse &response);
     void endWithStatus(const CloudHttpResponse &response, const char *operation, const QString &otherText);
@@ -94,14 +87,11 @@ private:
     void itemReplied(const CloudHttpResponse &response, ItemRequest request, const char *operation,
                      const QString &goneParent, F withItem);
 
-    void getMetadataFromOneDrive();
     void metadataReplied(const CloudHttpResponse &response);
     // The editors of the file save into its cached copy; sets m_fileOpenInEditor and m_editorModified.
     void commitEditorsOfTheFile();
     void decideOnItem();
-    void downloadNewFileFromOneDrive();
     void newFileMetadataReplied(const CloudHttpResponse &response);
-    void asyncDownloadFromOneDrive();
     void downloadFromOneDrive();
     void downloadReplied(const CloudHttpResponse &response);
     // The MD5 of the cached copy; a copy small enough for one PUT is kept in memory for it.
@@ -113,7 +103,6 @@ private:
     void upload(const QString &simpleAddress, const QString &sessionAddress, const QJsonObject &sessionItem,
                 const QByteArray &ifMatch,
                 void (OneDriveFileSynchronizer::*handler)(const CloudHttpResponse &));
-    void uploadNewFileToOneDrive();
     void handleNewFileUploadCompleted(const CloudHttpResponse &response);
     // The new item takes the place of the never-uploaded one: its copy, record and open storages.
     void newFileUploaded(const OneDriveMetadataPtr &item);
@@ -121,17 +110,10 @@ private:
     void handleExistingFileUploadCompleted(const CloudHttpResponse &response);
 
     OneDriveMetadataPtr m_downloadedMetadata;
-    OneDriveFileInfoItemPtr m_fileInfo;
-    // What goes up: the bytes of a simple upload, the MD5 of what is sent.
+    // The bytes of a simple upload (their MD5 is m_uploadMd5).
     QByteArray m_uploadBytes;
-    QString m_uploadMd5;
-    // The MD5 of the cached copy the decision was made on.
-    QString m_localMd5;
     QString m_accessedId;
     std::shared_ptr<OneDriveLargeFileUploadTask> m_uploadTask;
-    CloudHttpCall m_call;
-    // Owns every deferred step and answer of the running synchronisation; cancel() replaces it.
-    std::unique_ptr<QObject> m_context;
 };
 
 } // namespace quorvix

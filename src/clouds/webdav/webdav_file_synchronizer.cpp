@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include "base/data_helpers.h"
 #include "clouds/common/cloud_download_check.h"
@@ -41,8 +40,7 @@ QString failureTextOf(WebDAVCloud *service, const WebDAVResult &result) {
 
 WebDAVUniqueNameFinder::WebDAVUniqueNameFinder(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                const QString &fileId, Completion completion)
-    : m_service(service), m_rules(rules), m_fileId(fileId), m_fileToTest(fileId),
-      m_completion(std::move(completion)) {
+    : WebDAVSyncHelper(service, rules, std::move(completion)), m_fileId(fileId), m_fileToTest(fileId) {
     const QString folder = WebDAVCloud::parentFolderId(fileId);
     const auto [base, extension] = CloudSyncDecision::splitExtension(syncLastComponent(fileId));
     m_base = WebDAVCloud::joinPath(folder, base);
@@ -55,8 +53,7 @@ WebDAVUniqueNameFinder::~WebDAVUniqueNameFinder() {
 }
 
 void WebDAVUniqueNameFinder::cancel() {
-    m_completion = nullptr;
-    m_call.cancel();
+    WebDAVSyncHelper::cancel();
     deleteTempFile();
 }
 
@@ -179,32 +176,16 @@ void WebDAVUniqueNameFinder::takenNameRead(const WebDAVResult &result, const QSt
     takeNextName();
 }
 
-void WebDAVUniqueNameFinder::completed(const QString &path, const QString &error) {
-    const Completion completion = std::exchange(m_completion, nullptr);
-    auto keep = shared_from_this();
-    if (completion)
-        completion(path, error);
-}
-
 // ---- WebDAVDirectoryCreator ----
 
 WebDAVDirectoryCreator::WebDAVDirectoryCreator(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                const QString &directories, Completion completion)
-    : m_service(service), m_rules(rules), m_completion(std::move(completion)) {
+    : WebDAVSyncHelper(service, rules, std::move(completion)) {
     QString path;
     for (const QString &part : directories.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path = path.isEmpty() ? part : path + QLatin1Char('/') + part;
         m_intermediateDirectories << path;
     }
-}
-
-WebDAVDirectoryCreator::~WebDAVDirectoryCreator() {
-    m_call.cancel();
-}
-
-void WebDAVDirectoryCreator::cancel() {
-    m_completion = nullptr;
-    m_call.cancel();
 }
 
 void WebDAVDirectoryCreator::execute() {
@@ -236,28 +217,11 @@ void WebDAVDirectoryCreator::processQueue() {
         });
 }
 
-void WebDAVDirectoryCreator::completed(const QString &error) {
-    const Completion completion = std::exchange(m_completion, nullptr);
-    auto keep = shared_from_this();
-    if (completion)
-        completion(error);
-}
-
 // ---- WebDAVFileSynchronizer ----
-
-template <class F> auto WebDAVFileSynchronizer::guarded(F f) {
-    return [this, alive = std::weak_ptr<bool>(m_alive), f](auto &&...args) {
-        if (alive.lock() && !isCancelled())
-            (this->*f)(std::forward<decltype(args)>(args)...);
-    };
-}
 
 WebDAVFileSynchronizer::WebDAVFileSynchronizer(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate,
-                                   {Progress::None, Progress::Checking, Progress::Uploading,
-                                    Progress::Checking, Progress::Downloading},
-                                   AfterCancel::Spent),
+    : CloudServiceFileSynchronizer(service, delegate, AfterCancel::Spent),
       m_rules(rules) {}
 
 WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
@@ -265,23 +229,8 @@ WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
     cancel();
 }
 
-QString WebDAVFileSynchronizer::stateAsString() const {
-    switch (state()) {
-    case WebDAVSyncState::Idle:
-        return QStringLiteral("Idle");
-    case WebDAVSyncState::UploadAsNewFile:
-        return QStringLiteral("Upload AsNewFile");
-    case WebDAVSyncState::Uploading:
-        return QStringLiteral("Uploading");
-    case WebDAVSyncState::Metadata:
-        return QStringLiteral("Metadata");
-    case WebDAVSyncState::Downloading:
-        return QStringLiteral("Downloading");
-    }
-    return QString();
-}
-
 void WebDAVFileSynchronizer::clearServiceState() {
+    CloudServiceFileSynchronizer::clearServiceState();
     m_call.cancel();
     m_call = CloudHttpCall();
     if (m_finder)
@@ -289,9 +238,7 @@ void WebDAVFileSynchronizer::clearServiceState() {
     if (m_creator)
         std::exchange(m_creator, nullptr)->cancel();
     m_originalFileId.clear();
-    m_fileInfo.reset();
     m_remoteETag.clear();
-    m_uploadMd5.clear();
     m_downloadMd5.clear();
     m_listedSize = -1;
     m_getETag.clear();
@@ -304,8 +251,6 @@ void WebDAVFileSynchronizer::clearServiceState() {
 }
 
 bool WebDAVFileSynchronizer::completing(const QString &error) {
-    if (isCancelled())
-        return false;
     // A file that went up under another name is taken by the next periodic
     // sync under that name, not tried again under the old one.
     if (!error.isNull() && m_fileId != m_originalFileId)
@@ -325,7 +270,7 @@ bool WebDAVFileSynchronizer::prepareRun() {
         return false;
     }
     const bool localPresent = m_sourceFileExists;
-    m_fileInfo = m_service->fileInfo()->getCopy(m_fileId);
+    readRecord();
     const bool valid = m_fileInfo && m_fileInfo->isValid();
     if (!(localPresent && valid) && (localPresent || (m_fileInfo && m_fileInfo->isNew()))) {
         m_service->deleteLocalFile(m_fileId);
@@ -351,7 +296,7 @@ CloudFileGone WebDAVFileSynchronizer::goneFile() const {
     gone.name = syncLastComponent(m_fileId);
     gone.changedHere = [record = m_fileInfo, path = m_sourceFile] {
         return !record || record->isNew() ||
-               md5HexStringOfFile(path).compare(record->md5Checksum(), Qt::CaseInsensitive) != 0;
+               !sameDigest(md5HexStringOfFile(path), record->md5Checksum());
     };
     return gone;
 }
@@ -367,8 +312,8 @@ void WebDAVFileSynchronizer::propfindFile(void (WebDAVFileSynchronizer::*handler
         m_call = manager->propfind(m_service->buildDavURLString(m_fileId), 0, guarded(handler));
 }
 
-void WebDAVFileSynchronizer::getMetadata() {
-    setState(WebDAVSyncState::Metadata);
+void WebDAVFileSynchronizer::readRemoteVersion() {
+    setState(CloudSyncStep::CheckingFile);
     propfindFile(&WebDAVFileSynchronizer::metadataAnswered);
 }
 
@@ -388,7 +333,7 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
     const WebDAVResource &remote = result.resources.first();
     findEditorsOfFile(Qt::CaseSensitive, true);
     const bool localChanged =
-        md5HexStringOfFile(m_sourceFile).compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0;
+        !sameDigest(md5HexStringOfFile(m_sourceFile), m_fileInfo->md5Checksum());
     const QString version = webDAVVersionOf(remote);
     const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), version);
     m_remoteETag = version;
@@ -399,7 +344,7 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
 // ---- uploads ----
 
 void WebDAVFileSynchronizer::uploadNewFile() {
-    setState(WebDAVSyncState::UploadAsNewFile);
+    setState(CloudSyncStep::NamingNewFile);
     ++m_nameSearches;
     m_finder = std::make_shared<WebDAVUniqueNameFinder>(m_service, m_rules, m_fileId,
                                                         guarded(&WebDAVFileSynchronizer::uniqueNameFound));
@@ -443,11 +388,11 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
         m_service->dispatchFolderChanged(WebDAVCloud::parentFolderId(path));
     }
     m_uploadIsNew = true;
-    upload();
+    uploadLocalVersion();
 }
 
-void WebDAVFileSynchronizer::upload() {
-    setState(WebDAVSyncState::Uploading);
+void WebDAVFileSynchronizer::uploadLocalVersion() {
+    setState(CloudSyncStep::Uploading);
     if (!managerOrEnd())
         return;
     if (m_uploadIsNew || m_remoteETag.isEmpty()) {
@@ -530,9 +475,7 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
         return;
     }
     m_creator = std::make_shared<WebDAVDirectoryCreator>(
-        m_service, m_rules, parent, [this, alive = std::weak_ptr<bool>(m_alive)](const QString &error) {
-            if (!alive.lock() || isCancelled())
-                return;
+        m_service, m_rules, parent, whileCurrent([this](const QString &error) {
             m_creator.reset();
             if (!error.isNull()) {
                 syncCompleted(error);
@@ -540,8 +483,8 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
             }
             // Once: a server that refuses the PUT again ends the job.
             m_foldersCreated = true;
-            upload();
-        });
+            uploadLocalVersion();
+        }));
     m_creator->execute();
 }
 
@@ -564,11 +507,8 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
         return;
     }
     m_remoteETag = current;
-    setState(WebDAVSyncState::Uploading);
-    QTimer::singleShot(WeakTagWaitMs, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock() && !isCancelled())
-            put();
-    });
+    setState(CloudSyncStep::Uploading);
+    later([this] { put(); }, WeakTagWaitMs);
 }
 
 void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
@@ -618,9 +558,8 @@ void WebDAVFileSynchronizer::makeConflictCopy() {
 
 // ---- downloads ----
 
-void WebDAVFileSynchronizer::download() {
-    deleteTempFile();
-    setState(WebDAVSyncState::Downloading);
+void WebDAVFileSynchronizer::downloadRemoteVersion() {
+    setState(CloudSyncStep::Downloading);
     WebDAVRequestManager *manager = managerOrEnd();
     if (!manager)
         return;
@@ -690,7 +629,7 @@ void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
         return;
     }
     if (localPresent && m_fileInfo && m_fileInfo->isValid() &&
-        localMd5.compare(m_fileInfo->md5Checksum(), Qt::CaseInsensitive) != 0) {
+        !sameDigest(localMd5, m_fileInfo->md5Checksum())) {
         // Saved here while the download ran: the local version is kept as a conflict copy.
         makeConflictCopy();
         return;

@@ -32,6 +32,35 @@ struct WebDAVServerRules {
     static WebDAVServerRules nutstore() { return {false, true, true, true}; }
 };
 
+// What the synchronizer's helpers share: the service and its rules, the
+// running request, and a completion that gets `Result` at most once.
+template <class Self, class... Result> class WebDAVSyncHelper : public std::enable_shared_from_this<Self> {
+public:
+    using Completion = std::function<void(Result...)>;
+
+    ~WebDAVSyncHelper() { m_call.cancel(); }
+    // Nothing more is reported; the running request stops.
+    void cancel() {
+        m_completion = nullptr;
+        m_call.cancel();
+    }
+
+protected:
+    WebDAVSyncHelper(WebDAVCloud *service, const WebDAVServerRules &rules, Completion completion)
+        : m_service(service), m_rules(rules), m_completion(std::move(completion)) {}
+    void completed(Result... result) {
+        const Completion completion = std::exchange(m_completion, nullptr);
+        auto keep = this->shared_from_this();
+        if (completion)
+            completion(result...);
+    }
+
+    WebDAVCloud *m_service;
+    WebDAVServerRules m_rules;
+    Completion m_completion;
+    CloudHttpCall m_call;
+};
+
 // Finds a free DAV path for a file that was never uploaded: the wanted path
 // is asked of the server first (PROPFIND), then "name (1).ext", "name
 // (2).ext", …, skipping names the local caches know, each confirmed by the
@@ -43,9 +72,9 @@ struct WebDAVServerRules {
 // written before the program stopped (the index is written a moment after a
 // transfer): the completion then gets the wanted path and adoptedETag() the
 // server's entity tag, and nothing goes up a second time under another name.
-class WebDAVUniqueNameFinder : public std::enable_shared_from_this<WebDAVUniqueNameFinder> {
+class WebDAVUniqueNameFinder
+    : public WebDAVSyncHelper<WebDAVUniqueNameFinder, const QString & /*path*/, const QString & /*error*/> {
 public:
-    using Completion = std::function<void(const QString &path, const QString &error)>;
     // A server that answers every name as taken ends the search here.
     static constexpr int MaxCandidates = 10000;
 
@@ -54,6 +83,7 @@ public:
     ~WebDAVUniqueNameFinder();
 
     void execute();
+    // Also drops the server's copy read for comparison.
     void cancel();
     int index() const { return m_index; }
     QString fileId() const { return m_fileId; }
@@ -64,14 +94,11 @@ public:
 private:
     void assignNextFile();
     bool fileExistsInCache(const QString &candidate) const;
-    void completed(const QString &path, const QString &error);
     void propfindAnswered(const WebDAVResult &result);
     void takenNameRead(const WebDAVResult &result, const QString &listedETag);
     void takeNextName();
     void deleteTempFile();
 
-    WebDAVCloud *m_service;
-    WebDAVServerRules m_rules;
     int m_index = 0;
     QString m_fileId;
     QString m_fileToTest;
@@ -79,45 +106,28 @@ private:
     QString m_extension; // with its dot, or ""
     QString m_tempFile;  // the server's copy of the wanted path, read for comparison
     QString m_adoptedETag;
-    Completion m_completion;
-    CloudHttpCall m_call;
 };
 
 // Creates the folders of a path relative to the DAV root ("a/b/c": MKCOL a,
 // a/b, a/b/c in that order); a folder that exists (405) is passed over unless
 // the rules say otherwise. The completion gets none when every folder exists
 // afterwards, else the error text.
-class WebDAVDirectoryCreator : public std::enable_shared_from_this<WebDAVDirectoryCreator> {
+class WebDAVDirectoryCreator : public WebDAVSyncHelper<WebDAVDirectoryCreator, const QString & /*error*/> {
 public:
-    using Completion = std::function<void(const QString &error)>;
-
     WebDAVDirectoryCreator(WebDAVCloud *service, const WebDAVServerRules &rules, const QString &directories,
                            Completion completion); // initWithDirectories:completion:
-    ~WebDAVDirectoryCreator();
 
     void execute();
-    void cancel();
     QStringList intermediateDirectories() const { return m_intermediateDirectories; }
 
 private:
     void processQueue();
-    void completed(const QString &error);
 
-    WebDAVCloud *m_service;
-    WebDAVServerRules m_rules;
     QStringList m_intermediateDirectories;
-    Completion m_completion;
-    CloudHttpCall m_call;
 };
 
 // Where a WebDAV synchronisation stands.
-enum class WebDAVSyncState {
-    Idle = 0,
-    UploadAsNewFile = 1,
-    Uploading = 2,
-    Metadata = 3,
-    Downloading = 4,
-};
+using WebDAVSyncState = CloudSyncStep;
 
 // Brings one file of a WebDAV service and its cached copy into step: a new
 // file goes up under a free name (the folders it needs are made), a changed
@@ -141,7 +151,7 @@ enum class WebDAVSyncState {
 // uploaded afterwards (someone else's write went over it) keeps the local
 // version as a conflict copy beside theirs. One instance serves one job at a
 // time; after cancel() every late answer is ignored.
-class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud, WebDAVSyncState> {
+class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud, WebDAVFileInfoItem> {
 public:
     // A first upload whose name is taken meanwhile looks for another at most this often.
     static constexpr int MaxNameSearches = 3;
@@ -154,20 +164,17 @@ public:
                            CloudFileSynchronizerDelegate *delegate);
     ~WebDAVFileSynchronizer() override;
 
-    QString stateAsString() const;
-
     WebDAVFileInfoItemPtr fileInfo() const { return m_fileInfo; }
     const WebDAVServerRules &rules() const { return m_rules; }
 
 protected:
     bool prepareRun() override;
-    bool recordIsNew() const override { return m_fileInfo->isNew(); }
-    void downloadUncachedFile() override { download(); }
+    void downloadUncachedFile() override { downloadRemoteVersion(); }
     // Finds a free name first.
     void uploadNewFile() override;
-    void readRemoteVersion() override { getMetadata(); }
-    void downloadRemoteVersion() override { download(); }
-    void uploadLocalVersion() override { upload(); }
+    void readRemoteVersion() override;
+    void downloadRemoteVersion() override;
+    void uploadLocalVersion() override;
     // The local version becomes "<name> Conflict Copy" beside the server's.
     void makeConflictCopy() override;
     // The file is gone from the server: what was changed here goes to the
@@ -177,21 +184,16 @@ protected:
     bool completing(const QString &error) override;
 
 private:
-    void getMetadata();
     void metadataAnswered(const WebDAVResult &result);
     void uniqueNameFound(const QString &path, const QString &error);
-    void upload();
     void versionCheckedBeforePut(const WebDAVResult &result);
     void put();
     void putAnswered(const WebDAVResult &result);
     void preconditionChecked(const WebDAVResult &result);
     void uploadRecorded(const WebDAVResult &result);
-    void download();
     void getAnswered(const WebDAVResult &result);
     void downloadMetadataAnswered(const WebDAVResult &result);
     void downloadRecorded(const QString &eTag);
-    // A reply is still wanted by this synchronizer's job.
-    template <class F> auto guarded(F f);
     // The request manager; none ends the job as disconnected.
     WebDAVRequestManager *managerOrEnd();
     // Reads the file's properties on the server (depth 0) into `handler`.
@@ -201,11 +203,9 @@ private:
 
     WebDAVServerRules m_rules;
     QString m_originalFileId;
-    WebDAVFileInfoItemPtr m_fileInfo;
     // The remote entity tag read in this job (the condition of an update).
     QString m_remoteETag;
-    // The MD5 of the bytes being uploaded, and the downloaded ones.
-    QString m_uploadMd5;
+    // The MD5 of the downloaded bytes.
     QString m_downloadMd5;
     // The size the server listed for the file (-1 unknown) and the entity tag its GET answered with.
     qint64 m_listedSize = -1;
@@ -217,10 +217,8 @@ private:
     bool m_foldersCreated = false;
     int m_nameSearches = 0;
     int m_preconditionRetries = 0;
-    CloudHttpCall m_call;
     std::shared_ptr<WebDAVUniqueNameFinder> m_finder;
     std::shared_ptr<WebDAVDirectoryCreator> m_creator;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The Nextcloud family: its service's request paths and server answers.
