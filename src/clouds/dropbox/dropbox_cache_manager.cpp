@@ -17,26 +17,11 @@
 
 namespace quorvix {
 
-int DropboxFileTime::compare(const DropboxFileTime &other) const {
-    const double a = m_access.secondsSinceReferenceDate();
-    const double b = other.m_access.secondsSinceReferenceDate();
-    if (a < b)
-        return -1;
-    if (a > b)
-        return 1;
-    return m_dbPath.compare(other.m_dbPath);
-}
-
 DropboxCacheManager::DropboxCacheManager(DropboxFileInfoCache *fileInfo, DropboxProvider *provider)
-    : m_fileInfo(fileInfo), m_provider(provider) {}
+    : CloudCacheManagerBase(fileInfo, provider) {}
 
 qint64 DropboxCacheManager::budgetForVolumeSize(qint64 volumeSize) {
     return cloudCacheBudget(volumeSize, MaximumBudget);
-}
-
-void DropboxCacheManager::cleanup() {
-    m_recentFiles.clear();
-    m_editorStorageIds.clear();
 }
 
 QString DropboxCacheManager::dbKeyPathForCacheFilePath(const QString &path) const {
@@ -51,21 +36,15 @@ QString DropboxCacheManager::dbKeyPathForCacheFilePath(const QString &path) cons
 }
 
 void DropboxCacheManager::cleanupCache() {
-    cleanup();
     m_root = m_provider ? m_provider->rootDirectory() : QString();
     if (m_root.endsWith(QLatin1Char('/')))
         m_root.chop(1);
-    m_editorStorageIds = cloudEditorStorageIds(m_provider, &DropboxFileInfoCache::normalizeKey);
-    m_modifiedFileSize = 0;
-    m_recentFileSize = 0;
-    m_fileInfo->beginUpdate();
-    m_fileInfo->unmarkAll();
+    beginSweep(&DropboxFileInfoCache::normalizeKey);
     if (!m_root.isEmpty())
         collectFilesInDirectory(m_root, true);
     processFiles();
     removeStrayCacheItems();
-    m_fileInfo->endUpdate();
-    cleanup();
+    endSweep();
 }
 
 void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool isRoot) {
@@ -121,10 +100,10 @@ void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool is
         const Timestamp date = Timestamp::fromSecondsSinceReferenceDate(
             double(file.info.st_mtim.tv_sec) + double(file.info.st_mtim.tv_nsec) / 1e9 -
             Timestamp::referenceMSecsSinceEpoch / 1000.0);
-        if (m_editorStorageIds.contains(DropboxFileInfoCache::normalizeKey(key)) || record->isNew() ||
+        if (isOpenInEditor(DropboxFileInfoCache::normalizeKey(key)) || record->isNew() ||
             record->offlineAvailable() || !isPracticallyEqualTimestamp(record->localModified(), date)) {
             // Open, never uploaded, wanted offline, or changed here: it stays.
-            m_modifiedFileSize += size;
+            copyStays(size);
             continue;
         }
         Timestamp access = date;
@@ -132,30 +111,13 @@ void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool is
         if (!lastAccessed.isNull() &&
             lastAccessed.secondsSinceReferenceDate() > date.secondsSinceReferenceDate())
             access = lastAccessed;
-        m_recentFileSize += size;
-        m_recentFiles.append(DropboxFileTime(file.path, key, access, size));
+        copyMayGo({file.path, key, access, size});
     }
 }
 
 void DropboxCacheManager::processFiles() {
-    qint64 volumeSize = -1;
-    if (m_volumeSize) {
-        volumeSize = m_volumeSize(m_root);
-    } else {
-        const QStorageInfo storage(m_root);
-        volumeSize = storage.isValid() ? storage.bytesTotal() : -1;
-    }
-    m_lastBudget = budgetForVolumeSize(volumeSize);
-    evictOldestCloudCopies(m_recentFiles, m_modifiedFileSize + m_recentFileSize - m_lastBudget,
-                           [this](const DropboxFileTime &file) {
-                               QFile::remove(file.cachePath());
-                               m_fileInfo->remove(file.dbPath());
-                               return file.size();
-                           });
-}
-
-void DropboxCacheManager::removeStrayCacheItems() {
-    removeUnmarkedCloudRecords(m_fileInfo);
+    m_lastBudget = budgetForVolumeSize(volumeSizeOf(m_root));
+    evictOverBudget(m_lastBudget);
 }
 
 } // namespace quorvix

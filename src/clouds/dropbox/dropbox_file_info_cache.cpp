@@ -13,12 +13,6 @@ bool DropboxFileInfoItem::isValid() const {
     return !path().isEmpty() && !m_rev.isEmpty() && (!m_localModified.isNull() || isNew());
 }
 
-std::shared_ptr<DropboxFileInfoItem> DropboxFileInfoItem::makeCopy() const {
-    auto copy = std::make_shared<DropboxFileInfoItem>(*this);
-    copy->setMarked(false);
-    return copy;
-}
-
 // ---- DropboxFileInfoCache ----
 
 DropboxFileInfoCache::DropboxFileInfoCache(const QString &fileName) : CloudPathFileInfoCache(fileName) {
@@ -35,15 +29,12 @@ QString DropboxFileInfoCache::normalizeKey(const QString &path) {
 
 DropboxFileInfoItemPtr DropboxFileInfoCache::update(const QString &path, const Timestamp &localModified,
                                                     const Timestamp &lastAccessed, const QString &rev) {
-    if (path.isNull())
-        return nullptr;
-    const QString key = normalizeKey(path);
-    const DropboxFileInfoItemPtr item = assureRecord(key, path);
-    item->setLocalModified(localModified.isNull() ? Timestamp::now() : localModified);
-    item->setRev(rev);
-    if (!lastAccessed.isNull())
-        item->setLastAccessed(lastAccessed);
-    return keepIfValid(key, item);
+    return updateRecord(path, [&](DropboxFileInfoItem &item) {
+        item.setLocalModified(localModified.isNull() ? Timestamp::now() : localModified);
+        item.setRev(rev);
+        if (!lastAccessed.isNull())
+            item.setLastAccessed(lastAccessed);
+    });
 }
 
 void DropboxFileInfoCache::fileRenamed(const QString &oldPath, const QString &newPath, const QString &rev) {

@@ -23,7 +23,6 @@ public:
     // A path, a revision and either a local date or the new-file revision.
     bool isValid() const;
     bool isNew() const { return m_rev.startsWith(makeNewFileRev()); }
-    std::shared_ptr<DropboxFileInfoItem> makeCopy() const;
 
     Timestamp localModified() const { return m_localModified; }
     void setLocalModified(const Timestamp &date) { m_localModified = date; }

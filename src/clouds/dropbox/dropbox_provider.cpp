@@ -15,7 +15,7 @@
 namespace quorvix {
 
 DropboxProvider::DropboxProvider(Dropbox *service, const QString &rootDirectory)
-    : CloudProvider(service, ProviderType::Dropbox, rootDirectory,
+    : CloudPathProvider(service, ProviderType::Dropbox, rootDirectory,
                     {QStringLiteral("provider_dropbox_title"), QStringLiteral("ic8_48_dropbox"),
                      QStringLiteral("ic8_96_dropbox")}) {}
 
@@ -61,9 +61,8 @@ bool DropboxProvider::fileRenamedFrom(const QString &oldPath, const QString &new
     return open;
 }
 
-std::optional<QString> DropboxProvider::folderBeside(MindMapStorage *reference) {
-    DropboxStorage *dropbox = storageOf(reference);
-    return dropbox ? dropboxParentFolder(dropbox->id()) : QString();
+QString DropboxProvider::parentFolderOf(const QString &path) const {
+    return dropboxParentFolder(path);
 }
 
 QString DropboxProvider::createNewFile(const QString &fileName, const QString &folder,

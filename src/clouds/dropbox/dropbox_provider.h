@@ -17,7 +17,7 @@ class MindMapSearchCache;
 // The provider of Dropbox (type 1, id "Dropbox"). Its maps are cached in
 // "dropbox-cache", a mirror of the Dropbox folders in lower case and
 // decomposed form; storage ids are Dropbox paths, compared ignoring case.
-class DropboxProvider : public CloudProvider<Dropbox, DropboxStorage> {
+class DropboxProvider : public CloudPathProvider<Dropbox, DropboxStorage> {
 public:
     DropboxProvider(Dropbox *service, const QString &rootDirectory);
     ~DropboxProvider() override;
@@ -37,9 +37,6 @@ public:
     // Open storages follow a rename made at the service (and tell the
     // editors); answers whether any storage was open on the old path.
     bool fileRenamedFrom(const QString &oldPath, const QString &newPath);
-    void directoryRenamedFrom(const QString &oldPath, const QString &newPath) {
-        followFolderRename(oldPath, newPath);
-    }
 
     // Writes the data as a new file of a unique name in the folder, records it
     // as never uploaded and starts its upload; the new path or null.
@@ -49,26 +46,19 @@ public:
     // the user is told. Whether its copy may now be removed (false when a map
     // could not be kept).
     bool keepUnrecordedCopy(const QString &dbPath);
-    void startUploadForFileId(const QString &path) { startUpload(path, path.section(QLatin1Char('/'), -1)); }
     std::shared_ptr<MindMapSearchCache> buildSearchCache() override;
 
 protected:
-    std::optional<QString> folderBeside(MindMapStorage *reference) override;
-    QString defaultMediaFolder() override { return QStringLiteral("/Quorvix"); }
+    QString parentFolderOf(const QString &path) const override;
 };
 
 // One opened Dropbox map: its source file is the cached copy.
-class DropboxStorage : public CloudStorageBase {
+class DropboxStorage : public CloudPathStorage {
 public:
-    using CloudStorageBase::CloudStorageBase;
+    using CloudPathStorage::CloudPathStorage;
 
-    QString title() const override { return titleFromPath(); }
     // A never-uploaded file goes up at once; the thumbnail is dropped.
     void mindMapCommitted() override;
-    void fileRenamedFrom(const QString &oldPath, const QString &newPath) { followIdChange(oldPath, newPath); }
-    void directoryRenamedFrom(const QString &oldPath, const QString &newPath) {
-        followFolderRename(oldPath, newPath);
-    }
 };
 
 } // namespace quorvix

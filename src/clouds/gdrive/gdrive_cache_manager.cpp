@@ -14,21 +14,6 @@
 
 namespace quorvix {
 
-// ---- GDriveFileTime ----
-
-GDriveFileTime::GDriveFileTime(const QString &cachePath, const QString &gdriveId, const QDateTime &access,
-                               qint64 size)
-    : m_cachePath(cachePath), m_gdriveId(gdriveId), m_access(access), m_size(size) {}
-
-int GDriveFileTime::compare(const GDriveFileTime &other) const {
-    const qint64 a = m_access.isValid() ? m_access.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    const qint64 b =
-        other.m_access.isValid() ? other.m_access.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    if (a != b)
-        return a < b ? -1 : 1;
-    return m_gdriveId.compare(other.m_gdriveId);
-}
-
 // ---- GDriveCacheManager ----
 
 qint64 GDriveCacheManager::budgetForVolumeSize(std::optional<qint64> volumeSize) {
@@ -37,7 +22,7 @@ qint64 GDriveCacheManager::budgetForVolumeSize(std::optional<qint64> volumeSize)
 
 GDriveCacheManager::GDriveCacheManager(GDriveFileInfoCache *fileInfo, GDriveFolderCache *folderCache,
                                        GDriveProvider *provider)
-    : m_fileInfo(fileInfo), m_folderCache(folderCache), m_provider(provider) {}
+    : CloudCacheManagerBase(fileInfo, provider), m_folderCache(folderCache) {}
 
 qint64 GDriveCacheManager::cacheBudget() const {
     if (m_budgetFunction)
@@ -47,27 +32,16 @@ qint64 GDriveCacheManager::cacheBudget() const {
         volume.isValid() && volume.isReady() ? std::optional<qint64>(volume.bytesTotal()) : std::nullopt);
 }
 
-void GDriveCacheManager::cleanup() {
-    m_recentFiles.clear();
-    m_editorStorageIds.clear();
-}
-
 void GDriveCacheManager::cleanupCache() {
-    cleanup();
-    m_editorStorageIds = cloudEditorStorageIds(m_provider, nullptr);
-    m_modifiedFileSize = 0;
-    m_recentFileSize = 0;
-    m_fileInfo->beginUpdate();
-    m_fileInfo->unmarkAll();
+    beginSweep(nullptr);
     // A folder that cannot be listed shows no copy at all: then every record
     // would count as stray, so nothing is evicted or dropped.
     if (collectFilesInDirectory(m_provider->rootDirectory())) {
         processFiles();
         removeStrayCacheItems();
     }
-    m_fileInfo->endUpdate();
+    endSweep();
     cleanupFolderCache();
-    cleanup();
 }
 
 bool GDriveCacheManager::collectFilesInDirectory(const QString &folderPath) {
@@ -91,30 +65,20 @@ bool GDriveCacheManager::collectFilesInDirectory(const QString &folderPath) {
         }
         record->setMarked(true);
         const qint64 size = entry.size();
-        if (cloudCopyMustStay(*record, m_editorStorageIds.contains(gdriveId), entry.absoluteFilePath())) {
-            m_modifiedFileSize += size;
+        if (cloudCopyMustStay(*record, isOpenInEditor(gdriveId), entry.absoluteFilePath())) {
+            copyStays(size);
             continue;
         }
         const QDateTime access = cloudCopyLastUse(entry.lastModified(), record->lastAccessed().toDateTime());
-        m_recentFileSize += size;
-        m_recentFiles.append(GDriveFileTime(entry.absoluteFilePath(), gdriveId, access, size));
+        copyMayGo({entry.absoluteFilePath(), gdriveId, access, size});
     }
     return true;
 }
 
 void GDriveCacheManager::processFiles() {
     m_fileInfo->beginUpdate();
-    evictOldestCloudCopies(m_recentFiles, m_modifiedFileSize + m_recentFileSize - cacheBudget(),
-                           [this](const GDriveFileTime &candidate) {
-                               QFile::remove(candidate.cachePath());
-                               m_fileInfo->remove(candidate.gdriveId());
-                               return candidate.size();
-                           });
+    evictOverBudget(cacheBudget());
     m_fileInfo->endUpdate();
-}
-
-void GDriveCacheManager::removeStrayCacheItems() {
-    removeUnmarkedCloudRecords(m_fileInfo);
 }
 
 void GDriveCacheManager::cleanupFolderCache() {

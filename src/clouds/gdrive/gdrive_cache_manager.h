@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "clouds/kit/cloud_cache_sweep.h"
+
 namespace quorvix {
 
 class GDriveFileInfoCache;
@@ -15,27 +17,9 @@ class GDriveFolderCache;
 class GDriveProvider;
 
 // One local copy that may be evicted: the later of its file's modification
-// date and its record's last access decides, oldest first, equal dates by id.
-class GDriveFileTime {
-public:
-    GDriveFileTime(const QString &cachePath, const QString &gdriveId, const QDateTime &access,
-                   qint64 size); // initWithCachePath:gdriveId:access:size:
-
-    // Negative, 0 or positive as this one goes before, with or after the other.
-    int compare(const GDriveFileTime &other) const;
-    bool operator<(const GDriveFileTime &other) const { return compare(other) < 0; }
-
-    QString cachePath() const { return m_cachePath; }
-    QString gdriveId() const { return m_gdriveId; }
-    QDateTime access() const { return m_access; }
-    qint64 size() const { return m_size; }
-
-private:
-    QString m_cachePath;
-    QString m_gdriveId;
-    QDateTime m_access;
-    qint64 m_size;
-};
+// date and its record's last access decides, oldest first, equal dates by
+// the Drive id (its key).
+using GDriveFileTime = CloudFileTime<QDateTime, qint64>;
 
 // Keeps the Google Drive cache folder and the two indexes in step and within
 // a budget: files that belong to no record are deleted, records without a
@@ -45,7 +29,8 @@ private:
 // A copy open in an editor, never uploaded, kept offline or changed locally is
 // never evicted. When the folder cannot be listed nothing is deleted or
 // dropped. A run is synchronous and writes each index at most once. Main thread only.
-class GDriveCacheManager {
+class GDriveCacheManager
+    : public CloudCacheManagerBase<GDriveFileInfoCache, GDriveProvider, GDriveFileTime> {
 public:
     // The budget rule: a fifteenth of the volume, at most 96 MiB; 96 MiB when
     // the volume's size cannot be read.
@@ -60,27 +45,17 @@ public:
     qint64 cacheBudget() const;
     void setBudgetFunction(std::function<qint64()> budget) { m_budgetFunction = std::move(budget); }
 
-    void cleanup();
+    using CloudCacheManagerBase::cleanup;
     // Answers false when the folder could not be listed.
     bool collectFilesInDirectory(const QString &folderPath);
     void processFiles();
-    void removeStrayCacheItems();
+    using CloudCacheManagerBase::removeStrayCacheItems;
     void cleanupFolderCache();
     // One run.
     void cleanupCache();
 
-    qint64 modifiedFileSize() const { return m_modifiedFileSize; }
-    qint64 recentFileSize() const { return m_recentFileSize; }
-    const QList<GDriveFileTime> &recentFiles() const { return m_recentFiles; }
-
 private:
-    GDriveFileInfoCache *m_fileInfo;
     GDriveFolderCache *m_folderCache;
-    GDriveProvider *m_provider;
-    qint64 m_modifiedFileSize = 0;
-    qint64 m_recentFileSize = 0;
-    QList<GDriveFileTime> m_recentFiles;
-    QSet<QString> m_editorStorageIds;
     std::function<qint64()> m_budgetFunction;
 };
 

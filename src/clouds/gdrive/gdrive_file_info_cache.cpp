@@ -45,12 +45,6 @@ QString GDriveFileInfoItem::gdriveIdForCacheFileName(const QString &fileName) {
     return QString::fromLatin1(*bytes);
 }
 
-std::shared_ptr<GDriveFileInfoItem> GDriveFileInfoItem::makeCopy() const {
-    auto copy = std::make_shared<GDriveFileInfoItem>(m_id, extension());
-    copy->copyIdRecordFields(*this);
-    return copy;
-}
-
 QString GDriveFileInfoItem::thumbnailHash() const {
     return GDriveFileInfoCache::thumbnailHashForGDriveId(m_id);
 }

@@ -37,7 +37,6 @@ public:
 
     // Never uploaded: no digest.
     bool isNew() const { return md5Checksum().isEmpty(); }
-    std::shared_ptr<GDriveFileInfoItem> makeCopy() const;
     QString thumbnailHash() const;
     // Name and parent from the metadata, each only when it differs; answers whether anything changed.
     bool updateBrowsingInfo(const GDriveMetadata &metadata);

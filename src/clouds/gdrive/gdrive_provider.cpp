@@ -27,7 +27,7 @@ namespace quorvix {
 const QString GDriveProvider::HomeFolderId = QStringLiteral("home");
 
 GDriveProvider::GDriveProvider(GDrive *service, const QString &rootDirectory)
-    : CloudProvider(service, ProviderType::GoogleDrive, rootDirectory,
+    : CloudIdProvider(service, ProviderType::GoogleDrive, rootDirectory,
                     {QStringLiteral("gdrive_title"), QStringLiteral("ic8_48_google_drive"),
                      QStringLiteral("ic8_96_google_drive")}) {}
 
@@ -45,12 +45,6 @@ QString GDriveProvider::cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *
 
 QString GDriveProvider::cacheFilePathForCacheFileInfo(const GDriveFileInfoItemPtr &item) const {
     return cacheFilePathForCacheFileInfo(item.get());
-}
-
-QString GDriveProvider::cacheFilePathForFileId(const QString &fileId) const {
-    if (fileId.isEmpty())
-        return QString();
-    return cacheFilePathForCacheFileInfo(m_service->fileInfo()->get(fileId));
 }
 
 std::shared_ptr<MindMapListInfo> GDriveProvider::getMindMapListInfo(const QString &fileId) {
@@ -72,12 +66,7 @@ QString GDriveProvider::buildPathBasedLink(const QString &id) const {
     if (!item)
         return QString();
     const QString parent = item->parentId().isNull() ? GDriveFolderCache::SharedWithMeId : item->parentId();
-    QString folder = m_service->folderCache()->buildFolderPath(parent);
-    if (!folder.startsWith(QLatin1Char('/')))
-        folder.prepend(QLatin1Char('/'));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + item->name();
+    return cloudPathLink(m_service->folderCache()->buildFolderPath(parent), item->name());
 }
 
 void GDriveProvider::showCannotCreateFilesInSharedWithMeMsg() {
@@ -168,10 +157,6 @@ QString GDriveProvider::handle409Error(const GDriveFileInfoItemPtr &item) {
     return id;
 }
 
-QString GDriveProvider::defaultMediaFolder() {
-    return m_service->folderCache()->resolveFolderIdForFolderPath(QStringLiteral("/Quorvix"), true);
-}
-
 QString GDriveProvider::copyDisplayName(const QString &newId) const {
     const GDriveFileInfoItemPtr item = m_service->fileInfo()->get(newId);
     return item ? item->name() : newId;
@@ -184,15 +169,6 @@ void GDriveProvider::prepareCopyToCloud(int count, const CopyDecision &completio
         if (completion)
             completion(success);
     });
-}
-
-std::shared_ptr<MindMapSearchCache> GDriveProvider::buildSearchCache() {
-    QList<SearchEntry> maps;
-    for (const GDriveFileInfoItemPtr &item : m_service->fileInfo()->itemsList()) {
-        if (item->extension() == QLatin1String("qvrx"))
-            maps.append({item->gdriveId(), item->name(), cacheFilePathForCacheFileInfo(item)});
-    }
-    return refreshSearchCache(maps);
 }
 
 // ---- GDriveStorage ----

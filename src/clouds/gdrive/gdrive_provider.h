@@ -13,7 +13,6 @@ namespace quorvix {
 
 class AppPaths;
 class GDrive;
-class MindMapSearchCache;
 
 class GDriveStorage;
 
@@ -22,7 +21,7 @@ class GDriveStorage;
 // folder, "googledrive", named after its id (GDriveFileInfoItem's cache file
 // name). A file made here takes a pooled id at once, so it has its final id
 // before its first upload; a 409 on that upload moves it to a fresh id.
-class GDriveProvider : public CloudProvider<GDrive, GDriveStorage> {
+class GDriveProvider : public CloudIdProvider<GDrive, GDriveStorage, GDriveFileInfoItem> {
 public:
     // Virtual folder ids that are no Drive folders.
     static const QString HomeFolderId; // "home": the explorer's top level
@@ -34,11 +33,7 @@ public:
     static QString ensureCacheRootDirectory(const AppPaths &paths);
 
     QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItemPtr &item) const;
-    QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *item) const;
-    // The copy of a known file; null for an id without record.
-    QString cacheFilePathForFileId(const QString &fileId) const override;
-    // Open storages of the old id follow to the new one.
-    void changeFileId(const QString &oldId, const QString &newId) { followIdChange(oldId, newId); }
+    QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *item) const override;
     std::shared_ptr<MindMapListInfo> getMindMapListInfo(const QString &fileId) override;
     bool hasCaseSensitiveIds() const override { return true; }
     bool prefersNativeLinks(const QString &fileId) const override {
@@ -47,7 +42,6 @@ public:
     }
     // "/Folder/Sub/Name.ext" of a file; null when nothing is known of it.
     QString buildPathBasedLink(const QString &id) const override;
-    bool isValidMapId(const QString &storageId) const override { return !storageId.isEmpty(); }
 
     void showCannotCreateFilesInSharedWithMeMsg();
     // Writes the content as a new file of a unique name in the folder under a
@@ -57,17 +51,12 @@ public:
     // The record's create was refused because Drive has its id: the file
     // moves to a fresh pooled id (open storages follow); the new id or null.
     QString handle409Error(const GDriveFileInfoItemPtr &item);
-    void startUploadForFileId(const QString &fileId, const QString &fileName) {
-        startUpload(fileId, fileName);
-    }
     void prepareCopyToCloud(int count, const CopyDecision &completion) override;
-    std::shared_ptr<MindMapSearchCache> buildSearchCache() override;
 
 protected:
     // The folder of the reference's file ("" for no Drive map, meaning My
     // Drive); none, with the message, beside a file shared with the user.
     std::optional<QString> folderBeside(MindMapStorage *reference) override;
-    QString defaultMediaFolder() override;
     QString copyDisplayName(const QString &newId) const override;
 
 private:
@@ -75,15 +64,14 @@ private:
 };
 
 // One opened Google Drive map: its source file is the cached copy.
-class GDriveStorage : public CloudStorageBase {
+class GDriveStorage : public CloudIdStorage {
 public:
-    using CloudStorageBase::CloudStorageBase;
+    using CloudIdStorage::CloudIdStorage;
 
     // The record's name without extension, else the id.
     QString title() const override;
     // A never-uploaded file goes up at once; the thumbnail is dropped.
     void mindMapCommitted() override;
-    void changeFileId(const QString &oldId, const QString &newId) { followIdChange(oldId, newId); }
 };
 
 } // namespace quorvix

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QSet>
+#include <QStorageInfo>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/data_helpers.h"
+#include "platform/timestamp.h"
 
 namespace quorvix {
 
@@ -80,5 +84,106 @@ template <typename FolderCache> void removeDisconnectedCloudFolders(FolderCache 
         folderCache->folderDeleted(id);
     folderCache->endUpdate();
 }
+
+// One cached copy the sweep may evict: where it lies, the index key of its
+// record, when it was last used and its size in bytes.
+template <typename Date, typename Size> struct CloudFileTime {
+    QString cachePath;
+    QString key;
+    Date access;
+    Size size = 0;
+
+    // Oldest use first (no date before any date); equal ones by key.
+    bool operator<(const CloudFileTime &other) const {
+        if (cloudAccessBefore(access, other.access))
+            return true;
+        if (cloudAccessBefore(other.access, access))
+            return false;
+        return key < other.key;
+    }
+
+private:
+    static bool cloudAccessBefore(const Timestamp &a, const Timestamp &b) {
+        return a.secondsSinceReferenceDate() < b.secondsSinceReferenceDate();
+    }
+    static bool cloudAccessBefore(const QDateTime &a, const QDateTime &b) { return a < b; }
+};
+
+// What every cloud's cache manager holds in its sweep over the cache folder:
+// the maps open in an editor, the bytes that stay and the copies that may be
+// evicted, over the service's file index and provider. The manager walks its
+// folder (what names a copy there, when a copy changed here) between
+// `beginSweep()` and `endSweep()` and tells each copy it finds to
+// `copyStays()` or `copyMayGo()`.
+template <typename FileInfoCache, typename Provider, typename FileTime> class CloudCacheManagerBase {
+public:
+    using Size = decltype(FileTime::size);
+    // The volume's size in bytes, or a negative number when it cannot be read.
+    using VolumeSize = std::function<qint64(const QString &path)>;
+
+    // What the last sweep counted (bytes): the copies that stay and those that could go.
+    Size modifiedFileSize() const { return m_modifiedFileSize; }
+    Size recentFileSize() const { return m_recentFileSize; }
+    const QList<FileTime> &recentFiles() const { return m_recentFiles; }
+
+protected:
+    CloudCacheManagerBase(FileInfoCache *fileInfo, Provider *provider)
+        : m_fileInfo(fileInfo), m_provider(provider) {}
+
+    // The counts back to zero, the maps open now noted (their ids in the
+    // form `normalize` gives), and the index's marks cleared in one batch.
+    void beginSweep(QString (*normalize)(const QString &id)) {
+        cleanup();
+        m_editorStorageIds = cloudEditorStorageIds(m_provider, normalize);
+        m_modifiedFileSize = 0;
+        m_recentFileSize = 0;
+        m_fileInfo->beginUpdate();
+        m_fileInfo->unmarkAll();
+    }
+    // The index written once; the lists let go.
+    void endSweep() {
+        m_fileInfo->endUpdate();
+        cleanup();
+    }
+    void cleanup() {
+        m_recentFiles.clear();
+        m_editorStorageIds.clear();
+    }
+    bool isOpenInEditor(const QString &id) const { return m_editorStorageIds.contains(id); }
+    void copyStays(Size size) { m_modifiedFileSize += size; }
+    void copyMayGo(FileTime file) {
+        m_recentFileSize += file.size;
+        m_recentFiles.append(std::move(file));
+    }
+    // While the copies are over the budget, the oldest go with their records.
+    void evictOverBudget(qint64 budget) {
+        evictOldestCloudCopies(m_recentFiles, qint64(m_modifiedFileSize + m_recentFileSize) - budget,
+                               [this](const FileTime &file) {
+                                   QFile::remove(file.cachePath);
+                                   m_fileInfo->remove(file.key);
+                                   return qint64(file.size);
+                               });
+    }
+    void removeStrayCacheItems() { removeUnmarkedCloudRecords(m_fileInfo); }
+    // The size of the volume of the path, as set (tests measure another
+    // volume) or as the file system says.
+    void setVolumeSize(VolumeSize volumeSize) { m_volumeSize = std::move(volumeSize); }
+    qint64 volumeSizeOf(const QString &path) const {
+        if (m_volumeSize)
+            return m_volumeSize(path);
+        const QStorageInfo volume(path);
+        return volume.isValid() ? volume.bytesTotal() : -1;
+    }
+
+    FileInfoCache *m_fileInfo;
+    Provider *m_provider;
+    Size m_modifiedFileSize = 0;
+    Size m_recentFileSize = 0;
+    QList<FileTime> m_recentFiles;
+    QSet<QString> m_editorStorageIds;
+
+private:
+    VolumeSize m_volumeSize;
+};
 
 } // namespace quorvix

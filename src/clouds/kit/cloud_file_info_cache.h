@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "clouds/common/cloud_index_batch.h"
+#include "clouds/kit/cloud_keyed_store.h"
 #include "platform/timestamp.h"
 #include "store/cloud/file_list_item.h"
 
@@ -26,11 +27,6 @@ public:
     // Scratch mark of the cache manager's sweep; not stored.
     bool marked() const { return m_marked; }
     void setMarked(bool value) { m_marked = value; }
-    // Takes the stored fields of another record (the mark stays as it is).
-    void copyRecordFields(const CloudFileInfoRecord &other) {
-        m_lastAccessed = other.m_lastAccessed;
-        m_offlineAvailable = other.m_offlineAvailable;
-    }
 
 protected:
     Date m_lastAccessed{};
@@ -85,13 +81,6 @@ protected:
     CloudIdFileInfoRecord(const QString &id, const QString &extension, const QString &cacheFileName)
         : m_id(id), m_cacheFileName(cacheFileName), m_itemType(extensionToItemType(extension)),
           m_extension(extension) {}
-    // Takes the stored fields of another record of the same file (the mark stays as it is).
-    void copyIdRecordFields(const CloudIdFileInfoRecord &other) {
-        copyRecordFields(other);
-        m_md5Checksum = other.m_md5Checksum;
-        m_name = other.m_name;
-        m_parentId = other.m_parentId;
-    }
 
     QString m_id;
 
@@ -117,31 +106,19 @@ inline QDateTime cloudRecordNow(const QDateTime *) {
 }
 
 // The index of a cloud's cached files: one record per file, keyed by what
-// identifies the file (its path or its id) in the service's normal form, kept
-// in one file written whole through a `CloudIndexBatch` (at once, at the end
-// of the outermost batch, or after the write-behind delay). Main thread only.
+// identifies the file (its path or its id), on the keyed store of the index
+// file. Main thread only.
 //
 // `Cache` derives from it and gives `static QString normalizeKey(const QString &)`
 // and its `Filer` (loadCache, saveCache); it may hide `changed()` (called for
 // every change) and `cleared()` (after the records were emptied). `Record`
-// gives `cacheKey()`, `thumbnailHash()` and `makeCopy()` and derives from
-// `CloudFileInfoRecord`.
-template <typename Cache, typename Record> class CloudFileInfoCache {
+// gives `cacheKey()` and `thumbnailHash()`, derives from `CloudFileInfoRecord`
+// and is copied whole (a copy has no mark).
+template <typename Cache, typename Record> class CloudFileInfoCache : public CloudKeyedStore<Cache, Record> {
+    using Store = CloudKeyedStore<Cache, Record>;
+
 public:
     using RecordPtr = std::shared_ptr<Record>;
-
-    CloudFileInfoCache(const CloudFileInfoCache &) = delete;
-    CloudFileInfoCache &operator=(const CloudFileInfoCache &) = delete;
-
-    QString fileName() const { return m_fileName; }
-    QList<RecordPtr> itemsList() const { return m_items.values(); }
-    int count() const { return int(m_items.size()); }
-    void reserve(int count) { m_items.reserve(count); }
-    // Stores the record under its key, replacing any of that key (the reader).
-    void itemLoaded(const RecordPtr &item) {
-        if (item)
-            m_items.insert(Cache::normalizeKey(item->cacheKey()), item);
-    }
 
     // Reads the file (a missing or unreadable one gives an empty index).
     void load() {
@@ -149,35 +126,23 @@ public:
         self().cleared();
         Cache::Filer::loadCache(&self());
     }
-    // Writes the file; false when it could not (the index in memory stays as it is).
-    bool save() { return m_batch.save(); }
-    void changed() { m_batch.changed(); }
     // Removes every record and saves at once, also inside a batch.
     void clear() {
         m_items.clear();
         self().cleared();
-        save();
+        this->save();
     }
-    void beginUpdate() { m_batch.beginUpdate(); }
-    void endUpdate() { m_batch.endUpdate(); }
-    CloudIndexBatch &batch() { return m_batch; }
-    int lockCount() const { return m_batch.lockCount(); }
-    // With a delay, a change outside a batch is written that many
-    // milliseconds later together with every change made meanwhile; 0, the
-    // default, writes at once.
-    void setWriteBehind(int milliseconds) { m_batch.setWriteBehind(milliseconds); }
-    // Writes now what waits for the write-behind delay.
-    void flush() { m_batch.flush(); }
-    bool hasPendingWrite() const { return m_batch.hasPendingWrite(); }
-    // How often the file was written.
-    int saveCount() const { return m_batch.saveCount(); }
 
     RecordPtr get(const QString &key) const {
         return key.isEmpty() ? nullptr : m_items.value(Cache::normalizeKey(key));
     }
     RecordPtr getCopy(const QString &key) const {
         const RecordPtr item = get(key);
-        return item ? item->makeCopy() : nullptr;
+        if (!item)
+            return nullptr;
+        auto copy = std::make_shared<Record>(*item);
+        copy->setMarked(false);
+        return copy;
     }
     void remove(const QString &key) {
         if (!key.isEmpty() && m_items.remove(Cache::normalizeKey(key)) > 0)
@@ -224,12 +189,13 @@ public:
     }
 
 protected:
-    explicit CloudFileInfoCache(const QString &fileName)
-        : m_fileName(fileName), m_batch([this] { return Cache::Filer::saveCache(&self()); }) {}
+    using Store::m_items;
+    using Store::self;
+
+    explicit CloudFileInfoCache(const QString &fileName) : Store(fileName) {}
     ~CloudFileInfoCache() = default;
 
     void cleared() {}
-    void setFileName(const QString &fileName) { m_fileName = fileName; }
     // Removes the records whose key starts with the prefix; true when one went.
     bool removeKeysStartingWith(const QString &prefix) {
         bool removed = false;
@@ -243,14 +209,6 @@ protected:
         }
         return removed;
     }
-
-    QHash<QString, RecordPtr> m_items;
-
-    Cache &self() { return static_cast<Cache &>(*this); }
-
-private:
-    QString m_fileName;
-    CloudIndexBatch m_batch;
 };
 
 // The index of a cloud keyed by paths in the service's normal form (letter
@@ -311,17 +269,19 @@ public:
 protected:
     using Base::Base;
 
-    // The record of the path, made when there is none.
-    RecordPtr assureRecord(const QString &key, const QString &path) {
+    // The record of the path, made when there is none, after `change(record)`:
+    // kept when valid, removed when not, a change either way. Null for an
+    // empty path and for a record that is not valid.
+    template <typename Change> RecordPtr updateRecord(const QString &path, Change change) {
+        if (path.isEmpty())
+            return nullptr;
+        const QString key = Cache::normalizeKey(path);
         RecordPtr item = this->m_items.value(key);
         if (!item) {
             item = std::make_shared<Record>(path);
             this->m_items.insert(key, item);
         }
-        return item;
-    }
-    // A record just changed stays when valid and goes when not; a change either way.
-    RecordPtr keepIfValid(const QString &key, const RecordPtr &item) {
+        change(*item);
         const bool valid = item->isValid();
         if (!valid)
             this->m_items.remove(key);

@@ -12,6 +12,7 @@
 #include "clouds/common/cloud_index_batch.h"
 #include "clouds/kit/cloud_file_info_cache.h"
 #include "clouds/kit/cloud_index_records.h"
+#include "clouds/kit/cloud_keyed_store.h"
 
 namespace quorvix {
 
@@ -36,6 +37,7 @@ public:
     };
 
     QString folderId() const { return m_id; }
+    QString cacheKey() const { return m_id; }
     // Gives the folder another id without saving (the root folder re-keyed to the real root id).
     void changeFolderId(const QString &id) { m_id = id; }
     QString name() const { return m_name; }
@@ -123,20 +125,11 @@ template <typename Entry> const Entry *cloudListingEntry(const std::shared_ptr<E
 // `rootFolderName()`. It may hide `changed()`, `fixedFolders()` (the folders no
 // sweep or listing removes; the root by default) and `rootsAssured()`, called
 // after loading and clearing once the root folder exists.
-template <typename Cache, typename Folder> class CloudIdFolderCache {
+template <typename Cache, typename Folder> class CloudIdFolderCache : public CloudKeyedStore<Cache, Folder> {
+    using Store = CloudKeyedStore<Cache, Folder>;
+
 public:
     using FolderPtr = std::shared_ptr<Folder>;
-
-    CloudIdFolderCache(const CloudIdFolderCache &) = delete;
-    CloudIdFolderCache &operator=(const CloudIdFolderCache &) = delete;
-
-    QString fileName() const { return m_fileName; }
-    QList<FolderPtr> itemsList() const { return m_items.values(); }
-    int count() const { return int(m_items.size()); }
-    void itemLoaded(const FolderPtr &folder) {
-        if (folder)
-            m_items.insert(Cache::normalizeKey(folder->folderId()), folder);
-    }
 
     // Reads the file; loading writes nothing.
     void load() {
@@ -155,13 +148,8 @@ public:
         m_batch.setModified(true);
         endUpdate();
     }
-    bool save() { return m_batch.save(); }
-    void changed() { m_batch.changed(); }
-    void beginUpdate() { m_batch.beginUpdate(); }
-    void endUpdate() { m_batch.endUpdate(); }
-    void flush() { m_batch.flush(); }
-    CloudIndexBatch &batch() { return m_batch; }
-    int saveCount() const { return m_batch.saveCount(); }
+    using Store::beginUpdate;
+    using Store::endUpdate;
 
     bool hasRealRootFolderId() const { return !m_realRootId.isEmpty(); }
     QString realRootFolderId() const { return m_realRootId; }
@@ -274,8 +262,11 @@ public:
     }
 
 protected:
-    explicit CloudIdFolderCache(const QString &fileName)
-        : m_fileName(fileName), m_batch([this] { return Cache::Filer::saveCache(&self()); }) {}
+    using Store::m_batch;
+    using Store::m_items;
+    using Store::self;
+
+    explicit CloudIdFolderCache(const QString &fileName) : Store(fileName) {}
     ~CloudIdFolderCache() = default;
 
     QList<Folder *> fixedFolders() const { return {m_rootFolder.get()}; }
@@ -340,12 +331,7 @@ protected:
         return components.join(QLatin1Char('/'));
     }
 
-    QHash<QString, FolderPtr> m_items;
-
 private:
-    Cache &self() { return static_cast<Cache &>(*this); }
-    const Cache &self() const { return static_cast<const Cache &>(*this); }
-
     void internalClear() {
         m_items.clear();
         m_realRootId.clear();
@@ -370,8 +356,6 @@ private:
         self().rootsAssured();
     }
 
-    QString m_fileName;
-    CloudIndexBatch m_batch;
     QString m_realRootId;
     FolderPtr m_rootFolder;
 };

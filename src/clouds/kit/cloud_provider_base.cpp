@@ -193,6 +193,14 @@ QString cloudFolderWithSlash(const QString &folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+QString cloudPathLink(QString folderPath, const QString &name) {
+    if (!folderPath.startsWith(QLatin1Char('/')))
+        folderPath.prepend(QLatin1Char('/'));
+    if (!folderPath.endsWith(QLatin1Char('/')))
+        folderPath += QLatin1Char('/');
+    return folderPath + name;
+}
+
 CloudProviderBase *CloudStorageBase::cloudProvider() const {
     return dynamic_cast<CloudProviderBase *>(provider());
 }

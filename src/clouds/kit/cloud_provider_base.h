@@ -151,8 +151,34 @@ protected:
     }
 };
 
+// A map of a provider whose storage ids are the service's paths: its title
+// is the file's name, and it follows renames made at the service.
+class CloudPathStorage : public CloudStorageBase {
+public:
+    using CloudStorageBase::CloudStorageBase;
+
+    // The file's name without its extension.
+    QString title() const override { return titleFromPath(); }
+    void fileRenamedFrom(const QString &oldPath, const QString &newPath) { followIdChange(oldPath, newPath); }
+    void directoryRenamedFrom(const QString &oldPath, const QString &newPath) {
+        followFolderRename(oldPath, newPath);
+    }
+};
+
+// A map of a provider whose storage ids are the service's item ids; the id
+// changes when the service gives a file made here its own.
+class CloudIdStorage : public CloudStorageBase {
+public:
+    using CloudStorageBase::CloudStorageBase;
+
+    void changeFileId(const QString &oldId, const QString &newId) { followIdChange(oldId, newId); }
+};
+
 // The folder path ending in "/" ("/" for none).
 QString cloudFolderWithSlash(const QString &folder);
+// The path-based link of a file: its folder's path (made to begin and end
+// with "/") and its name.
+QString cloudPathLink(QString folderPath, const QString &name);
 
 // A service's provider over its service class and its storage class.
 template <class Service, class Storage> class CloudProvider : public CloudProviderBase {
@@ -180,6 +206,68 @@ protected:
     }
 
     Service *m_service;
+};
+
+// The provider of a service whose storage ids are its paths: a new map goes
+// up under its file name, media go beside the reference map or in
+// "/Quorvix", and open maps follow a renamed folder. The service's provider
+// says where a path's folder is (`parentFolderOf`).
+template <class Service, class Storage> class CloudPathProvider : public CloudProvider<Service, Storage> {
+public:
+    using CloudProvider<Service, Storage>::CloudProvider;
+
+    void directoryRenamedFrom(const QString &oldPath, const QString &newPath) {
+        this->followFolderRename(oldPath, newPath);
+    }
+    void startUploadForFileId(const QString &path) { this->startUpload(path, path.section(QLatin1Char('/'), -1)); }
+
+protected:
+    // The folder that holds the path.
+    virtual QString parentFolderOf(const QString &path) const = 0;
+    std::optional<QString> folderBeside(MindMapStorage *reference) override {
+        Storage *storage = this->storageOf(reference);
+        return storage ? parentFolderOf(storage->id()) : QString();
+    }
+    QString defaultMediaFolder() override { return QStringLiteral("/Quorvix"); }
+};
+
+// The provider of a drive whose storage ids are its item ids: each known file
+// has its `Record` in the service's file index and its copy where the
+// provider's `cacheFilePathForCacheFileInfo(record)` says; media without a
+// reference map go to the deepest existing folder of "/Quorvix" in the
+// service's folder cache; the search cache knows the maps of the index.
+template <class Service, class Storage, class Record>
+class CloudIdProvider : public CloudProvider<Service, Storage> {
+public:
+    using CloudProvider<Service, Storage>::CloudProvider;
+
+    // The copy of a known file; null for an empty id or one without a record.
+    QString cacheFilePathForFileId(const QString &fileId) const override {
+        if (fileId.isEmpty())
+            return QString();
+        return cacheFilePathForCacheFileInfo(this->m_service->fileInfo()->get(fileId).get());
+    }
+    // The copy of the record's file; null for none or a record that names no copy.
+    virtual QString cacheFilePathForCacheFileInfo(const Record *record) const = 0;
+    // Open storages of the old id follow to the new one and its cached copy.
+    void changeFileId(const QString &oldId, const QString &newId) { this->followIdChange(oldId, newId); }
+    bool isValidMapId(const QString &storageId) const override { return !storageId.isEmpty(); }
+    void startUploadForFileId(const QString &fileId, const QString &fileName) {
+        this->startUpload(fileId, fileName);
+    }
+    std::shared_ptr<MindMapSearchCache> buildSearchCache() override {
+        QList<CloudProviderBase::SearchEntry> maps;
+        for (const auto &record : this->m_service->fileInfo()->itemsList()) {
+            if (record->extension() == QLatin1String("qvrx"))
+                maps.append({record->cacheKey(), record->name(), cacheFilePathForCacheFileInfo(record.get())});
+        }
+        return this->refreshSearchCache(maps);
+    }
+
+protected:
+    QString defaultMediaFolder() override {
+        return this->m_service->folderCache()->resolveFolderIdForFolderPath(QStringLiteral("/Quorvix"), true);
+    }
 };
 
 } // namespace quorvix

@@ -14,37 +14,16 @@
 
 namespace quorvix {
 
-bool OneDriveFileTime::operator<(const OneDriveFileTime &other) const {
-    if (access != other.access)
-        return access < other.access;
-    return oneDriveId < other.oneDriveId;
-}
-
 OneDriveCacheManager::OneDriveCacheManager(OneDriveFileInfoCache *fileInfo, OneDriveFolderCache *folderCache,
                                            OneDriveProvider *provider)
-    : m_fileInfo(fileInfo), m_folderCache(folderCache), m_provider(provider) {
-    m_volumeSize = [](const QString &path) -> qint64 {
-        const QStorageInfo volume(path);
-        return volume.isValid() ? volume.bytesTotal() : -1;
-    };
-}
+    : CloudCacheManagerBase(fileInfo, provider), m_folderCache(folderCache) {}
 
 quint64 OneDriveCacheManager::budgetForVolumeSize(qint64 totalBytes) {
     return quint64(cloudCacheBudget(totalBytes, qint64(MaximumBudget)));
 }
 
-void OneDriveCacheManager::cleanup() {
-    m_editorStorageIds.clear();
-    m_recentFiles.clear();
-}
-
 void OneDriveCacheManager::cleanupCache() {
-    cleanup();
-    m_editorStorageIds = cloudEditorStorageIds(m_provider, [](const QString &id) { return id.toLower(); });
-    m_modifiedFileSize = 0;
-    m_recentFileSize = 0;
-    m_fileInfo->beginUpdate();
-    m_fileInfo->unmarkAll();
+    beginSweep([](const QString &id) { return id.toLower(); });
     const QString root = m_provider->rootDirectory();
     if (!root.isEmpty()) {
         collectFilesInDirectory(root);
@@ -52,9 +31,8 @@ void OneDriveCacheManager::cleanupCache() {
         processFiles();
     }
     removeStrayCacheItems();
-    m_fileInfo->endUpdate();
-    cleanupFolderCache();
-    cleanup();
+    endSweep();
+    removeDisconnectedCloudFolders(m_folderCache);
 }
 
 void OneDriveCacheManager::collectFilesInDirectory(const QString &directory) {
@@ -70,14 +48,13 @@ void OneDriveCacheManager::collectFilesInDirectory(const QString &directory) {
         }
         record->setMarked(true);
         const quint64 size = quint64(std::max<qint64>(0, file.size()));
-        if (cloudCopyMustStay(*record, m_editorStorageIds.contains(id), file.absoluteFilePath())) {
-            m_modifiedFileSize += size;
+        if (cloudCopyMustStay(*record, isOpenInEditor(id), file.absoluteFilePath())) {
+            copyStays(size);
             continue;
         }
         const QDateTime access =
             cloudCopyLastUse(file.lastModified().toUTC(), record->lastAccessed().toDateTime());
-        m_recentFileSize += size;
-        m_recentFiles.append({file.absoluteFilePath(), id, access, size});
+        copyMayGo({file.absoluteFilePath(), id, access, size});
     }
 }
 
@@ -101,21 +78,8 @@ void OneDriveCacheManager::collectNewFilesInDirectory(const QString &directory) 
 }
 
 void OneDriveCacheManager::processFiles() {
-    const quint64 budget = budgetForVolumeSize(m_volumeSize ? m_volumeSize(m_provider->rootDirectory()) : -1);
-    evictOldestCloudCopies(m_recentFiles, qint64(m_modifiedFileSize + m_recentFileSize) - qint64(budget),
-                           [this](const OneDriveFileTime &candidate) {
-                               QFile::remove(candidate.cachePath);
-                               m_fileInfo->remove(candidate.oneDriveId);
-                               return qint64(candidate.size);
-                           });
-}
-
-void OneDriveCacheManager::removeStrayCacheItems() {
-    removeUnmarkedCloudRecords(m_fileInfo);
-}
-
-void OneDriveCacheManager::cleanupFolderCache() {
-    removeDisconnectedCloudFolders(m_folderCache);
+    const quint64 budget = budgetForVolumeSize(volumeSizeOf(m_provider->rootDirectory()));
+    evictOverBudget(qint64(budget));
 }
 
 } // namespace quorvix

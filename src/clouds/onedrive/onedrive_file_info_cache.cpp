@@ -13,13 +13,6 @@ OneDriveFileInfoItem::OneDriveFileInfoItem(const QString &oneDriveId, const QStr
     : CloudIdFileInfoRecord(oneDriveId, extension, oneDriveCacheFileName(oneDriveId, extension)),
       m_isNew(isNewOneDriveId(oneDriveId)) {}
 
-OneDriveFileInfoItemPtr OneDriveFileInfoItem::makeCopy() const {
-    auto copy = std::make_shared<OneDriveFileInfoItem>(m_id, extension());
-    copy->copyIdRecordFields(*this);
-    copy->m_cTag = m_cTag;
-    return copy;
-}
-
 QString OneDriveFileInfoItem::thumbnailHash() const {
     return oneDriveThumbnailHash(m_id);
 }

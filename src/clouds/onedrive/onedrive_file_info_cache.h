@@ -27,7 +27,6 @@ public:
     // extension once; an unsafe id or extension leaves the name null (isValid() false).
     OneDriveFileInfoItem(const QString &oneDriveId,
                          const QString &extension); // initWithOneDriveId:extension:
-    std::shared_ptr<OneDriveFileInfoItem> makeCopy() const;
 
     QString thumbnailHash() const;
     // The parent follows the metadata's whenever they differ (also to none);

@@ -26,7 +26,7 @@
 namespace quorvix {
 
 OneDriveProvider::OneDriveProvider(OneDrive *service, const QString &rootDirectory)
-    : CloudProvider(service, ProviderType::OneDrive, rootDirectory,
+    : CloudIdProvider(service, ProviderType::OneDrive, rootDirectory,
                     {QStringLiteral("onedrive_title"), QStringLiteral("onedrive_16"),
                      QStringLiteral("onedrive_128")}) {}
 
@@ -41,13 +41,6 @@ QString OneDriveProvider::cacheFilePathForCacheFileInfo(const OneDriveFileInfoIt
         return QString();
     // The name was checked when the entry was made; the base checks the path once more.
     return ExternalProvider::cacheFilePathForFileId(item->cacheFileName());
-}
-
-QString OneDriveProvider::cacheFilePathForFileId(const QString &fileId) const {
-    if (fileId.isEmpty())
-        return QString();
-    const OneDriveFileInfoItemPtr item = m_service->fileInfo()->get(fileId);
-    return cacheFilePathForCacheFileInfo(item.get());
 }
 
 std::shared_ptr<MindMapListInfo> OneDriveProvider::getMindMapListInfo(const QString &fileId) {
@@ -70,13 +63,9 @@ QString OneDriveProvider::buildPathBasedLink(const QString &fileId) const {
     const OneDriveFileInfoItemPtr item = m_service->fileInfo()->getNavigationInfo(fileId);
     if (!item)
         return QString();
-    QString path =
-        item->parentId().isEmpty() ? QString() : m_service->folderCache()->buildFolderPath(item->parentId());
-    if (!path.startsWith(QLatin1Char('/')))
-        path.prepend(QLatin1Char('/'));
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + item->name();
+    return cloudPathLink(
+        item->parentId().isEmpty() ? QString() : m_service->folderCache()->buildFolderPath(item->parentId()),
+        item->name());
 }
 
 std::optional<QString> OneDriveProvider::folderBeside(MindMapStorage *reference) {
@@ -112,21 +101,8 @@ QString OneDriveProvider::createNewFile(const QString &fileName, const QString &
     return item->oneDriveId();
 }
 
-QString OneDriveProvider::defaultMediaFolder() {
-    return m_service->folderCache()->resolveFolderIdForFolderPath(QStringLiteral("/Quorvix"), true);
-}
-
 QString OneDriveProvider::copyDisplayName(const QString &newId) const {
     return m_service->fileIdToFileDisplayName(newId);
-}
-
-std::shared_ptr<MindMapSearchCache> OneDriveProvider::buildSearchCache() {
-    QList<SearchEntry> maps;
-    for (const OneDriveFileInfoItemPtr &item : m_service->fileInfo()->itemsList()) {
-        if (item->extension() == QLatin1String("qvrx"))
-            maps.append({item->oneDriveId(), item->name(), cacheFilePathForCacheFileInfo(item.get())});
-    }
-    return refreshSearchCache(maps);
 }
 
 // ---- OneDriveStorage ----

@@ -13,14 +13,13 @@ class AppPaths;
 class OneDrive;
 class OneDriveFileInfoItem;
 class OneDriveStorage;
-class MindMapSearchCache;
 
 // The provider of OneDrive maps (type 7, id "OneDrive"). A file is known by
 // its Graph item id, or until its first upload by "/new/" and a GUID; ids
 // compare ignoring case. Cached copies lie in "onedrive-cache" under their
 // file-info entry's cache file name (the lower-cased id with the extension;
 // new files in its sub-folder "new").
-class OneDriveProvider : public CloudProvider<OneDrive, OneDriveStorage> {
+class OneDriveProvider : public CloudIdProvider<OneDrive, OneDriveStorage, OneDriveFileInfoItem> {
 public:
     OneDriveProvider(OneDrive *service, const QString &rootDirectory);
     ~OneDriveProvider() override;
@@ -30,43 +29,32 @@ public:
 
     QString setupTitle() const override { return QStringLiteral("OneDrive Personal"); }
 
-    QString cacheFilePathForCacheFileInfo(const OneDriveFileInfoItem *item) const;
-    // Null for an empty id or a file without a file-info entry.
-    QString cacheFilePathForFileId(const QString &fileId) const override;
-    // Open storages of the old id take the new one and its cached copy.
-    void changeFileId(const QString &oldId, const QString &newId) { followIdChange(oldId, newId); }
+    QString cacheFilePathForCacheFileInfo(const OneDriveFileInfoItem *item) const override;
     std::shared_ptr<MindMapListInfo> getMindMapListInfo(const QString &fileId) override;
     bool hasCaseSensitiveIds() const override { return false; }
     // Links use the item id; a file never uploaded is linked by its path.
     bool prefersNativeLinks(const QString &fileId) const override;
     QString buildPathBasedLink(const QString &fileId) const override;
-    bool isValidMapId(const QString &storageId) const override { return !storageId.isEmpty(); }
 
     // Writes the data as a new file of a unique name in the folder (the root
     // for none) under a "/new/" id and starts its upload; the new id or null.
     QString createNewFile(const QString &fileName, const QString &folderId, const QByteArray &data) override;
-    void startUploadForFileId(const QString &fileId, const QString &fileName) {
-        startUpload(fileId, fileName);
-    }
-    std::shared_ptr<MindMapSearchCache> buildSearchCache() override;
 
 protected:
     // Beside the reference map, else in the deepest existing folder of "/Quorvix".
     std::optional<QString> folderBeside(MindMapStorage *reference) override;
-    QString defaultMediaFolder() override;
     QString copyDisplayName(const QString &newId) const override;
 };
 
 // One opened OneDrive map; its source file is the cached copy. Its id
 // changes once at the first upload ("/new/" id → item id).
-class OneDriveStorage : public CloudStorageBase {
+class OneDriveStorage : public CloudIdStorage {
 public:
-    using CloudStorageBase::CloudStorageBase;
+    using CloudIdStorage::CloudIdStorage;
 
     QString title() const override;
     // A map never uploaded goes up at once; the thumbnail is dropped.
     void mindMapCommitted() override;
-    void changeFileId(const QString &oldId, const QString &newId) { followIdChange(oldId, newId); }
 };
 
 } // namespace quorvix

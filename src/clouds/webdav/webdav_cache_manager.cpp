@@ -19,20 +19,8 @@
 
 namespace quorvix {
 
-bool WebDAVFileTime::operator<(const WebDAVFileTime &other) const {
-    if (access != other.access)
-        return access < other.access;
-    return fileId < other.fileId;
-}
-
 WebDAVCacheManager::WebDAVCacheManager(WebDAVFileInfoCache *fileInfo, WebDAVProvider *provider)
-    : m_fileInfo(fileInfo), m_provider(provider) {}
-
-void WebDAVCacheManager::cleanup() {
-    m_digestCachePaths.clear();
-    m_editorStorageIds.clear();
-    m_recentFiles.clear();
-}
+    : CloudCacheManagerBase(fileInfo, provider) {}
 
 QString WebDAVCacheManager::fileIdForCacheFilePath(const QString &path) const {
     if (path.isEmpty())
@@ -62,15 +50,12 @@ quint64 WebDAVCacheManager::budget() const {
 
 bool WebDAVCacheManager::isOpenInEditor(const QString &fileId) const {
     // The cache gives decomposed names; editors hold them as they were opened.
-    return m_editorStorageIds.contains(fileId) ||
-           m_editorStorageIds.contains(WebDAVFileInfoCache::normalizeKey(fileId));
+    return CloudCacheManagerBase::isOpenInEditor(fileId) ||
+           CloudCacheManagerBase::isOpenInEditor(WebDAVFileInfoCache::normalizeKey(fileId));
 }
 
 void WebDAVCacheManager::cleanupCache() {
-    cleanup();
-    m_editorStorageIds = cloudEditorStorageIds(m_provider, &WebDAVFileInfoCache::normalizeKey);
-    m_modifiedFileSize = 0;
-    m_recentFileSize = 0;
+    beginSweep(&WebDAVFileInfoCache::normalizeKey);
     const QString root = m_provider->rootDirectory();
     // Long names are cached under digests that do not decode: their records tell whose they are.
     m_digestCachePaths.clear();
@@ -79,14 +64,12 @@ void WebDAVCacheManager::cleanupCache() {
         if (cachePath.mid(root.size()).contains(QLatin1Char('~')))
             m_digestCachePaths.insert(cachePath, item->path());
     }
-    m_fileInfo->beginUpdate();
-    m_fileInfo->unmarkAll();
     if (!root.isEmpty())
         collectFilesInDirectory(root, QStringLiteral("/"), true);
     processFiles();
     removeStrayCacheItems();
-    m_fileInfo->endUpdate();
-    cleanup();
+    endSweep();
+    m_digestCachePaths.clear();
 }
 
 namespace {
@@ -165,7 +148,7 @@ void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const
         record->setMarked(true);
         const quint64 size = entry.size;
         if (isOpenInEditor(fileId) || record->isNew() || record->offlineAvailable()) {
-            m_modifiedFileSize += size;
+            copyStays(size);
             continue;
         }
         // Whether the copy was changed locally is asked only of a file about
@@ -173,8 +156,7 @@ void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const
         const QDateTime modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedMs, Qt::UTC);
         const QDateTime lastAccessed = record->lastAccessed();
         const QDateTime access = lastAccessed.isValid() && lastAccessed > modified ? lastAccessed : modified;
-        m_recentFileSize += size;
-        m_recentFiles.append({path, fileId, access, size, record->md5Checksum()});
+        copyMayGo({{path, fileId, access, size}, record->md5Checksum()});
     }
 }
 
@@ -190,13 +172,9 @@ void WebDAVCacheManager::processFiles() {
                                    return 0;
                                }
                                QFile::remove(candidate.cachePath);
-                               m_fileInfo->remove(candidate.fileId);
+                               m_fileInfo->remove(candidate.key);
                                return qint64(candidate.size);
                            });
-}
-
-void WebDAVCacheManager::removeStrayCacheItems() {
-    removeUnmarkedCloudRecords(m_fileInfo);
 }
 
 } // namespace quorvix

@@ -11,12 +11,6 @@ namespace quorvix {
 WebDAVFileInfoItem::WebDAVFileInfoItem(const QString &path)
     : CloudPathFileInfoRecord(path, WebDAVFileInfoCache::thumbnailHashForFileId(path)) {}
 
-WebDAVFileInfoItemPtr WebDAVFileInfoItem::makeCopy() const {
-    auto copy = std::make_shared<WebDAVFileInfoItem>(*this);
-    copy->setMarked(false);
-    return copy;
-}
-
 // ---- WebDAVFileInfoCache ----
 
 WebDAVFileInfoCache::WebDAVFileInfoCache(const QString &fileName) : CloudPathFileInfoCache(fileName) {
@@ -34,15 +28,12 @@ QString WebDAVFileInfoCache::normalizeKey(const QString &path) {
 
 WebDAVFileInfoItemPtr WebDAVFileInfoCache::update(const QString &path, const QString &md5Checksum,
                                                   const QString &eTag, const QDateTime &lastAccessed) {
-    if (path.isEmpty())
-        return nullptr;
-    const QString key = normalizeKey(path);
-    const WebDAVFileInfoItemPtr item = assureRecord(key, path);
-    item->setMd5Checksum(md5Checksum);
-    item->setETag(eTag);
-    if (lastAccessed.isValid())
-        item->setLastAccessed(lastAccessed);
-    return keepIfValid(key, item);
+    return updateRecord(path, [&](WebDAVFileInfoItem &item) {
+        item.setMd5Checksum(md5Checksum);
+        item.setETag(eTag);
+        if (lastAccessed.isValid())
+            item.setLastAccessed(lastAccessed);
+    });
 }
 
 void WebDAVFileInfoCache::fileRenamed(const QString &oldPath, const QString &newPath) {

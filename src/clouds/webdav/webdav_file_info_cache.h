@@ -21,7 +21,6 @@ public:
 
     bool isNew() const { return m_eTag.isEmpty(); }
     bool isValid() const { return !path().isEmpty() && !m_md5Checksum.isNull(); }
-    std::shared_ptr<WebDAVFileInfoItem> makeCopy() const;
 
     // Hexadecimal; compared ignoring case by its users.
     QString md5Checksum() const { return m_md5Checksum; }

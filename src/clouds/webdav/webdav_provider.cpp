@@ -20,7 +20,7 @@
 namespace quorvix {
 
 WebDAVProvider::WebDAVProvider(WebDAVCloud *service, ProviderType type, const QString &rootDirectory)
-    : CloudProvider(service, type, rootDirectory) {}
+    : CloudPathProvider(service, type, rootDirectory) {}
 
 WebDAVProvider::~WebDAVProvider() {
     disposeAllStorages();
@@ -48,9 +48,8 @@ bool WebDAVProvider::isValidMapId(const QString &storageId) const {
     return storageId.startsWith(QLatin1Char('/')) && storageId.endsWith(QLatin1String(".qvrx"));
 }
 
-std::optional<QString> WebDAVProvider::folderBeside(MindMapStorage *reference) {
-    WebDAVStorage *webdav = storageOf(reference);
-    return webdav ? WebDAVCloud::parentFolderId(webdav->id()) : QString();
+QString WebDAVProvider::parentFolderOf(const QString &path) const {
+    return WebDAVCloud::parentFolderId(path);
 }
 
 QString WebDAVProvider::createNewFile(const QString &fileName, const QString &folderId,

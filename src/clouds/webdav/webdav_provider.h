@@ -17,7 +17,7 @@ class WebDAVStorage;
 // ".qvrx" (compared with letter case); their local copies lie in the cache
 // folder named after the service's class, under hex-encoded names (the
 // cache-path codec). The concrete providers add type, title and icons.
-class WebDAVProvider : public CloudProvider<WebDAVCloud, WebDAVStorage> {
+class WebDAVProvider : public CloudPathProvider<WebDAVCloud, WebDAVStorage> {
 public:
     WebDAVProvider(WebDAVCloud *service, ProviderType type, const QString &rootDirectory);
     ~WebDAVProvider() override;
@@ -40,40 +40,27 @@ public:
     // Begins with "/" and ends with ".qvrx" (letter case counts).
     bool isValidMapId(const QString &storageId) const override;
     void fileRenamedFrom(const QString &oldPath, const QString &newPath) { followIdChange(oldPath, newPath); }
-    void directoryRenamedFrom(const QString &oldPath, const QString &newPath) {
-        followFolderRename(oldPath, newPath);
-    }
 
     // Writes the data under a name unique in the folder (as far as the local
     // caches know), records it as never uploaded and starts its upload; the
     // new DAV path or null.
     QString createNewFile(const QString &fileName, const QString &folderId, const QByteArray &data) override;
-    void startUploadForFileId(const QString &fileId) {
-        startUpload(fileId, fileId.section(QLatin1Char('/'), -1));
-    }
 
     WebDAVCloud *webDAVCloud() const { return m_service; }
 
 protected:
-    std::optional<QString> folderBeside(MindMapStorage *reference) override;
-    QString defaultMediaFolder() override { return QStringLiteral("/Quorvix"); }
+    QString parentFolderOf(const QString &path) const override;
 };
 
 // One opened map of a WebDAV provider: its source file is the cached copy.
-class WebDAVStorage : public CloudStorageBase {
+class WebDAVStorage : public CloudPathStorage {
 public:
-    using CloudStorageBase::CloudStorageBase;
+    using CloudPathStorage::CloudPathStorage;
 
-    // The file's name without its extension.
-    QString title() const override { return titleFromPath(); }
     WebDAVProvider *webDAVProvider() const;
     WebDAVCloud *webDAVCloud() const;
     // A map never uploaded goes up at once (when the service is active); the thumbnail goes.
     void mindMapCommitted() override;
-    void fileRenamedFrom(const QString &oldPath, const QString &newPath) { followIdChange(oldPath, newPath); }
-    void directoryRenamedFrom(const QString &oldPath, const QString &newPath) {
-        followFolderRename(oldPath, newPath);
-    }
 };
 
 } // namespace quorvix
