@@ -142,13 +142,14 @@ void MindMap::captureUndoStateAhead() {
         scheduleUndoStateAhead();
 }
 
-QByteArray MindMap::takeUndoState() {
+QByteArray MindMap::takeUndoState(UndoStateUse use) {
     if (m_undoAhead && m_undoAheadKey == undoStateKey()) {
         // The map is as it was when the capture began: what is left of it is written now.
         m_undoAheadBusy = true;
         while (!m_undoAheadDone)
             m_undoAheadDone = m_undoAhead->captureSome(std::numeric_limits<qsizetype>::max());
-        QByteArray state = m_undoAhead->snapshot();
+        QByteArray state =
+            use == UndoStateUse::Step ? m_undoAhead->stepSnapshot() : m_undoAhead->snapshot();
         m_undoAheadBusy = false;
         if (m_undoAheadKey == undoStateKey())
             return state;
@@ -172,7 +173,7 @@ void MindMap::pushStateToUndoManager(const QString &name) {
     }
     MindMapSerializer *serializer = MindMapSerializer::instance();
     if (m_undoManager && serializer) {
-        const QByteArray state = takeUndoState();
+        const QByteArray state = takeUndoState(UndoStateUse::Step);
         std::weak_ptr<int> alive = m_undoTarget;
         m_undoManager->registerCheckedUndo(
             [this, alive, state] { return alive.expired() || applyUndoState(state); });
@@ -288,7 +289,7 @@ QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
     if (MindMapElement *focused = focusedElement())
         focused->guid();
     if (MindMapSerializer::instance())
-        m_delayedUndoState = takeUndoState();
+        m_delayedUndoState = takeUndoState(UndoStateUse::GestureToken);
     m_delayedUndoOperation = localizedString(nameKey);
     // The gesture that follows changes the map.
     noteContentChanged();
