@@ -782,9 +782,7 @@ private:
     // The snapshot taken ahead (mind_map_undo.cpp), valid while undoStateKey() keeps the value it had
     // when the capture began.
     quint64 undoStateKey() const;
-    // A gesture's token must be bytes of its own identity; an undo step's may be shared.
-    enum class UndoStateUse { Step, GestureToken };
-    QByteArray takeUndoState(UndoStateUse use);
+    QByteArray takeUndoState();
     void scheduleUndoStateAhead();
     void captureUndoStateAhead();
     void dropUndoStateAhead();
