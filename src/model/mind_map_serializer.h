@@ -41,6 +41,10 @@ public:
     // Once all is in: the snapshot, as captureUndoState() would answer it now (the selection and
     // the scroll state as they are now). Each call answers bytes of their own identity.
     virtual QByteArray snapshot() = 0;
+    // The same snapshot for an undo step, which nothing tells apart by identity (only a gesture's
+    // token is): it may share the bytes already handed out or read from, which saves copying the
+    // whole map's document on every step.
+    virtual QByteArray stepSnapshot() { return snapshot(); }
 };
 
 // An importer that fills a map from an outside source while the map is loading (see

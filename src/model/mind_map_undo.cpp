@@ -142,14 +142,28 @@ void MindMap::captureUndoStateAhead() {
         scheduleUndoStateAhead();
 }
 
+namespace {
+
+// Writes what is left of a snapshot taken ahead and hands it out: as an undo step's bytes, which
+// may be shared with bytes handed out or read before, or as a gesture's token, bytes of its own.
+enum class SnapshotUse { Step, GestureToken };
+QByteArray handOutSnapshotAhead(UndoStateCapture &capture, bool &done, bool &busy, SnapshotUse use) {
+    busy = true;
+    while (!done)
+        done = capture.captureSome(std::numeric_limits<qsizetype>::max());
+    QByteArray state = use == SnapshotUse::Step ? capture.stepSnapshot() : capture.snapshot();
+    busy = false;
+    return state;
+}
+
+} // namespace
+
+// The snapshot of the map as it is now, as a gesture's token.
 QByteArray MindMap::takeUndoState() {
     if (m_undoAhead && m_undoAheadKey == undoStateKey()) {
         // The map is as it was when the capture began: what is left of it is written now.
-        m_undoAheadBusy = true;
-        while (!m_undoAheadDone)
-            m_undoAheadDone = m_undoAhead->captureSome(std::numeric_limits<qsizetype>::max());
-        QByteArray state = m_undoAhead->snapshot();
-        m_undoAheadBusy = false;
+        QByteArray state =
+            handOutSnapshotAhead(*m_undoAhead, m_undoAheadDone, m_undoAheadBusy, SnapshotUse::GestureToken);
         if (m_undoAheadKey == undoStateKey())
             return state;
         dropUndoStateAhead();
@@ -172,7 +186,16 @@ void MindMap::pushStateToUndoManager(const QString &name) {
     }
     MindMapSerializer *serializer = MindMapSerializer::instance();
     if (m_undoManager && serializer) {
-        const QByteArray state = takeUndoState();
+        // A step's bytes are never told apart by identity: the snapshot taken ahead (or the one
+        // the map was read from) serves without a copy of the whole document.
+        QByteArray state;
+        if (m_undoAhead && m_undoAheadKey == undoStateKey()) {
+            state = handOutSnapshotAhead(*m_undoAhead, m_undoAheadDone, m_undoAheadBusy, SnapshotUse::Step);
+            if (m_undoAheadKey != undoStateKey())
+                state = QByteArray();
+        }
+        if (state.isNull())
+            state = takeUndoState();
         std::weak_ptr<int> alive = m_undoTarget;
         m_undoManager->registerCheckedUndo(
             [this, alive, state] { return alive.expired() || applyUndoState(state); });

@@ -35,10 +35,15 @@ void applyStyleToSubTree(StyleSheet *sheet, MindMapNode *node) {
     ++g_subTreePasses;
     // Pre-order, parents before children: a deeper topic may take its parent's
     // colours and a main branch looks at the palette entries its siblings hold.
-    QList<MindMapNode *> order;
-    node->collectNodeAndChildrenInArray(order);
-    for (MindMapNode *each : std::as_const(order))
+    // Walked in place: a list of every topic of the map first costs as much again.
+    QList<MindMapNode *> pending{node};
+    while (!pending.isEmpty()) {
+        MindMapNode *each = pending.takeLast();
         applyDefaultNodeStyle(sheet, each);
+        const QList<MindMapNodePtr> &children = each->children();
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            pending.append(children.at(i).get());
+    }
     --g_subTreePasses;
 }
 

@@ -581,3 +581,45 @@ TEST(WholeMapUndo, AMapReadFromASnapshotHasItsNextSnapshotUntilItChanges) {
     m.map.pushDelayedUndoableOperation(token); // stale: registers nothing
     EXPECT_EQ(m.document.undo.undoCount(), steps);
 }
+
+// An undo step may share the bytes its map was read from, which a cancelled gesture's caller still
+// holds as its token: that token stays stale, and every new token is bytes of its own.
+TEST(WholeMapUndo, AStepSharingTheBytesReadKeepsOldTokensStale) {
+    AheadMap m;
+    m.map.setSelectedElement(m.topic("5"));
+    m.topic("5")->guid();
+    m.map.validateElementStates();
+    const QByteArray start = QvrxMindMapWriter::writeMindMap(&m.map);
+    const QByteArray token = m.map.prepareDelayedUndoableOperation(QStringLiteral("undoable_op_transform_image"));
+    m.map.addNode(m.topic("9"), QPointF(10, 10))->setText("dragged in", TextFormatPlain);
+    ASSERT_TRUE(m.map.cancelDelayedUndoableOperation(token));
+    ASSERT_TRUE(m.map.undoStateAheadReady());
+
+    // The command's step is the map as the cancel read it.
+    m.map.changeFontSize(33);
+    ASSERT_EQ(m.document.undo.undoCount(), 1);
+    m.map.validateElementStates();
+    const QByteArray styled = QvrxMindMapWriter::writeMindMap(&m.map);
+    m.map.pushDelayedUndoableOperation(token);
+    EXPECT_EQ(m.document.undo.undoCount(), 1);
+    EXPECT_FALSE(m.map.cancelDelayedUndoableOperation(token));
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == styled);
+
+    // Undone and redone: each step read serves the inverse one, and gestures after it get tokens
+    // of their own that register once.
+    m.document.undo.undo();
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == start);
+    m.document.undo.redo();
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == styled);
+    m.map.pushDelayedUndoableOperation(token);
+    EXPECT_EQ(m.document.undo.undoCount(), 1);
+    const QByteArray second = m.map.prepareDelayedUndoableOperation(QStringLiteral("undoable_op_transform_image"));
+    EXPECT_NE(second.constData(), token.constData());
+    m.map.addNode(m.topic("9"), QPointF(10, 10))->setText("dragged again", TextFormatPlain);
+    m.map.pushDelayedUndoableOperation(second);
+    EXPECT_EQ(m.document.undo.undoCount(), 2);
+    m.document.undo.undo();
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == styled);
+    m.document.undo.undo();
+    EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == start);
+}

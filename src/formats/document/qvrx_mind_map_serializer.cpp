@@ -63,14 +63,16 @@ public:
     explicit RememberedCapture(MindMap *map) : m_capture(std::make_unique<QvrxUndoStateCapture>(map)) {}
     explicit RememberedCapture(std::unique_ptr<QvrxUndoStateCapture> capture) : m_capture(std::move(capture)) {}
     bool captureSome(qsizetype topics) override { return m_capture->captureSome(topics); }
-    QByteArray snapshot() override {
-        const QByteArray snapshot = m_capture->snapshot();
+    QByteArray snapshot() override { return remembered(m_capture->snapshot()); }
+    QByteArray stepSnapshot() override { return remembered(m_capture->stepSnapshot()); }
+
+private:
+    static QByteArray remembered(const QByteArray &snapshot) {
         if (!snapshot.isEmpty())
             ownSnapshots().remember(snapshot);
         return snapshot;
     }
 
-private:
     std::unique_ptr<QvrxUndoStateCapture> m_capture;
 };
 

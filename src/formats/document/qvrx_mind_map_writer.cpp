@@ -850,7 +850,7 @@ QByteArray QvrxUndoStateCapture::viewStateBytes() {
     return start < 0 ? QByteArray() : bytes.mid(start, end - start);
 }
 
-QByteArray QvrxUndoStateCapture::snapshot() {
+void QvrxUndoStateCapture::completeBytes() {
     if (m_document)
         captureSome(std::numeric_limits<qsizetype>::max());
     if (m_viewStart >= 0) {
@@ -867,9 +867,21 @@ QByteArray QvrxUndoStateCapture::snapshot() {
             m_handedOut = false;
         }
     }
+}
+
+QByteArray QvrxUndoStateCapture::snapshot() {
+    completeBytes();
     // Snapshots are told apart by identity (a gesture's token): every one handed out is its own.
     if (m_handedOut)
         return QByteArray(m_bytes.constData(), m_bytes.size());
+    m_handedOut = true;
+    return m_bytes;
+}
+
+QByteArray QvrxUndoStateCapture::stepSnapshot() {
+    completeBytes();
+    // An undo step's bytes are never compared by identity: those already handed out (or read
+    // from) serve again. A gesture's token taken later is still a copy of its own.
     m_handedOut = true;
     return m_bytes;
 }

@@ -51,9 +51,12 @@ public:
     ~QvrxUndoStateCapture() override;
     bool captureSome(qsizetype topics) override;
     QByteArray snapshot() override;
+    QByteArray stepSnapshot() override;
 
 private:
     QvrxUndoStateCapture(MindMap *map, const QByteArray &snapshot);
+    // Writes what is left and splices the view state as it is now into the bytes.
+    void completeBytes();
     QByteArray viewStateBytes();
 
     // The topics stay alive while the capture holds pointers to them.
